@@ -1,0 +1,25 @@
+#include "boot_version.h"
+#include "lumaro_app.h"
+#include "platform/host_api.h"
+
+#include <QLayout>
+#include <QWidget>
+
+// The application's entry, called once by the host with its arguments and native services. The
+// application reads none of the arguments.
+extern "C" Q_DECL_EXPORT int lumaro_app_main(HostContext *context)
+{
+    if (context == nullptr || context->window == nullptr) {
+        return 1;
+    }
+    std::optional<QString> version;
+    if (context->platformInfo != nullptr) {
+        version = bootVersionFrom(context->platformInfo->productVersion());
+    }
+    // Parented to the host's window: closing the window ends the application with it.
+    auto *root = new LumaroApp(version, context->window);
+    if (QLayout *layout = context->window->layout()) {
+        layout->addWidget(root);
+    }
+    return 0;
+}

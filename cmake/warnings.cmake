@@ -1,0 +1,11 @@
+# One set of warnings for every target of the project.
+function(lumaro_warnings target)
+    target_compile_options(${target} PRIVATE
+        -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual -Wundef
+        -Werror=return-type)
+    if(LUMARO_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
+    target_compile_definitions(${target} PRIVATE
+        QT_NO_NARROWING_CONVERSIONS_IN_CONNECT QT_NO_CAST_FROM_BYTEARRAY QT_NO_FOREACH)
+endfunction()
