@@ -135,9 +135,9 @@ bool PurchaseOrder::isOpen() const
     return status != PurchaseOrderStatus::cancelled && receiptStatus() != ReceiptStatus::received;
 }
 
-Json PurchaseOrder::toEventPayload(std::optional<PurchaseOrderStatus> status,
-                                   std::optional<PurchaseOrderChannel> sentVia,
-                                   const std::optional<QString> &sentTo) const
+Json PurchaseOrder::toEventPayload(std::optional<PurchaseOrderStatus> statusAs,
+                                   std::optional<PurchaseOrderChannel> sentViaAs,
+                                   const std::optional<QString> &sentToAs) const
 {
     Json lineList = Json::array();
     for (const PurchaseOrderLine &line : lines) {
@@ -147,11 +147,11 @@ Json PurchaseOrder::toEventPayload(std::optional<PurchaseOrderStatus> status,
                  {"supplierId", supplierId.toStdString()},
                  {"number", number.toStdString()},
                  {"lines", std::move(lineList)},
-                 {"status", purchaseOrderStatusKey(status.value_or(this->status)).toStdString()}};
-    if (const auto channel = sentVia ? sentVia : this->sentVia) {
+                 {"status", purchaseOrderStatusKey(statusAs.value_or(status)).toStdString()}};
+    if (const auto channel = sentViaAs ? sentViaAs : sentVia) {
         payload["sentVia"] = purchaseOrderChannelKey(*channel).toStdString();
     }
-    if (const auto to = sentTo ? sentTo : this->sentTo; to && !to->isEmpty()) {
+    if (const auto to = sentToAs ? sentToAs : sentTo; to && !to->isEmpty()) {
         payload["sentTo"] = to->toStdString();
     }
     if (expectedOn) {

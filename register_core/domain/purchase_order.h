@@ -72,9 +72,9 @@ struct PurchaseOrder
     ReceiptStatus receiptStatus() const;
     bool isOpen() const;
     // The purchase_order.saved payload; a value given here stands in for the order's own.
-    Json toEventPayload(std::optional<PurchaseOrderStatus> status = std::nullopt,
-                        std::optional<PurchaseOrderChannel> sentVia = std::nullopt,
-                        const std::optional<QString> &sentTo = std::nullopt) const;
+    Json toEventPayload(std::optional<PurchaseOrderStatus> statusAs = std::nullopt,
+                        std::optional<PurchaseOrderChannel> sentViaAs = std::nullopt,
+                        const std::optional<QString> &sentToAs = std::nullopt) const;
     // The message sent to the supplier.
     QString render(const QString &businessName, const QString &recipient) const;
 };
