@@ -14,3 +14,5 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/qt_printers.h"
