@@ -1,7 +1,8 @@
 #include "domain/cash_rules.h"
 
+#include "domain/money.h"
+
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
@@ -12,16 +13,9 @@ std::optional<qint64> positiveCents(const Json &object, const char *key)
     if (found == object.end() || !found->is_number()) {
         return std::nullopt;
     }
-    if (found->is_number_integer()) {
-        const qint64 cents = found->get<qint64>();
-        return cents > 0 ? std::optional<qint64>(cents) : std::nullopt;
-    }
-    const double cents = std::trunc(found->get<double>());
-    // A figure beyond what cents can hold is damage, not a limit.
-    if (!(cents > 0) || cents >= 9.2e18) {
-        return std::nullopt;
-    }
-    return static_cast<qint64>(cents);
+    const qint64 cents =
+        found->is_number_integer() ? found->get<qint64>() : truncateToInt64(found->get<double>());
+    return cents > 0 ? std::optional<qint64>(cents) : std::nullopt;
 }
 
 } // namespace

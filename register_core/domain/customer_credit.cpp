@@ -1,7 +1,8 @@
 #include "domain/customer_credit.h"
 
+#include "domain/money.h"
+
 #include <algorithm>
-#include <cmath>
 
 Json CreditAllocation::toJson() const
 {
@@ -93,8 +94,7 @@ qint64 creditPortionOf(const Json &salePayload)
         if (amount == payment.end() || !amount->is_number()) {
             continue;
         }
-        total += amount->is_number_integer() ? amount->get<qint64>()
-                                             : static_cast<qint64>(std::trunc(amount->get<double>()));
+        total += amount->is_number_integer() ? amount->get<qint64>() : truncateToInt64(amount->get<double>());
     }
     return total;
 }

@@ -1,12 +1,12 @@
 #include "domain/purchase_order.h"
 
 #include "domain/iso_date.h"
+#include "domain/money.h"
 
 #include <QStringList>
 
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 
 QString purchaseOrderStatusKey(PurchaseOrderStatus status)
 {
@@ -97,7 +97,7 @@ QString receiptStatusLabel(ReceiptStatus status)
 
 qint64 lineAmount(qint64 unitCost, double quantity)
 {
-    return std::llround(static_cast<double>(unitCost) * quantity);
+    return roundToInt64(static_cast<double>(unitCost) * quantity);
 }
 
 Json PurchaseOrderLine::toJson() const

@@ -1,9 +1,8 @@
 #include "domain/supplier_delivery.h"
 
 #include "domain/iso_date.h"
+#include "domain/money.h"
 #include "domain/purchase_order.h"
-
-#include <cmath>
 
 qint64 SupplierDeliveryLine::amount() const
 {
@@ -53,7 +52,7 @@ SupplierDeliveryLine SupplierDeliveryLine::fromJson(const Json &object)
     if (unitCost.is_number_integer()) {
         line.unitCost = unitCost.get<qint64>();
     } else if (unitCost.is_number()) {
-        line.unitCost = static_cast<qint64>(std::trunc(unitCost.get<double>()));
+        line.unitCost = truncateToInt64(unitCost.get<double>());
     }
     if (object.contains("expiresAt")) {
         line.expiresAt = parseIsoDate(textOf(object, "expiresAt"));

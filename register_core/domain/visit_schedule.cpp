@@ -1,23 +1,23 @@
 #include "domain/visit_schedule.h"
 
 #include "domain/iso_date.h"
+#include "domain/money.h"
 
 #include <QStringList>
 
-#include <cmath>
+#include <limits>
 
 namespace {
 
+// Any number, its fraction cut off; a figure no day count could be is left out.
 std::optional<int> truncatedInt(const Json &value)
 {
     if (!value.is_number()) {
         return std::nullopt;
     }
-    if (value.is_number_integer()) {
-        return static_cast<int>(value.get<qint64>());
-    }
-    const double number = std::trunc(value.get<double>());
-    if (!(std::abs(number) < 2147483648.0)) {
+    const qint64 number =
+        value.is_number_integer() ? value.get<qint64>() : truncateToInt64(value.get<double>());
+    if (number < std::numeric_limits<int>::min() || number > std::numeric_limits<int>::max()) {
         return std::nullopt;
     }
     return static_cast<int>(number);
