@@ -1,45 +1,31 @@
 #include "domain/business_type.h"
 
+#include "domain/keyed_enum.h"
+
+namespace {
+
+constexpr KeyedTable<BusinessType, 5> table{{
+    {BusinessType::grocery, "grocery", "Abarrotes"},
+    {BusinessType::stationery, "stationery", "Papelería"},
+    {BusinessType::pharmacy, "pharmacy", "Farmacia"},
+    {BusinessType::clothing, "clothing", "Ropa y calzado"},
+    {BusinessType::other, "other", "Otro"},
+}};
+static_assert(inDeclarationOrder(table));
+
+} // namespace
+
 QString businessTypeKey(BusinessType type)
 {
-    switch (type) {
-    case BusinessType::grocery:
-        return QStringLiteral("grocery");
-    case BusinessType::stationery:
-        return QStringLiteral("stationery");
-    case BusinessType::pharmacy:
-        return QStringLiteral("pharmacy");
-    case BusinessType::clothing:
-        return QStringLiteral("clothing");
-    case BusinessType::other:
-        break;
-    }
-    return QStringLiteral("other");
+    return keyIn(table, type);
 }
 
 BusinessType businessTypeFromKey(const QString &key)
 {
-    for (BusinessType type : businessTypes) {
-        if (businessTypeKey(type) == key) {
-            return type;
-        }
-    }
-    return BusinessType::other;
+    return valueOfKey(table, key).value_or(BusinessType::other);
 }
 
 QString businessTypeLabel(BusinessType type)
 {
-    switch (type) {
-    case BusinessType::grocery:
-        return QStringLiteral("Abarrotes");
-    case BusinessType::stationery:
-        return QStringLiteral("Papelería");
-    case BusinessType::pharmacy:
-        return QStringLiteral("Farmacia");
-    case BusinessType::clothing:
-        return QStringLiteral("Ropa y calzado");
-    case BusinessType::other:
-        break;
-    }
-    return QStringLiteral("Otro");
+    return labelIn(table, type);
 }

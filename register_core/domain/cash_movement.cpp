@@ -1,18 +1,27 @@
 #include "domain/cash_movement.h"
 
 #include "domain/errors.h"
+#include "domain/keyed_enum.h"
+
+namespace {
+
+constexpr KeyedTable<CashMovementType, 2> types{{
+    {CashMovementType::withdrawal, "withdrawal", "Retiro"},
+    {CashMovementType::deposit, "deposit", "Ingreso"},
+}};
+static_assert(inDeclarationOrder(types));
+
+} // namespace
 
 QString cashMovementTypeKey(CashMovementType type)
 {
-    return type == CashMovementType::withdrawal ? QStringLiteral("withdrawal") : QStringLiteral("deposit");
+    return keyIn(types, type);
 }
 
 CashMovementType cashMovementTypeFromKey(const QString &key)
 {
-    for (CashMovementType type : {CashMovementType::withdrawal, CashMovementType::deposit}) {
-        if (cashMovementTypeKey(type) == key) {
-            return type;
-        }
+    if (const std::optional<CashMovementType> type = valueOfKey(types, key)) {
+        return *type;
     }
     throw StateError(QStringLiteral("Tipo de movimiento de caja desconocido: «%1»").arg(key));
 }
@@ -24,7 +33,7 @@ QString cashMovementTypeVerb(CashMovementType type)
 
 QString cashMovementTypeLabel(CashMovementType type)
 {
-    return type == CashMovementType::withdrawal ? QStringLiteral("Retiro") : QStringLiteral("Ingreso");
+    return labelIn(types, type);
 }
 
 CashMovementType oppositeOf(CashMovementType type)

@@ -1,57 +1,49 @@
 #include "domain/cashier.h"
 
+#include "domain/keyed_enum.h"
+
 #include <QRegularExpression>
 
 #include <algorithm>
 
+namespace {
+
+constexpr KeyedTable<CashierRole, 3> roles{{
+    {CashierRole::owner, "owner"},
+    {CashierRole::admin, "admin"},
+    {CashierRole::cashier, "cashier"},
+}};
+static_assert(inDeclarationOrder(roles));
+
+constexpr KeyedTable<CashierPermission, 10> permissionKeys{{
+    {CashierPermission::voidSale, "voidSale"},
+    {CashierPermission::refund, "refund"},
+    {CashierPermission::cashWithdrawal, "cashWithdrawal"},
+    {CashierPermission::changePrice, "changePrice"},
+    {CashierPermission::createProduct, "createProduct"},
+    {CashierPermission::sellOnCredit, "sellOnCredit"},
+    {CashierPermission::applyDiscount, "applyDiscount"},
+    {CashierPermission::sellCommonProduct, "sellCommonProduct"},
+    {CashierPermission::adjustInventory, "adjustInventory"},
+    {CashierPermission::viewReports, "viewReports"},
+}};
+static_assert(inDeclarationOrder(permissionKeys));
+
+} // namespace
+
 QString cashierRoleKey(CashierRole role)
 {
-    switch (role) {
-    case CashierRole::owner:
-        return QStringLiteral("owner");
-    case CashierRole::admin:
-        return QStringLiteral("admin");
-    case CashierRole::cashier:
-        break;
-    }
-    return QStringLiteral("cashier");
+    return keyIn(roles, role);
 }
 
 CashierRole cashierRoleFromKey(const QString &key)
 {
-    for (CashierRole role : {CashierRole::owner, CashierRole::admin, CashierRole::cashier}) {
-        if (cashierRoleKey(role) == key) {
-            return role;
-        }
-    }
-    return CashierRole::cashier;
+    return valueOfKey(roles, key).value_or(CashierRole::cashier);
 }
 
 QString cashierPermissionKey(CashierPermission permission)
 {
-    switch (permission) {
-    case CashierPermission::voidSale:
-        return QStringLiteral("voidSale");
-    case CashierPermission::refund:
-        return QStringLiteral("refund");
-    case CashierPermission::cashWithdrawal:
-        return QStringLiteral("cashWithdrawal");
-    case CashierPermission::changePrice:
-        return QStringLiteral("changePrice");
-    case CashierPermission::createProduct:
-        return QStringLiteral("createProduct");
-    case CashierPermission::sellOnCredit:
-        return QStringLiteral("sellOnCredit");
-    case CashierPermission::applyDiscount:
-        return QStringLiteral("applyDiscount");
-    case CashierPermission::sellCommonProduct:
-        return QStringLiteral("sellCommonProduct");
-    case CashierPermission::adjustInventory:
-        return QStringLiteral("adjustInventory");
-    case CashierPermission::viewReports:
-        break;
-    }
-    return QStringLiteral("viewReports");
+    return keyIn(permissionKeys, permission);
 }
 
 namespace {
@@ -94,11 +86,9 @@ CashierPermissionSet decodeCashierPermissions(const QString &text)
     }
     const QStringList pieces = text.split(QLatin1Char(','));
     for (const QString &piece : pieces) {
-        const QString name = piece.trimmed();
-        for (CashierPermission permission : cashierPermissions) {
-            if (cashierPermissionKey(permission) == name && !holds(result, permission)) {
-                result.push_back(permission);
-            }
+        const std::optional<CashierPermission> permission = valueOfKey(permissionKeys, piece.trimmed());
+        if (permission && !holds(result, *permission)) {
+            result.push_back(*permission);
         }
     }
     return result;

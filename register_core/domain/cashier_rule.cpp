@@ -1,43 +1,31 @@
 #include "domain/cashier_rule.h"
 
+#include "domain/keyed_enum.h"
+
 namespace {
 
-QString messageFor(CashierRule rule)
-{
-    switch (rule) {
-    case CashierRule::pinMustBeFourDigits:
-        return QStringLiteral("El PIN son cuatro dígitos.");
-    case CashierRule::nameRequired:
-        return QStringLiteral("Captura el nombre.");
-    case CashierRule::ownerCannotBeDeactivated:
-    case CashierRule::ownerIsFixed:
-    case CashierRule::ownerIsUnique:
-        break;
-    }
-    return QStringLiteral("Al dueño no se le quitan permisos ni se le da de baja.");
-}
+// The three owner rules share one message: to the person at the screen they are one rule.
+constexpr const char *ownerMessage = "Al dueño no se le quitan permisos ni se le da de baja.";
+
+// Each rule's name and the message the staff screens show for it.
+constexpr KeyedTable<CashierRule, 5> ruleNames{{
+    {CashierRule::ownerCannotBeDeactivated, "ownerCannotBeDeactivated", ownerMessage},
+    {CashierRule::ownerIsFixed, "ownerIsFixed", ownerMessage},
+    {CashierRule::ownerIsUnique, "ownerIsUnique", ownerMessage},
+    {CashierRule::pinMustBeFourDigits, "pinMustBeFourDigits", "El PIN son cuatro dígitos."},
+    {CashierRule::nameRequired, "nameRequired", "Captura el nombre."},
+}};
+static_assert(inDeclarationOrder(ruleNames));
 
 } // namespace
 
 QString cashierRuleName(CashierRule rule)
 {
-    switch (rule) {
-    case CashierRule::ownerCannotBeDeactivated:
-        return QStringLiteral("ownerCannotBeDeactivated");
-    case CashierRule::ownerIsFixed:
-        return QStringLiteral("ownerIsFixed");
-    case CashierRule::ownerIsUnique:
-        return QStringLiteral("ownerIsUnique");
-    case CashierRule::pinMustBeFourDigits:
-        return QStringLiteral("pinMustBeFourDigits");
-    case CashierRule::nameRequired:
-        break;
-    }
-    return QStringLiteral("nameRequired");
+    return keyIn(ruleNames, rule);
 }
 
 CashierRuleError::CashierRuleError(CashierRule rule)
-    : UserError(messageFor(rule))
+    : UserError(labelIn(ruleNames, rule))
     , _rule(rule)
 {
 }

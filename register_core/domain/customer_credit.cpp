@@ -1,5 +1,6 @@
 #include "domain/customer_credit.h"
 
+#include "domain/keyed_enum.h"
 #include "domain/money.h"
 
 #include <algorithm>
@@ -9,41 +10,30 @@ Json CreditAllocation::toJson() const
     return Json{{"saleEventId", saleEventId.toStdString()}, {"amount", amount}};
 }
 
+namespace {
+
+constexpr KeyedTable<CreditPaymentMethod, 3> methods{{
+    {CreditPaymentMethod::cash, "cash", "Efectivo"},
+    {CreditPaymentMethod::card, "card", "Tarjeta"},
+    {CreditPaymentMethod::transfer, "transfer", "Transferencia"},
+}};
+static_assert(inDeclarationOrder(methods));
+
+} // namespace
+
 QString creditPaymentMethodKey(CreditPaymentMethod method)
 {
-    switch (method) {
-    case CreditPaymentMethod::cash:
-        return QStringLiteral("cash");
-    case CreditPaymentMethod::card:
-        return QStringLiteral("card");
-    case CreditPaymentMethod::transfer:
-        break;
-    }
-    return QStringLiteral("transfer");
+    return keyIn(methods, method);
 }
 
 CreditPaymentMethod creditPaymentMethodFromKey(const QString &key)
 {
-    for (CreditPaymentMethod method :
-         {CreditPaymentMethod::cash, CreditPaymentMethod::card, CreditPaymentMethod::transfer}) {
-        if (creditPaymentMethodKey(method) == key) {
-            return method;
-        }
-    }
-    return CreditPaymentMethod::cash;
+    return valueOfKey(methods, key).value_or(CreditPaymentMethod::cash);
 }
 
 QString creditPaymentMethodLabel(CreditPaymentMethod method)
 {
-    switch (method) {
-    case CreditPaymentMethod::cash:
-        return QStringLiteral("Efectivo");
-    case CreditPaymentMethod::card:
-        return QStringLiteral("Tarjeta");
-    case CreditPaymentMethod::transfer:
-        break;
-    }
-    return QStringLiteral("Transferencia");
+    return labelIn(methods, method);
 }
 
 std::vector<CreditAllocation> allocatePayment(const std::vector<CreditTicket> &tickets, qint64 amount,

@@ -1,25 +1,24 @@
 #include "domain/customer_statement.h"
 
+#include "domain/keyed_enum.h"
+
+namespace {
+
+constexpr KeyedTable<CustomerMovementKind, 3> kinds{{
+    {CustomerMovementKind::charge, "charge"},
+    {CustomerMovementKind::payment, "payment"},
+    {CustomerMovementKind::refund, "refund"},
+}};
+static_assert(inDeclarationOrder(kinds));
+
+} // namespace
+
 QString customerMovementKindKey(CustomerMovementKind kind)
 {
-    switch (kind) {
-    case CustomerMovementKind::charge:
-        return QStringLiteral("charge");
-    case CustomerMovementKind::payment:
-        return QStringLiteral("payment");
-    case CustomerMovementKind::refund:
-        break;
-    }
-    return QStringLiteral("refund");
+    return keyIn(kinds, kind);
 }
 
 CustomerMovementKind customerMovementKindFromKey(const QString &key)
 {
-    for (CustomerMovementKind kind :
-         {CustomerMovementKind::charge, CustomerMovementKind::payment, CustomerMovementKind::refund}) {
-        if (customerMovementKindKey(kind) == key) {
-            return kind;
-        }
-    }
-    return CustomerMovementKind::charge;
+    return valueOfKey(kinds, key).value_or(CustomerMovementKind::charge);
 }

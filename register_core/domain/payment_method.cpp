@@ -1,26 +1,28 @@
 #include "domain/payment_method.h"
 
+#include "domain/keyed_enum.h"
+
 #include <QStringList>
 
 #include <algorithm>
 
+namespace {
+
+constexpr KeyedTable<PaymentMethod, 6> table{{
+    {PaymentMethod::cash, "cash"},
+    {PaymentMethod::card, "card"},
+    {PaymentMethod::transfer, "transfer"},
+    {PaymentMethod::credit, "credit"},
+    {PaymentMethod::voucher, "voucher"},
+    {PaymentMethod::check, "check"},
+}};
+static_assert(inDeclarationOrder(table));
+
+} // namespace
+
 QString paymentMethodKey(PaymentMethod method)
 {
-    switch (method) {
-    case PaymentMethod::cash:
-        return QStringLiteral("cash");
-    case PaymentMethod::card:
-        return QStringLiteral("card");
-    case PaymentMethod::transfer:
-        return QStringLiteral("transfer");
-    case PaymentMethod::credit:
-        return QStringLiteral("credit");
-    case PaymentMethod::voucher:
-        return QStringLiteral("voucher");
-    case PaymentMethod::check:
-        break;
-    }
-    return QStringLiteral("check");
+    return keyIn(table, method);
 }
 
 bool containsPaymentMethod(const PaymentMethodSet &methods, PaymentMethod method)
@@ -54,11 +56,8 @@ PaymentMethodSet decodePaymentMethods(const QString &text)
     PaymentMethodSet result{PaymentMethod::cash};
     const QStringList pieces = text.split(QLatin1Char(','));
     for (const QString &piece : pieces) {
-        const QString name = piece.trimmed();
-        for (PaymentMethod method : paymentMethods) {
-            if (paymentMethodKey(method) == name) {
-                addPaymentMethod(result, method);
-            }
+        if (const std::optional<PaymentMethod> method = valueOfKey(table, piece.trimmed())) {
+            addPaymentMethod(result, *method);
         }
     }
     return result;

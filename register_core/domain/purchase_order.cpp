@@ -1,6 +1,7 @@
 #include "domain/purchase_order.h"
 
 #include "domain/iso_date.h"
+#include "domain/keyed_enum.h"
 #include "domain/money.h"
 
 #include <QStringList>
@@ -8,91 +9,64 @@
 #include <algorithm>
 #include <charconv>
 
+namespace {
+
+constexpr KeyedTable<PurchaseOrderStatus, 3> statuses{{
+    {PurchaseOrderStatus::draft, "draft", "Borrador"},
+    {PurchaseOrderStatus::sent, "sent", "Enviada"},
+    {PurchaseOrderStatus::cancelled, "cancelled", "Cancelada"},
+}};
+static_assert(inDeclarationOrder(statuses));
+
+constexpr KeyedTable<PurchaseOrderChannel, 3> channels{{
+    {PurchaseOrderChannel::email, "email", "Correo"},
+    {PurchaseOrderChannel::whatsapp, "whatsapp", "WhatsApp"},
+    {PurchaseOrderChannel::printed, "printed", "Impresa"},
+}};
+static_assert(inDeclarationOrder(channels));
+
+constexpr KeyedTable<ReceiptStatus, 3> receiptStatuses{{
+    {ReceiptStatus::pending, "pending", "Por recibir"},
+    {ReceiptStatus::partial, "partial", "Recibida en parte"},
+    {ReceiptStatus::received, "received", "Recibida"},
+}};
+static_assert(inDeclarationOrder(receiptStatuses));
+
+} // namespace
+
 QString purchaseOrderStatusKey(PurchaseOrderStatus status)
 {
-    switch (status) {
-    case PurchaseOrderStatus::draft:
-        return QStringLiteral("draft");
-    case PurchaseOrderStatus::sent:
-        return QStringLiteral("sent");
-    case PurchaseOrderStatus::cancelled:
-        break;
-    }
-    return QStringLiteral("cancelled");
+    return keyIn(statuses, status);
 }
 
 PurchaseOrderStatus purchaseOrderStatusFromKey(const QString &key)
 {
-    for (PurchaseOrderStatus status :
-         {PurchaseOrderStatus::draft, PurchaseOrderStatus::sent, PurchaseOrderStatus::cancelled}) {
-        if (purchaseOrderStatusKey(status) == key) {
-            return status;
-        }
-    }
-    return PurchaseOrderStatus::draft;
+    return valueOfKey(statuses, key).value_or(PurchaseOrderStatus::draft);
 }
 
 QString purchaseOrderStatusLabel(PurchaseOrderStatus status)
 {
-    switch (status) {
-    case PurchaseOrderStatus::draft:
-        return QStringLiteral("Borrador");
-    case PurchaseOrderStatus::sent:
-        return QStringLiteral("Enviada");
-    case PurchaseOrderStatus::cancelled:
-        break;
-    }
-    return QStringLiteral("Cancelada");
+    return labelIn(statuses, status);
 }
 
 QString purchaseOrderChannelKey(PurchaseOrderChannel channel)
 {
-    switch (channel) {
-    case PurchaseOrderChannel::email:
-        return QStringLiteral("email");
-    case PurchaseOrderChannel::whatsapp:
-        return QStringLiteral("whatsapp");
-    case PurchaseOrderChannel::printed:
-        break;
-    }
-    return QStringLiteral("printed");
+    return keyIn(channels, channel);
 }
 
 std::optional<PurchaseOrderChannel> purchaseOrderChannelFromKey(const QString &key)
 {
-    for (PurchaseOrderChannel channel :
-         {PurchaseOrderChannel::email, PurchaseOrderChannel::whatsapp, PurchaseOrderChannel::printed}) {
-        if (purchaseOrderChannelKey(channel) == key) {
-            return channel;
-        }
-    }
-    return std::nullopt;
+    return valueOfKey(channels, key);
 }
 
 QString purchaseOrderChannelLabel(PurchaseOrderChannel channel)
 {
-    switch (channel) {
-    case PurchaseOrderChannel::email:
-        return QStringLiteral("Correo");
-    case PurchaseOrderChannel::whatsapp:
-        return QStringLiteral("WhatsApp");
-    case PurchaseOrderChannel::printed:
-        break;
-    }
-    return QStringLiteral("Impresa");
+    return labelIn(channels, channel);
 }
 
 QString receiptStatusLabel(ReceiptStatus status)
 {
-    switch (status) {
-    case ReceiptStatus::pending:
-        return QStringLiteral("Por recibir");
-    case ReceiptStatus::partial:
-        return QStringLiteral("Recibida en parte");
-    case ReceiptStatus::received:
-        break;
-    }
-    return QStringLiteral("Recibida");
+    return labelIn(receiptStatuses, status);
 }
 
 qint64 lineAmount(qint64 unitCost, double quantity)

@@ -1,41 +1,30 @@
 #include "domain/supplier_types.h"
 
-#include <array>
+#include "domain/keyed_enum.h"
 
 namespace {
 
-struct MethodRow
-{
-    SupplierPaymentMethod method;
-    const char *key;
-    const char *label;
-};
-
-constexpr std::array<MethodRow, 4> methodRows{{
+constexpr KeyedTable<SupplierPaymentMethod, 4> methods{{
     {SupplierPaymentMethod::cash, "cash", "Efectivo"},
     {SupplierPaymentMethod::transfer, "transfer", "Transferencia"},
     {SupplierPaymentMethod::check, "check", "Cheque"},
     {SupplierPaymentMethod::card, "card", "Tarjeta"},
 }};
+static_assert(inDeclarationOrder(methods));
 
 } // namespace
 
 QString supplierPaymentMethodKey(SupplierPaymentMethod method)
 {
-    return QString::fromUtf8(methodRows[static_cast<std::size_t>(method)].key);
+    return keyIn(methods, method);
 }
 
 SupplierPaymentMethod supplierPaymentMethodFromKey(const QString &key)
 {
-    for (const MethodRow &row : methodRows) {
-        if (key == QLatin1String(row.key)) {
-            return row.method;
-        }
-    }
-    return SupplierPaymentMethod::cash;
+    return valueOfKey(methods, key).value_or(SupplierPaymentMethod::cash);
 }
 
 QString supplierPaymentMethodLabel(SupplierPaymentMethod method)
 {
-    return QString::fromUtf8(methodRows[static_cast<std::size_t>(method)].label);
+    return labelIn(methods, method);
 }
