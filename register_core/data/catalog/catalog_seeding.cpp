@@ -34,13 +34,48 @@ QSet<QString> idsSavedInLog(SQLite::Database &connection)
     return ids;
 }
 
+// A starter catalogue outgrows SQLite's default page cache several times over, and a bulk write
+// past the cache spills and re-reads pages throughout. The connection gets a larger cache for the
+// length of the write and its own size back afterwards.
+class BulkWriteCache final
+{
+public:
+    explicit BulkWriteCache(SQLite::Database &connection)
+        : _connection(connection)
+    {
+        SQLite::Statement size(_connection, "PRAGMA cache_size");
+        size.executeStep();
+        _previous = size.getColumn(0).getInt64();
+        _connection.exec("PRAGMA cache_size = -65536");
+    }
+    ~BulkWriteCache()
+    {
+        try {
+            _connection.exec("PRAGMA cache_size = " + std::to_string(_previous));
+        } catch (...) {
+            // The larger cache only costs memory until the connection closes.
+        }
+    }
+    BulkWriteCache(const BulkWriteCache &) = delete;
+    BulkWriteCache &operator=(const BulkWriteCache &) = delete;
+
+private:
+    SQLite::Database &_connection;
+    int64_t _previous = 0;
+};
+
 } // namespace
 
 int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
 {
+    const BulkWriteCache cache(_connection);
     ScopedSavepoint savepoint(_connection, "catalog_seed");
     SQLite::Statement insert(_connection, insertSeeded);
     SQLite::Statement insertWord(_connection, "INSERT OR IGNORE INTO product_word (product_id, word) VALUES (?, ?)");
+    // Words go in after the products, in word order, so the two word indexes grow at their end
+    // instead of taking thousands of scattered inserts.
+    std::vector<std::pair<std::string, std::string>> words;
+    words.reserve(entries.size() * 4);
     int inserted = 0;
     for (const BaseCatalogEntry &entry : entries) {
         const QString code = entry.code.trimmed();
@@ -61,12 +96,16 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
             continue;
         }
         for (const QString &word : productWordsOf(folded)) {
-            insertWord.bind(1, id);
-            insertWord.bind(2, word.toStdString());
-            insertWord.exec();
-            insertWord.reset();
+            words.emplace_back(word.toStdString(), id);
         }
         ++inserted;
+    }
+    std::sort(words.begin(), words.end());
+    for (const auto &[word, id] : words) {
+        insertWord.bind(1, id);
+        insertWord.bind(2, word);
+        insertWord.exec();
+        insertWord.reset();
     }
     savepoint.release();
     if (inserted > 0) {
@@ -88,6 +127,7 @@ std::vector<Product> CatalogSqlite::removeUnpricedBase()
     std::vector<Product> kept;
     if (!unpriced.empty()) {
         const QSet<QString> saved = idsSavedInLog(_connection);
+        const BulkWriteCache cache(_connection);
         ScopedSavepoint savepoint(_connection, "catalog_remove_unpriced_base");
         SQLite::Statement removeWords(_connection, "DELETE FROM product_word WHERE product_id = ?");
         SQLite::Statement removeProduct(_connection, "DELETE FROM products WHERE id = ?");

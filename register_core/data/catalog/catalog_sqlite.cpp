@@ -23,6 +23,14 @@ CatalogSqlite::CatalogSqlite(SQLite::Database &connection, CatalogChanges *chang
 {
 }
 
+CatalogSqlite::~CatalogSqlite() = default;
+
+void CatalogSqlite::migrate(SQLite::Database &connection)
+{
+    // Word and product id together: a prefix search reads the index alone, never the table.
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_prefix ON product_word (word, product_id)");
+}
+
 QString newProductId(UlidGenerator &ids)
 {
     return ids.next();
@@ -66,18 +74,30 @@ std::vector<Product> CatalogSqlite::products(SQLite::Statement &query) const
     return found;
 }
 
+std::optional<Product> CatalogSqlite::findOne(std::unique_ptr<SQLite::Statement> &query, const char *sql,
+                                              const QString &key) const
+{
+    if (!query) {
+        query = std::make_unique<SQLite::Statement>(_connection, sql);
+    }
+    // A statement left on a row would hold a read transaction open; it is reset whatever happens.
+    struct ResetAtExit
+    {
+        SQLite::Statement &statement;
+        ~ResetAtExit() { statement.tryReset(); }
+    } resetAtExit{*query};
+    query->bind(1, key.toStdString());
+    return query->executeStep() ? std::optional(rowToProduct(*query)) : std::nullopt;
+}
+
 std::optional<Product> CatalogSqlite::findById(const QString &id) const
 {
-    SQLite::Statement query(_connection, "SELECT * FROM products WHERE id = ? AND active = 1");
-    query.bind(1, id.toStdString());
-    return query.executeStep() ? std::optional(rowToProduct(query)) : std::nullopt;
+    return findOne(_findById, "SELECT * FROM products WHERE id = ? AND active = 1", id);
 }
 
 std::optional<Product> CatalogSqlite::findByCode(const QString &code) const
 {
-    SQLite::Statement query(_connection, "SELECT * FROM products WHERE code = ? AND active = 1");
-    query.bind(1, code.toStdString());
-    return query.executeStep() ? std::optional(rowToProduct(query)) : std::nullopt;
+    return findOne(_findByCode, "SELECT * FROM products WHERE code = ? AND active = 1", code);
 }
 
 std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int limit) const

@@ -19,6 +19,7 @@ protected:
         : _database(AppDatabase::open(_dir.filePath(QStringLiteral("caja.db"))))
         , _catalog(_database.connection(), &_changes)
     {
+        CatalogSqlite::migrate(_database.connection());
     }
 
     SQLite::Database &db() { return _database.connection(); }

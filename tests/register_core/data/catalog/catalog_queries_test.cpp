@@ -75,30 +75,37 @@ TEST_F(CatalogQueries, descriptionSearchNeedsEveryWordToBeginSomeDescriptionWord
     }
 }
 
-TEST_F(CatalogQueries, wordPrefixSearchesUseTheWordIndex)
+TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
 {
     add("p1", "111", "Leche entera", 2500);
-    // The description search and the list filter must not scan the word table.
-    const std::string search = "SELECT product_id FROM product_word WHERE word >= ? AND word < ?"
-                                " INTERSECT SELECT product_id FROM product_word WHERE word >= ? AND word < ?";
-    for (const std::string &step : plan(search)) {
-        EXPECT_EQ(step.find("SCAN product_word"), std::string::npos) << step;
-    }
-    const std::vector<std::string> steps = plan(search);
-    EXPECT_EQ(std::count_if(steps.begin(), steps.end(),
-                            [](const std::string &step) {
-                                return step.find("USING INDEX idx_product_word_word (word>? AND word<?)")
-                                    != std::string::npos;
-                            }),
-              2);
-    // The same statement the store prepares, read back through the plan of its outer query.
-    const std::vector<std::string> outer =
-        plan("SELECT * FROM products WHERE active = 1 AND id IN (" + search
-             + ") ORDER BY (COALESCE(branch_price, price) > 0) DESC, description LIMIT 20");
-    EXPECT_TRUE(std::any_of(outer.begin(), outer.end(), [](const std::string &step) {
-        return step.find("idx_product_word_word (word>? AND word<?)") != std::string::npos;
-    }));
+    const auto readsTheIndexAlone = [](const std::vector<std::string> &steps) {
+        return std::count_if(steps.begin(), steps.end(), [](const std::string &step) {
+            return step.find("SEARCH product_word USING COVERING INDEX idx_product_word_prefix (word>? AND word<?)")
+                != std::string::npos;
+        });
+    };
+    const auto scansWords = [](const std::vector<std::string> &steps) {
+        return std::any_of(steps.begin(), steps.end(),
+                           [](const std::string &step) { return step.find("SCAN product_word") != std::string::npos; });
+    };
+    // The statements the store prepares for two words, for the description search and the list.
+    const std::string matching = "SELECT product_id FROM product_word WHERE word >= ? AND word < ?"
+                                 " INTERSECT SELECT product_id FROM product_word WHERE word >= ? AND word < ?";
+    const std::vector<std::string> search =
+        plan("SELECT * FROM products WHERE active = 1 AND id IN (" + matching
+             + ") ORDER BY (COALESCE(branch_price, price) > 0) DESC, description LIMIT ?");
+    EXPECT_EQ(readsTheIndexAlone(search), 2);
+    EXPECT_FALSE(scansWords(search));
+    const std::string word = "(p.id IN (SELECT product_id FROM product_word WHERE word >= ? AND word < ?)"
+                             " OR p.code LIKE ?)";
+    const std::vector<std::string> list =
+        plan("SELECT p.* FROM products p LEFT JOIN stock s ON s.product_id = p.id WHERE p.active = 1 AND " + word
+             + " AND " + word + " ORDER BY (COALESCE(p.branch_price, p.price) > 0) DESC, p.description LIMIT ?");
+    EXPECT_EQ(readsTheIndexAlone(list), 2);
+    EXPECT_FALSE(scansWords(list));
+
     EXPECT_EQ(idsOf(_catalog.findByDescription(QStringLiteral("lech ent"), 20)), QStringList{"p1"});
+    EXPECT_EQ(idsOf(_catalog.list({.text = QStringLiteral("lech ent")})), QStringList{"p1"});
 }
 
 TEST_F(CatalogQueries, listFiltersAndPutsPricedProductsFirst)

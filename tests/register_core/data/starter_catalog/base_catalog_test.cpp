@@ -146,6 +146,19 @@ TEST(BaseCatalog, refusesFilesItCannotReadWithASpanishMessage)
     }
 }
 
+TEST(BaseCatalog, loadingAnUnreadableFileGivesAnEmptyCatalogueAndTheReason)
+{
+    const QByteArray good = gzipBytes("7501\tLeche\n7502\tPan\n");
+    const BaseCatalogLoad loaded = loadBaseCatalog(good);
+    EXPECT_EQ(loaded.error, std::nullopt);
+    EXPECT_EQ(loaded.catalog.length(), 2);
+
+    const BaseCatalogLoad truncated = loadBaseCatalog(good.left(good.size() - 6));
+    EXPECT_TRUE(truncated.catalog.isEmpty());
+    EXPECT_EQ(truncated.error, QString::fromUtf8("El catálogo inicial está incompleto; vuelve a descargarlo."));
+    EXPECT_EQ(truncated.catalog.findByCode(QStringLiteral("7501")), std::nullopt);
+}
+
 TEST(BaseCatalog, aLineThatIsNotUtf8FailsWhenReachedAndNotBefore)
 {
     const BaseCatalog catalog = BaseCatalog::fromText(QByteArray("7501\tLeche\n7502\tPan \xff\xfe\n7503\tAtún\n"));
