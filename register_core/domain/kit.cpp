@@ -89,7 +89,8 @@ qint64 kitsAvailable(const Kit &kit, const std::function<double(const QString &)
     double fewest = INFINITY;
     for (const KitComponent &component : kit.components) {
         // A component quantity of 0 cannot come from a valid kit; it builds nothing rather than infinity.
-        const double kits = component.quantity > 0 ? std::floor(stockOf(component.productId) / component.quantity) : 0;
+        const double kits =
+            component.quantity > 0 ? std::floor(stockOf(component.productId) / component.quantity) : 0;
         fewest = std::min(fewest, kits);
     }
     return std::max<qint64>(0, truncateToInt64(fewest));
