@@ -99,8 +99,8 @@ CartPricing priceCart(const std::vector<SaleLine> &lines, const std::optional<Di
     ComboLabels labels;
     for (std::size_t index = 0; index < working.size(); ++index) {
         const LineBeforeTicket &line = working[index];
-        pricedLines.emplace_back(*line.line, line.gross, appliedPromotion(line, labels), line.lineDiscount,
-                                 shares[index]);
+        pricedLines.push_back(
+            PricedLine{*line.line, line.gross, appliedPromotion(line, labels), line.lineDiscount, shares[index]});
     }
 
     qint64 roundingAmount = 0;

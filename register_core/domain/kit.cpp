@@ -96,6 +96,26 @@ qint64 kitsAvailable(const Kit &kit, const std::function<double(const QString &)
     return std::max<qint64>(0, truncateToInt64(fewest));
 }
 
+std::vector<KitCombo> kitCombosFor(const std::vector<Kit> &kits, const ProductById &activeProducts)
+{
+    std::vector<KitCombo> combos;
+    for (const Kit &kit : kits) {
+        if (!kit.active) {
+            continue;
+        }
+        const std::optional<Product> product = activeProducts(kit.productId);
+        if (!product || product->price <= 0) {
+            continue;
+        }
+        KitCombo combo{product->description, {}, product->price};
+        for (const KitComponent &component : kit.components) {
+            combo.components.emplace_back(component.productId, component.quantity);
+        }
+        combos.push_back(std::move(combo));
+    }
+    return combos;
+}
+
 Cart expandKitsForStock(const Cart &cart, const ProductById &products, const KitByProductId &kitOf)
 {
     Cart expanded;

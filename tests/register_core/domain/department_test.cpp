@@ -1,6 +1,7 @@
 #include "domain/department.h"
 
 #include "domain/errors.h"
+#include "domain_builders.h"
 
 #include <gtest/gtest.h>
 
@@ -31,11 +32,7 @@ TEST(Department, readsLenientlyButRequiresIdAndName)
                         {R"({"departmentId":"d","name":"x","marginPercent":"30"})", "marginPercent"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.json);
-        try {
-            Department::fromPayload(parseJson(row.json));
-            ADD_FAILURE() << "expected TypeError";
-        } catch (const TypeError &error) {
-            EXPECT_EQ(error.key(), QString::fromLatin1(row.key));
-        }
+        EXPECT_EQ(typeErrorKey([&] { Department::fromPayload(parseJson(row.json)); }),
+                  QString::fromLatin1(row.key));
     }
 }

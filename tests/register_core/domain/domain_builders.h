@@ -1,9 +1,13 @@
 #pragma once
 
+#include "domain/errors.h"
+#include "domain/payment.h"
 #include "domain/product.h"
 #include "domain/promotion.h"
 
 #include <QString>
+
+#include <functional>
 
 // Small products and promotions for the pricing tests: only what a case varies is spelled out.
 inline Product productOf(const char *id, qint64 price, const char *description = "Producto")
@@ -33,4 +37,23 @@ inline Promotion fromQuantityOf(const char *productId, double quantity, qint64 p
     Promotion promotion = bundleOf(productId, quantity, price);
     promotion.kind = PromotionKind::fromQuantity;
     return promotion;
+}
+
+inline Payment tender(const char *method, qint64 amount)
+{
+    Payment payment;
+    payment.method = QString::fromLatin1(method);
+    payment.amount = amount;
+    return payment;
+}
+
+// The key a TypeError names, or "<no error>" when the call succeeds.
+inline QString typeErrorKey(const std::function<void()> &call)
+{
+    try {
+        call();
+    } catch (const TypeError &error) {
+        return error.key();
+    }
+    return QStringLiteral("<no error>");
 }

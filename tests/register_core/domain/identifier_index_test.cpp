@@ -8,11 +8,12 @@ TEST(IdentifierIndex, numbersIdsInOrderAndFindsThemAfterGrowing)
 {
     // Ids that differ only in their last characters, as catalogue ULIDs made in one go do.
     std::vector<QString> ids;
+    ids.reserve(302);
     for (int number = 0; number < 300; ++number) {
-        ids.push_back(QStringLiteral("01jq8z3k5v7b9n2m4p6r8t%1").arg(number, 4, 10, QLatin1Char('0')));
+        ids.emplace_back(QStringLiteral("01jq8z3k5v7b9n2m4p6r8t%1").arg(number, 4, 10, QLatin1Char('0')));
     }
-    ids.push_back(QStringLiteral("base-7501055300075"));
-    ids.push_back(QString());
+    ids.emplace_back(QStringLiteral("base-7501055300075"));
+    ids.emplace_back();
 
     IdentifierIndex index;
     EXPECT_EQ(index.find(ids[0]), IdentifierIndex::notFound);

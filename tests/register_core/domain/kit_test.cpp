@@ -116,6 +116,31 @@ TEST(Kit, expandForStockReplacesActiveKitsByTheirComponents)
     EXPECT_EQ(expanded.rounding(), CashRounding::none);
 }
 
+TEST(Kit, combosComeFromActiveKitsWithAPricedProduct)
+{
+    const std::vector<Kit> kits{kitOf("desayuno", {component("a", 1), component("b", 2)}),
+                                kitOf("apagado", {component("a", 1)}, false),
+                                kitOf("gratis", {component("a", 1)}), kitOf("baja", {component("a", 1)})};
+    const auto products = [](const QString &id) -> std::optional<Product> {
+        if (id == QLatin1String("desayuno")) {
+            return productOf("desayuno", 4500, "Desayuno");
+        }
+        if (id == QLatin1String("gratis")) {
+            return productOf("gratis", 0, "Gratis");
+        }
+        if (id == QLatin1String("apagado")) {
+            return productOf("apagado", 100, "Apagado");
+        }
+        return std::nullopt;
+    };
+    const std::vector<KitCombo> combos = kitCombosFor(kits, products);
+    ASSERT_EQ(combos.size(), 1u);
+    EXPECT_EQ(combos[0].name, QStringLiteral("Desayuno"));
+    EXPECT_EQ(combos[0].price, 4500);
+    EXPECT_EQ(combos[0].components, (std::vector<std::pair<QString, double>>{{QStringLiteral("a"), 1.0},
+                                                                             {QStringLiteral("b"), 2.0}}));
+}
+
 TEST(Kit, payloadRoundTripsAndReadsLeniently)
 {
     const Kit kit = kitOf("k", {component("a", 2), component("b", 0.5)}, false);
@@ -144,11 +169,6 @@ TEST(Kit, payloadRoundTripsAndReadsLeniently)
                         {R"({"productId":"k","active":1})", "active"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.json);
-        try {
-            Kit::fromPayload(parseJson(row.json));
-            ADD_FAILURE() << "expected TypeError";
-        } catch (const TypeError &error) {
-            EXPECT_EQ(error.key(), QString::fromLatin1(row.key));
-        }
+        EXPECT_EQ(typeErrorKey([&] { Kit::fromPayload(parseJson(row.json)); }), QString::fromLatin1(row.key));
     }
 }

@@ -2,18 +2,11 @@
 
 #include "domain/errors.h"
 #include "domain/receipt_counter.h"
+#include "domain_builders.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-Payment tender(const char *method, qint64 amount)
-{
-    Payment payment;
-    payment.method = QString::fromLatin1(method);
-    payment.amount = amount;
-    return payment;
-}
 
 Payment dollars(qint64 amountInCurrency, qint64 rate)
 {

@@ -168,11 +168,7 @@ TEST(Promotion, payloadWithoutRequiredKeysNamesTheKey)
         {R"({"promotionId":"p","productId":"x","quantity":3,"price":100,"active":"yes"})", "active"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.json);
-        try {
-            Promotion::fromPayload(parseJson(row.json));
-            ADD_FAILURE() << "expected TypeError";
-        } catch (const TypeError &error) {
-            EXPECT_EQ(error.key(), QString::fromLatin1(row.key));
-        }
+        EXPECT_EQ(typeErrorKey([&] { Promotion::fromPayload(parseJson(row.json)); }),
+                  QString::fromLatin1(row.key));
     }
 }

@@ -8,14 +8,6 @@
 
 namespace {
 
-Payment tender(const char *method, qint64 amount)
-{
-    Payment payment;
-    payment.method = QString::fromLatin1(method);
-    payment.amount = amount;
-    return payment;
-}
-
 // Two soft drinks short of two bundles and a third of a kilo of cheese at rate 0, rounded to the peso.
 class GroceryTicket : public testing::Test
 {
