@@ -56,6 +56,10 @@ QFont lMonoFont(qreal pixelSize, int weight)
 QStringList loadDesignFonts()
 {
     QStringList families;
+    // Loading twice would register every face twice.
+    if (QFontDatabase::families().contains(QString::fromLatin1(lTabularFamily))) {
+        return families;
+    }
     const QDir folder(QStringLiteral(":/fonts"));
     for (const QString &name : folder.entryList({QStringLiteral("*.ttf")}, QDir::Files, QDir::Name)) {
         QFile file(folder.filePath(name));

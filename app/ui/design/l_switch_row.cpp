@@ -83,7 +83,7 @@ void LFlagControl::setFlag(bool value, LFlagAction onChanged)
 void LFlagControl::keyPressEvent(QKeyEvent *event)
 {
     if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()) {
-        animateClick();
+        click();
         return;
     }
     QAbstractButton::keyPressEvent(event);
