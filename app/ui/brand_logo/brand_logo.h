@@ -5,6 +5,8 @@
 // The square brand symbol, at a size and an opacity.
 class BrandMark final : public QWidget
 {
+    Q_OBJECT
+
 public:
     BrandMark(qreal size, qreal opacity = 1.0, QWidget *parent = nullptr);
 
@@ -23,6 +25,8 @@ private:
 // in the logo's own proportions (2599 : 573).
 class BrandLockup final : public QWidget
 {
+    Q_OBJECT
+
 public:
     BrandLockup(qreal height, bool onDark, QWidget *parent = nullptr);
 

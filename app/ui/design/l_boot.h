@@ -41,6 +41,8 @@ LBootButtonColours bootButtonColours(LBootButtonTone tone);
 // Monospace text on one line.
 class LCodeText final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LCodeText(const QString &text, const QColor &colour, qreal size, int weight, QWidget *parent = nullptr);
     QSize sizeHint() const override;
@@ -69,6 +71,8 @@ struct LBootButtonSpec
 // nor focus.
 class LBootButton final : public LButtonBase
 {
+    Q_OBJECT
+
 public:
     explicit LBootButton(LBootButtonSpec spec, QWidget *parent = nullptr);
     void setSpec(LBootButtonSpec spec);
@@ -92,6 +96,8 @@ private:
 // Eyebrow, title and explanation at the head of a boot page.
 class LBootHeading final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LBootHeading(const std::optional<QString> &eyebrow, const QString &title, const QString &body,
                  QWidget *parent = nullptr);
@@ -106,6 +112,8 @@ struct LBootStep
 // The wizard's steps in the dark side panel; the current one highlighted, earlier ones ticked.
 class LBootSteps final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LBootSteps(const QList<LBootStep> &steps, int current, const QString &title, QWidget *parent = nullptr);
 };
@@ -124,6 +132,8 @@ struct LBootFooterSpec
 // Back and next buttons, with the steps' progress between them when there is room.
 class LBootFooter final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit LBootFooter(LBootFooterSpec spec, QWidget *parent = nullptr);
     bool showsProgress() const { return _showsProgress; }
@@ -160,6 +170,8 @@ struct LBootOptionSpec
 // margin of 3 on every side.
 class LBootOption final : public QAbstractButton
 {
+    Q_OBJECT
+
 public:
     static constexpr int haloMargin = 3;
 
@@ -181,6 +193,8 @@ private:
 // Options in rows: the column count when given 520 or more, one column below.
 class LBootGrid final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LBootGrid(const QList<QWidget *> &children, int columns, qreal spacing = 10, QWidget *parent = nullptr);
     int columnsFor(int width) const;
@@ -204,6 +218,8 @@ private:
 // An information line in a grey box.
 class LBootHint final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LBootHint(const QString &text, LTone tone = LTone::neutral, QWidget *parent = nullptr);
 
@@ -220,6 +236,8 @@ private:
 
 class LBootGroupLabel final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit LBootGroupLabel(const QString &text, QWidget *parent = nullptr);
 };
@@ -243,6 +261,8 @@ struct LBootFrameSpec
 // wide window, a dark top bar above it on a narrow one.
 class LBootFrame final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit LBootFrame(LBootFrameSpec spec, QWidget *parent = nullptr);
     bool isWide() const { return _wide; }

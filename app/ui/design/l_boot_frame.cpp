@@ -176,7 +176,7 @@ void LBootFrame::rebuild()
             column->addSpacing(32);
             item->show();
             // The step list spans the panel: its rows carry their own side space and bar.
-            if (dynamic_cast<LBootSteps *>(item) != nullptr) {
+            if (qobject_cast<LBootSteps *>(item) != nullptr) {
                 column->addWidget(item);
             } else {
                 column->addLayout(inset(item, 36));

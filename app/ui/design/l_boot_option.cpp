@@ -152,7 +152,7 @@ int LBootGrid::place(int width, bool apply)
         for (int i = start; i < std::min<int>(start + columns, int(_children.size())); ++i) {
             QWidget *child = _children.at(i);
             // Option cards draw their halo in a margin of their own; the grid counts the cards.
-            const int halo = dynamic_cast<LBootOption *>(child) != nullptr ? LBootOption::haloMargin : 0;
+            const int halo = qobject_cast<LBootOption *>(child) != nullptr ? LBootOption::haloMargin : 0;
             const qreal childWidth = cell + 2 * halo;
             const int h = child->hasHeightForWidth() ? child->heightForWidth(int(childWidth))
                                                      : child->sizeHint().height();

@@ -43,6 +43,8 @@ struct LButtonContent
 // well as Space, focus on first show when asked, and the 90 ms change of colours between states.
 class LButtonBase : public QAbstractButton
 {
+    Q_OBJECT
+
 public:
     explicit LButtonBase(QWidget *parent);
     ~LButtonBase() override;

@@ -82,6 +82,8 @@ LButtonLook secondaryButtonLook(const LSecondaryButtonSpec &spec, LButtonState s
 
 class LPrimaryButton final : public LButtonBase
 {
+    Q_OBJECT
+
 public:
     explicit LPrimaryButton(LPrimaryButtonSpec spec, QWidget *parent = nullptr);
     void setSpec(LPrimaryButtonSpec spec);
@@ -101,6 +103,8 @@ private:
 
 class LSecondaryButton final : public LButtonBase
 {
+    Q_OBJECT
+
 public:
     explicit LSecondaryButton(LSecondaryButtonSpec spec, QWidget *parent = nullptr);
     void setSpec(LSecondaryButtonSpec spec);
@@ -120,6 +124,8 @@ private:
 
 class LBackButton final : public LButtonBase
 {
+    Q_OBJECT
+
 public:
     explicit LBackButton(LBackButtonSpec spec, QWidget *parent = nullptr);
     void setSpec(LBackButtonSpec spec);
@@ -138,6 +144,8 @@ private:
 
 class LIconButton final : public LButtonBase
 {
+    Q_OBJECT
+
 public:
     explicit LIconButton(LIconButtonSpec spec, QWidget *parent = nullptr);
     void setSpec(LIconButtonSpec spec);
@@ -156,6 +164,8 @@ private:
 
 class LLinkButton final : public LButtonBase
 {
+    Q_OBJECT
+
 public:
     explicit LLinkButton(LLinkButtonSpec spec, QWidget *parent = nullptr);
     void setSpec(LLinkButtonSpec spec);

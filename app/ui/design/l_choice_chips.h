@@ -24,6 +24,8 @@ using LChoiceAction = std::function<void(const QVariant &)>;
 // tap never selects it by itself.
 class LChoiceFace : public QAbstractButton
 {
+    Q_OBJECT
+
 public:
     explicit LChoiceFace(QWidget *parent);
     bool isSelected() const { return _selected; }
@@ -47,6 +49,8 @@ private:
 // A chip of LChoiceChips.
 class LChoiceChip final : public LChoiceFace
 {
+    Q_OBJECT
+
 public:
     LChoiceChip(const LChoice &choice, bool selected, std::function<void()> onTap, qreal minHeight,
                 QWidget *parent = nullptr);
@@ -63,6 +67,8 @@ private:
 // Equal-width chips filling a row.
 class LChoiceChips final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LChoiceChips(const QList<LChoice> &options, const QVariant &selected, LChoiceAction onChanged, qreal minHeight = 48,
                  qreal gap = 8, QWidget *parent = nullptr);
@@ -85,6 +91,8 @@ struct LFilterPillSpec
 // A pill that shows a selected state; without a tap action it does not react.
 class LFilterPill final : public LChoiceFace
 {
+    Q_OBJECT
+
 public:
     explicit LFilterPill(LFilterPillSpec spec, QWidget *parent = nullptr);
     QSize sizeHint() const override;
@@ -99,6 +107,8 @@ private:
 // Options as pills 32 high, wrapping with 9 between pills and between lines.
 class LChoicePills final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LChoicePills(const QList<LChoice> &options, const QVariant &selected, LChoiceAction onChanged,
                  QWidget *parent = nullptr);
@@ -121,6 +131,8 @@ QString choiceValueText(const QVariant &value);
 // A compact segmented control; scaled down as a whole when it does not fit, never up.
 class LSegmented final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LSegmented(const QList<std::pair<QVariant, QString>> &options, const QVariant &selected, LChoiceAction onChanged,
                QWidget *parent = nullptr);
@@ -162,6 +174,8 @@ struct LBrandTileSpec
 // A selectable tile for a company, with a coloured badge of its initials.
 class LBrandTile final : public LChoiceFace
 {
+    Q_OBJECT
+
 public:
     explicit LBrandTile(LBrandTileSpec spec, QWidget *parent = nullptr);
 

@@ -35,6 +35,8 @@ struct LDialogSpec
 
 class LDialog final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit LDialog(LDialogSpec spec, QWidget *parent = nullptr);
 
@@ -72,6 +74,8 @@ private:
 // The actions of a dialog in one right-aligned row, 8 apart, each between 96 and 260 wide.
 class LDialogActions final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit LDialogActions(const QList<QWidget *> &actions, QWidget *parent = nullptr);
 };

@@ -9,6 +9,8 @@
 // A tinted message: the tone's tint behind, its ink for icon and text.
 class LNote final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LNote(const QString &text, LTone tone, const QString &icon = {}, QWidget *parent = nullptr);
 
@@ -32,6 +34,8 @@ private:
 // A captioned box around one control.
 class LInfoBox final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LInfoBox(const std::optional<QString> &caption, QWidget *child, const std::optional<QColor> &fill = std::nullopt,
              QWidget *parent = nullptr);
@@ -46,6 +50,8 @@ private:
 // A tinted square holding a tone icon, for the body of a dialog.
 class LDialogIcon final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LDialogIcon(const QString &icon, LTone tone, qreal size, QWidget *parent = nullptr);
 
@@ -62,6 +68,8 @@ private:
 // closes one dialog. It listens to every key of the application while it is on screen.
 class LEscapeCloses final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit LEscapeCloses(QWidget *child, QWidget *parent = nullptr);
     ~LEscapeCloses() override;

@@ -40,6 +40,8 @@ struct LInputBindingSpec
 // filtered, written into the controller and reported; the controller's changes are shown.
 class LInputBinding final : public QObject
 {
+    Q_OBJECT
+
 public:
     LInputBinding(QWidget *input, LInputBindingSpec spec);
 

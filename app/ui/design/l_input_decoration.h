@@ -58,6 +58,8 @@ LInputDecoration lInputDecoration(const LInputDecorationSpec &spec);
 // An input (a QLineEdit or QPlainTextEdit the screen made) drawn inside a decoration.
 class LDecoratedInput final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LDecoratedInput(QWidget *input, LInputDecoration decoration, QWidget *parent = nullptr);
 

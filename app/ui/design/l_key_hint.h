@@ -12,6 +12,8 @@ LTextStyle keyHintStyle(const std::optional<QColor> &colour = std::nullopt);
 // and on one line.
 class LKeyHint final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit LKeyHint(const QString &keyText, const std::optional<QColor> &colour = std::nullopt,
                       QWidget *parent = nullptr);

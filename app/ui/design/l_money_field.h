@@ -32,6 +32,8 @@ struct LTextFieldSpec
 // A labelled text input. It holds no value: the text lives in the screen's controller.
 class LTextField final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit LTextField(LTextFieldSpec spec, QWidget *parent = nullptr);
 
@@ -70,6 +72,8 @@ struct LMoneyFieldSpec
 // exactly as typed; only the caller's filters restrict it.
 class LMoneyField final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit LMoneyField(LMoneyFieldSpec spec, QWidget *parent = nullptr);
 
@@ -112,6 +116,8 @@ struct LSearchFieldSpec
 // A 48-high search box with the search icon at its start.
 class LSearchField final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit LSearchField(LSearchFieldSpec spec, QWidget *parent = nullptr);
     QLineEdit *input() const { return _input; }

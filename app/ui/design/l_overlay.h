@@ -55,6 +55,8 @@ private:
 // above all of them the floating entries (the toast). Esc closes the topmost dismissible route.
 class LOverlay final : public QObject
 {
+    Q_OBJECT
+
 public:
     // The overlay of the window a control stands in, or none.
     static LOverlay *of(const QWidget *context);

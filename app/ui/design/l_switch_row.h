@@ -19,6 +19,8 @@ using LFlagAction = std::function<void(bool)>;
 // click never flips the shown state.
 class LFlagControl : public QAbstractButton
 {
+    Q_OBJECT
+
 public:
     explicit LFlagControl(QWidget *parent);
 
@@ -45,6 +47,8 @@ struct LCheckSpec
 // An 18 × 18 check box; without a change action it is only a picture.
 class LCheck final : public LFlagControl
 {
+    Q_OBJECT
+
 public:
     explicit LCheck(LCheckSpec spec, QWidget *parent = nullptr);
     void setSpec(LCheckSpec spec);
@@ -71,6 +75,8 @@ struct LToggleSpec
 // A small sliding switch; its knob slides and its track changes colour over 140 ms.
 class LToggle final : public LFlagControl
 {
+    Q_OBJECT
+
 public:
     explicit LToggle(LToggleSpec spec, QWidget *parent = nullptr);
     void setSpec(LToggleSpec spec);
@@ -105,6 +111,8 @@ struct LSwitchRowSpec
 // it takes no taps and is drawn at 55 % opacity.
 class LSwitchRow final : public LFlagControl
 {
+    Q_OBJECT
+
 public:
     explicit LSwitchRow(LSwitchRowSpec spec, QWidget *parent = nullptr);
     void setSpec(LSwitchRowSpec spec);
@@ -138,6 +146,8 @@ struct LSettingRowSpec
 // A setting's label beside its input when given 560 or more, above it otherwise.
 class LSettingRow final : public QWidget
 {
+    Q_OBJECT
+
 public:
     explicit LSettingRow(LSettingRowSpec spec, QWidget *parent = nullptr);
     bool isSideBySide() const;

@@ -41,6 +41,8 @@ void paintText(QPainter &painter, const QRectF &rect, const QString &text, const
 // ellipsis; with 0 it wraps over as many lines as it needs.
 class LTextLabel final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LTextLabel(const QString &text, const LTextStyle &style, QWidget *parent = nullptr);
 

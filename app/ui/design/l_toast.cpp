@@ -162,7 +162,8 @@ public:
         });
     }
 
-    ~ToastHost() override { delete _shadow; }
+    // The shadow is the window's child too: the window may already have deleted it.
+    ~ToastHost() override { delete _shadow.data(); }
 
     QWidget *shadow() const { return _shadow; }
 
@@ -183,13 +184,15 @@ public:
         _dismissed = true;
         _timer.reset();
         hide();
-        _shadow->hide();
+        if (_shadow) {
+            _shadow->hide();
+        }
         deleteLater();
     }
 
 private:
     QPointer<LOverlay> _overlay;
-    ToastShadow *_shadow;
+    QPointer<ToastShadow> _shadow;
     LToast *_toast = nullptr;
     std::unique_ptr<LTimerHandle> _timer;
     bool _dismissed = false;

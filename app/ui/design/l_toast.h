@@ -29,6 +29,8 @@ const QString &toastIcon(LTone tone);
 // The visible card of a toast.
 class LToast final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LToast(const QString &message, LTone tone, std::optional<LToastAction> action, QWidget *parent = nullptr);
 

@@ -33,6 +33,8 @@ void paintLineIcon(QPainter &painter, const QRectF &box, const QString &icon, co
 // A line icon as a control: it takes its size in both directions and draws only the strokes.
 class LineIcon final : public QWidget
 {
+    Q_OBJECT
+
 public:
     LineIcon(const QString &icon, qreal size, const QColor &colour, qreal strokeWidth, QWidget *parent = nullptr);
 

@@ -21,6 +21,8 @@ std::optional<QrMatrix> encodeQr(const QString &text);
 // A square QR code of a text, quiet zone included in its size; announced as one picture.
 class QrView final : public QWidget
 {
+    Q_OBJECT
+
 public:
     QrView(const QString &data, qreal size, const QString &label, QWidget *parent = nullptr);
 
