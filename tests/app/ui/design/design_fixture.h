@@ -89,11 +89,14 @@ protected:
         QApplication::processEvents();
     }
 
-    // Lets deferred deletions and layout requests run.
+    // Lets deferred deletions and layout requests run; a layout rebuilt while resizing posts
+    // another request, so a few rounds are needed.
     static void settle()
     {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QApplication::processEvents();
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+        }
     }
 
     std::unique_ptr<QWidget> _window;
