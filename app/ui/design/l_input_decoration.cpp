@@ -143,6 +143,9 @@ qreal LDecoratedInput::inputHeight() const
 
 qreal LDecoratedInput::boxHeight() const
 {
+    if (_decoration.boxHeight) {
+        return *_decoration.boxHeight;
+    }
     qreal height = _decoration.padding.top() + inputHeight() + _decoration.padding.bottom();
     if (_decoration.labelInside && _decoration.spec.label) {
         height += _decoration.floatingLabelStyle.lineBox();
@@ -209,6 +212,9 @@ void LDecoratedInput::placeInput()
     qreal top = _decoration.padding.top();
     if (_decoration.labelInside && _decoration.spec.label) {
         top += _decoration.floatingLabelStyle.lineBox();
+    }
+    if (_decoration.boxHeight) {
+        top = (*_decoration.boxHeight - inputHeight()) / 2;
     }
     const qreal left = leadingWidth();
     _input->setGeometry(QRectF(left, top, std::max<qreal>(0, width() - left - trailingWidth()), inputHeight()).toRect());

@@ -45,6 +45,8 @@ struct LInputDecoration
     qreal startIconStroke = 2.0;
     qreal startIconLeft = 0;
     qreal startIconGap = 0;
+    // A box of exactly this height with the text centred in it, in place of the vertical padding.
+    std::optional<qreal> boxHeight{};
 
     bool hasError() const { return spec.errorText.has_value(); }
     // The fill by state, first match wins: focused, showing an error, otherwise.

@@ -224,8 +224,7 @@ LSearchField::LSearchField(LSearchFieldSpec spec, QWidget *parent)
                                .onSubmitted = spec.onSubmitted,
                                .autofocus = spec.autofocus});
     LInputDecoration decoration = lInputDecoration({.hint = spec.hint, .icon = LIcons::search()});
-    const qreal vertical = (48 - _input->sizeHint().height()) / 2.0;
-    decoration.padding = QMarginsF(16, vertical, 16, vertical);
+    decoration.boxHeight = 48;
     decoration.startIconSize = 19;
     decoration.startIconStroke = 1.8;
     decoration.startIconLeft = 14;
