@@ -119,8 +119,9 @@ QWidget *LBootFrame::buildContentArea()
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->viewport()->setAutoFillBackground(false);
     auto *area = new BootContentArea(_spec.content, _spec.contentWidth, _wide);
-    area->setAutoFillBackground(false);
     scroll->setWidget(area);
+    // The page's colour shows through: setWidget turns the area's own fill on.
+    area->setAutoFillBackground(false);
     return scroll;
 }
 

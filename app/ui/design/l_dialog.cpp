@@ -86,6 +86,12 @@ private:
     DialogCard &_card;
 };
 
+// The height a layout wants at a width, whether or not any of its items wrap.
+int layoutHeight(QLayout &layout, int width)
+{
+    return layout.hasHeightForWidth() ? layout.totalHeightForWidth(width) : layout.totalSizeHint().height();
+}
+
 QVBoxLayout *stack(QWidget *owner, qreal gap, const QList<QWidget *> &items)
 {
     auto *layout = new QVBoxLayout(owner);
@@ -301,8 +307,9 @@ void LDialog::rebuild()
         _scroll->setWidgetResizable(true);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _scroll->viewport()->setAutoFillBackground(false);
-        _content->setAutoFillBackground(false);
         _scroll->setWidget(_content);
+        // The card's white shows through: setWidget turns the content's own fill on.
+        _content->setAutoFillBackground(false);
         column->addWidget(_scroll, 1);
     } else {
         column->addWidget(_content, 1);
@@ -318,8 +325,8 @@ void LDialog::placeCard()
 {
     const LDialogFrameInput input = frameInput();
     const qreal width = dialogCardWidth(input);
-    const int contentHeight = _content->layout()->totalHeightForWidth(int(width));
-    const int bandHeight = _band != nullptr ? _band->layout()->totalHeightForWidth(int(width)) : 0;
+    const int contentHeight = layoutHeight(*_content->layout(), int(width));
+    const int bandHeight = _band != nullptr ? layoutHeight(*_band->layout(), int(width)) : 0;
     const QRectF local = dialogCardRect(input, contentHeight + bandHeight);
     // The card stands where the window puts it, wherever this frame itself sits.
     const QPoint origin = isWindow() ? QPoint() : mapFrom(window(), QPoint(0, 0));

@@ -202,7 +202,8 @@ int LDecoratedInput::heightForWidth(int width) const
     qreal height = boxHeight();
     if (const std::optional<QString> under = underText()) {
         const LTextStyle &style = _decoration.hasError() ? _decoration.errorStyle : _decoration.helperStyle;
-        height += underGap + layoutText(*under, style, width - 2 * 12.0, _decoration.helperMaxLines).size.height();
+        const qreal inset = _decoration.padding.left() + _decoration.padding.right();
+        height += underGap + layoutText(*under, style, width - inset, _decoration.helperMaxLines).size.height();
     }
     return int(std::ceil(height));
 }
@@ -304,7 +305,11 @@ void LDecoratedInput::paintEvent(QPaintEvent *)
     }
     if (const std::optional<QString> under = underText()) {
         const LTextStyle &style = _decoration.hasError() ? _decoration.errorStyle : _decoration.helperStyle;
-        paintText(painter, QRectF(12, box.bottom() + underGap, width() - 24, height() - box.bottom()), *under, style,
-                  _decoration.helperMaxLines);
+        // Help and error text line up with the typed text.
+        const QMarginsF &pad = _decoration.padding;
+        paintText(painter,
+                  QRectF(pad.left(), box.bottom() + underGap, width() - pad.left() - pad.right(),
+                         height() - box.bottom() - underGap),
+                  *under, style, _decoration.helperMaxLines);
     }
 }

@@ -76,6 +76,8 @@ LTextField::LTextField(LTextFieldSpec spec, QWidget *parent)
                                .autofocus = spec.autofocus});
     _decorated = new LDecoratedInput(_input, textFieldDecoration(spec));
     column->addWidget(_decorated);
+    // Extra height given by a row of taller neighbours stays below the field.
+    column->addStretch(1);
     setFocusProxy(_input);
 }
 
