@@ -112,17 +112,12 @@ TEST_F(ReceiptCounterTest, aFailedWriteNeverLetsANumberRepeat)
     EXPECT_EQ(counter.next(), QStringLiteral("A1-000003"));
 }
 
-TEST(ReceiptNumber, hasAtLeastSixDigits)
+TEST_F(ReceiptCounterTest, numbersPastSixDigitsKeepAllTheirDigits)
 {
-    struct Row
-    {
-        qint64 sequence;
-        const char *expected;
-    };
-    const Row rows[] = {{7, "A1-000007"}, {999999, "A1-999999"}, {1000000, "A1-1000000"}};
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.sequence);
-        EXPECT_EQ(ReceiptCounterSqlite::format(QStringLiteral("A1"), row.sequence),
-                  QString::fromUtf8(row.expected));
-    }
+    AppDatabase database = AppDatabase::open(path());
+    ReceiptCounterSqlite counter = ReceiptCounterSqlite::open(database.connection(), QStringLiteral("A1"));
+    counter.ensureAtLeast(999998);
+
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-999999"));
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-1000000"));
 }
