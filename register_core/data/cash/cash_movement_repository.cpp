@@ -3,6 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/shifts/shift_repository.h"
+#include "data/sql_values.h"
 #include "domain/clock.h"
 #include "domain/errors.h"
 #include "domain/ulid.h"
@@ -12,26 +13,6 @@
 #include <SQLiteCpp/Statement.h>
 
 namespace {
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString textOf(const SQLite::Column &column)
-{
-    return QString::fromStdString(column.getString());
-}
-
-std::optional<QString> optionalText(const SQLite::Column &column)
-{
-    return column.isNull() ? std::nullopt : std::optional(textOf(column));
-}
-
-std::optional<Timestamp> optionalTime(const SQLite::Column &column)
-{
-    return column.isNull() ? std::nullopt : std::optional(Timestamp::parseIso(textOf(column)));
-}
 
 QString journalKindOf(const CashMovement &movement, bool cancelling)
 {

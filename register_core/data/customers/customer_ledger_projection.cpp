@@ -2,6 +2,7 @@
 
 #include "data/database/scoped_savepoint.h"
 #include "data/payload_values.h"
+#include "data/sql_values.h"
 #include "domain/customer_credit.h"
 #include "domain/event.h"
 #include "domain/text_fold.h"
@@ -11,20 +12,6 @@
 #include <algorithm>
 
 namespace {
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-void bindOptional(SQLite::Statement &statement, int index, const std::optional<QString> &text)
-{
-    if (text) {
-        statement.bind(index, utf8(*text));
-    } else {
-        statement.bind(index);
-    }
-}
 
 // A later event wins; one at the same instant wins only from the server, which settles ties
 // between registers. A row without a readable stamp takes any event.

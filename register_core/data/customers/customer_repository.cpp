@@ -1,6 +1,7 @@
 #include "data/customers/customer_repository.h"
 
 #include "data/database/app_database.h"
+#include "data/sql_values.h"
 #include "domain/text_fold.h"
 
 #include <SQLiteCpp/Database.h>
@@ -8,21 +9,6 @@
 #include <algorithm>
 
 namespace {
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString textOf(const SQLite::Column &column)
-{
-    return QString::fromStdString(column.getString());
-}
-
-std::optional<QString> optionalText(const SQLite::Column &column)
-{
-    return column.isNull() ? std::nullopt : std::optional(textOf(column));
-}
 
 const char *const customerDdl[] = {
     "CREATE TABLE IF NOT EXISTS customers ("

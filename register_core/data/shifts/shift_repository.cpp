@@ -4,6 +4,7 @@
 #include "data/database/scoped_savepoint.h"
 #include "data/payload_values.h"
 #include "data/shifts/sale_cash_effect.h"
+#include "data/sql_values.h"
 #include "domain/clock.h"
 #include "domain/errors.h"
 #include "domain/ulid.h"
@@ -12,30 +13,6 @@
 #include <SQLiteCpp/Statement.h>
 
 namespace {
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString textOf(const SQLite::Column &column)
-{
-    return QString::fromStdString(column.getString());
-}
-
-std::optional<qint64> optionalInt(const SQLite::Column &column)
-{
-    return column.isNull() ? std::nullopt : std::optional(column.getInt64());
-}
-
-void bindOptional(SQLite::Statement &statement, int index, const std::optional<QString> &text)
-{
-    if (text) {
-        statement.bind(index, utf8(*text));
-    } else {
-        statement.bind(index);
-    }
-}
 
 const char *const journalDdl[] = {
     "CREATE TABLE IF NOT EXISTS cash_journal ("
