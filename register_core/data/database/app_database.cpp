@@ -43,6 +43,9 @@ std::unique_ptr<SQLite::Database> openMigrated(const std::string &target)
         // take back the last commits, never damage the file; what must outlive a power cut
         // (receipt numbers) syncs fully on its own.
         connection->exec("PRAGMA synchronous = NORMAL");
+        // Recording nests a savepoint in the caller's transaction; its undo journal stays in
+        // memory instead of a temporary file buffer allocated and freed at every event.
+        connection->exec("PRAGMA temp_store = MEMORY");
         AppDatabase::migrate(*connection);
         return connection;
     } catch (const SQLite::Exception &error) {
