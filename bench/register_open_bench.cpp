@@ -65,7 +65,7 @@ std::string salePayload(int index)
 // Builds the log once; every iteration starts from a fresh copy of it.
 QString templateDatabase(const QTemporaryDir &dir)
 {
-    const QString path = dir.filePath(QStringLiteral("plantilla.db"));
+    QString path = dir.filePath(QStringLiteral("plantilla.db"));
     AppDatabase database = AppDatabase::open(path);
     SQLite::Database &db = database.connection();
     const Timestamp now = FixedClock().now();
@@ -95,7 +95,7 @@ QString templateDatabase(const QTemporaryDir &dir)
         idClock.set(occurred);
         insert.bind(1, ids.next().toStdString());
         insert.bind(2, type);
-        insert.bind(3, static_cast<int64_t>(index + 1));
+        insert.bind(3, index + 1);
         insert.bind(4, occurred.toIso().toStdString());
         insert.bind(5, payload);
         insert.bind(6, unsent ? 0 : 1);

@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 namespace {
 
@@ -78,6 +79,7 @@ AppDatabase AppDatabase::inMemory()
 
 void AppDatabase::close()
 {
+    _prepared.clear();
     _connection.reset();
 }
 
@@ -85,6 +87,18 @@ SQLite::Database &AppDatabase::connection()
 {
     Q_ASSERT_X(_connection, "AppDatabase::connection", "the database was closed");
     return *_connection;
+}
+
+SQLite::Statement &AppDatabase::prepared(const std::string &sql)
+{
+    std::unique_ptr<SQLite::Statement> &statement = _prepared[sql];
+    if (!statement) {
+        statement = std::make_unique<SQLite::Statement>(connection(), sql);
+    } else {
+        statement->tryReset();
+        statement->clearBindings();
+    }
+    return *statement;
 }
 
 void AppDatabase::migrate(SQLite::Database &connection)
