@@ -32,6 +32,17 @@ public:
     Timestamp now() const override { return Timestamp::parseIso(QStringLiteral("2025-06-01T12:00:00.000Z")); }
 };
 
+// Ids of the log are minted at each event's own time, as the register did, so they run in time order.
+class SettableClock final : public Clock
+{
+public:
+    Timestamp now() const override { return _now; }
+    void set(Timestamp now) { _now = now; }
+
+private:
+    Timestamp _now;
+};
+
 class UnusedClient final : public SyncClient
 {
 public:
@@ -54,13 +65,13 @@ std::string salePayload(int index)
 // Builds the log once; every iteration starts from a fresh copy of it.
 QString templateDatabase(const QTemporaryDir &dir)
 {
-    const QString path = dir.filePath(QStringLiteral("plantilla.db"));
+    QString path = dir.filePath(QStringLiteral("plantilla.db"));
     AppDatabase database = AppDatabase::open(path);
     SQLite::Database &db = database.connection();
-    FixedClock clock;
+    const Timestamp now = FixedClock().now();
+    SettableClock idClock;
     SecureRandomSource random;
-    UlidGenerator ids(clock, random);
-    const Timestamp now = clock.now();
+    UlidGenerator ids(idClock, random);
     db.exec("BEGIN");
     SQLite::Statement insert(
         db, "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, "
@@ -69,8 +80,9 @@ QString templateDatabase(const QTemporaryDir &dir)
     for (int index = 0; index < eventCount; ++index) {
         const int fromEnd = eventCount - index;
         const bool unsent = fromEnd <= pendingCount;
-        const bool legacyClose = fromEnd <= legacyShiftCloseCount;
-        const bool failed = unsent && fromEnd > pendingCount - outdatedFailureCount;
+        // Among the oldest unsent events, where the repair looks.
+        const bool legacyClose = unsent && fromEnd > pendingCount - legacyShiftCloseCount;
+        const bool failed = unsent && !legacyClose && fromEnd > pendingCount - outdatedFailureCount;
         // Spread over the last 91 days, oldest first.
         const Timestamp occurred = now.plusSeconds(-(static_cast<qint64>(fromEnd) * 91 * 86400) / eventCount);
         const Timestamp sent = index < expiredCount ? now.plusDays(-91) : occurred.plusSeconds(30);
@@ -80,9 +92,10 @@ QString templateDatabase(const QTemporaryDir &dir)
             type = "shift.closed";
             payload = R"({"shiftId":"","counts":[{"currency":"MXN","countedCash":1500.5}]})";
         }
+        idClock.set(occurred);
         insert.bind(1, ids.next().toStdString());
         insert.bind(2, type);
-        insert.bind(3, static_cast<int64_t>(index + 1));
+        insert.bind(3, index + 1);
         insert.bind(4, occurred.toIso().toStdString());
         insert.bind(5, payload);
         insert.bind(6, unsent ? 0 : 1);

@@ -93,30 +93,24 @@ bool EventStoreSqlite::isAutocommit()
 
 qint64 EventStoreSqlite::nextSequence()
 {
-    if (!_nextSequence) {
-        _nextSequence = std::make_unique<SQLite::Statement>(
-            connection(), "UPDATE sequence_counter SET value = value + 1 WHERE id = 1 RETURNING value");
-    }
-    ResetOnExit reset(*_nextSequence);
-    if (!_nextSequence->executeStep()) {
+    SQLite::Statement &advance =
+        _database.prepared("UPDATE sequence_counter SET value = value + 1 WHERE id = 1 RETURNING value");
+    ResetOnExit reset(advance);
+    if (!advance.executeStep()) {
         throw SQLite::Exception("sequence_counter has no row", SQLITE_CORRUPT);
     }
-    const qint64 sequence = _nextSequence->getColumn(0).getInt64();
+    const qint64 sequence = advance.getColumn(0).getInt64();
     // Run to the end, so that outside a transaction the new value is committed before it is used.
-    while (_nextSequence->executeStep()) {
+    while (advance.executeStep()) {
     }
     return sequence;
 }
 
 void EventStoreSqlite::insert(const Event &event)
 {
-    if (!_insert) {
-        _insert = std::make_unique<SQLite::Statement>(
-            connection(),
-            "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, source, "
-            "sequence, occurred_at, payload, sent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
-    }
-    SQLite::Statement &insert = *_insert;
+    SQLite::Statement &insert = _database.prepared(
+        "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, source, "
+        "sequence, occurred_at, payload, sent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
     ResetOnExit reset(insert);
     insert.bind(1, utf8(event.id()));
     insert.bind(2, utf8(eventTypeKey(event.type())));

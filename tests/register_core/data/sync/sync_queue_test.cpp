@@ -347,6 +347,8 @@ TEST_F(SyncQueueTest, aReplyAfterCloseIsNeverWritten)
     EXPECT_EQ(_statuses.size(), statusesBefore);
     record();
     EXPECT_EQ(_statuses.size(), statusesBefore);
+    EXPECT_FALSE(runSync());
+    EXPECT_EQ(_client.batches.size(), 1u);
 }
 
 TEST_F(SyncQueueTest, reviveOutdatedFailuresAnnouncesOnlyWhenSomethingRevived)
