@@ -163,17 +163,29 @@ std::vector<BaseCatalogEntry> starterEntries()
     return entries;
 }
 
+// A register database file of its own with an empty catalogue.
+struct EmptyCatalogue
+{
+    EmptyCatalogue()
+        : database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
+        , catalog(database.connection())
+    {
+        CatalogSqlite::migrate(database.connection());
+    }
+
+    QTemporaryDir dir;
+    AppDatabase database;
+    CatalogSqlite catalog;
+};
+
 void seedStarterCatalogue(benchmark::State &state)
 {
     const std::vector<BaseCatalogEntry> entries = starterEntries();
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        AppDatabase database = AppDatabase::open(dir.filePath(QStringLiteral("caja.db")));
-        CatalogSqlite::migrate(database.connection());
-        CatalogSqlite catalog(database.connection());
+        EmptyCatalogue empty;
         state.ResumeTiming();
-        benchmark::DoNotOptimize(catalog.seedUnpriced(entries));
+        benchmark::DoNotOptimize(empty.catalog.seedUnpriced(entries));
     }
 }
 BENCHMARK(seedStarterCatalogue)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
@@ -185,11 +197,9 @@ void removeUnpricedStarterProducts(benchmark::State &state)
     FixedClock clock;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        AppDatabase database = AppDatabase::open(dir.filePath(QStringLiteral("caja.db")));
-        CatalogSqlite::migrate(database.connection());
-        CatalogSqlite catalog(database.connection());
-        catalog.seedUnpriced(entries);
+        EmptyCatalogue seeded;
+        AppDatabase &database = seeded.database;
+        seeded.catalog.seedUnpriced(entries);
         EventStoreSqlite events(database, clock);
         database.connection().exec("BEGIN");
         for (int index = 0; index < 50000; ++index) {
@@ -203,7 +213,7 @@ void removeUnpricedStarterProducts(benchmark::State &state)
         }
         database.connection().exec("COMMIT");
         state.ResumeTiming();
-        benchmark::DoNotOptimize(catalog.removeUnpricedBase());
+        benchmark::DoNotOptimize(seeded.catalog.removeUnpricedBase());
     }
 }
 BENCHMARK(removeUnpricedStarterProducts)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);

@@ -2,7 +2,8 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_words.h"
-#include "data/catalog/sqlite_values.h"
+#include "data/sql_values.h"
+#include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/starter_catalog/base_catalog_types.h"
 #include "domain/text_fold.h"
@@ -35,40 +36,14 @@ QSet<QString> idsSavedInLog(SQLite::Database &connection)
 }
 
 // A starter catalogue outgrows SQLite's default page cache several times over, and a bulk write
-// past the cache spills and re-reads pages throughout. The connection gets a larger cache for the
-// length of the write and its own size back afterwards.
-class BulkWriteCache final
-{
-public:
-    explicit BulkWriteCache(SQLite::Database &connection)
-        : _connection(connection)
-    {
-        SQLite::Statement size(_connection, "PRAGMA cache_size");
-        size.executeStep();
-        _previous = size.getColumn(0).getInt64();
-        _connection.exec("PRAGMA cache_size = -65536");
-    }
-    ~BulkWriteCache()
-    {
-        try {
-            _connection.exec("PRAGMA cache_size = " + std::to_string(_previous));
-        } catch (...) {
-            // The larger cache only costs memory until the connection closes.
-        }
-    }
-    BulkWriteCache(const BulkWriteCache &) = delete;
-    BulkWriteCache &operator=(const BulkWriteCache &) = delete;
-
-private:
-    SQLite::Database &_connection;
-    int64_t _previous = 0;
-};
+// past the cache spills and re-reads pages throughout: the write runs with a 64 MB cache.
+const char *const bulkWriteCacheSize = "-65536";
 
 } // namespace
 
 int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
 {
-    const BulkWriteCache cache(_connection);
+    const ScopedPragma cache(_connection, "cache_size", bulkWriteCacheSize);
     ScopedSavepoint savepoint(_connection, "catalog_seed");
     SQLite::Statement insert(_connection, insertSeeded);
     SQLite::Statement insertWord(_connection, "INSERT OR IGNORE INTO product_word (product_id, word) VALUES (?, ?)");
@@ -127,7 +102,7 @@ std::vector<Product> CatalogSqlite::removeUnpricedBase()
     std::vector<Product> kept;
     if (!unpriced.empty()) {
         const QSet<QString> saved = idsSavedInLog(_connection);
-        const BulkWriteCache cache(_connection);
+        const ScopedPragma cache(_connection, "cache_size", bulkWriteCacheSize);
         ScopedSavepoint savepoint(_connection, "catalog_remove_unpriced_base");
         SQLite::Statement removeWords(_connection, "DELETE FROM product_word WHERE product_id = ?");
         SQLite::Statement removeProduct(_connection, "DELETE FROM products WHERE id = ?");

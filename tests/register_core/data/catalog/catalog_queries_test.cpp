@@ -1,6 +1,46 @@
 #include "catalog_fixture.h"
 
+#include <sqlite3.h>
+
+#include <functional>
+
 namespace {
+
+// The text of every statement the connection runs while it lives.
+class StatementLog final
+{
+public:
+    explicit StatementLog(SQLite::Database &connection)
+        : _handle(connection.getHandle())
+    {
+        sqlite3_trace_v2(_handle, SQLITE_TRACE_STMT, &StatementLog::collect, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(_handle, 0, nullptr, nullptr); }
+    StatementLog(const StatementLog &) = delete;
+    StatementLog &operator=(const StatementLog &) = delete;
+
+    // The last statement that names `table`, or an empty text.
+    std::string last(const std::string &table) const
+    {
+        for (auto statement = _statements.rbegin(); statement != _statements.rend(); ++statement) {
+            if (statement->find(table) != std::string::npos) {
+                return *statement;
+            }
+        }
+        return {};
+    }
+
+private:
+    static int collect(unsigned, void *context, void *statement, void *)
+    {
+        static_cast<StatementLog *>(context)->_statements.emplace_back(
+            sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        return 0;
+    }
+
+    sqlite3 *_handle;
+    std::vector<std::string> _statements;
+};
 
 class CatalogQueries : public CatalogTest
 {
@@ -88,24 +128,26 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
         return std::any_of(steps.begin(), steps.end(),
                            [](const std::string &step) { return step.find("SCAN product_word") != std::string::npos; });
     };
-    // The statements the store prepares for two words, for the description search and the list.
-    const std::string matching = "SELECT product_id FROM product_word WHERE word >= ? AND word < ?"
-                                 " INTERSECT SELECT product_id FROM product_word WHERE word >= ? AND word < ?";
-    const std::vector<std::string> search =
-        plan("SELECT * FROM products WHERE active = 1 AND id IN (" + matching
-             + ") ORDER BY (COALESCE(branch_price, price) > 0) DESC, description LIMIT ?");
-    EXPECT_EQ(readsTheIndexAlone(search), 2);
-    EXPECT_FALSE(scansWords(search));
-    const std::string word = "(p.id IN (SELECT product_id FROM product_word WHERE word >= ? AND word < ?)"
-                             " OR p.code LIKE ?)";
-    const std::vector<std::string> list =
-        plan("SELECT p.* FROM products p LEFT JOIN stock s ON s.product_id = p.id WHERE p.active = 1 AND " + word
-             + " AND " + word + " ORDER BY (COALESCE(p.branch_price, p.price) > 0) DESC, p.description LIMIT ?");
-    EXPECT_EQ(readsTheIndexAlone(list), 2);
-    EXPECT_FALSE(scansWords(list));
-
-    EXPECT_EQ(idsOf(_catalog.findByDescription(QStringLiteral("lech ent"), 20)), QStringList{"p1"});
-    EXPECT_EQ(idsOf(_catalog.list({.text = QStringLiteral("lech ent")})), QStringList{"p1"});
+    struct Row
+    {
+        const char *name;
+        std::function<QStringList()> search;
+    };
+    const Row rows[] = {
+        {"description search", [&] { return idsOf(_catalog.findByDescription(QStringLiteral("lech ent"), 20)); }},
+        {"list", [&] { return idsOf(_catalog.list({.text = QStringLiteral("lech ent")})); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        // The plan of the very statement the store runs for two words.
+        const StatementLog log(db());
+        EXPECT_EQ(row.search(), QStringList{"p1"});
+        const std::string statement = log.last("product_word");
+        ASSERT_FALSE(statement.empty());
+        const std::vector<std::string> steps = plan(statement);
+        EXPECT_EQ(readsTheIndexAlone(steps), 2);
+        EXPECT_FALSE(scansWords(steps));
+    }
 }
 
 TEST_F(CatalogQueries, listFiltersAndPutsPricedProductsFirst)
