@@ -4,6 +4,7 @@
 #include "support/fake_random.h"
 #include "support/wait_for_task.h"
 
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
@@ -28,6 +29,13 @@ QString verifierOf(const QString &pin, const QByteArray &salt, int iterations, c
         .arg(countField.isEmpty() ? QString::number(iterations) : countField,
              QString::fromLatin1(salt.toBase64()),
              QString::fromLatin1(opensslPbkdf2(pin.toUtf8(), salt, iterations).toBase64()));
+}
+
+// Whether the calling thread's event loop got to run while the verification was under way.
+QCoro::Task<bool> loopRanDuringVerification(const PinHasher *hasher, QString verifier, const bool *timerFired)
+{
+    co_await hasher->verify(QStringLiteral("1234"), verifier);
+    co_return *timerFired;
 }
 
 class PinHasherTest : public testing::Test
@@ -137,6 +145,14 @@ TEST_F(PinHasherTest, passesOnAFailureOfTheDerivationItself)
     } catch (const ArgumentError &error) {
         EXPECT_EQ(error.userMessage(), QStringLiteral("llave de más de 64 bytes"));
     }
+}
+
+TEST_F(PinHasherTest, leavesTheCallingThreadFreeWhileItDerives)
+{
+    const QString verifier = verifierOf(QStringLiteral("1234"), "salt", PinHasher::defaultIterations);
+    bool timerFired = false;
+    QTimer::singleShot(0, [&timerFired] { timerFired = true; });
+    EXPECT_TRUE(waitForTask(loopRanDuringVerification(&hasher, verifier, &timerFired)));
 }
 
 TEST(PinHasherIndex, isTheBase64HmacOfThePinUnderTheKey)

@@ -1,0 +1,23 @@
+#include "cashier_types.h"
+
+namespace {
+
+QString lockedMessage(Timestamp lockedUntil)
+{
+    const QString clock = lockedUntil.toDateTime().toLocalTime().toString(QStringLiteral("HH:mm"));
+    return QStringLiteral("Demasiados intentos con un PIN equivocado. Vuelve a intentarlo a las %1.")
+        .arg(clock);
+}
+
+} // namespace
+
+PinLockedError::PinLockedError(Timestamp lockedUntil)
+    : UserError(lockedMessage(lockedUntil))
+    , _lockedUntil(lockedUntil)
+{
+}
+
+PinInUseError::PinInUseError()
+    : UserError(QStringLiteral("Ese PIN ya lo usa otra persona. Elige otro."))
+{
+}
