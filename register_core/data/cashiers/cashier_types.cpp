@@ -1,5 +1,7 @@
 #include "cashier_types.h"
 
+#include <QDateTime>
+
 namespace {
 
 QString lockedMessage(Timestamp lockedUntil)

@@ -88,11 +88,11 @@ void macInto(const HmacKeyStates &states, const Sha256Block &innerBlock, Sha256B
 
 QByteArray bytesOf(const Sha256State &words)
 {
-    QByteArray bytes(32, Qt::Uninitialized);
-    for (std::size_t word = 0; word < 8; ++word) {
-        for (std::size_t byte = 0; byte < 4; ++byte) {
-            bytes[static_cast<qsizetype>(word * 4 + byte)] =
-                static_cast<char>((words[word] >> (24 - 8 * byte)) & 0xff);
+    QByteArray bytes;
+    bytes.reserve(32);
+    for (std::uint32_t word : words) {
+        for (int shift = 24; shift >= 0; shift -= 8) {
+            bytes.append(static_cast<char>((word >> shift) & 0xff));
         }
     }
     return bytes;

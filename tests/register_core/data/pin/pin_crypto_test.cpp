@@ -2,10 +2,9 @@
 
 #include "data/pin/sha256.h"
 #include "domain/errors.h"
+#include "openssl_reference.h"
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 #include <openssl/sha.h>
 
 namespace {
@@ -20,28 +19,9 @@ QByteArray patterned(qsizetype count, int seed)
 {
     QByteArray bytes(count, Qt::Uninitialized);
     for (qsizetype index = 0; index < count; ++index) {
-        bytes[index] = static_cast<char>((index * 37 + seed * 101 + 11) & 0xff);
+        bytes[index] = static_cast<char>((index * 37 + qsizetype{seed} * 101 + 11) & 0xff);
     }
     return bytes;
-}
-
-QByteArray opensslHmac(const QByteArray &key, const QByteArray &message)
-{
-    unsigned char out[32];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key.constData(), static_cast<int>(key.size()),
-         reinterpret_cast<const unsigned char *>(message.constData()),
-         static_cast<std::size_t>(message.size()), out, &length);
-    return QByteArray(reinterpret_cast<const char *>(out), static_cast<qsizetype>(length));
-}
-
-QByteArray opensslPbkdf2(const QByteArray &password, const QByteArray &salt, int iterations)
-{
-    unsigned char out[32];
-    PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                      reinterpret_cast<const unsigned char *>(salt.constData()),
-                      static_cast<int>(salt.size()), iterations, EVP_sha256(), 32, out);
-    return QByteArray(reinterpret_cast<const char *>(out), 32);
 }
 
 QString opensslSha256Hex(const QByteArray &bytes)

@@ -1,6 +1,7 @@
 #include "data/pin/pin_hasher.h"
 
 #include "domain/errors.h"
+#include "openssl_reference.h"
 #include "support/fake_random.h"
 #include "support/wait_for_task.h"
 
@@ -8,19 +9,8 @@
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
-#include <openssl/hmac.h>
 
 namespace {
-
-QByteArray opensslPbkdf2(const QByteArray &password, const QByteArray &salt, int iterations)
-{
-    unsigned char out[32];
-    PKCS5_PBKDF2_HMAC(password.constData(), static_cast<int>(password.size()),
-                      reinterpret_cast<const unsigned char *>(salt.constData()),
-                      static_cast<int>(salt.size()), iterations, EVP_sha256(), 32, out);
-    return QByteArray(reinterpret_cast<const char *>(out), 32);
-}
 
 // A verifier made by OpenSSL, so the reading side is checked against an outside writer.
 QString verifierOf(const QString &pin, const QByteArray &salt, int iterations, const QString &countField = {})
@@ -160,10 +150,7 @@ TEST(PinHasherIndex, isTheBase64HmacOfThePinUnderTheKey)
     const QByteArray key(32, '\x42');
     const QString index = PinHasher::index(key, QStringLiteral("0420"));
 
-    unsigned char mac[32];
-    unsigned int length = 0;
-    HMAC(EVP_sha256(), key.constData(), 32, reinterpret_cast<const unsigned char *>("0420"), 4, mac, &length);
-    EXPECT_EQ(index, QString::fromLatin1(QByteArray(reinterpret_cast<const char *>(mac), 32).toBase64()));
+    EXPECT_EQ(index, QString::fromLatin1(opensslHmac(key, "0420").toBase64()));
     EXPECT_EQ(index.size(), 44);
     EXPECT_EQ(PinHasher::index(key, QStringLiteral("0420")), index);
     EXPECT_NE(PinHasher::index(QByteArray(32, '\x43'), QStringLiteral("0420")), index);
