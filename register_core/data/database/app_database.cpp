@@ -39,6 +39,10 @@ std::unique_ptr<SQLite::Database> openMigrated(const std::string &target)
     try {
         auto connection =
             std::make_unique<SQLite::Database>(target, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // In WAL mode a commit then survives the program being killed, and a power cut can only
+        // take back the last commits, never damage the file; what must outlive a power cut
+        // (receipt numbers) syncs fully on its own.
+        connection->exec("PRAGMA synchronous = NORMAL");
         AppDatabase::migrate(*connection);
         return connection;
     } catch (const SQLite::Exception &error) {

@@ -133,14 +133,14 @@ void EventStoreSqlite::insert(const Event &event)
 
 void EventStoreSqlite::noteInserted()
 {
-    // Outside any transaction the row is committed and the count can follow it; inside one, a
-    // later rollback could take the row back, so the count is read again when next asked.
+    // Outside any transaction the row is committed and the count follows it. Inside a caller's
+    // transaction it is counted apart, since a rollback could still take it back.
     if (isAutocommit()) {
         if (_counts) {
             ++_counts->pending;
         }
     } else {
-        _counts.reset();
+        ++_uncommittedInserts;
     }
 }
 
@@ -241,17 +241,23 @@ std::vector<Event> EventStoreSqlite::unsent()
 
 EventStoreSqlite::OutboxCounts EventStoreSqlite::counts()
 {
-    if (_counts) {
-        return *_counts;
+    const bool autocommit = isAutocommit();
+    if (autocommit && (_countsProvisional || _uncommittedInserts > 0)) {
+        // A transaction ended since: whether it committed or not, read the table again.
+        _counts.reset();
+        _countsProvisional = false;
+        _uncommittedInserts = 0;
     }
-    SQLite::Statement query(connection(), "SELECT COALESCE(SUM(failed = 0), 0), COALESCE(SUM(failed = 1), 0) "
-                                          "FROM events WHERE sent = 0");
-    query.executeStep();
-    const OutboxCounts counted{query.getColumn(0).getInt64(), query.getColumn(1).getInt64()};
-    if (isAutocommit()) {
-        _counts = counted;
+    if (!_counts) {
+        SQLite::Statement query(connection(),
+                                "SELECT COALESCE(SUM(failed = 0), 0), COALESCE(SUM(failed = 1), 0) "
+                                "FROM events WHERE sent = 0");
+        query.executeStep();
+        _counts = OutboxCounts{query.getColumn(0).getInt64() - (autocommit ? 0 : _uncommittedInserts),
+                               query.getColumn(1).getInt64()};
+        _countsProvisional = !autocommit;
     }
-    return counted;
+    return OutboxCounts{_counts->pending + (autocommit ? 0 : _uncommittedInserts), _counts->failed};
 }
 
 qint64 EventStoreSqlite::pendingCount()

@@ -86,6 +86,9 @@ private:
     QString _contractVersion;
     std::unique_ptr<SQLite::Statement> _nextSequence;
     std::unique_ptr<SQLite::Statement> _insert;
-    // Valid only as committed state: counts read inside a caller's transaction are never kept.
+    // The outbox counts without re-counting the table at every recording. Counts read inside a
+    // caller's transaction are provisional and read again once it has ended.
     std::optional<OutboxCounts> _counts;
+    bool _countsProvisional = false;
+    qint64 _uncommittedInserts = 0;
 };

@@ -278,6 +278,12 @@ TEST_F(EventStoreTest, outboxCountsAlwaysMatchTheTable)
     db().exec("COMMIT");
     check("caller committed");
 
+    db().exec("BEGIN");
+    _store.markSent({events[2].id()});
+    check("acknowledged inside a caller's transaction");
+    db().exec("ROLLBACK");
+    check("acknowledgement rolled back");
+
     EXPECT_THROW(
         record(EventType::productSaved, Json::object(), [](const Event &) { throw std::runtime_error("x"); }),
         std::runtime_error);
