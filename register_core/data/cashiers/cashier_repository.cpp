@@ -61,6 +61,8 @@ CashierRepository::CashierRepository(AppDatabase &database, const PinHasher &has
 {
     migrateCashierSchema(_database.connection(), hasher);
     normalizeOwners(_database.connection());
+    // Changes whose event could not be recorded while the register was last open go out now.
+    _publisher.publishPending();
 }
 
 std::vector<Cashier> CashierRepository::list(IncludeInactive include) const
@@ -106,6 +108,7 @@ QCoro::Task<CashierRepository::NumberCheck> CashierRepository::checkNumberAndPin
     if (const std::optional<Timestamp> end = _limiter.lockedUntil(key)) {
         co_return NumberCheck{std::nullopt, 0, end};
     }
+    const PinAttemptLimiter::Claim claim = _limiter.claim(key);
     SQLite::Statement query(
         _database.connection(),
         selectCashiers("WHERE active = 1 AND person_number = ? ORDER BY created_at ASC, id ASC "
@@ -154,6 +157,7 @@ QCoro::Task<std::optional<Cashier>> CashierRepository::verifyPinOf(QString id, Q
     if (const std::optional<Timestamp> end = _limiter.lockedUntil(key)) {
         throw PinLockedError(*end);
     }
+    const PinAttemptLimiter::Claim claim = _limiter.claim(key);
     const std::optional<CashierRow> row = findCashierRow(_database.connection(), id);
     if (row && row->cashier.active && co_await _matcher.verifyRow(*row, pin)) {
         const std::optional<CashierRow> current = findCashierRow(_database.connection(), id);
@@ -174,6 +178,7 @@ QCoro::Task<std::vector<Cashier>> CashierRepository::pinOnlyMatches(QString pin)
     if (const std::optional<Timestamp> end = _limiter.lockedUntil(pinOnlyKey)) {
         throw PinLockedError(*end);
     }
+    const PinAttemptLimiter::Claim claim = _limiter.claim(pinOnlyKey);
     std::vector<Cashier> matches = co_await _matcher.matchesForPin(pin);
     if (matches.empty()) {
         const FailedAttempt failure = _limiter.recordFailure(pinOnlyKey, FailureMemory::quietPeriod);
@@ -230,10 +235,37 @@ QCoro::Task<> CashierRepository::requirePinFree(QString pin, QString exceptId)
     if (usesPersonNumbers()) {
         co_return;
     }
+    // A refusal tells that somebody has this PIN just as a match at the PIN-only prompt would, so
+    // choosing PINs over and over is bounded by the same count: otherwise a cashier could find the
+    // owner's PIN by changing their own.
+    if (const std::optional<Timestamp> end = _limiter.lockedUntil(pinOnlyKey)) {
+        throw PinLockedError(*end);
+    }
+    const PinAttemptLimiter::Claim claim = _limiter.claim(pinOnlyKey);
     for (const Cashier &match : co_await _matcher.matchesForPin(pin)) {
         if (match.id != exceptId) {
+            const FailedAttempt failure = _limiter.recordFailure(pinOnlyKey, FailureMemory::quietPeriod);
+            if (failure.lockedUntil) {
+                throw PinLockedError(*failure.lockedUntil);
+            }
             throw PinInUseError();
         }
+    }
+}
+
+void CashierRepository::requireIndexFreeOnReturn(const QString &id)
+{
+    const std::optional<CashierRow> row = findCashierRow(_database.connection(), id);
+    if (!row || row->cashier.active || row->cashier.personNumber || usesPersonNumbers() || !row->pinIndex
+        || !row->pinIndex->startsWith(_key.tag())) {
+        return;
+    }
+    SQLite::Statement taken(_database.connection(),
+                            "SELECT 1 FROM cashiers WHERE active = 1 AND id <> ? AND pin_index = ? LIMIT 1");
+    taken.bind(1, utf8(id));
+    taken.bind(2, utf8(*row->pinIndex));
+    if (taken.executeStep()) {
+        throw PinInUseError(PinInUseError::Action::reactivating);
     }
 }
 
@@ -362,6 +394,7 @@ void CashierRepository::deactivate(const QString &id)
 
 void CashierRepository::reactivate(const QString &id)
 {
+    requireIndexFreeOnReturn(id);
     change(id, "active = 1");
 }
 

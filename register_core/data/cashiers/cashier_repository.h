@@ -41,7 +41,8 @@ public:
     std::vector<Cashier> signInCandidates(const QString &branchId, const QString &registerId) const;
 
     QCoro::Task<SignInResult> signIn(QString branchId, qint64 personNumber, QString pin, QString registerId);
-    // These return absent for a wrong PIN and throw PinLockedError while their key is locked.
+    // These return absent for a wrong PIN and throw PinLockedError while their key is locked, and
+    // StateError while another check of the same key is still under way.
     QCoro::Task<std::optional<Cashier>> verifyNumberAndPin(qint64 personNumber, QString pin);
     QCoro::Task<std::optional<Cashier>> verifyPinOf(QString id, QString pin);
     QCoro::Task<std::optional<Cashier>> findByPin(QString pin);
@@ -80,6 +81,8 @@ private:
     QCoro::Task<NumberCheck> checkNumberAndPin(qint64 personNumber, QString pin);
     QCoro::Task<std::vector<Cashier>> pinOnlyMatches(QString pin);
     QCoro::Task<> requirePinFree(QString pin, QString exceptId);
+    // A person coming back may not bring a PIN that an active person has meanwhile taken.
+    void requireIndexFreeOnReturn(const QString &id);
     bool hasAnyone() const;
     void requireNotOwner(const QString &id, CashierRule rule) const;
     void change(const QString &id, const char *assignments,

@@ -19,7 +19,10 @@ PinLockedError::PinLockedError(Timestamp lockedUntil)
 {
 }
 
-PinInUseError::PinInUseError()
-    : UserError(QStringLiteral("Ese PIN ya lo usa otra persona. Elige otro."))
+PinInUseError::PinInUseError(Action action)
+    : UserError(action == Action::settingPin
+                    ? QStringLiteral("Ese PIN ya lo usa otra persona. Elige otro.")
+                    : QStringLiteral("No se puede reactivar: su PIN ya lo usa otra persona activa. "
+                                     "Cambia antes uno de los dos PIN."))
 {
 }

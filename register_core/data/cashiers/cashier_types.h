@@ -51,5 +51,10 @@ private:
 class PinInUseError final : public UserError
 {
 public:
-    PinInUseError();
+    enum class Action {
+        settingPin,
+        reactivating,
+    };
+
+    explicit PinInUseError(Action action = Action::settingPin);
 };

@@ -1,10 +1,34 @@
 #include "pin_attempt_limiter.h"
 
 #include "domain/clock.h"
+#include "domain/errors.h"
 
 PinAttemptLimiter::PinAttemptLimiter(const Clock &clock)
     : _clock(clock)
 {
+}
+
+PinAttemptLimiter::Claim::Claim(std::weak_ptr<QSet<QString>> busy, QString key)
+    : _busy(std::move(busy))
+    , _key(std::move(key))
+{
+}
+
+PinAttemptLimiter::Claim::~Claim()
+{
+    if (const std::shared_ptr<QSet<QString>> busy = _busy.lock()) {
+        busy->remove(_key);
+    }
+}
+
+PinAttemptLimiter::Claim PinAttemptLimiter::claim(const QString &key)
+{
+    if (_busy->contains(key)) {
+        throw StateError(
+            QStringLiteral("Ya se está revisando un PIN. Espera a que termine y vuelve a intentarlo."));
+    }
+    _busy->insert(key);
+    return Claim(_busy, key);
 }
 
 std::optional<Timestamp> PinAttemptLimiter::lockedUntil(const QString &key) const

@@ -3,8 +3,10 @@
 #include "domain/timestamp.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class Clock;
@@ -33,6 +35,26 @@ public:
 
     explicit PinAttemptLimiter(const Clock &clock);
 
+    // Held while one check of a key runs. A second check of that key meanwhile is refused, so
+    // checks started together cannot all get past the lock before the first failure is counted.
+    class Claim final
+    {
+    public:
+        Claim(const Claim &) = delete;
+        Claim &operator=(const Claim &) = delete;
+        ~Claim();
+
+    private:
+        friend class PinAttemptLimiter;
+        Claim(std::weak_ptr<QSet<QString>> busy, QString key);
+
+        // Weak: a check still waiting when the register closes must not touch the limiter.
+        std::weak_ptr<QSet<QString>> _busy;
+        QString _key;
+    };
+
+    // Throws StateError while another check of the key is under way.
+    Claim claim(const QString &key);
     // The end of the key's lock while it lasts.
     std::optional<Timestamp> lockedUntil(const QString &key) const;
     FailedAttempt recordFailure(const QString &key, FailureMemory memory);
@@ -48,4 +70,5 @@ private:
 
     const Clock &_clock;
     QHash<QString, Entry> _entries;
+    std::shared_ptr<QSet<QString>> _busy = std::make_shared<QSet<QString>>();
 };

@@ -270,6 +270,27 @@ TEST_F(CashierEvents, publishesAChangeAgainWhenItsEventCouldNotBeRecorded)
     EXPECT_EQ(published().size(), before + 3) << "nothing is published twice";
 }
 
+TEST_F(CashierEvents, publishesAChangeLeftUnrecordedWhenTheRegisterOpensAgain)
+{
+    make("Dueña", "1111");
+    const Cashier ana = make("Ana", "2222");
+    const std::size_t before = published().size();
+    {
+        CashierRepository closedEarly(database, hasher, clock, ids,
+                                      [](EventType, Json, const EventProjection &) -> Event {
+                                          throw StateError(QStringLiteral("sin espacio"));
+                                      });
+        closedEarly.deactivate(ana.id);
+    }
+    EXPECT_EQ(published().size(), before);
+
+    CashierRepository reopened(database, hasher, clock, ids, recorder());
+    ASSERT_EQ(published().size(), before + 1);
+    EXPECT_EQ(published().back()["cashierId"], ana.id.toStdString());
+    EXPECT_EQ(published().back()["active"], false);
+    EXPECT_EQ(column(ana.id, "publish_pending"), QStringLiteral("0"));
+}
+
 TEST_F(CashierEvents, letsAnIncomingChangeReplaceAnUnpublishedOne)
 {
     const Cashier ana = make("Ana", "2222");

@@ -5,7 +5,16 @@
 #include "data/cashiers/pin_index_table.h"
 #include "data/pin/sha256.h"
 
+#include <QTimer>
+
 namespace {
+
+// Whether the calling thread's event loop got to run while incoming PINs were being matched.
+QCoro::Task<bool> loopRanDuringIndexing(CashierRepository &store, const bool *timerFired)
+{
+    co_await store.indexIncomingPins();
+    co_return *timerFired;
+}
 
 class PinIndex : public CashierStoreTest
 {
@@ -148,6 +157,19 @@ TEST_F(PinIndex, returnsEveryActiveHolderOfAPinIndexedFirstAndNeverAnInactiveOne
     EXPECT_EQ(matches[1].id, ana.id);
     EXPECT_TRUE(waitForTask(matcher.matchesForPin(QStringLiteral("1112"))).empty());
     EXPECT_TRUE(waitForTask(matcher.matchesForPin(QStringLiteral("11111"))).empty());
+}
+
+TEST_F(PinIndex, buildsTheTableOfAllPinsOffTheCallingThread)
+{
+    make("Dueña", "1111");
+    // A verifier the hasher refuses without deriving anything: the table is the only slow work.
+    const Cashier ana = arriving("Ana", "2222", clock.now().plusSeconds(1));
+    setColumn(ana.id, "pin_verifier", QStringLiteral("pbkdf2-sha256$0$$"));
+
+    bool timerFired = false;
+    QTimer::singleShot(0, [&timerFired] { timerFired = true; });
+    EXPECT_TRUE(waitForTask(loopRanDuringIndexing(store(), &timerFired)));
+    EXPECT_EQ(column(ana.id, "pin_pending"), QStringLiteral("0"));
 }
 
 TEST_F(PinIndex, buildsTheTableOfAllTenThousandPins)

@@ -242,6 +242,54 @@ TEST_F(SignIn, boundsGuessesOfOnePersonsPin)
         << "inactive people never pass";
 }
 
+TEST_F(SignIn, checksOnePinOfAKindAtATimeSoParallelGuessesCannotOutrunTheCount)
+{
+    const Cashier owner = make("Dueña", "1111");
+    const Cashier ana = make("Ana", "2222");
+    giveNumber(ana, 2);
+    const QString busy =
+        QStringLiteral("Ya se está revisando un PIN. Espera a que termine y vuelve a intentarlo.");
+
+    struct Row
+    {
+        const char *name;
+        std::function<QCoro::Task<>()> start;
+        std::function<void()> again;
+        std::function<void()> other;
+    };
+    const auto discard = [](auto task) -> QCoro::Task<> { co_await std::move(task); };
+    const Row rows[] = {
+        {"a person number",
+         [&] {
+             return discard(store().signIn(QStringLiteral("branch-1"), 2, QStringLiteral("0001"),
+                                           QStringLiteral("register-1")));
+         },
+         [&] { waitForTask(store().verifyNumberAndPin(2, QStringLiteral("0002"))); },
+         [&] { waitForTask(store().verifyNumberAndPin(7, QStringLiteral("0002"))); }},
+        {"one person", [&] { return discard(store().verifyPinOf(ana.id, QStringLiteral("0001"))); },
+         [&] { waitForTask(store().verifyPinOf(ana.id, QStringLiteral("0002"))); },
+         [&] { waitForTask(store().verifyPinOf(owner.id, QStringLiteral("0002"))); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QCoro::Task<> first = row.start();
+        const auto refused = errorOf<StateError>(row.again);
+        ASSERT_TRUE(refused) << "a second check of the same kind waits for the first";
+        EXPECT_EQ(refused->userMessage(), busy);
+        EXPECT_NO_THROW(row.other()) << "checks of other people go on";
+        waitForTask(std::move(first));
+        EXPECT_NO_THROW(row.again()) << "and the next one is taken once the first is done";
+    }
+
+    // The PIN-only prompt and choosing a PIN share one count, and so one turn.
+    setColumn(ana.id, "person_number", std::nullopt);
+    QCoro::Task<> prompt = discard(store().findByPin(QStringLiteral("2222")));
+    EXPECT_TRUE(errorOf<StateError>([&] { waitForTask(store().findByPin(QStringLiteral("0002"))); }));
+    EXPECT_TRUE(errorOf<StateError>([&] { waitForTask(store().changePin(ana.id, QStringLiteral("3333"))); }));
+    waitForTask(std::move(prompt));
+    EXPECT_EQ(waitForTask(store().findByPin(QStringLiteral("2222")))->id, ana.id);
+}
+
 TEST_F(SignIn, refusesAPinAnotherActivePersonHasWhilePinsAloneIdentifyPeople)
 {
     const Cashier owner = make("Dueña", "1111");
@@ -261,6 +309,59 @@ TEST_F(SignIn, refusesAPinAnotherActivePersonHasWhilePinsAloneIdentifyPeople)
 
     giveNumber(owner, 1);
     EXPECT_EQ(make("Caro", "1111").name, QStringLiteral("Caro")) << "numbers tell people apart";
+}
+
+TEST_F(SignIn, boundsProbingForPinsInUseByChangingOnesOwn)
+{
+    make("Dueña", "1111");
+    make("Beto", "3333");
+    const Cashier ana = make("Ana", "2222");
+    const auto changeTo = [&](const char *pin) {
+        waitForTask(store().changePin(ana.id, QString::fromLatin1(pin)));
+    };
+    for (const char *taken : {"1111", "3333", "1111"}) {
+        SCOPED_TRACE(taken);
+        EXPECT_TRUE(errorOf<PinInUseError>([&] { changeTo(taken); }));
+    }
+    EXPECT_FALSE(waitForTask(store().findByPin(QStringLiteral("0001"))))
+        << "a miss at the prompt adds to the same count";
+    const auto lockedUntil = lockOf([&] { changeTo("3333"); });
+    ASSERT_TRUE(lockedUntil) << "the fifth refusal locks";
+    EXPECT_EQ(*lockedUntil, clock.now().plusSeconds(300));
+    EXPECT_TRUE(lockOf([&] { changeTo("4444"); })) << "even a free PIN waits while the lock lasts";
+    EXPECT_TRUE(lockOf([&] { waitForTask(store().findByPin(QStringLiteral("1111"))); }));
+    EXPECT_EQ(waitForTask(store().verifyPinOf(ana.id, QStringLiteral("2222")))->id, ana.id)
+        << "her PIN is unchanged";
+
+    clock.advanceSeconds(300);
+    changeTo("4444");
+    EXPECT_EQ(waitForTask(store().findByPin(QStringLiteral("4444")))->id, ana.id);
+}
+
+TEST_F(SignIn, refusesToBringBackAPersonWhosePinAnActivePersonTookMeanwhile)
+{
+    const Cashier owner = make("Dueña", "1111");
+    const Cashier ana = make("Ana", "2222");
+    store().deactivate(ana.id);
+    const Cashier beto = make("Beto", "2222");
+    const std::size_t before = published().size();
+
+    const auto refused = errorOf<PinInUseError>([&] { store().reactivate(ana.id); });
+    ASSERT_TRUE(refused);
+    EXPECT_EQ(refused->userMessage(), QStringLiteral("No se puede reactivar: su PIN ya lo usa otra persona "
+                                                     "activa. Cambia antes uno de los dos PIN."));
+    EXPECT_FALSE(store().findById(ana.id)->active);
+    EXPECT_EQ(published().size(), before) << "nothing changed, nothing published";
+
+    waitForTask(store().changePin(beto.id, QStringLiteral("3333")));
+    store().reactivate(ana.id);
+    EXPECT_EQ(waitForTask(store().findByPin(QStringLiteral("2222")))->id, ana.id);
+
+    store().deactivate(ana.id);
+    waitForTask(store().changePin(beto.id, QStringLiteral("2222")));
+    giveNumber(owner, 1);
+    store().reactivate(ana.id);
+    EXPECT_TRUE(store().findById(ana.id)->active) << "numbers tell people apart";
 }
 
 TEST_F(SignIn, authorisesNobodyWithAPinThatTwoActivePeopleShare)

@@ -106,8 +106,8 @@ TEST_F(PinHasherTest, answersFalseForEveryMalformedVerifier)
         {"count not a number", withFields({"pbkdf2-sha256", "abc", saltText, hash})},
         {"count past ten million", withFields({"pbkdf2-sha256", "10000001", saltText, hash})},
         {"empty count", withFields({"pbkdf2-sha256", "", saltText, hash})},
-        {"salt of 52 bytes", verifierOf(QStringLiteral("1234"), QByteArray(52, 's'), 10)
-                                 .replace(QStringLiteral("$10$"), QStringLiteral("$10$"))},
+        // Right for the PIN in every other way: only the salt's length refuses it.
+        {"salt of 52 bytes", verifierOf(QStringLiteral("1234"), QByteArray(52, 's'), 10)},
         {"hash of 31 bytes", withFields({"pbkdf2-sha256", "10", saltText, hashOf(31)})},
         {"hash of 33 bytes", withFields({"pbkdf2-sha256", "10", saltText, hashOf(33)})},
         {"three fields", withFields({"pbkdf2-sha256", "10", saltText})},
