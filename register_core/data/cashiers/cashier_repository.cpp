@@ -313,7 +313,7 @@ VALUES (?, ?, '', ?, 1, ?, ?, ?, ?, ?, 0, ?, 'register', ?, ?, 1))sql");
     insert.bind(3, utf8(now));
     insert.bind(4, utf8(cashierRoleKey(first ? CashierRole::owner : details.role)));
     insert.bind(5, utf8(encodeCashierPermissions(details.permissions)));
-    bindOptionalText(insert, 6, details.locale);
+    bindOptional(insert, 6, details.locale);
     insert.bind(7, utf8(verifier));
     insert.bind(8, utf8(index));
     insert.bind(9, utf8(now));

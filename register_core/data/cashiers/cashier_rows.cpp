@@ -13,25 +13,21 @@ constexpr const char *columns =
     "must_change_pin, updated_at, source, pin_index, pin_pending, person_number, "
     "branch_ids, register_ids, given_names, surnames";
 
-std::optional<QString> optionalText(SQLite::Statement &query, const char *column)
+std::optional<QString> optionalColumnText(SQLite::Statement &query, const char *column)
 {
-    const SQLite::Column value = query.getColumn(column);
-    if (value.isNull()) {
-        return std::nullopt;
-    }
-    return QString::fromStdString(value.getString());
+    return optionalText(query.getColumn(column));
 }
 
-QString text(SQLite::Statement &query, const char *column)
+QString columnText(SQLite::Statement &query, const char *column)
 {
-    return optionalText(query, column).value_or(QString());
+    return textOf(query.getColumn(column));
 }
 
 // An id list that does not read as a JSON list of texts restricts the person to nowhere rather
 // than opening every branch.
 std::optional<QStringList> idList(SQLite::Statement &query, const char *column)
 {
-    const std::optional<QString> stored = optionalText(query, column);
+    const std::optional<QString> stored = optionalColumnText(query, column);
     if (!stored) {
         return std::nullopt;
     }
@@ -55,29 +51,29 @@ CashierRow rowFrom(SQLite::Statement &query)
 {
     CashierRow row;
     Cashier &cashier = row.cashier;
-    cashier.id = text(query, "id");
-    cashier.name = text(query, "name");
-    cashier.role = cashierRoleFromKey(text(query, "role"));
-    cashier.permissions = decodeCashierPermissions(text(query, "permissions"));
+    cashier.id = columnText(query, "id");
+    cashier.name = columnText(query, "name");
+    cashier.role = cashierRoleFromKey(columnText(query, "role"));
+    cashier.permissions = decodeCashierPermissions(columnText(query, "permissions"));
     cashier.active = query.getColumn("active").getInt() == 1;
-    cashier.locale = optionalText(query, "locale");
+    cashier.locale = optionalColumnText(query, "locale");
     cashier.mustChangePin =
         cashier.role != CashierRole::owner && query.getColumn("must_change_pin").getInt() == 1;
     if (!query.getColumn("person_number").isNull()) {
         cashier.personNumber = query.getColumn("person_number").getInt64();
     }
-    cashier.givenNames = optionalText(query, "given_names");
-    cashier.surnames = optionalText(query, "surnames");
+    cashier.givenNames = optionalColumnText(query, "given_names");
+    cashier.surnames = optionalColumnText(query, "surnames");
     cashier.branchIds = idList(query, "branch_ids");
     cashier.registerIds = idList(query, "register_ids");
 
-    row.pinHash = text(query, "pin_hash");
-    row.pinVerifier = optionalText(query, "pin_verifier");
-    row.pinIndex = optionalText(query, "pin_index");
+    row.pinHash = columnText(query, "pin_hash");
+    row.pinVerifier = optionalColumnText(query, "pin_verifier");
+    row.pinIndex = optionalColumnText(query, "pin_index");
     row.pinPending = query.getColumn("pin_pending").getInt() == 1;
-    row.createdAt = text(query, "created_at");
-    row.updatedAt = optionalText(query, "updated_at");
-    row.source = text(query, "source");
+    row.createdAt = columnText(query, "created_at");
+    row.updatedAt = optionalColumnText(query, "updated_at");
+    row.source = columnText(query, "source");
     return row;
 }
 
@@ -105,20 +101,6 @@ std::optional<CashierRow> findCashierRow(SQLite::Database &database, const QStri
         return std::nullopt;
     }
     return rowFrom(query);
-}
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-void bindOptionalText(SQLite::Statement &statement, int index, const std::optional<QString> &text)
-{
-    if (text) {
-        statement.bind(index, utf8(*text));
-    } else {
-        statement.bind(index);
-    }
 }
 
 QString legacyPinHash(const QString &id, const QString &pin)

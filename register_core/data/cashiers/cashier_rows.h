@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sql_values.h"
 #include "domain/cashier.h"
 
 #include <QString>
@@ -32,9 +33,6 @@ std::string selectCashiers(const char *rest);
 // Steps through a query made with selectCashiers.
 std::vector<CashierRow> readCashierRows(SQLite::Statement &query);
 std::optional<CashierRow> findCashierRow(SQLite::Database &database, const QString &id);
-
-std::string utf8(const QString &text);
-void bindOptionalText(SQLite::Statement &statement, int index, const std::optional<QString> &text);
 
 // The old fast hash of a PIN, still accepted where a person has nothing better.
 QString legacyPinHash(const QString &id, const QString &pin);

@@ -247,6 +247,9 @@ TEST_F(SignIn, checksOnePinOfAKindAtATimeSoParallelGuessesCannotOutrunTheCount)
     const Cashier owner = make("Dueña", "1111");
     const Cashier ana = make("Ana", "2222");
     giveNumber(ana, 2);
+    // A full-strength verifier keeps the first check on its worker while the second one arrives.
+    const PinHasher fullStrength(random);
+    setColumn(ana.id, "pin_verifier", waitForTask(fullStrength.create(QStringLiteral("2222"))));
     const QString busy =
         QStringLiteral("Ya se está revisando un PIN. Espera a que termine y vuelve a intentarlo.");
 
