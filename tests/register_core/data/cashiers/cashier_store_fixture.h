@@ -7,8 +7,7 @@
 #include "domain/errors.h"
 #include "domain/event.h"
 #include "domain/ulid.h"
-#include "support/fake_clock.h"
-#include "support/fake_random.h"
+#include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 
 #include <QTemporaryDir>
@@ -19,17 +18,10 @@
 
 // A cashier store on a real database file, recording its events in the real event store, with a
 // fake clock and a quick hasher (few iterations) so that tests stay fast.
-class CashierStoreTest : public testing::Test
+class CashierStoreTest : public testing::Test, protected TestRegisterDatabase
 {
 protected:
     static constexpr int quickIterations = 64;
-
-    CashierStoreTest()
-        : database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
-        , ids(clock, random)
-        , events(database, clock)
-    {
-    }
 
     CashierRepository &store()
     {
@@ -46,11 +38,7 @@ protected:
             if (failRecording) {
                 throw StateError(QStringLiteral("disco lleno"));
             }
-            return events.append(
-                [&](qint64 sequence) {
-                    return Event::create(identity, type, std::move(payload), sequence, clock, ids);
-                },
-                project);
+            return record(type, payload, project);
         };
     }
 
@@ -59,8 +47,6 @@ protected:
         return waitForTask(store().create(QString::fromUtf8(givenNames), QString::fromLatin1(pin),
                                           QString::fromUtf8(surnames), std::move(details)));
     }
-
-    SQLite::Database &db() { return database.connection(); }
 
     // One value of one row; an empty optional for NULL or no row.
     std::optional<QString> column(const QString &id, const char *name)
@@ -107,14 +93,6 @@ protected:
 
     QString verifierOf(const char *pin) { return waitForTask(hasher.create(QString::fromLatin1(pin))); }
 
-    const Identity identity{QStringLiteral("org-1"), QStringLiteral("branch-1"), QStringLiteral("register-1"),
-                            QStringLiteral("user-1"), QStringLiteral("A1")};
-    QTemporaryDir dir;
-    FakeClock clock;
-    FakeRandom random;
-    AppDatabase database;
-    UlidGenerator ids;
-    EventStoreSqlite events;
     PinHasher hasher{random, quickIterations};
     bool failRecording = false;
 
