@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+// Lays its items out in lines like words: as many as fit on a line, then the next line. Items keep
+// their size hint (held to the width); each is centred across its line.
+class LWrapLayout final : public QLayout
+{
+    Q_OBJECT
+
+public:
+    LWrapLayout(qreal spacing, qreal runSpacing, QWidget *parent = nullptr);
+    ~LWrapLayout() override;
+
+    // Where the items of a line stand: from the left (the default) or against the right.
+    void setAlignEnd(bool alignEnd);
+
+    void addItem(QLayoutItem *item) override;
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    int count() const override { return int(_items.size()); }
+
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+    void setGeometry(const QRect &rect) override;
+
+    // The number of lines the items take in the width.
+    int lineCount(int width) const;
+
+private:
+    int flow(const QRect &rect, bool apply, int *lines = nullptr) const;
+
+    QList<QLayoutItem *> _items;
+    qreal _spacing;
+    qreal _runSpacing;
+    bool _alignEnd = false;
+};
+
+// Empties a layout, nested layouts included; the controls it held go with the next event loop.
+void lClearLayout(QLayout *layout);
