@@ -7,6 +7,7 @@
 #include "ui/design/l_tap.h"
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_window_watch.h"
+#include "ui/design/l_wrap.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -145,8 +146,7 @@ public:
     {
         // A title may be the one whose tap led here: it goes with the next event loop.
         for (QWidget *old : std::as_const(_titles)) {
-            old->hide();
-            old->deleteLater();
+            lDiscard(old);
         }
         _titles.clear();
         const LDataTableLogic &logic = table.logic();
@@ -388,8 +388,7 @@ void LDataTable::layoutBody()
     }
     if (shown != _shown || _builtGeneration != _generation) {
         for (QWidget *row : std::as_const(_rowWidgets)) {
-            row->hide();
-            row->deleteLater();
+            lDiscard(row);
         }
         _rowWidgets.clear();
         _shown = shown;

@@ -154,13 +154,11 @@ bool LDataTableToolbar::isEmpty() const
 void LDataTableToolbar::rebuildActions(bool narrow)
 {
     for (SBtn *button : std::as_const(_buttons)) {
-        button->hide();
-        button->deleteLater();
+        lDiscard(button);
     }
     _buttons.clear();
     if (_more != nullptr) {
-        _more->hide();
-        _more->deleteLater();
+        lDiscard(_more);
         _more = nullptr;
     }
     const QList<LDataAction> &actions = _table.spec().actions;
@@ -212,8 +210,7 @@ void LDataTableToolbar::refresh(int visibleCount)
         }
         _count->setText(spec.countLabel(spec.totalCount.value_or(visibleCount)));
     } else if (_count != nullptr) {
-        _count->deleteLater();
-        _count->hide();
+        lDiscard(_count);
         _count = nullptr;
     }
     if (spec.searchHint && _search == nullptr) {
@@ -230,8 +227,7 @@ void LDataTableToolbar::refresh(int visibleCount)
                              this);
         _search->show();
     } else if (!spec.searchHint && _search != nullptr) {
-        _search->deleteLater();
-        _search->hide();
+        lDiscard(_search);
         _search = nullptr;
     }
     if (spec.views) {
@@ -256,8 +252,7 @@ void LDataTableToolbar::refresh(int visibleCount)
             _views->setOptions(options, chosen);
         }
     } else if (_views != nullptr) {
-        _views->deleteLater();
-        _views->hide();
+        lDiscard(_views);
         _views = nullptr;
     }
     if (_actionsNarrow != narrow) {
@@ -271,8 +266,7 @@ void LDataTableToolbar::refresh(int visibleCount)
         }
         static_cast<FilterButton *>(_filter)->show(logic.filterButtonLabel(), logic.activeCount(), !narrow);
     } else if (_filter != nullptr) {
-        _filter->deleteLater();
-        _filter->hide();
+        lDiscard(_filter);
         _filter = nullptr;
     }
     if (_menuContent) {

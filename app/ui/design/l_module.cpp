@@ -3,6 +3,7 @@
 #include "ui/design/l_shadow.h"
 #include "ui/design/l_tap.h"
 #include "ui/design/l_text_label.h"
+#include "ui/design/l_wrap.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -146,6 +147,8 @@ void LSubNav::rebuild()
         }
         row->addWidget(new SubNavItem(item, item.value == _current, tap, _track));
     }
+    // The old track may hold the item whose tap led here: it goes later, not now.
+    lDiscard(_scroll->takeWidget());
     _scroll->setWidget(_track);
     _track->resize(_track->sizeHint().width(), int(trackHeight));
     _scroll->horizontalScrollBar()->setValue(scrolled);

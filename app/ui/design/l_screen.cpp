@@ -208,8 +208,7 @@ void LScreen::rebuild()
     _hasBack = hasBack;
     keepGiven();
     if (_content != nullptr) {
-        _content->hide();
-        _content->deleteLater();
+        lDiscard(_content);
     }
     if (inTab) {
         _content = new QWidget;

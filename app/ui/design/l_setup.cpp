@@ -4,6 +4,7 @@
 #include "ui/design/l_icons.h"
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_window_watch.h"
+#include "ui/design/l_wrap.h"
 #include "ui/line_icon/line_icon.h"
 
 #include <QBoxLayout>
@@ -64,8 +65,7 @@ void LSetupFrame::rebuild()
         _spec.content->hide();
     }
     if (_body != nullptr) {
-        _body->hide();
-        _body->deleteLater();
+        lDiscard(_body);
     }
     _body = new QWidget;
     _scroll = verticalScroller();
@@ -191,7 +191,9 @@ int LGrid::arrange(int width, bool apply) const
         int rowHeight = 0;
         for (int i = start; i < std::min<int>(start + columns, _children.size()); ++i) {
             const QWidget *child = _children.at(i);
-            const int height = child->hasHeightForWidth() ? child->heightForWidth(int(cell)) : child->sizeHint().height();
+            const int height = std::max(child->hasHeightForWidth() ? child->heightForWidth(int(cell))
+                                                                   : child->sizeHint().height(),
+                                        child->minimumHeight());
             rowHeight = std::max(rowHeight, height);
         }
         if (apply) {

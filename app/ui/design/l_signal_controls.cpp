@@ -3,6 +3,7 @@
 #include "ui/design/l_shadow.h"
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_window_watch.h"
+#include "ui/design/l_wrap.h"
 #include "ui/line_icon/line_icon.h"
 
 #include <QHBoxLayout>
@@ -183,6 +184,8 @@ void SSeg::rebuild()
         }
         layout->addWidget(face);
     }
+    // The old row may hold the option whose tap led here: it goes later, not now.
+    lDiscard(_scroll->takeWidget());
     _scroll->setWidget(row);
     _row = row;
     _row->adjustSize();

@@ -219,8 +219,7 @@ void SHeader::rebuild()
         given->hide();
     }
     if (_content != nullptr) {
-        _content->hide();
-        _content->deleteLater();
+        lDiscard(_content);
     }
     _flow = nullptr;
     auto *outer = static_cast<QVBoxLayout *>(layout());

@@ -5,6 +5,7 @@
 #include "ui/design/l_tap.h"
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_window_watch.h"
+#include "ui/design/l_wrap.h"
 #include "ui/line_icon/line_icon.h"
 
 #include <QHBoxLayout>
@@ -113,8 +114,7 @@ void SPager::rebuild()
 {
     while (QLayoutItem *item = _row->takeAt(0)) {
         if (item->widget() != nullptr) {
-            item->widget()->deleteLater();
-            item->widget()->hide();
+            lDiscard(item->widget());
         }
         delete item;
     }
@@ -252,8 +252,7 @@ void SPagedList::relayout()
     _items->setGeometry(0, 0, width(), std::max(0, int(available)));
     if (!_built || shown != _shown) {
         for (QWidget *old : _items->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
-            old->hide();
-            old->deleteLater();
+            lDiscard(old);
         }
         _shown = shown;
         _built = true;

@@ -139,11 +139,23 @@ void lClearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
+            lDiscard(widget);
         } else if (QLayout *inner = item->layout()) {
             lClearLayout(inner);
         }
         delete item;
     }
+}
+
+void lDiscard(QWidget *control)
+{
+    if (control == nullptr) {
+        return;
+    }
+    control->hide();
+    control->setObjectName(QString());
+    for (QObject *child : control->findChildren<QObject *>()) {
+        child->setObjectName(QString());
+    }
+    control->deleteLater();
 }

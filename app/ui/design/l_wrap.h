@@ -42,3 +42,7 @@ private:
 
 // Empties a layout, nested layouts included; the controls it held go with the next event loop.
 void lClearLayout(QLayout *layout);
+
+// Takes a control out of sight for good: hidden, unnamed (so no lookup by key finds it while it
+// waits) and deleted with the next event loop. Safe for the control whose tap led here.
+void lDiscard(QWidget *control);

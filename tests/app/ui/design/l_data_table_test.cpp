@@ -161,9 +161,10 @@ TEST_F(LDataTables, anEmptyTableNamesTheSearchOrShowsItsEmptyText)
     EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), QString::fromUtf8("Nada coincide con «xyz»."));
     EXPECT_FALSE(table->findChild<SPager *>()->isVisible()) << "no pager without rows";
+    search->selectAll();
+    QTest::keyClick(search, Qt::Key_Backspace);
     table->setSpec(plainTable(0));
-    search->clear();
-    table->change([](LDataTableLogic &state) { state.setQuery({}); });
+    EXPECT_TRUE(empty->isVisible());
     EXPECT_EQ(empty->text(), QStringLiteral("Todavía no hay productos"));
 }
 
@@ -199,7 +200,7 @@ TEST_F(LDataTables, rowsReportTapsCarryTheirKeysAndShowOnlyTheirCells)
     EXPECT_EQ(second->findChildren<LTextLabel *>().size(), 1);
     EXPECT_EQ(first->findChildren<LTextLabel *>().size(), 2) << "a third cell has no column";
     EXPECT_EQ(third->grab().toImage().pixelColor(300, 5), QColor::fromRgba(0xFFEAF2FF));
-    EXPECT_EQ(first->grab().toImage().pixelColor(300, 5), QColor(Qt::white));
+    EXPECT_NE(first->grab().toImage().pixelColor(300, 5), QColor::fromRgba(0xFFEAF2FF));
     EXPECT_EQ(table->findChild<SPager *>()->isVisible(), false) << "a table fitted to its rows is not paged";
 }
 

@@ -115,7 +115,7 @@ TEST_F(LExpiryFields, typingSetsTheDateAndKeepsUnreadableText)
     QTest::keyClicks(field->input(), QStringLiteral("21/5"));
     EXPECT_EQ(changes.last(), QDate(2026, 5, 21));
     EXPECT_EQ(status->text(), QString::fromUtf8("Vence en 1 día"));
-    field->input()->clear();
+    field->input()->selectAll();
     QTest::keyClicks(field->input(), QStringLiteral("31/4/27"));
     EXPECT_EQ(changes.last(), std::nullopt);
     EXPECT_EQ(field->input()->text(), QStringLiteral("31/4/27"));
@@ -140,7 +140,7 @@ TEST_F(LExpiryFields, aQuickPillWritesItsDateAndTypingTheSameDateSelectsIt)
     settle();
     EXPECT_EQ(last, QDate(2026, 6, 20));
     EXPECT_EQ(field->input()->text(), QStringLiteral("20/06/26"));
-    field->input()->clear();
+    field->input()->selectAll();
     QTest::keyClicks(field->input(), QStringLiteral("23/5"));
     settle();
     auto *pill = field->findChild<LFilterPill *>(QString::fromUtf8("caducidad-+3 días"));

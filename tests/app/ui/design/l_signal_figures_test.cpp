@@ -1,4 +1,5 @@
 #include "design_fixture.h"
+#include "render_alone.h"
 #include "ui/design/l_icons.h"
 #include "ui/design/l_signal_field.h"
 #include "ui/design/l_signal_figures.h"
@@ -104,7 +105,7 @@ TEST(SSalesBars, barsRiseFromThreePixelsToTheFullHeight)
     SSalesBars bars({2, 4}, 24, 5);
     bars.resize(bars.sizeHint());
     EXPECT_EQ(bars.sizeHint(), QSize(12, 24));
-    const QImage image = bars.grab().toImage();
+    const QImage image = renderAlone(&bars);
     EXPECT_EQ(image.pixelColor(9, 20), QColor::fromRgba(0xFF0066FF)) << "the last bar is full blue";
     EXPECT_NEAR(image.pixelColor(2, 22).alphaF(), 0.3, 0.02);
 }

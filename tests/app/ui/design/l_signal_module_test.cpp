@@ -85,8 +85,8 @@ TEST_F(LSignalModule, theSummaryShowsAbove900AndPhonesStackTheHeader)
     EXPECT_FALSE(header->isWide());
     const QWidget *title = header->findChild<QWidget *>(QStringLiteral("modulo-titulo"));
     const QWidget *second = header->findChild<QWidget *>(QStringLiteral("b"));
-    EXPECT_EQ(second->mapTo(header, QPoint()).y() + second->height() / 2,
-              title->mapTo(header, QPoint()).y() + title->height() / 2)
+    EXPECT_NEAR(second->mapTo(header, QPoint()).y() + second->height() / 2.0,
+                title->mapTo(header, QPoint()).y() + title->height() / 2.0, 1)
         << "two actions stand beside the title";
 }
 

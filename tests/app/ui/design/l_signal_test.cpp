@@ -1,4 +1,5 @@
 #include "design_fixture.h"
+#include "render_alone.h"
 #include "ui/design/l_icons.h"
 #include "ui/design/l_signal.h"
 #include "ui/design/l_signal_button.h"
@@ -95,7 +96,7 @@ TEST_F(LSignal, aButtonWithoutActionIsFadedAndIgnoresTaps)
     EXPECT_DOUBLE_EQ(live->drawnOpacity(), 1.0);
     EXPECT_EQ(live->toolTip(), QStringLiteral("Hace algo"));
     // Faded, the neutral fill keeps its colour at 45 %.
-    const QColor fill = idle->grab().toImage().pixelColor(3, idle->height() / 2);
+    const QColor fill = renderAlone(idle).pixelColor(3, idle->height() / 2);
     EXPECT_NEAR(fill.alphaF(), 0.45, 0.02);
 }
 
@@ -172,7 +173,7 @@ TEST(SBolt, theShapeScalesFromItsGrid)
     EXPECT_EQ(shape.at(3), QPointF(20, 44));
     SBolt bolt(24, Qt::blue);
     bolt.resize(24, 24);
-    const QImage image = bolt.grab().toImage();
+    const QImage image = renderAlone(&bolt);
     EXPECT_EQ(image.pixelColor(12, 12), QColor(Qt::blue));
     EXPECT_EQ(image.pixelColor(2, 22).alpha(), 0);
 }
