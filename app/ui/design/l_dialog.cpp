@@ -4,17 +4,16 @@
 #include "ui/design/l_dialog_boxes.h"
 #include "ui/design/l_icons.h"
 #include "ui/design/l_overlay.h"
-#include "ui/design/l_shadow.h"
+#include "ui/design/l_paint.h"
 #include "ui/design/l_text_label.h"
 
 #include <QBoxLayout>
+#include <QCoro/QCoroSignal>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-
-#include <QCoro/QCoroSignal>
 
 #include <cmath>
 
@@ -86,6 +85,12 @@ private:
     DialogCard &_card;
 };
 
+// The height a layout wants at a width, whether or not any of its items wrap.
+int layoutHeight(QLayout &layout, int width)
+{
+    return layout.hasHeightForWidth() ? layout.totalHeightForWidth(width) : layout.totalSizeHint().height();
+}
+
 QVBoxLayout *stack(QWidget *owner, qreal gap, const QList<QWidget *> &items)
 {
     auto *layout = new QVBoxLayout(owner);
@@ -130,6 +135,11 @@ LDialog::LDialog(LDialogSpec spec, QWidget *parent)
     , _card(new DialogCard(this))
 {
     setObjectName(_spec.key);
+    parkGivenControls();
+}
+
+void LDialog::parkGivenControls()
+{
     for (QWidget *item : _spec.body + _spec.side + _spec.actions) {
         item->setParent(this);
         item->hide();
@@ -140,7 +150,10 @@ LDialog::LDialog(LDialogSpec spec, QWidget *parent)
     }
 }
 
-bool LDialog::isShort(const QWidget *context) { return LBreakpoints::isShortWindow(windowSizeOf(context).height()); }
+bool LDialog::isShort(const QWidget *context)
+{
+    return LBreakpoints::isShortWindow(windowSizeOf(context).height());
+}
 
 LDialogFrameInput LDialog::frameInput() const
 {
@@ -274,14 +287,7 @@ QWidget *LDialog::buildActionBand()
 void LDialog::rebuild()
 {
     // The spec's controls move into the new layouts; only the frame's own parts are dropped.
-    for (QWidget *item : _spec.body + _spec.side + _spec.actions) {
-        item->setParent(this);
-        item->hide();
-    }
-    if (_spec.headerExtra != nullptr) {
-        _spec.headerExtra->setParent(this);
-        _spec.headerExtra->hide();
-    }
+    parkGivenControls();
     delete _card->layout();
     for (QWidget *child : _card->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         delete child;
@@ -301,8 +307,9 @@ void LDialog::rebuild()
         _scroll->setWidgetResizable(true);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _scroll->viewport()->setAutoFillBackground(false);
-        _content->setAutoFillBackground(false);
         _scroll->setWidget(_content);
+        // The card's white shows through: setWidget turns the content's own fill on.
+        _content->setAutoFillBackground(false);
         column->addWidget(_scroll, 1);
     } else {
         column->addWidget(_content, 1);
@@ -318,8 +325,8 @@ void LDialog::placeCard()
 {
     const LDialogFrameInput input = frameInput();
     const qreal width = dialogCardWidth(input);
-    const int contentHeight = _content->layout()->totalHeightForWidth(int(width));
-    const int bandHeight = _band != nullptr ? _band->layout()->totalHeightForWidth(int(width)) : 0;
+    const int contentHeight = layoutHeight(*_content->layout(), int(width));
+    const int bandHeight = _band != nullptr ? layoutHeight(*_band->layout(), int(width)) : 0;
     const QRectF local = dialogCardRect(input, contentHeight + bandHeight);
     // The card stands where the window puts it, wherever this frame itself sits.
     const QPoint origin = isWindow() ? QPoint() : mapFrom(window(), QPoint(0, 0));
@@ -377,8 +384,8 @@ LDialogActions::LDialogActions(const QList<QWidget *> &actions, QWidget *parent)
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
-LRoute *showLDialog(QWidget *context, const LDialogBuilder &builder, std::function<void(const QVariant &)> onClosed,
-                    bool barrierDismissible)
+LRoute *showLDialog(QWidget *context, const LDialogBuilder &builder,
+                    std::function<void(const QVariant &)> onClosed, bool barrierDismissible)
 {
     if (context == nullptr) {
         if (onClosed) {
@@ -414,14 +421,12 @@ LRoute *showLConfirm(QWidget *context, const LConfirmSpec &spec, std::function<v
 {
     const auto builder = [spec](LRoute &route) -> QWidget * {
         QPointer<LRoute> target(&route);
-        auto *cancel = new LSecondaryButton({.key = spec.cancelKey,
-                                             .label = spec.cancelLabel,
-                                             .onPressed =
-                                                 [target] {
-                                                     if (target) {
-                                                         target->close(false);
-                                                     }
-                                                 }});
+        auto *cancel =
+            new LSecondaryButton({.key = spec.cancelKey, .label = spec.cancelLabel, .onPressed = [target] {
+                                      if (target) {
+                                          target->close(false);
+                                      }
+                                  }});
         auto *confirm = new LPrimaryButton({.key = spec.confirmKey,
                                             .label = spec.confirmLabel,
                                             .onPressed =
