@@ -2,7 +2,7 @@
 
 #include "ui/design/l_button_base.h"
 #include "ui/design/l_overlay.h"
-#include "ui/design/l_shadow.h"
+#include "ui/design/l_paint.h"
 #include "ui/line_icon/line_icon.h"
 
 #include <QMouseEvent>

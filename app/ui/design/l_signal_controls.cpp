@@ -1,6 +1,6 @@
 #include "ui/design/l_signal_controls.h"
 
-#include "ui/design/l_shadow.h"
+#include "ui/design/l_paint.h"
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_window_watch.h"
 #include "ui/design/l_wrap.h"

@@ -2,7 +2,7 @@
 
 #include "ui/design/l_menu.h"
 #include "ui/design/l_overlay.h"
-#include "ui/design/l_shadow.h"
+#include "ui/design/l_paint.h"
 #include "ui/design/l_signal.h"
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_window_watch.h"
