@@ -31,7 +31,7 @@ LCard::LCard(LCardSpec spec, QWidget *parent)
             column->addSpacing(15);
         }
         if (spec.child != nullptr) {
-            column->addWidget(spec.child);
+            column->addWidget(spec.child, 1);
         }
     }
     if (content == nullptr) {

@@ -48,7 +48,7 @@ public:
         : LTapSurface(parent)
         , _country(country)
     {
-        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Expanding);
+        setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         setToolTip(QStringLiteral("País del teléfono"));
     }
 
@@ -159,6 +159,7 @@ LPhoneField::LPhoneField(LPhoneFieldSpec spec, QWidget *parent)
         _spec.controller != nullptr ? _spec.controller->text() : QString(), _spec.storeCountry);
     _country = parsed.country;
     _national->setText(parsed.national);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(8);

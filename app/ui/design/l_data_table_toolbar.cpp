@@ -622,9 +622,7 @@ void LDataTableFilterMenu::refresh(int visibleCount)
     updateGeometry();
 }
 
-int LDataTableFilterMenu::heightForWidth(int width) const
+QSize LDataTableFilterMenu::sizeHint() const
 {
-    return layout() != nullptr ? layout()->totalHeightForWidth(width) : 0;
+    return {int(menuWidth), lLayoutHeightForWidth(layout(), int(menuWidth))};
 }
-
-QSize LDataTableFilterMenu::sizeHint() const { return {int(menuWidth), heightForWidth(int(menuWidth))}; }

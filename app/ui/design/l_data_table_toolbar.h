@@ -63,8 +63,6 @@ public:
     LDataTableFilterMenu(LDataTable &table, int visibleCount, QWidget *parent = nullptr);
     void refresh(int visibleCount);
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
     QSize sizeHint() const override;
 
 private:

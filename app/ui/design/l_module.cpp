@@ -150,6 +150,8 @@ void LSubNav::rebuild()
     // The old track may hold the item whose tap led here: it goes later, not now.
     lDiscard(_scroll->takeWidget());
     _scroll->setWidget(_track);
+    // The scroll area fills what it holds; the track paints its own rounded shape.
+    _track->setAutoFillBackground(false);
     _track->resize(_track->sizeHint().width(), int(trackHeight));
     _scroll->horizontalScrollBar()->setValue(scrolled);
     updateGeometry();

@@ -68,6 +68,7 @@ LArrowScroll::LArrowScroll(QWidget *child, qreal step, const QString &keyPrefix,
     _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
     _scroll->viewport()->setAutoFillBackground(false);
     _scroll->setWidget(child);
+    child->setAutoFillBackground(false);
     _scroll->setGraphicsEffect(_fade);
     child->installEventFilter(this);
     _left->setObjectName(keyPrefix + QStringLiteral("-izq"));

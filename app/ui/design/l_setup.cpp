@@ -30,6 +30,17 @@ LSetupLogo::LSetupLogo(qreal width, QWidget *parent)
 
 namespace {
 
+// The content centred across the width; a row of its own lets a content of fixed width wrap its
+// text at that width, not at the column's.
+QHBoxLayout *centred(QWidget *content)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(content);
+    row->addStretch(1);
+    return row;
+}
+
 QScrollArea *verticalScroller()
 {
     auto *scroll = new QScrollArea;
@@ -86,11 +97,12 @@ void LSetupFrame::rebuild()
         column->setContentsMargins(12, 20, 32, 20);
         column->addStretch(1);
         if (_spec.content != nullptr) {
-            column->addWidget(_spec.content, 0, Qt::AlignHCenter);
+            column->addLayout(centred(_spec.content));
             _spec.content->show();
         }
         column->addStretch(1);
         _scroll->setWidget(inner);
+        inner->setAutoFillBackground(false);
         row->addWidget(_scroll, 1);
     } else {
         auto *column = new QVBoxLayout(inner);
@@ -99,12 +111,13 @@ void LSetupFrame::rebuild()
         column->addWidget(new LSetupLogo(_spec.portraitLogoWidth), 0, Qt::AlignHCenter);
         column->addSpacing(int(std::round(_spec.portraitGap)));
         if (_spec.content != nullptr) {
-            column->addWidget(_spec.content, 0, Qt::AlignHCenter);
+            column->addLayout(centred(_spec.content));
             _spec.content->show();
         }
         column->addStretch(1);
         _portraitColumn = inner;
         _scroll->setWidget(inner);
+        inner->setAutoFillBackground(false);
         auto *wrap = new QVBoxLayout(_body);
         wrap->setContentsMargins(0, 0, 0, 0);
         wrap->addWidget(_scroll);

@@ -187,6 +187,7 @@ void SSeg::rebuild()
     // The old row may hold the option whose tap led here: it goes later, not now.
     lDiscard(_scroll->takeWidget());
     _scroll->setWidget(row);
+    row->setAutoFillBackground(false);
     _row = row;
     _row->adjustSize();
     _scroll->horizontalScrollBar()->setValue(scrolled);

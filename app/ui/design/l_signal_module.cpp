@@ -180,7 +180,8 @@ QWidget *SHeader::titleRow()
     title->setObjectName(QStringLiteral("modulo-titulo"));
     title->setMaxLines(1);
     layout->addWidget(title, 1, Qt::AlignVCenter);
-    row->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
+    // Wide, the title row takes no more than its content; on a phone it takes the free width.
+    row->setSizePolicy(dense.phone() ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
     return row;
 }
 
@@ -307,14 +308,6 @@ void SHeader::rebuild()
     updateGeometry();
 }
 
-int SHeader::heightForWidth(int width) const { return layout() != nullptr ? layout()->totalHeightForWidth(width) : 0; }
-
-QSize SHeader::sizeHint() const
-{
-    const int width = std::max(QWidget::sizeHint().width(), 320);
-    return {width, heightForWidth(width)};
-}
-
 SModule::SModule(SModuleSpec spec, QWidget *parent)
     : QWidget(parent)
     , _spec(spec)
@@ -343,6 +336,7 @@ SModule::SModule(SModuleSpec spec, QWidget *parent)
         scroll->viewport()->setAutoFillBackground(false);
         _bodyHolder->setAutoFillBackground(false);
         scroll->setWidget(_bodyHolder);
+        _bodyHolder->setAutoFillBackground(false);
         bodyLayout->addWidget(scroll);
     } else {
         bodyLayout->addWidget(_bodyHolder);

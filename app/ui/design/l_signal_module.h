@@ -67,10 +67,6 @@ public:
     bool isWide() const { return _wide; }
     SHeaderFlow *flow() const { return _flow; }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override;
-    QSize sizeHint() const override;
-
 private:
     void rebuild();
     QWidget *titleRow();

@@ -159,3 +159,11 @@ void lDiscard(QWidget *control)
     }
     control->deleteLater();
 }
+
+int lLayoutHeightForWidth(const QLayout *layout, int width)
+{
+    if (layout == nullptr) {
+        return 0;
+    }
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+}

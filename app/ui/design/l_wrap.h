@@ -46,3 +46,6 @@ void lClearLayout(QLayout *layout);
 // Takes a control out of sight for good: hidden, unnamed (so no lookup by key finds it while it
 // waits) and deleted with the next event loop. Safe for the control whose tap led here.
 void lDiscard(QWidget *control);
+
+// The height a layout needs in a width: by width where its items wrap, else its natural height.
+int lLayoutHeightForWidth(const QLayout *layout, int width);
