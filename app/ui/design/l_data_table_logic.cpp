@@ -47,6 +47,48 @@ QString dataTableFold(const QString &text)
     return folded;
 }
 
+namespace {
+
+// Sorts by the keys' natural order. Keys of one kind (all texts, all numbers) are compared as
+// such, which is what large tables have; anything else goes through the variant's comparison.
+void sortRows(QList<int> &rows, const std::function<QVariant(int)> &sortKey, int rowCount, bool ascending)
+{
+    QList<QVariant> keys(rowCount);
+    bool texts = true;
+    bool numbers = true;
+    for (const int row : rows) {
+        QVariant key = sortKey(row);
+        const int type = key.metaType().id();
+        texts = texts && type == QMetaType::QString;
+        numbers = numbers && (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double
+                              || type == QMetaType::UInt || type == QMetaType::ULongLong);
+        keys[row] = std::move(key);
+    }
+    const auto order = [ascending](auto &&less) {
+        return [ascending, less](int a, int b) { return ascending ? less(a, b) : less(b, a); };
+    };
+    if (texts) {
+        QList<QString> text(rowCount);
+        for (const int row : rows) {
+            text[row] = keys.at(row).toString();
+        }
+        std::stable_sort(rows.begin(), rows.end(), order([&](int a, int b) { return text.at(a) < text.at(b); }));
+    } else if (numbers) {
+        QList<double> number(rowCount);
+        for (const int row : rows) {
+            number[row] = keys.at(row).toDouble();
+        }
+        std::stable_sort(rows.begin(), rows.end(),
+                         order([&](int a, int b) { return number.at(a) < number.at(b); }));
+    } else {
+        std::stable_sort(rows.begin(), rows.end(), order([&](int a, int b) {
+                             return QVariant::compare(keys.at(a), keys.at(b)) == QPartialOrdering::Less;
+                         }));
+    }
+}
+
+} // namespace
+
 void LDataTableLogic::setContent(LDataContent content) { _content = std::move(content); }
 
 void LDataTableLogic::setQuery(const QString &query)
@@ -191,15 +233,7 @@ QList<int> LDataTableLogic::visible() const
     if (_sortColumn && *_sortColumn >= 0 && *_sortColumn < _content.columns.size()) {
         const auto &sortKey = _content.columns.at(*_sortColumn).sortKey;
         if (sortKey) {
-            QList<QVariant> keys(_content.rowCount);
-            for (const int row : rows) {
-                keys[row] = sortKey(row);
-            }
-            const bool ascending = _ascending;
-            std::stable_sort(rows.begin(), rows.end(), [&](int a, int b) {
-                const QPartialOrdering order = QVariant::compare(keys.at(a), keys.at(b));
-                return ascending ? order == QPartialOrdering::Less : order == QPartialOrdering::Greater;
-            });
+            sortRows(rows, sortKey, _content.rowCount, _ascending);
         }
     }
     return rows;
