@@ -4,6 +4,7 @@
 #include "ui/design/l_data_table.h"
 #include "ui/design/l_icons.h"
 #include "ui/design/l_menu.h"
+#include "ui/design/l_paint.h"
 #include "ui/design/l_signal.h"
 #include "ui/design/l_signal_button.h"
 #include "ui/design/l_signal_controls.h"
@@ -428,9 +429,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (isHovered()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor::fromRgba(LPalette::page));
-            painter.drawRoundedRect(QRectF(rect()), 8, 8);
+            fillRounded(painter, QRectF(rect()), 8, QColor::fromRgba(LPalette::page));
         }
         const qreal middle = height() / 2.0;
         const LTextStyle summary = sectionSummaryStyle();
@@ -483,9 +482,7 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         if (isHovered()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor::fromRgba(LPalette::page));
-            painter.drawRoundedRect(QRectF(rect()), 6, 6);
+            fillRounded(painter, QRectF(rect()), 6, QColor::fromRgba(LPalette::page));
         }
         const qreal middle = height() / 2.0;
         const QColor mark = QColor::fromRgba(_chosen ? LPalette::accent : LPalette::muted);

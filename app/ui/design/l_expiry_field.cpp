@@ -6,6 +6,7 @@
 #include "ui/design/l_input_binding.h"
 #include "ui/design/l_input_decoration.h"
 #include "ui/design/l_overlay.h"
+#include "ui/design/l_paint.h"
 #include "ui/design/l_tap.h"
 #include "ui/design/l_text_controller.h"
 #include "ui/design/l_wrap.h"
@@ -63,11 +64,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (isHovered() || isDown()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withOpacity(LPalette::ink, isDown() ? 0.10 : 0.04));
-            painter.drawEllipse(QRectF(rect()));
-        }
+        paintRoundTapShade(painter, QRectF(rect()), isHovered(), isDown());
         paintLineIcon(painter, QRectF((width() - 20) / 2.0, (height() - 20) / 2.0, 20, 20), calendarGlyph(),
                       QColor::fromRgba(LPalette::secondaryText), 2);
     }

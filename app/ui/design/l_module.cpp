@@ -118,11 +118,7 @@ LSubNav::LSubNav(QList<LSubNavItem> items, QVariant current, std::function<void(
     , _scroll(new QScrollArea(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    _scroll->viewport()->setAutoFillBackground(false);
+    lBareScroll(_scroll);
     rebuild();
 }
 

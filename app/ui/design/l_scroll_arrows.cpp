@@ -1,8 +1,10 @@
 #include "ui/design/l_scroll_arrows.h"
 
 #include "ui/design/l_icons.h"
+#include "ui/design/l_paint.h"
 #include "ui/design/l_tap.h"
 #include "ui/design/l_tokens.h"
+#include "ui/design/l_wrap.h"
 #include "ui/line_icon/line_icon.h"
 
 #include <QEasingCurve>
@@ -35,11 +37,7 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        if (isHovered() || isDown()) {
-            painter.setPen(Qt::NoPen);
-            painter.setBrush(withOpacity(LPalette::ink, isDown() ? 0.10 : 0.04));
-            painter.drawEllipse(QPointF(width() / 2.0, height() / 2.0), 18, 18);
-        }
+        paintRoundTapShade(painter, QRectF(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36), isHovered(), isDown());
         const qreal side = 16;
         paintLineIcon(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), _glyph,
                       QColor::fromRgba(LPalette::secondaryText), 2.4);
@@ -62,11 +60,7 @@ LArrowScroll::LArrowScroll(QWidget *child, qreal step, const QString &keyPrefix,
     , _fade(new QGraphicsOpacityEffect(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    _scroll->viewport()->setAutoFillBackground(false);
+    lBareScroll(_scroll);
     _scroll->setWidget(child);
     child->setAutoFillBackground(false);
     _scroll->setGraphicsEffect(_fade);

@@ -150,11 +150,7 @@ SSeg::SSeg(QList<SSegOption> options, QVariant selected, std::function<void(cons
     , _scroll(new QScrollArea(this))
 {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    _scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
-    _scroll->viewport()->setAutoFillBackground(false);
+    lBareScroll(_scroll);
     new LWindowWatch(this, [this] { rebuild(); });
     rebuild();
 }

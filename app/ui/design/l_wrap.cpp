@@ -1,5 +1,6 @@
 #include "ui/design/l_wrap.h"
 
+#include <QScrollArea>
 #include <QWidget>
 
 #include <cmath>
@@ -145,6 +146,15 @@ void lClearLayout(QLayout *layout)
         }
         delete item;
     }
+}
+
+void lBareScroll(QScrollArea *scroll)
+{
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
 }
 
 void lDiscard(QWidget *control)

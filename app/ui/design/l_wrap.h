@@ -3,6 +3,8 @@
 #include <QLayout>
 #include <QList>
 
+class QScrollArea;
+
 // Lays its items out in lines like words: as many as fit on a line, then the next line. Items keep
 // their size hint (held to the width); each is centred across its line.
 class LWrapLayout final : public QLayout
@@ -46,6 +48,9 @@ void lClearLayout(QLayout *layout);
 // Takes a control out of sight for good: hidden, unnamed (so no lookup by key finds it while it
 // waits) and deleted with the next event loop. Safe for the control whose tap led here.
 void lDiscard(QWidget *control);
+
+// Makes a scroll area a bare sideways strip: no frame, no scroll bars, the parent's background.
+void lBareScroll(QScrollArea *scroll);
 
 // The height a layout needs in a width: by width where its items wrap, else its natural height.
 int lLayoutHeightForWidth(const QLayout *layout, int width);
