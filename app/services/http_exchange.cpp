@@ -1,0 +1,196 @@
+#include "http_exchange.h"
+
+#include "services/network_errors.h"
+#include "services/timer_factory.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+
+#include <qcoro/qcorosignal.h>
+
+// Wakes the waiting coroutine on any change of the reply. It is separate from the exchange so
+// that the exchange may be destroyed from inside the wake-up.
+class HttpExchange::Notifier final : public QObject
+{
+    Q_OBJECT
+signals:
+    void changed();
+
+public:
+    void notify() { emit changed(); }
+};
+
+std::unique_ptr<HttpExchange> HttpExchange::send(QNetworkAccessManager &network, const QNetworkRequest &request,
+                                                 const QByteArray &verb, const QByteArray &body,
+                                                 const HttpLimits &limits, TimerFactory &timers)
+{
+    QNetworkReply *reply = nullptr;
+    if (verb == "GET") {
+        reply = network.get(request);
+    } else if (verb == "POST") {
+        reply = network.post(request, body);
+    } else if (verb == "PUT") {
+        reply = network.put(request, body);
+    } else {
+        reply = network.sendCustomRequest(request, verb, body);
+    }
+    return std::make_unique<HttpExchange>(reply, limits, timers);
+}
+
+HttpExchange::HttpExchange(QNetworkReply *reply, const HttpLimits &limits, TimerFactory &timers)
+    : _url(reply->url())
+    , _reply(reply)
+    , _limits(limits)
+    , _notifier(new Notifier)
+{
+    _deadline = timers.create([this] {
+        _timedOut = true;
+        // Not from inside the timer's own call: the abort may end the exchange and its timer.
+        QMetaObject::invokeMethod(
+            _reply, [reply = _reply] { reply->abort(); }, Qt::QueuedConnection);
+    });
+    _deadline->start(_limits.open, TimerMode::singleShot);
+    QObject::connect(_reply, &QNetworkReply::requestSent, _notifier, [this] {
+        if (!_headSeen) {
+            _deadline->start(_limits.head, TimerMode::singleShot);
+        }
+    });
+    QObject::connect(_reply, &QNetworkReply::metaDataChanged, _notifier, [this] { onChange(); });
+    QObject::connect(_reply, &QNetworkReply::readyRead, _notifier, [this] { onChange(); });
+    QObject::connect(_reply, &QNetworkReply::finished, _notifier, [this] { onChange(); });
+}
+
+HttpExchange::~HttpExchange()
+{
+    QObject::disconnect(_reply, nullptr, _notifier, nullptr);
+    _deadline.reset();
+    if (!_reply->isFinished()) {
+        _reply->abort();
+    }
+    // Either may be in the middle of emitting a signal that led here.
+    _reply->deleteLater();
+    _notifier->deleteLater();
+}
+
+void HttpExchange::onChange()
+{
+    if (_reply->isFinished()) {
+        _deadline->stop();
+    } else if (!_headSeen && _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        _headSeen = true;
+        _deadline->stop();
+        if (_limits.bodyStall) {
+            _deadline->start(*_limits.bodyStall, TimerMode::singleShot);
+        }
+    } else if (_headSeen && _limits.bodyStall) {
+        _deadline->start(*_limits.bodyStall, TimerMode::singleShot);
+    }
+    _notifier->notify();
+}
+
+QCoro::Task<> HttpExchange::nextChange()
+{
+    co_await qCoro(_notifier, &Notifier::changed);
+}
+
+void HttpExchange::throwIfFailed() const
+{
+    if (_timedOut) {
+        throw NetworkError(NetworkError::Kind::timeout, _url);
+    }
+    const QNetworkReply::NetworkError error = _reply->error();
+    if (error == QNetworkReply::NoError) {
+        return;
+    }
+    // An answer with a status is the caller's to judge, whatever Qt thinks of the status.
+    const bool statusError = error >= QNetworkReply::ContentAccessDenied
+                             && error != QNetworkReply::ProtocolUnknownError
+                             && error != QNetworkReply::ProtocolInvalidOperationError
+                             && error != QNetworkReply::ProtocolFailure;
+    if (statusError && _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        return;
+    }
+    NetworkError::Kind kind = NetworkError::Kind::connection;
+    if (error == QNetworkReply::SslHandshakeFailedError) {
+        kind = NetworkError::Kind::tls;
+    } else if (error == QNetworkReply::TimeoutError) {
+        kind = NetworkError::Kind::timeout;
+    } else if (error >= QNetworkReply::ProtocolUnknownError && error <= QNetworkReply::ProtocolFailure) {
+        kind = NetworkError::Kind::protocol;
+    }
+    throw NetworkError(kind, _url, _reply->errorString());
+}
+
+QCoro::Task<int> HttpExchange::head()
+{
+    while (!_reply->isFinished() && !_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+        co_await nextChange();
+    }
+    if (_reply->isFinished()) {
+        throwIfFailed();
+    }
+    if (_timedOut) {
+        throwIfFailed();
+    }
+    const QVariant status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid()) {
+        throw NetworkError(NetworkError::Kind::protocol, _url);
+    }
+    co_return status.toInt();
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpExchange::nextPiece()
+{
+    constexpr qint64 pieceSize = 64 * 1024;
+    while (true) {
+        if (_timedOut) {
+            throwIfFailed();
+        }
+        if (_reply->bytesAvailable() > 0) {
+            co_return _reply->read(pieceSize);
+        }
+        if (_reply->isFinished()) {
+            throwIfFailed();
+            co_return std::nullopt;
+        }
+        co_await nextChange();
+    }
+}
+
+QCoro::Task<std::optional<QByteArray>> HttpExchange::readAtMost(qint64 limit)
+{
+    QByteArray body;
+    while (std::optional<QByteArray> piece = co_await nextPiece()) {
+        if (body.size() + piece->size() > limit) {
+            co_return std::nullopt;
+        }
+        body += *piece;
+    }
+    co_return body;
+}
+
+QCoro::Task<QByteArray> HttpExchange::readAll()
+{
+    QByteArray body;
+    while (std::optional<QByteArray> piece = co_await nextPiece()) {
+        body += *piece;
+    }
+    co_return body;
+}
+
+QCoro::Task<> HttpExchange::discard()
+{
+    try {
+        while (co_await nextPiece()) {
+        }
+    } catch (const NetworkError &) {
+        // The answer is already known; a broken rest changes nothing.
+    }
+}
+
+QByteArray HttpExchange::header(const QByteArray &name) const
+{
+    return _reply->rawHeader(name);
+}
+
+#include "http_exchange.moc"
