@@ -1,16 +1,17 @@
 #pragma once
 
+#include "support/qt_printers.h"
+
 #include <QtCore>
 #include <QtGui>
 #include <QtTest>
 #include <QtWidgets>
 
+#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <nlohmann/json.hpp>
-
-#include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

@@ -1,0 +1,106 @@
+#include "domain/money.h"
+
+#include "domain/errors.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+
+namespace {
+
+// Wide enough for weight × amount of any two 64-bit values.
+__extension__ using Wide = __int128;
+
+quint64 magnitude(qint64 value)
+{
+    return value < 0 ? 0 - static_cast<quint64>(value) : static_cast<quint64>(value);
+}
+
+} // namespace
+
+qint64 roundedDivision(qint64 numerator, qint64 denominator)
+{
+    if (denominator == 0) {
+        throw ArgumentError(QStringLiteral("denominator"), QStringLiteral("No se divide dinero entre cero"));
+    }
+    const quint64 n = magnitude(numerator);
+    const quint64 d = magnitude(denominator);
+    // floor((2n + d) / 2d) without the overflow of 2n: the quotient rises when the remainder is half or more.
+    quint64 q = n / d;
+    const quint64 r = n % d;
+    if (r >= d - r) {
+        ++q;
+    }
+    const bool sameSign = (numerator >= 0) == (denominator > 0);
+    return sameSign ? static_cast<qint64>(q) : -static_cast<qint64>(q);
+}
+
+std::vector<qint64> prorate(qint64 amount, const std::vector<qint64> &weights)
+{
+    if (amount < 0) {
+        throw ArgumentError(QStringLiteral("amount"), QStringLiteral("No se reparte un monto negativo"));
+    }
+    if (std::any_of(weights.begin(), weights.end(), [](qint64 weight) { return weight < 0; })) {
+        throw ArgumentError(QStringLiteral("weights"), QStringLiteral("Los pesos no pueden ser negativos"));
+    }
+    const Wide total = std::accumulate(weights.begin(), weights.end(), Wide(0));
+    std::vector<qint64> shares(weights.size(), 0);
+    if (total == 0 || amount == 0) {
+        return shares;
+    }
+    if (total < amount) {
+        throw ArgumentError(QStringLiteral("amount"),
+                            QString::fromUtf8("No se reparte más de lo que suman los renglones"));
+    }
+
+    std::vector<Wide> remainders(weights.size(), 0);
+    qint64 left = amount;
+    for (std::size_t index = 0; index < weights.size(); ++index) {
+        const Wide product = Wide(weights[index]) * amount;
+        shares[index] = static_cast<qint64>(product / total);
+        remainders[index] = product % total;
+        left -= shares[index];
+    }
+
+    std::vector<std::size_t> order(weights.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
+    for (const std::size_t index : order) {
+        if (left <= 0) {
+            break;
+        }
+        if (shares[index] < weights[index]) {
+            ++shares[index];
+            --left;
+        }
+    }
+    return shares;
+}
+
+qint64 centsFromPesos(double pesos)
+{
+    const double cents = pesos * 100.0;
+    // A NaN or an amount beyond any till would silently become garbage cents.
+    if (!std::isfinite(cents) || std::fabs(cents) > 9.0e18) {
+        throw ArgumentError(QStringLiteral("pesos"), QString::fromUtf8("El monto no es un número válido"));
+    }
+    return static_cast<qint64>(std::llround(cents));
+}
+
+QString formatCents(qint64 cents)
+{
+    const quint64 m = magnitude(cents);
+    const QString digits = QString::number(m / 100);
+    QString whole;
+    whole.reserve(digits.size() + digits.size() / 3);
+    for (qsizetype index = 0; index < digits.size(); ++index) {
+        if (index > 0 && (digits.size() - index) % 3 == 0) {
+            whole += QLatin1Char(',');
+        }
+        whole += digits.at(index);
+    }
+    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
+    return sign + QLatin1Char('$') + whole + QLatin1Char('.')
+           + QStringLiteral("%1").arg(m % 100, 2, 10, QLatin1Char('0'));
+}

@@ -1,0 +1,22 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+#include <vector>
+
+// Money is a signed count of cents of the primary currency; prices include tax.
+
+// The quotient rounded to the nearest integer, halves away from zero. Throws ArgumentError on 0.
+qint64 roundedDivision(qint64 numerator, qint64 denominator);
+
+// Spreads an amount over weights by largest remainder (ties to the lower index); no share ever
+// exceeds its weight. Throws ArgumentError on a negative amount or weight, or an amount above the
+// weights' total (unless that total is 0, when nothing is spread).
+std::vector<qint64> prorate(qint64 amount, const std::vector<qint64> &weights);
+
+// The nearest whole number of cents, halves away from zero, of the double value times 100.
+qint64 centsFromPesos(double pesos);
+
+// "$1,234.56", "-$0.05": the short money text of the domain's own labels.
+QString formatCents(qint64 cents);

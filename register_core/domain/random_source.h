@@ -1,0 +1,18 @@
+#pragma once
+
+#include <cstddef>
+
+// Random bytes for identifiers, salts and jitter; tests hand in a deterministic source.
+class RandomSource
+{
+public:
+    virtual ~RandomSource();
+    virtual void fill(unsigned char *data, std::size_t size) = 0;
+};
+
+// The operating system's cryptographic generator, through OpenSSL.
+class SecureRandomSource final : public RandomSource
+{
+public:
+    void fill(unsigned char *data, std::size_t size) override;
+};

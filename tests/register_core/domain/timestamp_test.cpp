@@ -1,0 +1,111 @@
+#include "domain/timestamp.h"
+
+#include "domain/errors.h"
+
+#include <QDateTime>
+
+#include <ctime>
+#include <gtest/gtest.h>
+
+namespace {
+
+// Pins the local zone for the zone-less cases and puts the old one back.
+class LocalZone final
+{
+public:
+    explicit LocalZone(const char *zone)
+        : _old(qgetenv("TZ"))
+        , _hadOld(qEnvironmentVariableIsSet("TZ"))
+    {
+        qputenv("TZ", zone);
+        tzset();
+    }
+    ~LocalZone()
+    {
+        if (_hadOld) {
+            qputenv("TZ", _old);
+        } else {
+            qunsetenv("TZ");
+        }
+        tzset();
+    }
+    LocalZone(const LocalZone &) = delete;
+    LocalZone &operator=(const LocalZone &) = delete;
+
+private:
+    QByteArray _old;
+    bool _hadOld;
+};
+
+constexpr qint64 march7 = 1741370645000000; // 2025-03-07T18:04:05Z
+
+} // namespace
+
+TEST(Timestamp, writesMillisecondsAndMicrosecondsOnlyWhenPresent)
+{
+    struct Row
+    {
+        qint64 micros;
+        const char *expected;
+    };
+    const Row rows[] = {{march7 + 120000, "2025-03-07T18:04:05.120Z"},
+                        {march7 + 120457, "2025-03-07T18:04:05.120457Z"},
+                        {march7 + 1, "2025-03-07T18:04:05.000001Z"},
+                        {march7, "2025-03-07T18:04:05.000Z"},
+                        {0, "1970-01-01T00:00:00.000Z"},
+                        {-1, "1969-12-31T23:59:59.999999Z"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.expected);
+        const Timestamp stamp = Timestamp::fromMicros(row.micros);
+        EXPECT_EQ(stamp.toIso(), QString::fromLatin1(row.expected));
+        EXPECT_EQ(Timestamp::parseIso(stamp.toIso()), stamp);
+    }
+}
+
+TEST(Timestamp, readsZonesAndFractions)
+{
+    const LocalZone zone("America/Mexico_City");
+    struct Row
+    {
+        const char *text;
+        qint64 micros;
+    };
+    const Row rows[] = {{"2025-03-07T18:04:05.120457Z", march7 + 120457},
+                        {"2025-03-07T18:04:05Z", march7},
+                        {"2025-03-07T18:04:05.1Z", march7 + 100000},
+                        {"2025-03-07T18:04:05.123456789Z", march7 + 123456},
+                        {"2025-03-07T20:04:05.120+02:00", march7 + 120000},
+                        {"2025-03-07T12:04:05-0600", march7},
+                        {"2025-03-07T12:04:05.120", march7 + 120000},
+                        {"2025-03-07 12:04:05", march7}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(Timestamp::parseIso(QString::fromLatin1(row.text)).micros(), row.micros);
+    }
+}
+
+TEST(Timestamp, refusesTextThatIsNoTime)
+{
+    const char *texts[] = {"",
+                           "ayer",
+                           "2025-13-01T00:00:00Z",
+                           "2025-02-30T00:00:00Z",
+                           "2025-03-07T25:00:00Z",
+                           "2025-03-07T18:04:05Zjunk"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(Timestamp::parseIso(QString::fromLatin1(text)), TypeError);
+        EXPECT_FALSE(Timestamp::tryParseIso(QString::fromLatin1(text)).has_value());
+    }
+}
+
+TEST(Timestamp, convertsToAndFromDateTimeAndMoves)
+{
+    const Timestamp stamp = Timestamp::fromMicros(march7 + 120457);
+    EXPECT_EQ(stamp.toDateTime().toMSecsSinceEpoch(), (march7 + 120457) / 1000);
+    EXPECT_EQ(stamp.toDateTime().timeSpec(), Qt::UTC);
+    EXPECT_EQ(Timestamp::fromDateTime(stamp.toDateTime()).micros(), march7 + 120000);
+    EXPECT_EQ(stamp.plusSeconds(2).micros(), march7 + 2120457);
+    EXPECT_EQ(stamp.plusDays(-1).toIso(), QStringLiteral("2025-03-06T18:04:05.120457Z"));
+    EXPECT_LT(stamp, stamp.plusMicros(1));
+}

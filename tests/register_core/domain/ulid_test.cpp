@@ -1,0 +1,59 @@
+#include "domain/ulid.h"
+
+#include "support/fake_clock.h"
+#include "support/fake_random.h"
+
+#include <QRegularExpression>
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+TEST(UlidGenerator, writesTimeThenRandomInLowerCaseCrockford)
+{
+    FakeClock clock(Timestamp::fromMicros(1469918176385123)); // 1469918176385 ms
+    FakeRandom random;
+    UlidGenerator ids(clock, random);
+
+    const QString id = ids.next();
+    EXPECT_EQ(id.size(), 26);
+    EXPECT_EQ(id.left(10), QStringLiteral("01aryz6s41"));
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("^[0-9a-hjkmnp-tv-z]{26}$")).match(id).hasMatch())
+        << qPrintable(id);
+    EXPECT_EQ(random.bytesFilled(), 10u);
+}
+
+TEST(UlidGenerator, givesDistinctIdsWithinOneMillisecond)
+{
+    FakeClock clock;
+    FakeRandom random;
+    UlidGenerator ids(clock, random);
+    QSet<QString> seen;
+    for (int index = 0; index < 1000; ++index) {
+        const QString id = ids.next();
+        EXPECT_EQ(id.left(10), seen.isEmpty() ? id.left(10) : seen.begin()->left(10));
+        seen.insert(id);
+    }
+    EXPECT_EQ(seen.size(), 1000);
+}
+
+TEST(UlidGenerator, encodesAllRandomBitsInOrder)
+{
+    // Bytes all 0xFF give the highest character everywhere; the random part is exactly 80 bits.
+    class AllOnes final : public RandomSource
+    {
+    public:
+        void fill(unsigned char *data, std::size_t size) override { std::fill(data, data + size, 0xFF); }
+    };
+    FakeClock clock(Timestamp::fromMicros(0));
+    AllOnes random;
+    UlidGenerator ids(clock, random);
+    EXPECT_EQ(ids.next(), QStringLiteral("0000000000zzzzzzzzzzzzzzzz"));
+}
+
+TEST(SecureRandomSource, fillsTheWholeBuffer)
+{
+    SecureRandomSource random;
+    std::vector<unsigned char> bytes(64, 0);
+    random.fill(bytes.data(), bytes.size());
+    EXPECT_GT(std::count_if(bytes.begin(), bytes.end(), [](unsigned char byte) { return byte != 0; }), 40);
+}
