@@ -10,7 +10,7 @@
 
 // Wakes the waiting coroutine on any change of the reply. It is separate from the exchange so
 // that the exchange may be destroyed from inside the wake-up.
-class HttpExchange::Notifier final : public QObject
+class HttpReplyNotifier final : public QObject
 {
     Q_OBJECT
 signals:
@@ -41,7 +41,7 @@ HttpExchange::HttpExchange(QNetworkReply *reply, const HttpLimits &limits, Timer
     : _url(reply->url())
     , _reply(reply)
     , _limits(limits)
-    , _notifier(new Notifier)
+    , _notifier(new HttpReplyNotifier)
 {
     _deadline = timers.create([this] {
         _timedOut = true;
@@ -90,7 +90,7 @@ void HttpExchange::onChange()
 
 QCoro::Task<> HttpExchange::nextChange()
 {
-    co_await qCoro(_notifier, &Notifier::changed);
+    co_await qCoro(_notifier, &HttpReplyNotifier::changed);
 }
 
 void HttpExchange::throwIfFailed() const

@@ -14,6 +14,7 @@
 class QNetworkAccessManager;
 class QNetworkReply;
 class QNetworkRequest;
+class HttpReplyNotifier;
 class Timer;
 class TimerFactory;
 
@@ -55,8 +56,6 @@ public:
     QByteArray header(const QByteArray &name) const;
 
 private:
-    class Notifier;
-
     QCoro::Task<> nextChange();
     void onChange();
     void throwIfFailed() const;
@@ -65,7 +64,7 @@ private:
     QNetworkReply *_reply;
     HttpLimits _limits;
     std::unique_ptr<Timer> _deadline;
-    Notifier *_notifier;
+    HttpReplyNotifier *_notifier;
     bool _timedOut = false;
     bool _headSeen = false;
 };
