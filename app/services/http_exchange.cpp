@@ -6,7 +6,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 
-#include <qcoro/qcorosignal.h>
+#include <coroutine>
 
 // Wakes the waiting coroutine on any change of the reply. It is separate from the exchange so
 // that the exchange may be destroyed from inside the wake-up.
@@ -88,9 +88,38 @@ void HttpExchange::onChange()
     _notifier->notify();
 }
 
+namespace {
+
+// Resumes the waiting coroutine on the next change, at once and only once. (An awaiter on a
+// queued connection would be resumed once per change that arrived while it waited.)
+class NextChange final
+{
+public:
+    explicit NextChange(HttpReplyNotifier *notifier)
+        : _notifier(notifier)
+    {
+    }
+
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting)
+    {
+        _connection = QObject::connect(_notifier, &HttpReplyNotifier::changed, _notifier, [this, waiting] {
+            QObject::disconnect(_connection);
+            waiting.resume();
+        });
+    }
+    void await_resume() const noexcept {}
+
+private:
+    HttpReplyNotifier *_notifier;
+    QMetaObject::Connection _connection;
+};
+
+} // namespace
+
 QCoro::Task<> HttpExchange::nextChange()
 {
-    co_await qCoro(_notifier, &HttpReplyNotifier::changed);
+    co_await NextChange(_notifier);
 }
 
 void HttpExchange::throwIfFailed() const

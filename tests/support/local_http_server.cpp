@@ -18,8 +18,12 @@ LocalHttpServer::~LocalHttpServer()
 
 void LocalHttpServer::start()
 {
-    // The socket already listens: requests wait in its queue until the loop accepts them.
     _thread = std::thread([this] { _server.listen_after_bind(); });
+    // Until its loop runs the server cannot be stopped, so a quick test would hang at its end.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (!_server.is_running() && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::yield();
+    }
 }
 
 QString LocalHttpServer::base(const QString &path) const

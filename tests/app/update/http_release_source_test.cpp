@@ -3,6 +3,7 @@
 #include "domain/format_error.h"
 #include "support/fake_timers.h"
 #include "support/local_http_server.h"
+#include "support/wait_for_task.h"
 #include "support/qt_printers.h"
 #include "services/network_errors.h"
 
@@ -45,7 +46,7 @@ protected:
     std::optional<ReleaseInfo> latest(const QString &base)
     {
         HttpReleaseSource source{QUrl(base), timers};
-        return QCoro::waitFor(source.latest(AppVersion(0, 6, 1), QStringLiteral("windows")));
+        return waitForTask(source.latest(AppVersion(0, 6, 1), QStringLiteral("windows")));
     }
 
     template<typename Error>
@@ -123,7 +124,7 @@ TEST_F(HttpReleaseSourceTest, refusesBadAnswersWithTheirMessages)
         HttpReleaseSource source{local.url({}), timers};
         QString message = QStringLiteral("<no error>");
         try {
-            QCoro::waitFor(source.latest(AppVersion(0, 6, 1), QStringLiteral("windows")));
+            waitForTask(source.latest(AppVersion(0, 6, 1), QStringLiteral("windows")));
         } catch (const UserError &error) {
             message = error.userMessage();
         }
@@ -167,7 +168,7 @@ TEST_F(HttpReleaseSourceTest, aSilentServerTimesOut)
     ASSERT_TRUE(QTest::qWaitFor([this] { return server.isHolding(); }));
     timers.advance(std::chrono::seconds(20));
     try {
-        QCoro::waitFor(std::move(task));
+        waitForTask(std::move(task));
         FAIL() << "expected a time-out";
     } catch (const NetworkError &error) {
         EXPECT_EQ(error.kind(), NetworkError::Kind::timeout);
