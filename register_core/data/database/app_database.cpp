@@ -1,0 +1,92 @@
+#include "app_database.h"
+
+#include "data/database/core_schema.h"
+#include "data/database/database_error.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+
+#include <SQLiteCpp/Database.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(databaseLog, "lumaro.database")
+
+const QString openFailure = QStringLiteral("No se pudo abrir la base de datos local.");
+
+constexpr QFileDevice::Permissions ownerOnly = QFileDevice::ReadOwner | QFileDevice::WriteOwner;
+
+// The file holds the register's credentials and every sale: it is created readable by the owner
+// only, and an existing file is narrowed to that. SQLite gives its -wal and -shm files the mode of
+// the database file, so they follow.
+void prepareOwnerOnlyFile(const QString &path)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
+            throw DatabaseError(openFailure, file.errorString(), 0);
+        }
+        file.close();
+    }
+    if (!file.setPermissions(ownerOnly)) {
+        qCWarning(databaseLog) << "no se pudieron restringir los permisos de" << path << file.errorString();
+    }
+}
+
+std::unique_ptr<SQLite::Database> openMigrated(const std::string &target)
+{
+    try {
+        auto connection =
+            std::make_unique<SQLite::Database>(target, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        AppDatabase::migrate(*connection);
+        return connection;
+    } catch (const SQLite::Exception &error) {
+        qCWarning(databaseLog) << "apertura fallida:" << error.what();
+        throw DatabaseError(openFailure, QString::fromUtf8(error.what()), error.getExtendedErrorCode());
+    }
+}
+
+} // namespace
+
+AppDatabase::AppDatabase(std::unique_ptr<SQLite::Database> connection)
+    : _connection(std::move(connection))
+{
+}
+
+AppDatabase::AppDatabase(AppDatabase &&) noexcept = default;
+AppDatabase &AppDatabase::operator=(AppDatabase &&) noexcept = default;
+AppDatabase::~AppDatabase() = default;
+
+AppDatabase AppDatabase::open(const QString &path)
+{
+    prepareOwnerOnlyFile(path);
+    return AppDatabase(openMigrated(path.toStdString()));
+}
+
+AppDatabase AppDatabase::inMemory()
+{
+    return AppDatabase(openMigrated(":memory:"));
+}
+
+void AppDatabase::close()
+{
+    _connection.reset();
+}
+
+SQLite::Database &AppDatabase::connection()
+{
+    Q_ASSERT_X(_connection, "AppDatabase::connection", "the database was closed");
+    return *_connection;
+}
+
+void AppDatabase::migrate(SQLite::Database &connection)
+{
+    migrateCoreSchema(connection);
+}
+
+void AppDatabase::migrateAddColumnIfMissing(SQLite::Database &connection, std::string_view table,
+                                            std::string_view column, std::string_view definition)
+{
+    addColumnIfMissing(connection, table, column, definition);
+}

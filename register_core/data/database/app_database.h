@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+#include <string_view>
+
+namespace SQLite {
+class Database;
+}
+
+// The register's single SQLite connection, opened with the core schema in place. Repositories
+// borrow `connection()`; only the owner of this object closes it.
+class AppDatabase final
+{
+public:
+    // Opens (creating when missing, readable by the owner only) the file at `path` and migrates
+    // it. Throws DatabaseError when the file cannot be opened or brought to the current shape.
+    static AppDatabase open(const QString &path);
+    // A throw-away database in memory with the core schema.
+    static AppDatabase inMemory();
+
+    AppDatabase(AppDatabase &&) noexcept;
+    AppDatabase &operator=(AppDatabase &&) noexcept;
+    ~AppDatabase();
+
+    void close();
+    bool isOpen() const { return _connection != nullptr; }
+    SQLite::Database &connection();
+
+    // The core schema step. Idempotent: it runs at every open, and the backup and recovery code
+    // runs it on connections of its own to bring old files to the current shape.
+    static void migrate(SQLite::Database &connection);
+    // Adds `column` to `table` unless PRAGMA table_info already lists it. Table, column and
+    // definition are the schema's own constants, never input.
+    static void migrateAddColumnIfMissing(SQLite::Database &connection, std::string_view table,
+                                          std::string_view column, std::string_view definition);
+
+private:
+    explicit AppDatabase(std::unique_ptr<SQLite::Database> connection);
+
+    std::unique_ptr<SQLite::Database> _connection;
+};

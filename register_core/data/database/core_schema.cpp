@@ -1,0 +1,250 @@
+#include "core_schema.h"
+
+#include "data/database/scoped_savepoint.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <string>
+
+namespace {
+
+struct ColumnDefinition
+{
+    const char *name;
+    const char *definition;
+};
+
+const char *const createEvents = R"sql(
+CREATE TABLE IF NOT EXISTS events (
+    id TEXT PRIMARY KEY,
+    type TEXT NOT NULL,
+    organization_id TEXT NOT NULL,
+    branch_id TEXT NOT NULL,
+    register_id TEXT NOT NULL,
+    user_id TEXT NOT NULL,
+    source TEXT NOT NULL DEFAULT 'register',
+    sequence INTEGER NOT NULL,
+    occurred_at TEXT NOT NULL,
+    payload TEXT NOT NULL,
+    sent INTEGER NOT NULL DEFAULT 0,
+    sent_at TEXT
+))sql";
+
+const char *const createHistory = R"sql(
+CREATE TABLE IF NOT EXISTS si_history (
+    id TEXT PRIMARY KEY,
+    type TEXT NOT NULL,
+    register_id TEXT NOT NULL,
+    user_id TEXT NOT NULL,
+    occurred_at TEXT NOT NULL,
+    payload TEXT NOT NULL
+))sql";
+
+const char *const createHistoryIndex =
+    "CREATE INDEX IF NOT EXISTS idx_si_history ON si_history (type, occurred_at)";
+
+const char *const createHistoryTrigger = R"sql(
+CREATE TRIGGER IF NOT EXISTS si_history_own AFTER INSERT ON events
+WHEN NEW.type IN ('sale.recorded', 'sale.voided', 'shift.closed', 'supplier.delivery')
+BEGIN
+    INSERT OR IGNORE INTO si_history (id, type, register_id, user_id, occurred_at, payload)
+    VALUES (NEW.id, NEW.type, NEW.register_id, NEW.user_id, NEW.occurred_at, NEW.payload);
+END)sql";
+
+const char *const backfillHistory = R"sql(
+INSERT OR IGNORE INTO si_history (id, type, register_id, user_id, occurred_at, payload)
+SELECT id, type, register_id, user_id, occurred_at, payload FROM events
+WHERE type IN ('sale.recorded', 'sale.voided', 'shift.closed', 'supplier.delivery'))sql";
+
+const char *const createProducts = R"sql(
+CREATE TABLE IF NOT EXISTS products (
+    id TEXT PRIMARY KEY,
+    code TEXT NOT NULL,
+    description TEXT NOT NULL,
+    normalized_description TEXT NOT NULL,
+    price INTEGER NOT NULL,
+    cost INTEGER NOT NULL,
+    wholesale_price INTEGER,
+    unit TEXT NOT NULL DEFAULT 'unit',
+    updated_at TEXT NOT NULL,
+    source TEXT NOT NULL DEFAULT 'register'
+))sql";
+
+const ColumnDefinition laterProductColumns[] = {
+    {"department", "TEXT"},
+    {"min_stock", "REAL NOT NULL DEFAULT 0"},
+    {"active", "INTEGER NOT NULL DEFAULT 1"},
+    {"wholesale_min_quantity", "REAL NOT NULL DEFAULT 0"},
+    {"tax_rate", "INTEGER"},
+    {"tax_exempt", "INTEGER NOT NULL DEFAULT 0"},
+    {"image_sha256", "TEXT"},
+    {"image_url", "TEXT"},
+    {"requires_id", "INTEGER NOT NULL DEFAULT 0"},
+    {"note", "TEXT"},
+    {"branch_price", "INTEGER"},
+    {"branch_wholesale_price", "INTEGER"},
+};
+
+const char *const createProductWord = R"sql(
+CREATE TABLE IF NOT EXISTS product_word (
+    product_id TEXT NOT NULL REFERENCES products (id) ON DELETE CASCADE,
+    word TEXT NOT NULL,
+    PRIMARY KEY (product_id, word)
+))sql";
+
+const char *const createStock = R"sql(
+CREATE TABLE IF NOT EXISTS stock (
+    product_id TEXT PRIMARY KEY REFERENCES products (id) ON DELETE CASCADE,
+    quantity REAL NOT NULL DEFAULT 0
+))sql";
+
+const char *const createCredentials = R"sql(
+CREATE TABLE IF NOT EXISTS credentials (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    token TEXT NOT NULL,
+    organization_id TEXT NOT NULL,
+    branch_id TEXT NOT NULL,
+    register_id TEXT NOT NULL,
+    user_id TEXT NOT NULL,
+    receipt_prefix TEXT NOT NULL,
+    pull_cursor TEXT NOT NULL DEFAULT '0'
+))sql";
+
+const char *const createBusinessSettings = R"sql(
+CREATE TABLE IF NOT EXISTS business_settings (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    business_name TEXT,
+    business_type TEXT,
+    inventory_enabled INTEGER,
+    credit_enabled INTEGER,
+    wholesale_enabled INTEGER,
+    shifts_enabled INTEGER,
+    modules_confirmed INTEGER NOT NULL DEFAULT 0,
+    onboarding_done INTEGER NOT NULL DEFAULT 0
+))sql";
+
+const char *const createCashiers = R"sql(
+CREATE TABLE IF NOT EXISTS cashiers (
+    id TEXT PRIMARY KEY,
+    name TEXT NOT NULL,
+    pin_hash TEXT NOT NULL,
+    created_at TEXT NOT NULL,
+    active INTEGER NOT NULL DEFAULT 1
+))sql";
+
+const char *const createShifts = R"sql(
+CREATE TABLE IF NOT EXISTS shifts (
+    id TEXT PRIMARY KEY,
+    cashier_id TEXT NOT NULL,
+    cashier_name TEXT NOT NULL,
+    opened_at TEXT NOT NULL,
+    opening_float INTEGER NOT NULL,
+    cash_total INTEGER NOT NULL,
+    closed_at TEXT,
+    counted_cash INTEGER,
+    expected_cash INTEGER,
+    difference INTEGER
+))sql";
+
+const char *const createCashMovements = R"sql(
+CREATE TABLE IF NOT EXISTS cash_movements (
+    id TEXT PRIMARY KEY,
+    shift_id TEXT NOT NULL,
+    type TEXT NOT NULL CHECK (type IN ('withdrawal', 'deposit')),
+    amount INTEGER NOT NULL CHECK (amount > 0),
+    currency TEXT NOT NULL DEFAULT 'MXN',
+    reason TEXT NOT NULL,
+    counterparty TEXT,
+    occurred_at TEXT NOT NULL,
+    event_id TEXT,
+    cancelled_at TEXT,
+    cancel_event_id TEXT
+))sql";
+
+const char *const createCashSettings = R"sql(
+CREATE TABLE IF NOT EXISTS cash_settings (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    max_cash INTEGER CHECK (max_cash IS NULL OR max_cash > 0),
+    block_cash_sales INTEGER NOT NULL DEFAULT 0
+))sql";
+
+bool triggerExists(SQLite::Database &connection, const char *name)
+{
+    SQLite::Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
+    query.bind(1, name);
+    return query.executeStep();
+}
+
+// The history trigger copies every later event of the four learning types as it is inserted, so
+// the events already stored need copying only once, when the trigger is created. Both happen in
+// one savepoint: a file never holds the trigger without the copy, and a large log is not scanned
+// again at every open.
+void createHistoryWithBackfill(SQLite::Database &connection)
+{
+    connection.exec(createHistory);
+    connection.exec(createHistoryIndex);
+    if (triggerExists(connection, "si_history_own")) {
+        return;
+    }
+    ScopedSavepoint savepoint(connection, "core_schema_history");
+    connection.exec(createHistoryTrigger);
+    connection.exec(backfillHistory);
+    savepoint.release();
+}
+
+} // namespace
+
+void addColumnIfMissing(SQLite::Database &connection, std::string_view table, std::string_view column,
+                        std::string_view definition)
+{
+    SQLite::Statement columns(connection, "PRAGMA table_info(" + std::string(table) + ")");
+    while (columns.executeStep()) {
+        if (columns.getColumn("name").getString() == column) {
+            return;
+        }
+    }
+    connection.exec("ALTER TABLE " + std::string(table) + " ADD COLUMN " + std::string(column) + " "
+                    + std::string(definition));
+}
+
+void migrateCoreSchema(SQLite::Database &connection)
+{
+    connection.exec("PRAGMA journal_mode = WAL");
+    connection.exec("PRAGMA foreign_keys = ON");
+
+    connection.exec(createEvents);
+    createHistoryWithBackfill(connection);
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_events_pending ON events (sent, sequence)");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_events_purge ON events (sent, sent_at)");
+
+    connection.exec("CREATE TABLE IF NOT EXISTS sequence_counter ("
+                    "id INTEGER PRIMARY KEY CHECK (id = 1), value INTEGER NOT NULL DEFAULT 0)");
+    connection.exec("INSERT OR IGNORE INTO sequence_counter (id, value) VALUES (1, 0)");
+    connection.exec("CREATE TABLE IF NOT EXISTS receipt_counter ("
+                    "prefix TEXT PRIMARY KEY, sequence INTEGER NOT NULL DEFAULT 0)");
+
+    connection.exec(createProducts);
+    connection.exec("CREATE UNIQUE INDEX IF NOT EXISTS idx_products_code ON products (code)");
+    for (const ColumnDefinition &column : laterProductColumns) {
+        addColumnIfMissing(connection, "products", column.name, column.definition);
+    }
+    connection.exec(createProductWord);
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_word ON product_word (word)");
+    connection.exec(createStock);
+    connection.exec(createCredentials);
+
+    addColumnIfMissing(connection, "events", "failed", "INTEGER NOT NULL DEFAULT 0");
+    addColumnIfMissing(connection, "events", "failed_contract", "TEXT");
+    addColumnIfMissing(connection, "events", "failed_reason", "TEXT");
+
+    connection.exec(createBusinessSettings);
+    addColumnIfMissing(connection, "business_settings", "branch_address", "TEXT");
+    connection.exec(createCashiers);
+    connection.exec(createShifts);
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_shifts_open ON shifts (closed_at)");
+    addColumnIfMissing(connection, "shifts", "recovered", "INTEGER NOT NULL DEFAULT 0");
+    connection.exec(createCashMovements);
+    connection.exec(
+        "CREATE INDEX IF NOT EXISTS idx_cash_movements_shift ON cash_movements (shift_id, occurred_at)");
+    connection.exec(createCashSettings);
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <string>
+
+namespace SQLite {
+class Database;
+}
+
+// A named savepoint that undoes its work unless released. Unlike a bare ROLLBACK TO, giving up
+// also releases the savepoint, so an outermost one never leaves a transaction open behind it.
+// It nests inside a caller's transaction or savepoint.
+class ScopedSavepoint final
+{
+public:
+    ScopedSavepoint(SQLite::Database &database, std::string name);
+    ~ScopedSavepoint();
+
+    ScopedSavepoint(const ScopedSavepoint &) = delete;
+    ScopedSavepoint &operator=(const ScopedSavepoint &) = delete;
+
+    void release();
+    void rollback();
+
+private:
+    SQLite::Database &_database;
+    std::string _name;
+    bool _open = true;
+};
