@@ -170,7 +170,10 @@ QCoro::Task<QString> UpdateDownloader::download(ReleaseInfo release, QString tar
 
 QCoro::Task<QString> UpdateDownloader::sha256OfFile(QString path)
 {
-    const FileDigest result = co_await QtConcurrent::run(hashFile, path);
+    // The future is a named value: a temporary inside the awaited expression is not safe with
+    // this compiler's coroutines.
+    QFuture<FileDigest> future = QtConcurrent::run(hashFile, path);
+    const FileDigest result = co_await future;
     if (!result.failure.isEmpty()) {
         throw UserError(result.failure);
     }
