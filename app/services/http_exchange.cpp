@@ -46,8 +46,10 @@ HttpExchange::HttpExchange(QNetworkReply *reply, const HttpLimits &limits, Timer
     _deadline = timers.create([this] {
         _timedOut = true;
         // Not from inside the timer's own call: the abort may end the exchange and its timer.
-        QMetaObject::invokeMethod(
-            _reply, [reply = _reply] { reply->abort(); }, Qt::QueuedConnection);
+        if (_reply) {
+            QMetaObject::invokeMethod(
+                _reply, [reply = _reply] { reply->abort(); }, Qt::QueuedConnection);
+        }
     });
     _deadline->start(_limits.open, TimerMode::singleShot);
     QObject::connect(_reply, &QNetworkReply::requestSent, _notifier, [this] {
@@ -62,18 +64,23 @@ HttpExchange::HttpExchange(QNetworkReply *reply, const HttpLimits &limits, Timer
 
 HttpExchange::~HttpExchange()
 {
-    QObject::disconnect(_reply, nullptr, _notifier, nullptr);
     _deadline.reset();
-    if (!_reply->isFinished()) {
-        _reply->abort();
+    if (_reply) {
+        QObject::disconnect(_reply, nullptr, _notifier, nullptr);
+        if (!_reply->isFinished()) {
+            _reply->abort();
+        }
+        // It may be in the middle of emitting the signal that led here.
+        _reply->deleteLater();
     }
-    // Either may be in the middle of emitting a signal that led here.
-    _reply->deleteLater();
     _notifier->deleteLater();
 }
 
 void HttpExchange::onChange()
 {
+    if (!_reply) {
+        return;
+    }
     if (_reply->isFinished()) {
         _deadline->stop();
     } else if (!_headSeen && _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
@@ -127,6 +134,9 @@ void HttpExchange::throwIfFailed() const
     if (_timedOut) {
         throw NetworkError(NetworkError::Kind::timeout, _url);
     }
+    if (!_reply) {
+        throw NetworkError(NetworkError::Kind::connection, _url);
+    }
     const QNetworkReply::NetworkError error = _reply->error();
     if (error == QNetworkReply::NoError) {
         return;
@@ -152,13 +162,11 @@ void HttpExchange::throwIfFailed() const
 
 QCoro::Task<int> HttpExchange::head()
 {
-    while (!_reply->isFinished() && !_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+    while (_reply && !_reply->isFinished()
+           && !_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         co_await nextChange();
     }
-    if (_reply->isFinished()) {
-        throwIfFailed();
-    }
-    if (_timedOut) {
+    if (!_reply || _reply->isFinished() || _timedOut) {
         throwIfFailed();
     }
     const QVariant status = _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -172,7 +180,7 @@ QCoro::Task<std::optional<QByteArray>> HttpExchange::nextPiece()
 {
     constexpr qint64 pieceSize = 64 * 1024;
     while (true) {
-        if (_timedOut) {
+        if (_timedOut || !_reply) {
             throwIfFailed();
         }
         if (_reply->bytesAvailable() > 0) {
@@ -219,7 +227,7 @@ QCoro::Task<> HttpExchange::discard()
 
 QByteArray HttpExchange::header(const QByteArray &name) const
 {
-    return _reply->rawHeader(name);
+    return _reply ? _reply->rawHeader(name) : QByteArray();
 }
 
 #include "http_exchange.moc"

@@ -61,7 +61,7 @@ private:
     void throwIfFailed() const;
 
     QUrl _url;
-    QNetworkReply *_reply;
+    QPointer<QNetworkReply> _reply; // gone when its network manager was destroyed first
     HttpLimits _limits;
     std::unique_ptr<Timer> _deadline;
     HttpReplyNotifier *_notifier;
