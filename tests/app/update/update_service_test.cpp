@@ -141,8 +141,8 @@ protected:
     int manifestStatus = 404;
     std::string manifestBody = "{}";
     std::map<std::string, std::string> files;
-    int manifestRequests = 0;
-    int downloads = 0;
+    std::atomic<int> manifestRequests{0};
+    std::atomic<int> downloads{0};
     QStringList reports;
     QStringList started;
     int exits = 0;
