@@ -48,3 +48,24 @@ public:
 private:
     QString _key;
 };
+
+// An index or position outside a list (a cart line that does not exist).
+class RangeError : public ArgumentError
+{
+public:
+    using ArgumentError::ArgumentError;
+};
+
+// A kit cannot be saved or used as asked; the message says why.
+class KitException : public UserError
+{
+public:
+    using UserError::UserError;
+};
+
+// A department cannot be saved or used as asked; the message says why.
+class DepartmentException : public UserError
+{
+public:
+    using UserError::UserError;
+};

@@ -1,6 +1,7 @@
 #include "domain/json.h"
 
 #include "domain/errors.h"
+#include "domain/money.h"
 
 namespace {
 
@@ -151,4 +152,21 @@ std::optional<bool> jsonOptionalBool(const Json &object, const char *key)
 std::optional<Timestamp> jsonOptionalTimestamp(const Json &object, const char *key)
 {
     return isPresent(object, key) ? std::optional(jsonTimestamp(object, key)) : std::nullopt;
+}
+
+qint64 jsonTruncated(const Json &object, const char *key)
+{
+    const Json &value = jsonField(object, key);
+    return value.is_number_integer() ? jsonAsInt(value, key) : truncateToInt64(jsonAsNumber(value, key));
+}
+
+qint64 jsonRounded(const Json &object, const char *key)
+{
+    const Json &value = jsonField(object, key);
+    return value.is_number_integer() ? jsonAsInt(value, key) : roundToInt64(jsonAsNumber(value, key));
+}
+
+std::optional<qint64> jsonOptionalTruncated(const Json &object, const char *key)
+{
+    return isPresent(object, key) ? std::optional(jsonTruncated(object, key)) : std::nullopt;
 }

@@ -34,11 +34,16 @@ const Json &jsonObject(const Json &object, const char *key);
 const Json &jsonArray(const Json &object, const char *key);
 Timestamp jsonTimestamp(const Json &object, const char *key);
 
+// Any JSON number as a whole count: truncated toward zero, or rounded halves away from zero.
+qint64 jsonTruncated(const Json &object, const char *key);
+qint64 jsonRounded(const Json &object, const char *key);
+
 std::optional<QString> jsonOptionalString(const Json &object, const char *key);
 std::optional<qint64> jsonOptionalInt(const Json &object, const char *key);
 std::optional<double> jsonOptionalNumber(const Json &object, const char *key);
 std::optional<bool> jsonOptionalBool(const Json &object, const char *key);
 std::optional<Timestamp> jsonOptionalTimestamp(const Json &object, const char *key);
+std::optional<qint64> jsonOptionalTruncated(const Json &object, const char *key);
 
 // Readers of a value already in hand (an element of an array); the key only names it in the error.
 QString jsonAsString(const Json &value, const char *key);

@@ -85,7 +85,7 @@ qint64 centsFromPesos(double pesos)
     if (!std::isfinite(cents) || std::fabs(cents) > 9.0e18) {
         throw ArgumentError(QStringLiteral("pesos"), QString::fromUtf8("El monto no es un número válido"));
     }
-    return static_cast<qint64>(std::llround(cents));
+    return roundToInt64(cents);
 }
 
 QString formatCents(qint64 cents)
@@ -103,4 +103,48 @@ QString formatCents(qint64 cents)
     const QString sign = cents < 0 ? QStringLiteral("-") : QString();
     return sign + QLatin1Char('$') + whole + QLatin1Char('.')
            + QStringLiteral("%1").arg(m % 100, 2, 10, QLatin1Char('0'));
+}
+
+QString percentText(qint64 basisPoints)
+{
+    const QString sign = basisPoints < 0 ? QStringLiteral("-") : QString();
+    const quint64 m = magnitude(basisPoints);
+    if (m % 100 == 0) {
+        return sign + QString::number(m / 100) + QLatin1Char('%');
+    }
+    QString fraction = QStringLiteral("%1").arg(m % 100, 2, 10, QLatin1Char('0'));
+    if (fraction.endsWith(QLatin1Char('0'))) {
+        fraction.chop(1);
+    }
+    return sign + QString::number(m / 100) + QLatin1Char('.') + fraction + QLatin1Char('%');
+}
+
+namespace {
+
+qint64 clampToInt64(double whole)
+{
+    if (std::isnan(whole)) {
+        return 0;
+    }
+    // 2^63 is exactly representable; anything at or past it does not fit.
+    constexpr double limit = 9223372036854775808.0;
+    if (whole >= limit) {
+        return INT64_MAX;
+    }
+    if (whole < -limit) {
+        return INT64_MIN;
+    }
+    return static_cast<qint64>(whole);
+}
+
+} // namespace
+
+qint64 roundToInt64(double value)
+{
+    return clampToInt64(std::round(value));
+}
+
+qint64 truncateToInt64(double value)
+{
+    return clampToInt64(std::trunc(value));
 }

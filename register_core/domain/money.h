@@ -20,3 +20,12 @@ qint64 centsFromPesos(double pesos);
 
 // "$1,234.56", "-$0.05": the short money text of the domain's own labels.
 QString formatCents(qint64 cents);
+
+// Basis points as a percentage text: "12%", "12.5%", "12.05%", "0.05%".
+QString percentText(qint64 basisPoints);
+
+// The nearest integer of a double, halves away from zero, held within the 64-bit range (NaN is 0), so a
+// wild figure from outside can never become undefined behaviour.
+qint64 roundToInt64(double value);
+// The whole part of a double, held within the 64-bit range (NaN is 0).
+qint64 truncateToInt64(double value);

@@ -1,17 +1,18 @@
 #pragma once
 
-#include "support/qt_printers.h"
-
 #include <QtCore>
 #include <QtGui>
 #include <QtTest>
 #include <QtWidgets>
 
-#include <functional>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <memory>
 #include <nlohmann/json.hpp>
+
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "support/qt_printers.h"

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QtGlobal>
+
+#include <optional>
+
+// The single drawer limit kept with the drawer's own settings.
+struct CashLimit
+{
+    std::optional<qint64> maxCash;
+    bool blockCashSales = false;
+};
+
+// How the drawer stands against its limit.
+struct CashLimitStatus
+{
+    qint64 cashInDrawer = 0;
+    CashLimit limit;
+
+    // Reaching the limit exactly is still within it.
+    bool exceeded() const { return limit.maxCash && cashInDrawer > *limit.maxCash; }
+    qint64 excess() const { return exceeded() ? cashInDrawer - *limit.maxCash : 0; }
+    bool blocksCashSales() const { return exceeded() && limit.blockCashSales; }
+};

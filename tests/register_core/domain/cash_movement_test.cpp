@@ -1,0 +1,91 @@
+#include "domain/cash_movement.h"
+
+#include "domain/errors.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+CashMovement withdrawal()
+{
+    CashMovement movement;
+    movement.id = QStringLiteral("01jmove00000000000000000000");
+    movement.shiftId = QStringLiteral("shift-1");
+    movement.type = CashMovementType::withdrawal;
+    movement.amount = 25000;
+    movement.currency = QStringLiteral("MXN");
+    movement.reason = CashMovementReason::supplierPayment;
+    movement.reference = QStringLiteral("Bimbo");
+    movement.occurredAt = Timestamp::fromMicros(1'700'000'000'000'000);
+    movement.eventId = QStringLiteral("event-1");
+    return movement;
+}
+
+} // namespace
+
+TEST(CashMovementType, rejectsUnknownKeys)
+{
+    EXPECT_EQ(cashMovementTypeFromKey(QStringLiteral("withdrawal")), CashMovementType::withdrawal);
+    EXPECT_EQ(cashMovementTypeFromKey(QStringLiteral("deposit")), CashMovementType::deposit);
+    for (const QString &key : {QStringLiteral("Deposit"), QStringLiteral(""), QStringLiteral("retiro")}) {
+        SCOPED_TRACE(key.toStdString());
+        EXPECT_THROW(cashMovementTypeFromKey(key), StateError);
+    }
+    EXPECT_EQ(cashMovementTypeVerb(CashMovementType::withdrawal), QStringLiteral("Sacar"));
+    EXPECT_EQ(cashMovementTypeLabel(CashMovementType::deposit), QStringLiteral("Ingreso"));
+}
+
+TEST(CashMovementReason, readsKeysAndFallsBackToOther)
+{
+    for (CashMovementReason reason : cashMovementReasons) {
+        EXPECT_EQ(cashMovementReasonFromKey(cashMovementReasonKey(reason)), reason);
+    }
+    EXPECT_EQ(cashMovementReasonKey(CashMovementReason::safeDrop), QStringLiteral("safe_drop"));
+    EXPECT_EQ(cashMovementReasonKey(CashMovementReason::serviceSale), QStringLiteral("service_sale"));
+    EXPECT_EQ(cashMovementReasonLabel(CashMovementReason::safeDrop), QStringLiteral("Caja fuerte (fajilla)"));
+    EXPECT_EQ(cashMovementReasonLabel(CashMovementReason::loan), QStringLiteral("Préstamo"));
+    EXPECT_EQ(cashMovementReasonFromKey(QStringLiteral("safeDrop")), CashMovementReason::other);
+    EXPECT_EQ(cashMovementReasonFromKey(QString()), CashMovementReason::other);
+}
+
+TEST(CashMovementReason, offersOnlySelectableReasonsOfTheType)
+{
+    using R = CashMovementReason;
+    EXPECT_EQ(cashMovementReasonsFor(CashMovementType::withdrawal),
+              (std::vector<R>{R::safeDrop, R::supplierPayment, R::bankDeposit, R::storeExpense, R::loan,
+                              R::other}));
+    EXPECT_EQ(cashMovementReasonsFor(CashMovementType::deposit),
+              (std::vector<R>{R::loan, R::changeFund, R::other}));
+    EXPECT_FALSE(cashMovementReasonSelectable(R::shortage));
+    EXPECT_EQ(cashMovementReasonAllowedTypes(R::serviceSale), 2);
+}
+
+TEST(CashMovement, signedAmountFollowsTypeAndCancellation)
+{
+    CashMovement movement = withdrawal();
+    EXPECT_EQ(movement.signedAmount(), -25000);
+    movement.type = CashMovementType::deposit;
+    EXPECT_EQ(movement.signedAmount(), 25000);
+    movement.cancelledAt = Timestamp::fromMicros(1'700'000'100'000'000);
+    EXPECT_EQ(movement.signedAmount(), 0);
+}
+
+TEST(CashMovement, payloadCarriesKeysInOrderAndDropsEmptyReference)
+{
+    CashMovement movement = withdrawal();
+    EXPECT_EQ(movement.toEventPayload().dump(),
+              R"({"shiftId":"shift-1","type":"withdrawal","amount":25000,"currency":"MXN",)"
+              R"("reason":"supplier_payment","reference":"Bimbo"})");
+    movement.reference = QString();
+    EXPECT_FALSE(movement.toEventPayload().contains("reference"));
+    movement.reference.reset();
+    EXPECT_FALSE(movement.toEventPayload().contains("reference"));
+}
+
+TEST(CashMovement, cancellationIsTheOppositeMovementVoidingTheFirst)
+{
+    const CashMovement movement = withdrawal();
+    const Json payload = movement.toEventPayload(oppositeOf(movement.type), movement.eventId);
+    EXPECT_EQ(payload.dump(), R"({"shiftId":"shift-1","type":"deposit","amount":25000,"currency":"MXN",)"
+                              R"("reason":"supplier_payment","reference":"Bimbo","voidsEventId":"event-1"})");
+}
