@@ -215,7 +215,9 @@ void migrateCoreSchema(SQLite::Database &connection)
     connection.exec(createEvents);
     createHistoryWithBackfill(connection);
     connection.exec("CREATE INDEX IF NOT EXISTS idx_events_pending ON events (sent, sequence)");
-    connection.exec("CREATE INDEX IF NOT EXISTS idx_events_purge ON events (sent, sent_at)");
+    // Only acknowledged events are ever purged; leaving unsent ones out keeps recording from
+    // touching this index at all.
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_events_purge ON events (sent, sent_at) WHERE sent = 1");
 
     connection.exec("CREATE TABLE IF NOT EXISTS sequence_counter ("
                     "id INTEGER PRIMARY KEY CHECK (id = 1), value INTEGER NOT NULL DEFAULT 0)");

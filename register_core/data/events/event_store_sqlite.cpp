@@ -1,0 +1,334 @@
+#include "event_store_sqlite.h"
+
+#include "data/database/app_database.h"
+#include "data/database/scoped_savepoint.h"
+#include "domain/clock.h"
+#include "domain/errors.h"
+#include "domain/event.h"
+
+#include <QLoggingCategory>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(eventStoreLog, "lumaro.events")
+
+const char *const selectColumns =
+    "SELECT id, type, organization_id, branch_id, register_id, user_id, source, "
+    "sequence, occurred_at, payload, failed FROM events ";
+
+const char *const pendingSql = "WHERE sent = 0 AND failed = 0 ORDER BY sequence ASC LIMIT ?";
+const char *const unsentSql = "WHERE sent = 0 ORDER BY sequence ASC LIMIT ?";
+
+// Leaves a cached statement ready for its next use whatever happened to this one.
+class ResetOnExit final
+{
+public:
+    explicit ResetOnExit(SQLite::Statement &statement)
+        : _statement(statement)
+    {
+    }
+    ~ResetOnExit()
+    {
+        _statement.tryReset();
+        _statement.clearBindings();
+    }
+    ResetOnExit(const ResetOnExit &) = delete;
+    ResetOnExit &operator=(const ResetOnExit &) = delete;
+
+private:
+    SQLite::Statement &_statement;
+};
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString columnText(SQLite::Statement &row, const char *name)
+{
+    return QString::fromStdString(row.getColumn(name).getString());
+}
+
+// A row is read as strictly as a pulled event: a known type key, a time, a JSON object payload.
+Event eventFromRow(SQLite::Statement &row)
+{
+    return Event(columnText(row, "id"), eventTypeFromKey(columnText(row, "type")),
+                 columnText(row, "organization_id"), columnText(row, "branch_id"),
+                 columnText(row, "register_id"), columnText(row, "user_id"), columnText(row, "source"),
+                 row.getColumn("sequence").getInt64(), Timestamp::parseIso(columnText(row, "occurred_at")),
+                 parseJson(row.getColumn("payload").getString()));
+}
+
+QString unreadableReason(const std::exception &error)
+{
+    const auto *userError = dynamic_cast<const UserError *>(&error);
+    const QString detail = userError ? userError->userMessage() : QString::fromUtf8(error.what());
+    return QStringLiteral("El evento guardado no se puede leer: ") + detail;
+}
+
+} // namespace
+
+EventStoreSqlite::EventStoreSqlite(AppDatabase &database, const Clock &clock, QString contractVersion)
+    : _database(database)
+    , _clock(clock)
+    , _contractVersion(std::move(contractVersion))
+{
+}
+
+EventStoreSqlite::~EventStoreSqlite() = default;
+
+SQLite::Database &EventStoreSqlite::connection()
+{
+    return _database.connection();
+}
+
+bool EventStoreSqlite::isAutocommit()
+{
+    return sqlite3_get_autocommit(connection().getHandle()) != 0;
+}
+
+qint64 EventStoreSqlite::nextSequence()
+{
+    if (!_nextSequence) {
+        _nextSequence = std::make_unique<SQLite::Statement>(
+            connection(), "UPDATE sequence_counter SET value = value + 1 WHERE id = 1 RETURNING value");
+    }
+    ResetOnExit reset(*_nextSequence);
+    if (!_nextSequence->executeStep()) {
+        throw SQLite::Exception("sequence_counter has no row", SQLITE_CORRUPT);
+    }
+    const qint64 sequence = _nextSequence->getColumn(0).getInt64();
+    // Run to the end, so that outside a transaction the new value is committed before it is used.
+    while (_nextSequence->executeStep()) {
+    }
+    return sequence;
+}
+
+void EventStoreSqlite::insert(const Event &event)
+{
+    if (!_insert) {
+        _insert = std::make_unique<SQLite::Statement>(
+            connection(),
+            "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, source, "
+            "sequence, occurred_at, payload, sent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+    }
+    SQLite::Statement &insert = *_insert;
+    ResetOnExit reset(insert);
+    insert.bind(1, utf8(event.id()));
+    insert.bind(2, utf8(eventTypeKey(event.type())));
+    insert.bind(3, utf8(event.organizationId()));
+    insert.bind(4, utf8(event.branchId()));
+    insert.bind(5, utf8(event.registerId()));
+    insert.bind(6, utf8(event.userId()));
+    insert.bind(7, utf8(event.source()));
+    insert.bind(8, static_cast<int64_t>(event.sequence()));
+    insert.bind(9, utf8(event.occurredAt().toIso()));
+    insert.bind(10, event.payload().dump());
+    insert.exec();
+}
+
+void EventStoreSqlite::noteInserted()
+{
+    // Outside any transaction the row is committed and the count can follow it; inside one, a
+    // later rollback could take the row back, so the count is read again when next asked.
+    if (isAutocommit()) {
+        if (_counts) {
+            ++_counts->pending;
+        }
+    } else {
+        _counts.reset();
+    }
+}
+
+void EventStoreSqlite::enqueue(const Event &event)
+{
+    insert(event);
+    noteInserted();
+}
+
+Event EventStoreSqlite::append(const std::function<Event(qint64 sequence)> &build,
+                               const EventProjection &project)
+{
+    qint64 sequence = 0;
+    try {
+        ScopedSavepoint savepoint(connection(), "record_event");
+        sequence = nextSequence();
+        Event event = build(sequence);
+        insert(event);
+        if (project) {
+            project(event);
+        }
+        savepoint.release();
+        noteInserted();
+        return event;
+    } catch (...) {
+        if (sequence > 0) {
+            burnSequence(sequence);
+        }
+        throw;
+    }
+}
+
+// The rollback gave the number back to the counter; take it again so that a number once handed
+// out is never used for another event.
+void EventStoreSqlite::burnSequence(qint64 sequence)
+{
+    try {
+        SQLite::Statement burn(connection(),
+                               "UPDATE sequence_counter SET value = max(value, ?) WHERE id = 1");
+        burn.bind(1, static_cast<int64_t>(sequence));
+        burn.exec();
+    } catch (const std::exception &error) {
+        qCWarning(eventStoreLog) << "no se pudo reservar la secuencia" << sequence << error.what();
+    }
+}
+
+std::vector<Event> EventStoreSqlite::readPage(const char *sql, int limit,
+                                              std::vector<RefusedEvent> &unreadable)
+{
+    SQLite::Statement query(connection(), std::string(selectColumns) + sql);
+    query.bind(1, limit);
+    std::vector<Event> events;
+    while (query.executeStep()) {
+        try {
+            events.push_back(eventFromRow(query));
+        } catch (const SQLite::Exception &) {
+            throw;
+        } catch (const std::exception &error) {
+            // A row already set aside keeps its first reason.
+            if (query.getColumn("failed").getInt() == 0) {
+                unreadable.push_back({columnText(query, "id"), unreadableReason(error)});
+            }
+        }
+    }
+    return events;
+}
+
+void EventStoreSqlite::markUnreadable(const std::vector<RefusedEvent> &unreadable)
+{
+    for (const RefusedEvent &row : unreadable) {
+        qCWarning(eventStoreLog) << "evento ilegible apartado:" << row.id << row.reason;
+    }
+    markFailed(unreadable);
+}
+
+std::vector<Event> EventStoreSqlite::pending()
+{
+    // Each unreadable row set aside leaves the outbox smaller, so this ends.
+    for (;;) {
+        std::vector<RefusedEvent> unreadable;
+        std::vector<Event> events = readPage(pendingSql, pendingPageSize, unreadable);
+        if (unreadable.empty()) {
+            return events;
+        }
+        markUnreadable(unreadable);
+    }
+}
+
+std::vector<Event> EventStoreSqlite::unsent()
+{
+    std::vector<RefusedEvent> unreadable;
+    std::vector<Event> events = readPage(unsentSql, unsentPageSize, unreadable);
+    if (!unreadable.empty()) {
+        markUnreadable(unreadable);
+    }
+    return events;
+}
+
+EventStoreSqlite::OutboxCounts EventStoreSqlite::counts()
+{
+    if (_counts) {
+        return *_counts;
+    }
+    SQLite::Statement query(connection(), "SELECT COALESCE(SUM(failed = 0), 0), COALESCE(SUM(failed = 1), 0) "
+                                          "FROM events WHERE sent = 0");
+    query.executeStep();
+    const OutboxCounts counted{query.getColumn(0).getInt64(), query.getColumn(1).getInt64()};
+    if (isAutocommit()) {
+        _counts = counted;
+    }
+    return counted;
+}
+
+qint64 EventStoreSqlite::pendingCount()
+{
+    return counts().pending;
+}
+
+qint64 EventStoreSqlite::failedCount()
+{
+    return counts().failed;
+}
+
+void EventStoreSqlite::markSent(const QStringList &ids)
+{
+    if (ids.isEmpty()) {
+        return;
+    }
+    const std::string sentAt = utf8(_clock.now().toIso());
+    _counts.reset();
+    ScopedSavepoint savepoint(connection(), "mark_sent");
+    SQLite::Statement update(connection(), "UPDATE events SET sent = 1, sent_at = ? WHERE id = ?");
+    for (const QString &id : ids) {
+        update.bind(1, sentAt);
+        update.bind(2, utf8(id));
+        update.exec();
+        update.reset();
+    }
+    savepoint.release();
+}
+
+void EventStoreSqlite::markFailed(const std::vector<RefusedEvent> &refused)
+{
+    if (refused.empty()) {
+        return;
+    }
+    const std::string contract = utf8(_contractVersion);
+    _counts.reset();
+    ScopedSavepoint savepoint(connection(), "mark_failed");
+    SQLite::Statement update(connection(),
+                             "UPDATE events SET failed = 1, failed_contract = ?, failed_reason = ? "
+                             "WHERE id = ?");
+    for (const RefusedEvent &event : refused) {
+        update.bind(1, contract);
+        update.bind(2, utf8(event.reason));
+        update.bind(3, utf8(event.id));
+        update.exec();
+        update.reset();
+    }
+    savepoint.release();
+}
+
+int EventStoreSqlite::reviveFailed()
+{
+    _counts.reset();
+    SQLite::Statement update(connection(),
+                             "UPDATE events SET failed = 0, failed_contract = NULL, failed_reason = NULL "
+                             "WHERE sent = 0 AND failed = 1 "
+                             "AND (failed_contract IS NULL OR failed_contract <> ?)");
+    update.bind(1, utf8(_contractVersion));
+    return update.exec();
+}
+
+void EventStoreSqlite::updatePayload(const QString &id, const Json &payload)
+{
+    _counts.reset();
+    SQLite::Statement update(connection(),
+                             "UPDATE events SET payload = ?, failed = 0, failed_contract = NULL, "
+                             "failed_reason = NULL WHERE id = ? AND sent = 0");
+    update.bind(1, payload.dump());
+    update.bind(2, utf8(id));
+    update.exec();
+}
+
+int EventStoreSqlite::purgeAcknowledged()
+{
+    const std::string cutOff = utf8(_clock.now().plusDays(-acknowledgedRetentionDays).toIso());
+    SQLite::Statement purge(connection(), "DELETE FROM events WHERE sent = 1 AND sent_at < ?");
+    purge.bind(1, cutOff);
+    return purge.exec();
+}

@@ -1,0 +1,91 @@
+#pragma once
+
+#include "data/events/events_types.h"
+#include "domain/json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class AppDatabase;
+class Clock;
+class Event;
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+// The register's own events in the `events` table: its sequence numbers, the outbox of what the
+// server has not acknowledged yet, and the housekeeping of acknowledged and refused events.
+// Every write to `events` goes through this store, which keeps the outbox counts in step.
+class EventStoreSqlite final
+{
+public:
+    static constexpr int pendingPageSize = 200;
+    static constexpr int unsentPageSize = 500;
+    static constexpr int acknowledgedRetentionDays = 90;
+
+    // `contractVersion` is the event contract current in this build; refusals are stamped with it.
+    EventStoreSqlite(AppDatabase &database, const Clock &clock,
+                     QString contractVersion = QStringLiteral("0.5.1"));
+    ~EventStoreSqlite();
+
+    EventStoreSqlite(const EventStoreSqlite &) = delete;
+    EventStoreSqlite &operator=(const EventStoreSqlite &) = delete;
+
+    const QString &contractVersion() const { return _contractVersion; }
+
+    qint64 nextSequence();
+    // Stores the event unsent. A duplicate id fails with SQLite's constraint error.
+    void enqueue(const Event &event);
+    // Numbers, builds and stores a new event and runs `project` on it, all in one savepoint: when
+    // anything fails nothing of it stays, the number is not handed out again, and the error
+    // reaches the caller.
+    Event append(const std::function<Event(qint64 sequence)> &build, const EventProjection &project);
+
+    // The oldest pending events, at most a push batch. A stored row that cannot be read as an
+    // event is marked failed with the reason instead of blocking the rows behind it.
+    std::vector<Event> pending();
+    // Pending and failed events together, oldest first, at most `unsentPageSize`.
+    std::vector<Event> unsent();
+    qint64 pendingCount();
+    qint64 failedCount();
+
+    void markSent(const QStringList &ids);
+    void markFailed(const std::vector<RefusedEvent> &refused);
+    // Makes refusals stamped with another (or no) contract version pending again.
+    int reviveFailed();
+    // Rewrites the payload of an unsent event, which becomes pending; an acknowledged one is kept.
+    void updatePayload(const QString &id, const Json &payload);
+    // Deletes events acknowledged more than 90 days ago; returns how many.
+    int purgeAcknowledged();
+
+private:
+    struct OutboxCounts
+    {
+        qint64 pending = 0;
+        qint64 failed = 0;
+    };
+
+    SQLite::Database &connection();
+    bool isAutocommit();
+    void insert(const Event &event);
+    void noteInserted();
+    void burnSequence(qint64 sequence);
+    OutboxCounts counts();
+    std::vector<Event> readPage(const char *sql, int limit, std::vector<RefusedEvent> &unreadable);
+    void markUnreadable(const std::vector<RefusedEvent> &unreadable);
+
+    AppDatabase &_database;
+    const Clock &_clock;
+    QString _contractVersion;
+    std::unique_ptr<SQLite::Statement> _nextSequence;
+    std::unique_ptr<SQLite::Statement> _insert;
+    // Valid only as committed state: counts read inside a caller's transaction are never kept.
+    std::optional<OutboxCounts> _counts;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+
+class Event;
+
+// An event the server (or this register, for a stored row it cannot read) refused, and why.
+struct RefusedEvent
+{
+    QString id;
+    QString reason;
+
+    bool operator==(const RefusedEvent &) const = default;
+};
+
+// Applies a just-recorded event to this register's own tables, inside the recording's savepoint.
+using EventProjection = std::function<void(const Event &)>;

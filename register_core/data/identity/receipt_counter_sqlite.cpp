@@ -1,0 +1,103 @@
+#include "receipt_counter_sqlite.h"
+
+#include "domain/errors.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+
+namespace {
+
+// The connection commits without waiting for the disk; a receipt number is printed on paper, so
+// its commit waits until the disk holds it, which also makes every earlier commit durable.
+class FullSyncCommit final
+{
+public:
+    explicit FullSyncCommit(SQLite::Database &connection)
+        : _connection(connection)
+        , _previous(connection.execAndGet("PRAGMA synchronous").getInt())
+    {
+        _connection.exec("PRAGMA synchronous = FULL");
+    }
+    ~FullSyncCommit()
+    {
+        try {
+            _connection.exec("PRAGMA synchronous = " + std::to_string(_previous));
+        } catch (...) {
+            // The stricter setting stays; nothing is lost by that.
+        }
+    }
+    FullSyncCommit(const FullSyncCommit &) = delete;
+    FullSyncCommit &operator=(const FullSyncCommit &) = delete;
+
+private:
+    SQLite::Database &_connection;
+    int _previous;
+};
+
+} // namespace
+
+ReceiptCounterSqlite::ReceiptCounterSqlite(SQLite::Database &connection, QString receiptPrefix,
+                                           qint64 sequence)
+    : _connection(connection)
+    , _receiptPrefix(std::move(receiptPrefix))
+    , _sequence(sequence)
+{
+}
+
+ReceiptCounterSqlite ReceiptCounterSqlite::open(SQLite::Database &connection, const QString &receiptPrefix)
+{
+    const std::string prefix = receiptPrefix.toStdString();
+    SQLite::Statement insert(connection,
+                             "INSERT OR IGNORE INTO receipt_counter (prefix, sequence) VALUES (?, 0)");
+    insert.bind(1, prefix);
+    insert.exec();
+    SQLite::Statement query(connection, "SELECT sequence FROM receipt_counter WHERE prefix = ?");
+    query.bind(1, prefix);
+    query.executeStep();
+    return ReceiptCounterSqlite(connection, receiptPrefix, query.getColumn(0).getInt64());
+}
+
+QString ReceiptCounterSqlite::format(const QString &receiptPrefix, qint64 sequence)
+{
+    return receiptPrefix + QLatin1Char('-') + QStringLiteral("%1").arg(sequence, 6, 10, QLatin1Char('0'));
+}
+
+QString ReceiptCounterSqlite::next()
+{
+    if (sqlite3_get_autocommit(_connection.getHandle()) == 0) {
+        throw StateError(
+            QStringLiteral("No se puede reservar un folio dentro de otra operación de la base de datos."));
+    }
+    // Advanced first in memory, so that even a failed write never lets this run repeat a number;
+    // the row wins when it is ahead, so the number always follows the last one stored.
+    ++_sequence;
+    FullSyncCommit durable(_connection);
+    SQLite::Statement advance(_connection, R"sql(
+        INSERT INTO receipt_counter (prefix, sequence) VALUES (?, ?)
+        ON CONFLICT (prefix) DO UPDATE SET sequence = max(sequence + 1, excluded.sequence)
+        RETURNING sequence)sql");
+    advance.bind(1, _receiptPrefix.toStdString());
+    advance.bind(2, static_cast<int64_t>(_sequence));
+    advance.executeStep();
+    const qint64 stored = advance.getColumn(0).getInt64();
+    // The statement commits when it runs to its end; a failing commit must fail this call.
+    while (advance.executeStep()) {
+    }
+    _sequence = stored;
+    return format(_receiptPrefix, _sequence);
+}
+
+void ReceiptCounterSqlite::ensureAtLeast(qint64 sequence)
+{
+    if (_sequence >= sequence) {
+        return;
+    }
+    _sequence = sequence;
+    SQLite::Statement raise(_connection, R"sql(
+        INSERT INTO receipt_counter (prefix, sequence) VALUES (?, ?)
+        ON CONFLICT (prefix) DO UPDATE SET sequence = max(sequence, excluded.sequence))sql");
+    raise.bind(1, _receiptPrefix.toStdString());
+    raise.bind(2, static_cast<int64_t>(sequence));
+    raise.exec();
+}
