@@ -2,6 +2,8 @@
 #include "input/lumaro_binding.h"
 #include "lumaro_app.h"
 #include "platform/host_api.h"
+#include "ui/design/l_fonts.h"
+#include "ui/design/l_overlay.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -22,10 +24,15 @@ extern "C" Q_DECL_EXPORT int lumaro_app_main(HostContext *context)
     if (context->platformInfo != nullptr) {
         version = bootVersionFrom(context->platformInfo->productVersion());
     }
+    // The design system's faces must be known before the first screen is built.
+    loadDesignFonts();
+    QApplication::setFont(lFont(14));
     // Parented to the host's window: closing the window ends the application with it.
     auto *root = new LumaroApp(version, context->window);
     if (QLayout *layout = context->window->layout()) {
         layout->addWidget(root);
     }
+    // Dialogs, side sheets and toasts of every screen stack in this window's overlay.
+    LOverlay::install(context->window);
     return 0;
 }

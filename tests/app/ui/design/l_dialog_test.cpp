@@ -1,0 +1,269 @@
+#include "design_fixture.h"
+#include "ui/design/l_buttons.h"
+#include "ui/design/l_dialog.h"
+#include "ui/design/l_dialog_boxes.h"
+#include "ui/design/l_text_label.h"
+
+#include <QCoro/QCoroTask>
+#include <QTest>
+
+namespace {
+
+// A dialog whose title names it, with an optional note and actions.
+LDialogBuilder titled(const QString &key, QList<QWidget *> (*actions)() = nullptr,
+                      std::optional<QString> note = std::nullopt)
+{
+    return [key, actions, note](LRoute &) -> QWidget * {
+        LDialogSpec spec;
+        spec.key = key;
+        spec.title = key;
+        spec.footerNote = note;
+        if (actions != nullptr) {
+            spec.actions = actions();
+        }
+        return new LDialog(spec);
+    };
+}
+
+QList<QWidget *> twoActions()
+{
+    return {new LSecondaryButton({.key = "cancelar", .label = "Cancelar", .onPressed = [] {}}),
+            new LPrimaryButton({.key = "aplicar", .label = "Aplicar", .onPressed = [] {}})};
+}
+
+void pressEscape(QWidget *window)
+{
+    QWidget *target = QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : window;
+    QTest::keyClick(target, Qt::Key_Escape);
+}
+
+} // namespace
+
+using LDialogs = DesignFixture;
+
+TEST_F(LDialogs, escapeClosesOnlyTheTopDialog)
+{
+    for (const bool dismissible : {true, false}) {
+        SCOPED_TRACE(dismissible ? "barrier dismissible" : "barrier kept");
+        QWidget *window = makeWindow({800, 700});
+        QStringList closed;
+        showLDialog(window, titled("abajo"), [&](const QVariant &) { closed << "abajo"; }, dismissible);
+        showLDialog(window, titled("arriba"), [&](const QVariant &) { closed << "arriba"; }, dismissible);
+        settle();
+        pressEscape(window);
+        settle();
+        EXPECT_EQ(closed, QStringList{"arriba"});
+        EXPECT_EQ(_overlay->routes().size(), 1);
+        pressEscape(window);
+        settle();
+        EXPECT_EQ(closed, (QStringList{"arriba", "abajo"}));
+        EXPECT_TRUE(_overlay->routes().isEmpty());
+    }
+}
+
+TEST_F(LDialogs, aKeptBarrierIgnoresTapsButAnOpenOneCloses)
+{
+    QWidget *window = makeWindow({800, 700});
+    int kept = 0;
+    int open = 0;
+    LRoute *keptRoute = showLDialog(window, titled("firme"), [&](const QVariant &) { ++kept; }, false);
+    settle();
+    QTest::mouseClick(keptRoute, Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
+    EXPECT_EQ(kept, 0);
+    LRoute *openRoute = showLDialog(window, titled("suelto"), [&](const QVariant &) { ++open; }, true);
+    settle();
+    EXPECT_EQ(openRoute->barrierColour().rgba(), withOpacity(LPalette::ink, 0.42).rgba());
+    // A tap on the card itself is not a tap on the barrier.
+    auto *card = openRoute->findChild<QWidget *>(QStringLiteral("dialog-card"));
+    QTest::mouseClick(card, Qt::LeftButton, {}, QPoint(20, 20));
+    settle();
+    EXPECT_EQ(open, 0);
+    QTest::mouseClick(openRoute, Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
+    EXPECT_EQ(open, 1);
+    EXPECT_EQ(kept, 0);
+}
+
+TEST_F(LDialogs, aConfirmationIsTrueOnlyForItsConfirmButton)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(QWidget *window, LRoute *route)> act;
+        bool expected;
+    };
+    const auto clickKey = [](const char *key) {
+        return [key](QWidget *, LRoute *route) {
+            QTest::mouseClick(route->findChild<QWidget *>(QString::fromLatin1(key)), Qt::LeftButton);
+        };
+    };
+    const Row rows[] = {
+        {"confirm", clickKey("borrar-si"), true},
+        {"cancel", clickKey("borrar-no"), false},
+        {"close button", clickKey("dialog-close"), false},
+        {"escape", [](QWidget *window, LRoute *) { pressEscape(window); }, false},
+        {"barrier", [](QWidget *, LRoute *route) { QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3)); },
+         false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget *window = makeWindow({900, 700});
+        std::optional<bool> answer;
+        LRoute *route = showLConfirm(window,
+                                     {.title = "¿Borrar el producto?",
+                                      .message = "No se puede deshacer.",
+                                      .confirmLabel = "Borrar",
+                                      .cancelKey = "borrar-no",
+                                      .confirmKey = "borrar-si",
+                                      .key = "confirmar-borrar"},
+                                     [&](bool yes) { answer = yes; });
+        settle();
+        auto *dialog = route->findChild<LDialog *>(QStringLiteral("confirmar-borrar"));
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->spec().maxWidth, 480);
+        EXPECT_EQ(dialog->spec().tone, LTone::amber);
+        EXPECT_EQ(route->findChild<LSecondaryButton *>("borrar-no")->text(), QStringLiteral("Cancelar"));
+        row.act(window, route);
+        settle();
+        ASSERT_TRUE(answer.has_value());
+        EXPECT_EQ(*answer, row.expected);
+    }
+}
+
+TEST_F(LDialogs, anAwaitedDialogReturnsTheResultItWasClosedWith)
+{
+    QWidget *window = makeWindow({800, 700});
+    QPointer<LRoute> opened;
+    QCoro::Task<QVariant> task = showLDialogAsync(window, [&](LRoute &route) -> QWidget * {
+        opened = &route;
+        return new LDialog({.title = "Cantidad"});
+    });
+    ASSERT_TRUE(opened);
+    opened->close(QVariant(42));
+    EXPECT_EQ(QCoro::waitFor(task).toInt(), 42);
+    QCoro::Task<bool> confirm = showLConfirmAsync(window, {.title = "¿Seguro?", .confirmLabel = "Sí"});
+    settle();
+    pressEscape(window);
+    EXPECT_FALSE(QCoro::waitFor(confirm));
+}
+
+TEST_F(LDialogs, aPhoneWindowShowsABottomSheetAcrossItsWidth)
+{
+    struct Row
+    {
+        int width;
+        bool phone;
+    };
+    for (const Row row : {Row{500, true}, Row{501, false}}) {
+        SCOPED_TRACE(row.width);
+        QWidget *window = makeWindow({row.width, 800});
+        LRoute *route = showLDialog(window, titled("hoja", twoActions));
+        settle();
+        auto *dialog = route->findChild<LDialog *>(QStringLiteral("hoja"));
+        EXPECT_EQ(dialog->mode().phone, row.phone);
+        const QRectF card = dialog->cardRect();
+        if (row.phone) {
+            EXPECT_EQ(card.width(), 500);
+            EXPECT_EQ(card.bottom(), 800);
+        } else {
+            EXPECT_EQ(card.width(), 501 - 32);
+            EXPECT_LT(card.bottom(), 800 - 16 + 1);
+        }
+    }
+}
+
+TEST_F(LDialogs, aShortWindowHidesTheFooterNoteAndTightensTheGap)
+{
+    struct Row
+    {
+        int height;
+        bool noteShown;
+        qreal gap;
+    };
+    for (const Row row : {Row{599, false, 8}, Row{600, true, 10}}) {
+        SCOPED_TRACE(row.height);
+        QWidget *window = makeWindow({900, row.height});
+        LRoute *route = showLDialog(window, titled("nota", nullptr, QStringLiteral("Esc para cancelar · Enter para aplicar.")));
+        settle();
+        auto *dialog = route->findChild<LDialog *>(QStringLiteral("nota"));
+        EXPECT_EQ(dialog->mode().gap, row.gap);
+        EXPECT_EQ(route->findChild<LTextLabel *>(QStringLiteral("dialog-footer-note")) != nullptr, row.noteShown);
+        // With neither actions nor a shown note there is no action band.
+        EXPECT_EQ(route->findChild<QWidget *>(QStringLiteral("dialog-actions-band")) != nullptr, row.noteShown);
+    }
+}
+
+TEST_F(LDialogs, theSideColumnStandsBesideTheBodyOnlyWhenAllowed)
+{
+    struct Row
+    {
+        const char *name;
+        QSize window;
+        bool sideBySide;
+        bool split;
+    };
+    const Row rows[] = {
+        {"short and wide enough", {640, 599}, false, true},
+        {"short but too narrow", {639, 599}, false, false},
+        {"tall without side by side", {1200, 800}, false, false},
+        {"tall with side by side", {1200, 800}, true, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const LDialogFrameMode mode =
+            dialogFrameMode({.window = row.window, .hasSide = true, .sideBySide = row.sideBySide});
+        EXPECT_EQ(mode.split, row.split);
+        EXPECT_FALSE(dialogFrameMode({.window = row.window, .hasSide = false, .sideBySide = true}).split);
+    }
+    EXPECT_EQ(dialogCardWidth({.window = {1200, 800}, .maxWidth = 560, .hasSide = true, .sideBySide = true}), 900);
+    EXPECT_EQ(dialogCardWidth({.window = {1200, 800}, .maxWidth = 560, .hasSide = true}), 560);
+}
+
+TEST_F(LDialogs, actionsAreHeldBetween96And260Wide)
+{
+    QWidget *window = makeWindow({1000, 700});
+    LRoute *route = showLDialog(window, [](LRoute &) -> QWidget * {
+        LDialogSpec spec;
+        spec.key = "acciones";
+        spec.title = "Acciones";
+        spec.actions = {new LSecondaryButton({.key = "corto", .label = "No", .onPressed = [] {}}),
+                        new LPrimaryButton({.key = "largo",
+                                            .label = "Guardar los cambios de este producto y de todos los demás",
+                                            .onPressed = [] {}})};
+        return new LDialog(spec);
+    });
+    settle();
+    EXPECT_EQ(route->findChild<QWidget *>("corto")->width(), 96);
+    EXPECT_EQ(route->findChild<QWidget *>("largo")->width(), 260);
+}
+
+TEST_F(LDialogs, aNarrowWindowPutsTheHeaderExtraOnItsOwnLine)
+{
+    for (const int width : {599, 600}) {
+        SCOPED_TRACE(width);
+        QWidget *window = makeWindow({width, 700});
+        LRoute *route = showLDialog(window, [](LRoute &) -> QWidget * {
+            LDialogSpec spec;
+            spec.key = "extra";
+            spec.title = "Con extra";
+            spec.headerExtra = new LNote(QStringLiteral("3 pendientes"), LTone::blue);
+            spec.headerExtra->setObjectName(QStringLiteral("insignia"));
+            return new LDialog(spec);
+        });
+        settle();
+        auto *extra = route->findChild<QWidget *>(QStringLiteral("insignia"));
+        auto *title = route->findChild<QWidget *>(QStringLiteral("dialog-title"));
+        const int extraTop = extra->mapTo(route, QPoint()).y();
+        const int titleBottom = title->mapTo(route, QPoint(0, title->height())).y();
+        EXPECT_EQ(extraTop > titleBottom, width < 600);
+    }
+}
+
+TEST_F(LDialogs, isShortLooksAtTheWindowHeight)
+{
+    QWidget *window = makeWindow({800, 599});
+    EXPECT_TRUE(LDialog::isShort(window));
+    resizeWindow({800, 600});
+    EXPECT_FALSE(LDialog::isShort(window));
+}
