@@ -1,0 +1,243 @@
+#include "services/base_catalog_loader.h"
+
+#include "platform/platform_folders.h"
+#include "services/data_location.h"
+#include "services/gzip_reader.h"
+#include "support/fake_timers.h"
+#include "support/local_http_server.h"
+#include "support/qt_printers.h"
+#include "support/wait_for_task.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <mutex>
+#include <zlib.h>
+
+namespace {
+
+class Folders final : public PlatformFolders
+{
+public:
+    explicit Folders(QString root)
+        : _root(std::move(root))
+    {
+    }
+    QString applicationSupport() const override { return _root; }
+    QString documents() const override { return _root + QStringLiteral("/documents"); }
+
+private:
+    QString _root;
+};
+
+// Deflates `repeat` copies of the text as one gzip member, piece by piece.
+QByteArray gzip(const QByteArray &text, int repeat = 1)
+{
+    z_stream stream{};
+    deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 9, Z_DEFAULT_STRATEGY);
+    QByteArray output;
+    char buffer[64 * 1024];
+    for (int i = 0; i < repeat; ++i) {
+        stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(text.constData()));
+        stream.avail_in = static_cast<uInt>(text.size());
+        const int flush = i + 1 == repeat ? Z_FINISH : Z_NO_FLUSH;
+        int status = Z_OK;
+        do {
+            stream.next_out = reinterpret_cast<Bytef *>(buffer);
+            stream.avail_out = sizeof(buffer);
+            status = deflate(&stream, flush);
+            output.append(buffer, static_cast<qsizetype>(sizeof(buffer) - stream.avail_out));
+        } while (stream.avail_out == 0 || (flush == Z_FINISH && status != Z_STREAM_END));
+    }
+    deflateEnd(&stream);
+    return output;
+}
+
+// The file's own form belongs to the catalogue store; a tab-separated stand-in serves here.
+BaseCatalog parseTabs(const QByteArray &text)
+{
+    BaseCatalog catalog;
+    for (const QByteArray &line : text.split('\n')) {
+        if (line.isEmpty()) {
+            continue;
+        }
+        ++catalog.length;
+        const QList<QByteArray> fields = line.split('\t');
+        const auto field = [&fields](int i) { return i < fields.size() ? QString::fromUtf8(fields[i]) : QString(); };
+        catalog.entries.push_back({field(0), field(1), field(2), field(3)});
+    }
+    return catalog;
+}
+
+class FakeShop final : public StarterCatalogShop
+{
+public:
+    bool hasActiveCode(const QString &code) override { return codes.contains(code); }
+    int seedUnpriced(const std::vector<BaseCatalogEntry> &entries) override
+    {
+        int added = 0;
+        for (const BaseCatalogEntry &entry : entries) {
+            const QString code = entry.code.trimmed();
+            if (entry.isUsable() && !codes.contains(code)) {
+                codes.insert(code);
+                ++added;
+            }
+        }
+        return added;
+    }
+    QSet<QString> codes;
+};
+
+const QByteArray catalogText = "7501000111112\tFrijol bayo\tAbarrotes\t1 kg\n"
+                               "7501000111113\tArroz\tAbarrotes\t900 g\n"
+                               "  \t  \t\t\n"
+                               "7501000111114\tAceite\tAbarrotes\t1 l\n";
+
+class BaseCatalogLoaderTest : public ::testing::Test
+{
+protected:
+    BaseCatalogLoaderTest()
+        : folders(dir.path())
+        , location(folders)
+    {
+        server.server().Get("/web/datos/abarrotes-mx.tsv.gz", [this](const httplib::Request &, httplib::Response &response) {
+            std::lock_guard lock(mutex);
+            ++requests;
+            response.status = status;
+            response.set_content(body, "application/gzip");
+        });
+        server.start();
+    }
+
+    std::unique_ptr<BaseCatalogLoader> makeLoader()
+    {
+        return std::make_unique<BaseCatalogLoader>(server.url(QStringLiteral("/web/")), location, parseTabs, timers);
+    }
+    void answer(int newStatus, const QByteArray &newBody)
+    {
+        std::lock_guard lock(mutex);
+        status = newStatus;
+        body = newBody.toStdString();
+    }
+    QByteArray local()
+    {
+        QFile file(location.archivo(QStringLiteral("catalogo-abarrotes-mx.tsv.gz")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+    void writeLocal(const QByteArray &bytes)
+    {
+        QFile file(location.archivo(QStringLiteral("catalogo-abarrotes-mx.tsv.gz")));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    }
+
+    QTemporaryDir dir;
+    Folders folders;
+    DataLocation location;
+    FakeTimerFactory timers;
+    LocalHttpServer server;
+    std::mutex mutex;
+    int status = 404;
+    std::string body;
+    std::atomic<int> requests{0};
+};
+
+} // namespace
+
+TEST_F(BaseCatalogLoaderTest, withoutFileOrNetworkTheCatalogueIsEmptyAndTriedAgain)
+{
+    auto loader = makeLoader();
+    EXPECT_TRUE(waitForTask(loader->load())->isEmpty());
+    EXPECT_EQ(waitForTask(loader->defaultSetCount()), std::nullopt);
+    EXPECT_EQ(requests, 2);
+
+    answer(200, gzip(catalogText));
+    EXPECT_EQ(waitForTask(loader->defaultSetCount()), 4);
+    EXPECT_EQ(local(), gzip(catalogText));
+    EXPECT_FALSE(QFile::exists(loader->localFile() + QStringLiteral(".parcial")));
+}
+
+TEST_F(BaseCatalogLoaderTest, aDamagedLocalFileIsDownloadedAgainAndReplaced)
+{
+    writeLocal("not gzip at all");
+    answer(200, gzip(catalogText));
+    auto loader = makeLoader();
+    EXPECT_EQ(waitForTask(loader->load())->entries.size(), 4u);
+    EXPECT_EQ(local(), gzip(catalogText));
+
+    // A good local file is used without asking the network.
+    auto again = makeLoader();
+    requests = 0;
+    EXPECT_EQ(waitForTask(again->load())->entries.size(), 4u);
+    EXPECT_EQ(requests, 0);
+}
+
+TEST_F(BaseCatalogLoaderTest, aRefusedDownloadLeavesTheLocalFileAlone)
+{
+    writeLocal(gzip(catalogText));
+    struct Row
+    {
+        const char *name;
+        int status;
+        QByteArray body;
+    };
+    const Row rows[] = {{"not found", 404, gzip("x\ty\n")},
+                        {"one byte over 40 MiB", 200, QByteArray(41943041, 'a')},
+                        {"not gzip", 200, QByteArray("<html>")},
+                        {"no entries", 200, gzip("\n\n")},
+                        {"grows past the limit once unpacked", 200, gzip(QByteArray(1024 * 1024, 'z'), 300)}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        answer(row.status, row.body);
+        auto loader = makeLoader();
+        EXPECT_FALSE(waitForTask(loader->download()));
+        EXPECT_EQ(local(), gzip(catalogText));
+    }
+}
+
+TEST_F(BaseCatalogLoaderTest, screensAskingAtOnceShareOneDownload)
+{
+    answer(200, gzip(catalogText));
+    auto loader = makeLoader();
+    auto first = loader->load();
+    auto second = loader->load();
+    const auto a = waitForTask(std::move(first));
+    const auto b = waitForTask(std::move(second));
+    EXPECT_EQ(a.get(), b.get());
+    EXPECT_EQ(a->entries.size(), 4u);
+    EXPECT_EQ(requests, 1);
+}
+
+TEST_F(BaseCatalogLoaderTest, countsPresenceAndSeedsTheMissingEntries)
+{
+    answer(200, gzip(catalogText));
+    auto loader = makeLoader();
+    FakeShop shop;
+    EXPECT_EQ(waitForTask(loader->defaultSetEntries()).size(), 3u);
+
+    BaseCatalogPresence presence = waitForTask(loader->defaultSetPresence(shop));
+    EXPECT_EQ(presence.total, 3);
+    EXPECT_EQ(presence.present, 0);
+    EXPECT_FALSE(presence.partial());
+
+    EXPECT_EQ(waitForTask(loader->seedDefaultSet(shop, {QStringLiteral("7501000111113")})), 2);
+    presence = waitForTask(loader->defaultSetPresence(shop));
+    EXPECT_TRUE(presence.partial());
+    EXPECT_EQ(waitForTask(loader->seedDefaultSet(shop, {})), 1);
+    EXPECT_EQ(waitForTask(loader->seedDefaultSet(shop, {})), 0);
+    EXPECT_TRUE(waitForTask(loader->defaultSetPresence(shop)).complete());
+
+    EXPECT_FALSE((BaseCatalogPresence{0, 0}.complete()));
+    EXPECT_FALSE((BaseCatalogPresence{0, 0}.partial()));
+    EXPECT_TRUE((BaseCatalogPresence{10, 10}.complete()));
+    EXPECT_TRUE((BaseCatalogPresence{10, 3}.partial()));
+}
+
+TEST(Gunzip, readsGzipOnlyAndWithinItsLimit)
+{
+    EXPECT_EQ(gunzip(gzip("hola"), 100), QByteArray("hola"));
+    EXPECT_EQ(gunzip(gzip("hola"), 3), std::nullopt);
+    EXPECT_EQ(gunzip("hola", 100), std::nullopt);
+    EXPECT_EQ(gunzip(gzip("hola mundo").left(12), 100), std::nullopt);
+}
