@@ -1,0 +1,195 @@
+// The catalogue's event appliers: how `product.saved` and `product.branch_price` reach the rows.
+
+#include "data/catalog/catalog_sqlite.h"
+#include "data/catalog/last_writer_wins.h"
+#include "data/catalog/product_saved_payload.h"
+#include "data/catalog/product_words.h"
+#include "data/catalog/sqlite_values.h"
+#include "data/database/scoped_savepoint.h"
+#include "domain/event.h"
+#include "domain/text_fold.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+
+struct StoredProduct
+{
+    Timestamp updatedAt;
+    std::optional<double> wholesaleMinQuantity;
+    std::optional<QString> imageSha256;
+    std::optional<QString> imageUrl;
+};
+
+std::optional<StoredProduct> storedProduct(SQLite::Database &connection, const QString &id)
+{
+    SQLite::Statement query(connection, "SELECT updated_at, wholesale_min_quantity, image_sha256, image_url"
+                                        " FROM products WHERE id = ?");
+    query.bind(1, id.toStdString());
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return StoredProduct{Timestamp::parseIso(textOf(query.getColumn("updated_at"))),
+                         optionalDoubleOf(query.getColumn("wholesale_min_quantity")),
+                         optionalTextOf(query.getColumn("image_sha256")),
+                         optionalTextOf(query.getColumn("image_url"))};
+}
+
+struct Image
+{
+    std::optional<QString> sha256;
+    std::optional<QString> url;
+};
+
+// A payload without the digest keeps the stored photo; an empty digest removes it; an address
+// without a digest means nothing.
+Image imageFor(const ProductSavedPayload &payload, const std::optional<StoredProduct> &stored)
+{
+    Image image;
+    if (stored) {
+        image = {stored->imageSha256, stored->imageUrl};
+    }
+    if (payload.carriesImageSha256) {
+        image.sha256 = payload.imageSha256;
+    }
+    if (image.sha256 && image.sha256->isEmpty()) {
+        image.sha256.reset();
+    }
+    if (!image.sha256) {
+        image.url.reset();
+    } else if (payload.imageUrl) {
+        image.url = payload.imageUrl;
+    } else if (payload.carriesImageSha256) {
+        image.url.reset();
+    }
+    return image;
+}
+
+// The other row holding the code, when the event may take the code from it; nothing to do when no
+// row holds it. Returns false when the other row is newer and the event must be dropped.
+bool freeCode(SQLite::Database &connection, const Event &event, const ProductSavedPayload &payload)
+{
+    SQLite::Statement query(connection, "SELECT id, updated_at, source FROM products WHERE code = ? AND id <> ?");
+    query.bind(1, payload.code.toStdString());
+    query.bind(2, payload.productId.toStdString());
+    if (!query.executeStep()) {
+        return true;
+    }
+    const std::string otherId = query.getColumn("id").getString();
+    const Timestamp otherTime = Timestamp::parseIso(textOf(query.getColumn("updated_at")));
+    if (!newWins(event.occurredAt(), event.source(), otherTime)) {
+        return false;
+    }
+    // The stock row and the words go with the product through their foreign keys.
+    SQLite::Statement removeWords(connection, "DELETE FROM product_word WHERE product_id = ?");
+    removeWords.bind(1, otherId);
+    removeWords.exec();
+    SQLite::Statement removeProduct(connection, "DELETE FROM products WHERE id = ?");
+    removeProduct.bind(1, otherId);
+    removeProduct.exec();
+    return true;
+}
+
+const char *const upsertProduct = R"sql(
+INSERT INTO products (id, code, description, normalized_description, price, cost, wholesale_price,
+    wholesale_min_quantity, unit, department, min_stock, active, tax_rate, tax_exempt, image_sha256,
+    image_url, updated_at, source)
+VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)
+ON CONFLICT(id) DO UPDATE SET code = excluded.code, description = excluded.description,
+    normalized_description = excluded.normalized_description, price = excluded.price,
+    cost = excluded.cost, wholesale_price = excluded.wholesale_price,
+    wholesale_min_quantity = excluded.wholesale_min_quantity, unit = excluded.unit,
+    department = excluded.department, min_stock = excluded.min_stock, active = excluded.active,
+    tax_rate = excluded.tax_rate, tax_exempt = excluded.tax_exempt, image_sha256 = excluded.image_sha256,
+    image_url = excluded.image_url, updated_at = excluded.updated_at, source = excluded.source)sql";
+
+void writeProduct(SQLite::Database &connection, const Event &event, const ProductSavedPayload &payload,
+                  const std::optional<StoredProduct> &stored, const QString &folded)
+{
+    const Image image = imageFor(payload, stored);
+    const double wholesaleMinQuantity =
+        payload.wholesaleMinQuantity.value_or(stored ? stored->wholesaleMinQuantity.value_or(0) : 0);
+    SQLite::Statement upsert(connection, upsertProduct);
+    upsert.bind(1, payload.productId.toStdString());
+    upsert.bind(2, payload.code.toStdString());
+    upsert.bind(3, payload.description.toStdString());
+    upsert.bind(4, folded.toStdString());
+    upsert.bind(5, static_cast<int64_t>(payload.price));
+    upsert.bind(6, static_cast<int64_t>(payload.cost));
+    bindOptional(upsert, 7, payload.wholesalePrice);
+    upsert.bind(8, wholesaleMinQuantity);
+    upsert.bind(9, payload.unit.toStdString());
+    bindOptional(upsert, 10, payload.department);
+    upsert.bind(11, payload.minStock);
+    upsert.bind(12, payload.active ? 1 : 0);
+    bindOptional(upsert, 13, payload.taxRate);
+    upsert.bind(14, payload.taxExempt ? 1 : 0);
+    bindOptional(upsert, 15, image.sha256);
+    bindOptional(upsert, 16, image.url);
+    upsert.bind(17, event.occurredAt().toIso().toStdString());
+    upsert.bind(18, event.source().toStdString());
+    upsert.exec();
+
+    if (payload.requiresId) {
+        SQLite::Statement update(connection, "UPDATE products SET requires_id = ? WHERE id = ?");
+        update.bind(1, *payload.requiresId ? 1 : 0);
+        update.bind(2, payload.productId.toStdString());
+        update.exec();
+    }
+    if (payload.carriesNote) {
+        std::optional<QString> note = payload.note ? std::optional(payload.note->trimmed()) : std::nullopt;
+        if (note && note->isEmpty()) {
+            note.reset();
+        }
+        SQLite::Statement update(connection, "UPDATE products SET note = ? WHERE id = ?");
+        bindOptional(update, 1, note);
+        update.bind(2, payload.productId.toStdString());
+        update.exec();
+    }
+}
+
+} // namespace
+
+void CatalogSqlite::applyProductEvent(const Event &event)
+{
+    if (event.type() != EventType::productSaved) {
+        return;
+    }
+    const ProductSavedPayload payload = ProductSavedPayload::read(event.payload());
+    const std::optional<StoredProduct> stored = storedProduct(_connection, payload.productId);
+    if (stored && !newWins(event.occurredAt(), event.source(), stored->updatedAt)) {
+        return;
+    }
+    // One unit: taking the code from an older row, the row itself and its words land together.
+    ScopedSavepoint savepoint(_connection, "catalog_apply_product");
+    if (!freeCode(_connection, event, payload)) {
+        return;
+    }
+    const QString folded = foldText(payload.description);
+    writeProduct(_connection, event, payload, stored, folded);
+    rebuildProductWords(_connection, payload.productId, folded);
+    savepoint.release();
+    announce();
+}
+
+void CatalogSqlite::applyBranchPriceEvent(const Event &event, const std::optional<QString> &myBranchId)
+{
+    if (event.type() != EventType::productBranchPrice) {
+        return;
+    }
+    if (myBranchId && *myBranchId != event.branchId()) {
+        return;
+    }
+    const Json &payload = event.payload();
+    const QString productId = jsonString(payload, "productId");
+    const std::optional<qint64> price = jsonOptionalTruncated(payload, "price");
+    const std::optional<qint64> wholesalePrice = jsonOptionalTruncated(payload, "wholesalePrice");
+    SQLite::Statement update(_connection,
+                             "UPDATE products SET branch_price = ?, branch_wholesale_price = ? WHERE id = ?");
+    bindOptional(update, 1, price);
+    bindOptional(update, 2, wholesalePrice);
+    update.bind(3, productId.toStdString());
+    update.exec();
+    announce();
+}

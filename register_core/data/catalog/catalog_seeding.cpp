@@ -1,0 +1,109 @@
+// Seeding the catalogue from the starter catalogue, and taking unpriced seeded products out again.
+
+#include "data/catalog/catalog_sqlite.h"
+#include "data/catalog/product_words.h"
+#include "data/catalog/sqlite_values.h"
+#include "data/database/scoped_savepoint.h"
+#include "data/starter_catalog/base_catalog_types.h"
+#include "domain/text_fold.h"
+
+#include <QSet>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+
+const char *const insertSeeded = R"sql(
+INSERT OR IGNORE INTO products (id, code, description, normalized_description, price, cost, unit,
+    department, updated_at, source)
+VALUES (?, ?, ?, ?, 0, 0, 'unit', ?, '1970-01-01T00:00:00.000Z', 'base'))sql";
+
+// The product ids that some `product.saved` of the log names, read in one pass over the log.
+QSet<QString> idsSavedInLog(SQLite::Database &connection)
+{
+    SQLite::Statement query(connection, "SELECT DISTINCT json_extract(payload, '$.productId') AS product_id"
+                                        " FROM events WHERE type = 'product.saved' AND json_valid(payload)");
+    QSet<QString> ids;
+    while (query.executeStep()) {
+        const SQLite::Column column = query.getColumn("product_id");
+        if (column.isText()) {
+            ids.insert(textOf(column));
+        }
+    }
+    return ids;
+}
+
+} // namespace
+
+int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
+{
+    ScopedSavepoint savepoint(_connection, "catalog_seed");
+    SQLite::Statement insert(_connection, insertSeeded);
+    SQLite::Statement insertWord(_connection, "INSERT OR IGNORE INTO product_word (product_id, word) VALUES (?, ?)");
+    int inserted = 0;
+    for (const BaseCatalogEntry &entry : entries) {
+        const QString code = entry.code.trimmed();
+        const QString description = entry.description.trimmed();
+        if (code.isEmpty() || description.isEmpty()) {
+            continue;
+        }
+        const std::string id = baseProductId(code).toStdString();
+        const QString folded = foldText(description);
+        insert.bind(1, id);
+        insert.bind(2, code.toStdString());
+        insert.bind(3, description.toStdString());
+        insert.bind(4, folded.toStdString());
+        bindOptional(insert, 5, entry.department.isEmpty() ? std::nullopt : std::optional(entry.department));
+        const int changed = insert.exec();
+        insert.reset();
+        if (changed == 0) {
+            continue;
+        }
+        for (const QString &word : productWordsOf(folded)) {
+            insertWord.bind(1, id);
+            insertWord.bind(2, word.toStdString());
+            insertWord.exec();
+            insertWord.reset();
+        }
+        ++inserted;
+    }
+    savepoint.release();
+    if (inserted > 0) {
+        announce();
+    }
+    return inserted;
+}
+
+std::vector<Product> CatalogSqlite::unpricedBase() const
+{
+    SQLite::Statement query(_connection, "SELECT * FROM products WHERE id LIKE 'base-%' AND active = 1"
+                                         " AND COALESCE(branch_price, price) <= 0");
+    return products(query);
+}
+
+std::vector<Product> CatalogSqlite::removeUnpricedBase()
+{
+    const std::vector<Product> unpriced = unpricedBase();
+    std::vector<Product> kept;
+    if (!unpriced.empty()) {
+        const QSet<QString> saved = idsSavedInLog(_connection);
+        ScopedSavepoint savepoint(_connection, "catalog_remove_unpriced_base");
+        SQLite::Statement removeWords(_connection, "DELETE FROM product_word WHERE product_id = ?");
+        SQLite::Statement removeProduct(_connection, "DELETE FROM products WHERE id = ?");
+        for (const Product &product : unpriced) {
+            if (saved.contains(product.id)) {
+                kept.push_back(product);
+                continue;
+            }
+            for (SQLite::Statement *statement : {&removeWords, &removeProduct}) {
+                statement->bind(1, product.id.toStdString());
+                statement->exec();
+                statement->reset();
+            }
+        }
+        savepoint.release();
+    }
+    announce();
+    return kept;
+}

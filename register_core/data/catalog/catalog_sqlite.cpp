@@ -1,0 +1,177 @@
+#include "catalog_sqlite.h"
+
+#include "data/catalog/catalog_changes.h"
+#include "data/catalog/catalog_filter_clause.h"
+#include "data/catalog/product_words.h"
+#include "data/catalog/sqlite_values.h"
+#include "domain/text_fold.h"
+#include "domain/ulid.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+
+// Sellable products first, so a page is never filled by products still waiting for a price.
+const char *const pricedFirst = " ORDER BY (COALESCE(branch_price, price) > 0) DESC, description";
+
+} // namespace
+
+CatalogSqlite::CatalogSqlite(SQLite::Database &connection, CatalogChanges *changes)
+    : _connection(connection)
+    , _changes(changes)
+{
+}
+
+QString newProductId(UlidGenerator &ids)
+{
+    return ids.next();
+}
+
+Product CatalogSqlite::rowToProduct(const SQLite::Statement &row)
+{
+    Product product;
+    product.id = textOf(row.getColumn("id"));
+    product.code = textOf(row.getColumn("code"));
+    product.description = textOf(row.getColumn("description"));
+    product.unit = textOf(row.getColumn("unit"));
+    const qint64 catalogPrice = row.getColumn("price").getInt64();
+    const std::optional<qint64> catalogWholesale = optionalIntOf(row.getColumn("wholesale_price"));
+    product.price = optionalIntOf(row.getColumn("branch_price")).value_or(catalogPrice);
+    product.wholesalePrice = optionalIntOf(row.getColumn("branch_wholesale_price"));
+    if (!product.wholesalePrice) {
+        product.wholesalePrice = catalogWholesale;
+    }
+    product.basePrice = catalogPrice;
+    product.baseWholesalePrice = catalogWholesale;
+    product.cost = row.getColumn("cost").getInt64();
+    product.wholesaleMinQuantity = row.getColumn("wholesale_min_quantity").getDouble();
+    product.minStock = row.getColumn("min_stock").getDouble();
+    product.taxRate = optionalIntOf(row.getColumn("tax_rate"));
+    product.taxExempt = optionalIntOf(row.getColumn("tax_exempt")) == 1;
+    product.requiresId = optionalIntOf(row.getColumn("requires_id")) == 1;
+    product.department = optionalTextOf(row.getColumn("department"));
+    product.imageSha256 = optionalTextOf(row.getColumn("image_sha256"));
+    product.imageUrl = optionalTextOf(row.getColumn("image_url"));
+    product.note = optionalTextOf(row.getColumn("note"));
+    return product;
+}
+
+std::vector<Product> CatalogSqlite::products(SQLite::Statement &query) const
+{
+    std::vector<Product> found;
+    while (query.executeStep()) {
+        found.push_back(rowToProduct(query));
+    }
+    return found;
+}
+
+std::optional<Product> CatalogSqlite::findById(const QString &id) const
+{
+    SQLite::Statement query(_connection, "SELECT * FROM products WHERE id = ? AND active = 1");
+    query.bind(1, id.toStdString());
+    return query.executeStep() ? std::optional(rowToProduct(query)) : std::nullopt;
+}
+
+std::optional<Product> CatalogSqlite::findByCode(const QString &code) const
+{
+    SQLite::Statement query(_connection, "SELECT * FROM products WHERE code = ? AND active = 1");
+    query.bind(1, code.toStdString());
+    return query.executeStep() ? std::optional(rowToProduct(query)) : std::nullopt;
+}
+
+std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int limit) const
+{
+    const QStringList words = foldText(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty()) {
+        return {};
+    }
+    std::string matching;
+    for (qsizetype index = 0; index < words.size(); ++index) {
+        matching += (index == 0 ? "" : " INTERSECT ");
+        matching += "SELECT product_id FROM product_word WHERE word >= ? AND word < ?";
+    }
+    SQLite::Statement query(_connection, "SELECT * FROM products WHERE active = 1 AND id IN (" + matching + ")"
+                                             + pricedFirst + " LIMIT ?");
+    int index = 0;
+    for (const QString &word : words) {
+        const WordPrefixRange range = wordPrefixRange(word);
+        query.bind(++index, range.lower);
+        query.bind(++index, range.upper);
+    }
+    query.bind(++index, limit);
+    return products(query);
+}
+
+std::vector<Product> CatalogSqlite::list(const CatalogListQuery &request) const
+{
+    const CatalogFilterClause clause = catalogFilterClause(_connection, request.filter, request.text);
+    std::string where = clause.sql;
+    if (request.department) {
+        where = "(" + where + ") AND p.department = ?";
+    }
+    SQLite::Statement query(_connection, "SELECT p.* FROM products p LEFT JOIN stock s ON s.product_id = p.id WHERE "
+                                             + where
+                                             + " ORDER BY (COALESCE(p.branch_price, p.price) > 0) DESC,"
+                                               " p.description LIMIT ?");
+    int index = 0;
+    for (const std::string &parameter : clause.parameters) {
+        query.bind(++index, parameter);
+    }
+    if (request.department) {
+        query.bind(++index, request.department->toStdString());
+    }
+    query.bind(++index, request.limit);
+    return products(query);
+}
+
+qint64 CatalogSqlite::countBy(CatalogFilter filter, const QString &text) const
+{
+    const CatalogFilterClause clause = catalogFilterClause(_connection, filter, text);
+    SQLite::Statement query(
+        _connection, "SELECT COUNT(*) FROM products p LEFT JOIN stock s ON s.product_id = p.id WHERE " + clause.sql);
+    int index = 0;
+    for (const std::string &parameter : clause.parameters) {
+        query.bind(++index, parameter);
+    }
+    query.executeStep();
+    return query.getColumn(0).getInt64();
+}
+
+qint64 CatalogSqlite::count() const
+{
+    SQLite::Statement query(_connection, "SELECT COUNT(*) AS n FROM products WHERE active = 1");
+    query.executeStep();
+    return query.getColumn("n").getInt64();
+}
+
+QStringList CatalogSqlite::departments() const
+{
+    SQLite::Statement query(_connection, "SELECT DISTINCT department FROM products WHERE active = 1"
+                                         " AND department IS NOT NULL AND department <> '' ORDER BY department");
+    QStringList found;
+    while (query.executeStep()) {
+        found.append(textOf(query.getColumn("department")));
+    }
+    return found;
+}
+
+std::vector<ImageTarget> CatalogSqlite::imageTargets() const
+{
+    SQLite::Statement query(_connection, "SELECT id, code, image_sha256, image_url, price FROM products"
+                                         " WHERE active = 1 ORDER BY (price > 0) DESC, updated_at DESC LIMIT 200");
+    std::vector<ImageTarget> targets;
+    while (query.executeStep()) {
+        targets.push_back({textOf(query.getColumn("code")), query.getColumn("price").getInt64() > 0,
+                           textOf(query.getColumn("id")), optionalTextOf(query.getColumn("image_sha256")),
+                           optionalTextOf(query.getColumn("image_url"))});
+    }
+    return targets;
+}
+
+void CatalogSqlite::announce()
+{
+    if (_changes) {
+        _changes->announce();
+    }
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "data/catalog/catalog_types.h"
+#include "domain/product.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace SQLite {
+class Database;
+class Statement;
+} // namespace SQLite
+
+class CatalogChanges;
+class Event;
+class UlidGenerator;
+struct BaseCatalogEntry;
+
+// The register's product catalogue over the `products` and `product_word` tables. Rows are
+// written only by projecting product events and by seeding the starter catalogue; every write is
+// announced on the connection's `CatalogChanges` when one is given.
+class CatalogSqlite final
+{
+public:
+    explicit CatalogSqlite(SQLite::Database &connection, CatalogChanges *changes = nullptr);
+
+    // Active products only.
+    std::optional<Product> findById(const QString &id) const;
+    std::optional<Product> findByCode(const QString &code) const;
+    // Active products each of whose folded words begins some word of the description, priced ones
+    // first, then by description.
+    std::vector<Product> findByDescription(const QString &text, int limit) const;
+
+    std::vector<Product> list(const CatalogListQuery &query = {}) const;
+    // How many products `list` would find without department and limit.
+    qint64 countBy(CatalogFilter filter, const QString &text) const;
+    qint64 count() const;
+    QStringList departments() const;
+    std::vector<ImageTarget> imageTargets() const;
+
+    // Seeded ("base-") active products still without a price.
+    std::vector<Product> unpricedBase() const;
+    // Deletes the unpriced seeded products that no `product.saved` event of the log names; returns
+    // the ones kept.
+    std::vector<Product> removeUnpricedBase();
+    // Inserts the entries as unpriced seeded products, skipping blank ones and codes or ids already
+    // present. All or nothing; returns how many were inserted.
+    int seedUnpriced(const std::vector<BaseCatalogEntry> &entries);
+
+    // Projects `product.saved` by last writer wins. A newer product that takes an existing code
+    // removes the older row; an older one changes nothing. Throws TypeError for a malformed payload
+    // (nothing written) and when the stored time is unreadable.
+    void applyProductEvent(const Event &event);
+    // Sets or clears this branch's price override; the last event applied wins. Events of another
+    // type, or of another branch when `myBranchId` is given, are ignored.
+    void applyBranchPriceEvent(const Event &event, const std::optional<QString> &myBranchId = std::nullopt);
+
+    // Null when this catalogue announces nothing.
+    CatalogChanges *changes() const { return _changes; }
+
+    // Reads a `products` row by column name; the branch price wins over the catalogue's.
+    static Product rowToProduct(const SQLite::Statement &row);
+
+private:
+    std::vector<Product> products(SQLite::Statement &query) const;
+    void announce();
+
+    SQLite::Database &_connection;
+    CatalogChanges *_changes;
+};
+
+// A new catalogue id: a lower-case ULID.
+QString newProductId(UlidGenerator &ids);

@@ -1,0 +1,52 @@
+#include "kit_service.h"
+
+#include "data/catalog/catalog_sqlite.h"
+#include "data/kits/kit_repository.h"
+#include "data/stock/stock_sqlite.h"
+#include "domain/cart.h"
+#include "domain/errors.h"
+
+KitService::KitService(KitRepository &kits, CatalogSqlite &catalog, EventRecorder record)
+    : _kits(kits)
+    , _catalog(catalog)
+    , _record(std::move(record))
+{
+}
+
+Kit KitService::save(const Kit &kit)
+{
+    if (!_catalog.findById(kit.productId)) {
+        throw KitException(QStringLiteral("Primero da de alta el producto que se va a vender como kit."));
+    }
+    const auto exists = [this](const QString &id) { return _catalog.findById(id).has_value(); };
+    const auto isKit = [this](const QString &id) { return _kits.isKit(id); };
+    if (const std::optional<QString> broken = validateKit(kit, exists, isKit)) {
+        throw KitException(*broken);
+    }
+    // Kits never nest: a component of another kit cannot become a kit itself.
+    if (!_kits.kitsUsing(kit.productId).isEmpty()) {
+        throw KitException(QStringLiteral("Este producto ya es parte de otro kit; un kit no puede llevar otro kit."));
+    }
+    _record(EventType::kitSaved, kit.toPayload(), [this](const Event &event) { _kits.applyKitEvent(event); });
+    return kit;
+}
+
+void KitService::remove(const QString &productId)
+{
+    const Kit removed{productId, {}, false};
+    _record(EventType::kitSaved, removed.toPayload(), [this](const Event &event) { _kits.applyKitEvent(event); });
+}
+
+qint64 KitService::cost(const Kit &kit) const
+{
+    return kitCost(kit, [this](const QString &id) { return _catalog.findById(id); });
+}
+
+void KitService::deductSale(StockSqlite &stock, const Cart &cart, const std::optional<QString> &sellerName,
+                            const QString &reference) const
+{
+    const Cart expanded = expandKitsForStock(
+        cart, [this](const QString &id) { return _catalog.findById(id); },
+        [this](const QString &id) { return _kits.kitOf(id); });
+    stock.deductSale(expanded, std::nullopt, reference, sellerName);
+}

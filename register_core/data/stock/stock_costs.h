@@ -1,0 +1,25 @@
+#pragma once
+
+#include "data/stock/stock_types.h"
+
+namespace SQLite {
+class Database;
+}
+
+// Unit costs of the stock: a running average and the last cost paid, both kept for every product
+// that received stock with a cost; the business's costing method picks which one is reported.
+class StockCosts final
+{
+public:
+    explicit StockCosts(SQLite::Database &connection);
+
+    CostingMethod costingMethod() const;
+    // The product's unit cost under the costing method, its catalogue cost when it never received
+    // stock with a cost, 0 when the product is unknown.
+    qint64 costFor(const QString &productId) const;
+    // Folds `delta` units at `unitCost` into the average; stock below zero carries no weight.
+    void applyCost(const QString &productId, qint64 unitCost, double before, double delta);
+
+private:
+    SQLite::Database &_connection;
+};

@@ -1,0 +1,268 @@
+// The registers of a branch sell from the same shelves: each one applies to its own stock the
+// sales, voids, refunds and movements the others record, exactly once per event.
+
+#include "data/catalog/catalog_sqlite.h"
+#include "data/catalog/sqlite_values.h"
+#include "data/database/scoped_savepoint.h"
+#include "data/kits/kit_repository.h"
+#include "data/stock/stock_sqlite.h"
+#include "data/stock/transfer_reference.h"
+#include "domain/cart.h"
+#include "domain/errors.h"
+#include "domain/event.h"
+#include "domain/iso_date.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+#include <cmath>
+
+namespace {
+
+struct Applied
+{
+    int count = 0;
+    std::optional<Json> moves;
+};
+
+// The map elements of a payload's `lines`; anything else in the list is skipped.
+std::vector<const Json *> linesOf(const Json &payload)
+{
+    std::vector<const Json *> lines;
+    if (payload.contains("lines") && payload.at("lines").is_array()) {
+        for (const Json &line : payload.at("lines")) {
+            if (line.is_object()) {
+                lines.push_back(&line);
+            }
+        }
+    }
+    return lines;
+}
+
+bool isKnownProduct(SQLite::Database &connection, const QString &productId)
+{
+    SQLite::Statement query(connection, "SELECT 1 FROM products WHERE id = ?");
+    query.bind(1, productId.toStdString());
+    return query.executeStep();
+}
+
+bool isAlreadyApplied(SQLite::Database &connection, const QString &eventId)
+{
+    SQLite::Statement query(connection, "SELECT 1 FROM stock_applied_events WHERE event_id = ?");
+    query.bind(1, eventId.toStdString());
+    return query.executeStep();
+}
+
+void attachTo(SQLite::Database &connection, const QString &movementId, const QString &eventId)
+{
+    SQLite::Statement update(connection, "UPDATE stock_movements SET event_id = ? WHERE id = ?");
+    update.bind(1, eventId.toStdString());
+    update.bind(2, movementId.toStdString());
+    update.exec();
+}
+
+// Units of each component that one sold unit of the product takes: its kit's active components,
+// or the product itself.
+Json componentsPerUnit(const Product &product, CatalogSqlite &catalog, KitRepository &kits)
+{
+    Cart single;
+    single.appendLine(SaleLine(product, 1, 0));
+    const Cart expanded = expandKitsForStock(
+        single, [&catalog](const QString &id) { return catalog.findById(id); },
+        [&kits](const QString &id) { return kits.kitOf(id); });
+    Json pairs = Json::array();
+    for (const SaleLine &line : expanded.lines()) {
+        pairs.push_back(Json::array({jsonValue(line.product().id), line.quantity}));
+    }
+    return pairs;
+}
+
+Applied applyForeignSale(StockSqlite &stock, SQLite::Database &connection, const Event &event)
+{
+    CatalogSqlite catalog(connection);
+    KitRepository kits(connection);
+    kits.migrate();
+    const Json &payload = event.payload();
+    const std::optional<QString> receipt = jsonOptionalString(payload, "receiptNumber");
+    Applied applied{0, Json::object()};
+    for (const Json *line : linesOf(payload)) {
+        const std::optional<QString> productId = jsonOptionalString(*line, "productId");
+        const std::optional<Product> product = productId ? catalog.findById(*productId) : std::nullopt;
+        if (!product) {
+            continue;
+        }
+        const double sold = jsonNumber(*line, "quantity");
+        const Json pairs = componentsPerUnit(*product, catalog, kits);
+        (*applied.moves)[productId->toStdString()] = pairs;
+        for (const Json &pair : pairs) {
+            const QString componentId = QString::fromStdString(pair.at(0).get<std::string>());
+            const double taken = pair.at(1).get<double>() * sold;
+            const InventoryMovement movement =
+                stock.applyChange({-taken, event.occurredAt(), componentId, taken, InventoryMovementType::sale,
+                                   stock.costFor(componentId), receipt, std::nullopt, std::nullopt, std::nullopt});
+            attachTo(connection, movement.id, event.id());
+            ++applied.count;
+        }
+    }
+    return applied;
+}
+
+std::optional<Json> movesOfSale(SQLite::Database &connection, const QString &saleEventId)
+{
+    SQLite::Statement query(connection, "SELECT moves FROM stock_applied_events"
+                                        " WHERE event_id = ? AND type = 'sale.recorded'");
+    query.bind(1, saleEventId.toStdString());
+    if (!query.executeStep() || query.getColumn("moves").isNull()) {
+        return std::nullopt;
+    }
+    return parseJson(query.getColumn("moves").getString());
+}
+
+std::vector<ProductQuantity> whatTheSaleTook(SQLite::Database &connection, const QString &saleEventId)
+{
+    SQLite::Statement query(connection, "SELECT product_id, SUM(quantity) AS q FROM stock_movements"
+                                        " WHERE event_id = ? GROUP BY product_id");
+    query.bind(1, saleEventId.toStdString());
+    std::vector<ProductQuantity> taken;
+    while (query.executeStep()) {
+        taken.push_back({textOf(query.getColumn("product_id")), query.getColumn("q").getDouble()});
+    }
+    return taken;
+}
+
+std::vector<ProductQuantity> refundedAmounts(const Json &payload, const Json &moves)
+{
+    std::vector<ProductQuantity> amounts;
+    for (const Json *line : linesOf(payload)) {
+        const std::optional<QString> productId = jsonOptionalString(*line, "productId");
+        if (!productId || !moves.contains(productId->toStdString())) {
+            continue;
+        }
+        const double refunded = jsonNumber(*line, "quantity");
+        for (const Json &pair : moves.at(productId->toStdString())) {
+            amounts.push_back(
+                {QString::fromStdString(pair.at(0).get<std::string>()), pair.at(1).get<double>() * refunded});
+        }
+    }
+    return amounts;
+}
+
+enum class ReturnKind { wholeVoid, refund };
+
+Applied applyForeignReturn(StockSqlite &stock, SQLite::Database &connection, const Event &event, ReturnKind kind)
+{
+    const std::optional<QString> saleEventId = jsonOptionalString(event.payload(), "saleEventId");
+    if (!saleEventId) {
+        return {};
+    }
+    const std::optional<Json> moves = movesOfSale(connection, *saleEventId);
+    if (!moves) {
+        return {};
+    }
+    const std::vector<ProductQuantity> amounts = kind == ReturnKind::wholeVoid
+                                                     ? whatTheSaleTook(connection, *saleEventId)
+                                                     : refundedAmounts(event.payload(), *moves);
+    Applied applied;
+    for (const ProductQuantity &amount : amounts) {
+        if (!(amount.quantity > 0) || !isKnownProduct(connection, amount.productId)) {
+            continue;
+        }
+        const InventoryMovement movement =
+            stock.applyChange({amount.quantity, event.occurredAt(), amount.productId, amount.quantity,
+                               InventoryMovementType::refund, std::nullopt, std::nullopt, std::nullopt,
+                               std::nullopt, std::nullopt});
+        attachTo(connection, movement.id, event.id());
+        ++applied.count;
+    }
+    return applied;
+}
+
+Applied applyForeignMovement(StockSqlite &stock, SQLite::Database &connection, const Event &event)
+{
+    const Json &payload = event.payload();
+    const std::optional<QString> productId = jsonOptionalString(payload, "productId");
+    if (!productId || !isKnownProduct(connection, *productId)) {
+        return {};
+    }
+    const double quantity = jsonNumber(payload, "quantity");
+    std::optional<qint64> unitCost;
+    if (payload.contains("unitCost") && !payload.at("unitCost").is_null()) {
+        unitCost = jsonRounded(payload, "unitCost");
+    }
+    const std::optional<QString> reference = jsonOptionalString(payload, "reference");
+    std::optional<InventoryMovement> movement;
+    const std::optional<TransferReference> transfer = TransferReference::parse(reference);
+    if (transfer && transfer->direction() == TransferDirection::incoming) {
+        // Another register of this branch received a transfer: this register takes it in too,
+        // unless it already received the same transfer itself.
+        movement = stock.receiveTransfer(transfer->branchId(), *productId, transfer->ref(), unitCost, quantity,
+                                         event.occurredAt());
+    } else {
+        const QString typeKey = jsonString(payload, "type");
+        InventoryMovementType type;
+        try {
+            type = inventoryMovementTypeFromKey(typeKey);
+        } catch (const StateError &) {
+            return {};
+        }
+        const double delta = deltaFor(type, quantity);
+        if (delta == 0 || !std::isfinite(delta)) {
+            return {};
+        }
+        const std::optional<QString> expiry = jsonOptionalString(payload, "expiresAt");
+        movement = stock.applyChange({delta, event.occurredAt(), *productId,
+                                      type == InventoryMovementType::adjustment ? quantity : std::abs(quantity), type,
+                                      unitCost, reference, std::nullopt, expiry ? parseIsoDate(*expiry) : std::nullopt,
+                                      jsonOptionalString(payload, "lot")});
+    }
+    if (!movement) {
+        return {};
+    }
+    stock.attachEvent(movement->id, event.id());
+    return {1, std::nullopt};
+}
+
+} // namespace
+
+int StockSqlite::applyEvent(const Event &event, bool applyEffects, const QString &branchId,
+                            const QString &registerId)
+{
+    const EventType type = event.type();
+    const bool stockEvent = type == EventType::saleRecorded || type == EventType::saleVoided
+        || type == EventType::saleRefunded || type == EventType::inventoryMovement;
+    if (event.registerId() == registerId || event.branchId() != branchId || !stockEvent) {
+        return 0;
+    }
+    if (isAlreadyApplied(_connection, event.id())) {
+        return 0;
+    }
+    ScopedSavepoint savepoint(_connection, "stock_apply_event");
+    Applied applied;
+    if (applyEffects) {
+        switch (type) {
+        case EventType::saleRecorded:
+            applied = applyForeignSale(*this, _connection, event);
+            break;
+        case EventType::saleVoided:
+            applied = applyForeignReturn(*this, _connection, event, ReturnKind::wholeVoid);
+            break;
+        case EventType::saleRefunded:
+            applied = applyForeignReturn(*this, _connection, event, ReturnKind::refund);
+            break;
+        default:
+            applied = applyForeignMovement(*this, _connection, event);
+            break;
+        }
+    }
+    SQLite::Statement mark(_connection, "INSERT INTO stock_applied_events (event_id, type, moves) VALUES (?, ?, ?)");
+    mark.bind(1, event.id().toStdString());
+    mark.bind(2, eventTypeKey(type).toStdString());
+    if (applied.moves) {
+        mark.bind(3, dumpJson(*applied.moves));
+    } else {
+        mark.bind(3);
+    }
+    mark.exec();
+    savepoint.release();
+    return applied.count;
+}
