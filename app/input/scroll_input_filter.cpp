@@ -52,8 +52,8 @@ QPointF ScrollInputFilter::normalizeWheel(QPointF delta, double devicePixelRatio
 
 ScrollInputFilter::Pending *ScrollInputFilter::find(quint64 deviceId)
 {
-    const auto found =
-        std::find_if(_pending.begin(), _pending.end(), [deviceId](const Pending &p) { return p.deviceId == deviceId; });
+    const auto found = std::find_if(_pending.begin(), _pending.end(),
+                                    [deviceId](const Pending &p) { return p.deviceId == deviceId; });
     return found == _pending.end() ? nullptr : &*found;
 }
 
@@ -145,7 +145,8 @@ void ScrollInputFilter::tick()
     std::erase_if(_pending, [&finished](const Pending &p) {
         return std::find(finished.begin(), finished.end(), p.deviceId) != finished.end();
     });
-    if (std::any_of(_pending.begin(), _pending.end(), [](const Pending &p) { return !isZero(p.remaining); })) {
+    if (std::any_of(_pending.begin(), _pending.end(),
+                    [](const Pending &p) { return !isZero(p.remaining); })) {
         schedule();
     }
 }

@@ -7,11 +7,7 @@
 #include <functional>
 #include <vector>
 
-enum class ScrollDeviceKind {
-    mouse,
-    trackpad,
-    other
-};
+enum class ScrollDeviceKind { mouse, trackpad, other };
 
 enum class ScrollEventKind {
     scroll,        // a wheel step: `delta` is the scroll distance
@@ -49,7 +45,8 @@ public:
     // Runs the callback once in the next frame.
     using RequestFrame = std::function<void(std::function<void()>)>;
 
-    ScrollInputFilter(PixelRatio pixelRatio, Dispatch dispatch, RequestFrame requestFrame, bool smoothTrackpad);
+    ScrollInputFilter(PixelRatio pixelRatio, Dispatch dispatch, RequestFrame requestFrame,
+                      bool smoothTrackpad);
 
     // True when the filter took the event over.
     bool handle(const PointerScroll &event);

@@ -1,7 +1,7 @@
 #include "base_catalog_loader.h"
 
+#include "data/catalog/catalog_sqlite.h"
 #include "services/data_location.h"
-#include "services/gzip_reader.h"
 #include "services/http_exchange.h"
 
 #include <QDir>
@@ -9,7 +9,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
-
 #include <qcoro/qcorosignal.h>
 
 namespace {
@@ -18,19 +17,21 @@ constexpr std::chrono::seconds openLimit{20};
 constexpr std::chrono::seconds headLimit{60};
 constexpr std::chrono::seconds stallLimit{60};
 constexpr qint64 maxDownload = 41943040; // 40 MiB
-// A catalogue many times larger than any real one is a decompression bomb, not a catalogue.
-constexpr qint64 maxDecompressed = 256LL * 1024 * 1024;
 
 const QString fileName = QStringLiteral("catalogo-abarrotes-mx.tsv.gz");
 
+bool isUsable(const BaseCatalogEntry &entry)
+{
+    return !entry.code.trimmed().isEmpty() && !entry.description.trimmed().isEmpty();
+}
+
 } // namespace
 
-BaseCatalogLoader::BaseCatalogLoader(QUrl publicBase, const DataLocation &location, BaseCatalogParser parser,
-                                     TimerFactory &timers, QObject *parent)
+BaseCatalogLoader::BaseCatalogLoader(QUrl publicBase, const DataLocation &location, TimerFactory &timers,
+                                     QObject *parent)
     : QObject(parent)
     , _publicBase(std::move(publicBase))
     , _location(location)
-    , _parser(std::move(parser))
     , _timers(timers)
 {
 }
@@ -45,12 +46,10 @@ QString BaseCatalogLoader::localFile() const
 std::shared_ptr<const BaseCatalog> BaseCatalogLoader::decode(const QByteArray &compressed) const
 {
     try {
-        const std::optional<QByteArray> text = gunzip(compressed, maxDecompressed);
-        if (!text) {
-            return nullptr;
-        }
-        auto catalog = std::make_shared<const BaseCatalog>(_parser(*text));
-        return catalog->isEmpty() ? nullptr : catalog;
+        // The reader caps what the bytes may grow to: a small hostile file cannot fill memory.
+        auto catalog = std::make_shared<const BaseCatalog>(BaseCatalog::fromGzip(compressed));
+        const BaseCatalog::Entries entries = catalog->entries();
+        return entries.begin() == entries.end() ? nullptr : catalog;
     } catch (const std::exception &) {
         return nullptr;
     }
@@ -80,7 +79,7 @@ QCoro::Task<std::shared_ptr<const BaseCatalog>> BaseCatalogLoader::load()
         if (alive && _shared) {
             co_return _shared;
         }
-        co_return std::make_shared<const BaseCatalog>();
+        co_return std::make_shared<const BaseCatalog>(BaseCatalog::empty());
     }
     co_return co_await loadOnce();
 }
@@ -93,7 +92,7 @@ QCoro::Task<std::shared_ptr<const BaseCatalog>> BaseCatalogLoader::loadOnce()
     if (!result) {
         co_await download();
         if (!alive) {
-            co_return std::make_shared<const BaseCatalog>();
+            co_return std::make_shared<const BaseCatalog>(BaseCatalog::empty());
         }
         result = _shared ? _shared : readLocal();
     }
@@ -101,7 +100,7 @@ QCoro::Task<std::shared_ptr<const BaseCatalog>> BaseCatalogLoader::loadOnce()
     _shared = result;
     _loading = false;
     emit loadFinished();
-    co_return result ? result : std::make_shared<const BaseCatalog>();
+    co_return result ? result : std::make_shared<const BaseCatalog>(BaseCatalog::empty());
 }
 
 QCoro::Task<bool> BaseCatalogLoader::download()
@@ -113,11 +112,12 @@ QCoro::Task<bool> BaseCatalogLoader::download()
             base.chop(1);
         }
         QNetworkRequest request(QUrl(base + QStringLiteral("/datos/abarrotes-mx.tsv.gz")));
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
         // A client of its own for this download.
         QNetworkAccessManager network;
-        const std::unique_ptr<HttpExchange> exchange =
-            HttpExchange::send(network, request, "GET", {}, HttpLimits{openLimit, headLimit, stallLimit}, _timers);
+        const std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
+            network, request, "GET", {}, HttpLimits{openLimit, headLimit, stallLimit}, _timers);
         const int status = co_await exchange->head();
         if (status != 200) {
             co_await exchange->discard();
@@ -159,50 +159,55 @@ QCoro::Task<std::vector<BaseCatalogEntry>> BaseCatalogLoader::defaultSetEntries(
 {
     const std::shared_ptr<const BaseCatalog> catalog = co_await load();
     std::vector<BaseCatalogEntry> usable;
-    for (const BaseCatalogEntry &entry : catalog->entries) {
-        if (entry.isUsable()) {
-            usable.push_back(entry);
+    try {
+        for (const BaseCatalogEntry &entry : catalog->entries()) {
+            if (isUsable(entry)) {
+                usable.push_back(entry);
+            }
         }
+    } catch (const std::exception &) {
+        // A line that is not text ends the list where it stands.
     }
     co_return usable;
+}
+
+QCoro::Task<BaseCatalogSummary> BaseCatalogLoader::defaultSetSummary(int samples)
+{
+    const std::shared_ptr<const BaseCatalog> catalog = co_await load();
+    co_return catalog->summarize(samples);
 }
 
 QCoro::Task<std::optional<qsizetype>> BaseCatalogLoader::defaultSetCount()
 {
     const std::shared_ptr<const BaseCatalog> catalog = co_await load();
-    if (catalog->length == 0) {
+    const qsizetype length = catalog->length();
+    if (length == 0) {
         co_return std::nullopt;
     }
-    co_return catalog->length;
+    co_return length;
 }
 
-QCoro::Task<BaseCatalogPresence> BaseCatalogLoader::defaultSetPresence(StarterCatalogShop &shop)
+QCoro::Task<BaseCatalogPresence> BaseCatalogLoader::defaultSetPresence(CatalogSqlite &catalog)
 {
-    const std::shared_ptr<const BaseCatalog> catalog = co_await load();
+    const std::vector<BaseCatalogEntry> usable = co_await defaultSetEntries();
     BaseCatalogPresence presence;
-    for (const BaseCatalogEntry &entry : catalog->entries) {
-        if (!entry.isUsable()) {
-            continue;
-        }
+    for (const BaseCatalogEntry &entry : usable) {
         ++presence.total;
-        if (shop.hasActiveCode(entry.code.trimmed())) {
+        if (catalog.findByCode(entry.code.trimmed())) {
             ++presence.present;
         }
     }
     co_return presence;
 }
 
-QCoro::Task<int> BaseCatalogLoader::seedDefaultSet(StarterCatalogShop &shop, QSet<QString> leaveOut)
+QCoro::Task<int> BaseCatalogLoader::seedDefaultSet(CatalogSqlite &catalog, QSet<QString> leaveOut)
 {
-    const std::shared_ptr<const BaseCatalog> catalog = co_await load();
-    if (leaveOut.isEmpty()) {
-        co_return shop.seedUnpriced(catalog->entries);
-    }
+    const std::shared_ptr<const BaseCatalog> starter = co_await load();
     std::vector<BaseCatalogEntry> chosen;
-    for (const BaseCatalogEntry &entry : catalog->entries) {
-        if (!leaveOut.contains(entry.code)) {
+    for (const BaseCatalogEntry &entry : starter->entries()) {
+        if (leaveOut.isEmpty() || !leaveOut.contains(entry.code)) {
             chosen.push_back(entry);
         }
     }
-    co_return shop.seedUnpriced(chosen);
+    co_return catalog.seedUnpriced(chosen);
 }

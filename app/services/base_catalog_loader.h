@@ -1,17 +1,17 @@
 #pragma once
 
-#include "services/base_catalog.h"
+#include "data/starter_catalog/base_catalog.h"
 
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QUrl>
-
 #include <qcoro/qcorotask.h>
 
 #include <memory>
 #include <optional>
 
+class CatalogSqlite;
 class DataLocation;
 class TimerFactory;
 
@@ -34,7 +34,7 @@ class BaseCatalogLoader final : public QObject
     Q_OBJECT
 
 public:
-    BaseCatalogLoader(QUrl publicBase, const DataLocation &location, BaseCatalogParser parser, TimerFactory &timers,
+    BaseCatalogLoader(QUrl publicBase, const DataLocation &location, TimerFactory &timers,
                       QObject *parent = nullptr);
     ~BaseCatalogLoader() override;
 
@@ -44,12 +44,16 @@ public:
     // A new catalogue downloaded, checked, stored and shared.
     QCoro::Task<bool> download();
 
+    // The entries whose trimmed code and description are both there, in file order.
     QCoro::Task<std::vector<BaseCatalogEntry>> defaultSetEntries();
+    QCoro::Task<BaseCatalogSummary> defaultSetSummary(int samples = 6);
     // The number of lines; none when there are none or the load failed.
     QCoro::Task<std::optional<qsizetype>> defaultSetCount();
-    QCoro::Task<BaseCatalogPresence> defaultSetPresence(StarterCatalogShop &shop);
-    // Adds the entries whose code is not left out (all of them when none is) as unpriced products.
-    QCoro::Task<int> seedDefaultSet(StarterCatalogShop &shop, QSet<QString> leaveOut);
+    // The shop's catalogue must outlive the call.
+    QCoro::Task<BaseCatalogPresence> defaultSetPresence(CatalogSqlite &catalog);
+    // Adds the entries whose code is not left out (all of them when none is) as unpriced
+    // products; how many were added. The shop's catalogue must outlive the call.
+    QCoro::Task<int> seedDefaultSet(CatalogSqlite &catalog, QSet<QString> leaveOut);
 
     QString localFile() const;
 
@@ -63,7 +67,6 @@ private:
 
     QUrl _publicBase;
     const DataLocation &_location;
-    BaseCatalogParser _parser;
     TimerFactory &_timers;
     std::shared_ptr<const BaseCatalog> _shared;
     bool _loading = false;

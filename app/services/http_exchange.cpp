@@ -20,9 +20,10 @@ public:
     void notify() { emit changed(); }
 };
 
-std::unique_ptr<HttpExchange> HttpExchange::send(QNetworkAccessManager &network, const QNetworkRequest &request,
-                                                 const QByteArray &verb, const QByteArray &body,
-                                                 const HttpLimits &limits, TimerFactory &timers)
+std::unique_ptr<HttpExchange> HttpExchange::send(QNetworkAccessManager &network,
+                                                 const QNetworkRequest &request, const QByteArray &verb,
+                                                 const QByteArray &body, const HttpLimits &limits,
+                                                 TimerFactory &timers)
 {
     QNetworkReply *reply = nullptr;
     if (verb == "GET") {
@@ -141,12 +142,13 @@ void HttpExchange::throwIfFailed() const
     if (error == QNetworkReply::NoError) {
         return;
     }
-    // An answer with a status is the caller's to judge, whatever Qt thinks of the status.
-    const bool statusError = error >= QNetworkReply::ContentAccessDenied
-                             && error != QNetworkReply::ProtocolUnknownError
-                             && error != QNetworkReply::ProtocolInvalidOperationError
-                             && error != QNetworkReply::ProtocolFailure;
-    if (statusError && _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
+    // Qt names an error after many statuses (400 is an "invalid operation", 407 a proxy error):
+    // an answer with a status is the caller's to judge. Only a broken transfer is a failure.
+    const bool transferBroken = error < QNetworkReply::ProxyConnectionRefusedError
+                                || (error >= QNetworkReply::ProxyConnectionRefusedError
+                                    && error <= QNetworkReply::ProxyTimeoutError)
+                                || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+    if (!transferBroken && _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         return;
     }
     NetworkError::Kind kind = NetworkError::Kind::connection;

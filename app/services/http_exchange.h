@@ -4,7 +4,6 @@
 #include <QObject>
 #include <QPointer>
 #include <QUrl>
-
 #include <qcoro/qcorotask.h>
 
 #include <chrono>
@@ -21,8 +20,8 @@ class TimerFactory;
 // How long each step of a request may take. Every request of the register is bounded.
 struct HttpLimits
 {
-    std::chrono::milliseconds open;  // connecting, the TLS handshake and sending the request
-    std::chrono::milliseconds head;  // from the request sent to the response head
+    std::chrono::milliseconds open; // connecting, the TLS handshake and sending the request
+    std::chrono::milliseconds head; // from the request sent to the response head
     // From the head to the first piece of the body and between two pieces; none: unbounded.
     std::optional<std::chrono::milliseconds> bodyStall;
 };

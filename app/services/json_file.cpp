@@ -14,7 +14,8 @@ std::optional<Json> readJsonFile(const QString &path)
         return std::nullopt;
     }
     if (!file.open(QIODevice::ReadOnly)) {
-        throw UserError(QStringLiteral("No se pudo leer %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw UserError(
+            QStringLiteral("No se pudo leer %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
     const QByteArray bytes = file.readAll();
     return parseJson(std::string_view(bytes.constData(), static_cast<size_t>(bytes.size())));

@@ -10,13 +10,7 @@
 class NetworkError : public UserError
 {
 public:
-    enum class Kind {
-        connection,
-        tls,
-        protocol,
-        timeout,
-        status
-    };
+    enum class Kind { connection, tls, protocol, timeout, status };
 
     // The message names what failed; the detail, when given, follows in brackets.
     NetworkError(Kind kind, QUrl url, const QString &detail = {});

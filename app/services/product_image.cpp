@@ -6,7 +6,6 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QtConcurrent>
-
 #include <qcoro/qcorofuture.h>
 
 #include <cmath>
@@ -23,7 +22,8 @@ struct Step
     int side;
 };
 
-constexpr Step steps[] = {{85, 512}, {72, 512}, {60, 512}, {48, 512}, {60, 384}, {45, 384}, {60, 256}, {40, 256}};
+constexpr Step steps[] = {{85, 512}, {72, 512}, {60, 512}, {48, 512},
+                          {60, 384}, {45, 384}, {60, 256}, {40, 256}};
 
 QByteArray encodeWithQt(const QImage &square, const char *format, int quality)
 {
@@ -169,7 +169,8 @@ std::optional<EncodedProductImage> encodeProductImageWith(const QByteArray &byte
             const QByteArray encoded = encoder(sized, preferJpeg ? "jpeg" : "webp", step.quality);
             if (!encoded.isEmpty() && encoded.size() <= maxEncodedPhotoBytes) {
                 return EncodedProductImage{encoded, sha256OfBytes(encoded),
-                                           preferJpeg ? QStringLiteral("image/jpeg") : QStringLiteral("image/webp")};
+                                           preferJpeg ? QStringLiteral("image/jpeg")
+                                                      : QStringLiteral("image/webp")};
             }
         }
         if (!preferJpeg) {

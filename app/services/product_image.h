@@ -4,7 +4,6 @@
 #include <QImage>
 #include <QRect>
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>

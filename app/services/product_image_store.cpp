@@ -30,7 +30,8 @@ QByteArray readWhole(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
-        throw UserError(QStringLiteral("No se pudo leer %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+        throw UserError(
+            QStringLiteral("No se pudo leer %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
     }
     return file.readAll();
 }
@@ -38,9 +39,10 @@ QByteArray readWhole(const QString &path)
 void writeWhole(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size() || !file.flush()) {
-        throw UserError(
-            QStringLiteral("No se pudo guardar %1: %2").arg(QDir::toNativeSeparators(path), file.errorString()));
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+        || !file.flush()) {
+        throw UserError(QStringLiteral("No se pudo guardar %1: %2")
+                            .arg(QDir::toNativeSeparators(path), file.errorString()));
     }
 }
 
@@ -67,9 +69,9 @@ QString withoutTrailingSlash(QString text)
 
 } // namespace
 
-ProductImageStore::ProductImageStore(ProductPhotoCatalog &catalog, std::optional<QString> token, QUrl serverBase,
-                                     QUrl publicBase, const DataLocation &location, MissingCatalogPhotos &missing,
-                                     TimerFactory &timers, QObject *parent)
+ProductImageStore::ProductImageStore(ProductPhotoCatalog &catalog, std::optional<QString> token,
+                                     QUrl serverBase, QUrl publicBase, const DataLocation &location,
+                                     MissingCatalogPhotos &missing, TimerFactory &timers, QObject *parent)
     : QObject(parent)
     , _catalog(catalog)
     , _token(std::move(token))
@@ -109,7 +111,8 @@ QString ProductImageStore::directory()
     if (!_directory) {
         const QString folder = DataLocation::join(_location.base(), QStringLiteral("imagenes"));
         if (!QDir().mkpath(folder)) {
-            throw UserError(QStringLiteral("No se pudo crear la carpeta %1").arg(QDir::toNativeSeparators(folder)));
+            throw UserError(
+                QStringLiteral("No se pudo crear la carpeta %1").arg(QDir::toNativeSeparators(folder)));
         }
         _directory = folder;
     }
@@ -189,7 +192,8 @@ void ProductImageStore::forgetOnScreen(const QString &productId)
     }
 }
 
-void ProductImageStore::storePhoto(const QString &productId, const QString &extension, const QByteArray &bytes)
+void ProductImageStore::storePhoto(const QString &productId, const QString &extension,
+                                   const QByteArray &bytes)
 {
     writeThroughPartial(pathOf(fileName(productId, extension)), bytes);
     const QString other = pathOf(fileName(productId, extension == webp ? jpg : webp));
@@ -225,14 +229,16 @@ QCoro::Task<bool> ProductImageStore::upload(QString productId, EncodedProductIma
     }
     QPointer<ProductImageStore> alive(this);
     try {
-        const QUrl url(withoutTrailingSlash(_serverBase.toString(QUrl::FullyEncoded)) + QStringLiteral("/products/")
+        const QUrl url(withoutTrailingSlash(_serverBase.toString(QUrl::FullyEncoded))
+                       + QStringLiteral("/products/")
                        + QString::fromLatin1(QUrl::toPercentEncoding(productId)) + QStringLiteral("/image"));
         QNetworkRequest request(url);
         request.setRawHeader("authorization", "Bearer " + _token->toUtf8());
         request.setRawHeader("content-type", photo.contentType.toLatin1());
         request.setRawHeader("x-image-sha256", photo.digest.toLatin1());
         // The token never follows a redirect to another origin.
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::SameOriginRedirectPolicy);
         const std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
             *_network, request, "PUT", photo.bytes, HttpLimits{stepLimit, stepLimit, stepLimit}, _timers);
         const int status = co_await exchange->head();
@@ -269,7 +275,7 @@ QCoro::Task<int> ProductImageStore::uploadPending()
             }
             const QByteArray bytes = readWhole(*photo);
             const QString type = photo->endsWith(QLatin1Char('.') + webp) ? QStringLiteral("image/webp")
-                                                                           : QStringLiteral("image/jpeg");
+                                                                          : QStringLiteral("image/jpeg");
             const EncodedProductImage pending{bytes, sha256OfBytes(bytes), type};
             if (co_await upload(productId, pending)) {
                 ++uploaded;
@@ -292,7 +298,8 @@ QUrl ProductImageStore::catalogPhotoUrl(const QString &code) const
 {
     // The public site names 12-digit codes with a leading zero (their 13-digit form).
     const QString name = code.size() == 12 && isShelfCode(code) ? QLatin1Char('0') + code : code;
-    return QUrl(withoutTrailingSlash(_publicBase.toString(QUrl::FullyEncoded)) + QStringLiteral("/datos/imagenes/")
+    return QUrl(withoutTrailingSlash(_publicBase.toString(QUrl::FullyEncoded))
+                + QStringLiteral("/datos/imagenes/")
                 + QString::fromLatin1(QUrl::toPercentEncoding(name + QStringLiteral(".webp"))));
 }
 
@@ -318,8 +325,8 @@ std::optional<ProductImageStore::Source> ProductImageStore::sourceFor(const Prod
         }
         // The token goes to the server's own origin only, and there only to its photo addresses
         // or to addresses it gave relative to itself.
-        const bool ownPhotoAddress =
-            url.path().startsWith(QStringLiteral("/products/")) && url.path().endsWith(QStringLiteral("/image"));
+        const bool ownPhotoAddress = url.path().startsWith(QStringLiteral("/products/"))
+                                     && url.path().endsWith(QStringLiteral("/image"));
         const bool withToken = isServerOrigin(url) && (given.isRelative() || ownPhotoAddress);
         return Source{url, withToken};
     }
@@ -330,18 +337,21 @@ std::optional<ProductImageStore::Source> ProductImageStore::sourceFor(const Prod
     return std::nullopt;
 }
 
-QCoro::Task<std::optional<QByteArray>> ProductImageStore::fetch(Source source, std::optional<QString> missingCode)
+QCoro::Task<std::optional<QByteArray>> ProductImageStore::fetch(Source source,
+                                                                std::optional<QString> missingCode)
 {
     QPointer<ProductImageStore> alive(this);
     QNetworkRequest request(source.url);
     if (source.withToken && _token) {
         request.setRawHeader("authorization", "Bearer " + _token->toUtf8());
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::SameOriginRedirectPolicy);
     } else {
-        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
+        request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
+                             QNetworkRequest::NoLessSafeRedirectPolicy);
     }
-    const std::unique_ptr<HttpExchange> exchange =
-        HttpExchange::send(*_network, request, "GET", {}, HttpLimits{stepLimit, stepLimit, stepLimit}, _timers);
+    const std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
+        *_network, request, "GET", {}, HttpLimits{stepLimit, stepLimit, stepLimit}, _timers);
     const int status = co_await exchange->head();
     if (status != 200) {
         co_await exchange->discard();
@@ -403,7 +413,8 @@ QCoro::Task<bool> ProductImageStore::ensureCatalogDownloaded(Product product)
         if (!alive || !body) {
             co_return false;
         }
-        writeThroughPartial(pathOf(QStringLiteral("catalogo-") + product.code + QLatin1Char('.') + webp), *body);
+        writeThroughPartial(pathOf(QStringLiteral("catalogo-") + product.code + QLatin1Char('.') + webp),
+                            *body);
         co_return true;
     } catch (const std::exception &) {
         co_return false;
@@ -426,8 +437,8 @@ QCoro::Task<int> ProductImageStore::backfill()
     try {
         uploadPendingSafely(); // not awaited: uploads and downloads go side by side
         int failuresInARow = 0;
-        const std::vector<ProductImageTarget> targets = _catalog.imageTargets();
-        for (const ProductImageTarget &target : targets) {
+        const std::vector<ImageTarget> targets = _catalog.imageTargets();
+        for (const ImageTarget &target : targets) {
             if (!alive) {
                 co_return downloaded;
             }

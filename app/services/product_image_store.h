@@ -6,7 +6,6 @@
 #include <QObject>
 #include <QString>
 #include <QUrl>
-
 #include <qcoro/qcorotask.h>
 
 #include <optional>
@@ -27,9 +26,9 @@ class ProductImageStore final : public QObject
     Q_OBJECT
 
 public:
-    ProductImageStore(ProductPhotoCatalog &catalog, std::optional<QString> token, QUrl serverBase, QUrl publicBase,
-                      const DataLocation &location, MissingCatalogPhotos &missing, TimerFactory &timers,
-                      QObject *parent = nullptr);
+    ProductImageStore(ProductPhotoCatalog &catalog, std::optional<QString> token, QUrl serverBase,
+                      QUrl publicBase, const DataLocation &location, MissingCatalogPhotos &missing,
+                      TimerFactory &timers, QObject *parent = nullptr);
     ~ProductImageStore() override;
 
     // The photo folder, created on first use. Throws UserError when it cannot be.

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/catalog/catalog_types.h"
 #include "domain/product.h"
 
 #include <QSet>
@@ -8,15 +9,7 @@
 #include <optional>
 #include <vector>
 
-// A product whose photo may need fetching.
-struct ProductImageTarget
-{
-    QString id;
-    QString code;
-    std::optional<QString> imageSha256;
-    std::optional<QString> imageUrl;
-    bool priced = false;
-};
+class CatalogSqlite;
 
 // What the product image store needs of the catalogue.
 class ProductPhotoCatalog
@@ -25,9 +18,22 @@ public:
     virtual ~ProductPhotoCatalog() = default;
     // At most 200 active products: those with a price above zero first, then the most recently
     // updated.
-    virtual std::vector<ProductImageTarget> imageTargets() = 0;
+    virtual std::vector<ImageTarget> imageTargets() = 0;
     // The active product with that id.
     virtual std::optional<Product> findActiveById(const QString &id) = 0;
+};
+
+// The register's catalogue in that role.
+class CatalogSqlitePhotos final : public ProductPhotoCatalog
+{
+public:
+    explicit CatalogSqlitePhotos(CatalogSqlite &catalog);
+
+    std::vector<ImageTarget> imageTargets() override;
+    std::optional<Product> findActiveById(const QString &id) override;
+
+private:
+    CatalogSqlite &_catalog;
 };
 
 // The product codes whose public catalogue photo was not found during this run of the program;

@@ -27,8 +27,9 @@ HttpPurchaseOrderSender::HttpPurchaseOrderSender(QUrl serverBase, QString token,
 {
 }
 
-std::unique_ptr<HttpPurchaseOrderSender> HttpPurchaseOrderSender::forCredentials(
-    const std::optional<Credentials> &credentials, QUrl serverBase, SupplierNames supplierNames, TimerFactory &timers)
+std::unique_ptr<HttpPurchaseOrderSender>
+HttpPurchaseOrderSender::forCredentials(const std::optional<Credentials> &credentials, QUrl serverBase,
+                                        SupplierNames supplierNames, TimerFactory &timers)
 {
     if (!credentials || credentials->token.isEmpty()) {
         return nullptr;
@@ -37,7 +38,8 @@ std::unique_ptr<HttpPurchaseOrderSender> HttpPurchaseOrderSender::forCredentials
                                                      std::move(supplierNames), timers);
 }
 
-Json HttpPurchaseOrderSender::emailBody(const PurchaseOrder &order, const QString &supplierName, const QString &to)
+Json HttpPurchaseOrderSender::emailBody(const PurchaseOrder &order, const QString &supplierName,
+                                        const QString &to)
 {
     Json lines = Json::array();
     for (const PurchaseOrderLine &line : order.lines) {
@@ -78,8 +80,8 @@ QCoro::Task<> HttpPurchaseOrderSender::sendEmail(PurchaseOrder order, QString to
 
     // A client of its own: requests never share a connection.
     QNetworkAccessManager network;
-    const std::unique_ptr<HttpExchange> exchange =
-        HttpExchange::send(network, request, "POST", body, HttpLimits{stepLimit, stepLimit, std::nullopt}, _timers);
+    const std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
+        network, request, "POST", body, HttpLimits{stepLimit, stepLimit, std::nullopt}, _timers);
     const int status = co_await exchange->head();
     const QByteArray answer = co_await exchange->readAll();
     if (status >= 200 && status <= 299) {
@@ -125,7 +127,8 @@ QUrl whatsappOrderUrl(const std::optional<QString> &phone, const QString &messag
     return url;
 }
 
-bool openWhatsappOrder(const std::optional<QString> &phone, const QString &message, const LaunchExternal &launch)
+bool openWhatsappOrder(const std::optional<QString> &phone, const QString &message,
+                       const LaunchExternal &launch)
 {
     try {
         return launch && launch(whatsappOrderUrl(phone, message));

@@ -31,12 +31,13 @@ public:
     // The supplier's name for an id; empty when unknown.
     using SupplierNames = std::function<QString(const QString &supplierId)>;
 
-    HttpPurchaseOrderSender(QUrl serverBase, QString token, SupplierNames supplierNames, TimerFactory &timers);
+    HttpPurchaseOrderSender(QUrl serverBase, QString token, SupplierNames supplierNames,
+                            TimerFactory &timers);
 
     // None without stored credentials or with an empty token: e-mail is then not offered.
-    static std::unique_ptr<HttpPurchaseOrderSender> forCredentials(const std::optional<Credentials> &credentials,
-                                                                   QUrl serverBase, SupplierNames supplierNames,
-                                                                   TimerFactory &timers);
+    static std::unique_ptr<HttpPurchaseOrderSender>
+    forCredentials(const std::optional<Credentials> &credentials, QUrl serverBase,
+                   SupplierNames supplierNames, TimerFactory &timers);
 
     // Throws PurchaseOrderSendError for a refusal and NetworkError when no answer came.
     QCoro::Task<> sendEmail(PurchaseOrder order, QString to) override;
@@ -63,7 +64,8 @@ std::optional<QString> whatsappNumber(const std::optional<QString> &phone);
 QUrl whatsappOrderUrl(const std::optional<QString> &phone, const QString &message);
 
 // Opens the messaging link; false when it could not be opened. Never throws.
-bool openWhatsappOrder(const std::optional<QString> &phone, const QString &message, const LaunchExternal &launch);
+bool openWhatsappOrder(const std::optional<QString> &phone, const QString &message,
+                       const LaunchExternal &launch);
 
 // A name that cannot leave its folder: no folders, no characters the file system refuses, and
 // the ".pdf" extension.

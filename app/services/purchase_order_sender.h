@@ -3,7 +3,6 @@
 #include "domain/purchase_order.h"
 
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 // Sends a purchase order to its supplier by e-mail. Completes when the order was accepted;

@@ -4,10 +4,7 @@
 #include <functional>
 #include <memory>
 
-enum class TimerMode {
-    singleShot,
-    repeating
-};
+enum class TimerMode { singleShot, repeating };
 
 // A timer owned by the service that starts it; destroying it cancels it.
 class Timer

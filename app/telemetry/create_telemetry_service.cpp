@@ -9,7 +9,8 @@
 
 #include <QDir>
 
-std::unique_ptr<TelemetryService> createTelemetryService(const DataLocation &location, const PlatformInfo *platform,
+std::unique_ptr<TelemetryService> createTelemetryService(const DataLocation &location,
+                                                         const PlatformInfo *platform,
                                                          const QString &serverBase, const Clock &clock,
                                                          TimerFactory &timers)
 {
@@ -23,9 +24,10 @@ std::unique_ptr<TelemetryService> createTelemetryService(const DataLocation &loc
     if (platform != nullptr) {
         version = bootVersionFrom(platform->productVersion()).value_or(version);
     }
-    auto settings = std::make_unique<TelemetrySettings>(DataLocation::join(folder, QStringLiteral("telemetry_settings.json")));
+    auto settings = std::make_unique<TelemetrySettings>(
+        DataLocation::join(folder, QStringLiteral("telemetry_settings.json")));
     settings->load();
-    return std::make_unique<TelemetryService>(std::move(settings), DataLocation::join(folder, QStringLiteral("telemetry.json")),
-                                              std::make_unique<HttpTelemetrySender>(serverBase, timers), version, clock,
-                                              timers);
+    return std::make_unique<TelemetryService>(
+        std::move(settings), DataLocation::join(folder, QStringLiteral("telemetry.json")),
+        std::make_unique<HttpTelemetrySender>(serverBase, timers), version, clock, timers);
 }

@@ -3,7 +3,6 @@
 #include "domain/json.h"
 
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include <memory>

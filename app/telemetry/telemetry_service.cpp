@@ -82,7 +82,8 @@ QString demangledClassName(const std::exception &error)
 {
     const char *mangled = typeid(error).name();
     int status = 0;
-    std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status), std::free);
+    std::unique_ptr<char, void (*)(void *)> name(abi::__cxa_demangle(mangled, nullptr, nullptr, &status),
+                                                 std::free);
     QString text = QString::fromLatin1(status == 0 && name ? name.get() : mangled);
     // Only the class's own name: no namespace.
     const qsizetype colon = text.lastIndexOf(QStringLiteral("::"));
@@ -263,12 +264,14 @@ std::optional<Json> TelemetryService::buildBatch()
                 continue;
             }
             DayEntry &entry = entries[day];
-            for (const auto &[name, target] : {std::pair{"modules", &entry.modules}, {"errors", &entry.errors}}) {
+            for (const auto &[name, target] :
+                 {std::pair{"modules", &entry.modules}, {"errors", &entry.errors}}) {
                 if (!buckets.contains(name)) {
                     continue;
                 }
                 for (const auto &[code, value] : buckets[name].items()) {
-                    addCapped(*target, sanitize(QString::fromStdString(code)).toStdString(), value.get<qint64>());
+                    addCapped(*target, sanitize(QString::fromStdString(code)).toStdString(),
+                              value.get<qint64>());
                 }
             }
         }
@@ -278,7 +281,9 @@ std::optional<Json> TelemetryService::buildBatch()
     }
     Json days = Json::array();
     for (const auto &[day, entry] : entries) {
-        days.push_back(Json{{"day", day}, {"salesCount", entry.salesCount}, {"modules", entry.modules},
+        days.push_back(Json{{"day", day},
+                            {"salesCount", entry.salesCount},
+                            {"modules", entry.modules},
                             {"errors", entry.errors}});
     }
     return Json{{"appVersion", _appVersion.toStdString()}, {"platform", "windows"}, {"days", days}};

@@ -4,7 +4,6 @@
 
 #include <QObject>
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include <exception>

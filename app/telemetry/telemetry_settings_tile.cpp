@@ -32,9 +32,10 @@ void TelemetrySettingsTile::refresh()
     LSwitchRowSpec spec;
     spec.key = QStringLiteral("telemetry-switch");
     spec.title = QStringLiteral("Enviar estadística anónima de uso");
-    spec.subtitle = QStringLiteral("Ayuda a mejorar Lumaro. Sólo manda cuántas ventas hubo cada día (sin montos), "
-                                   "qué módulos se usan y qué errores ocurren. Nunca manda nombres, montos, "
-                                   "productos ni clientes.");
+    spec.subtitle =
+        QStringLiteral("Ayuda a mejorar Lumaro. Sólo manda cuántas ventas hubo cada día (sin montos), "
+                       "qué módulos se usan y qué errores ocurren. Nunca manda nombres, montos, "
+                       "productos ni clientes.");
     spec.value = _service.settings().isEnabled();
     if (_canChange) {
         spec.onChanged = [this](bool enabled) { _service.setEnabled(enabled); };

@@ -11,7 +11,8 @@
 std::unique_ptr<UpdateService> createUpdateService(WindowsUpdateInstaller::BeforeExit beforeExit,
                                                    UpdateService::ErrorReporter reportError,
                                                    const DataLocation &location, const PlatformInfo *platform,
-                                                   const QUrl &serverBase, const Clock &clock, TimerFactory &timers)
+                                                   const QUrl &serverBase, const Clock &clock,
+                                                   TimerFactory &timers)
 {
     UpdateService::Parts parts;
     parts.reportError = std::move(reportError);

@@ -18,4 +18,5 @@ class TimerFactory;
 std::unique_ptr<UpdateService> createUpdateService(WindowsUpdateInstaller::BeforeExit beforeExit,
                                                    UpdateService::ErrorReporter reportError,
                                                    const DataLocation &location, const PlatformInfo *platform,
-                                                   const QUrl &serverBase, const Clock &clock, TimerFactory &timers);
+                                                   const QUrl &serverBase, const Clock &clock,
+                                                   TimerFactory &timers);

@@ -4,7 +4,6 @@
 #include "update/release_info.h"
 
 #include <QUrl>
-
 #include <qcoro/qcorotask.h>
 
 #include <memory>

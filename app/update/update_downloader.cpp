@@ -11,7 +11,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QtConcurrent>
-
 #include <qcoro/qcorofuture.h>
 
 namespace {
@@ -74,7 +73,9 @@ FileDigest hashFile(const QString &path)
     QFile file(path);
     QCryptographicHash hash(QCryptographicHash::Sha256);
     if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file) || file.error() != QFileDevice::NoError) {
-        return {{}, QStringLiteral("No se pudo leer %1: %2").arg(QDir::toNativeSeparators(path), file.errorString())};
+        return {
+            {},
+            QStringLiteral("No se pudo leer %1: %2").arg(QDir::toNativeSeparators(path), file.errorString())};
     }
     return {QString::fromLatin1(hash.result().toHex()), {}};
 }
@@ -107,7 +108,8 @@ QCoro::Task<QString> UpdateDownloader::download(ReleaseInfo release, QString tar
     const QString expectedSha256 = release.sha256;
     const qint64 expectedBytes = release.sizeBytes;
     if (!ReleaseInfo::isAllowedUrl(url)) {
-        throw NetworkError(NetworkError::Kind::tls, url, QStringLiteral("el instalador debe servirse por https"));
+        throw NetworkError(NetworkError::Kind::tls, url,
+                           QStringLiteral("el instalador debe servirse por https"));
     }
 
     const QString partPath = target + QStringLiteral(".part");
@@ -119,8 +121,8 @@ QCoro::Task<QString> UpdateDownloader::download(ReleaseInfo release, QString tar
 
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::NoLessSafeRedirectPolicy);
-    const std::unique_ptr<HttpExchange> exchange =
-        HttpExchange::send(*_network, request, "GET", {}, HttpLimits{openLimit, headLimit, pieceLimit}, _timers);
+    const std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
+        *_network, request, "GET", {}, HttpLimits{openLimit, headLimit, pieceLimit}, _timers);
     const int status = co_await exchange->head();
     if (status != 200) {
         co_await exchange->discard();
@@ -154,8 +156,8 @@ QCoro::Task<QString> UpdateDownloader::download(ReleaseInfo release, QString tar
     part.file().close();
 
     if (received != expectedBytes || actualSha256 != expectedSha256) {
-        const QString kind =
-            actualSha256 == expectedSha256 ? QStringLiteral("size_mismatch") : QStringLiteral("sha256_mismatch");
+        const QString kind = actualSha256 == expectedSha256 ? QStringLiteral("size_mismatch")
+                                                            : QStringLiteral("sha256_mismatch");
         throw IntegrityError(kind, expectedSha256, expectedBytes, actualSha256, received);
     }
     if (QFile::exists(target) && !QFile::remove(target)) {

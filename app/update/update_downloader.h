@@ -4,7 +4,6 @@
 #include "update/release_info.h"
 
 #include <QString>
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -18,8 +17,8 @@ class TimerFactory;
 class IntegrityError final : public UserError
 {
 public:
-    IntegrityError(QString kind, QString expectedSha256, qint64 expectedBytes, std::optional<QString> actualSha256,
-                   qint64 actualBytes);
+    IntegrityError(QString kind, QString expectedSha256, qint64 expectedBytes,
+                   std::optional<QString> actualSha256, qint64 actualBytes);
 
     const QString &kind() const { return _kind; } // "size_mismatch" or "sha256_mismatch"
     const QString &expectedSha256() const { return _expectedSha256; }

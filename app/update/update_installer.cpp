@@ -57,8 +57,8 @@ QString WindowsUpdateInstaller::buildScript(const QString &executablePath, const
     return QStringLiteral("@echo off") + crlf + QStringLiteral("chcp 65001 >nul") + crlf
            + QStringLiteral("ping -n 3 127.0.0.1 >nul") + crlf + QLatin1Char('"') + escaped(installerPath)
            + QStringLiteral("\" /VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS /LOG=\"")
-           + escaped(logPath) + QLatin1Char('"') + crlf + QStringLiteral("start \"\" \"") + escaped(executablePath)
-           + QLatin1Char('"') + crlf;
+           + escaped(logPath) + QLatin1Char('"') + crlf + QStringLiteral("start \"\" \"")
+           + escaped(executablePath) + QLatin1Char('"') + crlf;
 }
 
 QCoro::Task<> WindowsUpdateInstaller::install(QString installerPath)
@@ -66,9 +66,9 @@ QCoro::Task<> WindowsUpdateInstaller::install(QString installerPath)
     const QFileInfo installer(installerPath);
     const QString folder = installer.absolutePath();
     const QString scriptPath = windowsJoin(folder, scriptName);
-    const QString script = buildScript(QDir::toNativeSeparators(_executablePath),
-                                       QDir::toNativeSeparators(installer.absoluteFilePath()),
-                                       windowsJoin(folder, logName));
+    const QString script =
+        buildScript(QDir::toNativeSeparators(_executablePath),
+                    QDir::toNativeSeparators(installer.absoluteFilePath()), windowsJoin(folder, logName));
 
     QSaveFile file(QDir(folder).filePath(scriptName));
     if (!file.open(QIODevice::WriteOnly) || file.write(script.toUtf8()) < 0 || !file.commit()) {
@@ -87,7 +87,8 @@ QCoro::Task<> WindowsUpdateInstaller::install(QString installerPath)
     _exit();
 }
 
-std::unique_ptr<WindowsUpdateInstaller> installerForCurrentPlatform(WindowsUpdateInstaller::BeforeExit beforeExit)
+std::unique_ptr<WindowsUpdateInstaller>
+installerForCurrentPlatform(WindowsUpdateInstaller::BeforeExit beforeExit)
 {
 #ifdef Q_OS_WIN
     return std::make_unique<WindowsUpdateInstaller>(

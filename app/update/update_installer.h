@@ -2,7 +2,6 @@
 
 #include <QString>
 #include <QStringList>
-
 #include <qcoro/qcorotask.h>
 
 #include <functional>
@@ -37,7 +36,8 @@ public:
 
     // The five lines of the script, each ended by CR LF. Paths are used as given; a "%" in them
     // is doubled so that the console does not read it as a variable.
-    static QString buildScript(const QString &executablePath, const QString &installerPath, const QString &logPath);
+    static QString buildScript(const QString &executablePath, const QString &installerPath,
+                               const QString &logPath);
 
     static QString installerExtension() { return QStringLiteral("exe"); }
 
@@ -50,4 +50,5 @@ private:
 
 // The installer of this platform, or none where the register cannot update itself (only the
 // Windows build installs updates).
-std::unique_ptr<WindowsUpdateInstaller> installerForCurrentPlatform(WindowsUpdateInstaller::BeforeExit beforeExit);
+std::unique_ptr<WindowsUpdateInstaller>
+installerForCurrentPlatform(WindowsUpdateInstaller::BeforeExit beforeExit);

@@ -159,7 +159,8 @@ QCoro::Task<> UpdateService::restore()
             ready.release = release;
             ready.progress = 1.0;
             ready.mandatory = release.isMandatoryFor(_parts.running);
-            ready.installAtShiftClose = schedule != stored->end() && schedule->is_boolean() && schedule->get<bool>();
+            ready.installAtShiftClose =
+                schedule != stored->end() && schedule->is_boolean() && schedule->get<bool>();
             setState(ready);
             co_return;
         }
@@ -297,7 +298,8 @@ void UpdateService::clearDownloads(const std::optional<QString> &keep)
     if (!folder.exists()) {
         return;
     }
-    const QFileInfoList files = folder.entryInfoList({QStringLiteral("lumaro-*")}, QDir::Files | QDir::Hidden);
+    const QFileInfoList files =
+        folder.entryInfoList({QStringLiteral("lumaro-*")}, QDir::Files | QDir::Hidden);
     for (const QFileInfo &file : files) {
         if (keep && file.absoluteFilePath() == QFileInfo(*keep).absoluteFilePath()) {
             continue;

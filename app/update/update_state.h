@@ -6,12 +6,7 @@
 
 #include <optional>
 
-enum class UpdatePhase {
-    idle,
-    downloading,
-    ready,
-    installing
-};
+enum class UpdatePhase { idle, downloading, ready, installing };
 
 // "UpdatePhase.idle" and so on.
 QString toString(UpdatePhase phase);
@@ -24,8 +19,8 @@ struct UpdateState
     double progress = 0.0;              // 0 to 1; 1 when ready
     bool mandatory = false;             // the running version is below the release's minimum
     bool installAtShiftClose = false;
-    bool dismissed = false;             // hidden by the cashier; not stored
-    std::optional<QString> message;     // the last install failure
+    bool dismissed = false;         // hidden by the cashier; not stored
+    std::optional<QString> message; // the last install failure
 
     bool operator==(const UpdateState &) const = default;
 };

@@ -104,7 +104,8 @@ void FakeTimerFactory::fireAll()
 
 int FakeTimerFactory::activeCount() const
 {
-    return static_cast<int>(std::count_if(_timers.begin(), _timers.end(), [](FakeTimer *t) { return t->_active; }));
+    return static_cast<int>(
+        std::count_if(_timers.begin(), _timers.end(), [](FakeTimer *t) { return t->_active; }));
 }
 
 std::vector<std::chrono::milliseconds> FakeTimerFactory::activeIntervals() const

@@ -10,15 +10,13 @@
 // (QCoro::waitFor alone never returns when the task throws.)
 namespace waitForTaskDetail {
 
-template<typename T>
-struct Outcome
+template <typename T> struct Outcome
 {
     std::optional<T> value;
     std::exception_ptr error;
 };
 
-template<typename T>
-QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
+template <typename T> QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
 {
     Outcome<T> outcome;
     try {
@@ -47,11 +45,11 @@ inline QCoro::Task<VoidOutcome> captureVoid(QCoro::Task<> task)
 
 } // namespace waitForTaskDetail
 
-template<typename T>
-T waitForTask(QCoro::Task<T> &&task)
+template <typename T> T waitForTask(QCoro::Task<T> &&task)
 {
     if constexpr (std::is_void_v<T>) {
-        const waitForTaskDetail::VoidOutcome outcome = QCoro::waitFor(waitForTaskDetail::captureVoid(std::move(task)));
+        const waitForTaskDetail::VoidOutcome outcome =
+            QCoro::waitFor(waitForTaskDetail::captureVoid(std::move(task)));
         if (outcome.error) {
             std::rethrow_exception(outcome.error);
         }

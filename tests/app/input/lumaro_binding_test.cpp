@@ -10,8 +10,8 @@
 TEST(LumaroBinding, aWheelNotchScrollsTheAreaOverSeveralFrames)
 {
     std::vector<std::function<void()>> frames;
-    LumaroBinding binding([&frames](std::function<void()> callback) { frames.push_back(std::move(callback)); },
-                          nullptr);
+    LumaroBinding binding(
+        [&frames](std::function<void()> callback) { frames.push_back(std::move(callback)); }, nullptr);
     qApp->installEventFilter(&binding);
 
     QScrollArea area;

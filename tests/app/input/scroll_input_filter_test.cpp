@@ -11,8 +11,9 @@ struct Harness
     std::vector<QPointF> steps;
     std::vector<std::function<void()>> frames;
     double ratio = 1.0;
-    ScrollInputFilter filter{[this] { return ratio; }, [this](const PointerScroll &s) { steps.push_back(s.delta); },
-                             [this](std::function<void()> callback) { frames.push_back(std::move(callback)); }, true};
+    ScrollInputFilter filter{
+        [this] { return ratio; }, [this](const PointerScroll &s) { steps.push_back(s.delta); },
+        [this](std::function<void()> callback) { frames.push_back(std::move(callback)); }, true};
 
     int runFrames(int limit = 1000)
     {
@@ -113,7 +114,8 @@ TEST(ScrollInputFilter, leavesEverythingButWheelAndTrackpadPansAlone)
     EXPECT_FALSE(h.filter.handle(touch));
     EXPECT_FALSE(h.filter.handle(pan(ScrollEventKind::other)));
 
-    ScrollInputFilter plain{[] { return 1.0; }, [](const PointerScroll &) {}, [](std::function<void()>) {}, false};
+    ScrollInputFilter plain{[] { return 1.0; }, [](const PointerScroll &) {}, [](std::function<void()>) {},
+                            false};
     EXPECT_FALSE(plain.handle(pan(ScrollEventKind::panZoomUpdate, {0, 10})));
     EXPECT_TRUE(plain.handle(wheel({0, 120})));
 }

@@ -1,8 +1,9 @@
 #include "services/base_catalog_loader.h"
 
+#include "data/catalog/catalog_sqlite.h"
+#include "data/database/app_database.h"
 #include "platform/platform_folders.h"
 #include "services/data_location.h"
-#include "services/gzip_reader.h"
 #include "support/fake_timers.h"
 #include "support/local_http_server.h"
 #include "support/qt_printers.h"
@@ -54,41 +55,6 @@ QByteArray gzip(const QByteArray &text, int repeat = 1)
     return output;
 }
 
-// The file's own form belongs to the catalogue store; a tab-separated stand-in serves here.
-BaseCatalog parseTabs(const QByteArray &text)
-{
-    BaseCatalog catalog;
-    for (const QByteArray &line : text.split('\n')) {
-        if (line.isEmpty()) {
-            continue;
-        }
-        ++catalog.length;
-        const QList<QByteArray> fields = line.split('\t');
-        const auto field = [&fields](int i) { return i < fields.size() ? QString::fromUtf8(fields[i]) : QString(); };
-        catalog.entries.push_back({field(0), field(1), field(2), field(3)});
-    }
-    return catalog;
-}
-
-class FakeShop final : public StarterCatalogShop
-{
-public:
-    bool hasActiveCode(const QString &code) override { return codes.contains(code); }
-    int seedUnpriced(const std::vector<BaseCatalogEntry> &entries) override
-    {
-        int added = 0;
-        for (const BaseCatalogEntry &entry : entries) {
-            const QString code = entry.code.trimmed();
-            if (entry.isUsable() && !codes.contains(code)) {
-                codes.insert(code);
-                ++added;
-            }
-        }
-        return added;
-    }
-    QSet<QString> codes;
-};
-
 const QByteArray catalogText = "7501000111112\tFrijol bayo\tAbarrotes\t1 kg\n"
                                "7501000111113\tArroz\tAbarrotes\t900 g\n"
                                "  \t  \t\t\n"
@@ -101,18 +67,19 @@ protected:
         : folders(dir.path())
         , location(folders)
     {
-        server.server().Get("/web/datos/abarrotes-mx.tsv.gz", [this](const httplib::Request &, httplib::Response &response) {
-            std::lock_guard lock(mutex);
-            ++requests;
-            response.status = status;
-            response.set_content(body, "application/gzip");
-        });
+        server.server().Get("/web/datos/abarrotes-mx.tsv.gz",
+                            [this](const httplib::Request &, httplib::Response &response) {
+                                std::lock_guard lock(mutex);
+                                ++requests;
+                                response.status = status;
+                                response.set_content(body, "application/gzip");
+                            });
         server.start();
     }
 
     std::unique_ptr<BaseCatalogLoader> makeLoader()
     {
-        return std::make_unique<BaseCatalogLoader>(server.url(QStringLiteral("/web/")), location, parseTabs, timers);
+        return std::make_unique<BaseCatalogLoader>(server.url(QStringLiteral("/web/")), location, timers);
     }
     void answer(int newStatus, const QByteArray &newBody)
     {
@@ -163,13 +130,13 @@ TEST_F(BaseCatalogLoaderTest, aDamagedLocalFileIsDownloadedAgainAndReplaced)
     writeLocal("not gzip at all");
     answer(200, gzip(catalogText));
     auto loader = makeLoader();
-    EXPECT_EQ(waitForTask(loader->load())->entries.size(), 4u);
+    EXPECT_EQ(waitForTask(loader->defaultSetEntries()).size(), 3u);
     EXPECT_EQ(local(), gzip(catalogText));
 
     // A good local file is used without asking the network.
     auto again = makeLoader();
     requests = 0;
-    EXPECT_EQ(waitForTask(again->load())->entries.size(), 4u);
+    EXPECT_EQ(waitForTask(again->defaultSetEntries()).size(), 3u);
     EXPECT_EQ(requests, 0);
 }
 
@@ -186,7 +153,7 @@ TEST_F(BaseCatalogLoaderTest, aRefusedDownloadLeavesTheLocalFileAlone)
                         {"one byte over 40 MiB", 200, QByteArray(41943041, 'a')},
                         {"not gzip", 200, QByteArray("<html>")},
                         {"no entries", 200, gzip("\n\n")},
-                        {"grows past the limit once unpacked", 200, gzip(QByteArray(1024 * 1024, 'z'), 300)}};
+                        {"grows past the limit once unpacked", 200, gzip(QByteArray(1024 * 1024, 'z'), 70)}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         answer(row.status, row.body);
@@ -205,7 +172,7 @@ TEST_F(BaseCatalogLoaderTest, screensAskingAtOnceShareOneDownload)
     const auto a = waitForTask(std::move(first));
     const auto b = waitForTask(std::move(second));
     EXPECT_EQ(a.get(), b.get());
-    EXPECT_EQ(a->entries.size(), 4u);
+    EXPECT_EQ(a->length(), 4);
     EXPECT_EQ(requests, 1);
 }
 
@@ -213,8 +180,10 @@ TEST_F(BaseCatalogLoaderTest, countsPresenceAndSeedsTheMissingEntries)
 {
     answer(200, gzip(catalogText));
     auto loader = makeLoader();
-    FakeShop shop;
+    AppDatabase database = AppDatabase::inMemory();
+    CatalogSqlite shop(database.connection());
     EXPECT_EQ(waitForTask(loader->defaultSetEntries()).size(), 3u);
+    EXPECT_EQ(waitForTask(loader->defaultSetSummary()).entryCount, 3);
 
     BaseCatalogPresence presence = waitForTask(loader->defaultSetPresence(shop));
     EXPECT_EQ(presence.total, 3);
@@ -222,6 +191,7 @@ TEST_F(BaseCatalogLoaderTest, countsPresenceAndSeedsTheMissingEntries)
     EXPECT_FALSE(presence.partial());
 
     EXPECT_EQ(waitForTask(loader->seedDefaultSet(shop, {QStringLiteral("7501000111113")})), 2);
+    EXPECT_EQ(shop.findByCode(QStringLiteral("7501000111112"))->id, QStringLiteral("base-7501000111112"));
     presence = waitForTask(loader->defaultSetPresence(shop));
     EXPECT_TRUE(presence.partial());
     EXPECT_EQ(waitForTask(loader->seedDefaultSet(shop, {})), 1);
@@ -232,12 +202,4 @@ TEST_F(BaseCatalogLoaderTest, countsPresenceAndSeedsTheMissingEntries)
     EXPECT_FALSE((BaseCatalogPresence{0, 0}.partial()));
     EXPECT_TRUE((BaseCatalogPresence{10, 10}.complete()));
     EXPECT_TRUE((BaseCatalogPresence{10, 3}.partial()));
-}
-
-TEST(Gunzip, readsGzipOnlyAndWithinItsLimit)
-{
-    EXPECT_EQ(gunzip(gzip("hola"), 100), QByteArray("hola"));
-    EXPECT_EQ(gunzip(gzip("hola"), 3), std::nullopt);
-    EXPECT_EQ(gunzip("hola", 100), std::nullopt);
-    EXPECT_EQ(gunzip(gzip("hola mundo").left(12), 100), std::nullopt);
 }

@@ -38,11 +38,12 @@ private:
 class FakeCatalog final : public ProductPhotoCatalog
 {
 public:
-    std::vector<ProductImageTarget> imageTargets() override
+    std::vector<ImageTarget> imageTargets() override
     {
-        std::vector<ProductImageTarget> targets;
+        std::vector<ImageTarget> targets;
         for (const Product &product : products) {
-            targets.push_back({product.id, product.code, product.imageSha256, product.imageUrl, product.price > 0});
+            targets.push_back(
+                {product.code, product.price > 0, product.id, product.imageSha256, product.imageUrl});
         }
         return targets;
     }
@@ -132,8 +133,9 @@ protected:
 
     std::unique_ptr<ProductImageStore> makeStore(std::optional<QString> token)
     {
-        return std::make_unique<ProductImageStore>(catalog, std::move(token), server.url(QStringLiteral("/api")),
-                                                   server.url(QStringLiteral("/public/")), location, missing, timers);
+        return std::make_unique<ProductImageStore>(
+            catalog, std::move(token), server.url(QStringLiteral("/api")),
+            server.url(QStringLiteral("/public/")), location, missing, timers);
     }
 
     void serve(const std::string &path, const QByteArray &body, int status = 200)
@@ -189,7 +191,8 @@ TEST_F(ProductImageStoreTest, showsAStoredPhotoWhoseDigestMatchesWithoutTheNetwo
     write(QStringLiteral("p1.sha"), digest.toLatin1() + "\n");
     EXPECT_EQ(store->fileFor(productWith(QStringLiteral("p1"), QStringLiteral("A1"), digest)),
               photoPath(QStringLiteral("p1.webp")));
-    EXPECT_EQ(store->fileFor(productWith(QStringLiteral("p1"), QStringLiteral("A1"), QString(64, QLatin1Char('0')))),
+    EXPECT_EQ(store->fileFor(
+                  productWith(QStringLiteral("p1"), QStringLiteral("A1"), QString(64, QLatin1Char('0')))),
               std::nullopt);
     EXPECT_EQ(store->fileFor(productWith(QStringLiteral("p1"), QStringLiteral("A1"))), std::nullopt);
 
@@ -231,7 +234,8 @@ TEST_F(ProductImageStoreTest, uploadsWithTheTokenAndClearsTheMarkOnlyOnSuccess)
     uploadStatus = 201;
     EXPECT_TRUE(waitForTask(store->upload(QStringLiteral("p1"), saved)));
     EXPECT_FALSE(QFile::exists(photoPath(QStringLiteral("p1.pendiente"))));
-    EXPECT_EQ(takeRequests(), (std::vector<std::string>{"PUT /api/products/p1/image", "PUT /api/products/p1/image"}));
+    EXPECT_EQ(takeRequests(),
+              (std::vector<std::string>{"PUT /api/products/p1/image", "PUT /api/products/p1/image"}));
     std::lock_guard lock(mutex);
     EXPECT_EQ(authorizations.back(), "Bearer tok-9");
     EXPECT_EQ(uploadTypes.back(), "image/webp");
@@ -259,8 +263,8 @@ TEST_F(ProductImageStoreTest, downloadsAnOwnPhotoSendingTheTokenOnlyToTheServer)
     const QByteArray photo = webpLike();
     const QString digest = sha256OfBytes(photo);
     serve("/api/products/p1/image", photo);
-    EXPECT_TRUE(waitForTask(store->ensureDownloaded(
-        productWith(QStringLiteral("p1"), QStringLiteral("A1"), digest, QStringLiteral("/products/p1/image")))));
+    EXPECT_TRUE(waitForTask(store->ensureDownloaded(productWith(
+        QStringLiteral("p1"), QStringLiteral("A1"), digest, QStringLiteral("/products/p1/image")))));
     EXPECT_EQ(read(QStringLiteral("p1.webp")), photo);
     EXPECT_EQ(read(QStringLiteral("p1.sha")), digest.toLatin1());
     EXPECT_FALSE(QFile::exists(photoPath(QStringLiteral("p1.pendiente"))));
@@ -278,8 +282,9 @@ TEST_F(ProductImageStoreTest, downloadsAnOwnPhotoSendingTheTokenOnlyToTheServer)
         response.set_content(photo.toStdString(), "image/webp");
     });
     elsewhere.start();
-    EXPECT_TRUE(waitForTask(store->ensureDownloaded(productWith(
-        QStringLiteral("p2"), QStringLiteral("A2"), digest, elsewhere.base(QStringLiteral("/products/p2/image"))))));
+    EXPECT_TRUE(waitForTask(
+        store->ensureDownloaded(productWith(QStringLiteral("p2"), QStringLiteral("A2"), digest,
+                                            elsewhere.base(QStringLiteral("/products/p2/image"))))));
     EXPECT_EQ(seenAuthorization, "");
 }
 
@@ -296,8 +301,9 @@ TEST_F(ProductImageStoreTest, refusesDownloadsThatAreTooBigForeignOrStale)
         productWith(QStringLiteral("p1"), QStringLiteral("A"), std::nullopt, QStringLiteral("big")))));
     EXPECT_FALSE(waitForTask(store->ensureDownloaded(
         productWith(QStringLiteral("p1"), QStringLiteral("A"), std::nullopt, QStringLiteral("text")))));
-    EXPECT_FALSE(waitForTask(store->ensureDownloaded(productWith(QStringLiteral("p1"), QStringLiteral("A"),
-                                                                 sha256OfBytes(webpLike()), QStringLiteral("other")))));
+    // The server's photo is not the one the product names.
+    EXPECT_FALSE(waitForTask(store->ensureDownloaded(productWith(
+        QStringLiteral("p1"), QStringLiteral("A"), sha256OfBytes(webpLike('q')), QStringLiteral("other")))));
     EXPECT_EQ(read(QStringLiteral("p1.webp")), webpLike());
 
     EXPECT_TRUE(waitForTask(store->ensureDownloaded(
@@ -317,7 +323,7 @@ TEST_F(ProductImageStoreTest, fetchesCatalogPhotosByShelfCodeAndRemembersMisses)
     EXPECT_TRUE(waitForTask(store->ensureDownloaded(seeded)));
     EXPECT_EQ(read(QStringLiteral("base-750100001234.webp")), photo);
     EXPECT_EQ(takeRequests(), (std::vector<std::string>{"GET /public/datos/imagenes/0750100001234.webp",
-                                                         "GET /public/datos/imagenes/0750100001234.webp"}));
+                                                        "GET /public/datos/imagenes/0750100001234.webp"}));
     {
         std::lock_guard lock(mutex);
         EXPECT_EQ(authorizations.back(), "");
@@ -329,7 +335,8 @@ TEST_F(ProductImageStoreTest, fetchesCatalogPhotosByShelfCodeAndRemembersMisses)
     EXPECT_FALSE(waitForTask(store->ensureDownloaded(unknown)));
     EXPECT_EQ(takeRequests().size(), 1u);
 
-    EXPECT_FALSE(waitForTask(store->ensureCatalogDownloaded(productWith(QStringLiteral("x"), QStringLiteral("ABC")))));
+    EXPECT_FALSE(
+        waitForTask(store->ensureCatalogDownloaded(productWith(QStringLiteral("x"), QStringLiteral("ABC")))));
     EXPECT_TRUE(takeRequests().empty());
 }
 
@@ -344,8 +351,9 @@ TEST_F(ProductImageStoreTest, backfillStopsAfterFiveFailuresInARow)
         int downloaded;
         std::size_t asked;
     };
-    const Row rows[] = {{"five failures first", {false, false, false, false, false, true}, 0, 5},
-                        {"a success in between", {false, false, false, false, true, false, false, false, false}, 1, 9}};
+    const Row rows[] = {
+        {"five failures first", {false, false, false, false, false, true}, 0, 5},
+        {"a success in between", {false, false, false, false, true, false, false, false, false}, 1, 9}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         catalog.products.clear();
@@ -354,9 +362,11 @@ TEST_F(ProductImageStoreTest, backfillStopsAfterFiveFailuresInARow)
             served.clear();
         }
         for (std::size_t i = 0; i < row.available.size(); ++i) {
-            const QString id = QStringLiteral("%1-%2").arg(QString::fromLatin1(row.name).left(4).remove(QLatin1Char(' '))).arg(i);
-            catalog.products.push_back(
-                productWith(id, QStringLiteral("C%1").arg(i), digest, QStringLiteral("/products/%1/image").arg(id)));
+            const QString id = QStringLiteral("%1-%2")
+                                   .arg(QString::fromLatin1(row.name).left(4).remove(QLatin1Char(' ')))
+                                   .arg(i);
+            catalog.products.push_back(productWith(id, QStringLiteral("C%1").arg(i), digest,
+                                                   QStringLiteral("/products/%1/image").arg(id)));
             if (row.available[i]) {
                 serve(QStringLiteral("/api/products/%1/image").arg(id).toStdString(), photo);
             }

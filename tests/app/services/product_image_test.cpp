@@ -47,7 +47,8 @@ QImage productPhoto(int width, int height)
     QRandomGenerator random(42);
     for (int i = 0; i < 400; ++i) {
         painter.setBrush(QColor::fromRgb(random.bounded(256), random.bounded(256), random.bounded(256)));
-        painter.drawEllipse(QPoint(width / 20 + random.bounded(width * 9 / 10), height / 20 + random.bounded(height * 9 / 10)),
+        painter.drawEllipse(QPoint(width / 20 + random.bounded(width * 9 / 10),
+                                   height / 20 + random.bounded(height * 9 / 10)),
                             width / 60, width / 60);
     }
     return image;
@@ -227,6 +228,8 @@ TEST(ProductImage, recognisesJpegAndWebPStarts)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(looksLikeSupportedImage(row.bytes), row.expected);
     }
-    EXPECT_EQ(sha256OfBytes({}), QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
-    EXPECT_EQ(sha256OfBytes("abc"), QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
+    EXPECT_EQ(sha256OfBytes({}),
+              QStringLiteral("e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855"));
+    EXPECT_EQ(sha256OfBytes("abc"),
+              QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
 }

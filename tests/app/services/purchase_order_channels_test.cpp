@@ -61,7 +61,8 @@ TEST(PurchaseOrderChannels, buildsTheMessagingNumber)
 
 TEST(PurchaseOrderChannels, opensTheLinkWithTheWholeMessage)
 {
-    const QString message = QStringLiteral("Hola, Juan:\n\nAbarrotes Doña Lupe te hace el siguiente pedido & más + 1");
+    const QString message =
+        QStringLiteral("Hola, Juan:\n\nAbarrotes Doña Lupe te hace el siguiente pedido & más + 1");
     std::vector<QUrl> opened;
     const LaunchExternal launch = [&opened](const QUrl &url) {
         opened.push_back(url);
@@ -78,22 +79,25 @@ TEST(PurchaseOrderChannels, opensTheLinkWithTheWholeMessage)
     EXPECT_TRUE(opened[0].toString(QUrl::FullyEncoded).contains(QStringLiteral("%2B")));
 
     EXPECT_FALSE(openWhatsappOrder(std::nullopt, message, [](const QUrl &) { return false; }));
-    EXPECT_FALSE(openWhatsappOrder(std::nullopt, message, [](const QUrl &) -> bool { throw std::runtime_error("x"); }));
+    EXPECT_FALSE(openWhatsappOrder(std::nullopt, message,
+                                   [](const QUrl &) -> bool { throw std::runtime_error("x"); }));
 }
 
 TEST(PurchaseOrderChannels, theEmailBodyKeepsItsOrderAndLeavesOutWhatIsNotSet)
 {
     PurchaseOrder po = order();
-    Json body = HttpPurchaseOrderSender::emailBody(po, QStringLiteral("Granos del Bajío"), QStringLiteral("a@b.mx"));
-    EXPECT_EQ(keysOf(body), (std::vector<std::string>{"supplierId", "supplierName", "to", "number", "lines", "total"}));
+    Json body =
+        HttpPurchaseOrderSender::emailBody(po, QStringLiteral("Granos del Bajío"), QStringLiteral("a@b.mx"));
+    EXPECT_EQ(keysOf(body),
+              (std::vector<std::string>{"supplierId", "supplierName", "to", "number", "lines", "total"}));
     EXPECT_EQ(body["total"], 2500); // 1.5 × 333 = 499.5 → 500, plus 2 × 1000
     EXPECT_EQ(body["lines"][0].dump(), R"({"description":"Frijol bayo 1 kg","quantity":1.5,"unitCost":333})");
 
     po.note = QStringLiteral("Entregar temprano");
     po.expectedOn = QDate(2025, 3, 5);
     body = HttpPurchaseOrderSender::emailBody(po, {}, QStringLiteral("a@b.mx"));
-    EXPECT_EQ(keysOf(body), (std::vector<std::string>{"supplierId", "supplierName", "to", "number", "lines", "total",
-                                                      "note", "expectedOn"}));
+    EXPECT_EQ(keysOf(body), (std::vector<std::string>{"supplierId", "supplierName", "to", "number", "lines",
+                                                      "total", "note", "expectedOn"}));
     EXPECT_EQ(body["expectedOn"], "2025-03-05");
     po.note = QString();
     EXPECT_FALSE(HttpPurchaseOrderSender::emailBody(po, {}, {}).contains("note"));
@@ -123,7 +127,9 @@ TEST(PurchaseOrderChannels, sendsTheEmailWithTheTokenAndReadsRefusals)
     credentials.token = QStringLiteral("tok-123");
     auto sender = HttpPurchaseOrderSender::forCredentials(
         credentials, server.url(QStringLiteral("/api/")),
-        [](const QString &id) { return id == QLatin1String("sup-1") ? QStringLiteral("Granos del Bajío") : QString(); },
+        [](const QString &id) {
+            return id == QLatin1String("sup-1") ? QStringLiteral("Granos del Bajío") : QString();
+        },
         timers);
     ASSERT_TRUE(sender);
     waitForTask(sender->sendEmail(order(), QStringLiteral("ventas@granos.mx")));
@@ -161,7 +167,8 @@ TEST(PurchaseOrderChannels, sendsTheEmailWithTheTokenAndReadsRefusals)
         }
     }
 
-    HttpPurchaseOrderSender offline(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("t"), {}, timers);
+    HttpPurchaseOrderSender offline(QUrl(QStringLiteral("http://127.0.0.1:1")), QStringLiteral("t"), {},
+                                    timers);
     EXPECT_THROW(waitForTask(offline.sendEmail(order(), QStringLiteral("x@y.mx"))), NetworkError);
 }
 

@@ -49,7 +49,8 @@ TEST(UiStallMonitor, reportsTicksThreeToThreeHundredSecondsLate)
         Probe probe;
         probe.monitor.start();
         probe.tickAfter(row.gapMicros);
-        EXPECT_EQ(probe.reports, row.expected ? QStringList{QString::fromLatin1(row.expected)} : QStringList{});
+        EXPECT_EQ(probe.reports,
+                  row.expected ? QStringList{QString::fromLatin1(row.expected)} : QStringList{});
     }
 }
 
@@ -58,7 +59,8 @@ TEST(UiStallMonitor, runsEverySecondFromStartAndReportsAStallOnce)
     Probe probe;
     probe.monitor.start();
     probe.monitor.start();
-    EXPECT_EQ(probe.timers.activeIntervals(), std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
+    EXPECT_EQ(probe.timers.activeIntervals(),
+              std::vector<std::chrono::milliseconds>{std::chrono::seconds(1)});
 
     // A freeze of 40 s: the clock moves on and only one late tick comes.
     probe.clock.advanceSeconds(41);

@@ -50,9 +50,10 @@ TEST(WindowMode, aRefusingHostDoesNotStopLaterChanges)
         ChannelReply reply;
         bool throws;
     };
-    const Row rows[] = {{"bad_args", ChannelReply::error(QStringLiteral("bad_args"), QStringLiteral("x")), false},
-                        {"not implemented", ChannelReply::notImplemented(), false},
-                        {"no channel at all", ChannelReply::ok(), true}};
+    const Row rows[] = {
+        {"bad_args", ChannelReply::error(QStringLiteral("bad_args"), QStringLiteral("x")), false},
+        {"not implemented", ChannelReply::notImplemented(), false},
+        {"no channel at all", ChannelReply::ok(), true}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         RecordingChannel channel;

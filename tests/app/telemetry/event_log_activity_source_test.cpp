@@ -5,15 +5,15 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <gtest/gtest.h>
 
 namespace {
 
 void insertEvent(SQLite::Database &db, const char *id, const char *type, const char *source, const char *at)
 {
-    SQLite::Statement insert(db, "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, "
-                                 "source, sequence, occurred_at, payload) VALUES (?, ?, 'o', 'b', 'r', 'u', ?, 1, ?, '{}')");
+    SQLite::Statement insert(
+        db, "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, "
+            "source, sequence, occurred_at, payload) VALUES (?, ?, 'o', 'b', 'r', 'u', ?, 1, ?, '{}')");
     insert.bind(1, id);
     insert.bind(2, type);
     insert.bind(3, source);
@@ -34,7 +34,8 @@ TEST(EventLogActivitySource, readsOnlyThisRegistersCountedEventsSinceTheTime)
     insertEvent(db, "5", "kit.saved", "register", "2026-12-12T13:00:00.000Z");
 
     EventLogActivitySource source(db);
-    const std::vector<ActivityEvent> events = source.since(Timestamp::parseIso(QStringLiteral("2026-12-13T00:00:00Z")));
+    const std::vector<ActivityEvent> events =
+        source.since(Timestamp::parseIso(QStringLiteral("2026-12-13T00:00:00Z")));
     ASSERT_EQ(events.size(), 2u);
     EXPECT_EQ(events[0].type, QStringLiteral("sale.recorded"));
     EXPECT_EQ(events[0].occurredAt, Timestamp::parseIso(QStringLiteral("2026-12-13T10:00:00Z")));

@@ -1,6 +1,10 @@
 #include "telemetry/telemetry_service.h"
 
 #include "domain/format_error.h"
+#include "platform/host_api.h"
+#include "platform/platform_folders.h"
+#include "services/data_location.h"
+#include "telemetry/create_telemetry_service.h"
 #include "services/json_file.h"
 #include "support/fake_clock.h"
 #include "support/fake_timers.h"
@@ -59,17 +63,18 @@ protected:
     {
         qputenv("TZ", "America/Mexico_City");
         tzset();
-        server.server().Post("/api/telemetry", [this](const httplib::Request &request, httplib::Response &response) {
-            std::lock_guard lock(mutex);
-            bodies.push_back(request.body);
-            contentType = request.get_header_value("content-type");
-            authorization = request.get_header_value("authorization");
-            response.status = replies.empty() ? 200 : replies.front();
-            if (!replies.empty()) {
-                replies.erase(replies.begin());
-            }
-            response.set_content("{}", "application/json");
-        });
+        server.server().Post("/api/telemetry",
+                             [this](const httplib::Request &request, httplib::Response &response) {
+                                 std::lock_guard lock(mutex);
+                                 bodies.push_back(request.body);
+                                 contentType = request.get_header_value("content-type");
+                                 authorization = request.get_header_value("authorization");
+                                 response.status = replies.empty() ? 200 : replies.front();
+                                 if (!replies.empty()) {
+                                     replies.erase(replies.begin());
+                                 }
+                                 response.set_content("{}", "application/json");
+                             });
         server.start();
         service = makeService();
     }
@@ -137,7 +142,8 @@ TEST_F(TelemetryServiceTest, keepsOnlyCodesOfTheCodeRule)
                         {QStringLiteral("café"), "other"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.code.toStdString());
-        EXPECT_EQ(TelemetryService::sanitize(row.code), row.expected ? QString::fromUtf8(row.expected) : row.code);
+        EXPECT_EQ(TelemetryService::sanitize(row.code),
+                  row.expected ? QString::fromUtf8(row.expected) : row.code);
     }
 }
 
@@ -173,12 +179,12 @@ TEST_F(TelemetryServiceTest, countsIntoTodaysBucketsWithTheirLimits)
 TEST_F(TelemetryServiceTest, startsReportingTheDayAfterSwitchingOnFromThatMoment)
 {
     service->setEnabled(true);
-    service->setActivitySource(std::make_unique<FakeActivity>(std::vector<ActivityEvent>{
-        {local("2026-12-13T14:00:00"), QStringLiteral("sale.recorded")},
-        {local("2026-12-13T16:00:00"), QStringLiteral("sale.recorded")},
-        {local("2026-12-13T16:30:00"), QStringLiteral("shift.closed")},
-        {local("2026-12-13T17:00:00"), QStringLiteral("supplier.payment")},
-        {local("2026-12-14T09:00:00"), QStringLiteral("sale.recorded")}}));
+    service->setActivitySource(std::make_unique<FakeActivity>(
+        std::vector<ActivityEvent>{{local("2026-12-13T14:00:00"), QStringLiteral("sale.recorded")},
+                                   {local("2026-12-13T16:00:00"), QStringLiteral("sale.recorded")},
+                                   {local("2026-12-13T16:30:00"), QStringLiteral("shift.closed")},
+                                   {local("2026-12-13T17:00:00"), QStringLiteral("supplier.payment")},
+                                   {local("2026-12-14T09:00:00"), QStringLiteral("sale.recorded")}}));
     service->recordError(QStringLiteral("ui.stall_3s"));
     EXPECT_EQ(service->buildBatch(), std::nullopt);
 
@@ -199,8 +205,8 @@ TEST_F(TelemetryServiceTest, anAcceptedReportMovesTheLastReportedDayAndDropsItsB
 {
     clock.set(local("2026-12-10T08:00:00"));
     service->setEnabled(true);
-    for (const char *day : {"2026-12-10T09:00:00", "2026-12-11T09:00:00", "2026-12-12T09:00:00",
-                            "2026-12-13T09:00:00"}) {
+    for (const char *day :
+         {"2026-12-10T09:00:00", "2026-12-11T09:00:00", "2026-12-12T09:00:00", "2026-12-13T09:00:00"}) {
         clock.set(local(day));
         service->recordModuleUsed(QStringLiteral("cash"));
     }
@@ -267,9 +273,10 @@ TEST_F(TelemetryServiceTest, givesUpAfterThreeFailuresAndTakesAClientErrorAsFina
 TEST_F(TelemetryServiceTest, aDeadServerCountsAsAFailedAttempt)
 {
     auto settings = std::make_unique<TelemetrySettings>(settingsPath());
-    TelemetryService offline(std::move(settings), countersPath(),
-                             std::make_unique<HttpTelemetrySender>(QStringLiteral("http://127.0.0.1:1"), timers),
-                             QStringLiteral("0.6.1"), clock, timers);
+    TelemetryService offline(
+        std::move(settings), countersPath(),
+        std::make_unique<HttpTelemetrySender>(QStringLiteral("http://127.0.0.1:1"), timers),
+        QStringLiteral("0.6.1"), clock, timers);
     clock.set(local("2026-12-12T08:00:00"));
     offline.setEnabled(true);
     offline.recordModuleUsed(QStringLiteral("cash"));
@@ -315,8 +322,8 @@ TEST_F(TelemetryServiceTest, theTimersSendFiveMinutesAfterStartAndThenHourly)
     clock.set(local("2026-12-13T08:00:00"));
     service->start();
     service->start();
-    EXPECT_EQ(timers.activeIntervals(),
-              (std::vector<std::chrono::milliseconds>{std::chrono::seconds(300), std::chrono::seconds(3600)}));
+    EXPECT_EQ(timers.activeIntervals(), (std::vector<std::chrono::milliseconds>{std::chrono::seconds(300),
+                                                                                std::chrono::seconds(3600)}));
     timers.advance(std::chrono::seconds(299));
     EXPECT_TRUE(sentReports().empty());
     timers.advance(std::chrono::seconds(1));
@@ -338,7 +345,8 @@ TEST(TelemetrySettings, keepsTheFirstMomentAndTurnsOffOnAnUnreadableFile)
     settings.save(true, local("2026-12-13T15:00:00"));
     settings.save(true, local("2026-12-13T16:00:00"));
     EXPECT_EQ(notices, 1);
-    EXPECT_EQ(readJsonFile(path).value(), (Json{{"enabled", true}, {"enabledAt", "2026-12-13T15:00:00.000"}}));
+    EXPECT_EQ(readJsonFile(path).value(),
+              (Json{{"enabled", true}, {"enabledAt", "2026-12-13T15:00:00.000"}}));
 
     TelemetrySettings reread(path);
     reread.load();
@@ -365,4 +373,43 @@ TEST(TelemetrySettings, keepsTheFirstMomentAndTurnsOffOnAnUnreadableFile)
         EXPECT_FALSE(broken.isEnabled());
         EXPECT_EQ(broken.enabledAt(), std::nullopt);
     }
+}
+
+TEST(CreateTelemetryService, loadsTheOptInAndKeepsTheThreeVersionNumbers)
+{
+    class Folders final : public PlatformFolders
+    {
+    public:
+        explicit Folders(QString root)
+            : _root(std::move(root))
+        {
+        }
+        QString applicationSupport() const override { return _root; }
+        QString documents() const override { return _root + QStringLiteral("/documents"); }
+
+    private:
+        QString _root;
+    };
+    class Version final : public PlatformInfo
+    {
+    public:
+        QString productVersion() const override { return QStringLiteral("0.6.1.0"); }
+    };
+    qputenv("TZ", "America/Mexico_City");
+    tzset();
+    QTemporaryDir dir;
+    Folders folders(dir.path());
+    DataLocation location(folders);
+    writeJsonFile(location.archivo(QStringLiteral("telemetry_settings.json")),
+                  Json{{"enabled", true}, {"enabledAt", "2026-12-10T15:00:00.000"}});
+    writeJsonFile(location.archivo(QStringLiteral("telemetry.json")),
+                  Json{{"days", {{"2026-12-11", {{"modules", {{"cash", 2}}}}}}}});
+    FakeClock clock(local("2026-12-12T09:00:00"));
+    FakeTimerFactory timers;
+    const Version version;
+    auto service = createTelemetryService(location, &version, QStringLiteral("http://127.0.0.1:1"), clock, timers);
+    EXPECT_TRUE(service->settings().isEnabled());
+    const Json report = service->buildBatch().value();
+    EXPECT_EQ(report["appVersion"], "0.6.1");
+    EXPECT_EQ(report["days"][0]["modules"]["cash"], 2);
 }

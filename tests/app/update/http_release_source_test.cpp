@@ -1,14 +1,13 @@
 #include "update/http_release_source.h"
 
 #include "domain/format_error.h"
+#include "services/network_errors.h"
 #include "support/fake_timers.h"
 #include "support/local_http_server.h"
-#include "support/wait_for_task.h"
 #include "support/qt_printers.h"
-#include "services/network_errors.h"
+#include "support/wait_for_task.h"
 
 #include <QTest>
-
 #include <qcoro/qcorotask.h>
 
 #include <gtest/gtest.h>
@@ -49,8 +48,7 @@ protected:
         return waitForTask(source.latest(AppVersion(0, 6, 1), QStringLiteral("windows")));
     }
 
-    template<typename Error>
-    QString failureOf(const QString &base)
+    template <typename Error> QString failureOf(const QString &base)
     {
         try {
             latest(base);
@@ -84,8 +82,8 @@ TEST_F(HttpReleaseSourceTest, asksAnonymouslyForThisPlatformAndVersion)
     EXPECT_EQ(queries.front(), "windows|0.6.1");
     EXPECT_EQ(authorization, "");
     EXPECT_EQ(accept, "application/json");
-    EXPECT_EQ(HttpReleaseSource::latestUrl(QUrl(QStringLiteral("https://s.example.com/")), AppVersion(0, 6, 1),
-                                           QStringLiteral("windows"))
+    EXPECT_EQ(HttpReleaseSource::latestUrl(QUrl(QStringLiteral("https://s.example.com/")),
+                                           AppVersion(0, 6, 1), QStringLiteral("windows"))
                   .toString(),
               QStringLiteral("https://s.example.com/releases/latest?platform=windows&currentVersion=0.6.1"));
 }
@@ -108,7 +106,8 @@ TEST_F(HttpReleaseSourceTest, refusesBadAnswersWithTheirMessages)
     const Row rows[] = {
         {"server error", 503, "{}", "manifiesto respondió 503"},
         {"not an object", 200, "[1,2]", "manifiesto no es un objeto"},
-        {"other platform", 200, std::string(manifest).replace(13, 7, "android"), "el manifiesto es de otra plataforma"},
+        {"other platform", 200, std::string(manifest).replace(13, 7, "android"),
+         "el manifiesto es de otra plataforma"},
         {"invalid manifest", 200, R"({"version":"2.0"})", "manifiesto sin versión válida"},
         {"malformed 404", 404, "\xff\xfe", "la respuesta no es texto UTF-8 válido"},
         {"not json", 200, "<html>", "el manifiesto no es JSON válido"},

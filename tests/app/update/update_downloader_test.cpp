@@ -48,27 +48,28 @@ protected:
     // Serves the body in pieces of 1000 bytes, or answers the status with a short body.
     void serve(const std::string &body, int status = 200)
     {
-        server.server().Get("/lumaro.exe", [this, body, status](const httplib::Request &, httplib::Response &response) {
-            ++requests;
-            response.status = status;
-            if (status != 200) {
-                response.set_content("no", "text/plain");
-                return;
-            }
-            response.set_chunked_content_provider(
-                "application/octet-stream", [this, body](size_t offset, httplib::DataSink &sink) {
-                    if (offset >= body.size()) {
-                        sink.done();
+        server.server().Get(
+            "/lumaro.exe", [this, body, status](const httplib::Request &, httplib::Response &response) {
+                ++requests;
+                response.status = status;
+                if (status != 200) {
+                    response.set_content("no", "text/plain");
+                    return;
+                }
+                response.set_chunked_content_provider(
+                    "application/octet-stream", [this, body](size_t offset, httplib::DataSink &sink) {
+                        if (offset >= body.size()) {
+                            sink.done();
+                            return true;
+                        }
+                        if (offset > 0 && holdAfterFirstPiece) {
+                            server.holdUntilReleased();
+                            return false;
+                        }
+                        sink.write(body.data() + offset, std::min<size_t>(1000, body.size() - offset));
                         return true;
-                    }
-                    if (offset > 0 && holdAfterFirstPiece) {
-                        server.holdUntilReleased();
-                        return false;
-                    }
-                    sink.write(body.data() + offset, std::min<size_t>(1000, body.size() - offset));
-                    return true;
-                });
-        });
+                    });
+            });
         server.start();
     }
 
@@ -115,8 +116,8 @@ TEST_F(UpdateDownloaderTest, storesAVerifiedInstallerReportingProgressUpToOne)
 
     UpdateDownloader downloader(timers);
     std::vector<double> progress;
-    const QString stored =
-        waitForTask(downloader.download(release(), target, [&progress](double value) { progress.push_back(value); }));
+    const QString stored = waitForTask(
+        downloader.download(release(), target, [&progress](double value) { progress.push_back(value); }));
 
     EXPECT_EQ(stored, target);
     EXPECT_EQ(readFile(target), installer);
@@ -149,7 +150,8 @@ TEST_F(UpdateDownloaderTest, aShortOrChangedBodyIsADigestMismatchAndKeepsTheOldT
     };
     QByteArray changed = installer;
     changed[1500] = static_cast<char>(changed[1500] ^ 0x01);
-    const Row rows[] = {{"one byte short", installer.left(installer.size() - 1)}, {"one byte changed", changed}};
+    const Row rows[] = {{"one byte short", installer.left(installer.size() - 1)},
+                        {"one byte changed", changed}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         LocalHttpServer local;
@@ -235,5 +237,6 @@ TEST(UpdateDownloaderDigest, hashesAFileAsPublishedAndFailsForAMissingOne)
     writeFile(abc, "abc");
     EXPECT_EQ(waitForTask(UpdateDownloader::sha256OfFile(abc)),
               QStringLiteral("ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad"));
-    EXPECT_THROW(waitForTask(UpdateDownloader::sha256OfFile(dir.filePath(QStringLiteral("missing")))), UserError);
+    EXPECT_THROW(waitForTask(UpdateDownloader::sha256OfFile(dir.filePath(QStringLiteral("missing")))),
+                 UserError);
 }

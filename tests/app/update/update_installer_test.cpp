@@ -53,23 +53,27 @@ TEST(WindowsUpdateInstaller, writesExactlyFiveCrLfLinesKeepingBlanksAndAccents)
     const QString script = WindowsUpdateInstaller::buildScript(
         QStringLiteral("C:\\Program Files\\Lumaro\\lumaro_app.exe"),
         QStringLiteral("C:\\Users\\José Núñez\\AppData\\Roaming\\Lumaro\\lumaro\\updates\\lumaro-0.7.0.exe"),
-        QStringLiteral("C:\\Users\\José Núñez\\AppData\\Roaming\\Lumaro\\lumaro\\updates\\install-update.log"));
+        QStringLiteral(
+            "C:\\Users\\José Núñez\\AppData\\Roaming\\Lumaro\\lumaro\\updates\\install-update.log"));
     EXPECT_EQ(script,
-              QStringLiteral("@echo off\r\n"
-                             "chcp 65001 >nul\r\n"
-                             "ping -n 3 127.0.0.1 >nul\r\n"
-                             "\"C:\\Users\\José Núñez\\AppData\\Roaming\\Lumaro\\lumaro\\updates\\lumaro-0.7.0.exe\" "
-                             "/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS "
-                             "/LOG=\"C:\\Users\\José Núñez\\AppData\\Roaming\\Lumaro\\lumaro\\updates\\install-update.log\"\r\n"
-                             "start \"\" \"C:\\Program Files\\Lumaro\\lumaro_app.exe\"\r\n"));
+              QStringLiteral(
+                  "@echo off\r\n"
+                  "chcp 65001 >nul\r\n"
+                  "ping -n 3 127.0.0.1 >nul\r\n"
+                  "\"C:\\Users\\José Núñez\\AppData\\Roaming\\Lumaro\\lumaro\\updates\\lumaro-0.7.0.exe\" "
+                  "/VERYSILENT /SUPPRESSMSGBOXES /NORESTART /CLOSEAPPLICATIONS "
+                  "/LOG=\"C:\\Users\\José "
+                  "Núñez\\AppData\\Roaming\\Lumaro\\lumaro\\updates\\install-update.log\"\r\n"
+                  "start \"\" \"C:\\Program Files\\Lumaro\\lumaro_app.exe\"\r\n"));
     EXPECT_EQ(script.count(QStringLiteral("\r\n")), 5);
     EXPECT_TRUE(script.endsWith(QStringLiteral("\r\n")));
 }
 
 TEST(WindowsUpdateInstaller, doublesPercentSignsSoTheConsoleKeepsThePath)
 {
-    const QString script = WindowsUpdateInstaller::buildScript(
-        QStringLiteral("C:\\100%\\app.exe"), QStringLiteral("C:\\%TEMP%\\i.exe"), QStringLiteral("C:\\l.log"));
+    const QString script =
+        WindowsUpdateInstaller::buildScript(QStringLiteral("C:\\100%\\app.exe"),
+                                            QStringLiteral("C:\\%TEMP%\\i.exe"), QStringLiteral("C:\\l.log"));
     EXPECT_TRUE(script.contains(QStringLiteral("\"C:\\%%TEMP%%\\i.exe\" /VERYSILENT")));
     EXPECT_TRUE(script.contains(QStringLiteral("start \"\" \"C:\\100%%\\app.exe\"")));
 }
@@ -109,13 +113,15 @@ TEST(WindowsUpdateInstaller, writesTheScriptStartsItClosesTheRegisterAndEnds)
         EXPECT_EQ(recorder.calls, row.calls);
         EXPECT_EQ(recorder.program, QStringLiteral("cmd.exe"));
         const QString folder = QDir::toNativeSeparators(dir.path());
-        EXPECT_EQ(recorder.arguments, (QStringList{QStringLiteral("/c"), folder + QStringLiteral("\\install-update.cmd")}));
+        EXPECT_EQ(recorder.arguments,
+                  (QStringList{QStringLiteral("/c"), folder + QStringLiteral("\\install-update.cmd")}));
         QFile written(scriptPath);
         ASSERT_TRUE(written.open(QIODevice::ReadOnly));
-        EXPECT_EQ(QString::fromUtf8(written.readAll()),
-                  WindowsUpdateInstaller::buildScript(QStringLiteral("C:\\Program Files\\Lumaro\\lumaro_app.exe"),
-                                                      QDir::toNativeSeparators(installerPath),
-                                                      folder + QStringLiteral("\\install-update.log")));
+        EXPECT_EQ(
+            QString::fromUtf8(written.readAll()),
+            WindowsUpdateInstaller::buildScript(QStringLiteral("C:\\Program Files\\Lumaro\\lumaro_app.exe"),
+                                                QDir::toNativeSeparators(installerPath),
+                                                folder + QStringLiteral("\\install-update.log")));
     }
 }
 

@@ -58,35 +58,39 @@ class UpdateServiceTest : public ::testing::Test
 protected:
     UpdateServiceTest()
     {
-        server.server().Get("/releases/latest", [this](const httplib::Request &, httplib::Response &response) {
-            std::lock_guard lock(mutex);
-            ++manifestRequests;
-            response.status = manifestStatus;
-            response.set_content(manifestBody, "application/json");
-        });
-        server.server().Get(R"(/files/(.+))", [this](const httplib::Request &request, httplib::Response &response) {
-            std::lock_guard lock(mutex);
-            ++downloads;
-            const auto found = files.find(request.matches[1]);
-            if (found == files.end()) {
-                response.status = 404;
-                return;
-            }
-            response.set_content(found->second, "application/octet-stream");
-        });
+        server.server().Get("/releases/latest",
+                            [this](const httplib::Request &, httplib::Response &response) {
+                                std::lock_guard lock(mutex);
+                                ++manifestRequests;
+                                response.status = manifestStatus;
+                                response.set_content(manifestBody, "application/json");
+                            });
+        server.server().Get(R"(/files/(.+))",
+                            [this](const httplib::Request &request, httplib::Response &response) {
+                                std::lock_guard lock(mutex);
+                                ++downloads;
+                                const auto found = files.find(request.matches[1]);
+                                if (found == files.end()) {
+                                    response.status = 404;
+                                    return;
+                                }
+                                response.set_content(found->second, "application/octet-stream");
+                            });
         server.start();
     }
 
     // Offers a release whose installer the server holds, optionally with other bytes than announced.
-    void offer(const char *version, std::optional<QByteArray> served = std::nullopt, const char *minimum = nullptr)
+    void offer(const char *version, std::optional<QByteArray> served = std::nullopt,
+               const char *minimum = nullptr)
     {
         const QByteArray bytes = installerBytes(version);
-        Json manifest{{"platform", "windows"},
-                      {"version", version},
-                      {"url", server.base(QStringLiteral("/files/lumaro-%1.exe").arg(QString::fromLatin1(version)))
-                                  .toStdString()},
-                      {"sha256", sha256Hex(bytes).toStdString()},
-                      {"sizeBytes", bytes.size()}};
+        Json manifest{
+            {"platform", "windows"},
+            {"version", version},
+            {"url", server.base(QStringLiteral("/files/lumaro-%1.exe").arg(QString::fromLatin1(version)))
+                        .toStdString()},
+            {"sha256", sha256Hex(bytes).toStdString()},
+            {"sizeBytes", bytes.size()}};
         if (minimum != nullptr) {
             manifest["minSupportedVersion"] = minimum;
         }
@@ -96,7 +100,8 @@ protected:
         files[std::string("lumaro-") + version + ".exe"] = served.value_or(bytes).toStdString();
     }
 
-    std::unique_ptr<UpdateService> makeService(AppVersion running = AppVersion(0, 6, 1), bool withInstaller = true)
+    std::unique_ptr<UpdateService> makeService(AppVersion running = AppVersion(0, 6, 1),
+                                               bool withInstaller = true)
     {
         UpdateService::Parts parts;
         parts.running = running;
@@ -190,7 +195,8 @@ TEST_F(UpdateServiceTest, noNewerReleaseChangesNothing)
         int status;
         const char *version;
     };
-    const Row rows[] = {{"no release", 404, nullptr}, {"same version", 200, "0.6.1"}, {"older", 200, "0.5.0"}};
+    const Row rows[] = {
+        {"no release", 404, nullptr}, {"same version", 200, "0.6.1"}, {"older", 200, "0.5.0"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         if (row.version != nullptr) {
@@ -224,8 +230,8 @@ TEST_F(UpdateServiceTest, aRefusedDownloadIsLoggedReportedAndSkippedUntilRestart
     for (const auto &[key, value] : incident.items()) {
         keys.push_back(key);
     }
-    EXPECT_EQ(keys, (std::vector<std::string>{"at", "kind", "version", "url", "expectedSha256", "actualSha256",
-                                              "expectedBytes", "actualBytes"}));
+    EXPECT_EQ(keys, (std::vector<std::string>{"at", "kind", "version", "url", "expectedSha256",
+                                              "actualSha256", "expectedBytes", "actualBytes"}));
     EXPECT_EQ(incident["kind"], "sha256_mismatch");
     EXPECT_EQ(incident["at"], clock.now().toIso().toStdString());
     EXPECT_EQ(incident["actualSha256"], sha256Hex(changed).toStdString());
@@ -447,8 +453,8 @@ TEST_F(UpdateServiceTest, checksTwoMinutesAfterStartAndEverySixHours)
     offer("0.7.0");
     auto service = makeService();
     waitForTask(service->start());
-    EXPECT_EQ(timers.activeIntervals(),
-              (std::vector<std::chrono::milliseconds>{std::chrono::seconds(120), std::chrono::seconds(21600)}));
+    EXPECT_EQ(timers.activeIntervals(), (std::vector<std::chrono::milliseconds>{
+                                            std::chrono::seconds(120), std::chrono::seconds(21600)}));
     timers.advance(std::chrono::seconds(119));
     EXPECT_EQ(manifestRequests, 0);
     timers.advance(std::chrono::seconds(1));
@@ -509,6 +515,7 @@ TEST(UpdateIncidentLog, dropsTheOlderHalfPastItsLimit)
     UpdateIncidentLog small(dir.filePath(QStringLiteral("small.log")), clock);
     small.record(QStringLiteral("size_mismatch"), Json{{"version", "0.7.0"}, {"actualSha256", nullptr}});
     EXPECT_EQ(linesOf(dir.filePath(QStringLiteral("small.log"))),
-              QStringList{QStringLiteral(R"({"at":"%1","kind":"size_mismatch","version":"0.7.0","actualSha256":null})")
+              QStringList{QStringLiteral(
+                              R"({"at":"%1","kind":"size_mismatch","version":"0.7.0","actualSha256":null})")
                               .arg(clock.now().toIso())});
 }
