@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QPointer>
 #include <qcoro/qcorosignal.h>
@@ -114,10 +113,9 @@ QCoro::Task<bool> BaseCatalogLoader::download()
         QNetworkRequest request(QUrl(base + QStringLiteral("/datos/abarrotes-mx.tsv.gz")));
         request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                              QNetworkRequest::NoLessSafeRedirectPolicy);
-        // A client of its own for this download.
-        QNetworkAccessManager network;
+        const RequestNetwork network = makeRequestNetwork();
         const std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
-            network, request, "GET", {}, HttpLimits{openLimit, headLimit, stallLimit}, _timers);
+            *network, request, "GET", {}, HttpLimits{openLimit, headLimit, stallLimit}, _timers);
         const int status = co_await exchange->head();
         if (status != 200) {
             co_await exchange->discard();

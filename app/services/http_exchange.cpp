@@ -20,6 +20,16 @@ public:
     void notify() { emit changed(); }
 };
 
+void DeleteNetworkLater::operator()(QNetworkAccessManager *network) const
+{
+    network->deleteLater();
+}
+
+RequestNetwork makeRequestNetwork()
+{
+    return RequestNetwork(new QNetworkAccessManager);
+}
+
 std::unique_ptr<HttpExchange> HttpExchange::send(QNetworkAccessManager &network,
                                                  const QNetworkRequest &request, const QByteArray &verb,
                                                  const QByteArray &body, const HttpLimits &limits,

@@ -26,6 +26,16 @@ struct HttpLimits
     std::optional<std::chrono::milliseconds> bodyStall;
 };
 
+// Deletes a network manager once control is back in the event loop: a request that ends inside
+// one of its reply's signals must not take the manager down under that reply.
+struct DeleteNetworkLater
+{
+    void operator()(QNetworkAccessManager *network) const;
+};
+using RequestNetwork = std::unique_ptr<QNetworkAccessManager, DeleteNetworkLater>;
+// A network manager of one request's own, so that requests never share a connection.
+RequestNetwork makeRequestNetwork();
+
 // One request and its reply, read as a stream. A step that outlasts its limit aborts the
 // request and fails with a time-out. Destroying the exchange aborts an unfinished request.
 class HttpExchange final

@@ -6,7 +6,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -78,10 +77,9 @@ QCoro::Task<> HttpPurchaseOrderSender::sendEmail(PurchaseOrder order, QString to
     const QString supplierName = _supplierNames ? _supplierNames(order.supplierId) : QString();
     const QByteArray body = QByteArray::fromStdString(dumpJson(emailBody(order, supplierName, to)));
 
-    // A client of its own: requests never share a connection.
-    QNetworkAccessManager network;
+    const RequestNetwork network = makeRequestNetwork();
     const std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
-        network, request, "POST", body, HttpLimits{stepLimit, stepLimit, std::nullopt}, _timers);
+        *network, request, "POST", body, HttpLimits{stepLimit, stepLimit, std::nullopt}, _timers);
     const int status = co_await exchange->head();
     const QByteArray answer = co_await exchange->readAll();
     if (status >= 200 && status <= 299) {

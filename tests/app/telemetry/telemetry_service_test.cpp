@@ -26,8 +26,12 @@
 namespace {
 
 // Zone-less text is the register's local time; the tests run in Mexico City (no daylight saving).
+// The zone is set here, before the first reading, not in the fixture's body: the fixture's clock
+// is read before that body runs.
 Timestamp local(const char *text)
 {
+    qputenv("TZ", "America/Mexico_City");
+    tzset();
     return Timestamp::parseIso(QString::fromLatin1(text));
 }
 
@@ -61,8 +65,6 @@ protected:
     TelemetryServiceTest()
         : clock(local("2026-12-13T15:00:00"))
     {
-        qputenv("TZ", "America/Mexico_City");
-        tzset();
         server.server().Post("/api/telemetry",
                              [this](const httplib::Request &request, httplib::Response &response) {
                                  std::lock_guard lock(mutex);
