@@ -63,14 +63,14 @@ Json salePayload(int saleNumber)
                 {"payments", Json::array({Json{{"method", "cash"}, {"amount", 12000}, {"fee", 0}}})}};
 }
 
+// Each record commits on its own (a sale at the counter); with a batch size above 1 a caller's
+// transaction holds that many records (an import), and each record is a savepoint inside it.
 void recordSales(benchmark::State &state)
 {
     QTemporaryDir dir;
     AppDatabase database = AppDatabase::open(dir.filePath(QStringLiteral("caja.db")));
     SQLite::Database &db = database.connection();
     seedCatalogue(db);
-    if (qEnvironmentVariableIsSet("BENCH_SYNC"))
-        db.exec("PRAGMA synchronous = " + qEnvironmentVariable("BENCH_SYNC").toStdString());
     SystemClock clock;
     SecureRandomSource random;
     UlidGenerator ids(clock, random);
@@ -95,9 +95,19 @@ void recordSales(benchmark::State &state)
             deduct.reset();
         }
     };
+    const auto batch = static_cast<int>(state.range(1));
     int saleNumber = 0;
     for (auto _ : state) {
+        if (batch > 1 && saleNumber % batch == 0) {
+            db.exec("BEGIN");
+        }
         queue.record(EventType::saleRecorded, identity, salePayload(++saleNumber), deductStock);
+        if (batch > 1 && saleNumber % batch == 0) {
+            db.exec("COMMIT");
+        }
+    }
+    if (batch > 1 && saleNumber % batch != 0) {
+        db.exec("COMMIT");
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["pending"] = static_cast<double>(store.pendingCount());
@@ -105,4 +115,11 @@ void recordSales(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(recordSales)->Arg(0)->Arg(50000)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+BENCHMARK(recordSales)
+    ->ArgNames({"backlog", "batch"})
+    ->Args({0, 1})
+    ->Args({50000, 1})
+    ->Args({0, 100})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(2.0);

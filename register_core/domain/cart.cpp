@@ -21,7 +21,8 @@ Cart::Cart()
 void Cart::checkIndex(int index) const
 {
     if (index < 0 || static_cast<std::size_t>(index) >= _lines.size()) {
-        throw RangeError(QStringLiteral("index"), QString::fromUtf8("El renglón %1 no existe en el ticket").arg(index + 1));
+        throw RangeError(QStringLiteral("index"),
+                         QString::fromUtf8("El renglón %1 no existe en el ticket").arg(index + 1));
     }
 }
 

@@ -38,8 +38,8 @@ struct PricedLine
 class CartPricing final
 {
 public:
-    CartPricing(std::vector<PricedLine> lines, std::optional<Discount> ticketDiscount, qint64 ticketDiscountAmount,
-                qint64 rounding);
+    CartPricing(std::vector<PricedLine> lines, std::optional<Discount> ticketDiscount,
+                qint64 ticketDiscountAmount, qint64 rounding);
 
     const std::vector<PricedLine> &lines() const { return _lines; }
     const std::optional<Discount> &ticketDiscount() const { return _ticketDiscount; }

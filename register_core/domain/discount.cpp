@@ -20,7 +20,8 @@ QString toKey(DiscountKind kind)
 Discount Discount::amount(qint64 cents)
 {
     if (cents <= 0) {
-        throw ArgumentError(QStringLiteral("cents"), QStringLiteral("Un descuento en pesos es mayor que cero"));
+        throw ArgumentError(QStringLiteral("cents"),
+                            QStringLiteral("Un descuento en pesos es mayor que cero"));
     }
     return Discount(DiscountKind::amount, cents);
 }
@@ -28,7 +29,8 @@ Discount Discount::amount(qint64 cents)
 Discount Discount::percent(qint64 basisPoints)
 {
     if (basisPoints < 1 || basisPoints > fullPercent) {
-        throw ArgumentError(QStringLiteral("basisPoints"), QStringLiteral("El porcentaje va de 0.01 % a 100 %"));
+        throw ArgumentError(QStringLiteral("basisPoints"),
+                            QStringLiteral("El porcentaje va de 0.01 % a 100 %"));
     }
     return Discount(DiscountKind::percent, basisPoints);
 }

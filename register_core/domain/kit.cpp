@@ -89,10 +89,31 @@ qint64 kitsAvailable(const Kit &kit, const std::function<double(const QString &)
     double fewest = INFINITY;
     for (const KitComponent &component : kit.components) {
         // A component quantity of 0 cannot come from a valid kit; it builds nothing rather than infinity.
-        const double kits = component.quantity > 0 ? std::floor(stockOf(component.productId) / component.quantity) : 0;
+        const double kits =
+            component.quantity > 0 ? std::floor(stockOf(component.productId) / component.quantity) : 0;
         fewest = std::min(fewest, kits);
     }
     return std::max<qint64>(0, truncateToInt64(fewest));
+}
+
+std::vector<KitCombo> kitCombosFor(const std::vector<Kit> &kits, const ProductById &activeProducts)
+{
+    std::vector<KitCombo> combos;
+    for (const Kit &kit : kits) {
+        if (!kit.active) {
+            continue;
+        }
+        const std::optional<Product> product = activeProducts(kit.productId);
+        if (!product || product->price <= 0) {
+            continue;
+        }
+        KitCombo combo{product->description, {}, product->price};
+        for (const KitComponent &component : kit.components) {
+            combo.components.emplace_back(component.productId, component.quantity);
+        }
+        combos.push_back(std::move(combo));
+    }
+    return combos;
 }
 
 Cart expandKitsForStock(const Cart &cart, const ProductById &products, const KitByProductId &kitOf)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/json.h"
+#include "domain/kit_combo.h"
 #include "domain/product.h"
 
 #include <QString>
@@ -46,6 +47,9 @@ std::optional<QString> validateKit(const Kit &kit, const std::function<bool(cons
 qint64 kitCost(const Kit &kit, const ProductById &products);
 // Whole kits the stock of the components allows; never below 0.
 qint64 kitsAvailable(const Kit &kit, const std::function<double(const QString &)> &stockOf);
+// The combos the cart may apply, in the kits' order: one per active kit whose own product is found
+// (pass the catalogue's look-up of active products) with a price above 0, named and priced after it.
+std::vector<KitCombo> kitCombosFor(const std::vector<Kit> &kits, const ProductById &activeProducts);
 // The cart stock is deducted from: active kits replaced by their components (at price 0), every other
 // line as it is; no customer, discounts, rounding, promotions or combos.
 Cart expandKitsForStock(const Cart &cart, const ProductById &products, const KitByProductId &kitOf);

@@ -1,9 +1,8 @@
 #include "domain/kit_combo_pricing.h"
 
+#include "domain/identifier_index.h"
 #include "domain/money.h"
 #include "domain/sale_line.h"
-
-#include <QHash>
 
 #include <algorithm>
 #include <cmath>
@@ -14,8 +13,39 @@ namespace {
 // What the free lines of one product offer to the combos.
 struct FreeStock
 {
+    QStringView productId;
     double available = 0;
     std::size_t firstLine = 0;
+};
+
+// Free stock by product id, numbered by the index. The ids are views into the cart's lines.
+class FreeStockIndex final
+{
+public:
+    explicit FreeStockIndex(std::size_t lineCount)
+        : _ids(lineCount)
+    {
+        _entries.reserve(lineCount);
+    }
+
+    void add(QStringView productId, double quantity, std::size_t line)
+    {
+        const std::size_t number = _ids.add(productId);
+        if (number == _entries.size()) {
+            _entries.push_back({productId, 0, line});
+        }
+        _entries[number].available += quantity;
+    }
+
+    FreeStock *find(QStringView productId)
+    {
+        const std::size_t number = _ids.find(productId);
+        return number == IdentifierIndex::notFound ? nullptr : &_entries[number];
+    }
+
+private:
+    IdentifierIndex _ids;
+    std::vector<FreeStock> _entries;
 };
 
 struct ComboMark
@@ -26,19 +56,7 @@ struct ComboMark
 
 bool isFree(const LineBeforeTicket &line)
 {
-    return !line.promo && line.lineDiscount == 0;
-}
-
-Promotion comboPromotion(const SaleLine &line)
-{
-    Promotion promotion;
-    promotion.id = QStringLiteral("kit");
-    promotion.productId = line.product().id;
-    promotion.kind = PromotionKind::bundle;
-    promotion.quantity = line.quantity;
-    promotion.price = 0;
-    promotion.active = true;
-    return promotion;
+    return line.promotion == nullptr && line.lineDiscount == 0;
 }
 
 } // namespace
@@ -48,22 +66,18 @@ void applyKitCombos(std::span<LineBeforeTicket> lines, std::span<const KitCombo>
     if (combos.empty()) {
         return;
     }
-    QHash<QString, FreeStock> stock;
-    stock.reserve(static_cast<qsizetype>(lines.size()));
+    FreeStockIndex stock(lines.size());
     for (std::size_t index = 0; index < lines.size(); ++index) {
-        if (!isFree(lines[index])) {
-            continue;
+        if (isFree(lines[index])) {
+            stock.add(lines[index].line->product().id, lines[index].line->quantity, index);
         }
-        auto slot = stock.find(lines[index].line->product().id);
-        if (slot == stock.end()) {
-            slot = stock.insert(lines[index].line->product().id, FreeStock{0, index});
-        }
-        slot->available += lines[index].line->quantity;
     }
 
     std::vector<ComboMark> marks(lines.size());
     std::vector<FreeStock *> componentStock;
     std::vector<qint64> regulars;
+    std::vector<qint64> weights;
+    std::vector<qint64> shares;
     bool anyCombo = false;
     for (const KitCombo &combo : combos) {
         // Quantities at or below 0 and negative prices cannot come from a valid kit; such a combo is
@@ -74,8 +88,7 @@ void applyKitCombos(std::span<LineBeforeTicket> lines, std::span<const KitCombo>
         componentStock.clear();
         double sets = INFINITY;
         for (const auto &[productId, quantity] : combo.components) {
-            const auto found = stock.find(productId);
-            FreeStock *slot = found == stock.end() ? nullptr : &found.value();
+            FreeStock *slot = stock.find(productId);
             componentStock.push_back(slot);
             if (!(quantity > 0)) {
                 sets = 0;
@@ -92,18 +105,21 @@ void applyKitCombos(std::span<LineBeforeTicket> lines, std::span<const KitCombo>
         qint64 regularSum = 0;
         for (std::size_t component = 0; component < combo.components.size(); ++component) {
             const SaleLine &line = *lines[componentStock[component]->firstLine].line;
-            const qint64 regular = roundToInt64(static_cast<double>(line.unitPrice) * combo.components[component].second);
+            const qint64 regular =
+                roundToInt64(static_cast<double>(line.unitPrice) * combo.components[component].second);
             regulars.push_back(regular);
             regularSum += regular;
         }
         const qint64 saving = regularSum - combo.price;
-        if (saving < 1 || std::any_of(regulars.begin(), regulars.end(), [](qint64 regular) { return regular < 0; })) {
+        if (saving < 1
+            || std::any_of(regulars.begin(), regulars.end(), [](qint64 regular) { return regular < 0; })) {
             continue;
         }
-        std::vector<qint64> weights(regulars.size());
+        weights.resize(regulars.size());
         std::transform(regulars.begin(), regulars.end(), weights.begin(),
                        [&](qint64 regular) { return wholeSets * regular; });
-        const std::vector<qint64> shares = prorate(wholeSets * saving, weights);
+        shares.resize(weights.size());
+        prorateInto(wholeSets * saving, weights, shares);
 
         for (std::size_t component = 0; component < combo.components.size(); ++component) {
             ComboMark &mark = marks[componentStock[component]->firstLine];
@@ -121,7 +137,7 @@ void applyKitCombos(std::span<LineBeforeTicket> lines, std::span<const KitCombo>
             continue;
         }
         LineBeforeTicket &line = lines[index];
-        line.promo.emplace(comboPromotion(*line.line), std::min(marks[index].discount, line.gross),
-                           QStringLiteral("Paquete ") + marks[index].combo->name);
+        line.combo = marks[index].combo;
+        line.promotionDiscount = std::min(marks[index].discount, line.gross);
     }
 }

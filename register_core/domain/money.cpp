@@ -3,6 +3,7 @@
 #include "domain/errors.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <numeric>
 
@@ -35,8 +36,46 @@ qint64 roundedDivision(qint64 numerator, qint64 denominator)
     return sameSign ? static_cast<qint64>(q) : -static_cast<qint64>(q);
 }
 
-std::vector<qint64> prorate(qint64 amount, const std::vector<qint64> &weights)
+namespace {
+
+constexpr std::size_t fewWeights = 16;
+
+// Raises by 1 the `left` shares of largest remainder, equal remainders by index. Those remainders are
+// all positive (the remainders sum to left × total, each below total), so each such share is still
+// below its weight: the "walk once, raising shares below their weight" ends exactly there.
+void raiseLargestRemainders(std::span<qint64> shares, std::span<const Wide> remainders, qint64 left)
 {
+    const auto before = [&](std::size_t a, std::size_t b) {
+        return remainders[a] != remainders[b] ? remainders[a] > remainders[b] : a < b;
+    };
+    if (shares.size() <= fewWeights) {
+        std::array<bool, fewWeights> raised{};
+        for (; left > 0; --left) {
+            std::size_t best = shares.size();
+            for (std::size_t index = 0; index < shares.size(); ++index) {
+                if (!raised[index] && (best == shares.size() || before(index, best))) {
+                    best = index;
+                }
+            }
+            raised[best] = true;
+            ++shares[best];
+        }
+        return;
+    }
+    std::vector<std::size_t> order(shares.size());
+    std::iota(order.begin(), order.end(), std::size_t(0));
+    const auto head = order.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(left, order.size()));
+    std::nth_element(order.begin(), head, order.end(), before);
+    for (auto index = order.begin(); index != head; ++index) {
+        ++shares[*index];
+    }
+}
+
+} // namespace
+
+void prorateInto(qint64 amount, std::span<const qint64> weights, std::span<qint64> shares)
+{
+    Q_ASSERT_X(shares.size() == weights.size(), "prorateInto", "one share per weight");
     if (amount < 0) {
         throw ArgumentError(QStringLiteral("amount"), QStringLiteral("No se reparte un monto negativo"));
     }
@@ -44,37 +83,45 @@ std::vector<qint64> prorate(qint64 amount, const std::vector<qint64> &weights)
         throw ArgumentError(QStringLiteral("weights"), QStringLiteral("Los pesos no pueden ser negativos"));
     }
     const Wide total = std::accumulate(weights.begin(), weights.end(), Wide(0));
-    std::vector<qint64> shares(weights.size(), 0);
+    std::fill(shares.begin(), shares.end(), 0);
     if (total == 0 || amount == 0) {
-        return shares;
+        return;
     }
     if (total < amount) {
         throw ArgumentError(QStringLiteral("amount"),
                             QString::fromUtf8("No se reparte más de lo que suman los renglones"));
     }
 
-    std::vector<Wide> remainders(weights.size(), 0);
+    std::array<Wide, fewWeights> fewRemainders{};
+    std::vector<Wide> manyRemainders(weights.size() > fewWeights ? weights.size() : 0);
+    const std::span<Wide> remainders = weights.size() > fewWeights
+                                           ? std::span<Wide>(manyRemainders)
+                                           : std::span<Wide>(fewRemainders).first(weights.size());
     qint64 left = amount;
+    // Carts never come near 64 bits; the wide division is only for the figures that would overflow.
+    const bool narrow = total <= INT64_MAX;
+    const qint64 narrowTotal = narrow ? static_cast<qint64>(total) : 0;
     for (std::size_t index = 0; index < weights.size(); ++index) {
-        const Wide product = Wide(weights[index]) * amount;
-        shares[index] = static_cast<qint64>(product / total);
-        remainders[index] = product % total;
+        qint64 product = 0;
+        if (narrow && !__builtin_mul_overflow(weights[index], amount, &product)) {
+            shares[index] = product / narrowTotal;
+            remainders[index] = product % narrowTotal;
+        } else {
+            const Wide wide = Wide(weights[index]) * amount;
+            shares[index] = static_cast<qint64>(wide / total);
+            remainders[index] = wide % total;
+        }
         left -= shares[index];
     }
-
-    std::vector<std::size_t> order(weights.size());
-    std::iota(order.begin(), order.end(), std::size_t(0));
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return remainders[a] > remainders[b]; });
-    for (const std::size_t index : order) {
-        if (left <= 0) {
-            break;
-        }
-        if (shares[index] < weights[index]) {
-            ++shares[index];
-            --left;
-        }
+    if (left > 0) {
+        raiseLargestRemainders(shares, remainders, left);
     }
+}
+
+std::vector<qint64> prorate(qint64 amount, const std::vector<qint64> &weights)
+{
+    std::vector<qint64> shares(weights.size(), 0);
+    prorateInto(amount, weights, shares);
     return shares;
 }
 
@@ -139,7 +186,7 @@ qint64 clampToInt64(double whole)
 
 } // namespace
 
-qint64 roundToInt64(double value)
+qint64 roundToInt64Slow(double value)
 {
     return clampToInt64(std::round(value));
 }

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "domain/identifier_index.h"
 #include "domain/kit_combo.h"
 #include "domain/promotion.h"
 
-#include <QHash>
 #include <QString>
 
 #include <span>
@@ -37,7 +37,9 @@ public:
     std::span<const Promotion> promotionsFor(const QString &productId) const override;
 
 private:
-    QHash<QString, std::vector<Promotion>> _byProduct;
+    // One list per product; the index keys are views into the lists' own product ids.
+    std::vector<std::vector<Promotion>> _byProduct;
+    IdentifierIndex _products;
 };
 
 // A fixed list of combos.

@@ -6,7 +6,8 @@
 
 qint64 Product::unitPriceFor(double quantity) const
 {
-    if (wholesalePrice && *wholesalePrice > 0 && wholesaleMinQuantity > 0 && quantity >= wholesaleMinQuantity) {
+    if (wholesalePrice && *wholesalePrice > 0 && wholesaleMinQuantity > 0
+        && quantity >= wholesaleMinQuantity) {
         return *wholesalePrice;
     }
     return price;

@@ -126,8 +126,8 @@ QString Promotion::label() const
 
 QString Promotion::labelWithCode(const QString &currencyCode) const
 {
-    const QString priceText = currencyCode.isEmpty() ? formatCents(price)
-                                                     : formatCents(price) + QLatin1Char(' ') + currencyCode;
+    const QString priceText =
+        currencyCode.isEmpty() ? formatCents(price) : formatCents(price) + QLatin1Char(' ') + currencyCode;
     QString text = kind == PromotionKind::fromQuantity
                        ? QStringLiteral("Desde %1 a %2 c/u").arg(quantityText(quantity), priceText)
                        : QStringLiteral("%1 por %2").arg(quantityText(quantity), priceText);
@@ -210,20 +210,24 @@ AppliedPromotion::AppliedPromotion(Promotion promotion, qint64 discount, std::op
 {
 }
 
+PromotionChoice choosePromotion(std::span<const Promotion> promotions, qint64 unitPrice, double quantity)
+{
+    PromotionChoice best;
+    for (const Promotion &promotion : promotions) {
+        const qint64 saving = promotion.discountFor(unitPrice, quantity);
+        if (saving > best.discount) {
+            best = {&promotion, saving};
+        }
+    }
+    return best;
+}
+
 std::optional<AppliedPromotion> bestPromotion(std::span<const Promotion> promotions, qint64 unitPrice,
                                               double quantity)
 {
-    const Promotion *best = nullptr;
-    qint64 bestSaving = 0;
-    for (const Promotion &promotion : promotions) {
-        const qint64 saving = promotion.discountFor(unitPrice, quantity);
-        if (saving > bestSaving) {
-            best = &promotion;
-            bestSaving = saving;
-        }
-    }
-    if (best == nullptr || bestSaving < 1) {
+    const PromotionChoice best = choosePromotion(promotions, unitPrice, quantity);
+    if (best.promotion == nullptr || best.discount < 1) {
         return std::nullopt;
     }
-    return AppliedPromotion(*best, bestSaving);
+    return AppliedPromotion(*best.promotion, best.discount);
 }

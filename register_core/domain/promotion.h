@@ -75,6 +75,14 @@ private:
     std::optional<QString> _ownLabel;
 };
 
+// The promotion that saves most on the line and its saving; on equal savings the earlier one.
+struct PromotionChoice
+{
+    const Promotion *promotion = nullptr;
+    qint64 discount = 0;
+};
+PromotionChoice choosePromotion(std::span<const Promotion> promotions, qint64 unitPrice, double quantity);
+
 // The promotion that saves most on the line; on equal savings the earlier one. Absent when none saves
 // at least a cent.
 std::optional<AppliedPromotion> bestPromotion(std::span<const Promotion> promotions, qint64 unitPrice,

@@ -11,7 +11,8 @@
 class SaleLine final
 {
 public:
-    SaleLine(Product product, double quantity, qint64 unitPrice, std::optional<Discount> discount = std::nullopt);
+    SaleLine(Product product, double quantity, qint64 unitPrice,
+             std::optional<Discount> discount = std::nullopt);
 
     const Product &product() const { return *_product; }
 

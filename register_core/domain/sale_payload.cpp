@@ -22,12 +22,12 @@ Json PricedLine::toJson() const
     }
     if (lineDiscount > 0) {
         json["manualDiscount"] = lineDiscount;
-        if (line.discount) {
-            json["discountLabel"] = jsonValue(line.discount->label());
-        }
     }
     if (ticketDiscountShare > 0) {
         json["ticketDiscountShare"] = ticketDiscountShare;
+    }
+    if (lineDiscount > 0 && line.discount) {
+        json["discountLabel"] = jsonValue(line.discount->label());
     }
     return json;
 }

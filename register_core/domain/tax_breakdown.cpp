@@ -30,7 +30,8 @@ Json TaxGroup::toJson() const
 TaxGroup TaxGroup::fromJson(const Json &json)
 {
     if (!json.is_object()) {
-        throw TypeError(QStringLiteral("taxBreakdown"), QString::fromUtf8("Un grupo de impuestos no es un objeto"));
+        throw TypeError(QStringLiteral("taxBreakdown"),
+                        QString::fromUtf8("Un grupo de impuestos no es un objeto"));
     }
     const bool exempt = json.contains("exempt") && json.at("exempt") == true;
     return {TaxRate::of(jsonOptionalTruncated(json, "rate").value_or(0), exempt),
@@ -46,8 +47,9 @@ TaxBreakdown TaxBreakdown::of(const std::vector<TaxedAmount> &amounts)
 {
     std::vector<TaxGroup> groups;
     for (const TaxedAmount &amount : amounts) {
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const TaxGroup &candidate) { return candidate.rate.code == amount.rate.code; });
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const TaxGroup &candidate) {
+            return candidate.rate.code == amount.rate.code;
+        });
         if (group == groups.end()) {
             groups.push_back({amount.rate, amount.base, amount.tax});
         } else {
@@ -71,7 +73,8 @@ TaxBreakdown TaxBreakdown::fromJson(const Json &json)
         return {};
     }
     if (!json.is_array()) {
-        throw TypeError(QStringLiteral("taxBreakdown"), QString::fromUtf8("El desglose de impuestos no es una lista"));
+        throw TypeError(QStringLiteral("taxBreakdown"),
+                        QString::fromUtf8("El desglose de impuestos no es una lista"));
     }
     std::vector<TaxGroup> groups;
     groups.reserve(json.size());

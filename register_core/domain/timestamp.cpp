@@ -29,7 +29,7 @@ qint64 offsetSeconds(const QString &zone)
     digits.remove(QLatin1Char(':'));
     const int hours = digits.left(2).toInt();
     const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
-    return sign * (hours * 3600 + minutes * 60);
+    return static_cast<qint64>(sign) * (hours * 3600 + minutes * 60);
 }
 
 } // namespace

@@ -28,7 +28,10 @@ BrandMark::BrandMark(qreal size, qreal opacity, QWidget *parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QSize BrandMark::sizeHint() const { return {int(std::ceil(_size)), int(std::ceil(_size))}; }
+QSize BrandMark::sizeHint() const
+{
+    return {int(std::ceil(_size)), int(std::ceil(_size))};
+}
 
 void BrandMark::paintEvent(QPaintEvent *)
 {
@@ -45,13 +48,20 @@ BrandLockup::BrandLockup(qreal height, bool onDark, QWidget *parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-qreal BrandLockup::heightForLockupWidth(qreal width) { return width * 573.0 / 2599.0; }
+qreal BrandLockup::heightForLockupWidth(qreal width)
+{
+    return width * 573.0 / 2599.0;
+}
 
-qreal BrandLockup::widthForLockupHeight(qreal height) { return height * 2599.0 / 573.0; }
+qreal BrandLockup::widthForLockupHeight(qreal height)
+{
+    return height * 2599.0 / 573.0;
+}
 
 QString BrandLockup::assetPath() const
 {
-    return _onDark ? QStringLiteral(":/assets/brand/logo-blanco.svg") : QStringLiteral(":/assets/brand/logo.svg");
+    return _onDark ? QStringLiteral(":/assets/brand/logo-blanco.svg")
+                   : QStringLiteral(":/assets/brand/logo.svg");
 }
 
 QSize BrandLockup::sizeHint() const

@@ -1,6 +1,7 @@
 #include "ui/design/l_boot.h"
 
 #include "ui/design/l_icons.h"
+#include "ui/design/l_paint.h"
 #include "ui/design/l_text_label.h"
 
 #include <QPainter>
@@ -8,7 +9,10 @@
 
 #include <cmath>
 
-bool lBootWide(const QWidget *place) { return LBreakpoints::isBootWide(windowSizeOf(place).width()); }
+bool lBootWide(const QWidget *place)
+{
+    return LBreakpoints::isBootWide(windowSizeOf(place).width());
+}
 
 std::optional<QString> bootVersionLine(const std::optional<QString> &versionText,
                                        const std::optional<QString> &bootVersionText)
@@ -30,12 +34,14 @@ LBootButtonColours bootButtonColours(LBootButtonTone tone)
         return {QColor::fromRgba(LPalette::quietFill), QColor::fromRgba(LPalette::ink), Qt::transparent,
                 QColor::fromRgba(LPalette::muted)};
     case LBootButtonTone::primary:
-        return {QColor::fromRgba(LPalette::accent), white, QColor::fromRgba(LPalette::accent), withOpacity(white, 0.75)};
+        return {QColor::fromRgba(LPalette::accent), white, QColor::fromRgba(LPalette::accent),
+                withOpacity(white, 0.75)};
     case LBootButtonTone::charge:
         return {QColor::fromRgba(LPalette::secondary), QColor::fromRgba(LPalette::onCharge),
                 QColor::fromRgba(LPalette::secondary), withOpacity(LPalette::onCharge, 0.70)};
     case LBootButtonTone::link:
-        return {Qt::transparent, QColor::fromRgba(LPalette::accent), Qt::transparent, QColor::fromRgba(LPalette::muted)};
+        return {Qt::transparent, QColor::fromRgba(LPalette::accent), Qt::transparent,
+                QColor::fromRgba(LPalette::muted)};
     }
     return bootButtonColours(LBootButtonTone::plain);
 }
@@ -73,13 +79,8 @@ LBootButton::LBootButton(LBootButtonSpec spec, QWidget *parent)
 void LBootButton::setSpec(LBootButtonSpec spec)
 {
     _spec = std::move(spec);
-    setObjectName(_spec.key);
-    setText(_spec.label);
-    setAccessibleName(_spec.label);
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
-    setPressAction(_spec.onPressed);
-    updateGeometry();
-    update();
+    applyIdentity(_spec.key, _spec.label, _spec.onPressed);
 }
 
 qreal LBootButton::sidePadding() const
@@ -90,9 +91,15 @@ qreal LBootButton::sidePadding() const
     return _spec.height >= 40 ? 20 : 10;
 }
 
-qreal LBootButton::iconGap() const { return _spec.height < 40 ? 6 : 10; }
+qreal LBootButton::iconGap() const
+{
+    return _spec.height < 40 ? 6 : 10;
+}
 
-qreal LBootButton::labelSize() const { return _spec.height >= 44 ? 14 : 13; }
+qreal LBootButton::labelSize() const
+{
+    return _spec.height >= 44 ? 14 : 13;
+}
 
 LButtonContent LBootButton::content() const
 {
@@ -125,12 +132,7 @@ QSize LBootButton::minimumSizeHint() const
 std::pair<QColor, QColor> LBootButton::targetColours() const
 {
     const LBootButtonColours colours = bootButtonColours(_spec.tone);
-    const LButtonState now = state();
-    const QColor overlay = now == LButtonState::pressed ? withOpacity(colours.label, 0.12)
-                           : now == LButtonState::hovered || now == LButtonState::focused
-                               ? withOpacity(colours.label, 0.08)
-                               : QColor(Qt::transparent);
-    return {blendOver(colours.fill, overlay), colours.label};
+    return {blendOver(colours.fill, stateOverlay(state(), colours.label, 0.08, 0.12)), colours.label};
 }
 
 void LBootButton::paintEvent(QPaintEvent *)
@@ -167,7 +169,8 @@ void LBootButton::paintEvent(QPaintEvent *)
         const qreal used = std::min(row.naturalWidth(style), available);
         const qreal start = pad + std::max<qreal>(0, (available - used) / 2);
         row.paint(painter, QRectF(start, 0, used, height()), style);
-        paintText(painter, QRectF(start + used + 10, (height() - hint.lineBox()) / 2, hintWidth + 1, hint.lineBox()),
+        paintText(painter,
+                  QRectF(start + used + 10, (height() - hint.lineBox()) / 2, hintWidth + 1, hint.lineBox()),
                   *_spec.keyHint, hint, 0);
         return;
     }
@@ -323,7 +326,8 @@ constexpr qreal hintLead = 12 + 16 + 10;
 
 QSize LBootHint::sizeHint() const
 {
-    const int width = int(std::ceil(hintLead + std::min<qreal>(naturalTextWidth(_text, hintTextStyle()), 480) + 12));
+    const int width =
+        int(std::ceil(hintLead + std::min<qreal>(naturalTextWidth(_text, hintTextStyle()), 480) + 12));
     return {width, heightForWidth(width)};
 }
 
@@ -337,14 +341,12 @@ void LBootHint::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(LPalette::page));
-    painter.drawRoundedRect(rect(), LRadius::control, LRadius::control);
+    fillRounded(painter, rect(), LRadius::control, QColor::fromRgba(LPalette::page));
     const LTextStyle style = hintTextStyle();
     const qreal text = layoutText(_text, style, width() - hintLead - 12, 0).size.height();
     const qreal top = (height() - text) / 2;
-    paintLineIcon(painter, QRectF(12, top + (std::min(text, style.lineBox()) - 16) / 2, 16, 16), LIcons::info(),
-                  QColor::fromRgba(LPalette::accent), 1.8);
+    paintLineIcon(painter, QRectF(12, top + (std::min(text, style.lineBox()) - 16) / 2, 16, 16),
+                  LIcons::info(), QColor::fromRgba(LPalette::accent), 1.8);
     paintText(painter, QRectF(hintLead, top, width() - hintLead - 12, text), _text, style, 0);
 }
 

@@ -20,13 +20,7 @@ bool lBootWide(const QWidget *place);
 std::optional<QString> bootVersionLine(const std::optional<QString> &versionText,
                                        const std::optional<QString> &bootVersionText);
 
-enum class LBootButtonTone
-{
-    plain,
-    primary,
-    charge,
-    link
-};
+enum class LBootButtonTone { plain, primary, charge, link };
 
 struct LBootButtonColours
 {
@@ -275,6 +269,8 @@ protected:
     void keyReleaseEvent(QKeyEvent *event) override;
 
 private:
+    // Holds the given controls aside while the frame's own parts are rebuilt around them.
+    void parkGivenControls();
     void rebuild();
     QWidget *buildContentArea();
     QWidget *buildVersionLine(qreal size, QRgb colour, int side, int below);

@@ -1,6 +1,5 @@
-#include "ui/design/l_boot.h"
-
 #include "ui/brand_logo/brand_logo.h"
+#include "ui/design/l_boot.h"
 #include "ui/design/l_text_label.h"
 
 #include <QKeyEvent>
@@ -57,7 +56,8 @@ private:
     int contentWidthFor(int width) const { return int(std::min<qreal>(_contentWidth, width - 2 * _padX)); }
     int contentHeight(int width) const
     {
-        return _content->hasHeightForWidth() ? _content->heightForWidth(width) : _content->sizeHint().height();
+        return _content->hasHeightForWidth() ? _content->heightForWidth(width)
+                                             : _content->sizeHint().height();
     }
 
     QWidget *_content;
@@ -95,6 +95,14 @@ LBootFrame::LBootFrame(LBootFrameSpec spec, QWidget *parent)
     , _spec(std::move(spec))
 {
     setObjectName(QStringLiteral("boot-frame"));
+    parkGivenControls();
+    if (_spec.keyHandler) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+}
+
+void LBootFrame::parkGivenControls()
+{
     for (QWidget *item : _spec.sideItems) {
         item->setParent(this);
         item->hide();
@@ -104,9 +112,6 @@ LBootFrame::LBootFrame(LBootFrameSpec spec, QWidget *parent)
             item->setParent(this);
             item->hide();
         }
-    }
-    if (_spec.keyHandler) {
-        setFocusPolicy(Qt::StrongFocus);
     }
 }
 
@@ -143,19 +148,10 @@ QWidget *LBootFrame::buildVersionLine(qreal size, QRgb colour, int side, int bel
 void LBootFrame::rebuild()
 {
     // The given controls move into the new layout; only the frame's own parts are dropped.
-    for (QWidget *item : _spec.sideItems) {
-        item->setParent(this);
-        item->hide();
-    }
-    for (QWidget *item : {_spec.sideBottom, _spec.footer, _spec.content}) {
-        if (item != nullptr) {
-            item->setParent(this);
-            item->hide();
-        }
-    }
+    parkGivenControls();
     delete layout();
-    const QList<QWidget *> keep = QList<QWidget *>(_spec.sideItems) << _spec.sideBottom << _spec.footer
-                                                                   << _spec.content;
+    const QList<QWidget *> keep = QList<QWidget *>(_spec.sideItems)
+                                  << _spec.sideBottom << _spec.footer << _spec.content;
     for (QWidget *child : findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         if (!keep.contains(child)) {
             delete child;
@@ -211,7 +207,8 @@ void LBootFrame::rebuild()
         auto *barColumn = new QVBoxLayout(bar);
         barColumn->setContentsMargins(20, 22, 20, 18);
         barColumn->setSpacing(0);
-        barColumn->addWidget(new BrandLockup(BrandLockup::heightForLockupWidth(150), true), 0, Qt::AlignHCenter);
+        barColumn->addWidget(new BrandLockup(BrandLockup::heightForLockupWidth(150), true), 0,
+                             Qt::AlignHCenter);
         barColumn->addSpacing(10);
         auto *title = new LTextLabel(_spec.phoneTitle, {.size = 18, .weight = 800, .colour = Qt::white});
         title->setObjectName(QStringLiteral("boot-phone-title"));
@@ -286,7 +283,10 @@ LBootFooter::LBootFooter(LBootFooterSpec spec, QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
 }
 
-int LBootFooter::innerWidth() const { return width() - 2 * (_wide ? 48 : 16); }
+int LBootFooter::innerWidth() const
+{
+    return width() - 2 * (_wide ? 48 : 16);
+}
 
 void LBootFooter::rebuild()
 {
@@ -298,14 +298,15 @@ void LBootFooter::rebuild()
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(side, 15, side, 14);
     row->setSpacing(0);
-    auto *back = new LBootButton({.key = QStringLiteral("boot-atras"),
-                                  .label = QStringLiteral("Atrás"),
-                                  .onPressed = _spec.onBack,
-                                  .tone = LBootButtonTone::plain,
-                                  .keyHint = _wide ? std::optional<QString>(QStringLiteral("Esc")) : std::nullopt,
-                                  .icon = QStringLiteral("<path d=\"M15 6l-6 6 6 6\"/>"),
-                                  .height = 48,
-                                  .minWidth = 0});
+    auto *back =
+        new LBootButton({.key = QStringLiteral("boot-atras"),
+                         .label = QStringLiteral("Atrás"),
+                         .onPressed = _spec.onBack,
+                         .tone = LBootButtonTone::plain,
+                         .keyHint = _wide ? std::optional<QString>(QStringLiteral("Esc")) : std::nullopt,
+                         .icon = QStringLiteral("<path d=\"M15 6l-6 6 6 6\"/>"),
+                         .height = 48,
+                         .minWidth = 0});
     back->setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     row->addWidget(back);
     row->addStretch(1);
@@ -325,15 +326,15 @@ void LBootFooter::rebuild()
         row->addWidget(bars, 0, Qt::AlignVCenter);
         row->addStretch(1);
     }
-    auto *next = new LBootButton(
-        {.key = _spec.nextKey,
-         .label = _spec.nextLabel,
-         .onPressed = _spec.onNext,
-         .tone = _spec.final ? LBootButtonTone::charge : LBootButtonTone::primary,
-         .keyHint = _wide ? std::optional<QString>(QStringLiteral("Enter")) : std::nullopt,
-         .icon = {},
-         .height = 48,
-         .minWidth = _roomy ? 200.0 : 0.0});
+    auto *next =
+        new LBootButton({.key = _spec.nextKey,
+                         .label = _spec.nextLabel,
+                         .onPressed = _spec.onNext,
+                         .tone = _spec.final ? LBootButtonTone::charge : LBootButtonTone::primary,
+                         .keyHint = _wide ? std::optional<QString>(QStringLiteral("Enter")) : std::nullopt,
+                         .icon = {},
+                         .height = 48,
+                         .minWidth = _roomy ? 200.0 : 0.0});
     row->addWidget(next);
     _built = true;
 }
@@ -364,7 +365,8 @@ void LBootFooter::paintEvent(QPaintEvent *)
         for (QWidget *bar : bars->findChildren<QWidget *>()) {
             const QRect cell(bar->mapTo(this, QPoint(0, 0)), bar->size());
             painter.setPen(Qt::NoPen);
-            painter.setBrush(QColor::fromRgba(bar->property("done").toBool() ? LPalette::accent : LPalette::line));
+            painter.setBrush(
+                QColor::fromRgba(bar->property("done").toBool() ? LPalette::accent : LPalette::line));
             painter.drawRoundedRect(QRectF(cell).adjusted(2, 0, -2, 0), 2, 2);
         }
     }

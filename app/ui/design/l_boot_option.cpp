@@ -1,5 +1,4 @@
 #include "ui/design/l_boot.h"
-
 #include "ui/design/l_icons.h"
 #include "ui/design/l_text_label.h"
 
@@ -46,9 +45,15 @@ QRectF LBootOption::cardRect() const
     return QRectF(rect()).adjusted(haloMargin, haloMargin, -haloMargin, -haloMargin);
 }
 
-QSize LBootOption::sizeHint() const { return {320 + 2 * haloMargin, int(optionHeight) + 2 * haloMargin}; }
+QSize LBootOption::sizeHint() const
+{
+    return {320 + 2 * haloMargin, int(optionHeight) + 2 * haloMargin};
+}
 
-QSize LBootOption::minimumSizeHint() const { return {160 + 2 * haloMargin, int(optionHeight) + 2 * haloMargin}; }
+QSize LBootOption::minimumSizeHint() const
+{
+    return {160 + 2 * haloMargin, int(optionHeight) + 2 * haloMargin};
+}
 
 void LBootOption::paintEvent(QPaintEvent *)
 {
@@ -60,8 +65,8 @@ void LBootOption::paintEvent(QPaintEvent *)
     if (selected) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(selectedTint));
-        painter.drawRoundedRect(card.adjusted(-haloMargin, -haloMargin, haloMargin, haloMargin), 10 + haloMargin,
-                                10 + haloMargin);
+        painter.drawRoundedRect(card.adjusted(-haloMargin, -haloMargin, haloMargin, haloMargin),
+                                10 + haloMargin, 10 + haloMargin);
     }
     painter.setPen(QPen(selected ? accent : QColor::fromRgba(optionBorder), 1));
     painter.setBrush(Qt::white);
@@ -84,8 +89,8 @@ void LBootOption::paintEvent(QPaintEvent *)
                               .figures = LFigures::proportional,
                               .mono = true};
         const qreal box = code.lineBox();
-        paintText(painter, QRectF(tile.left(), tile.center().y() - box / 2, tile.width(), box), *_spec.code, code, 1,
-                  Qt::AlignHCenter);
+        paintText(painter, QRectF(tile.left(), tile.center().y() - box / 2, tile.width(), box), *_spec.code,
+                  code, 1, Qt::AlignHCenter);
     } else if (!_spec.icon.isEmpty()) {
         paintLineIcon(painter, QRectF(tile.center().x() - 10, tile.center().y() - 10, 20, 20), _spec.icon,
                       selected ? accent : QColor::fromRgba(LPalette::secondaryText), 1.8);
@@ -94,10 +99,8 @@ void LBootOption::paintEvent(QPaintEvent *)
     const qreal textLeft = tile.right() + 12;
     const qreal textWidth = mark.left() - 12 - textLeft;
     const LTextStyle title{.size = 14, .weight = 700};
-    const LTextStyle subtitle{.size = 12,
-                              .weight = 400,
-                              .colour = QColor::fromRgba(LPalette::muted),
-                              .lineHeight = 1.3};
+    const LTextStyle subtitle{
+        .size = 12, .weight = 400, .colour = QColor::fromRgba(LPalette::muted), .lineHeight = 1.3};
     qreal textHeight = title.lineBox();
     LTextLayout sub;
     if (_spec.subtitle) {
@@ -107,16 +110,16 @@ void LBootOption::paintEvent(QPaintEvent *)
     const qreal top = card.center().y() - textHeight / 2;
     paintText(painter, QRectF(textLeft, top, textWidth, title.lineBox()), _spec.title, title, 1);
     if (_spec.subtitle) {
-        paintText(painter, QRectF(textLeft, top + title.lineBox(), textWidth, sub.size.height()), *_spec.subtitle,
-                  subtitle, std::max(1, _spec.subtitleLines));
+        paintText(painter, QRectF(textLeft, top + title.lineBox(), textWidth, sub.size.height()),
+                  *_spec.subtitle, subtitle, std::max(1, _spec.subtitleLines));
     }
     const qreal radius = _spec.circularMark ? 10 : 6;
     painter.setPen(QPen(selected ? accent : QColor::fromRgba(optionBorder), 1.5));
     painter.setBrush(selected ? accent : QColor(Qt::transparent));
     painter.drawRoundedRect(mark.adjusted(0.75, 0.75, -0.75, -0.75), radius - 0.75, radius - 0.75);
     if (selected) {
-        paintLineIcon(painter, QRectF(mark.center().x() - 6.5, mark.center().y() - 6.5, 13, 13), LIcons::check(),
-                      Qt::white, 3);
+        paintLineIcon(painter, QRectF(mark.center().x() - 6.5, mark.center().y() - 6.5, 13, 13),
+                      LIcons::check(), Qt::white, 3);
     }
 }
 
@@ -134,7 +137,10 @@ LBootGrid::LBootGrid(const QList<QWidget *> &children, int columns, qreal spacin
     setSizePolicy(policy);
 }
 
-int LBootGrid::columnsFor(int width) const { return LBreakpoints::bootGridUsesColumns(width) ? _columns : 1; }
+int LBootGrid::columnsFor(int width) const
+{
+    return LBreakpoints::bootGridUsesColumns(width) ? _columns : 1;
+}
 
 qreal LBootGrid::cellWidth(int width) const
 {
@@ -167,11 +173,20 @@ int LBootGrid::place(int width, bool apply)
     return int(std::ceil(std::max<qreal>(0, y - _spacing)));
 }
 
-QSize LBootGrid::sizeHint() const { return {520, heightForWidth(520)}; }
+QSize LBootGrid::sizeHint() const
+{
+    return {520, heightForWidth(520)};
+}
 
-QSize LBootGrid::minimumSizeHint() const { return {160, heightForWidth(160)}; }
+QSize LBootGrid::minimumSizeHint() const
+{
+    return {160, heightForWidth(160)};
+}
 
-int LBootGrid::heightForWidth(int width) const { return const_cast<LBootGrid *>(this)->place(width, false); }
+int LBootGrid::heightForWidth(int width) const
+{
+    return const_cast<LBootGrid *>(this)->place(width, false);
+}
 
 void LBootGrid::resizeEvent(QResizeEvent *event)
 {

@@ -6,19 +6,6 @@
 #include <QPainter>
 #include <QVariantAnimation>
 
-namespace {
-
-QColor mix(const QColor &from, const QColor &to, qreal t)
-{
-    const auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
-    QColor result;
-    result.setRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()), lerp(from.blueF(), to.blueF()),
-                   lerp(from.alphaF(), to.alphaF()));
-    return result;
-}
-
-} // namespace
-
 QColor blendOver(const QColor &base, const QColor &overlay)
 {
     const float a = overlay.alphaF();
@@ -33,6 +20,21 @@ QColor blendOver(const QColor &base, const QColor &overlay)
     result.setRgbF(channel(overlay.redF(), base.redF()), channel(overlay.greenF(), base.greenF()),
                    channel(overlay.blueF(), base.blueF()), outAlpha);
     return result;
+}
+
+QColor stateOverlay(LButtonState state, const QColor &base, qreal hover, qreal pressed)
+{
+    switch (state) {
+    case LButtonState::pressed:
+        return withOpacity(base, pressed);
+    case LButtonState::hovered:
+    case LButtonState::focused:
+        return withOpacity(base, hover);
+    case LButtonState::idle:
+    case LButtonState::disabled:
+        break;
+    }
+    return Qt::transparent;
 }
 
 qreal LButtonContent::fixedWidth() const
@@ -71,7 +73,8 @@ void LButtonContent::paint(QPainter &painter, const QRectF &box, const LTextStyl
         const LTextStyle hintStyle = keyHintStyle(keyHintColour);
         x += hintGap;
         const qreal hintBox = hintStyle.lineBox();
-        paintText(painter, QRectF(x, middle - hintBox / 2, naturalTextWidth(*keyHint, hintStyle) + 1, hintBox),
+        paintText(painter,
+                  QRectF(x, middle - hintBox / 2, naturalTextWidth(*keyHint, hintStyle) + 1, hintBox),
                   *keyHint, hintStyle, 0);
     }
 }
@@ -88,8 +91,8 @@ LButtonBase::LButtonBase(QWidget *parent)
     _animation->setEndValue(1.0);
     connect(_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant &value) {
         const qreal t = value.toReal();
-        _fill = mix(_fromFill, _toFill, t);
-        _label = mix(_fromLabel, _toLabel, t);
+        _fill = mixColours(_fromFill, _toFill, t);
+        _label = mixColours(_fromLabel, _toLabel, t);
         update();
     });
     connect(this, &QAbstractButton::clicked, this, [this] {
@@ -120,6 +123,16 @@ LButtonState LButtonBase::state() const
         return LButtonState::focused;
     }
     return LButtonState::idle;
+}
+
+void LButtonBase::applyIdentity(const QString &key, const QString &label, std::function<void()> action)
+{
+    setObjectName(key);
+    setText(label);
+    setAccessibleName(label);
+    setPressAction(std::move(action));
+    updateGeometry();
+    update();
 }
 
 void LButtonBase::setPressAction(std::function<void()> action)

@@ -11,14 +11,7 @@
 class QVariantAnimation;
 
 // The interaction state a button is drawn in; the toolkit decides it from mouse and focus.
-enum class LButtonState
-{
-    idle,
-    hovered,
-    focused,
-    pressed,
-    disabled
-};
+enum class LButtonState { idle, hovered, focused, pressed, disabled };
 
 // The content row of the filled and flat buttons: icon, label and key hint, left to right and only
 // as wide as it needs; the label alone shrinks, cut with an ellipsis.
@@ -52,6 +45,9 @@ public:
     LButtonState state() const;
 
 protected:
+    // Names the button by its key, labels it for the screen and accessibility, and enables it only
+    // with a press action.
+    void applyIdentity(const QString &key, const QString &label, std::function<void()> action);
     void setPressAction(std::function<void()> action);
     void setAutofocus(bool autofocus) { _autofocus = autofocus; }
     // The fill (overlay included) and the label colour the current state wants.
@@ -83,3 +79,6 @@ private:
 };
 
 QColor blendOver(const QColor &base, const QColor &overlay);
+// The highlight over a button: base at the hover share when hovered or focused, at the pressed
+// share when pressed, none otherwise.
+QColor stateOverlay(LButtonState state, const QColor &base, qreal hover, qreal pressed);

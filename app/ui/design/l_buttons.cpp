@@ -1,6 +1,7 @@
 #include "ui/design/l_buttons.h"
 
 #include "ui/design/l_icons.h"
+#include "ui/design/l_paint.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -11,18 +12,6 @@ namespace {
 
 const QColor white = QColor::fromRgba(0xFFFFFFFF);
 
-bool isHighlighted(LButtonState state) { return state == LButtonState::hovered || state == LButtonState::focused; }
-
-void paintRounded(QPainter &painter, const QRectF &rect, qreal radius, const QColor &colour)
-{
-    if (colour.alpha() == 0) {
-        return;
-    }
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(colour);
-    painter.drawRoundedRect(rect, radius, radius);
-}
-
 QSize buttonSize(qreal contentWidth, qreal inset, qreal height)
 {
     return {int(std::ceil(contentWidth + 2 * inset)), int(std::ceil(height))};
@@ -31,24 +20,6 @@ QSize buttonSize(qreal contentWidth, qreal inset, qreal height)
 void applyWidthPolicy(QWidget &button, bool fullWidth)
 {
     button.setSizePolicy(fullWidth ? QSizePolicy::Expanding : QSizePolicy::Maximum, QSizePolicy::Fixed);
-}
-
-LButtonContent primaryContent(const LPrimaryButtonSpec &spec, const LButtonLook &look)
-{
-    return {.label = spec.label,
-            .keyHint = spec.keyHint,
-            .icon = spec.icon,
-            .keyHintColour = look.keyHintColour,
-            .iconColour = look.icon};
-}
-
-LButtonContent secondaryContent(const LSecondaryButtonSpec &spec, const LButtonLook &look)
-{
-    return {.label = spec.label,
-            .keyHint = spec.keyHint,
-            .icon = spec.icon,
-            .keyHintColour = std::nullopt,
-            .iconColour = look.icon};
 }
 
 } // namespace
@@ -61,10 +32,10 @@ LButtonLook primaryButtonLook(const LPrimaryButtonSpec &spec, LButtonState state
     LButtonLook look;
     const bool disabled = state == LButtonState::disabled;
     look.fill = disabled ? (spec.onDark ? withOpacity(white, 0.12) : withOpacity(fill, 0.40)) : fill;
-    look.label = disabled ? (spec.onDark ? QColor::fromRgba(LPalette::disabledOnDark) : withOpacity(label, 0.60)) : label;
-    look.overlay = state == LButtonState::pressed ? withOpacity(label, 0.18)
-                   : isHighlighted(state)         ? withOpacity(label, 0.08)
-                                                  : QColor(Qt::transparent);
+    look.label = disabled
+                     ? (spec.onDark ? QColor::fromRgba(LPalette::disabledOnDark) : withOpacity(label, 0.60))
+                     : label;
+    look.overlay = stateOverlay(state, label, 0.08, 0.18);
     // The icon and the key hint keep the tone's label colour, also when disabled.
     look.icon = label;
     look.keyHintColour = label;
@@ -104,9 +75,7 @@ LButtonLook secondaryButtonLook(const LSecondaryButtonSpec &spec, LButtonState s
                      ? (spec.onDark ? withOpacity(label, 0.5) : QColor::fromRgba(LPalette::faint))
                      : label;
     const QColor overlayBase = spec.onDark ? white : QColor::fromRgba(LPalette::ink);
-    look.overlay = state == LButtonState::pressed ? withOpacity(overlayBase, spec.onDark ? 0.14 : 0.10)
-                   : isHighlighted(state)         ? withOpacity(overlayBase, spec.onDark ? 0.06 : 0.04)
-                                                  : QColor(Qt::transparent);
+    look.overlay = stateOverlay(state, overlayBase, spec.onDark ? 0.06 : 0.04, spec.onDark ? 0.14 : 0.10);
     look.height = spec.height.value_or(spec.onDark ? 54 : (spec.compact ? 40 : 44));
     look.sideInset = spec.compact ? 14 : 16;
     look.labelStyle.size = spec.fontSize.value_or(spec.onDark ? 14.5 : (spec.compact ? 13.5 : 14));
@@ -117,8 +86,58 @@ LButtonLook secondaryButtonLook(const LSecondaryButtonSpec &spec, LButtonState s
     return look;
 }
 
-LPrimaryButton::LPrimaryButton(LPrimaryButtonSpec spec, QWidget *parent)
+LButtonLook backButtonLook(LButtonState state)
+{
+    // Fill and label stay the same in every state; only the overlay follows it.
+    const QColor ink = QColor::fromRgba(LPalette::ink);
+    LButtonLook look;
+    look.fill = QColor::fromRgba(LPalette::quietFill);
+    look.overlay = stateOverlay(state, ink, 0.04, 0.10);
+    look.label = ink;
+    look.icon = ink;
+    look.height = 40;
+    look.sideInset = 14;
+    look.labelStyle.size = 14;
+    look.labelStyle.weight = 700;
+    look.labelStyle.colour = ink;
+    return look;
+}
+
+LLookButton::LLookButton(QWidget *parent)
     : LButtonBase(parent)
+{
+}
+
+QSize LLookButton::sizeHint() const
+{
+    const LButtonLook l = look();
+    return buttonSize(contentFor(l).naturalWidth(l.labelStyle), l.sideInset, l.height);
+}
+
+QSize LLookButton::minimumSizeHint() const
+{
+    const LButtonLook l = look();
+    return buttonSize(contentFor(l).fixedWidth(), l.sideInset, l.height);
+}
+
+std::pair<QColor, QColor> LLookButton::targetColours() const
+{
+    const LButtonLook l = look();
+    return {blendOver(l.fill, l.overlay), l.label};
+}
+
+void LLookButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    LButtonLook l = look();
+    fillRounded(painter, rect(), LRadius::control, shownFill());
+    l.labelStyle.colour = shownLabel();
+    contentFor(l).paint(painter, QRectF(rect()).adjusted(l.sideInset, 0, -l.sideInset, 0), l.labelStyle);
+}
+
+LPrimaryButton::LPrimaryButton(LPrimaryButtonSpec spec, QWidget *parent)
+    : LLookButton(parent)
 {
     setSpec(std::move(spec));
 }
@@ -126,46 +145,22 @@ LPrimaryButton::LPrimaryButton(LPrimaryButtonSpec spec, QWidget *parent)
 void LPrimaryButton::setSpec(LPrimaryButtonSpec spec)
 {
     _spec = std::move(spec);
-    setObjectName(_spec.key);
-    setText(_spec.label);
-    setAccessibleName(_spec.label);
     setAutofocus(_spec.autofocus);
     applyWidthPolicy(*this, _spec.fullWidth);
-    setPressAction(_spec.onPressed);
-    updateGeometry();
-    update();
+    applyIdentity(_spec.key, _spec.label, _spec.onPressed);
 }
 
-QSize LPrimaryButton::sizeHint() const
+LButtonContent LPrimaryButton::contentFor(const LButtonLook &look) const
 {
-    const LButtonLook l = look();
-    return buttonSize(primaryContent(_spec, l).naturalWidth(l.labelStyle), l.sideInset, l.height);
-}
-
-QSize LPrimaryButton::minimumSizeHint() const
-{
-    const LButtonLook l = look();
-    return buttonSize(primaryContent(_spec, l).fixedWidth(), l.sideInset, l.height);
-}
-
-std::pair<QColor, QColor> LPrimaryButton::targetColours() const
-{
-    const LButtonLook l = look();
-    return {blendOver(l.fill, l.overlay), l.label};
-}
-
-void LPrimaryButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    LButtonLook l = look();
-    paintRounded(painter, rect(), LRadius::control, shownFill());
-    l.labelStyle.colour = shownLabel();
-    primaryContent(_spec, l).paint(painter, QRectF(rect()).adjusted(l.sideInset, 0, -l.sideInset, 0), l.labelStyle);
+    return {.label = _spec.label,
+            .keyHint = _spec.keyHint,
+            .icon = _spec.icon,
+            .keyHintColour = look.keyHintColour,
+            .iconColour = look.icon};
 }
 
 LSecondaryButton::LSecondaryButton(LSecondaryButtonSpec spec, QWidget *parent)
-    : LButtonBase(parent)
+    : LLookButton(parent)
 {
     setSpec(std::move(spec));
 }
@@ -173,60 +168,18 @@ LSecondaryButton::LSecondaryButton(LSecondaryButtonSpec spec, QWidget *parent)
 void LSecondaryButton::setSpec(LSecondaryButtonSpec spec)
 {
     _spec = std::move(spec);
-    setObjectName(_spec.key);
-    setText(_spec.label);
-    setAccessibleName(_spec.label);
     applyWidthPolicy(*this, _spec.fullWidth);
-    setPressAction(_spec.onPressed);
-    updateGeometry();
-    update();
+    applyIdentity(_spec.key, _spec.label, _spec.onPressed);
 }
 
-QSize LSecondaryButton::sizeHint() const
+LButtonContent LSecondaryButton::contentFor(const LButtonLook &look) const
 {
-    const LButtonLook l = look();
-    return buttonSize(secondaryContent(_spec, l).naturalWidth(l.labelStyle), l.sideInset, l.height);
+    // No key-hint colour: the hint keeps its own grey.
+    return {.label = _spec.label, .keyHint = _spec.keyHint, .icon = _spec.icon, .iconColour = look.icon};
 }
-
-QSize LSecondaryButton::minimumSizeHint() const
-{
-    const LButtonLook l = look();
-    return buttonSize(secondaryContent(_spec, l).fixedWidth(), l.sideInset, l.height);
-}
-
-std::pair<QColor, QColor> LSecondaryButton::targetColours() const
-{
-    const LButtonLook l = look();
-    return {blendOver(l.fill, l.overlay), l.label};
-}
-
-void LSecondaryButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    LButtonLook l = look();
-    paintRounded(painter, rect(), LRadius::control, shownFill());
-    l.labelStyle.colour = shownLabel();
-    secondaryContent(_spec, l).paint(painter, QRectF(rect()).adjusted(l.sideInset, 0, -l.sideInset, 0), l.labelStyle);
-}
-
-namespace {
-
-LTextStyle backLabelStyle()
-{
-    LTextStyle style;
-    style.size = 14;
-    style.weight = 700;
-    style.colour = QColor::fromRgba(LPalette::ink);
-    return style;
-}
-
-constexpr qreal backInset = 14;
-
-} // namespace
 
 LBackButton::LBackButton(LBackButtonSpec spec, QWidget *parent)
-    : LButtonBase(parent)
+    : LLookButton(parent)
 {
     setSpec(std::move(spec));
 }
@@ -234,48 +187,18 @@ LBackButton::LBackButton(LBackButtonSpec spec, QWidget *parent)
 void LBackButton::setSpec(LBackButtonSpec spec)
 {
     _spec = std::move(spec);
-    setObjectName(_spec.key);
-    setText(_spec.label);
-    setAccessibleName(_spec.label);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setPressAction(_spec.onPressed);
-    updateGeometry();
-    update();
+    applyIdentity(_spec.key, _spec.label, _spec.onPressed);
 }
 
-LButtonContent LBackButton::content() const
+LButtonContent LBackButton::contentFor(const LButtonLook &look) const
 {
     LButtonContent row{.label = _spec.label,
                        .keyHint = QStringLiteral("Esc"),
                        .icon = {.markup = LControlGlyphs::backArrow(), .strokeWidth = 2.2},
-                       .iconColour = QColor::fromRgba(LPalette::ink)};
+                       .iconColour = look.icon};
     row.hintGap = 8;
     return row;
-}
-
-QSize LBackButton::sizeHint() const
-{
-    return buttonSize(content().naturalWidth(backLabelStyle()), backInset, 40);
-}
-
-QSize LBackButton::minimumSizeHint() const { return buttonSize(content().fixedWidth(), backInset, 40); }
-
-std::pair<QColor, QColor> LBackButton::targetColours() const
-{
-    const QColor ink = QColor::fromRgba(LPalette::ink);
-    const LButtonState now = state();
-    const QColor overlay = now == LButtonState::pressed ? withOpacity(ink, 0.10)
-                           : isHighlighted(now)         ? withOpacity(ink, 0.04)
-                                                        : QColor(Qt::transparent);
-    return {blendOver(QColor::fromRgba(LPalette::quietFill), overlay), ink};
-}
-
-void LBackButton::paintEvent(QPaintEvent *)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    paintRounded(painter, rect(), LRadius::control, shownFill());
-    content().paint(painter, QRectF(rect()).adjusted(backInset, 0, -backInset, 0), backLabelStyle());
 }
 
 LIconButton::LIconButton(LIconButtonSpec spec, QWidget *parent)
@@ -287,12 +210,9 @@ LIconButton::LIconButton(LIconButtonSpec spec, QWidget *parent)
 void LIconButton::setSpec(LIconButtonSpec spec)
 {
     _spec = std::move(spec);
-    setObjectName(_spec.key);
     setToolTip(_spec.tooltip.value_or(QString()));
-    setAccessibleName(_spec.tooltip.value_or(QString()));
     setFixedSize(int(std::ceil(_spec.size)), int(std::ceil(_spec.size)));
-    setPressAction(_spec.onPressed);
-    update();
+    applyIdentity(_spec.key, _spec.tooltip.value_or(QString()), _spec.onPressed);
 }
 
 QColor LIconButton::iconColour() const
@@ -303,15 +223,14 @@ QColor LIconButton::iconColour() const
     return _spec.colour.value_or(QColor::fromRgba(LPalette::secondaryText));
 }
 
-QSize LIconButton::sizeHint() const { return {int(std::ceil(_spec.size)), int(std::ceil(_spec.size))}; }
+QSize LIconButton::sizeHint() const
+{
+    return {int(std::ceil(_spec.size)), int(std::ceil(_spec.size))};
+}
 
 std::pair<QColor, QColor> LIconButton::targetColours() const
 {
-    const QColor ink = QColor::fromRgba(LPalette::ink);
-    const LButtonState now = state();
-    const QColor overlay = now == LButtonState::pressed ? withOpacity(ink, 0.10)
-                           : isHighlighted(now)         ? withOpacity(ink, 0.04)
-                                                        : QColor(Qt::transparent);
+    const QColor overlay = stateOverlay(state(), QColor::fromRgba(LPalette::ink), 0.04, 0.10);
     const QColor base = _spec.round ? QColor(Qt::transparent) : QColor::fromRgba(LPalette::quietFill);
     return {blendOver(base, overlay), iconColour()};
 }
@@ -326,7 +245,7 @@ void LIconButton::paintEvent(QPaintEvent *)
         painter.setBrush(shownFill());
         painter.drawEllipse(box);
     } else {
-        paintRounded(painter, box, LRadius::control, shownFill());
+        fillRounded(painter, box, LRadius::control, shownFill());
     }
     const qreal side = _spec.icon.size.value_or(17);
     const QColor colour = _spec.icon.colour.value_or(iconColour());
@@ -343,13 +262,8 @@ LLinkButton::LLinkButton(LLinkButtonSpec spec, QWidget *parent)
 void LLinkButton::setSpec(LLinkButtonSpec spec)
 {
     _spec = std::move(spec);
-    setObjectName(_spec.key);
-    setText(_spec.label);
-    setAccessibleName(_spec.label);
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
-    setPressAction(_spec.onPressed);
-    updateGeometry();
-    update();
+    applyIdentity(_spec.key, _spec.label, _spec.onPressed);
 }
 
 QColor LLinkButton::labelColour() const
@@ -376,18 +290,14 @@ QSize LLinkButton::sizeHint() const
 
 std::pair<QColor, QColor> LLinkButton::targetColours() const
 {
-    const LButtonState now = state();
-    const QColor overlay = now == LButtonState::pressed ? withOpacity(_spec.colour, 0.12)
-                           : isHighlighted(now)         ? withOpacity(_spec.colour, 0.08)
-                                                        : QColor(Qt::transparent);
-    return {overlay, labelColour()};
+    return {stateOverlay(state(), _spec.colour, 0.08, 0.12), labelColour()};
 }
 
 void LLinkButton::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    paintRounded(painter, rect(), LRadius::control, shownFill());
+    fillRounded(painter, rect(), LRadius::control, shownFill());
     LButtonContent row{.label = _spec.label, .icon = _spec.icon, .iconColour = labelColour()};
     row.iconGap = 6;
     LTextStyle style = labelStyle();

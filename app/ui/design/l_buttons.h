@@ -79,8 +79,29 @@ struct LButtonLook
 
 LButtonLook primaryButtonLook(const LPrimaryButtonSpec &spec, LButtonState state);
 LButtonLook secondaryButtonLook(const LSecondaryButtonSpec &spec, LButtonState state);
+LButtonLook backButtonLook(LButtonState state);
 
-class LPrimaryButton final : public LButtonBase
+// A button drawn from its look in the current state: a rounded fill with its overlay and the
+// content row. The fill and label colours change over 90 ms between states.
+class LLookButton : public LButtonBase
+{
+    Q_OBJECT
+
+public:
+    LButtonLook look() const { return lookFor(state()); }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    explicit LLookButton(QWidget *parent);
+    virtual LButtonLook lookFor(LButtonState state) const = 0;
+    virtual LButtonContent contentFor(const LButtonLook &look) const = 0;
+    std::pair<QColor, QColor> targetColours() const override;
+    void paintEvent(QPaintEvent *event) override;
+};
+
+class LPrimaryButton final : public LLookButton
 {
     Q_OBJECT
 
@@ -88,20 +109,16 @@ public:
     explicit LPrimaryButton(LPrimaryButtonSpec spec, QWidget *parent = nullptr);
     void setSpec(LPrimaryButtonSpec spec);
     const LPrimaryButtonSpec &spec() const { return _spec; }
-    LButtonLook look() const { return primaryButtonLook(_spec, state()); }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
-    std::pair<QColor, QColor> targetColours() const override;
-    void paintEvent(QPaintEvent *event) override;
+    LButtonLook lookFor(LButtonState state) const override { return primaryButtonLook(_spec, state); }
+    LButtonContent contentFor(const LButtonLook &look) const override;
 
 private:
     LPrimaryButtonSpec _spec;
 };
 
-class LSecondaryButton final : public LButtonBase
+class LSecondaryButton final : public LLookButton
 {
     Q_OBJECT
 
@@ -109,20 +126,16 @@ public:
     explicit LSecondaryButton(LSecondaryButtonSpec spec, QWidget *parent = nullptr);
     void setSpec(LSecondaryButtonSpec spec);
     const LSecondaryButtonSpec &spec() const { return _spec; }
-    LButtonLook look() const { return secondaryButtonLook(_spec, state()); }
-
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
 
 protected:
-    std::pair<QColor, QColor> targetColours() const override;
-    void paintEvent(QPaintEvent *event) override;
+    LButtonLook lookFor(LButtonState state) const override { return secondaryButtonLook(_spec, state); }
+    LButtonContent contentFor(const LButtonLook &look) const override;
 
 private:
     LSecondaryButtonSpec _spec;
 };
 
-class LBackButton final : public LButtonBase
+class LBackButton final : public LLookButton
 {
     Q_OBJECT
 
@@ -130,15 +143,11 @@ public:
     explicit LBackButton(LBackButtonSpec spec, QWidget *parent = nullptr);
     void setSpec(LBackButtonSpec spec);
 
-    QSize sizeHint() const override;
-    QSize minimumSizeHint() const override;
-
 protected:
-    std::pair<QColor, QColor> targetColours() const override;
-    void paintEvent(QPaintEvent *event) override;
+    LButtonLook lookFor(LButtonState state) const override { return backButtonLook(state); }
+    LButtonContent contentFor(const LButtonLook &look) const override;
 
 private:
-    LButtonContent content() const;
     LBackButtonSpec _spec;
 };
 

@@ -1,6 +1,6 @@
 #include "ui/design/l_choice_chips.h"
 
-#include "ui/design/l_shadow.h"
+#include "ui/design/l_paint.h"
 #include "ui/design/l_text_label.h"
 
 #include <QHBoxLayout>
@@ -14,14 +14,6 @@
 namespace {
 
 constexpr int borderMs = 200;
-
-QColor mixColours(const QColor &from, const QColor &to, qreal t)
-{
-    return QColor::fromRgbF(float(from.redF() + (to.redF() - from.redF()) * t),
-                            float(from.greenF() + (to.greenF() - from.greenF()) * t),
-                            float(from.blueF() + (to.blueF() - from.blueF()) * t),
-                            float(from.alphaF() + (to.alphaF() - from.alphaF()) * t));
-}
 
 LTextStyle chipLabel(bool selected)
 {
@@ -45,6 +37,15 @@ void paintCentred(QPainter &painter, const QRectF &box, const QString &text, con
     const qreal line = style.lineBox();
     paintText(painter, QRectF(box.left(), box.center().y() - line / 2, box.width(), line), text, style, 1,
               Qt::AlignHCenter);
+}
+
+// What a face does when tapped: report its value, or nothing when there is no callback.
+std::function<void()> reportValue(const LChoiceAction &onChanged, const QVariant &value)
+{
+    if (!onChanged) {
+        return {};
+    }
+    return [onChanged, value] { onChanged(value); };
 }
 
 } // namespace
@@ -131,7 +132,8 @@ void LChoiceChip::paintEvent(QPaintEvent *)
     painter.setRenderHint(QPainter::Antialiasing);
     const QRectF box = rect();
     painter.setPen(Qt::NoPen);
-    painter.setBrush(isSelected() ? withOpacity(LPalette::accent, 0.06) : QColor::fromRgba(LPalette::quietFill));
+    painter.setBrush(isSelected() ? withOpacity(LPalette::accent, 0.06)
+                                  : QColor::fromRgba(LPalette::quietFill));
     painter.drawRoundedRect(box, LRadius::control, LRadius::control);
     if (borderProgress() > 0) {
         painter.setPen(QPen(withOpacity(LPalette::accent, borderProgress()), 2));
@@ -154,11 +156,8 @@ LChoiceChips::LChoiceChips(const QList<LChoice> &options, const QVariant &select
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(int(gap));
     for (const LChoice &choice : options) {
-        std::function<void()> tap;
-        if (onChanged) {
-            tap = [onChanged, value = choice.value] { onChanged(value); };
-        }
-        auto *chip = new LChoiceChip(choice, selected.isValid() && choice.value == selected, tap, minHeight);
+        auto *chip = new LChoiceChip(choice, selected.isValid() && choice.value == selected,
+                                     reportValue(onChanged, choice.value), minHeight);
         _chips.append({choice.value, chip});
         row->addWidget(chip, 1);
     }
@@ -184,7 +183,8 @@ LFilterPill::LFilterPill(LFilterPillSpec spec, QWidget *parent)
 
 QSize LFilterPill::sizeHint() const
 {
-    return {int(std::ceil(naturalTextWidth(_spec.label, pillLabel(_spec.selected)) + 24)), int(std::ceil(_spec.height))};
+    return {int(std::ceil(naturalTextWidth(_spec.label, pillLabel(_spec.selected)) + 24)),
+            int(std::ceil(_spec.height))};
 }
 
 void LFilterPill::paintEvent(QPaintEvent *)
@@ -206,14 +206,10 @@ LChoicePills::LChoicePills(const QList<LChoice> &options, const QVariant &select
     : QWidget(parent)
 {
     for (const LChoice &choice : options) {
-        std::function<void()> tap;
-        if (onChanged) {
-            tap = [onChanged, value = choice.value] { onChanged(value); };
-        }
         _pills.append(new LFilterPill({.key = choice.key,
                                        .label = choice.label,
                                        .selected = selected.isValid() && choice.value == selected,
-                                       .onTap = tap,
+                                       .onTap = reportValue(onChanged, choice.value),
                                        .height = 32},
                                       this));
     }
@@ -254,7 +250,10 @@ QSize LChoicePills::sizeHint() const
     return {width, flow(width, false)};
 }
 
-int LChoicePills::heightForWidth(int width) const { return flow(width, false); }
+int LChoicePills::heightForWidth(int width) const
+{
+    return flow(width, false);
+}
 
 void LChoicePills::resizeEvent(QResizeEvent *event)
 {
@@ -308,11 +307,8 @@ LSegmented::LSegmented(const QList<std::pair<QVariant, QString>> &options, const
     , _selected(selected)
 {
     for (const auto &[value, label] : options) {
-        std::function<void()> tap;
-        if (onChanged) {
-            tap = [onChanged, v = value] { onChanged(v); };
-        }
-        auto *segment = new SegmentArea(label, selected.isValid() && value == selected, tap, this);
+        auto *segment = new SegmentArea(label, selected.isValid() && value == selected,
+                                        reportValue(onChanged, value), this);
         segment->setObjectName(QStringLiteral("segment-") + choiceValueText(value));
         _segments.append(segment);
     }
@@ -350,7 +346,8 @@ void LSegmented::resizeEvent(QResizeEvent *event)
     qreal x = trackInset;
     const QList<qreal> widths = segmentWidths();
     for (int i = 0; i < _segments.size(); ++i) {
-        _segments.at(i)->setGeometry(QRectF(x * s, trackInset * s, widths.at(i) * s, segmentHeight * s).toRect());
+        _segments.at(i)->setGeometry(
+            QRectF(x * s, trackInset * s, widths.at(i) * s, segmentHeight * s).toRect());
         x += widths.at(i);
     }
 }
@@ -372,7 +369,8 @@ void LSegmented::paintEvent(QPaintEvent *)
         LTextStyle style = segmentLabel;
         style.colour = QColor::fromRgba(selected ? LPalette::ink : LPalette::secondaryText);
         if (selected) {
-            paintShadow(painter, box, LRadius::control, LRadius::control, {withOpacity(LPalette::ink, 0.03), 1, 2});
+            paintShadow(painter, box, LRadius::control, LRadius::control,
+                        {withOpacity(LPalette::ink, 0.03), 1, 2});
             painter.setPen(Qt::NoPen);
             painter.setBrush(Qt::white);
             painter.drawRoundedRect(box, LRadius::control, LRadius::control);
@@ -417,7 +415,10 @@ QString LBrandTile::initials(const QString &name)
     return result.toUpper();
 }
 
-QSize LBrandTile::sizeHint() const { return {240, 44 + 22}; }
+QSize LBrandTile::sizeHint() const
+{
+    return {240, 44 + 22};
+}
 
 void LBrandTile::paintEvent(QPaintEvent *)
 {
@@ -430,10 +431,12 @@ void LBrandTile::paintEvent(QPaintEvent *)
     // The border moves from the 1-wide line to the 2-wide blue over 200 ms.
     const qreal t = borderProgress();
     const qreal borderWidth = 1 + t;
-    painter.setPen(QPen(mixColours(QColor::fromRgba(LPalette::line), QColor::fromRgba(LPalette::accent), t), borderWidth));
+    painter.setPen(QPen(mixColours(QColor::fromRgba(LPalette::line), QColor::fromRgba(LPalette::accent), t),
+                        borderWidth));
     painter.setBrush(Qt::NoBrush);
     const qreal half = borderWidth / 2;
-    painter.drawRoundedRect(box.adjusted(half, half, -half, -half), LRadius::control - half, LRadius::control - half);
+    painter.drawRoundedRect(box.adjusted(half, half, -half, -half), LRadius::control - half,
+                            LRadius::control - half);
     const LBrandTileColours colours = brandTileColours(_spec.paletteIndex);
     const QRectF badge(12, box.center().y() - 22, 44, 44);
     painter.setPen(Qt::NoPen);
@@ -448,5 +451,6 @@ void LBrandTile::paintEvent(QPaintEvent *)
     const qreal column = title.lineBox() + subtitle.lineBox();
     const qreal top = box.center().y() - column / 2;
     paintText(painter, QRectF(left, top, textWidth, title.lineBox()), _spec.title, title, 1);
-    paintText(painter, QRectF(left, top + title.lineBox(), textWidth, subtitle.lineBox()), _spec.subtitle, subtitle, 1);
+    paintText(painter, QRectF(left, top + title.lineBox(), textWidth, subtitle.lineBox()), _spec.subtitle,
+              subtitle, 1);
 }

@@ -70,8 +70,8 @@ class LChoiceChips final : public QWidget
     Q_OBJECT
 
 public:
-    LChoiceChips(const QList<LChoice> &options, const QVariant &selected, LChoiceAction onChanged, qreal minHeight = 48,
-                 qreal gap = 8, QWidget *parent = nullptr);
+    LChoiceChips(const QList<LChoice> &options, const QVariant &selected, LChoiceAction onChanged,
+                 qreal minHeight = 48, qreal gap = 8, QWidget *parent = nullptr);
     // Shows another selected value, as a screen does after the callback.
     void setSelected(const QVariant &selected);
 
@@ -134,8 +134,8 @@ class LSegmented final : public QWidget
     Q_OBJECT
 
 public:
-    LSegmented(const QList<std::pair<QVariant, QString>> &options, const QVariant &selected, LChoiceAction onChanged,
-               QWidget *parent = nullptr);
+    LSegmented(const QList<std::pair<QVariant, QString>> &options, const QVariant &selected,
+               LChoiceAction onChanged, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, 0}; }

@@ -4,17 +4,16 @@
 #include "ui/design/l_dialog_boxes.h"
 #include "ui/design/l_icons.h"
 #include "ui/design/l_overlay.h"
-#include "ui/design/l_shadow.h"
+#include "ui/design/l_paint.h"
 #include "ui/design/l_text_label.h"
 
 #include <QBoxLayout>
+#include <QCoro/QCoroSignal>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
 #include <QScrollBar>
-
-#include <QCoro/QCoroSignal>
 
 #include <cmath>
 
@@ -136,6 +135,11 @@ LDialog::LDialog(LDialogSpec spec, QWidget *parent)
     , _card(new DialogCard(this))
 {
     setObjectName(_spec.key);
+    parkGivenControls();
+}
+
+void LDialog::parkGivenControls()
+{
     for (QWidget *item : _spec.body + _spec.side + _spec.actions) {
         item->setParent(this);
         item->hide();
@@ -146,7 +150,10 @@ LDialog::LDialog(LDialogSpec spec, QWidget *parent)
     }
 }
 
-bool LDialog::isShort(const QWidget *context) { return LBreakpoints::isShortWindow(windowSizeOf(context).height()); }
+bool LDialog::isShort(const QWidget *context)
+{
+    return LBreakpoints::isShortWindow(windowSizeOf(context).height());
+}
 
 LDialogFrameInput LDialog::frameInput() const
 {
@@ -280,14 +287,7 @@ QWidget *LDialog::buildActionBand()
 void LDialog::rebuild()
 {
     // The spec's controls move into the new layouts; only the frame's own parts are dropped.
-    for (QWidget *item : _spec.body + _spec.side + _spec.actions) {
-        item->setParent(this);
-        item->hide();
-    }
-    if (_spec.headerExtra != nullptr) {
-        _spec.headerExtra->setParent(this);
-        _spec.headerExtra->hide();
-    }
+    parkGivenControls();
     delete _card->layout();
     for (QWidget *child : _card->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         delete child;
@@ -384,8 +384,8 @@ LDialogActions::LDialogActions(const QList<QWidget *> &actions, QWidget *parent)
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
-LRoute *showLDialog(QWidget *context, const LDialogBuilder &builder, std::function<void(const QVariant &)> onClosed,
-                    bool barrierDismissible)
+LRoute *showLDialog(QWidget *context, const LDialogBuilder &builder,
+                    std::function<void(const QVariant &)> onClosed, bool barrierDismissible)
 {
     if (context == nullptr) {
         if (onClosed) {
@@ -421,14 +421,12 @@ LRoute *showLConfirm(QWidget *context, const LConfirmSpec &spec, std::function<v
 {
     const auto builder = [spec](LRoute &route) -> QWidget * {
         QPointer<LRoute> target(&route);
-        auto *cancel = new LSecondaryButton({.key = spec.cancelKey,
-                                             .label = spec.cancelLabel,
-                                             .onPressed =
-                                                 [target] {
-                                                     if (target) {
-                                                         target->close(false);
-                                                     }
-                                                 }});
+        auto *cancel =
+            new LSecondaryButton({.key = spec.cancelKey, .label = spec.cancelLabel, .onPressed = [target] {
+                                      if (target) {
+                                          target->close(false);
+                                      }
+                                  }});
         auto *confirm = new LPrimaryButton({.key = spec.confirmKey,
                                             .label = spec.confirmLabel,
                                             .onPressed =

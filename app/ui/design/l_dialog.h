@@ -55,6 +55,8 @@ protected:
 
 private:
     LDialogFrameInput frameInput() const;
+    // Holds the given controls aside while the frame's own parts are rebuilt around them.
+    void parkGivenControls();
     void rebuild();
     void placeCard();
     QWidget *buildHeading();
@@ -89,7 +91,8 @@ using LDialogBuilder = std::function<QWidget *(LRoute &route)>;
 LRoute *showLDialog(QWidget *context, const LDialogBuilder &builder,
                     std::function<void(const QVariant &)> onClosed = {}, bool barrierDismissible = true);
 // The same, awaited.
-QCoro::Task<QVariant> showLDialogAsync(QWidget *context, LDialogBuilder builder, bool barrierDismissible = true);
+QCoro::Task<QVariant> showLDialogAsync(QWidget *context, LDialogBuilder builder,
+                                       bool barrierDismissible = true);
 
 // The ready-made yes/no question.
 struct LConfirmSpec

@@ -2,6 +2,7 @@
 
 #include "ui/design/l_icons.h"
 #include "ui/design/l_overlay.h"
+#include "ui/design/l_paint.h"
 #include "ui/design/l_text_label.h"
 #include "ui/line_icon/line_icon.h"
 
@@ -29,7 +30,10 @@ LTextStyle noteStyle(LTone tone)
     return style;
 }
 
-qreal noteTextWidth(qreal width) { return width - 2 * noteInsetX - noteIcon - noteGap; }
+qreal noteTextWidth(qreal width)
+{
+    return width - 2 * noteInsetX - noteIcon - noteGap;
+}
 
 } // namespace
 
@@ -67,9 +71,7 @@ void LNote::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const LToneColors colours = toneColors(_tone);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(colours.tint));
-    painter.drawRoundedRect(rect(), LRadius::control, LRadius::control);
+    fillRounded(painter, rect(), LRadius::control, QColor::fromRgba(colours.tint));
     paintLineIcon(painter, QRectF(noteInsetX, noteInsetY + 1, noteIcon, noteIcon), _icon,
                   QColor::fromRgba(colours.ink), 1.8);
     const qreal x = noteInsetX + noteIcon + noteGap;
@@ -106,9 +108,7 @@ void LInfoBox::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(_fill);
-    painter.drawRoundedRect(rect(), LRadius::control, LRadius::control);
+    fillRounded(painter, rect(), LRadius::control, _fill);
 }
 
 LDialogIcon::LDialogIcon(const QString &icon, LTone tone, qreal size, QWidget *parent)
@@ -125,9 +125,7 @@ void LDialogIcon::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     const LToneColors colours = toneColors(_tone);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(colours.tint));
-    painter.drawRoundedRect(QRectF(0, 0, _size, _size), LRadius::control, LRadius::control);
+    fillRounded(painter, QRectF(0, 0, _size, _size), LRadius::control, QColor::fromRgba(colours.tint));
     const qreal side = _size / 2;
     paintLineIcon(painter, QRectF((_size - side) / 2, (_size - side) / 2, side, side), _icon,
                   QColor::fromRgba(colours.accent), 1.8);

@@ -37,8 +37,8 @@ class LInfoBox final : public QWidget
     Q_OBJECT
 
 public:
-    LInfoBox(const std::optional<QString> &caption, QWidget *child, const std::optional<QColor> &fill = std::nullopt,
-             QWidget *parent = nullptr);
+    LInfoBox(const std::optional<QString> &caption, QWidget *child,
+             const std::optional<QColor> &fill = std::nullopt, QWidget *parent = nullptr);
 
 protected:
     void paintEvent(QPaintEvent *event) override;

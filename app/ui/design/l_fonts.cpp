@@ -21,7 +21,10 @@ double logicalDpi()
     return dpi > 0 ? dpi : 96.0;
 }
 
-QFont::Weight cssWeight(int weight) { return static_cast<QFont::Weight>(qBound(100, weight, 900)); }
+QFont::Weight cssWeight(int weight)
+{
+    return static_cast<QFont::Weight>(qBound(100, weight, 900));
+}
 
 QFont sizedFont(const QString &family, qreal pixelSize, int weight)
 {

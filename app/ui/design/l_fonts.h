@@ -9,15 +9,12 @@ constexpr char lUiFamily[] = "Plus Jakarta Sans";
 constexpr char lMonoFamily[] = "JetBrains Mono";
 constexpr char lTabularFamily[] = "Lumaro Tabular";
 
-enum class LFigures
-{
-    proportional,
-    tabular
-};
+enum class LFigures { proportional, tabular };
 
 // A font of the interface face at a size in logical pixels (fractions kept), a CSS weight (400 to
 // 800) and a letter spacing in logical pixels.
-QFont lFont(qreal pixelSize, int weight = 400, LFigures figures = LFigures::proportional, qreal letterSpacing = 0);
+QFont lFont(qreal pixelSize, int weight = 400, LFigures figures = LFigures::proportional,
+            qreal letterSpacing = 0);
 QFont lMonoFont(qreal pixelSize, int weight = 400);
 
 // Registers the bundled font files with the application's font database and maps the interface

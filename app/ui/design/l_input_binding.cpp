@@ -27,11 +27,11 @@ Qt::InputMethodHints hintsFor(LKeyboardType type)
 
 bool isSelectionKey(const QKeyEvent *key)
 {
-    return key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) || key->matches(QKeySequence::Paste)
-           || key->matches(QKeySequence::SelectAll) || key->matches(QKeySequence::SelectNextChar)
-           || key->matches(QKeySequence::SelectPreviousChar) || key->matches(QKeySequence::SelectStartOfLine)
-           || key->matches(QKeySequence::SelectEndOfLine) || key->matches(QKeySequence::SelectNextWord)
-           || key->matches(QKeySequence::SelectPreviousWord);
+    return key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut)
+           || key->matches(QKeySequence::Paste) || key->matches(QKeySequence::SelectAll)
+           || key->matches(QKeySequence::SelectNextChar) || key->matches(QKeySequence::SelectPreviousChar)
+           || key->matches(QKeySequence::SelectStartOfLine) || key->matches(QKeySequence::SelectEndOfLine)
+           || key->matches(QKeySequence::SelectNextWord) || key->matches(QKeySequence::SelectPreviousWord);
 }
 
 } // namespace
@@ -41,7 +41,8 @@ LInputBinding::LInputBinding(QWidget *input, LInputBindingSpec spec)
     , _input(input)
     , _spec(std::move(spec))
 {
-    input->setInputMethodHints(hintsFor(_spec.keyboardType) | (_spec.obscured ? Qt::ImhHiddenText : Qt::ImhNone));
+    input->setInputMethodHints(hintsFor(_spec.keyboardType)
+                               | (_spec.obscured ? Qt::ImhHiddenText : Qt::ImhNone));
     input->installEventFilter(this);
     if (auto *line = qobject_cast<QLineEdit *>(input)) {
         if (_spec.maxLength) {

@@ -11,14 +11,7 @@ class LTextController;
 class QWidget;
 
 // How the system's on-screen keyboard should read an input; on a desktop it sets input hints.
-enum class LKeyboardType
-{
-    text,
-    multiline,
-    number,
-    decimal,
-    phone
-};
+enum class LKeyboardType { text, multiline, number, decimal, phone };
 
 // A filter applied to typing: given the text before and after an edit, the text to keep.
 using LInputFilter = std::function<QString(const QString &before, const QString &after)>;

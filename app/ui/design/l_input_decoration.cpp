@@ -131,7 +131,10 @@ bool LDecoratedInput::inputHasFocus() const
     return focus != nullptr && (focus == _input || _input->isAncestorOf(focus));
 }
 
-bool LDecoratedInput::labelFloats() const { return inputHasFocus() || !inputText(_input).isEmpty(); }
+bool LDecoratedInput::labelFloats() const
+{
+    return inputHasFocus() || !inputText(_input).isEmpty();
+}
 
 qreal LDecoratedInput::inputHeight() const
 {
@@ -183,7 +186,10 @@ std::optional<QString> LDecoratedInput::underText() const
     return _decoration.hasError() ? _decoration.spec.errorText : _decoration.spec.helperText;
 }
 
-QRectF LDecoratedInput::boxRect() const { return {0, 0, qreal(width()), boxHeight()}; }
+QRectF LDecoratedInput::boxRect() const
+{
+    return {0, 0, qreal(width()), boxHeight()};
+}
 
 QSize LDecoratedInput::sizeHint() const
 {
@@ -203,7 +209,8 @@ int LDecoratedInput::heightForWidth(int width) const
     if (const std::optional<QString> under = underText()) {
         const LTextStyle &style = _decoration.hasError() ? _decoration.errorStyle : _decoration.helperStyle;
         const qreal inset = _decoration.padding.left() + _decoration.padding.right();
-        height += underGap + layoutText(*under, style, width - inset, _decoration.helperMaxLines).size.height();
+        height +=
+            underGap + layoutText(*under, style, width - inset, _decoration.helperMaxLines).size.height();
     }
     return int(std::ceil(height));
 }
@@ -218,10 +225,12 @@ void LDecoratedInput::placeInput()
         top = (*_decoration.boxHeight - inputHeight()) / 2;
     }
     const qreal left = leadingWidth();
-    _input->setGeometry(QRectF(left, top, std::max<qreal>(0, width() - left - trailingWidth()), inputHeight()).toRect());
+    _input->setGeometry(
+        QRectF(left, top, std::max<qreal>(0, width() - left - trailingWidth()), inputHeight()).toRect());
     if (QWidget *icon = _decoration.spec.prefixIcon) {
         const QSize size = icon->sizeHint();
-        const qreal x = _decoration.startIconLeft > 0 ? _decoration.startIconLeft : _decoration.padding.left();
+        const qreal x =
+            _decoration.startIconLeft > 0 ? _decoration.startIconLeft : _decoration.padding.left();
         icon->setGeometry(int(x), int((boxHeight() - size.height()) / 2), size.width(), size.height());
     }
 }
@@ -259,9 +268,10 @@ void LDecoratedInput::paintEvent(QPaintEvent *)
     const QRectF inputRect = _input->geometry();
     if (!_decoration.spec.icon.isEmpty() && _decoration.spec.prefixIcon == nullptr) {
         const qreal side = _decoration.startIconSize;
-        const qreal x = _decoration.startIconLeft > 0 ? _decoration.startIconLeft : _decoration.padding.left();
-        paintLineIcon(painter, QRectF(x, inputRect.center().y() - side / 2, side, side), _decoration.spec.icon,
-                      QColor::fromRgba(LPalette::faint), _decoration.startIconStroke);
+        const qreal x =
+            _decoration.startIconLeft > 0 ? _decoration.startIconLeft : _decoration.padding.left();
+        paintLineIcon(painter, QRectF(x, inputRect.center().y() - side / 2, side, side),
+                      _decoration.spec.icon, QColor::fromRgba(LPalette::faint), _decoration.startIconStroke);
     }
     const auto middleRow = [&](const LTextStyle &style) {
         return QRectF(0, inputRect.center().y() - style.lineBox() / 2, 0, style.lineBox());
@@ -286,7 +296,8 @@ void LDecoratedInput::paintEvent(QPaintEvent *)
     if (labelled) {
         if (labelFloats()) {
             const LTextStyle &style = _decoration.floatingLabelStyle;
-            paintText(painter, QRectF(inputRect.left(), _decoration.padding.top(), inputRect.width(), style.lineBox()),
+            paintText(painter,
+                      QRectF(inputRect.left(), _decoration.padding.top(), inputRect.width(), style.lineBox()),
                       *_decoration.spec.label, style, 1);
         } else {
             const LTextStyle &style = _decoration.labelStyle;

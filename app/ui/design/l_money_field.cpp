@@ -28,9 +28,11 @@ LTextLabel *fieldLabel(const QString &text)
 
 LInputDecoration textFieldDecoration(const LTextFieldSpec &spec)
 {
-    LInputDecoration decoration = lInputDecoration({.hint = spec.hint, .helperText = spec.helpText, .errorText = spec.error});
+    LInputDecoration decoration =
+        lInputDecoration({.hint = spec.hint, .helperText = spec.helpText, .errorText = spec.error});
     decoration.hintStyle = {.size = 15, .weight = 400, .colour = QColor::fromRgba(LPalette::faint)};
-    decoration.helperStyle = {.size = 13, .weight = 400, .colour = QColor::fromRgba(LPalette::muted), .lineHeight = 1.5};
+    decoration.helperStyle = {
+        .size = 13, .weight = 400, .colour = QColor::fromRgba(LPalette::muted), .lineHeight = 1.5};
     decoration.helperMaxLines = 3;
     decoration.errorStyle = {.size = 13, .weight = 400, .colour = QColor::fromRgba(LPalette::danger)};
     decoration.padding = QMarginsF(14, 13, 14, 13);
@@ -134,7 +136,10 @@ QColor LMoneyField::boxFill() const
     return QColor::fromRgba(_spec.error ? LPalette::dangerFill : LPalette::quietFill);
 }
 
-QColor LMoneyField::boxBorder() const { return QColor::fromRgba(_spec.error ? LPalette::danger : LPalette::accent); }
+QColor LMoneyField::boxBorder() const
+{
+    return QColor::fromRgba(_spec.error ? LPalette::danger : LPalette::accent);
+}
 
 LTextStyle LMoneyField::sideStyle() const
 {
@@ -144,9 +149,15 @@ LTextStyle LMoneyField::sideStyle() const
             .figures = LFigures::tabular};
 }
 
-qreal LMoneyField::labelBlock() const { return _spec.label ? fieldLabelStyle().lineBox() + 7 : 0; }
+qreal LMoneyField::labelBlock() const
+{
+    return _spec.label ? fieldLabelStyle().lineBox() + 7 : 0;
+}
 
-qreal LMoneyField::boxHeight() const { return 2 * boxInsetY + 2 * figurePad + QFontMetricsF(_input->font()).height(); }
+qreal LMoneyField::boxHeight() const
+{
+    return 2 * boxInsetY + 2 * figurePad + QFontMetricsF(_input->font()).height();
+}
 
 qreal LMoneyField::inputLeft() const
 {
@@ -157,9 +168,15 @@ qreal LMoneyField::inputLeft() const
     return left;
 }
 
-QSize LMoneyField::sizeHint() const { return {320, heightForWidth(320)}; }
+QSize LMoneyField::sizeHint() const
+{
+    return {320, heightForWidth(320)};
+}
 
-QSize LMoneyField::minimumSizeHint() const { return {int(inputLeft() + 60), heightForWidth(160)}; }
+QSize LMoneyField::minimumSizeHint() const
+{
+    return {int(inputLeft() + 60), heightForWidth(160)};
+}
 
 int LMoneyField::heightForWidth(int width) const
 {
@@ -180,9 +197,9 @@ void LMoneyField::resizeEvent(QResizeEvent *event)
         right -= naturalTextWidth(*_spec.suffix, sideStyle()) + suffixGap;
     }
     const qreal left = inputLeft();
-    _input->setGeometry(QRectF(left, _box.top() + boxInsetY + figurePad, right - left,
-                               QFontMetricsF(_input->font()).height())
-                            .toRect());
+    _input->setGeometry(
+        QRectF(left, _box.top() + boxInsetY + figurePad, right - left, QFontMetricsF(_input->font()).height())
+            .toRect());
 }
 
 void LMoneyField::paintEvent(QPaintEvent *)
@@ -190,7 +207,8 @@ void LMoneyField::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     if (_spec.label) {
-        paintText(painter, QRectF(0, 0, width(), fieldLabelStyle().lineBox()), *_spec.label, fieldLabelStyle(), 1);
+        paintText(painter, QRectF(0, 0, width(), fieldLabelStyle().lineBox()), *_spec.label,
+                  fieldLabelStyle(), 1);
     }
     // The border shows whether or not the input has the focus.
     painter.setPen(QPen(boxBorder(), 2));
@@ -199,19 +217,21 @@ void LMoneyField::paintEvent(QPaintEvent *)
     const LTextStyle side = sideStyle();
     const qreal middle = _input->geometry().center().y();
     if (_spec.prefix) {
-        paintText(painter, QRectF(boxInsetX, middle - side.lineBox() / 2, naturalTextWidth(*_spec.prefix, side) + 1,
-                                  side.lineBox()),
+        paintText(painter,
+                  QRectF(boxInsetX, middle - side.lineBox() / 2, naturalTextWidth(*_spec.prefix, side) + 1,
+                         side.lineBox()),
                   *_spec.prefix, side, 1);
     }
     if (_spec.suffix) {
         const qreal w = naturalTextWidth(*_spec.suffix, side);
-        paintText(painter, QRectF(_box.right() - boxInsetX - w, middle - side.lineBox() / 2, w + 1, side.lineBox()),
+        paintText(painter,
+                  QRectF(_box.right() - boxInsetX - w, middle - side.lineBox() / 2, w + 1, side.lineBox()),
                   *_spec.suffix, side, 1);
     }
     const std::optional<QString> under = _spec.error ? _spec.error : _spec.helpText;
     if (under) {
-        paintText(painter, QRectF(0, _box.bottom() + underGap, width(), height() - _box.bottom() - underGap), *under,
-                  underStyle(_spec.error.has_value()), 0);
+        paintText(painter, QRectF(0, _box.bottom() + underGap, width(), height() - _box.bottom() - underGap),
+                  *under, underStyle(_spec.error.has_value()), 0);
     }
 }
 

@@ -56,7 +56,10 @@ void LRoute::close(const QVariant &result)
     deleteLater();
 }
 
-bool LRoute::isTopmost() const { return _overlay && _overlay->topmost() == this; }
+bool LRoute::isTopmost() const
+{
+    return _overlay && _overlay->topmost() == this;
+}
 
 LRoute *LRoute::enclosing(const QWidget *inside)
 {

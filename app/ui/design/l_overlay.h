@@ -65,7 +65,8 @@ public:
 
     // Puts a route on top with the content the builder makes filling it; the content closes the
     // route it was built for with LRoute::close.
-    LRoute *push(const std::function<QWidget *(LRoute &)> &build, const QColor &barrier, bool barrierDismissible);
+    LRoute *push(const std::function<QWidget *(LRoute &)> &build, const QColor &barrier,
+                 bool barrierDismissible);
     LRoute *topmost() const;
     QList<LRoute *> routes() const;
 

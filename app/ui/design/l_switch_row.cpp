@@ -1,7 +1,7 @@
 #include "ui/design/l_switch_row.h"
 
 #include "ui/design/l_icons.h"
-#include "ui/design/l_shadow.h"
+#include "ui/design/l_paint.h"
 #include "ui/design/l_text_label.h"
 
 #include <QKeyEvent>
@@ -44,14 +44,6 @@ LTextStyle rowKeyHintStyle()
     style.figures = LFigures::tabular;
     style.colour = QColor::fromRgba(LPalette::faint);
     return style;
-}
-
-QColor mixColour(QRgb from, QRgb to, qreal t)
-{
-    const QColor a = QColor::fromRgba(from);
-    const QColor b = QColor::fromRgba(to);
-    return QColor::fromRgbF(float(a.redF() + (b.redF() - a.redF()) * t), float(a.greenF() + (b.greenF() - a.greenF()) * t),
-                            float(a.blueF() + (b.blueF() - a.blueF()) * t));
 }
 
 } // namespace
@@ -116,7 +108,8 @@ void LCheck::paint(QPainter &painter, QPointF origin, bool value, bool mixed)
         // The border lies inside the box.
         painter.setPen(QPen(QColor::fromRgba(LPalette::uncheckedBorder), 1.5));
         painter.setBrush(QColor::fromRgba(LPalette::surface));
-        painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), LRadius::check - 0.75, LRadius::check - 0.75);
+        painter.drawRoundedRect(box.adjusted(0.75, 0.75, -0.75, -0.75), LRadius::check - 0.75,
+                                LRadius::check - 0.75);
     }
     const QRectF mark(origin + QPointF(2, 2), QSizeF(14, 14));
     if (mixed) {
@@ -168,7 +161,8 @@ void LToggle::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(mixColour(LPalette::uncheckedBorder, LPalette::accent, _position));
+    painter.setBrush(mixColours(QColor::fromRgba(LPalette::uncheckedBorder),
+                                QColor::fromRgba(LPalette::accent), _position));
     painter.drawRoundedRect(QRectF(0, 0, 40, 24), 12, 12);
     const QRectF knob(3 + _position * (40 - 6 - 18), 3, 18, 18);
     paintShadow(painter, knob, 9, 9, {withOpacity(LPalette::ink, LPalette::knobShadowOpacity), 1, 3});
@@ -198,7 +192,8 @@ void LSwitchRow::setSpec(LSwitchRowSpec spec)
 
 qreal LSwitchRow::leadingWidth() const
 {
-    return rowInsetX + checkSide + rowGap + (_spec.icon.isNull() ? 0 : _spec.icon.size.value_or(rowIconSide) + rowGap);
+    return rowInsetX + checkSide + rowGap
+           + (_spec.icon.isNull() ? 0 : _spec.icon.size.value_or(rowIconSide) + rowGap);
 }
 
 qreal LSwitchRow::trailingWidth() const
@@ -206,7 +201,10 @@ qreal LSwitchRow::trailingWidth() const
     return rowInsetX + (_spec.keyHint ? naturalTextWidth(*_spec.keyHint, rowKeyHintStyle()) : 0);
 }
 
-qreal LSwitchRow::textWidth(qreal width) const { return std::max<qreal>(0, width - leadingWidth() - trailingWidth()); }
+qreal LSwitchRow::textWidth(qreal width) const
+{
+    return std::max<qreal>(0, width - leadingWidth() - trailingWidth());
+}
 
 QSize LSwitchRow::sizeHint() const
 {
@@ -218,7 +216,10 @@ QSize LSwitchRow::sizeHint() const
     return {width, heightForWidth(width)};
 }
 
-QSize LSwitchRow::minimumSizeHint() const { return {int(leadingWidth() + trailingWidth() + 40), heightForWidth(200)}; }
+QSize LSwitchRow::minimumSizeHint() const
+{
+    return {int(leadingWidth() + trailingWidth() + 40), heightForWidth(200)};
+}
 
 int LSwitchRow::heightForWidth(int width) const
 {
@@ -251,7 +252,8 @@ void LSwitchRow::paintEvent(QPaintEvent *)
     if (!_spec.icon.isNull()) {
         const qreal side = _spec.icon.size.value_or(rowIconSide);
         paintLineIcon(painter, QRectF(x, middle - side / 2, side, side), _spec.icon.markup,
-                      _spec.icon.colour.value_or(QColor::fromRgba(LPalette::secondaryText)), _spec.icon.strokeWidth);
+                      _spec.icon.colour.value_or(QColor::fromRgba(LPalette::secondaryText)),
+                      _spec.icon.strokeWidth);
         x += side + rowGap;
     }
     const qreal text = textWidth(width());
@@ -271,8 +273,9 @@ void LSwitchRow::paintEvent(QPaintEvent *)
     if (_spec.keyHint) {
         const LTextStyle style = rowKeyHintStyle();
         const qreal hintWidth = naturalTextWidth(*_spec.keyHint, style);
-        paintText(painter, QRectF(width() - rowInsetX - hintWidth, middle - style.lineBox() / 2, hintWidth + 1,
-                                  style.lineBox()),
+        paintText(painter,
+                  QRectF(width() - rowInsetX - hintWidth, middle - style.lineBox() / 2, hintWidth + 1,
+                         style.lineBox()),
                   *_spec.keyHint, style, 0);
     }
 }
@@ -320,7 +323,10 @@ LSettingRow::LSettingRow(LSettingRowSpec spec, QWidget *parent)
     setSizePolicy(policy);
 }
 
-bool LSettingRow::isSideBySide() const { return LBreakpoints::settingRowSideBySide(width()); }
+bool LSettingRow::isSideBySide() const
+{
+    return LBreakpoints::settingRowSideBySide(width());
+}
 
 int LSettingRow::labelHeight(int width) const
 {
@@ -336,7 +342,8 @@ int LSettingRow::controlHeight(int width) const
     if (_spec.control == nullptr) {
         return 0;
     }
-    return _spec.control->hasHeightForWidth() ? _spec.control->heightForWidth(width) : _spec.control->sizeHint().height();
+    return _spec.control->hasHeightForWidth() ? _spec.control->heightForWidth(width)
+                                              : _spec.control->sizeHint().height();
 }
 
 QSize LSettingRow::sizeHint() const
@@ -346,7 +353,10 @@ QSize LSettingRow::sizeHint() const
     return {width, heightForWidth(width)};
 }
 
-QSize LSettingRow::minimumSizeHint() const { return {labelBlockWidth, heightForWidth(labelBlockWidth)}; }
+QSize LSettingRow::minimumSizeHint() const
+{
+    return {labelBlockWidth, heightForWidth(labelBlockWidth)};
+}
 
 int LSettingRow::heightForWidth(int width) const
 {
@@ -365,7 +375,8 @@ void LSettingRow::resizeEvent(QResizeEvent *event)
         const int titleHeight = _title->heightForWidth(blockWidth);
         _title->setGeometry(x, y, blockWidth, titleHeight);
         if (_description != nullptr) {
-            _description->setGeometry(x, y + titleHeight + 2, blockWidth, _description->heightForWidth(blockWidth));
+            _description->setGeometry(x, y + titleHeight + 2, blockWidth,
+                                      _description->heightForWidth(blockWidth));
         }
     };
     if (isSideBySide()) {
@@ -375,8 +386,8 @@ void LSettingRow::resizeEvent(QResizeEvent *event)
         if (_spec.control != nullptr) {
             const int controlWidth = w - labelBlockWidth - sideGap;
             const int control = controlHeight(controlWidth);
-            _spec.control->setGeometry(labelBlockWidth + sideGap, settingInsetY + (inner - control) / 2, controlWidth,
-                                       control);
+            _spec.control->setGeometry(labelBlockWidth + sideGap, settingInsetY + (inner - control) / 2,
+                                       controlWidth, control);
         }
         return;
     }

@@ -70,8 +70,8 @@ qreal naturalTextWidth(const QString &text, const LTextStyle &style)
     return QFontMetricsF(style.font()).horizontalAdvance(text);
 }
 
-void paintText(QPainter &painter, const QRectF &rect, const QString &text, const LTextStyle &style, int maxLines,
-               Qt::Alignment alignment)
+void paintText(QPainter &painter, const QRectF &rect, const QString &text, const LTextStyle &style,
+               int maxLines, Qt::Alignment alignment)
 {
     const LTextLayout layout = layoutText(text, style, rect.width(), maxLines);
     const QFont font = style.font();

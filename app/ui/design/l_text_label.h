@@ -34,8 +34,8 @@ struct LTextLayout
 LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width, int maxLines);
 qreal naturalTextWidth(const QString &text, const LTextStyle &style);
 // Draws text laid out in rect (top-aligned); alignment is horizontal only.
-void paintText(QPainter &painter, const QRectF &rect, const QString &text, const LTextStyle &style, int maxLines,
-               Qt::Alignment alignment = Qt::AlignLeft);
+void paintText(QPainter &painter, const QRectF &rect, const QString &text, const LTextStyle &style,
+               int maxLines, Qt::Alignment alignment = Qt::AlignLeft);
 
 // A text shown in one design-system style. With a line limit of 1 it is one line cut with an
 // ellipsis; with 0 it wraps over as many lines as it needs.

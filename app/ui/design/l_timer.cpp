@@ -22,7 +22,8 @@ private:
 
 LTimerFactory eventLoopTimers()
 {
-    return [](std::chrono::milliseconds duration, std::function<void()> callback) -> std::unique_ptr<LTimerHandle> {
+    return [](std::chrono::milliseconds duration,
+              std::function<void()> callback) -> std::unique_ptr<LTimerHandle> {
         return std::make_unique<EventLoopTimer>(duration, std::move(callback));
     };
 }

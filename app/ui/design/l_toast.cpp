@@ -3,7 +3,7 @@
 #include "ui/design/l_button_base.h"
 #include "ui/design/l_icons.h"
 #include "ui/design/l_overlay.h"
-#include "ui/design/l_shadow.h"
+#include "ui/design/l_paint.h"
 #include "ui/design/l_text_label.h"
 
 #include <QHBoxLayout>
@@ -55,10 +55,9 @@ protected:
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
         const LToneColors colours = toneColors(_tone);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(QColor::fromRgba(colours.tint));
-        painter.drawRoundedRect(rect(), LRadius::toastTile, LRadius::toastTile);
-        paintLineIcon(painter, QRectF(7.5, 7.5, 17, 17), toastIcon(_tone), QColor::fromRgba(colours.accent), 1.9);
+        fillRounded(painter, rect(), LRadius::toastTile, QColor::fromRgba(colours.tint));
+        paintLineIcon(painter, QRectF(7.5, 7.5, 17, 17), toastIcon(_tone), QColor::fromRgba(colours.accent),
+                      1.9);
     }
 
 private:
@@ -73,10 +72,8 @@ public:
         : LButtonBase(nullptr)
         , _label(action.label)
     {
-        setObjectName(action.key);
-        setText(action.label);
         setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-        setPressAction(std::move(press));
+        applyIdentity(action.key, action.label, std::move(press));
     }
 
     QSize sizeHint() const override
@@ -88,20 +85,14 @@ protected:
     std::pair<QColor, QColor> targetColours() const override
     {
         const QColor accent = QColor::fromRgba(LPalette::accent);
-        const LButtonState now = state();
-        const QColor overlay = now == LButtonState::pressed ? withOpacity(accent, 0.12)
-                               : now == LButtonState::idle  ? QColor(Qt::transparent)
-                                                            : withOpacity(accent, 0.08);
-        return {overlay, accent};
+        return {stateOverlay(state(), accent, 0.08, 0.12), accent};
     }
 
     void paintEvent(QPaintEvent *) override
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        painter.setPen(Qt::NoPen);
-        painter.setBrush(shownFill());
-        painter.drawRoundedRect(rect(), LRadius::control, LRadius::control);
+        fillRounded(painter, rect(), LRadius::control, shownFill());
         const LTextStyle style = actionStyle();
         const qreal box = style.lineBox();
         paintText(painter, QRectF(12, (height() - box) / 2, width() - 24, box), _label, style, 1);
@@ -126,8 +117,10 @@ protected:
     {
         QPainter painter(this);
         const QRectF card = QRectF(rect()).adjusted(shadowMargin, shadowMargin, -shadowMargin, -shadowMargin);
-        paintShadow(painter, card, LRadius::control, LRadius::control, {withOpacity(LPalette::ink, 0.04), 1, 2});
-        paintShadow(painter, card, LRadius::control, LRadius::control, {withOpacity(LPalette::ink, 0.05), 8, 24});
+        paintShadow(painter, card, LRadius::control, LRadius::control,
+                    {withOpacity(LPalette::ink, 0.04), 1, 2});
+        paintShadow(painter, card, LRadius::control, LRadius::control,
+                    {withOpacity(LPalette::ink, 0.05), 8, 24});
     }
 };
 
@@ -241,9 +234,7 @@ void LToast::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(LPalette::surface));
-    painter.drawRoundedRect(rect(), LRadius::control, LRadius::control);
+    fillRounded(painter, rect(), LRadius::control, QColor::fromRgba(LPalette::surface));
 }
 
 void LToast::mousePressEvent(QMouseEvent *event)
@@ -267,7 +258,8 @@ void showLToast(QWidget *context, const QString &message, LTone tone, std::chron
     auto *host = new ToastHost(*overlay, message, tone, duration, std::move(action));
     QPointer<ToastHost> alive(host);
     overlay->addEntry(host->shadow(), [alive](QSize window) {
-        return alive ? alive->placement(window).adjusted(-shadowMargin, -shadowMargin, shadowMargin, shadowMargin)
+        return alive ? alive->placement(window).adjusted(-shadowMargin, -shadowMargin, shadowMargin,
+                                                         shadowMargin)
                      : QRect();
     });
     overlay->addEntry(host, [alive](QSize window) { return alive ? alive->placement(window) : QRect(); });

@@ -46,22 +46,64 @@ QColor withOpacity(const QColor &colour, double opacity)
     return result;
 }
 
+QColor mixColours(const QColor &from, const QColor &to, qreal t)
+{
+    const auto lerp = [t](float a, float b) { return a + (b - a) * float(t); };
+    QColor result;
+    result.setRgbF(lerp(from.redF(), to.redF()), lerp(from.greenF(), to.greenF()),
+                   lerp(from.blueF(), to.blueF()), lerp(from.alphaF(), to.alphaF()));
+    return result;
+}
+
 namespace LBreakpoints {
-bool isPhone(int windowWidth) { return windowWidth <= 500; }
-bool isNarrowWindow(int windowWidth) { return windowWidth < 600; }
-bool isShortWindow(int windowHeight) { return windowHeight < 600; }
-bool allowsDialogSide(int windowWidth) { return windowWidth >= 640; }
-bool isBootWide(int windowWidth) { return windowWidth >= 1000; }
-bool isDesk(int windowWidth) { return windowWidth > 1100; }
-bool signalHeaderDropsExtra(int windowWidth) { return windowWidth <= 900; }
+bool isPhone(int windowWidth)
+{
+    return windowWidth <= 500;
+}
+bool isNarrowWindow(int windowWidth)
+{
+    return windowWidth < 600;
+}
+bool isShortWindow(int windowHeight)
+{
+    return windowHeight < 600;
+}
+bool allowsDialogSide(int windowWidth)
+{
+    return windowWidth >= 640;
+}
+bool isBootWide(int windowWidth)
+{
+    return windowWidth >= 1000;
+}
+bool isDesk(int windowWidth)
+{
+    return windowWidth > 1100;
+}
+bool signalHeaderDropsExtra(int windowWidth)
+{
+    return windowWidth <= 900;
+}
 bool isSetupLandscape(QSize window)
 {
     return window.width() >= 900 && window.height() < 1000 && window.width() > window.height();
 }
-bool bootGridUsesColumns(int availableWidth) { return availableWidth >= 520; }
-bool settingRowSideBySide(int availableWidth) { return availableWidth >= 560; }
-bool isNarrowAvailable(int availableWidth) { return availableWidth < 600; }
-bool bootFooterShowsProgress(int availableWidth) { return availableWidth >= 640; }
+bool bootGridUsesColumns(int availableWidth)
+{
+    return availableWidth >= 520;
+}
+bool settingRowSideBySide(int availableWidth)
+{
+    return availableWidth >= 560;
+}
+bool isNarrowAvailable(int availableWidth)
+{
+    return availableWidth < 600;
+}
+bool bootFooterShowsProgress(int availableWidth)
+{
+    return availableWidth >= 640;
+}
 } // namespace LBreakpoints
 
 QSize windowSizeOf(const QWidget *control)

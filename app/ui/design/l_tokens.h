@@ -6,14 +6,7 @@
 class QWidget;
 
 // The status tones; the order is the stored index.
-enum class LTone
-{
-    neutral,
-    blue,
-    green,
-    amber,
-    red
-};
+enum class LTone { neutral, blue, green, amber, red };
 
 // Each tone has one colour per role: the tint behind a tinted box, the accent of a mark on the
 // tint or on white, and the ink of text and icons on the tint.
@@ -27,13 +20,7 @@ struct LToneColors
 LToneColors toneColors(LTone tone);
 
 // The fills of the primary button; the order is the stored index.
-enum class LButtonTone
-{
-    charge,
-    blue,
-    navy,
-    danger
-};
+enum class LButtonTone { charge, blue, navy, danger };
 
 struct LButtonToneColors
 {
@@ -75,6 +62,8 @@ constexpr double hoverOverlayOpacity = 0.04;
 // A colour at a fraction of its own opacity.
 QColor withOpacity(QRgb colour, double opacity);
 QColor withOpacity(const QColor &colour, double opacity);
+// The colour a fraction t of the way from one colour to another, alpha included.
+QColor mixColours(const QColor &from, const QColor &to, qreal t);
 
 namespace LRadius {
 constexpr qreal check = 4;

@@ -79,7 +79,8 @@ void addSingleSubstitutions(const FontReader &font, qsizetype subtable, quint16 
                             std::map<quint16, quint16> &substitutions)
 {
     if (type == 7) {
-        addSingleSubstitutions(font, subtable + font.u32(subtable + 4), font.u16(subtable + 2), substitutions);
+        addSingleSubstitutions(font, subtable + font.u32(subtable + 4), font.u16(subtable + 2),
+                               substitutions);
         return;
     }
     if (type != 1) {
@@ -117,7 +118,8 @@ std::map<quint16, quint16> tabularSubstitutions(const FontReader &font, quint32 
         const qsizetype lookup = lookups + font.u16(lookups + 2 + qsizetype(index) * 2);
         const quint16 type = font.u16(lookup);
         for (quint16 s = 0; s < font.u16(lookup + 4); ++s) {
-            addSingleSubstitutions(font, lookup + font.u16(lookup + 6 + qsizetype(s) * 2), type, substitutions);
+            addSingleSubstitutions(font, lookup + font.u16(lookup + 6 + qsizetype(s) * 2), type,
+                                   substitutions);
         }
     }
     return substitutions;

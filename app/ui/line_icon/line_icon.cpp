@@ -29,14 +29,16 @@ QCache<QString, QImage> &iconCache()
 
 QString lineIconDocument(const QString &icon, qreal strokeWidth)
 {
-    return QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" "
-                          "fill=\"none\" stroke=\"#000\" stroke-width=\"%1\" stroke-linecap=\"round\" "
-                          "stroke-linejoin=\"round\">")
+    return QStringLiteral(
+               "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" "
+               "fill=\"none\" stroke=\"#000\" stroke-width=\"%1\" stroke-linecap=\"round\" "
+               "stroke-linejoin=\"round\">")
                .arg(strokeText(strokeWidth))
            + icon + QStringLiteral("</svg>");
 }
 
-QImage renderLineIcon(const QString &icon, qreal size, const QColor &colour, qreal strokeWidth, qreal devicePixelRatio)
+QImage renderLineIcon(const QString &icon, qreal size, const QColor &colour, qreal strokeWidth,
+                      qreal devicePixelRatio)
 {
     const QString key = QStringLiteral("%1|%2|%3|%4|%5")
                             .arg(size)
@@ -64,7 +66,8 @@ QImage renderLineIcon(const QString &icon, qreal size, const QColor &colour, qre
     return image;
 }
 
-void paintLineIcon(QPainter &painter, const QRectF &box, const QString &icon, const QColor &colour, qreal strokeWidth)
+void paintLineIcon(QPainter &painter, const QRectF &box, const QString &icon, const QColor &colour,
+                   qreal strokeWidth)
 {
     const qreal ratio = painter.device() != nullptr ? painter.device()->devicePixelRatioF() : 1.0;
     const QImage image = renderLineIcon(icon, box.width(), colour, strokeWidth, ratio);

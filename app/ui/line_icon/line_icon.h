@@ -36,7 +36,8 @@ class LineIcon final : public QWidget
     Q_OBJECT
 
 public:
-    LineIcon(const QString &icon, qreal size, const QColor &colour, qreal strokeWidth, QWidget *parent = nullptr);
+    LineIcon(const QString &icon, qreal size, const QColor &colour, qreal strokeWidth,
+             QWidget *parent = nullptr);
 
     void setColour(const QColor &colour);
     const QString &icon() const { return _icon; }

@@ -4,7 +4,6 @@
 
 #include <QPainter>
 #include <QPainterPath>
-
 #include <qrencode.h>
 
 #include <cmath>
@@ -47,9 +46,15 @@ void QrView::setData(const QString &data)
     update();
 }
 
-qreal QrView::moduleSide() const { return _matrix ? _size / (_matrix->side + 4) : 0; }
+qreal QrView::moduleSide() const
+{
+    return _matrix ? _size / (_matrix->side + 4) : 0;
+}
 
-QSize QrView::sizeHint() const { return {int(std::ceil(_size)), int(std::ceil(_size))}; }
+QSize QrView::sizeHint() const
+{
+    return {int(std::ceil(_size)), int(std::ceil(_size))};
+}
 
 void QrView::paintEvent(QPaintEvent *)
 {

@@ -11,7 +11,10 @@ struct QrMatrix
     int side = 0;
     std::vector<bool> dark{};
 
-    bool isDark(int row, int column) const { return dark[std::size_t(row) * std::size_t(side) + std::size_t(column)]; }
+    bool isDark(int row, int column) const
+    {
+        return dark[std::size_t(row) * std::size_t(side) + std::size_t(column)];
+    }
 };
 
 // The text's UTF-8 bytes in byte mode, level M, in the smallest version that holds them, with the

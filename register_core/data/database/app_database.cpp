@@ -8,6 +8,7 @@
 #include <QLoggingCategory>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 namespace {
 
@@ -39,6 +40,13 @@ std::unique_ptr<SQLite::Database> openMigrated(const std::string &target)
     try {
         auto connection =
             std::make_unique<SQLite::Database>(target, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // In WAL mode a commit then survives the program being killed, and a power cut can only
+        // take back the last commits, never damage the file; what must outlive a power cut
+        // (receipt numbers) syncs fully on its own.
+        connection->exec("PRAGMA synchronous = NORMAL");
+        // Recording nests a savepoint in the caller's transaction; its undo journal stays in
+        // memory instead of a temporary file buffer allocated and freed at every event.
+        connection->exec("PRAGMA temp_store = MEMORY");
         AppDatabase::migrate(*connection);
         return connection;
     } catch (const SQLite::Exception &error) {
@@ -71,6 +79,7 @@ AppDatabase AppDatabase::inMemory()
 
 void AppDatabase::close()
 {
+    _prepared.clear();
     _connection.reset();
 }
 
@@ -78,6 +87,18 @@ SQLite::Database &AppDatabase::connection()
 {
     Q_ASSERT_X(_connection, "AppDatabase::connection", "the database was closed");
     return *_connection;
+}
+
+SQLite::Statement &AppDatabase::prepared(const std::string &sql)
+{
+    std::unique_ptr<SQLite::Statement> &statement = _prepared[sql];
+    if (!statement) {
+        statement = std::make_unique<SQLite::Statement>(connection(), sql);
+    } else {
+        statement->tryReset();
+        statement->clearBindings();
+    }
+    return *statement;
 }
 
 void AppDatabase::migrate(SQLite::Database &connection)

@@ -3,11 +3,14 @@
 #include <QString>
 
 #include <memory>
+#include <string>
 #include <string_view>
+#include <unordered_map>
 
 namespace SQLite {
 class Database;
-}
+class Statement;
+} // namespace SQLite
 
 // The register's single SQLite connection, opened with the core schema in place. Repositories
 // borrow `connection()`; only the owner of this object closes it.
@@ -24,9 +27,13 @@ public:
     AppDatabase &operator=(AppDatabase &&) noexcept;
     ~AppDatabase();
 
+    // Finalizes the kept statements, then closes the connection.
     void close();
     bool isOpen() const { return _connection != nullptr; }
     SQLite::Database &connection();
+    // A statement prepared once and kept until the connection closes, handed out reset and
+    // unbound; callers reset it again when done. `sql` is one of the caller's constants.
+    SQLite::Statement &prepared(const std::string &sql);
 
     // The core schema step. Idempotent: it runs at every open, and the backup and recovery code
     // runs it on connections of its own to bring old files to the current shape.
@@ -40,4 +47,7 @@ private:
     explicit AppDatabase(std::unique_ptr<SQLite::Database> connection);
 
     std::unique_ptr<SQLite::Database> _connection;
+    // Declared after the connection, so they are finalized before it closes: a statement still
+    // alive would keep SQLite from closing the file.
+    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> _prepared;
 };

@@ -93,30 +93,24 @@ bool EventStoreSqlite::isAutocommit()
 
 qint64 EventStoreSqlite::nextSequence()
 {
-    if (!_nextSequence) {
-        _nextSequence = std::make_unique<SQLite::Statement>(
-            connection(), "UPDATE sequence_counter SET value = value + 1 WHERE id = 1 RETURNING value");
-    }
-    ResetOnExit reset(*_nextSequence);
-    if (!_nextSequence->executeStep()) {
+    SQLite::Statement &advance =
+        _database.prepared("UPDATE sequence_counter SET value = value + 1 WHERE id = 1 RETURNING value");
+    ResetOnExit reset(advance);
+    if (!advance.executeStep()) {
         throw SQLite::Exception("sequence_counter has no row", SQLITE_CORRUPT);
     }
-    const qint64 sequence = _nextSequence->getColumn(0).getInt64();
+    const qint64 sequence = advance.getColumn(0).getInt64();
     // Run to the end, so that outside a transaction the new value is committed before it is used.
-    while (_nextSequence->executeStep()) {
+    while (advance.executeStep()) {
     }
     return sequence;
 }
 
 void EventStoreSqlite::insert(const Event &event)
 {
-    if (!_insert) {
-        _insert = std::make_unique<SQLite::Statement>(
-            connection(),
-            "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, source, "
-            "sequence, occurred_at, payload, sent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
-    }
-    SQLite::Statement &insert = *_insert;
+    SQLite::Statement &insert = _database.prepared(
+        "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, source, "
+        "sequence, occurred_at, payload, sent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
     ResetOnExit reset(insert);
     insert.bind(1, utf8(event.id()));
     insert.bind(2, utf8(eventTypeKey(event.type())));
@@ -133,14 +127,14 @@ void EventStoreSqlite::insert(const Event &event)
 
 void EventStoreSqlite::noteInserted()
 {
-    // Outside any transaction the row is committed and the count can follow it; inside one, a
-    // later rollback could take the row back, so the count is read again when next asked.
+    // Outside any transaction the row is committed and the count follows it. Inside a caller's
+    // transaction it is counted apart, since a rollback could still take it back.
     if (isAutocommit()) {
         if (_counts) {
             ++_counts->pending;
         }
     } else {
-        _counts.reset();
+        ++_uncommittedInserts;
     }
 }
 
@@ -241,17 +235,23 @@ std::vector<Event> EventStoreSqlite::unsent()
 
 EventStoreSqlite::OutboxCounts EventStoreSqlite::counts()
 {
-    if (_counts) {
-        return *_counts;
+    const bool autocommit = isAutocommit();
+    if (autocommit && (_countsProvisional || _uncommittedInserts > 0)) {
+        // A transaction ended since: whether it committed or not, read the table again.
+        _counts.reset();
+        _countsProvisional = false;
+        _uncommittedInserts = 0;
     }
-    SQLite::Statement query(connection(), "SELECT COALESCE(SUM(failed = 0), 0), COALESCE(SUM(failed = 1), 0) "
-                                          "FROM events WHERE sent = 0");
-    query.executeStep();
-    const OutboxCounts counted{query.getColumn(0).getInt64(), query.getColumn(1).getInt64()};
-    if (isAutocommit()) {
-        _counts = counted;
+    if (!_counts) {
+        SQLite::Statement query(connection(),
+                                "SELECT COALESCE(SUM(failed = 0), 0), COALESCE(SUM(failed = 1), 0) "
+                                "FROM events WHERE sent = 0");
+        query.executeStep();
+        _counts = OutboxCounts{query.getColumn(0).getInt64() - (autocommit ? 0 : _uncommittedInserts),
+                               query.getColumn(1).getInt64()};
+        _countsProvisional = !autocommit;
     }
-    return counted;
+    return OutboxCounts{_counts->pending + (autocommit ? 0 : _uncommittedInserts), _counts->failed};
 }
 
 qint64 EventStoreSqlite::pendingCount()

@@ -22,7 +22,8 @@ class Statement;
 
 // The register's own events in the `events` table: its sequence numbers, the outbox of what the
 // server has not acknowledged yet, and the housekeeping of acknowledged and refused events.
-// Every write to `events` goes through this store, which keeps the outbox counts in step.
+// Every write to `events` goes through this store, which keeps the outbox counts in step. It
+// lives no longer than the database it was built on.
 class EventStoreSqlite final
 {
 public:
@@ -84,8 +85,9 @@ private:
     AppDatabase &_database;
     const Clock &_clock;
     QString _contractVersion;
-    std::unique_ptr<SQLite::Statement> _nextSequence;
-    std::unique_ptr<SQLite::Statement> _insert;
-    // Valid only as committed state: counts read inside a caller's transaction are never kept.
+    // The outbox counts without re-counting the table at every recording. Counts read inside a
+    // caller's transaction are provisional and read again once it has ended.
     std::optional<OutboxCounts> _counts;
+    bool _countsProvisional = false;
+    qint64 _uncommittedInserts = 0;
 };

@@ -37,11 +37,9 @@ private:
 
 } // namespace
 
-ReceiptCounterSqlite::ReceiptCounterSqlite(SQLite::Database &connection, QString receiptPrefix,
-                                           qint64 sequence)
+ReceiptCounterSqlite::ReceiptCounterSqlite(SQLite::Database &connection, ReceiptCounter counter)
     : _connection(connection)
-    , _receiptPrefix(std::move(receiptPrefix))
-    , _sequence(sequence)
+    , _counter(std::move(counter))
 {
 }
 
@@ -55,12 +53,7 @@ ReceiptCounterSqlite ReceiptCounterSqlite::open(SQLite::Database &connection, co
     SQLite::Statement query(connection, "SELECT sequence FROM receipt_counter WHERE prefix = ?");
     query.bind(1, prefix);
     query.executeStep();
-    return ReceiptCounterSqlite(connection, receiptPrefix, query.getColumn(0).getInt64());
-}
-
-QString ReceiptCounterSqlite::format(const QString &receiptPrefix, qint64 sequence)
-{
-    return receiptPrefix + QLatin1Char('-') + QStringLiteral("%1").arg(sequence, 6, 10, QLatin1Char('0'));
+    return ReceiptCounterSqlite(connection, ReceiptCounter(receiptPrefix, query.getColumn(0).getInt64()));
 }
 
 QString ReceiptCounterSqlite::next()
@@ -71,33 +64,36 @@ QString ReceiptCounterSqlite::next()
     }
     // Advanced first in memory, so that even a failed write never lets this run repeat a number;
     // the row wins when it is ahead, so the number always follows the last one stored.
-    ++_sequence;
+    QString number = _counter.next();
     FullSyncCommit durable(_connection);
     SQLite::Statement advance(_connection, R"sql(
         INSERT INTO receipt_counter (prefix, sequence) VALUES (?, ?)
         ON CONFLICT (prefix) DO UPDATE SET sequence = max(sequence + 1, excluded.sequence)
         RETURNING sequence)sql");
-    advance.bind(1, _receiptPrefix.toStdString());
-    advance.bind(2, static_cast<int64_t>(_sequence));
+    advance.bind(1, _counter.receiptPrefix().toStdString());
+    advance.bind(2, static_cast<int64_t>(_counter.sequence()));
     advance.executeStep();
     const qint64 stored = advance.getColumn(0).getInt64();
     // The statement commits when it runs to its end; a failing commit must fail this call.
     while (advance.executeStep()) {
     }
-    _sequence = stored;
-    return format(_receiptPrefix, _sequence);
+    if (stored > _counter.sequence()) {
+        _counter.ensureAtLeast(stored - 1);
+        number = _counter.next();
+    }
+    return number;
 }
 
 void ReceiptCounterSqlite::ensureAtLeast(qint64 sequence)
 {
-    if (_sequence >= sequence) {
+    if (_counter.sequence() >= sequence) {
         return;
     }
-    _sequence = sequence;
+    _counter.ensureAtLeast(sequence);
     SQLite::Statement raise(_connection, R"sql(
         INSERT INTO receipt_counter (prefix, sequence) VALUES (?, ?)
         ON CONFLICT (prefix) DO UPDATE SET sequence = max(sequence, excluded.sequence))sql");
-    raise.bind(1, _receiptPrefix.toStdString());
+    raise.bind(1, _counter.receiptPrefix().toStdString());
     raise.bind(2, static_cast<int64_t>(sequence));
     raise.exec();
 }

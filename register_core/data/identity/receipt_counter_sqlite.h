@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/receipt_counter.h"
+
 #include <QString>
 
 namespace SQLite {
@@ -21,15 +23,12 @@ public:
     // Never lowers the counter.
     void ensureAtLeast(qint64 sequence);
 
-    const QString &receiptPrefix() const { return _receiptPrefix; }
-    qint64 sequence() const { return _sequence; }
-
-    static QString format(const QString &receiptPrefix, qint64 sequence);
+    const QString &receiptPrefix() const { return _counter.receiptPrefix(); }
+    qint64 sequence() const { return _counter.sequence(); }
 
 private:
-    ReceiptCounterSqlite(SQLite::Database &connection, QString receiptPrefix, qint64 sequence);
+    ReceiptCounterSqlite(SQLite::Database &connection, ReceiptCounter counter);
 
     SQLite::Database &_connection;
-    QString _receiptPrefix;
-    qint64 _sequence;
+    ReceiptCounter _counter;
 };

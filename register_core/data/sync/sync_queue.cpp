@@ -133,6 +133,9 @@ QCoro::Task<bool> SyncQueue::sync()
 
 QCoro::Task<SyncQueue::RunOutcome> SyncQueue::run()
 {
+    if (_closed) {
+        co_return RunOutcome{};
+    }
     if (_running) {
         _rerunRequested = true;
         co_return RunOutcome{};

@@ -40,8 +40,8 @@ TEST(RoundedDivision, roundsHalvesAwayFromZero)
                         {-7, 3, -2},
                         {INT64_MAX, 1, INT64_MAX},
                         {INT64_MAX, 2, INT64_MAX / 2 + 1},
-                        {2000 * 1600, 10000, 320},
-                        {6034 * 10000, 11600, 5202}};
+                        {3200000, 10000, 320},
+                        {60340000, 11600, 5202}};
     for (const Row &row : rows) {
         SCOPED_TRACE(testing::Message() << row.numerator << " / " << row.denominator);
         EXPECT_EQ(roundedDivision(row.numerator, row.denominator), row.expected);

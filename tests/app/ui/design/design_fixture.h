@@ -7,10 +7,9 @@
 #include <QApplication>
 #include <QWidget>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
 #include <functional>
+#include <gtest/gtest.h>
 #include <memory>
 #include <vector>
 

@@ -1,5 +1,6 @@
-#include "design_fixture.h"
 #include "ui/design/l_boot.h"
+
+#include "design_fixture.h"
 #include "ui/design/l_icons.h"
 #include "ui/design/l_text_label.h"
 
@@ -18,7 +19,8 @@ QList<LBootStep> sevenSteps()
     return steps;
 }
 
-LBootFooter *footer(int current, bool final, std::function<void()> onBack = [] {})
+LBootFooter *footer(
+    int current, bool final, std::function<void()> onBack = [] {})
 {
     return new LBootFooter({.onBack = std::move(onBack),
                             .onNext = [] {},
@@ -55,13 +57,14 @@ TEST_F(LBoot, theWideLayoutStartsAtAThousandPixels)
         QWidget *window = makeWindow({row.width, 760});
         auto *layout = new QVBoxLayout(window);
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *frame = new LBootFrame({.sideItems = {new LBootSteps(sevenSteps(), 2, QStringLiteral("Configuración inicial"))},
-                                      .content = new LBootHeading(QStringLiteral("Paso 3 de 7"), QStringLiteral("Tu negocio"),
-                                                                  QStringLiteral("Así aparece en tus tickets.")),
-                                      .footer = footer(2, false),
-                                      .phoneTitle = QStringLiteral("Configuración inicial"),
-                                      .bootVersionText = QStringLiteral("0.6.1"),
-                                      .contentWidth = 520});
+        auto *frame = new LBootFrame(
+            {.sideItems = {new LBootSteps(sevenSteps(), 2, QStringLiteral("Configuración inicial"))},
+             .content = new LBootHeading(QStringLiteral("Paso 3 de 7"), QStringLiteral("Tu negocio"),
+                                         QStringLiteral("Así aparece en tus tickets.")),
+             .footer = footer(2, false),
+             .phoneTitle = QStringLiteral("Configuración inicial"),
+             .bootVersionText = QStringLiteral("0.6.1"),
+             .contentWidth = 520});
         layout->addWidget(frame);
         settle();
         EXPECT_EQ(frame->isWide(), row.wide);
@@ -99,11 +102,14 @@ TEST_F(LBoot, theFooterShowsProgressOnceItsInnerWidthReaches640)
         auto *bar = frame->findChild<LBootFooter *>();
         EXPECT_EQ(bar->innerWidth(), row.window - 360 - 96);
         EXPECT_EQ(bar->showsProgress(), row.progress);
-        EXPECT_EQ(frame->findChild<LBootButton *>(QStringLiteral("siguiente-paso"))->spec().minWidth, row.nextMinWidth);
+        EXPECT_EQ(frame->findChild<LBootButton *>(QStringLiteral("siguiente-paso"))->spec().minWidth,
+                  row.nextMinWidth);
         if (row.progress) {
             int blue = 0;
             for (int i = 0; i < 7; ++i) {
-                blue += frame->findChild<QWidget *>(QStringLiteral("boot-progress-%1").arg(i))->property("done").toBool();
+                blue += frame->findChild<QWidget *>(QStringLiteral("boot-progress-%1").arg(i))
+                            ->property("done")
+                            .toBool();
             }
             EXPECT_EQ(blue, 3);
         }
@@ -119,7 +125,8 @@ TEST_F(LBoot, noVersionLineWithoutAVersion)
         SCOPED_TRACE(width);
         QWidget *window = makeWindow({width, 700});
         auto *layout = new QVBoxLayout(window);
-        auto *frame = new LBootFrame({.content = new QWidget, .phoneTitle = QStringLiteral("Caja"), .contentWidth = 400});
+        auto *frame = new LBootFrame(
+            {.content = new QWidget, .phoneTitle = QStringLiteral("Caja"), .contentWidth = 400});
         layout->addWidget(frame);
         settle();
         EXPECT_EQ(frame->findChild<QWidget *>(QStringLiteral("boot-version")), nullptr);
@@ -139,7 +146,8 @@ TEST_F(LBoot, aFooterWithoutBackDimsItAndTheFinalStepTurnsGreen)
     QSignalSpy clicks(back, &QAbstractButton::clicked);
     QTest::mouseClick(back, Qt::LeftButton);
     EXPECT_EQ(clicks.count(), 0);
-    EXPECT_EQ(bar->findChild<LBootButton *>(QStringLiteral("siguiente-paso"))->spec().tone, LBootButtonTone::charge);
+    EXPECT_EQ(bar->findChild<LBootButton *>(QStringLiteral("siguiente-paso"))->spec().tone,
+              LBootButtonTone::charge);
 }
 
 TEST_F(LBoot, bootButtonMetricsFollowItsHeight)
@@ -170,7 +178,9 @@ TEST_F(LBoot, theStepsHighlightTheCurrentAndTickTheEarlierOnes)
     LBootSteps steps(sevenSteps(), 2, QStringLiteral("Configuración inicial"));
     steps.resize(360, steps.sizeHint().height());
     const QImage image = steps.grab().toImage();
-    const auto rowAt = [&](int index) { return steps.findChild<QWidget *>(QStringLiteral("paso-%1").arg(index)); };
+    const auto rowAt = [&](int index) {
+        return steps.findChild<QWidget *>(QStringLiteral("paso-%1").arg(index));
+    };
     const auto tickDrawn = [&](int index) {
         QWidget *row = rowAt(index);
         const QRect tick(row->x() + 360 - 36 - 16, row->y() + 13, 16, 16);
@@ -188,7 +198,8 @@ TEST_F(LBoot, theStepsHighlightTheCurrentAndTickTheEarlierOnes)
     EXPECT_FALSE(tickDrawn(2));
     EXPECT_FALSE(tickDrawn(3));
     const QWidget *current = rowAt(2);
-    EXPECT_EQ(image.pixelColor(current->x() + 1, current->y() + 20).rgb(), QColor::fromRgba(LPalette::accent).rgb());
+    EXPECT_EQ(image.pixelColor(current->x() + 1, current->y() + 20).rgb(),
+              QColor::fromRgba(LPalette::accent).rgb());
     EXPECT_EQ(image.pixelColor(current->x() + 200, current->y() + 2).rgb(), QColor(0xFF272B33).rgb());
     EXPECT_EQ(current->height(), 42);
 }

@@ -1,5 +1,6 @@
-#include "design_fixture.h"
 #include "ui/design/l_buttons.h"
+
+#include "design_fixture.h"
 #include "ui/design/l_icons.h"
 #include "ui/design/l_key_hint.h"
 
@@ -11,9 +12,15 @@ using LButtons = DesignFixture;
 
 namespace {
 
-QColor rgba(QRgb value) { return QColor::fromRgba(value); }
+QColor rgba(QRgb value)
+{
+    return QColor::fromRgba(value);
+}
 
-bool sameColour(const QColor &a, const QColor &b) { return a.rgba() == b.rgba(); }
+bool sameColour(const QColor &a, const QColor &b)
+{
+    return a.rgba() == b.rgba();
+}
 
 } // namespace
 
@@ -50,7 +57,8 @@ TEST_F(LButtons, anEnabledButtonCallsItsActionOnClickSpaceAndEnter)
 {
     QWidget *window = makeWindow({400, 300});
     int presses = 0;
-    auto *button = new LPrimaryButton({.key = "cobrar", .label = "Cobrar", .onPressed = [&] { ++presses; }}, window);
+    auto *button =
+        new LPrimaryButton({.key = "cobrar", .label = "Cobrar", .onPressed = [&] { ++presses; }}, window);
     button->show();
     button->setFocus();
     QTest::mouseClick(button, Qt::LeftButton);
@@ -61,7 +69,8 @@ TEST_F(LButtons, anEnabledButtonCallsItsActionOnClickSpaceAndEnter)
 
 TEST_F(LButtons, aPrimaryButtonDimsItsFillAndLabelButNotItsIconOrKeyHint)
 {
-    for (const LButtonTone tone : {LButtonTone::charge, LButtonTone::blue, LButtonTone::navy, LButtonTone::danger}) {
+    for (const LButtonTone tone :
+         {LButtonTone::charge, LButtonTone::blue, LButtonTone::navy, LButtonTone::danger}) {
         SCOPED_TRACE(int(tone));
         const LButtonToneColors colours = buttonToneColors(tone);
         const LPrimaryButtonSpec spec{.label = "Guardar", .tone = tone};
@@ -99,10 +108,16 @@ TEST_F(LButtons, secondaryColoursTakeTheFirstMatchingVariant)
         {"plain", {.label = "x"}, rgba(LPalette::ink), rgba(LPalette::quietFill), 600},
         {"accent", {.label = "x", .accent = true}, rgba(LPalette::accent), rgba(LPalette::accentFill), 800},
         {"danger", {.label = "x", .danger = true}, rgba(LPalette::danger), rgba(LPalette::dangerFill), 600},
-        {"danger and accent", {.label = "x", .accent = true, .danger = true}, rgba(LPalette::danger),
-         rgba(LPalette::dangerFill), 800},
-        {"on dark wins", {.label = "x", .accent = true, .danger = true, .onDark = true},
-         rgba(LPalette::secondaryOnDark), withOpacity(0xFFFFFFFF, 0.08), 800},
+        {"danger and accent",
+         {.label = "x", .accent = true, .danger = true},
+         rgba(LPalette::danger),
+         rgba(LPalette::dangerFill),
+         800},
+        {"on dark wins",
+         {.label = "x", .accent = true, .danger = true, .onDark = true},
+         rgba(LPalette::secondaryOnDark),
+         withOpacity(0xFFFFFFFF, 0.08),
+         800},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -116,11 +131,13 @@ TEST_F(LButtons, secondaryColoursTakeTheFirstMatchingVariant)
 
 TEST_F(LButtons, aDisabledSecondaryKeepsItsFillAndIconAndGreysItsLabel)
 {
-    const LButtonLook look = secondaryButtonLook({.label = "Cancelar", .accent = true}, LButtonState::disabled);
+    const LButtonLook look =
+        secondaryButtonLook({.label = "Cancelar", .accent = true}, LButtonState::disabled);
     EXPECT_TRUE(sameColour(look.fill, rgba(LPalette::accentFill)));
     EXPECT_TRUE(sameColour(look.label, rgba(LPalette::faint)));
     EXPECT_TRUE(sameColour(look.icon, rgba(LPalette::accent)));
-    const LButtonLook dark = secondaryButtonLook({.label = "Cancelar", .onDark = true}, LButtonState::disabled);
+    const LButtonLook dark =
+        secondaryButtonLook({.label = "Cancelar", .onDark = true}, LButtonState::disabled);
     EXPECT_TRUE(sameColour(dark.label, withOpacity(LPalette::secondaryOnDark, 0.5)));
 }
 
@@ -136,7 +153,10 @@ TEST_F(LButtons, heightAndFontSizeRulesLetTheExplicitValueWin)
         {"default", {.label = "x"}, 44, 14},
         {"compact", {.label = "x", .compact = true}, 40, 13.5},
         {"on dark", {.label = "x", .compact = true, .onDark = true}, 54, 14.5},
-        {"explicit wins", {.label = "x", .height = 36, .compact = true, .fontSize = 12, .onDark = true}, 36, 12},
+        {"explicit wins",
+         {.label = "x", .height = 36, .compact = true, .fontSize = 12, .onDark = true},
+         36,
+         12},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -145,7 +165,8 @@ TEST_F(LButtons, heightAndFontSizeRulesLetTheExplicitValueWin)
         EXPECT_EQ(look.labelStyle.size, row.fontSize);
     }
     EXPECT_EQ(primaryButtonLook({.label = "x", .compact = true}, LButtonState::idle).height, 40);
-    EXPECT_EQ(primaryButtonLook({.label = "x", .height = 58, .compact = true}, LButtonState::idle).height, 58);
+    EXPECT_EQ(primaryButtonLook({.label = "x", .height = 58, .compact = true}, LButtonState::idle).height,
+              58);
     EXPECT_EQ(primaryButtonLook({.label = "x", .compact = true}, LButtonState::idle).sideInset, 14);
     EXPECT_EQ(primaryButtonLook({.label = "x"}, LButtonState::idle).sideInset, 16);
 }
@@ -154,7 +175,8 @@ TEST_F(LButtons, fullWidthStretchesWhileOtherwiseTheButtonIsAsWideAsItsContent)
 {
     QWidget *window = makeWindow({600, 200});
     auto *row = new QHBoxLayout(window);
-    auto *wide = new LPrimaryButton({.key = "ancho", .label = "Cobrar", .onPressed = [] {}, .fullWidth = true});
+    auto *wide =
+        new LPrimaryButton({.key = "ancho", .label = "Cobrar", .onPressed = [] {}, .fullWidth = true});
     auto *narrow = new LSecondaryButton({.key = "angosto", .label = "Cancelar", .onPressed = [] {}});
     row->addWidget(narrow);
     row->addWidget(wide);
@@ -165,10 +187,11 @@ TEST_F(LButtons, fullWidthStretchesWhileOtherwiseTheButtonIsAsWideAsItsContent)
 
 TEST_F(LButtons, aLongLabelShrinksWhileIconAndKeyHintStayWhole)
 {
-    auto *button = new LPrimaryButton({.label = QStringLiteral("Una etiqueta larguísima que no cabe en el botón"),
-                                       .onPressed = [] {},
-                                       .keyHint = QStringLiteral("F12"),
-                                       .icon = {.markup = LIcons::check()}});
+    auto *button =
+        new LPrimaryButton({.label = QStringLiteral("Una etiqueta larguísima que no cabe en el botón"),
+                            .onPressed = [] {},
+                            .keyHint = QStringLiteral("F12"),
+                            .icon = {.markup = LIcons::check()}});
     std::unique_ptr<QWidget> owner(button);
     const LButtonLook look = button->look();
     const qreal hint = naturalTextWidth(QStringLiteral("F12"), keyHintStyle(look.keyHintColour));
@@ -179,8 +202,10 @@ TEST_F(LButtons, aLongLabelShrinksWhileIconAndKeyHintStayWhole)
 TEST_F(LButtons, anIconButtonWithoutActionIsGreyAndDisabledForAccessibility)
 {
     LIconButton idle({.icon = {.markup = LIcons::printer()}, .onPressed = [] {}});
-    LIconButton coloured({.icon = {.markup = LIcons::printer()}, .onPressed = [] {}, .colour = rgba(LPalette::danger)});
-    LIconButton inert({.icon = {.markup = LIcons::printer()}, .colour = rgba(LPalette::danger), .round = true});
+    LIconButton coloured(
+        {.icon = {.markup = LIcons::printer()}, .onPressed = [] {}, .colour = rgba(LPalette::danger)});
+    LIconButton inert(
+        {.icon = {.markup = LIcons::printer()}, .colour = rgba(LPalette::danger), .round = true});
     EXPECT_TRUE(sameColour(idle.iconColour(), rgba(LPalette::secondaryText)));
     EXPECT_TRUE(sameColour(coloured.iconColour(), rgba(LPalette::danger)));
     EXPECT_TRUE(sameColour(inert.iconColour(), rgba(LPalette::faint)));

@@ -1,5 +1,6 @@
-#include "design_fixture.h"
 #include "ui/design/l_choice_chips.h"
+
+#include "design_fixture.h"
 
 #include <QTest>
 
@@ -19,8 +20,8 @@ TEST_F(LChoices, chipsReportTheTappedValueAndWaitForTheScreen)
 {
     QWidget *window = makeWindow({600, 300});
     QVariantList reported;
-    auto *chips = new LChoiceChips(sizes(), QStringLiteral("mediano"), [&](const QVariant &v) { reported << v; }, 48, 8,
-                                   window);
+    auto *chips = new LChoiceChips(
+        sizes(), QStringLiteral("mediano"), [&](const QVariant &v) { reported << v; }, 48, 8, window);
     chips->resize(400, 48);
     chips->show();
     auto *big = chips->findChild<LChoiceFace *>(QStringLiteral("tam-grande"));
@@ -41,15 +42,16 @@ TEST_F(LChoices, pillsAndSegmentsReportTheSelectedValueAgain)
 {
     QWidget *window = makeWindow({600, 300});
     QVariantList reported;
-    auto *pills = new LChoicePills(sizes(), QStringLiteral("chico"), [&](const QVariant &v) { reported << v; }, window);
+    auto *pills = new LChoicePills(
+        sizes(), QStringLiteral("chico"), [&](const QVariant &v) { reported << v; }, window);
     pills->resize(300, pills->heightForWidth(300));
     pills->show();
     QTest::mouseClick(pills->findChild<QWidget *>(QStringLiteral("tam-chico")), Qt::LeftButton);
     // An enumeration known to Qt keys its segment by type name and value name.
-    auto *segmented = new LSegmented({{QVariant::fromValue(Qt::AscendingOrder), QStringLiteral("A-Z")},
-                                      {QVariant::fromValue(Qt::DescendingOrder), QStringLiteral("Z-A")}},
-                                     QVariant::fromValue(Qt::DescendingOrder),
-                                     [&](const QVariant &v) { reported << v; }, window);
+    auto *segmented = new LSegmented(
+        {{QVariant::fromValue(Qt::AscendingOrder), QStringLiteral("A-Z")},
+         {QVariant::fromValue(Qt::DescendingOrder), QStringLiteral("Z-A")}},
+        QVariant::fromValue(Qt::DescendingOrder), [&](const QVariant &v) { reported << v; }, window);
     segmented->resize(segmented->sizeHint());
     segmented->show();
     auto *segment = segmented->findChild<QWidget *>(QStringLiteral("segment-SortOrder.DescendingOrder"));
@@ -73,9 +75,11 @@ TEST_F(LChoices, aFilterPillWithoutActionDoesNotReact)
 TEST_F(LChoices, aSegmentedControlShrinksToFitButNeverGrows)
 {
     QWidget *window = makeWindow({800, 200});
-    auto *segmented = new LSegmented({{1, QStringLiteral("Efectivo")}, {2, QStringLiteral("Tarjeta")},
-                                      {3, QStringLiteral("Transferencia")}},
-                                     1, [](const QVariant &) {}, window);
+    auto *segmented = new LSegmented(
+        {{1, QStringLiteral("Efectivo")},
+         {2, QStringLiteral("Tarjeta")},
+         {3, QStringLiteral("Transferencia")}},
+        1, [](const QVariant &) {}, window);
     const int natural = segmented->sizeHint().width();
     segmented->resize(natural * 2, 40);
     EXPECT_EQ(segmented->scale(), 1.0);
@@ -90,8 +94,13 @@ TEST_F(LChoices, brandInitialsFollowTheWordsOfTheName)
     {
         const char *name, *initials;
     };
-    const Row rows[] = {{"", "?"},           {"   ", "?"},          {"telcel", "TE"},          {"A", "A"},
-                        {"Movistar Plus", "MP"}, {"  at&t  méxico  x ", "AM"}, {"ñu", "ÑU"}};
+    const Row rows[] = {{"", "?"},
+                        {"   ", "?"},
+                        {"telcel", "TE"},
+                        {"A", "A"},
+                        {"Movistar Plus", "MP"},
+                        {"  at&t  méxico  x ", "AM"},
+                        {"ñu", "ÑU"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(LBrandTile::initials(QString::fromUtf8(row.name)), QString::fromUtf8(row.initials));

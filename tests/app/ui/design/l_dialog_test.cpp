@@ -1,6 +1,7 @@
+#include "ui/design/l_dialog.h"
+
 #include "design_fixture.h"
 #include "ui/design/l_buttons.h"
-#include "ui/design/l_dialog.h"
 #include "ui/design/l_dialog_boxes.h"
 #include "ui/design/l_text_label.h"
 
@@ -47,8 +48,10 @@ TEST_F(LDialogs, escapeClosesOnlyTheTopDialog)
         SCOPED_TRACE(dismissible ? "barrier dismissible" : "barrier kept");
         QWidget *window = makeWindow({800, 700});
         QStringList closed;
-        showLDialog(window, titled("abajo"), [&](const QVariant &) { closed << "abajo"; }, dismissible);
-        showLDialog(window, titled("arriba"), [&](const QVariant &) { closed << "arriba"; }, dismissible);
+        showLDialog(
+            window, titled("abajo"), [&](const QVariant &) { closed << "abajo"; }, dismissible);
+        showLDialog(
+            window, titled("arriba"), [&](const QVariant &) { closed << "arriba"; }, dismissible);
         settle();
         pressEscape(window);
         settle();
@@ -66,12 +69,14 @@ TEST_F(LDialogs, aKeptBarrierIgnoresTapsButAnOpenOneCloses)
     QWidget *window = makeWindow({800, 700});
     int kept = 0;
     int open = 0;
-    LRoute *keptRoute = showLDialog(window, titled("firme"), [&](const QVariant &) { ++kept; }, false);
+    LRoute *keptRoute = showLDialog(
+        window, titled("firme"), [&](const QVariant &) { ++kept; }, false);
     settle();
     QTest::mouseClick(keptRoute, Qt::LeftButton, {}, QPoint(5, 5));
     settle();
     EXPECT_EQ(kept, 0);
-    LRoute *openRoute = showLDialog(window, titled("suelto"), [&](const QVariant &) { ++open; }, true);
+    LRoute *openRoute = showLDialog(
+        window, titled("suelto"), [&](const QVariant &) { ++open; }, true);
     settle();
     EXPECT_EQ(openRoute->barrierColour().rgba(), withOpacity(LPalette::ink, 0.42).rgba());
     // A tap on the card itself is not a tap on the barrier.
@@ -103,8 +108,8 @@ TEST_F(LDialogs, aConfirmationIsTrueOnlyForItsConfirmButton)
         {"cancel", clickKey("borrar-no"), false},
         {"close button", clickKey("dialog-close"), false},
         {"escape", [](QWidget *window, LRoute *) { pressEscape(window); }, false},
-        {"barrier", [](QWidget *, LRoute *route) { QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3)); },
-         false},
+        {"barrier",
+         [](QWidget *, LRoute *route) { QTest::mouseClick(route, Qt::LeftButton, {}, QPoint(3, 3)); }, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -184,13 +189,16 @@ TEST_F(LDialogs, aShortWindowHidesTheFooterNoteAndTightensTheGap)
     for (const Row row : {Row{599, false, 8}, Row{600, true, 10}}) {
         SCOPED_TRACE(row.height);
         QWidget *window = makeWindow({900, row.height});
-        LRoute *route = showLDialog(window, titled("nota", nullptr, QStringLiteral("Esc para cancelar · Enter para aplicar.")));
+        LRoute *route = showLDialog(
+            window, titled("nota", nullptr, QStringLiteral("Esc para cancelar · Enter para aplicar.")));
         settle();
         auto *dialog = route->findChild<LDialog *>(QStringLiteral("nota"));
         EXPECT_EQ(dialog->mode().gap, row.gap);
-        EXPECT_EQ(route->findChild<LTextLabel *>(QStringLiteral("dialog-footer-note")) != nullptr, row.noteShown);
+        EXPECT_EQ(route->findChild<LTextLabel *>(QStringLiteral("dialog-footer-note")) != nullptr,
+                  row.noteShown);
         // With neither actions nor a shown note there is no action band.
-        EXPECT_EQ(route->findChild<QWidget *>(QStringLiteral("dialog-actions-band")) != nullptr, row.noteShown);
+        EXPECT_EQ(route->findChild<QWidget *>(QStringLiteral("dialog-actions-band")) != nullptr,
+                  row.noteShown);
     }
 }
 
@@ -216,7 +224,8 @@ TEST_F(LDialogs, theSideColumnStandsBesideTheBodyOnlyWhenAllowed)
         EXPECT_EQ(mode.split, row.split);
         EXPECT_FALSE(dialogFrameMode({.window = row.window, .hasSide = false, .sideBySide = true}).split);
     }
-    EXPECT_EQ(dialogCardWidth({.window = {1200, 800}, .maxWidth = 560, .hasSide = true, .sideBySide = true}), 900);
+    EXPECT_EQ(dialogCardWidth({.window = {1200, 800}, .maxWidth = 560, .hasSide = true, .sideBySide = true}),
+              900);
     EXPECT_EQ(dialogCardWidth({.window = {1200, 800}, .maxWidth = 560, .hasSide = true}), 560);
 }
 
@@ -227,10 +236,11 @@ TEST_F(LDialogs, actionsAreHeldBetween96And260Wide)
         LDialogSpec spec;
         spec.key = "acciones";
         spec.title = "Acciones";
-        spec.actions = {new LSecondaryButton({.key = "corto", .label = "No", .onPressed = [] {}}),
-                        new LPrimaryButton({.key = "largo",
-                                            .label = "Guardar los cambios de este producto y de todos los demás",
-                                            .onPressed = [] {}})};
+        spec.actions = {
+            new LSecondaryButton({.key = "corto", .label = "No", .onPressed = [] {}}),
+            new LPrimaryButton({.key = "largo",
+                                .label = "Guardar los cambios de este producto y de todos los demás",
+                                .onPressed = [] {}})};
         return new LDialog(spec);
     });
     settle();

@@ -1,5 +1,6 @@
-#include "design_fixture.h"
 #include "ui/design/l_fonts.h"
+
+#include "design_fixture.h"
 #include "ui/design/tabular_figures.h"
 
 #include <QFile>
@@ -57,9 +58,9 @@ TEST_F(LFonts, tabularDigitsShareOneWidthAtEveryWeight)
 
 TEST(TabularFigures, givesNothingForAFontWithoutTheFeatureOrForGarbage)
 {
-    EXPECT_TRUE(withTabularFigures(resource(QStringLiteral(":/fonts/JetBrainsMono-Regular.ttf")),
-                                   QStringLiteral("X"))
-                    .isEmpty());
+    EXPECT_TRUE(
+        withTabularFigures(resource(QStringLiteral(":/fonts/JetBrainsMono-Regular.ttf")), QStringLiteral("X"))
+            .isEmpty());
     EXPECT_TRUE(withTabularFigures(QByteArray("not a font at all"), QStringLiteral("X")).isEmpty());
     QByteArray truncated = resource(QStringLiteral(":/fonts/Manrope-Bold.ttf")).left(400);
     EXPECT_TRUE(withTabularFigures(truncated, QStringLiteral("X")).isEmpty());
@@ -67,8 +68,8 @@ TEST(TabularFigures, givesNothingForAFontWithoutTheFeatureOrForGarbage)
 
 TEST(FontResources, shipEveryFaceWithItsLicence)
 {
-    for (const char *path : {":/fonts/Manrope-LICENCIA.txt", ":/fonts/JetBrainsMono-LICENCIA.txt",
-                             ":/fonts/Apache-2.0.txt"}) {
+    for (const char *path :
+         {":/fonts/Manrope-LICENCIA.txt", ":/fonts/JetBrainsMono-LICENCIA.txt", ":/fonts/Apache-2.0.txt"}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(resource(QString::fromLatin1(path)).isEmpty());
     }

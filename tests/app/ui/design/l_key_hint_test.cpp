@@ -1,5 +1,6 @@
-#include "design_fixture.h"
 #include "ui/design/l_key_hint.h"
+
+#include "design_fixture.h"
 
 #include <QFontInfo>
 

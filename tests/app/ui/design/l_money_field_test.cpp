@@ -1,6 +1,7 @@
+#include "ui/design/l_money_field.h"
+
 #include "design_fixture.h"
 #include "ui/design/l_icons.h"
-#include "ui/design/l_money_field.h"
 #include "ui/design/l_text_controller.h"
 
 #include <QLineEdit>
@@ -14,10 +15,8 @@ TEST_F(LFields, aTextFieldWithAnErrorIsRedWithoutOutlineUntilFocused)
     QWidget *window = makeWindow({500, 300});
     auto *layout = new QVBoxLayout(window);
     LTextController controller;
-    auto *field = new LTextField({.fieldKey = "nombre",
-                                  .controller = &controller,
-                                  .label = "Nombre",
-                                  .error = "Escribe un nombre."});
+    auto *field = new LTextField(
+        {.fieldKey = "nombre", .controller = &controller, .label = "Nombre", .error = "Escribe un nombre."});
     auto *other = new QLineEdit;
     layout->addWidget(field);
     layout->addWidget(other);
@@ -81,7 +80,8 @@ TEST_F(LFields, anObscuredFieldShowsBulletsAndForbiddenSelectionStaysEmpty)
     LTextController pin;
     layout->addWidget(new LTextField({.fieldKey = "pin", .controller = &pin, .obscured = true}));
     LTextController again(QStringLiteral("1234"));
-    layout->addWidget(new LTextField({.fieldKey = "confirmar", .controller = &again, .selectionAllowed = false}));
+    layout->addWidget(
+        new LTextField({.fieldKey = "confirmar", .controller = &again, .selectionAllowed = false}));
     settle();
     auto *hidden = window->findChild<QLineEdit *>(QStringLiteral("pin"));
     EXPECT_EQ(hidden->echoMode(), QLineEdit::Password);
@@ -105,8 +105,9 @@ TEST_F(LFields, aMoneyFieldShowsTheErrorInPlaceOfHelpAndKeepsItsBorder)
         std::optional<QString> error;
         QRgb fill, border;
     };
-    const Row rows[] = {{"help only", std::nullopt, LPalette::quietFill, LPalette::accent},
-                        {"help and error", QStringLiteral("Falta el importe."), LPalette::dangerFill, LPalette::danger}};
+    const Row rows[] = {
+        {"help only", std::nullopt, LPalette::quietFill, LPalette::accent},
+        {"help and error", QStringLiteral("Falta el importe."), LPalette::dangerFill, LPalette::danger}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         LMoneyField field({.fieldKey = "importe",

@@ -1,5 +1,6 @@
-#include "design_fixture.h"
 #include "ui/design/l_switch_row.h"
+
+#include "design_fixture.h"
 
 #include <QAccessible>
 #include <QLineEdit>
@@ -10,7 +11,10 @@ using LSwitches = DesignFixture;
 
 namespace {
 
-QColor pixelAt(QWidget *widget, QPoint point) { return widget->grab().toImage().pixelColor(point); }
+QColor pixelAt(QWidget *widget, QPoint point)
+{
+    return widget->grab().toImage().pixelColor(point);
+}
 
 } // namespace
 
@@ -40,7 +44,8 @@ TEST_F(LSwitches, aTapReportsTheNegationAndChangesNothingByItself)
         const char *name;
         bool value, mixed, reported;
     };
-    const Row rows[] = {{"off", false, false, true}, {"on", true, false, false}, {"mixed and off", false, true, true}};
+    const Row rows[] = {
+        {"off", false, false, true}, {"on", true, false, false}, {"mixed and off", false, true, true}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         std::vector<bool> reported;
@@ -79,7 +84,8 @@ TEST_F(LSwitches, aCheckShowsTickDashOrNothingOnItsFill)
         LCheck check({.value = row.value, .onChanged = [](bool) {}, .mixed = row.mixed});
         const QImage image = check.grab().toImage();
         const QColor corner = image.pixelColor(9, 14);
-        EXPECT_EQ(corner.rgb(), row.blueFill ? QColor::fromRgba(LPalette::accent).rgb() : QColor(Qt::white).rgb());
+        EXPECT_EQ(corner.rgb(),
+                  row.blueFill ? QColor::fromRgba(LPalette::accent).rgb() : QColor(Qt::white).rgb());
         int markRows = 0;
         for (int y = 2; y < 16 && row.blueFill; ++y) {
             for (int x = 2; x < 16; ++x) {
@@ -108,8 +114,8 @@ TEST_F(LSwitches, aToggleTappedTwiceReportsTheSameNegationTwice)
 {
     QWidget *window = makeWindow({200, 200});
     std::vector<bool> reported;
-    auto *toggle = new LToggle({.key = "interruptor", .value = true, .onChanged = [&](bool v) { reported.push_back(v); }},
-                               window);
+    auto *toggle = new LToggle(
+        {.key = "interruptor", .value = true, .onChanged = [&](bool v) { reported.push_back(v); }}, window);
     toggle->show();
     QTest::mouseClick(toggle, Qt::LeftButton);
     QTest::mouseClick(toggle, Qt::LeftButton);
@@ -123,8 +129,11 @@ TEST_F(LSwitches, aSettingRowSetsLabelBesideItsControlFrom560)
     QWidget *window = makeWindow({800, 400});
     auto *field = new QLineEdit;
     field->setObjectName(QStringLiteral("campo"));
-    auto *row = new LSettingRow(
-        {.key = "ajuste", .title = "Nombre del negocio", .description = "Sale en el ticket.", .control = field}, window);
+    auto *row = new LSettingRow({.key = "ajuste",
+                                 .title = "Nombre del negocio",
+                                 .description = "Sale en el ticket.",
+                                 .control = field},
+                                window);
     row->show();
     for (const int width : {560, 559}) {
         SCOPED_TRACE(width);

@@ -1,7 +1,8 @@
+#include "ui/design/l_toast.h"
+
 #include "design_fixture.h"
 #include "ui/design/l_dialog.h"
 #include "ui/design/l_icons.h"
-#include "ui/design/l_toast.h"
 
 #include <QTest>
 
@@ -96,7 +97,8 @@ TEST_F(LToasts, aContextWithoutOverlayShowsNothing)
 TEST_F(LToasts, aLongMessageWrapsWithin560AndTheTileKeepsItsSize)
 {
     QWidget *window = makeWindow({1200, 700});
-    const QString message = QString(QStringLiteral("No se pudo imprimir el ticket: revisa el papel. ")).repeated(6);
+    const QString message =
+        QString(QStringLiteral("No se pudo imprimir el ticket: revisa el papel. ")).repeated(6);
     showLToast(window, message, LTone::red, std::chrono::seconds(8));
     settle();
     LToast *toast = visibleToasts(window).first();

@@ -62,7 +62,8 @@ TEST(LBreakpoints, eachBoundaryBelongsToTheSideItsRuleNames)
         {"boot grid at least 520", LBreakpoints::bootGridUsesColumns, 519, 520, 521, false, true, true},
         {"setting row at least 560", LBreakpoints::settingRowSideBySide, 559, 560, 561, false, true, true},
         {"narrow available under 600", LBreakpoints::isNarrowAvailable, 599, 600, 601, true, false, false},
-        {"footer progress at least 640", LBreakpoints::bootFooterShowsProgress, 639, 640, 641, false, true, true},
+        {"footer progress at least 640", LBreakpoints::bootFooterShowsProgress, 639, 640, 641, false, true,
+         true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,6 +1,7 @@
+#include "ui/line_icon/line_icon.h"
+
 #include "ui/design/l_icons.h"
 #include "ui/design/l_tokens.h"
-#include "ui/line_icon/line_icon.h"
 
 #include <gtest/gtest.h>
 
@@ -24,10 +25,12 @@ QRect inkBox(const QImage &image)
 
 TEST(LineIcon, theDocumentDeclaresTheGridAndRoundStrokes)
 {
-    EXPECT_EQ(lineIconDocument(QStringLiteral("<path d=\"M1 1h2\"/>"), 1.8),
-              QStringLiteral("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" "
-                             "fill=\"none\" stroke=\"#000\" stroke-width=\"1.8\" stroke-linecap=\"round\" "
-                             "stroke-linejoin=\"round\"><path d=\"M1 1h2\"/></svg>"));
+    EXPECT_EQ(
+        lineIconDocument(QStringLiteral("<path d=\"M1 1h2\"/>"), 1.8),
+        QStringLiteral(
+            "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"24\" height=\"24\" viewBox=\"0 0 24 24\" "
+            "fill=\"none\" stroke=\"#000\" stroke-width=\"1.8\" stroke-linecap=\"round\" "
+            "stroke-linejoin=\"round\"><path d=\"M1 1h2\"/></svg>"));
     EXPECT_TRUE(lineIconDocument(QString(), 2).contains(QStringLiteral("stroke-width=\"2.0\"")));
 }
 
@@ -89,12 +92,14 @@ TEST(LineIcon, bothChevronsRightDrawTheSame)
 
 TEST(LineIcon, everyIconStaysInsideItsBox)
 {
-    const QString icons[] = {LIcons::printer(), LIcons::warning(), LIcons::info(), LIcons::box(), LIcons::tag(),
-                             LIcons::check(), LIcons::key(), LIcons::scale(), LIcons::lock(), LIcons::search(),
-                             LIcons::pencil(), LIcons::download(), LIcons::filter(), LIcons::chevronRight(),
-                             LIcons::chevronLeft(), LIcons::percent(), LIcons::pause(), LIcons::receipt(),
-                             LIcons::note(), LIcons::camera(), LIcons::bolt(), LIcons::cloud(), LIcons::close(),
-                             DesignIcons::cart(), DesignIcons::sync()};
+    const QString icons[] = {
+        LIcons::printer(),  LIcons::warning(),      LIcons::info(),        LIcons::box(),
+        LIcons::tag(),      LIcons::check(),        LIcons::key(),         LIcons::scale(),
+        LIcons::lock(),     LIcons::search(),       LIcons::pencil(),      LIcons::download(),
+        LIcons::filter(),   LIcons::chevronRight(), LIcons::chevronLeft(), LIcons::percent(),
+        LIcons::pause(),    LIcons::receipt(),      LIcons::note(),        LIcons::camera(),
+        LIcons::bolt(),     LIcons::cloud(),        LIcons::close(),       DesignIcons::cart(),
+        DesignIcons::sync()};
     for (const QString &icon : icons) {
         SCOPED_TRACE(icon.toStdString());
         // Shrunk to half and centred, the icon's own box spans 24 to 72 of 96 pixels: no stroke

@@ -4,9 +4,8 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -19,8 +18,8 @@ std::optional<QByteArray> decodeWithZbar(const QImage &image)
         return std::nullopt;
     }
     QProcess zbar;
-    zbar.start(QStringLiteral("zbarimg"), {QStringLiteral("--raw"), QStringLiteral("-q"),
-                                           QStringLiteral("-Sbinary"), path});
+    zbar.start(QStringLiteral("zbarimg"),
+               {QStringLiteral("--raw"), QStringLiteral("-q"), QStringLiteral("-Sbinary"), path});
     if (!zbar.waitForFinished(20000) || zbar.exitCode() != 0) {
         return std::nullopt;
     }
@@ -31,7 +30,10 @@ std::optional<QByteArray> decodeWithZbar(const QImage &image)
     return out;
 }
 
-bool isDark(const QImage &image, qreal x, qreal y) { return image.pixelColor(int(x), int(y)).lightness() < 60; }
+bool isDark(const QImage &image, qreal x, qreal y)
+{
+    return image.pixelColor(int(x), int(y)).lightness() < 60;
+}
 
 } // namespace
 

@@ -41,6 +41,7 @@ protected:
     std::vector<Event> recordMany(int count)
     {
         std::vector<Event> events;
+        events.reserve(static_cast<std::size_t>(count));
         for (int index = 0; index < count; ++index) {
             events.push_back(record(EventType::productSaved, Json{{"n", index}}));
         }
@@ -278,6 +279,12 @@ TEST_F(EventStoreTest, outboxCountsAlwaysMatchTheTable)
     db().exec("COMMIT");
     check("caller committed");
 
+    db().exec("BEGIN");
+    _store.markSent({events[2].id()});
+    check("acknowledged inside a caller's transaction");
+    db().exec("ROLLBACK");
+    check("acknowledgement rolled back");
+
     EXPECT_THROW(
         record(EventType::productSaved, Json::object(), [](const Event &) { throw std::runtime_error("x"); }),
         std::runtime_error);
@@ -360,4 +367,16 @@ TEST_F(EventStoreTest, hotQueriesUseTheirIndexes)
         EXPECT_NE(details.find(row.index), std::string::npos) << details;
         EXPECT_EQ(details.find("SCAN events"), std::string::npos) << details;
     }
+}
+
+TEST_F(EventStoreTest, theDatabaseClosesWhileTheStoreStillExists)
+{
+    record();
+    _store.pending();
+
+    _database.close();
+
+    EXPECT_FALSE(_database.isOpen());
+    AppDatabase reopened = AppDatabase::open(_dir.filePath(QStringLiteral("caja.db")));
+    EXPECT_EQ(reopened.connection().execAndGet("SELECT COUNT(*) FROM events").getInt(), 1);
 }

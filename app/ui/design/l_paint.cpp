@@ -1,4 +1,4 @@
-#include "ui/design/l_shadow.h"
+#include "ui/design/l_paint.h"
 
 #include <QCache>
 #include <QPainter>
@@ -62,7 +62,8 @@ QImage blurredMask(QSize size, qreal margin, qreal topRadius, qreal bottomRadius
 
 } // namespace
 
-void paintShadow(QPainter &painter, const QRectF &shape, qreal topRadius, qreal bottomRadius, const LShadow &shadow)
+void paintShadow(QPainter &painter, const QRectF &shape, qreal topRadius, qreal bottomRadius,
+                 const LShadow &shadow)
 {
     if (shadow.colour.alpha() == 0 || shape.isEmpty()) {
         return;
@@ -89,5 +90,19 @@ void paintShadow(QPainter &painter, const QRectF &shape, qreal topRadius, qreal 
         tint.end();
         cache.insert(key, new QImage(tinted));
     }
-    painter.drawImage(QPointF(shape.left() - margin, shape.top() - margin + shadow.offsetY), *cache.object(key));
+    painter.drawImage(QPointF(shape.left() - margin, shape.top() - margin + shadow.offsetY),
+                      *cache.object(key));
+}
+
+void fillRounded(QPainter &painter, const QRectF &rect, qreal radius, const QColor &colour)
+{
+    if (colour.alpha() == 0) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(colour);
+    painter.drawRoundedRect(rect, radius, radius);
+    painter.restore();
 }

@@ -1,0 +1,63 @@
+#include "data/customers/customer_service.h"
+
+#include "data/shifts/shift_repository.h"
+#include "domain/errors.h"
+#include "domain/event.h"
+
+CustomerService::CustomerService(AppDatabase &database, EventRecorder recordEvent, CreditCashIn cashIn)
+    : _repository(database)
+    , _recordEvent(std::move(recordEvent))
+    , _cashIn(std::move(cashIn))
+{
+    _repository.migrate();
+}
+
+Customer CustomerService::registerPayment(const QString &customerId, qint64 amount,
+                                          CreditPaymentMethod method, const QString &reference,
+                                          const std::optional<QString> &saleEventId)
+{
+    // Without a chosen ticket the payment carries no plan: the ledger spreads it oldest first
+    // whenever it lists tickets, so a later void moves it on by itself.
+    const std::vector<CreditAllocation> plan = saleEventId
+                                                   ? _repository.planPayment(customerId, amount, saleEventId)
+                                                   : std::vector<CreditAllocation>();
+    _recordEvent(EventType::creditPayment, creditPaymentPayload(customerId, amount, method, reference, plan),
+                 [&](const Event &event) {
+                     _repository.applyEvent(event);
+                     if (method == CreditPaymentMethod::cash && _cashIn) {
+                         _cashIn(amount, event.id());
+                     }
+                 });
+    if (std::optional<Customer> customer = _repository.findById(customerId)) {
+        return *customer;
+    }
+    throw StateError(QStringLiteral("No existe el cliente ") + customerId);
+}
+
+Json creditPaymentPayload(const QString &customerId, qint64 amount, CreditPaymentMethod method,
+                          const QString &reference, const std::vector<CreditAllocation> &allocations)
+{
+    Json payload{{"customerId", customerId.toStdString()},
+                 {"amount", amount},
+                 {"method", creditPaymentMethodKey(method).toStdString()}};
+    if (!reference.isEmpty()) {
+        payload["reference"] = reference.toStdString();
+    }
+    if (!allocations.empty()) {
+        Json list = Json::array();
+        for (const CreditAllocation &allocation : allocations) {
+            list.push_back(allocation.toJson());
+        }
+        payload["allocations"] = std::move(list);
+    }
+    return payload;
+}
+
+CreditCashIn openShiftCashIn(ShiftRepository &shifts)
+{
+    return [&shifts](qint64 amount, const QString &ref) {
+        if (const std::optional<Shift> shift = shifts.currentOpen()) {
+            shifts.post(shift->id, amount, QString::fromLatin1(JournalKind::creditPayment), ref);
+        }
+    };
+}

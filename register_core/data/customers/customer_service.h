@@ -1,0 +1,47 @@
+#pragma once
+
+#include "data/customers/customer_repository.h"
+#include "data/sync/sync_queue.h"
+#include "domain/customer_credit.h"
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class AppDatabase;
+class ShiftRepository;
+
+// Cash received for a credit payment, handed to the drawer: amount and the payment's event id.
+using CreditCashIn = std::function<void(qint64 amount, const QString &ref)>;
+
+// The customer-credit service of one open register: it owns the register's customer ledger and
+// records the payments customers make on their store credit.
+class CustomerService final
+{
+public:
+    // Builds and migrates the ledger over the register's database.
+    CustomerService(AppDatabase &database, EventRecorder recordEvent, CreditCashIn cashIn);
+
+    CustomerRepository &repository() { return _repository; }
+
+    // Records one credit.payment and applies it to the ledger and, for cash, to the open shift's
+    // drawer, all in the recording's savepoint. Naming a sale pays that ticket first. Returns the
+    // customer read back; throws StateError when the ledger does not know the customer.
+    Customer registerPayment(const QString &customerId, qint64 amount, CreditPaymentMethod method,
+                             const QString &reference = QString(),
+                             const std::optional<QString> &saleEventId = std::nullopt);
+
+private:
+    CustomerRepository _repository;
+    EventRecorder _recordEvent;
+    CreditCashIn _cashIn;
+};
+
+// The credit.payment payload; allocations only when there are any.
+Json creditPaymentPayload(const QString &customerId, qint64 amount, CreditPaymentMethod method,
+                          const QString &reference, const std::vector<CreditAllocation> &allocations);
+
+// Posts cash credit payments to the shift open at that moment; with no open shift the cash is
+// not journalled.
+CreditCashIn openShiftCashIn(ShiftRepository &shifts);

@@ -1,0 +1,38 @@
+#include "data/sql_values.h"
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+
+std::string utf8(const QString &text)
+{
+    return text.toStdString();
+}
+
+QString textOf(const SQLite::Column &column)
+{
+    return QString::fromStdString(column.getString());
+}
+
+std::optional<QString> optionalText(const SQLite::Column &column)
+{
+    return column.isNull() ? std::nullopt : std::optional(textOf(column));
+}
+
+std::optional<qint64> optionalInt(const SQLite::Column &column)
+{
+    return column.isNull() ? std::nullopt : std::optional(column.getInt64());
+}
+
+std::optional<Timestamp> optionalTime(const SQLite::Column &column)
+{
+    return column.isNull() ? std::nullopt : std::optional(Timestamp::parseIso(textOf(column)));
+}
+
+void bindOptional(SQLite::Statement &statement, int index, const std::optional<QString> &text)
+{
+    if (text) {
+        statement.bind(index, utf8(*text));
+    } else {
+        statement.bind(index);
+    }
+}

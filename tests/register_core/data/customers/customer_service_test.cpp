@@ -1,0 +1,143 @@
+#include "data/customers/customer_service.h"
+
+#include "data/shifts/shift_repository.h"
+#include "domain/errors.h"
+#include "support/test_register_database.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CreditPayments : public ::testing::Test
+{
+protected:
+    CreditPayments()
+    {
+        save("k1", "Rosa");
+        first = creditSale("A-1", 100);
+        second = creditSale("A-2", 100);
+    }
+
+    void save(const char *id, const char *name)
+    {
+        register_.record(EventType::customerSaved, Json{{"customerId", id}, {"name", name}},
+                         [&](const Event &event) { service.repository().applyEvent(event); });
+    }
+
+    QString creditSale(const char *receipt, qint64 amount)
+    {
+        register_.clock.advanceSeconds(60);
+        const Json payload{{"customerId", "k1"},
+                           {"receiptNumber", receipt},
+                           {"total", amount},
+                           {"payments", Json::array({Json{{"method", "credit"}, {"amount", amount}}})}};
+        return register_
+            .record(EventType::saleRecorded, payload,
+                    [&](const Event &event) { service.repository().applyEvent(event); })
+            .id();
+    }
+
+    Json lastPayload()
+    {
+        SQLite::Statement query(register_.db(), "SELECT payload FROM events ORDER BY sequence DESC LIMIT 1");
+        query.executeStep();
+        return Json::parse(query.getColumn(0).getString());
+    }
+
+    std::optional<QString> lastEventId()
+    {
+        SQLite::Statement query(register_.db(), "SELECT id FROM events ORDER BY sequence DESC LIMIT 1");
+        return query.executeStep() ? std::optional(QString::fromStdString(query.getColumn(0).getString()))
+                                   : std::nullopt;
+    }
+
+    TestRegisterDatabase register_;
+    ShiftRepository shifts{register_.database, register_.clock, register_.ids};
+    CustomerService service{register_.database, register_.recorder(), openShiftCashIn(shifts)};
+    QString first;
+    QString second;
+};
+
+} // namespace
+
+TEST_F(CreditPayments, aPaymentOnAccountCarriesNoPlanAndSettlesTheOldestTicket)
+{
+    const Customer rosa = service.registerPayment(QStringLiteral("k1"), 150, CreditPaymentMethod::card);
+
+    EXPECT_EQ(rosa.balance, 50);
+    EXPECT_EQ(lastPayload(), Json::parse(R"({"customerId":"k1","amount":150,"method":"card"})"));
+    const std::vector<CreditTicket> tickets = service.repository().creditTickets(QStringLiteral("k1"));
+    EXPECT_EQ(tickets[0].paid, 100);
+    EXPECT_EQ(tickets[1].paid, 50);
+}
+
+TEST_F(CreditPayments, aPaymentForATicketPaysItFirstThenTheOthers)
+{
+    service.registerPayment(QStringLiteral("k1"), 150, CreditPaymentMethod::transfer,
+                            QStringLiteral("SPEI 42"), second);
+
+    const Json expected{
+        {"customerId", "k1"},
+        {"amount", 150},
+        {"method", "transfer"},
+        {"reference", "SPEI 42"},
+        {"allocations", Json::array({Json{{"saleEventId", second.toStdString()}, {"amount", 100}},
+                                     Json{{"saleEventId", first.toStdString()}, {"amount", 50}}})}};
+    EXPECT_EQ(lastPayload(), expected);
+    EXPECT_EQ(service.repository().creditTickets(QStringLiteral("k1"))[1].paid, 100);
+}
+
+TEST_F(CreditPayments, beyondAllOpenTicketsThePaymentStaysUnallocated)
+{
+    service.registerPayment(QStringLiteral("k1"), 500, CreditPaymentMethod::card, QString(), first);
+
+    const Json allocations = lastPayload().at("allocations");
+    ASSERT_EQ(allocations.size(), 2U);
+    EXPECT_EQ(allocations[0].at("amount").get<qint64>() + allocations[1].at("amount").get<qint64>(), 200);
+    EXPECT_EQ(service.repository().findById(QStringLiteral("k1"))->balance, -300);
+}
+
+TEST_F(CreditPayments, onlyCashReachesTheOpenShiftsDrawer)
+{
+    const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 1000);
+    service.registerPayment(QStringLiteral("k1"), 80, CreditPaymentMethod::card);
+    service.registerPayment(QStringLiteral("k1"), 70, CreditPaymentMethod::cash);
+
+    const std::vector<JournalEntry> journal = shifts.journal(shift.id);
+    ASSERT_EQ(journal.size(), 2U);
+    EXPECT_EQ(journal[1].kind, QStringLiteral("credit_payment"));
+    EXPECT_EQ(journal[1].amount, 70);
+    EXPECT_EQ(journal[1].ref, lastEventId());
+    // A later reconcile finds the payment already posted.
+    EXPECT_EQ(shifts.reconcile(shift.id, QStringLiteral("MXN")), 0);
+}
+
+TEST_F(CreditPayments, withoutAnOpenShiftCashIsRecordedButNotJournalled)
+{
+    const Customer rosa = service.registerPayment(QStringLiteral("k1"), 70, CreditPaymentMethod::cash);
+
+    EXPECT_EQ(rosa.balance, 130);
+    EXPECT_EQ(register_.scalar("SELECT count(*) FROM cash_journal"), 0);
+}
+
+TEST_F(CreditPayments, aFailedRecordingAppliesAndPostsNothing)
+{
+    const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 0);
+    CustomerService failing(
+        register_.database,
+        [](EventType, Json, const EventProjection &) -> Event {
+            throw StateError(QStringLiteral("sin espacio"));
+        },
+        openShiftCashIn(shifts));
+
+    EXPECT_THROW(failing.registerPayment(QStringLiteral("k1"), 70, CreditPaymentMethod::cash), StateError);
+    EXPECT_EQ(failing.repository().findById(QStringLiteral("k1"))->balance, 200);
+    EXPECT_EQ(shifts.balance(shift.id), 0);
+}
+
+TEST_F(CreditPayments, aPaymentForAnUnknownCustomerIsRecordedThenReported)
+{
+    EXPECT_THROW(service.registerPayment(QStringLiteral("nobody"), 70, CreditPaymentMethod::card),
+                 StateError);
+    EXPECT_EQ(lastPayload().at("customerId"), "nobody");
+}

@@ -1,0 +1,123 @@
+#include "data/identity/receipt_counter_sqlite.h"
+
+#include "data/database/app_database.h"
+#include "domain/errors.h"
+
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+class ReceiptCounterTest : public ::testing::Test
+{
+protected:
+    QString path() const { return _dir.filePath(QStringLiteral("caja.db")); }
+
+    // Read through a connection of its own: only what is committed shows there.
+    qint64 storedSequence(const char *prefix)
+    {
+        SQLite::Database reader(path().toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(reader, "SELECT sequence FROM receipt_counter WHERE prefix = ?");
+        query.bind(1, prefix);
+        return query.executeStep() ? query.getColumn(0).getInt64() : -1;
+    }
+
+    QTemporaryDir _dir;
+};
+
+} // namespace
+
+TEST_F(ReceiptCounterTest, aNewPrefixStartsAtOneAndEachNumberIsCommittedBeforeItIsHandedOut)
+{
+    AppDatabase database = AppDatabase::open(path());
+    ReceiptCounterSqlite counter = ReceiptCounterSqlite::open(database.connection(), QStringLiteral("A1"));
+    EXPECT_EQ(storedSequence("A1"), 0);
+
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-000001"));
+    EXPECT_EQ(storedSequence("A1"), 1);
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-000002"));
+    EXPECT_EQ(storedSequence("A1"), 2);
+    EXPECT_EQ(database.connection().execAndGet("PRAGMA synchronous").getInt(), 1);
+}
+
+TEST_F(ReceiptCounterTest, continuesAfterARestartAndKeepsPrefixesApart)
+{
+    {
+        AppDatabase database = AppDatabase::open(path());
+        ReceiptCounterSqlite counter =
+            ReceiptCounterSqlite::open(database.connection(), QStringLiteral("A1"));
+        counter.next();
+        counter.next();
+    }
+    AppDatabase database = AppDatabase::open(path());
+    ReceiptCounterSqlite counter = ReceiptCounterSqlite::open(database.connection(), QStringLiteral("A1"));
+    ReceiptCounterSqlite other = ReceiptCounterSqlite::open(database.connection(), QStringLiteral("B7"));
+
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-000003"));
+    EXPECT_EQ(other.next(), QStringLiteral("B7-000001"));
+}
+
+TEST_F(ReceiptCounterTest, raisingNeverLowers)
+{
+    AppDatabase database = AppDatabase::open(path());
+    ReceiptCounterSqlite counter = ReceiptCounterSqlite::open(database.connection(), QStringLiteral("A1"));
+    for (int index = 0; index < 12; ++index) {
+        counter.next();
+    }
+
+    counter.ensureAtLeast(40);
+    EXPECT_EQ(storedSequence("A1"), 40);
+    counter.ensureAtLeast(5);
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-000041"));
+    EXPECT_EQ(storedSequence("A1"), 41);
+}
+
+TEST_F(ReceiptCounterTest, followsTheStoredRowWhenItIsAhead)
+{
+    AppDatabase database = AppDatabase::open(path());
+    ReceiptCounterSqlite counter = ReceiptCounterSqlite::open(database.connection(), QStringLiteral("A1"));
+    counter.next();
+    database.connection().exec("UPDATE receipt_counter SET sequence = 90 WHERE prefix = 'A1'");
+
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-000091"));
+}
+
+TEST_F(ReceiptCounterTest, refusesToDrawANumberThatARollbackCouldTakeBack)
+{
+    AppDatabase database = AppDatabase::open(path());
+    ReceiptCounterSqlite counter = ReceiptCounterSqlite::open(database.connection(), QStringLiteral("A1"));
+    counter.next();
+
+    database.connection().exec("BEGIN");
+    EXPECT_THROW(counter.next(), StateError);
+    database.connection().exec("ROLLBACK");
+
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-000002"));
+}
+
+TEST_F(ReceiptCounterTest, aFailedWriteNeverLetsANumberRepeat)
+{
+    AppDatabase database = AppDatabase::open(path());
+    ReceiptCounterSqlite counter = ReceiptCounterSqlite::open(database.connection(), QStringLiteral("A1"));
+    counter.next();
+    database.connection().exec("CREATE TRIGGER refuse BEFORE UPDATE ON receipt_counter "
+                               "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+
+    EXPECT_THROW(counter.next(), SQLite::Exception);
+    database.connection().exec("DROP TRIGGER refuse");
+
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-000003"));
+}
+
+TEST_F(ReceiptCounterTest, numbersPastSixDigitsKeepAllTheirDigits)
+{
+    AppDatabase database = AppDatabase::open(path());
+    ReceiptCounterSqlite counter = ReceiptCounterSqlite::open(database.connection(), QStringLiteral("A1"));
+    counter.ensureAtLeast(999998);
+
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-999999"));
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-1000000"));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include "data/database/app_database.h"
+#include "data/events/event_store_sqlite.h"
+#include "domain/event.h"
+#include "domain/ulid.h"
+#include "support/fake_clock.h"
+#include "support/fake_random.h"
+
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+// A register database in a temporary file with a settable clock, repeatable ids and this
+// register's event log, for tests of the stores built over it.
+struct TestRegisterDatabase
+{
+    TestRegisterDatabase()
+        : database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
+        , ids(clock, random)
+        , events(database, clock)
+    {
+    }
+
+    // Records an event of this register now, running `project` in the recording's savepoint.
+    Event record(EventType type, const Json &payload, const EventProjection &project = {})
+    {
+        return events.append(
+            [&](qint64 sequence) { return Event::create(identity, type, payload, sequence, clock, ids); },
+            project);
+    }
+
+    // An EventRecorder over this database's event log.
+    auto recorder()
+    {
+        return [this](EventType type, Json payload, const EventProjection &project) {
+            return record(type, payload, project);
+        };
+    }
+
+    SQLite::Database &db() { return database.connection(); }
+
+    qint64 scalar(const std::string &sql)
+    {
+        SQLite::Statement query(db(), sql);
+        return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+    }
+
+    const Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
+                            QStringLiteral("user"), QStringLiteral("A")};
+    QTemporaryDir dir;
+    AppDatabase database;
+    FakeClock clock;
+    FakeRandom random;
+    UlidGenerator ids;
+    EventStoreSqlite events;
+};
