@@ -1,6 +1,7 @@
 #include "purchase_order_channels.h"
 
 #include "data/identity/credentials.h"
+#include "platform/host_plugins.h"
 #include "services/http_exchange.h"
 #include "services/network_errors.h"
 
@@ -77,9 +78,10 @@ QCoro::Task<> HttpPurchaseOrderSender::sendEmail(PurchaseOrder order, QString to
     const QString supplierName = _supplierNames ? _supplierNames(order.supplierId) : QString();
     const QByteArray body = QByteArray::fromStdString(dumpJson(emailBody(order, supplierName, to)));
 
+    // An answer that stops arriving ends too: no request of the register waits without end.
     const RequestNetwork network = makeRequestNetwork();
     const std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
-        *network, request, "POST", body, HttpLimits{stepLimit, stepLimit, std::nullopt}, _timers);
+        *network, request, "POST", body, HttpLimits{stepLimit, stepLimit, stepLimit}, _timers);
     const int status = co_await exchange->head();
     const QByteArray answer = co_await exchange->readAll();
     if (status >= 200 && status <= 299) {
@@ -123,6 +125,11 @@ QUrl whatsappOrderUrl(const std::optional<QString> &phone, const QString &messag
     // Every reserved character encoded: a "+" or "&" in the message stays part of it.
     url.setQuery(QStringLiteral("text=") + QString::fromLatin1(QUrl::toPercentEncoding(message)));
     return url;
+}
+
+LaunchExternal launchExternal(UrlLauncherPlugin *launcher)
+{
+    return [launcher](const QUrl &address) { return launcher != nullptr && launcher->launch(address); };
 }
 
 bool openWhatsappOrder(const std::optional<QString> &phone, const QString &message,

@@ -12,6 +12,7 @@
 #include <optional>
 
 class TimerFactory;
+class UrlLauncherPlugin;
 struct Credentials;
 
 // The server refused a purchase-order e-mail; the message is the server's, or its status.
@@ -55,6 +56,9 @@ private:
 // Hands an address to the platform: a file opens with its default program, anything else in an
 // external application. True when it was opened.
 using LaunchExternal = std::function<bool(const QUrl &address)>;
+// The operation over the host's URL launcher that start-up hands the purchasing screens; without
+// a launcher nothing opens.
+LaunchExternal launchExternal(UrlLauncherPlugin *launcher);
 
 // The digits of a phone for a messaging link: a ten-digit Mexican number gets the country code
 // 52; fewer than eight digits give none.
@@ -73,4 +77,5 @@ QString safePdfFileName(const QString &fileName);
 
 // Writes the document into a new temporary folder ("lumaro-orden-…") and opens it with the
 // system's program for PDF files. False when that failed. Never throws.
-bool openPdfForPrinting(const QByteArray &pdf, const QString &fileName, const LaunchExternal &launch);
+bool openPdfForPrinting(const QByteArray &pdf, const QString &fileName,
+                        const LaunchExternal &launch);

@@ -30,3 +30,17 @@ std::unique_ptr<Timer> QtTimerFactory::create(std::function<void()> callback)
 {
     return std::make_unique<QtTimer>(std::move(callback));
 }
+
+void startDelayedThenRepeating(TimerFactory &timers, std::unique_ptr<Timer> &first,
+                               std::unique_ptr<Timer> &repeating, const std::function<void()> &run,
+                               std::chrono::milliseconds delay, std::chrono::milliseconds interval)
+{
+    if (!first) {
+        first = timers.create(run);
+        first->start(delay, TimerMode::singleShot);
+    }
+    if (!repeating) {
+        repeating = timers.create(run);
+        repeating->start(interval, TimerMode::repeating);
+    }
+}

@@ -27,6 +27,12 @@ public:
     virtual std::unique_ptr<Timer> create(std::function<void()> callback) = 0;
 };
 
+// Runs a task once after a delay and then at each interval counted from now, with the two timers
+// the caller keeps (resetting them stops it). A timer already there is left running as it is.
+void startDelayedThenRepeating(TimerFactory &timers, std::unique_ptr<Timer> &first,
+                               std::unique_ptr<Timer> &repeating, const std::function<void()> &run,
+                               std::chrono::milliseconds delay, std::chrono::milliseconds interval);
+
 // Timers of the toolkit's event loop.
 class QtTimerFactory final : public TimerFactory
 {

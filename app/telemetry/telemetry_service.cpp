@@ -127,14 +127,8 @@ void TelemetryService::setActivitySource(std::unique_ptr<ActivitySource> source)
 
 void TelemetryService::start()
 {
-    if (!_firstSend) {
-        _firstSend = _timers.create([this] { flushSafely(); });
-        _firstSend->start(firstSendDelay, TimerMode::singleShot);
-    }
-    if (!_hourly) {
-        _hourly = _timers.create([this] { flushSafely(); });
-        _hourly->start(sendInterval, TimerMode::repeating);
-    }
+    startDelayedThenRepeating(_timers, _firstSend, _hourly, [this] { flushSafely(); }, firstSendDelay,
+                              sendInterval);
 }
 
 void TelemetryService::stop()

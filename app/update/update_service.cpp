@@ -110,14 +110,8 @@ QCoro::Task<> UpdateService::start()
     if (!alive) {
         co_return;
     }
-    if (!_firstCheck) {
-        _firstCheck = _timers.create([this] { checkSafely(); });
-        _firstCheck->start(firstCheckDelay, TimerMode::singleShot);
-    }
-    if (!_interval) {
-        _interval = _timers.create([this] { checkSafely(); });
-        _interval->start(checkInterval, TimerMode::repeating);
-    }
+    startDelayedThenRepeating(_timers, _firstCheck, _interval, [this] { checkSafely(); }, firstCheckDelay,
+                              checkInterval);
 }
 
 void UpdateService::stop()

@@ -2,8 +2,8 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
-#include "platform/platform_folders.h"
 #include "services/data_location.h"
+#include "support/fake_platform.h"
 #include "support/fake_timers.h"
 #include "support/local_http_server.h"
 #include "support/qt_printers.h"
@@ -17,20 +17,6 @@
 #include <zlib.h>
 
 namespace {
-
-class Folders final : public PlatformFolders
-{
-public:
-    explicit Folders(QString root)
-        : _root(std::move(root))
-    {
-    }
-    QString applicationSupport() const override { return _root; }
-    QString documents() const override { return _root + QStringLiteral("/documents"); }
-
-private:
-    QString _root;
-};
 
 // Deflates `repeat` copies of the text as one gzip member, piece by piece.
 QByteArray gzip(const QByteArray &text, int repeat = 1)
@@ -100,7 +86,7 @@ protected:
     }
 
     QTemporaryDir dir;
-    Folders folders;
+    FakePlatformFolders folders;
     DataLocation location;
     FakeTimerFactory timers;
     LocalHttpServer server;

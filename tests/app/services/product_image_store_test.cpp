@@ -1,9 +1,9 @@
 #include "services/product_image_store.h"
 
 #include "domain/format_error.h"
-#include "platform/platform_folders.h"
 #include "services/data_location.h"
 #include "services/product_photo_catalog.h"
+#include "support/fake_platform.h"
 #include "support/fake_timers.h"
 #include "support/local_http_server.h"
 #include "support/qt_printers.h"
@@ -20,20 +20,6 @@
 #include <mutex>
 
 namespace {
-
-class Folders final : public PlatformFolders
-{
-public:
-    explicit Folders(QString root)
-        : _root(std::move(root))
-    {
-    }
-    QString applicationSupport() const override { return _root + QStringLiteral("/support"); }
-    QString documents() const override { return _root + QStringLiteral("/documents"); }
-
-private:
-    QString _root;
-};
 
 class FakeCatalog final : public ProductPhotoCatalog
 {
@@ -104,13 +90,14 @@ class ProductImageStoreTest : public ::testing::Test
 {
 protected:
     ProductImageStoreTest()
-        : folders(root.path())
+        : folders(root.path() + QStringLiteral("/support"))
         , location(folders)
     {
         const auto answer = [this](const httplib::Request &request, httplib::Response &response) {
             std::lock_guard lock(mutex);
             requests.push_back(request.method + " " + request.path);
             authorizations.push_back(request.get_header_value("authorization"));
+            queries.push_back(request.has_param("v") ? "v=" + request.get_param_value("v") : "");
             if (request.method == "PUT") {
                 uploadTypes.push_back(request.get_header_value("content-type"));
                 uploadDigests.push_back(request.get_header_value("x-image-sha256"));
@@ -165,7 +152,7 @@ protected:
     }
 
     QTemporaryDir root;
-    Folders folders;
+    FakePlatformFolders folders;
     DataLocation location;
     FakeCatalog catalog;
     MissingCatalogPhotos missing;
@@ -175,6 +162,7 @@ protected:
     std::map<std::string, Served> served;
     std::vector<std::string> requests;
     std::vector<std::string> authorizations;
+    std::vector<std::string> queries;
     std::vector<std::string> uploadTypes;
     std::vector<std::string> uploadDigests;
     int uploadStatus = 201;
@@ -286,6 +274,26 @@ TEST_F(ProductImageStoreTest, downloadsAnOwnPhotoSendingTheTokenOnlyToTheServer)
         store->ensureDownloaded(productWith(QStringLiteral("p2"), QStringLiteral("A2"), digest,
                                             elsewhere.base(QStringLiteral("/products/p2/image"))))));
     EXPECT_EQ(seenAuthorization, "");
+
+    // A relative address naming another host ("//host:port/…") stays under the server: the
+    // other host is never asked, let alone given the token.
+    seenAuthorization = "<none>";
+    QString hostRelative = elsewhere.base(QStringLiteral("/products/p3/image"));
+    hostRelative.remove(0, hostRelative.indexOf(QStringLiteral("//")));
+    waitForTask(store->ensureDownloaded(
+        productWith(QStringLiteral("p3"), QStringLiteral("A3"), digest, hostRelative)));
+    EXPECT_EQ(seenAuthorization, "<none>");
+
+    // A relative address keeps its own query as an address does.
+    serve("/api/photos/p4.webp", photo);
+    EXPECT_TRUE(waitForTask(store->ensureDownloaded(productWith(
+        QStringLiteral("p4"), QStringLiteral("A4"), digest, QStringLiteral("photos/p4.webp?v=2")))));
+    {
+        std::lock_guard lock(mutex);
+        EXPECT_EQ(requests.back(), "GET /api/photos/p4.webp");
+        EXPECT_EQ(queries.back(), "v=2");
+        EXPECT_EQ(authorizations.back(), "Bearer tok-9");
+    }
 }
 
 TEST_F(ProductImageStoreTest, refusesDownloadsThatAreTooBigForeignOrStale)

@@ -1,6 +1,7 @@
 #include "services/purchase_order_channels.h"
 
 #include "data/identity/credentials.h"
+#include "platform/host_plugins.h"
 #include "services/network_errors.h"
 #include "support/fake_timers.h"
 #include "support/local_http_server.h"
@@ -10,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTest>
 #include <QUrlQuery>
 
 #include <gtest/gtest.h>
@@ -36,6 +38,17 @@ std::vector<std::string> keysOf(const Json &object)
     }
     return keys;
 }
+
+class FakeUrlLauncher final : public UrlLauncherPlugin
+{
+public:
+    bool launch(const QUrl &url) override
+    {
+        opened.push_back(url);
+        return true;
+    }
+    std::vector<QUrl> opened;
+};
 
 } // namespace
 
@@ -172,6 +185,36 @@ TEST(PurchaseOrderChannels, sendsTheEmailWithTheTokenAndReadsRefusals)
     EXPECT_THROW(waitForTask(offline.sendEmail(order(), QStringLiteral("x@y.mx"))), NetworkError);
 }
 
+TEST(PurchaseOrderChannels, anAnswerThatStopsArrivingTimesOut)
+{
+    LocalHttpServer server;
+    server.server().Post("/sync/purchase-orders/email",
+                         [&server](const httplib::Request &, httplib::Response &response) {
+                             response.status = 502;
+                             response.set_chunked_content_provider(
+                                 "text/html", [&server](size_t offset, httplib::DataSink &sink) {
+                                     if (offset == 0) {
+                                         sink.write("<html>", 6);
+                                         return true;
+                                     }
+                                     server.holdUntilReleased();
+                                     return false;
+                                 });
+                         });
+    server.start();
+    FakeTimerFactory timers;
+    HttpPurchaseOrderSender sender(server.url(QString()), QStringLiteral("tok"), {}, timers);
+    auto task = sender.sendEmail(order(), QStringLiteral("x@y.mx"));
+    ASSERT_TRUE(QTest::qWaitFor([&server] { return server.isHolding(); }));
+    timers.advance(std::chrono::seconds(20));
+    try {
+        waitForTask(std::move(task));
+        FAIL() << "expected a time-out";
+    } catch (const NetworkError &error) {
+        EXPECT_EQ(error.kind(), NetworkError::Kind::timeout);
+    }
+}
+
 TEST(PurchaseOrderChannels, noTokenMeansNoEmail)
 {
     FakeTimerFactory timers;
@@ -220,4 +263,15 @@ TEST(PurchaseOrderChannels, writesThePdfIntoAFreshFolderAndOpensIt)
     QDir(file.dir()).removeRecursively();
 
     EXPECT_FALSE(openPdfForPrinting(pdf, QStringLiteral("x.pdf"), [](const QUrl &) { return false; }));
+}
+
+TEST(PurchaseOrderChannels, theLinkGoesToTheHostsLauncher)
+{
+    FakeUrlLauncher launcher;
+    EXPECT_TRUE(openWhatsappOrder(QStringLiteral("55 1234 5678"), QStringLiteral("Pedido"),
+                                  launchExternal(&launcher)));
+    ASSERT_EQ(launcher.opened.size(), 1u);
+    EXPECT_EQ(launcher.opened[0].path(), QStringLiteral("/525512345678"));
+    EXPECT_FALSE(openWhatsappOrder(QStringLiteral("55 1234 5678"), QStringLiteral("Pedido"),
+                                   launchExternal(nullptr)));
 }

@@ -1,12 +1,11 @@
 #include "telemetry/telemetry_service.h"
 
 #include "domain/format_error.h"
-#include "platform/host_api.h"
-#include "platform/platform_folders.h"
 #include "services/data_location.h"
 #include "telemetry/create_telemetry_service.h"
 #include "services/json_file.h"
 #include "support/fake_clock.h"
+#include "support/fake_platform.h"
 #include "support/fake_timers.h"
 #include "support/local_http_server.h"
 #include "support/qt_printers.h"
@@ -379,28 +378,10 @@ TEST(TelemetrySettings, keepsTheFirstMomentAndTurnsOffOnAnUnreadableFile)
 
 TEST(CreateTelemetryService, loadsTheOptInAndKeepsTheThreeVersionNumbers)
 {
-    class Folders final : public PlatformFolders
-    {
-    public:
-        explicit Folders(QString root)
-            : _root(std::move(root))
-        {
-        }
-        QString applicationSupport() const override { return _root; }
-        QString documents() const override { return _root + QStringLiteral("/documents"); }
-
-    private:
-        QString _root;
-    };
-    class Version final : public PlatformInfo
-    {
-    public:
-        QString productVersion() const override { return QStringLiteral("0.6.1.0"); }
-    };
     qputenv("TZ", "America/Mexico_City");
     tzset();
     QTemporaryDir dir;
-    Folders folders(dir.path());
+    FakePlatformFolders folders(dir.path());
     DataLocation location(folders);
     writeJsonFile(location.archivo(QStringLiteral("telemetry_settings.json")),
                   Json{{"enabled", true}, {"enabledAt", "2026-12-10T15:00:00.000"}});
@@ -408,7 +389,7 @@ TEST(CreateTelemetryService, loadsTheOptInAndKeepsTheThreeVersionNumbers)
                   Json{{"days", {{"2026-12-11", {{"modules", {{"cash", 2}}}}}}}});
     FakeClock clock(local("2026-12-12T09:00:00"));
     FakeTimerFactory timers;
-    const Version version;
+    const FakePlatformInfo version(QStringLiteral("0.6.1.0"));
     auto service = createTelemetryService(location, &version, QStringLiteral("http://127.0.0.1:1"), clock, timers);
     EXPECT_TRUE(service->settings().isEnabled());
     const Json report = service->buildBatch().value();

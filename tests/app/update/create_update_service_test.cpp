@@ -1,9 +1,8 @@
 #include "update/create_update_service.h"
 
-#include "platform/host_api.h"
-#include "platform/platform_folders.h"
 #include "services/data_location.h"
 #include "support/fake_clock.h"
+#include "support/fake_platform.h"
 #include "support/fake_timers.h"
 #include "support/wait_for_task.h"
 
@@ -11,45 +10,14 @@
 
 #include <gtest/gtest.h>
 
-namespace {
-
-class Folders final : public PlatformFolders
-{
-public:
-    explicit Folders(QString root)
-        : _root(std::move(root))
-    {
-    }
-    QString applicationSupport() const override { return _root; }
-    QString documents() const override { return _root + QStringLiteral("/documents"); }
-
-private:
-    QString _root;
-};
-
-class Version final : public PlatformInfo
-{
-public:
-    explicit Version(QString text)
-        : _text(std::move(text))
-    {
-    }
-    QString productVersion() const override { return _text; }
-
-private:
-    QString _text;
-};
-
-} // namespace
-
 TEST(CreateUpdateService, switchesUpdatesOffWhereThereIsNoInstaller)
 {
     QTemporaryDir dir;
-    Folders folders(dir.path());
+    FakePlatformFolders folders(dir.path());
     DataLocation location(folders);
     FakeClock clock;
     FakeTimerFactory timers;
-    const Version version(QStringLiteral("0.6.1.0"));
+    const FakePlatformInfo version(QStringLiteral("0.6.1.0"));
     auto service = createUpdateService({}, {}, location, &version, QUrl(QStringLiteral("https://s.example.com")),
                                        clock, timers);
     ASSERT_TRUE(service);
@@ -62,7 +30,7 @@ TEST(CreateUpdateService, switchesUpdatesOffWhereThereIsNoInstaller)
     waitForTask(service->start());
     EXPECT_EQ(timers.activeCount(), 0);
 
-    const Version unreadable(QStringLiteral("desconocida"));
+    const FakePlatformInfo unreadable(QStringLiteral("desconocida"));
     auto without = createUpdateService({}, {}, location, &unreadable, QUrl(), clock, timers);
     EXPECT_FALSE(without->isEnabled());
     auto noPlatform = createUpdateService({}, {}, location, nullptr, QUrl(), clock, timers);
