@@ -4,11 +4,11 @@
 
 #include <exception>
 #include <optional>
+#include <type_traits>
 
-// QCoro::waitFor never returns when the awaited task throws: its inner coroutine keeps the
-// exception and the nested loop is never told to quit. These wait inside a coroutine that catches
-// everything, then rethrow on the test's own stack.
-namespace wait_for_task_detail {
+// Runs a task to its end in a nested event loop and returns its result or rethrows its error.
+// (QCoro::waitFor alone never returns when the task throws.)
+namespace waitForTaskDetail {
 
 template <typename T> struct Outcome
 {
@@ -16,24 +16,23 @@ template <typename T> struct Outcome
     std::exception_ptr error;
 };
 
-template <typename T> QCoro::Task<Outcome<T>> captured(QCoro::Task<T> task)
+template <typename T> QCoro::Task<Outcome<T>> capture(QCoro::Task<T> task)
 {
     Outcome<T> outcome;
     try {
-        outcome.value = co_await task;
+        outcome.value.emplace(co_await task);
     } catch (...) {
         outcome.error = std::current_exception();
     }
     co_return outcome;
 }
 
-// A task cannot carry an exception_ptr as its value: QCoro keeps its own in the same variant.
 struct VoidOutcome
 {
     std::exception_ptr error;
 };
 
-inline QCoro::Task<VoidOutcome> capturedVoid(QCoro::Task<> task)
+inline QCoro::Task<VoidOutcome> captureVoid(QCoro::Task<> task)
 {
     VoidOutcome outcome;
     try {
@@ -44,21 +43,21 @@ inline QCoro::Task<VoidOutcome> capturedVoid(QCoro::Task<> task)
     co_return outcome;
 }
 
-} // namespace wait_for_task_detail
+} // namespace waitForTaskDetail
 
-template <typename T> T waitForTask(QCoro::Task<T> task)
+template <typename T> T waitForTask(QCoro::Task<T> &&task)
 {
-    auto outcome = QCoro::waitFor(wait_for_task_detail::captured(std::move(task)));
-    if (outcome.error) {
-        std::rethrow_exception(outcome.error);
-    }
-    return std::move(*outcome.value);
-}
-
-inline void waitForTask(QCoro::Task<> task)
-{
-    const auto outcome = QCoro::waitFor(wait_for_task_detail::capturedVoid(std::move(task)));
-    if (outcome.error) {
-        std::rethrow_exception(outcome.error);
+    if constexpr (std::is_void_v<T>) {
+        const waitForTaskDetail::VoidOutcome outcome =
+            QCoro::waitFor(waitForTaskDetail::captureVoid(std::move(task)));
+        if (outcome.error) {
+            std::rethrow_exception(outcome.error);
+        }
+    } else {
+        waitForTaskDetail::Outcome<T> outcome = QCoro::waitFor(waitForTaskDetail::capture(std::move(task)));
+        if (outcome.error) {
+            std::rethrow_exception(outcome.error);
+        }
+        return std::move(*outcome.value);
     }
 }
