@@ -36,3 +36,12 @@ void bindOptional(SQLite::Statement &statement, int index, const std::optional<Q
         statement.bind(index);
     }
 }
+
+void bindOptional(SQLite::Statement &statement, int index, const std::optional<qint64> &number)
+{
+    if (number) {
+        statement.bind(index, static_cast<int64_t>(*number));
+    } else {
+        statement.bind(index);
+    }
+}

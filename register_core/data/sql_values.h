@@ -20,3 +20,5 @@ std::optional<qint64> optionalInt(const SQLite::Column &column);
 std::optional<Timestamp> optionalTime(const SQLite::Column &column);
 // Binds NULL for an absent text.
 void bindOptional(SQLite::Statement &statement, int index, const std::optional<QString> &text);
+// Binds NULL for an absent number.
+void bindOptional(SQLite::Statement &statement, int index, const std::optional<qint64> &number);
