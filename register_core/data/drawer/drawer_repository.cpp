@@ -11,6 +11,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -160,7 +161,8 @@ std::vector<ChargeByOther> DrawerRepository::chargesByOthers(const QString &cash
         auto entry = std::find_if(byCashier.begin(), byCashier.end(),
                                   [&](const auto &charged) { return charged.first == *seller; });
         if (entry == byCashier.end()) {
-            entry = byCashier.insert(byCashier.end(), {*seller, ChargeByOther{}});
+            byCashier.emplace_back(*seller, ChargeByOther{});
+            entry = std::prev(byCashier.end());
         }
         ChargeByOther &charge = entry->second;
         charge.cashierName = payloadString(sale, "cashierName").value_or(QStringLiteral("Otra persona"));

@@ -265,7 +265,7 @@ void PromotionRepository::applyPromotion(const Json &payload, Timestamp time, co
     upsert.bind(9, utf8(source));
     const auto endsAt = payload.find("endsAt");
     bindOptional(upsert, 10,
-                 endsAt != payload.end() && endsAt->is_string() ? std::optional(QString::fromStdString(*endsAt))
+                 endsAt != payload.end() && endsAt->is_string() ? std::optional(QString::fromStdString(endsAt->get<std::string>()))
                                                                 : std::nullopt);
     bindOptional(upsert, 11, promotion.origin);
     bindOptional(upsert, 12, promotion.branchId);

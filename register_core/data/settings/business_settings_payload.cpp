@@ -116,7 +116,7 @@ CurrencySetup currenciesFrom(const Json &currencies)
     if (additional != currencies.end() && additional->is_array()) {
         for (const Json &code : *additional) {
             if (code.is_string()) {
-                if (std::optional<Currency> known = CurrencyCatalog::byCode(QString::fromStdString(code))) {
+                if (std::optional<Currency> known = CurrencyCatalog::byCode(QString::fromStdString(code.get<std::string>()))) {
                     setup.additional.push_back(std::move(*known));
                 }
             }
