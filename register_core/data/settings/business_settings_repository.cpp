@@ -204,20 +204,22 @@ DepartmentMarginChoices BusinessSettingsRepository::readDepartments() const
     return departments;
 }
 
-void BusinessSettingsRepository::saveBusinessName(const QString &name)
+void BusinessSettingsRepository::writeText(const char *sql, const QString &value)
 {
     ensureRow();
-    SQLite::Statement update(connection(), "UPDATE business_settings SET business_name = ? WHERE id = 1");
-    update.bind(1, utf8(name.trimmed()));
+    SQLite::Statement update(connection(), sql);
+    update.bind(1, utf8(value));
     update.exec();
+}
+
+void BusinessSettingsRepository::saveBusinessName(const QString &name)
+{
+    writeText("UPDATE business_settings SET business_name = ? WHERE id = 1", name.trimmed());
 }
 
 void BusinessSettingsRepository::saveBusinessType(BusinessType type)
 {
-    ensureRow();
-    SQLite::Statement update(connection(), "UPDATE business_settings SET business_type = ? WHERE id = 1");
-    update.bind(1, utf8(businessTypeKey(type)));
-    update.exec();
+    writeText("UPDATE business_settings SET business_type = ? WHERE id = 1", businessTypeKey(type));
 }
 
 void BusinessSettingsRepository::saveModules(const ModuleAnswers &modules)
@@ -239,18 +241,12 @@ void BusinessSettingsRepository::saveModules(const ModuleAnswers &modules)
 
 void BusinessSettingsRepository::saveLocale(const QString &locale)
 {
-    ensureRow();
-    SQLite::Statement update(connection(), "UPDATE business_settings SET locale = ? WHERE id = 1");
-    update.bind(1, utf8(AppLocales::normalize(locale)));
-    update.exec();
+    writeText("UPDATE business_settings SET locale = ? WHERE id = 1", AppLocales::normalize(locale));
 }
 
 void BusinessSettingsRepository::saveCountry(const QString &country)
 {
-    ensureRow();
-    SQLite::Statement update(connection(), "UPDATE business_settings SET country = ? WHERE id = 1");
-    update.bind(1, utf8(country.trimmed()));
-    update.exec();
+    writeText("UPDATE business_settings SET country = ? WHERE id = 1", country.trimmed());
 }
 
 void BusinessSettingsRepository::saveDefaultMargin(qint64 percent)
@@ -263,10 +259,7 @@ void BusinessSettingsRepository::saveDefaultMargin(qint64 percent)
 
 void BusinessSettingsRepository::savePaymentMethods(const PaymentMethodSet &methods)
 {
-    ensureRow();
-    SQLite::Statement update(connection(), "UPDATE business_settings SET payment_methods = ? WHERE id = 1");
-    update.bind(1, utf8(encodePaymentMethods(methods)));
-    update.exec();
+    writeText("UPDATE business_settings SET payment_methods = ? WHERE id = 1", encodePaymentMethods(methods));
 }
 
 void BusinessSettingsRepository::saveProfile(const BusinessProfile &profile)
@@ -289,10 +282,8 @@ void BusinessSettingsRepository::saveProfile(const BusinessProfile &profile)
 
 void BusinessSettingsRepository::saveCashRules(const CashRules &rules)
 {
-    ensureRow();
-    SQLite::Statement update(connection(), "UPDATE business_settings SET cash_rules = ? WHERE id = 1");
-    update.bind(1, dumpJson(rules.toJson()));
-    update.exec();
+    writeText("UPDATE business_settings SET cash_rules = ? WHERE id = 1",
+              QString::fromStdString(dumpJson(rules.toJson())));
 }
 
 void BusinessSettingsRepository::setDepartmentMargin(const QString &department, std::optional<qint64> marginPercent)

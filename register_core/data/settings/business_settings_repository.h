@@ -75,6 +75,8 @@ public:
 private:
     SQLite::Database &connection() const;
     void ensureRow() const;
+    // One text column of the row; `sql` is one of this store's own statements.
+    void writeText(const char *sql, const QString &value);
     void stamp(Timestamp time, const QString &source);
     void replaceDepartmentMargins(const DepartmentMargins &margins);
     void writePayload(const Json &payload);
