@@ -115,10 +115,10 @@ TEST_F(Currencies, theFirstCaptureOfAShiftRateWins)
     EXPECT_TRUE(currencies.missingRates(QStringLiteral("s1")).empty());
 }
 
-TEST_F(Currencies, aRateThatIsNotPositiveIsRefused)
+TEST_F(Currencies, aRateThatIsNotPositiveIsNeverStored)
 {
-    EXPECT_ANY_THROW(currencies.captureRates(QStringLiteral("s1"), {{QStringLiteral("USD"), 0}}));
-    EXPECT_TRUE(currencies.ratesOf(QStringLiteral("s1")).empty());
+    EXPECT_EQ(currencies.captureRates(QStringLiteral("s1"), {{QStringLiteral("USD"), 0}, {QStringLiteral("EUR"), 1900}}),
+              (std::vector<ExchangeRate>{{QStringLiteral("EUR"), 1900}}));
 }
 
 } // namespace

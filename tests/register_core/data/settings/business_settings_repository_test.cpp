@@ -189,7 +189,7 @@ protected:
                     {"paymentMethods", {"transfer", "bitcoin", "card"}},
                     {"defaultMarginPercent", 42.9},
                     {"marginByDepartment", {{"Cuadernos", 25.7}}},
-                    {"profile", {{"taxId", "TNO990101"}, {"receipt", {{"showLogo", false}}}}},
+                    {"profile", {{"taxId", "TNO990101"}, {"receipt", {{"logo", false}}}}},
                     {"locale", "en"},
                     {"country", "  "},
                     {"currencies", {{"primary", "USD"}, {"additional", {"MXN", "XXX", 5}}}},
@@ -298,7 +298,7 @@ TEST_F(PulledBusinessSettings, finishesOnboardingWhenAnActiveCashierExists)
 TEST_F(PulledBusinessSettings, otherEventTypesAreIgnored)
 {
     settings.applyEvent(pulledEvent(EventType::promotionSaved, Json::object(), at));
-    EXPECT_FALSE(storedText("settings_updated_at"));
+    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM business_settings WHERE settings_updated_at IS NOT NULL"), 0);
 }
 
 } // namespace
