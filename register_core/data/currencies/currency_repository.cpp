@@ -9,7 +9,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <algorithm>
 
 namespace {
@@ -48,7 +47,8 @@ ExchangeRate rateFrom(const SQLite::Statement &row)
 
 } // namespace
 
-CurrencyRepository::CurrencyRepository(SQLite::Database &connection, CurrencyCatalog &formatting, const Clock &clock)
+CurrencyRepository::CurrencyRepository(SQLite::Database &connection, CurrencyCatalog &formatting,
+                                       const Clock &clock)
     : _connection(connection)
     , _formatting(formatting)
     , _clock(clock)
@@ -89,8 +89,9 @@ void CurrencyRepository::saveCurrencies(const CurrencySetup &setup)
     for (const Currency &currency : restricted.additional) {
         codes.append(currency.code);
     }
-    SQLite::Statement update(_connection,
-                             "UPDATE money_settings SET primary_currency = ?, additional_currencies = ? WHERE id = 1");
+    SQLite::Statement update(
+        _connection,
+        "UPDATE money_settings SET primary_currency = ?, additional_currencies = ? WHERE id = 1");
     update.bind(1, utf8(restricted.primary.code));
     update.bind(2, utf8(codes.join(QLatin1Char(','))));
     update.exec();
@@ -105,13 +106,15 @@ void CurrencyRepository::applyPrimarySymbol()
 TaxSettings CurrencyRepository::readTax() const
 {
     ensureRow();
-    SQLite::Statement query(_connection, "SELECT prices_include_tax, tax_breakdown_on_receipt, default_tax_rate"
-                                         " FROM money_settings WHERE id = 1");
+    SQLite::Statement query(_connection,
+                            "SELECT prices_include_tax, tax_breakdown_on_receipt, default_tax_rate"
+                            " FROM money_settings WHERE id = 1");
     query.executeStep();
     TaxSettings tax;
     tax.pricesIncludeTax = query.getColumn("prices_include_tax").getInt() == 1;
     tax.showBreakdownOnReceipt = query.getColumn("tax_breakdown_on_receipt").getInt() == 1;
-    tax.defaultRate = TaxRate::byCode(optionalText(query.getColumn("default_tax_rate"))).value_or(TaxRate::of(1600));
+    tax.defaultRate =
+        TaxRate::byCode(optionalText(query.getColumn("default_tax_rate"))).value_or(TaxRate::of(1600));
     return tax;
 }
 
@@ -130,8 +133,9 @@ std::vector<ExchangeRate> CurrencyRepository::captureRates(const QString &shiftI
                                                            const std::vector<ExchangeRate> &rates)
 {
     const std::string capturedAt = utf8(_clock.now().toIso());
-    SQLite::Statement insert(_connection, "INSERT OR IGNORE INTO shift_exchange_rates (shift_id, currency, rate,"
-                                          " captured_at) VALUES (?, ?, ?, ?)");
+    SQLite::Statement insert(_connection,
+                             "INSERT OR IGNORE INTO shift_exchange_rates (shift_id, currency, rate,"
+                             " captured_at) VALUES (?, ?, ?, ?)");
     for (const ExchangeRate &rate : rates) {
         insert.bind(1, utf8(shiftId));
         insert.bind(2, utf8(rate.currency.toUpper()));
@@ -145,7 +149,8 @@ std::vector<ExchangeRate> CurrencyRepository::captureRates(const QString &shiftI
 
 std::vector<ExchangeRate> CurrencyRepository::ratesOf(const QString &shiftId) const
 {
-    SQLite::Statement query(_connection, "SELECT * FROM shift_exchange_rates WHERE shift_id = ? ORDER BY currency");
+    SQLite::Statement query(_connection,
+                            "SELECT * FROM shift_exchange_rates WHERE shift_id = ? ORDER BY currency");
     query.bind(1, utf8(shiftId));
     std::vector<ExchangeRate> rates;
     while (query.executeStep()) {
@@ -156,7 +161,8 @@ std::vector<ExchangeRate> CurrencyRepository::ratesOf(const QString &shiftId) co
 
 std::optional<ExchangeRate> CurrencyRepository::rateOf(const QString &shiftId, const QString &currency) const
 {
-    SQLite::Statement query(_connection, "SELECT * FROM shift_exchange_rates WHERE shift_id = ? AND currency = ?");
+    SQLite::Statement query(_connection,
+                            "SELECT * FROM shift_exchange_rates WHERE shift_id = ? AND currency = ?");
     query.bind(1, utf8(shiftId));
     query.bind(2, utf8(currency.toUpper()));
     if (!query.executeStep()) {
@@ -170,8 +176,9 @@ std::vector<Currency> CurrencyRepository::missingRates(const QString &shiftId) c
     const std::vector<ExchangeRate> captured = ratesOf(shiftId);
     std::vector<Currency> missing;
     for (const Currency &currency : readCurrencies().additional) {
-        const bool hasRate = std::any_of(captured.begin(), captured.end(),
-                                         [&](const ExchangeRate &rate) { return rate.currency == currency.code; });
+        const bool hasRate = std::any_of(captured.begin(), captured.end(), [&](const ExchangeRate &rate) {
+            return rate.currency == currency.code;
+        });
         if (!hasRate) {
             missing.push_back(currency);
         }

@@ -9,7 +9,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <utility>
 #include <vector>
 
@@ -33,7 +32,8 @@ void moveLegacyMargins(SQLite::Database &connection, const Clock &clock, UlidGen
     std::vector<std::pair<QString, qint64>> legacy;
     SQLite::Statement rows(connection, "SELECT department, percent FROM department_margin");
     while (rows.executeStep()) {
-        legacy.emplace_back(textOf(rows.getColumn("department")).trimmed(), rows.getColumn("percent").getInt64());
+        legacy.emplace_back(textOf(rows.getColumn("department")).trimmed(),
+                            rows.getColumn("percent").getInt64());
     }
     if (legacy.empty()) {
         return;
@@ -66,8 +66,8 @@ void upsertDepartmentMarginByName(SQLite::Database &connection, const QString &n
         return;
     }
     const QString folded = foldText(trimmed);
-    SQLite::Statement find(connection,
-                           "SELECT id FROM departments WHERE normalized_name = ? ORDER BY active DESC LIMIT 1");
+    SQLite::Statement find(
+        connection, "SELECT id FROM departments WHERE normalized_name = ? ORDER BY active DESC LIMIT 1");
     find.bind(1, utf8(folded));
     if (find.executeStep()) {
         SQLite::Statement update(connection, "UPDATE departments SET margin_percent = ? WHERE id = ?");
@@ -79,8 +79,9 @@ void upsertDepartmentMarginByName(SQLite::Database &connection, const QString &n
     if (!marginPercent) {
         return;
     }
-    SQLite::Statement insert(connection, "INSERT INTO departments (id, name, normalized_name, active, updated_at,"
-                                         " source, margin_percent) VALUES (?, ?, ?, 1, ?, 'register', ?)");
+    SQLite::Statement insert(connection,
+                             "INSERT INTO departments (id, name, normalized_name, active, updated_at,"
+                             " source, margin_percent) VALUES (?, ?, ?, 1, ?, 'register', ?)");
     insert.bind(1, utf8(ids.next()));
     insert.bind(2, utf8(trimmed));
     insert.bind(3, utf8(folded));
@@ -91,8 +92,9 @@ void upsertDepartmentMarginByName(SQLite::Database &connection, const QString &n
 
 DepartmentMargins readDepartmentMarginsFrom(SQLite::Database &connection)
 {
-    SQLite::Statement query(connection, "SELECT name, margin_percent FROM departments"
-                                        " WHERE active = 1 AND margin_percent IS NOT NULL ORDER BY normalized_name");
+    SQLite::Statement query(connection,
+                            "SELECT name, margin_percent FROM departments"
+                            " WHERE active = 1 AND margin_percent IS NOT NULL ORDER BY normalized_name");
     DepartmentMargins margins;
     while (query.executeStep()) {
         margins.emplace_back(textOf(query.getColumn("name")), query.getColumn("margin_percent").getInt());

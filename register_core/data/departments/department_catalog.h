@@ -23,6 +23,7 @@ void ensureDepartmentCatalog(SQLite::Database &connection, const Clock &clock, U
 // Sets the margin of the department of that folded name (an active one first, else a deleted
 // one); with no such department and a margin, creates it. A blank name does nothing.
 void upsertDepartmentMarginByName(SQLite::Database &connection, const QString &name,
-                                  std::optional<qint64> marginPercent, const Clock &clock, UlidGenerator &ids);
+                                  std::optional<qint64> marginPercent, const Clock &clock,
+                                  UlidGenerator &ids);
 // The active departments that have a margin, in folded-name order.
 DepartmentMargins readDepartmentMarginsFrom(SQLite::Database &connection);

@@ -9,7 +9,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <algorithm>
 
 namespace {
@@ -30,8 +29,9 @@ struct NamedCount
 // Product counts per department text, merged by folded name; the first written form met is kept.
 std::vector<NamedCount> productCounts(SQLite::Database &connection)
 {
-    SQLite::Statement query(connection, "SELECT department, COUNT(*) AS n FROM products WHERE active = 1"
-                                        " AND department IS NOT NULL AND TRIM(department) <> '' GROUP BY department");
+    SQLite::Statement query(connection,
+                            "SELECT department, COUNT(*) AS n FROM products WHERE active = 1"
+                            " AND department IS NOT NULL AND TRIM(department) <> '' GROUP BY department");
     std::vector<NamedCount> counts;
     QHash<QString, std::size_t> index;
     while (query.executeStep()) {
@@ -61,7 +61,8 @@ std::vector<DepartmentSummary> DepartmentRepository::summaries() const
     const std::vector<NamedCount> counts = productCounts(_connection);
     std::vector<std::pair<QString, DepartmentSummary>> byFolded;
     const auto slotOf = [&byFolded](const QString &folded) {
-        return std::find_if(byFolded.begin(), byFolded.end(), [&](const auto &entry) { return entry.first == folded; });
+        return std::find_if(byFolded.begin(), byFolded.end(),
+                            [&](const auto &entry) { return entry.first == folded; });
     };
     for (const Department &department : listActive()) {
         const QString folded = foldText(department.name);
@@ -93,7 +94,8 @@ std::vector<DepartmentSummary> DepartmentRepository::summaries() const
 
 std::vector<Department> DepartmentRepository::listActive() const
 {
-    SQLite::Statement query(_connection, "SELECT * FROM departments WHERE active = 1 ORDER BY normalized_name");
+    SQLite::Statement query(_connection,
+                            "SELECT * FROM departments WHERE active = 1 ORDER BY normalized_name");
     std::vector<Department> departments;
     while (query.executeStep()) {
         departments.push_back(departmentFrom(query));
@@ -115,8 +117,8 @@ std::optional<Department> DepartmentRepository::findByName(const QString &name) 
 QStringList DepartmentRepository::productIdsIn(const QString &name) const
 {
     const QString folded = foldText(name);
-    SQLite::Statement query(_connection,
-                            "SELECT id, department FROM products WHERE active = 1 AND department IS NOT NULL");
+    SQLite::Statement query(
+        _connection, "SELECT id, department FROM products WHERE active = 1 AND department IS NOT NULL");
     QStringList ids;
     while (query.executeStep()) {
         if (foldText(textOf(query.getColumn("department"))) == folded) {
@@ -129,11 +131,13 @@ QStringList DepartmentRepository::productIdsIn(const QString &name) const
 void DepartmentRepository::applyDepartmentEvent(const Event &event)
 {
     const Department department = Department::fromPayload(event.payload());
-    SQLite::Statement stored(_connection, "SELECT updated_at, source, margin_percent FROM departments WHERE id = ?");
+    SQLite::Statement stored(_connection,
+                             "SELECT updated_at, source, margin_percent FROM departments WHERE id = ?");
     stored.bind(1, utf8(department.id));
     std::optional<qint64> margin;
     if (stored.executeStep()) {
-        if (!newWins(event.occurredAt(), event.source(), Timestamp::parseIso(textOf(stored.getColumn("updated_at"))))) {
+        if (!newWins(event.occurredAt(), event.source(),
+                     Timestamp::parseIso(textOf(stored.getColumn("updated_at"))))) {
             return;
         }
         margin = optionalInt(stored.getColumn("margin_percent"));

@@ -37,8 +37,8 @@ DepartmentException alreadyExists(const QString &name)
 
 } // namespace
 
-DepartmentService::DepartmentService(DepartmentRepository &departments, CatalogSqlite &catalog, EventRecorder record,
-                                     ProductSaver saveProduct, UlidGenerator &ids)
+DepartmentService::DepartmentService(DepartmentRepository &departments, CatalogSqlite &catalog,
+                                     EventRecorder record, ProductSaver saveProduct, UlidGenerator &ids)
     : _departments(departments)
     , _catalog(catalog)
     , _record(std::move(record))
@@ -150,12 +150,14 @@ int DepartmentService::remove(const QString &name, const std::optional<QString> 
 {
     const QStringList products = _departments.productIdsIn(name);
     if (!products.isEmpty() && !destination) {
-        throw DepartmentException(QStringLiteral("«%1» tiene %2 productos. Escoge a qué departamento se mueven.")
-                                      .arg(name)
-                                      .arg(products.size()));
+        throw DepartmentException(
+            QStringLiteral("«%1» tiene %2 productos. Escoge a qué departamento se mueven.")
+                .arg(name)
+                .arg(products.size()));
     }
     if (destination && !destination->trimmed().isEmpty() && foldText(*destination) == foldText(name)) {
-        throw DepartmentException(QStringLiteral("Escoge un departamento distinto para mover los productos."));
+        throw DepartmentException(
+            QStringLiteral("Escoge un departamento distinto para mover los productos."));
     }
     int moved = 0;
     if (!products.isEmpty()) {

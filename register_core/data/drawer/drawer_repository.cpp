@@ -9,7 +9,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <algorithm>
 #include <iterator>
 
@@ -88,10 +87,12 @@ void DrawerRepository::setBalance(const std::map<QString, qint64> &amounts, cons
     savepoint.release();
 }
 
-void DrawerRepository::recordCheck(const QString &countedBy, qint64 counted, qint64 expected, const QString &shiftId)
+void DrawerRepository::recordCheck(const QString &countedBy, qint64 counted, qint64 expected,
+                                   const QString &shiftId)
 {
-    SQLite::Statement insert(_connection, "INSERT INTO drawer_checks (shift_id, at, by_name, counted, expected)"
-                                          " VALUES (?, ?, ?, ?, ?)");
+    SQLite::Statement insert(_connection,
+                             "INSERT INTO drawer_checks (shift_id, at, by_name, counted, expected)"
+                             " VALUES (?, ?, ?, ?, ?)");
     insert.bind(1, utf8(shiftId));
     insert.bind(2, utf8(_clock.now().toIso()));
     insert.bind(3, utf8(countedBy));
@@ -106,8 +107,9 @@ std::vector<DrawerCheck> DrawerRepository::checks(const QString &shiftId) const
     query.bind(1, utf8(shiftId));
     std::vector<DrawerCheck> checks;
     while (query.executeStep()) {
-        checks.push_back({Timestamp::parseIso(textOf(query.getColumn("at"))), textOf(query.getColumn("by_name")),
-                          query.getColumn("counted").getInt64(), query.getColumn("expected").getInt64()});
+        checks.push_back({Timestamp::parseIso(textOf(query.getColumn("at"))),
+                          textOf(query.getColumn("by_name")), query.getColumn("counted").getInt64(),
+                          query.getColumn("expected").getInt64()});
     }
     return checks;
 }
@@ -120,8 +122,10 @@ void DrawerRepository::pause(const QString &cashierId, const QString &cashierNam
         _connection,
         "INSERT INTO register_pause (id, cashier_id, cashier_name, shift_id, paused_at, last_paused_at)"
         " VALUES (1, ?, ?, ?, ?, ?)"
-        " ON CONFLICT (id) DO UPDATE SET cashier_id = excluded.cashier_id, cashier_name = excluded.cashier_name,"
-        " shift_id = excluded.shift_id, paused_at = excluded.paused_at, last_paused_at = excluded.last_paused_at");
+        " ON CONFLICT (id) DO UPDATE SET cashier_id = excluded.cashier_id, cashier_name = "
+        "excluded.cashier_name,"
+        " shift_id = excluded.shift_id, paused_at = excluded.paused_at, last_paused_at = "
+        "excluded.last_paused_at");
     upsert.bind(1, utf8(cashierId));
     upsert.bind(2, utf8(cashierName));
     bindOptional(upsert, 3, shiftId);
@@ -170,7 +174,8 @@ std::vector<ChargeByOther> DrawerRepository::chargesByOthers(const QString &cash
         const auto payments = sale.find("payments");
         if (payments != sale.end() && payments->is_array()) {
             for (const Json &payment : *payments) {
-                (isPrimaryCash(payment) ? charge.cashCharged : charge.otherCharged) += payloadInt(payment, "amount");
+                (isPrimaryCash(payment) ? charge.cashCharged : charge.otherCharged) +=
+                    payloadInt(payment, "amount");
             }
         }
     }

@@ -54,7 +54,8 @@ HeldSaleLine HeldSaleLine::fromJson(const Json &object)
         line.discount = Discount::fromJson(object.at("discount"));
     }
     if (const std::optional<qint64> original = jsonOptionalTruncated(object, "originalUnitPrice")) {
-        line.priceChange = HeldPriceChange{*original, jsonOptionalString(object, "priceChangedBy").value_or(QString())};
+        line.priceChange =
+            HeldPriceChange{*original, jsonOptionalString(object, "priceChangedBy").value_or(QString())};
     }
     return line;
 }

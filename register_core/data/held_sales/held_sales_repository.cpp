@@ -46,7 +46,8 @@ std::vector<HeldSaleLine> linesFrom(const std::string &text)
 {
     const Json array = parseJson(text);
     if (!array.is_array()) {
-        throw TypeError(QStringLiteral("lines"), QStringLiteral("Las líneas de la venta en espera no son una lista"));
+        throw TypeError(QStringLiteral("lines"),
+                        QStringLiteral("Las líneas de la venta en espera no son una lista"));
     }
     std::vector<HeldSaleLine> lines;
     for (const Json &line : array) {
@@ -74,7 +75,8 @@ QString HeldSalesRepository::nextDefaultLabel() const
     QSet<qint64> taken;
     while (query.executeStep()) {
         bool isNumber = false;
-        const qint64 number = textOf(query.getColumn("label")).mid(defaultLabelPrefix.size()).toLongLong(&isNumber);
+        const qint64 number =
+            textOf(query.getColumn("label")).mid(defaultLabelPrefix.size()).toLongLong(&isNumber);
         if (isNumber) {
             taken.insert(number);
         }
@@ -187,7 +189,8 @@ void HeldSalesRepository::discard(const QString &id)
     remove.exec();
 }
 
-std::optional<HeldSale> HeldSalesRepository::swap(const QString &id, Cart &cart, const Cart::ProductLookup &lookup,
+std::optional<HeldSale> HeldSalesRepository::swap(const QString &id, Cart &cart,
+                                                  const Cart::ProductLookup &lookup,
                                                   const std::optional<QString> &shiftId)
 {
     if (!byId(id)) {

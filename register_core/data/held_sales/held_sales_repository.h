@@ -23,7 +23,8 @@ class HeldSalesRepository final
 {
 public:
     // Creates its table.
-    HeldSalesRepository(AppDatabase &database, const Clock &clock, UlidGenerator &ids, PriceChangeMarks &marks);
+    HeldSalesRepository(AppDatabase &database, const Clock &clock, UlidGenerator &ids,
+                        PriceChangeMarks &marks);
 
     // Parks the cart and empties it; a blank label becomes "Espera N" with the smallest free N.
     // Throws StateError for an empty cart.

@@ -39,9 +39,12 @@ struct ColumnDefinition
 };
 
 const ColumnDefinition laterPromotionColumns[] = {
-    {"deleted", "INTEGER NOT NULL DEFAULT 0"}, {"source", "TEXT NOT NULL DEFAULT 'register'"},
-    {"ends_at", "TEXT"},                      {"origin", "TEXT"},
-    {"hour_from", "INTEGER"},                 {"hour_to", "INTEGER"},
+    {"deleted", "INTEGER NOT NULL DEFAULT 0"},
+    {"source", "TEXT NOT NULL DEFAULT 'register'"},
+    {"ends_at", "TEXT"},
+    {"origin", "TEXT"},
+    {"hour_from", "INTEGER"},
+    {"hour_to", "INTEGER"},
     {"branch_id", "TEXT"},
 };
 
@@ -110,8 +113,8 @@ const QHash<QString, std::vector<Promotion>> &PromotionRepository::active() cons
 {
     if (!_active) {
         QHash<QString, std::vector<Promotion>> byProduct;
-        SQLite::Statement query(_connection,
-                                "SELECT * FROM promotions WHERE active = 1 AND deleted = 0 ORDER BY quantity, id");
+        SQLite::Statement query(
+            _connection, "SELECT * FROM promotions WHERE active = 1 AND deleted = 0 ORDER BY quantity, id");
         while (query.executeStep()) {
             Promotion promotion = promotionFrom(query);
             if (visibleHere(promotion.branchId)) {
@@ -147,9 +150,10 @@ std::span<const Promotion> PromotionRepository::promotionsFor(const QString &pro
 
 std::vector<Promotion> PromotionRepository::all(const std::optional<QString> &productId) const
 {
-    SQLite::Statement query(_connection,
-                            productId ? "SELECT * FROM promotions WHERE deleted = 0 AND product_id = ? ORDER BY quantity, id"
-                                      : "SELECT * FROM promotions WHERE deleted = 0 ORDER BY product_id, quantity, id");
+    SQLite::Statement query(
+        _connection,
+        productId ? "SELECT * FROM promotions WHERE deleted = 0 AND product_id = ? ORDER BY quantity, id"
+                  : "SELECT * FROM promotions WHERE deleted = 0 ORDER BY product_id, quantity, id");
     if (productId) {
         query.bind(1, utf8(*productId));
     }
@@ -192,7 +196,8 @@ void PromotionRepository::saveRounding(CashRounding rounding)
 CashRounding PromotionRepository::readRounding() const
 {
     SQLite::Statement query(_connection, "SELECT cash_rounding FROM pricing_settings WHERE id = 1");
-    return query.executeStep() ? cashRoundingFromKey(textOf(query.getColumn("cash_rounding"))) : CashRounding::none;
+    return query.executeStep() ? cashRoundingFromKey(textOf(query.getColumn("cash_rounding")))
+                               : CashRounding::none;
 }
 
 void PromotionRepository::emitChange(EventType type, Json payload)
@@ -237,7 +242,8 @@ bool PromotionRepository::wins(const char *sql, const std::optional<QString> &id
     return !storedAt || newWins(time, source, *storedAt);
 }
 
-void PromotionRepository::applyPromotion(const Json &payload, Timestamp time, const QString &source, Forced forced)
+void PromotionRepository::applyPromotion(const Json &payload, Timestamp time, const QString &source,
+                                         Forced forced)
 {
     const Promotion promotion = Promotion::fromPayload(payload);
     if (forced == Forced::no
@@ -246,7 +252,8 @@ void PromotionRepository::applyPromotion(const Json &payload, Timestamp time, co
     }
     SQLite::Statement upsert(
         _connection,
-        "INSERT INTO promotions (id, product_id, kind, quantity, price, active, deleted, updated_at, source, ends_at,"
+        "INSERT INTO promotions (id, product_id, kind, quantity, price, active, deleted, updated_at, source, "
+        "ends_at,"
         " origin, branch_id, hour_from, hour_to) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"
         " ON CONFLICT (id) DO UPDATE SET product_id = excluded.product_id, kind = excluded.kind,"
         " quantity = excluded.quantity, price = excluded.price, active = excluded.active,"
@@ -265,8 +272,9 @@ void PromotionRepository::applyPromotion(const Json &payload, Timestamp time, co
     upsert.bind(9, utf8(source));
     const auto endsAt = payload.find("endsAt");
     bindOptional(upsert, 10,
-                 endsAt != payload.end() && endsAt->is_string() ? std::optional(QString::fromStdString(endsAt->get<std::string>()))
-                                                                : std::nullopt);
+                 endsAt != payload.end() && endsAt->is_string()
+                     ? std::optional(QString::fromStdString(endsAt->get<std::string>()))
+                     : std::nullopt);
     bindOptional(upsert, 11, promotion.origin);
     bindOptional(upsert, 12, promotion.branchId);
     bindHour(upsert, 13, promotion.hourFrom);
@@ -275,16 +283,20 @@ void PromotionRepository::applyPromotion(const Json &payload, Timestamp time, co
     _active.reset();
 }
 
-void PromotionRepository::applyRounding(const Json &payload, Timestamp time, const QString &source, Forced forced)
+void PromotionRepository::applyRounding(const Json &payload, Timestamp time, const QString &source,
+                                        Forced forced)
 {
-    if (forced == Forced::no && !wins("SELECT updated_at FROM pricing_settings WHERE id = 1", std::nullopt, time, source)) {
+    if (forced == Forced::no
+        && !wins("SELECT updated_at FROM pricing_settings WHERE id = 1", std::nullopt, time, source)) {
         return;
     }
-    const CashRounding rounding = cashRoundingFromKey(jsonOptionalString(payload, "cashRounding").value_or(QString()));
-    SQLite::Statement upsert(_connection, "INSERT INTO pricing_settings (id, cash_rounding, updated_at, source)"
-                                          " VALUES (1, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET"
-                                          " cash_rounding = excluded.cash_rounding,"
-                                          " updated_at = excluded.updated_at, source = excluded.source");
+    const CashRounding rounding =
+        cashRoundingFromKey(jsonOptionalString(payload, "cashRounding").value_or(QString()));
+    SQLite::Statement upsert(_connection,
+                             "INSERT INTO pricing_settings (id, cash_rounding, updated_at, source)"
+                             " VALUES (1, ?, ?, ?) ON CONFLICT (id) DO UPDATE SET"
+                             " cash_rounding = excluded.cash_rounding,"
+                             " updated_at = excluded.updated_at, source = excluded.source");
     upsert.bind(1, utf8(toKey(rounding)));
     upsert.bind(2, utf8(time.toIso()));
     upsert.bind(3, utf8(source));

@@ -1,10 +1,9 @@
 // The `business.settings_saved` payload: built from the stored configuration, and applied when
 // another register's configuration is pulled.
 #include "business_settings_repository.h"
-
+#include "data/catalog/last_writer_wins.h"
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
-#include "data/catalog/last_writer_wins.h"
 #include "data/sql_values.h"
 #include "domain/currency_catalog.h"
 #include "domain/errors.h"
@@ -56,7 +55,8 @@ const Json &optionalObject(const Json &payload, const char *key)
         return empty;
     }
     if (!found->is_object()) {
-        throw TypeError(QString::fromLatin1(key), QStringLiteral("«%1» debe ser un objeto").arg(QLatin1String(key)));
+        throw TypeError(QString::fromLatin1(key),
+                        QStringLiteral("«%1» debe ser un objeto").arg(QLatin1String(key)));
     }
     return *found;
 }
@@ -70,7 +70,8 @@ PaymentMethodSet paymentMethodsFrom(const Json &payload)
         return methods;
     }
     if (!found->is_array()) {
-        throw TypeError(QStringLiteral("paymentMethods"), QStringLiteral("«paymentMethods» debe ser una lista"));
+        throw TypeError(QStringLiteral("paymentMethods"),
+                        QStringLiteral("«paymentMethods» debe ser una lista"));
     }
     for (const Json &name : *found) {
         const QString key = jsonAsString(name, "paymentMethods");
@@ -88,7 +89,8 @@ DepartmentMargins marginsFrom(const Json &payload)
     DepartmentMargins margins;
     for (const auto &[name, value] : optionalObject(payload, "marginByDepartment").items()) {
         const Json holder = Json{{name, value}};
-        margins.emplace_back(QString::fromStdString(name), static_cast<int>(jsonTruncated(holder, name.c_str())));
+        margins.emplace_back(QString::fromStdString(name),
+                             static_cast<int>(jsonTruncated(holder, name.c_str())));
     }
     return margins;
 }
@@ -111,12 +113,14 @@ BusinessProfile profileFrom(const Json &payload, const std::optional<QByteArray>
 
 CurrencySetup currenciesFrom(const Json &currencies)
 {
-    CurrencySetup setup{CurrencyCatalog::resolve(jsonOptionalString(currencies, "primary").value_or(QString())), {}};
+    CurrencySetup setup{
+        CurrencyCatalog::resolve(jsonOptionalString(currencies, "primary").value_or(QString())), {}};
     const auto additional = currencies.find("additional");
     if (additional != currencies.end() && additional->is_array()) {
         for (const Json &code : *additional) {
             if (code.is_string()) {
-                if (std::optional<Currency> known = CurrencyCatalog::byCode(QString::fromStdString(code.get<std::string>()))) {
+                if (std::optional<Currency> known =
+                        CurrencyCatalog::byCode(QString::fromStdString(code.get<std::string>()))) {
                     setup.additional.push_back(std::move(*known));
                 }
             }
@@ -130,7 +134,8 @@ TaxSettings taxFrom(const Json &tax)
     TaxSettings settings;
     settings.pricesIncludeTax = jsonOptionalBool(tax, "pricesIncludeTax").value_or(true);
     settings.showBreakdownOnReceipt = jsonOptionalBool(tax, "showBreakdownOnReceipt").value_or(false);
-    settings.defaultRate = TaxRate::byCode(jsonOptionalString(tax, "defaultRate")).value_or(TaxRate::of(1600));
+    settings.defaultRate =
+        TaxRate::byCode(jsonOptionalString(tax, "defaultRate")).value_or(TaxRate::of(1600));
     return settings;
 }
 

@@ -12,7 +12,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <algorithm>
 
 namespace {
@@ -77,7 +76,8 @@ void bindFlag(SQLite::Statement &statement, int index, const std::optional<bool>
 
 } // namespace
 
-BusinessSettingsRepository::BusinessSettingsRepository(AppDatabase &database, std::optional<EventRecorder> record,
+BusinessSettingsRepository::BusinessSettingsRepository(AppDatabase &database,
+                                                       std::optional<EventRecorder> record,
                                                        CurrencyCatalog &formatting, const Clock &clock,
                                                        UlidGenerator &ids)
     : _database(database)
@@ -146,7 +146,8 @@ std::optional<BusinessSettings> BusinessSettingsRepository::read() const
     settings.shiftsEnabled = draft.shiftsEnabled.value_or(true);
     settings.customersEnabled = optionalFlag(row.getColumn("customers_enabled")).value_or(true);
     settings.suppliersEnabled = optionalFlag(row.getColumn("suppliers_enabled")).value_or(false);
-    settings.defaultMarginPercent = static_cast<int>(optionalInt(row.getColumn("default_margin_percent")).value_or(30));
+    settings.defaultMarginPercent =
+        static_cast<int>(optionalInt(row.getColumn("default_margin_percent")).value_or(30));
     settings.marginByDepartment = readDepartmentMargins();
     settings.paymentMethods = decodePaymentMethods(textOrEmpty(row.getColumn("payment_methods")));
     settings.locale = draft.locale;
@@ -195,11 +196,13 @@ DepartmentMargins BusinessSettingsRepository::readDepartmentMargins() const
 
 DepartmentMarginChoices BusinessSettingsRepository::readDepartments() const
 {
-    SQLite::Statement query(connection(),
-                            "SELECT name, margin_percent FROM departments WHERE active = 1 ORDER BY normalized_name");
+    SQLite::Statement query(
+        connection(),
+        "SELECT name, margin_percent FROM departments WHERE active = 1 ORDER BY normalized_name");
     DepartmentMarginChoices departments;
     while (query.executeStep()) {
-        departments.emplace_back(textOf(query.getColumn("name")), optionalInt(query.getColumn("margin_percent")));
+        departments.emplace_back(textOf(query.getColumn("name")),
+                                 optionalInt(query.getColumn("margin_percent")));
     }
     return departments;
 }
@@ -252,7 +255,8 @@ void BusinessSettingsRepository::saveCountry(const QString &country)
 void BusinessSettingsRepository::saveDefaultMargin(qint64 percent)
 {
     ensureRow();
-    SQLite::Statement update(connection(), "UPDATE business_settings SET default_margin_percent = ? WHERE id = 1");
+    SQLite::Statement update(connection(),
+                             "UPDATE business_settings SET default_margin_percent = ? WHERE id = 1");
     update.bind(1, static_cast<int64_t>(percent));
     update.exec();
 }
@@ -265,8 +269,9 @@ void BusinessSettingsRepository::savePaymentMethods(const PaymentMethodSet &meth
 void BusinessSettingsRepository::saveProfile(const BusinessProfile &profile)
 {
     ensureRow();
-    SQLite::Statement update(connection(), "UPDATE business_settings SET tax_id = ?, address = ?, phone = ?,"
-                                           " ticket_footer = ?, logo_png = ?, receipt_template = ? WHERE id = 1");
+    SQLite::Statement update(connection(),
+                             "UPDATE business_settings SET tax_id = ?, address = ?, phone = ?,"
+                             " ticket_footer = ?, logo_png = ?, receipt_template = ? WHERE id = 1");
     update.bind(1, utf8(profile.taxId.trimmed()));
     update.bind(2, utf8(profile.address.trimmed()));
     update.bind(3, utf8(profile.phone.trimmed()));
@@ -286,7 +291,8 @@ void BusinessSettingsRepository::saveCashRules(const CashRules &rules)
               QString::fromStdString(dumpJson(rules.toJson())));
 }
 
-void BusinessSettingsRepository::setDepartmentMargin(const QString &department, std::optional<qint64> marginPercent)
+void BusinessSettingsRepository::setDepartmentMargin(const QString &department,
+                                                     std::optional<qint64> marginPercent)
 {
     upsertDepartmentMarginByName(connection(), department, marginPercent, _clock, _ids);
 }
@@ -307,8 +313,9 @@ void BusinessSettingsRepository::replaceDepartmentMargins(const DepartmentMargin
 
 void BusinessSettingsRepository::stamp(Timestamp time, const QString &source)
 {
-    SQLite::Statement update(connection(),
-                             "UPDATE business_settings SET settings_updated_at = ?, settings_source = ? WHERE id = 1");
+    SQLite::Statement update(
+        connection(),
+        "UPDATE business_settings SET settings_updated_at = ?, settings_source = ? WHERE id = 1");
     update.bind(1, utf8(time.toIso()));
     update.bind(2, utf8(source));
     update.exec();

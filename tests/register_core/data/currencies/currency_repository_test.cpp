@@ -65,9 +65,17 @@ TEST_F(Currencies, storedCodesAreCleanedOnRead)
         QStringList expectedAdditional;
     };
     const Row rows[] = {
-        {"blanks, empty pieces and repeats", "MXN", " usd ,, USD", QStringLiteral("MXN"), {QStringLiteral("USD")}},
+        {"blanks, empty pieces and repeats",
+         "MXN",
+         " usd ,, USD",
+         QStringLiteral("MXN"),
+         {QStringLiteral("USD")}},
         {"unknown codes", "EUR", "GBP,MXN", QStringLiteral("MXN"), {}},
-        {"the primary among the additional", "USD", "USD,MXN", QStringLiteral("USD"), {QStringLiteral("MXN")}},
+        {"the primary among the additional",
+         "USD",
+         "USD,MXN",
+         QStringLiteral("USD"),
+         {QStringLiteral("MXN")}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -80,8 +88,8 @@ TEST_F(Currencies, storedCodesAreCleanedOnRead)
 
 TEST_F(Currencies, savingStoresEachOtherCodeOnceAndSwitchesFormatting)
 {
-    currencies.saveCurrencies(
-        CurrencySetup{CurrencyCatalog::usd(), {CurrencyCatalog::mxn(), CurrencyCatalog::usd(), CurrencyCatalog::mxn()}});
+    currencies.saveCurrencies(CurrencySetup{
+        CurrencyCatalog::usd(), {CurrencyCatalog::mxn(), CurrencyCatalog::usd(), CurrencyCatalog::mxn()}});
 
     EXPECT_EQ(stored("primary_currency"), "USD");
     EXPECT_EQ(stored("additional_currencies"), "MXN");
@@ -105,10 +113,11 @@ TEST_F(Currencies, theFirstCaptureOfAShiftRateWins)
     EXPECT_EQ(codes(currencies.missingRates(QStringLiteral("s1"))), QStringList{QStringLiteral("USD")});
 
     currencies.captureRates(QStringLiteral("s1"), {{QStringLiteral("usd"), 1725}});
-    const std::vector<ExchangeRate> rates =
-        currencies.captureRates(QStringLiteral("s1"), {{QStringLiteral("USD"), 1800}, {QStringLiteral("EUR"), 1900}});
+    const std::vector<ExchangeRate> rates = currencies.captureRates(
+        QStringLiteral("s1"), {{QStringLiteral("USD"), 1800}, {QStringLiteral("EUR"), 1900}});
 
-    EXPECT_EQ(rates, (std::vector<ExchangeRate>{{QStringLiteral("EUR"), 1900}, {QStringLiteral("USD"), 1725}}));
+    EXPECT_EQ(rates,
+              (std::vector<ExchangeRate>{{QStringLiteral("EUR"), 1900}, {QStringLiteral("USD"), 1725}}));
     EXPECT_EQ(currencies.rateOf(QStringLiteral("s1"), QStringLiteral("usd")),
               (ExchangeRate{QStringLiteral("USD"), 1725}));
     EXPECT_FALSE(currencies.rateOf(QStringLiteral("s2"), QStringLiteral("USD")));
@@ -117,7 +126,8 @@ TEST_F(Currencies, theFirstCaptureOfAShiftRateWins)
 
 TEST_F(Currencies, aRateThatIsNotPositiveIsNeverStored)
 {
-    EXPECT_EQ(currencies.captureRates(QStringLiteral("s1"), {{QStringLiteral("USD"), 0}, {QStringLiteral("EUR"), 1900}}),
+    EXPECT_EQ(currencies.captureRates(QStringLiteral("s1"),
+                                      {{QStringLiteral("USD"), 0}, {QStringLiteral("EUR"), 1900}}),
               (std::vector<ExchangeRate>{{QStringLiteral("EUR"), 1900}}));
 }
 

@@ -14,16 +14,14 @@ namespace {
 class Departments : public ::testing::Test
 {
 protected:
-    Departments()
-    {
-        ensureDepartmentCatalog(register_.db(), register_.clock, register_.ids);
-    }
+    Departments() { ensureDepartmentCatalog(register_.db(), register_.clock, register_.ids); }
 
     void addProduct(const char *id, const std::optional<QString> &department, bool active = true)
     {
-        SQLite::Statement insert(register_.db(),
-                                 "INSERT INTO products (id, code, description, normalized_description, price, cost,"
-                                 " updated_at, department, active) VALUES (?, ?, 'x', 'x', 100, 50, ?, ?, ?)");
+        SQLite::Statement insert(
+            register_.db(),
+            "INSERT INTO products (id, code, description, normalized_description, price, cost,"
+            " updated_at, department, active) VALUES (?, ?, 'x', 'x', 100, 50, ?, ?, ?)");
         insert.bind(1, id);
         insert.bind(2, id);
         insert.bind(3, register_.clock.now().toIso().toStdString());
@@ -41,8 +39,9 @@ protected:
         SQLite::Statement query(register_.db(), "SELECT department FROM products WHERE id = ?");
         query.bind(1, id);
         query.executeStep();
-        return query.getColumn(0).isNull() ? std::nullopt
-                                           : std::optional(QString::fromStdString(query.getColumn(0).getString()));
+        return query.getColumn(0).isNull()
+                   ? std::nullopt
+                   : std::optional(QString::fromStdString(query.getColumn(0).getString()));
     }
 
     // Stands in for the product form: writes the department and remembers who was saved.
@@ -108,7 +107,8 @@ TEST_F(Departments, cleansNamesAndChecksMargins)
         {"80 characters", QString(80, QLatin1Char('a')), std::nullopt, {}},
         {"81 characters", QString(81, QLatin1Char('b')), std::nullopt,
          QStringLiteral("El nombre es demasiado largo (máximo 80 letras).")},
-        {"blanks", QStringLiteral("   "), std::nullopt, QStringLiteral("Escribe el nombre del departamento.")},
+        {"blanks", QStringLiteral("   "), std::nullopt,
+         QStringLiteral("Escribe el nombre del departamento.")},
         {"margin 0", QStringLiteral("Cero"), 0, {}},
         {"margin 1000", QStringLiteral("Mil"), 1000, {}},
         {"margin -1", QStringLiteral("Negativo"), -1, QStringLiteral("La ganancia va de 0 % a 1000 %.")},
@@ -182,7 +182,8 @@ TEST_F(Departments, deleteNeedsADistinctDestinationForItsProducts)
     EXPECT_FALSE(departments.findByName(QStringLiteral("bebidas")));
     EXPECT_EQ(departmentOf("p2"), QStringLiteral("Refrescos"));
     EXPECT_EQ(departmentOf("gone"), QStringLiteral("Bebidas"));
-    EXPECT_EQ(register_.scalar("SELECT active FROM departments WHERE id = '" + bebidas.id.toStdString() + "'"), 0);
+    EXPECT_EQ(
+        register_.scalar("SELECT active FROM departments WHERE id = '" + bebidas.id.toStdString() + "'"), 0);
 }
 
 TEST_F(Departments, deleteWithAnEmptyDestinationLeavesProductsWithoutDepartment)
@@ -211,7 +212,8 @@ TEST_F(Departments, setMarginRecordsTheDepartmentAgainOrCreatesIt)
     service.setMargin(QStringLiteral("carnes"), std::nullopt);
     service.setMargin(QStringLiteral("Pan"), 40);
 
-    EXPECT_EQ(departments.findByName(QStringLiteral("Carnes")), (Department{created.id, QStringLiteral("Carnes"), true, std::nullopt}));
+    EXPECT_EQ(departments.findByName(QStringLiteral("Carnes")),
+              (Department{created.id, QStringLiteral("Carnes"), true, std::nullopt}));
     EXPECT_EQ(departments.findByName(QStringLiteral("pan"))->marginPercent, 40);
     EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM events WHERE type = 'department.saved'"), 3);
 }
@@ -250,7 +252,10 @@ protected:
             pulledEvent(EventType::departmentSaved, json, at, QString::fromLatin1(source)));
     }
 
-    std::optional<qint64> margin() { return departments.findByName(QStringLiteral("Bebidas"))->marginPercent; }
+    std::optional<qint64> margin()
+    {
+        return departments.findByName(QStringLiteral("Bebidas"))->marginPercent;
+    }
 
     const Timestamp at = Timestamp::parseIso(QStringLiteral("2025-03-07T10:00:00Z"));
 };
@@ -287,7 +292,8 @@ TEST_F(Departments, legacyMarginsMoveIntoTheCatalogue)
     EXPECT_EQ(departments.findByName(QStringLiteral("ferreteria"))->marginPercent, 35);
     EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM department_margin"), 0);
     EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM departments"), 1);
-    EXPECT_EQ(readDepartmentMarginsFrom(register_.db()), (DepartmentMargins{{QStringLiteral("Ferretería"), 35}}));
+    EXPECT_EQ(readDepartmentMarginsFrom(register_.db()),
+              (DepartmentMargins{{QStringLiteral("Ferretería"), 35}}));
 }
 
 TEST_F(Departments, marginUpsertPrefersTheActiveRowAndCreatesOnlyWithAMargin)
@@ -299,7 +305,8 @@ TEST_F(Departments, marginUpsertPrefersTheActiveRowAndCreatesOnlyWithAMargin)
     const Department old = service.create(QStringLiteral("Juguetes"), std::nullopt);
     service.remove(QStringLiteral("Juguetes"), std::nullopt);
     const Department current = service.create(QStringLiteral("juguetes"), std::nullopt);
-    upsertDepartmentMarginByName(register_.db(), QStringLiteral(" JUGUETES "), 45, register_.clock, register_.ids);
+    upsertDepartmentMarginByName(register_.db(), QStringLiteral(" JUGUETES "), 45, register_.clock,
+                                 register_.ids);
 
     EXPECT_EQ(departments.findByName(QStringLiteral("juguetes"))->marginPercent, 45);
     EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM departments WHERE margin_percent IS NOT NULL"), 1);

@@ -9,7 +9,8 @@ namespace {
 class Drawer : public ::testing::Test
 {
 protected:
-    void sale(const char *cashierId, const char *shiftId, const Json &payments, const char *cashierName = "Beto")
+    void sale(const char *cashierId, const char *shiftId, const Json &payments,
+              const char *cashierName = "Beto")
     {
         Json payload{{"shiftId", shiftId}, {"payments", payments}};
         if (cashierId) {
@@ -48,7 +49,8 @@ TEST_F(Drawer, checksComeBackInTimeOrderPerShift)
 
     const std::vector<DrawerCheck> checks = drawer.checks(QStringLiteral("s1"));
     ASSERT_EQ(checks.size(), 2u);
-    EXPECT_EQ(checks[0], (DrawerCheck{register_.clock.now().plusSeconds(-60), QStringLiteral("Ana"), 10000, 10500}));
+    EXPECT_EQ(checks[0],
+              (DrawerCheck{register_.clock.now().plusSeconds(-60), QStringLiteral("Ana"), 10000, 10500}));
     EXPECT_EQ(checks[1].by, QStringLiteral("Beto"));
 }
 
@@ -58,7 +60,8 @@ TEST_F(Drawer, aSecondPauseReplacesTheFirst)
     register_.clock.advanceSeconds(30);
     drawer.pause(QStringLiteral("c2"), QStringLiteral("Beto"), std::nullopt);
 
-    EXPECT_EQ(drawer.readPause(), (RegisterPause{QStringLiteral("c2"), QStringLiteral("Beto"), register_.clock.now()}));
+    EXPECT_EQ(drawer.readPause(),
+              (RegisterPause{QStringLiteral("c2"), QStringLiteral("Beto"), register_.clock.now()}));
     EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM register_pause"), 1);
     drawer.resume();
     EXPECT_EQ(drawer.readPause(), std::nullopt);
@@ -72,13 +75,16 @@ TEST_F(Drawer, chargesByOthersCountOnlyOtherCashiersOnTheShiftSinceThePause)
     sale("c2", "s2", Json::array({Json{{"method", "cash"}, {"amount", 1000}}}));
     sale(nullptr, "s1", Json::array({Json{{"method", "cash"}, {"amount", 1000}}}));
     sale("c2", "s1",
-         Json::array({Json{{"method", "cash"}, {"amount", 10000}}, Json{{"method", "card"}, {"amount", 5000}}}));
+         Json::array(
+             {Json{{"method", "cash"}, {"amount", 10000}}, Json{{"method", "card"}, {"amount", 5000}}}));
     sale("c3", "s1", Json::array({Json{{"amount", 700.9}}}), nullptr);
     sale("c2", "s1",
-         Json::array({Json{{"method", "cash"}, {"amount", 2000}, {"currency", "USD"}}, Json{{"method", "cash"}}}),
+         Json::array(
+             {Json{{"method", "cash"}, {"amount", 2000}, {"currency", "USD"}}, Json{{"method", "cash"}}}),
          "Beto B.");
 
-    const std::vector<ChargeByOther> charges = drawer.chargesByOthers(QStringLiteral("c1"), QStringLiteral("s1"), since);
+    const std::vector<ChargeByOther> charges =
+        drawer.chargesByOthers(QStringLiteral("c1"), QStringLiteral("s1"), since);
 
     EXPECT_EQ(charges, (std::vector<ChargeByOther>{{QStringLiteral("Beto B."), 2, 10000, 7000},
                                                    {QStringLiteral("Otra persona"), 1, 700, 0}}));

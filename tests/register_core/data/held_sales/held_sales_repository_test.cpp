@@ -7,7 +7,6 @@
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace {
@@ -64,7 +63,8 @@ protected:
         return cart;
     }
 
-    QString holdNew(std::initializer_list<const char *> ids, const std::optional<QString> &label = std::nullopt)
+    QString holdNew(std::initializer_list<const char *> ids,
+                    const std::optional<QString> &label = std::nullopt)
     {
         Cart cart = cartOf(ids);
         return held.hold(cart, label, std::nullopt).label;
@@ -153,8 +153,10 @@ TEST_F(HeldSales, resumingKeepsHeldPricesAndFallsBackToTheSnapshot)
 
     Product repriced = product("a", 1200);
     repriced.description = QStringLiteral("Nuevo nombre");
-    sale.restoreInto(cart, [&](const QString &id) { return id == QLatin1String("a") ? std::optional(repriced) : std::nullopt; },
-                     marks);
+    sale.restoreInto(
+        cart,
+        [&](const QString &id) { return id == QLatin1String("a") ? std::optional(repriced) : std::nullopt; },
+        marks);
 
     ASSERT_EQ(cart.lines().size(), 2u);
     EXPECT_EQ(cart.lines()[0].product().description, QStringLiteral("Nuevo nombre"));
@@ -176,7 +178,8 @@ TEST_F(HeldSales, swapParksTheCurrentCartAndResumesTheOther)
     EXPECT_FALSE(held.swap(QStringLiteral("nadie"), current, nothingInCatalogue, std::nullopt));
     EXPECT_EQ(current.lines().size(), 2u);
 
-    const std::optional<HeldSale> resumed = held.swap(first, current, nothingInCatalogue, QStringLiteral("s1"));
+    const std::optional<HeldSale> resumed =
+        held.swap(first, current, nothingInCatalogue, QStringLiteral("s1"));
     ASSERT_TRUE(resumed);
     EXPECT_EQ(resumed->label, QStringLiteral("Mesa 4"));
     ASSERT_EQ(current.lines().size(), 1u);
@@ -236,12 +239,14 @@ TEST_F(HeldSales, closeWarningNamesEveryHeldSaleAndTheirTotal)
     second.label = QStringLiteral("Mesa 4");
     second.total = 3000;
 
-    EXPECT_EQ(heldSalesCloseWarning({first, second}),
-              QStringLiteral("Hay 2 ventas en espera (Espera 1, Mesa 4) por $155.00 sin cobrar. No cuentan en este "
-                             "corte: se quedan guardadas para el siguiente turno."));
-    EXPECT_EQ(heldSalesCloseWarning({second}),
-              QStringLiteral("Hay 1 venta en espera (Mesa 4) por $30.00 sin cobrar. No cuentan en este corte: se "
-                             "quedan guardadas para el siguiente turno."));
+    EXPECT_EQ(
+        heldSalesCloseWarning({first, second}),
+        QStringLiteral("Hay 2 ventas en espera (Espera 1, Mesa 4) por $155.00 sin cobrar. No cuentan en este "
+                       "corte: se quedan guardadas para el siguiente turno."));
+    EXPECT_EQ(
+        heldSalesCloseWarning({second}),
+        QStringLiteral("Hay 1 venta en espera (Mesa 4) por $30.00 sin cobrar. No cuentan en este corte: se "
+                       "quedan guardadas para el siguiente turno."));
 }
 
 } // namespace

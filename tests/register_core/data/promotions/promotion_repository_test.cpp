@@ -177,12 +177,11 @@ TEST_F(Promotions, answersFromMemoryUntilAPromotionIsApplied)
 
 TEST_F(Promotions, aFailedRecordingAppliesNothing)
 {
-    PromotionRepository failing(
-        register_.db(),
-        EventRecorder([](EventType, Json, const EventProjection &) -> Event {
-            throw StateError(QStringLiteral("disco lleno"));
-        }),
-        std::nullopt, register_.clock);
+    PromotionRepository failing(register_.db(),
+                                EventRecorder([](EventType, Json, const EventProjection &) -> Event {
+                                    throw StateError(QStringLiteral("disco lleno"));
+                                }),
+                                std::nullopt, register_.clock);
     EXPECT_THROW(failing.save(bundle("x")), StateError);
     EXPECT_THROW(failing.saveRounding(CashRounding::peso), StateError);
     EXPECT_TRUE(failing.all().empty());
@@ -191,8 +190,8 @@ TEST_F(Promotions, aFailedRecordingAppliesNothing)
 
 TEST_F(Promotions, malformedPulledPromotionWritesNothing)
 {
-    EXPECT_THROW(promotions.applyEvent(pulledEvent(EventType::promotionSaved, Json{{"promotionId", "x"}},
-                                                   localTime(9, 0))),
+    EXPECT_THROW(promotions.applyEvent(
+                     pulledEvent(EventType::promotionSaved, Json{{"promotionId", "x"}}, localTime(9, 0))),
                  TypeError);
     EXPECT_TRUE(promotions.all().empty());
 }
@@ -207,11 +206,11 @@ TEST_F(Promotions, cashRounding)
     register_.db().exec("UPDATE pricing_settings SET cash_rounding = 'quarter', updated_at = NULL");
     EXPECT_EQ(promotions.readRounding(), CashRounding::none);
 
-    promotions.applyEvent(pulledEvent(EventType::pricingSettingsSaved, Json{{"cashRounding", "peso"}},
-                                      localTime(1, 0)));
+    promotions.applyEvent(
+        pulledEvent(EventType::pricingSettingsSaved, Json{{"cashRounding", "peso"}}, localTime(1, 0)));
     EXPECT_EQ(promotions.readRounding(), CashRounding::peso);
-    promotions.applyEvent(pulledEvent(EventType::pricingSettingsSaved, Json{{"cashRounding", "none"}},
-                                      localTime(1, 0)));
+    promotions.applyEvent(
+        pulledEvent(EventType::pricingSettingsSaved, Json{{"cashRounding", "none"}}, localTime(1, 0)));
     EXPECT_EQ(promotions.readRounding(), CashRounding::peso);
 }
 

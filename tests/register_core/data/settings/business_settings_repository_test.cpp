@@ -27,14 +27,16 @@ protected:
         SQLite::Statement query(register_.db(),
                                 std::string("SELECT ") + column + " FROM business_settings WHERE id = 1");
         query.executeStep();
-        return query.getColumn(0).isNull() ? std::nullopt
-                                           : std::optional(QString::fromStdString(query.getColumn(0).getString()));
+        return query.getColumn(0).isNull()
+                   ? std::nullopt
+                   : std::optional(QString::fromStdString(query.getColumn(0).getString()));
     }
 
     TestRegisterDatabase register_;
     CurrencyCatalog formatting;
     std::optional<EventRecorder> recorder{register_.recorder()};
-    BusinessSettingsRepository settings{register_.database, recorder, formatting, register_.clock, register_.ids};
+    BusinessSettingsRepository settings{register_.database, recorder, formatting, register_.clock,
+                                        register_.ids};
 };
 
 TEST_F(BusinessSettingsStore, newDatabaseHasNoAnswers)
@@ -59,8 +61,9 @@ TEST_F(BusinessSettingsStore, readsSettingsOnceTheBusinessStepsAreDone)
     EXPECT_FALSE(settings.read()) << "a name of blanks is no name";
 
     settings.saveBusinessName(QStringLiteral(" Abarrotes Lupita "));
-    SQLite::Statement unanswer(register_.db(), "UPDATE business_settings SET inventory_enabled = NULL,"
-                                               " credit_enabled = NULL, wholesale_enabled = NULL, shifts_enabled = NULL");
+    SQLite::Statement unanswer(register_.db(),
+                               "UPDATE business_settings SET inventory_enabled = NULL,"
+                               " credit_enabled = NULL, wholesale_enabled = NULL, shifts_enabled = NULL");
     unanswer.exec();
     const std::optional<BusinessSettings> read = settings.read();
     ASSERT_TRUE(read);
@@ -103,7 +106,8 @@ TEST_F(BusinessSettingsStore, unreadableStoredTextsReadAsDefaults)
 
 TEST_F(BusinessSettingsStore, savePublishesTheWholeConfigurationAndStampsTheRow)
 {
-    BusinessSettings business = BusinessSettings::defaultsFor(BusinessType::pharmacy, QStringLiteral("Farmacia Sol"));
+    BusinessSettings business =
+        BusinessSettings::defaultsFor(BusinessType::pharmacy, QStringLiteral("Farmacia Sol"));
     business.creditEnabled = true;
     business.paymentMethods = {PaymentMethod::check, PaymentMethod::card};
     business.defaultMarginPercent = 35;
@@ -116,7 +120,8 @@ TEST_F(BusinessSettingsStore, savePublishesTheWholeConfigurationAndStampsTheRow)
 
     settings.save(business);
 
-    SQLite::Statement event(register_.db(), "SELECT payload, occurred_at FROM events WHERE type = 'business.settings_saved'");
+    SQLite::Statement event(register_.db(),
+                            "SELECT payload, occurred_at FROM events WHERE type = 'business.settings_saved'");
     ASSERT_TRUE(event.executeStep());
     const Json payload = parseJson(event.getColumn(0).getString());
     std::vector<std::string> keys;
@@ -124,16 +129,17 @@ TEST_F(BusinessSettingsStore, savePublishesTheWholeConfigurationAndStampsTheRow)
         keys.push_back(item.key());
     }
     EXPECT_EQ(keys, (std::vector<std::string>{"businessName", "businessType", "modules", "paymentMethods",
-                                              "defaultMarginPercent", "marginByDepartment", "profile", "locale",
-                                              "country", "currencies", "tax", "cashRules"}));
+                                              "defaultMarginPercent", "marginByDepartment", "profile",
+                                              "locale", "country", "currencies", "tax", "cashRules"}));
     EXPECT_EQ(payload["paymentMethods"], Json({"cash", "card", "check"}));
     EXPECT_EQ(payload["marginByDepartment"], Json({{"Medicinas", 20}}));
     EXPECT_EQ(payload["country"], "México");
     EXPECT_EQ(payload["profile"]["taxId"], "SOL010101AAA");
     EXPECT_FALSE(payload["profile"].contains("logo"));
     EXPECT_EQ(payload["currencies"], Json({{"primary", "MXN"}, {"additional", Json::array()}}));
-    EXPECT_EQ(payload["tax"], Json({{"pricesIncludeTax", true}, {"showBreakdownOnReceipt", false},
-                                    {"defaultRate", "iva16"}}));
+    EXPECT_EQ(
+        payload["tax"],
+        Json({{"pricesIncludeTax", true}, {"showBreakdownOnReceipt", false}, {"defaultRate", "iva16"}}));
     EXPECT_EQ(storedText("settings_updated_at"), QString::fromStdString(event.getColumn(1).getString()));
     EXPECT_EQ(storedText("settings_source"), QStringLiteral("register"));
     EXPECT_EQ(settings.read()->profile.logoPng, QByteArray("png-bytes"));
@@ -143,7 +149,8 @@ TEST_F(BusinessSettingsStore, savePublishesTheWholeConfigurationAndStampsTheRow)
 TEST_F(BusinessSettingsStore, nothingIsPublishedWithoutRecorderOrBeforeTheBusinessSteps)
 {
     EXPECT_FALSE(settings.publish());
-    BusinessSettingsRepository quiet(register_.database, std::nullopt, formatting, register_.clock, register_.ids);
+    BusinessSettingsRepository quiet(register_.database, std::nullopt, formatting, register_.clock,
+                                     register_.ids);
     completeBusinessSteps();
     EXPECT_FALSE(quiet.publish());
     quiet.markOnboardingDone();
@@ -153,12 +160,11 @@ TEST_F(BusinessSettingsStore, nothingIsPublishedWithoutRecorderOrBeforeTheBusine
 
 TEST_F(BusinessSettingsStore, aFailedPublicationKeepsTheSavedRow)
 {
-    BusinessSettingsRepository failing(
-        register_.database,
-        EventRecorder([](EventType, Json, const EventProjection &) -> Event {
-            throw StateError(QStringLiteral("sin conexión"));
-        }),
-        formatting, register_.clock, register_.ids);
+    BusinessSettingsRepository failing(register_.database,
+                                       EventRecorder([](EventType, Json, const EventProjection &) -> Event {
+                                           throw StateError(QStringLiteral("sin conexión"));
+                                       }),
+                                       formatting, register_.clock, register_.ids);
     failing.save(BusinessSettings::defaultsFor(BusinessType::clothing, QStringLiteral("Ropa Fina")));
 
     EXPECT_FALSE(failing.publish());
@@ -182,24 +188,25 @@ class PulledBusinessSettings : public BusinessSettingsStore
 protected:
     Json payload(const QString &name = QStringLiteral("Tienda Norte"))
     {
-        return Json{{"businessName", name.toStdString()},
-                    {"businessType", "stationery"},
-                    {"modules",
-                     {{"inventory", true}, {"credit", true}, {"wholesale", false}, {"shifts", false}}},
-                    {"paymentMethods", {"transfer", "bitcoin", "card"}},
-                    {"defaultMarginPercent", 42.9},
-                    {"marginByDepartment", {{"Cuadernos", 25.7}}},
-                    {"profile", {{"taxId", "TNO990101"}, {"receipt", {{"logo", false}}}}},
-                    {"locale", "en"},
-                    {"country", "  "},
-                    {"currencies", {{"primary", "USD"}, {"additional", {"MXN", "XXX", 5}}}},
-                    {"tax", {{"showBreakdownOnReceipt", true}, {"defaultRate", "iva8"}}},
-                    {"cashRules", {{"blindCut", true}, {"limits", Json::array()}}}};
+        return Json{
+            {"businessName", name.toStdString()},
+            {"businessType", "stationery"},
+            {"modules", {{"inventory", true}, {"credit", true}, {"wholesale", false}, {"shifts", false}}},
+            {"paymentMethods", {"transfer", "bitcoin", "card"}},
+            {"defaultMarginPercent", 42.9},
+            {"marginByDepartment", {{"Cuadernos", 25.7}}},
+            {"profile", {{"taxId", "TNO990101"}, {"receipt", {{"logo", false}}}}},
+            {"locale", "en"},
+            {"country", "  "},
+            {"currencies", {{"primary", "USD"}, {"additional", {"MXN", "XXX", 5}}}},
+            {"tax", {{"showBreakdownOnReceipt", true}, {"defaultRate", "iva8"}}},
+            {"cashRules", {{"blindCut", true}, {"limits", Json::array()}}}};
     }
 
     void pull(const Json &json, Timestamp at, const char *source = "register")
     {
-        settings.applyEvent(pulledEvent(EventType::businessSettingsSaved, json, at, QString::fromLatin1(source)));
+        settings.applyEvent(
+            pulledEvent(EventType::businessSettingsSaved, json, at, QString::fromLatin1(source)));
     }
 
     const Timestamp at = Timestamp::parseIso(QStringLiteral("2025-03-07T10:00:00Z"));
@@ -298,7 +305,8 @@ TEST_F(PulledBusinessSettings, finishesOnboardingWhenAnActiveCashierExists)
 TEST_F(PulledBusinessSettings, otherEventTypesAreIgnored)
 {
     settings.applyEvent(pulledEvent(EventType::promotionSaved, Json::object(), at));
-    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM business_settings WHERE settings_updated_at IS NOT NULL"), 0);
+    EXPECT_EQ(
+        register_.scalar("SELECT COUNT(*) FROM business_settings WHERE settings_updated_at IS NOT NULL"), 0);
 }
 
 } // namespace
