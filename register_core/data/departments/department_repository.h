@@ -1,0 +1,35 @@
+#pragma once
+
+#include "domain/department.h"
+
+#include <QStringList>
+
+#include <optional>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+class Event;
+
+// Reads the departments and projects `department.saved` events. Names are compared folded, so
+// "Lácteos" and "lacteos" are one department.
+class DepartmentRepository final
+{
+public:
+    explicit DepartmentRepository(SQLite::Database &connection);
+
+    // Departments with their product counts, including names used only by products, by folded name.
+    std::vector<DepartmentSummary> summaries() const;
+    std::vector<Department> listActive() const;
+    std::optional<Department> findByName(const QString &name) const;
+    // The active products whose department folds to the same text, in catalogue order.
+    QStringList productIdsIn(const QString &name) const;
+    // Last writer wins against the stored row, for changes made here too. A payload without
+    // "marginPercent" keeps the stored margin; a null one clears it.
+    void applyDepartmentEvent(const Event &event);
+
+private:
+    SQLite::Database &_connection;
+};

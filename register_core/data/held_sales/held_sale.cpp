@@ -1,0 +1,77 @@
+#include "held_sale.h"
+
+#include "data/held_sales/price_change_marks.h"
+#include "domain/sale_line.h"
+
+PriceChangeMarks::~PriceChangeMarks() = default;
+
+Json HeldSaleLine::toJson() const
+{
+    Json json = Json::object();
+    json["productId"] = jsonValue(product.id);
+    json["code"] = jsonValue(product.code);
+    json["description"] = jsonValue(product.description);
+    json["price"] = product.price;
+    json["cost"] = product.cost;
+    if (product.wholesalePrice) {
+        json["wholesalePrice"] = *product.wholesalePrice;
+    }
+    json["wholesaleMinQuantity"] = product.wholesaleMinQuantity;
+    json["unit"] = jsonValue(product.unit);
+    if (product.department) {
+        json["department"] = jsonValue(*product.department);
+    }
+    json["minStock"] = product.minStock;
+    json["quantity"] = quantity;
+    json["unitPrice"] = unitPrice;
+    if (discount) {
+        json["discount"] = discount->toJson();
+    }
+    if (priceChange) {
+        json["originalUnitPrice"] = priceChange->originalUnitPrice;
+        json["priceChangedBy"] = jsonValue(priceChange->priceChangedBy);
+    }
+    return json;
+}
+
+HeldSaleLine HeldSaleLine::fromJson(const Json &object)
+{
+    HeldSaleLine line;
+    Product &product = line.product;
+    product.id = jsonString(object, "productId");
+    product.code = jsonString(object, "code");
+    product.description = jsonString(object, "description");
+    product.price = jsonInt(object, "price");
+    product.cost = jsonInt(object, "cost");
+    product.wholesalePrice = jsonOptionalInt(object, "wholesalePrice");
+    product.wholesaleMinQuantity = jsonOptionalNumber(object, "wholesaleMinQuantity").value_or(0);
+    product.unit = jsonOptionalString(object, "unit").value_or(QStringLiteral("unit"));
+    product.department = jsonOptionalString(object, "department");
+    product.minStock = jsonOptionalNumber(object, "minStock").value_or(0);
+    line.quantity = jsonNumber(object, "quantity");
+    line.unitPrice = jsonInt(object, "unitPrice");
+    if (object.contains("discount")) {
+        line.discount = Discount::fromJson(object.at("discount"));
+    }
+    if (const std::optional<qint64> original = jsonOptionalTruncated(object, "originalUnitPrice")) {
+        line.priceChange =
+            HeldPriceChange{*original, jsonOptionalString(object, "priceChangedBy").value_or(QString())};
+    }
+    return line;
+}
+
+void HeldSale::restoreInto(Cart &cart, const Cart::ProductLookup &lookup, PriceChangeMarks &marks) const
+{
+    cart.clear();
+    for (const HeldSaleLine &held : lines) {
+        std::optional<Product> current = lookup(held.product.id);
+        cart.appendLine(SaleLine(current ? std::move(*current) : held.product, held.quantity, held.unitPrice,
+                                 held.discount));
+        if (held.priceChange) {
+            marks.restoreHeldPriceChange(cart, static_cast<int>(cart.lines().size()) - 1, *held.priceChange);
+        }
+    }
+    cart.setCustomerId(customerId);
+    cart.setNote(note);
+    cart.setTicketDiscount(ticketDiscount);
+}

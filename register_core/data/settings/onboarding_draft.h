@@ -1,0 +1,36 @@
+#pragma once
+
+#include "domain/business_type.h"
+
+#include <QString>
+
+#include <optional>
+
+// The business settings row as answered so far in the first-run wizard; absent = not answered.
+struct OnboardingDraft
+{
+    std::optional<QString> businessName;
+    std::optional<BusinessType> businessType;
+    std::optional<bool> inventoryEnabled;
+    std::optional<bool> creditEnabled;
+    std::optional<bool> wholesaleEnabled;
+    std::optional<bool> shiftsEnabled;
+    bool modulesConfirmed = false;
+    QString locale = QStringLiteral("es");
+    bool onboardingDone = false;
+
+    bool hasBusinessName() const { return businessName && !businessName->trimmed().isEmpty(); }
+    // From here on the business settings can be read, before the wizard's later steps.
+    bool businessStepsComplete() const { return hasBusinessName() && businessType && modulesConfirmed; }
+};
+
+// The module answers of the wizard; customers and suppliers absent keep what is stored.
+struct ModuleAnswers
+{
+    bool credit = false;
+    bool inventory = false;
+    bool shifts = false;
+    bool wholesale = false;
+    std::optional<bool> customers;
+    std::optional<bool> suppliers;
+};

@@ -1,0 +1,134 @@
+#include "data/currencies/currency_repository.h"
+
+#include "domain/currency_catalog.h"
+#include "support/test_register_database.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class Currencies : public ::testing::Test
+{
+protected:
+    Currencies() { currencies.migrate(); }
+
+    void store(const char *primary, const char *additional)
+    {
+        currencies.readCurrencies();
+        SQLite::Statement update(register_.db(),
+                                 "UPDATE money_settings SET primary_currency = ?, additional_currencies = ?");
+        update.bind(1, primary);
+        update.bind(2, additional);
+        update.exec();
+    }
+
+    std::string stored(const char *column)
+    {
+        SQLite::Statement query(register_.db(), std::string("SELECT ") + column + " FROM money_settings");
+        query.executeStep();
+        return query.getColumn(0).getString();
+    }
+
+    static QStringList codes(const std::vector<Currency> &list)
+    {
+        QStringList result;
+        for (const Currency &currency : list) {
+            result.append(currency.code);
+        }
+        return result;
+    }
+
+    TestRegisterDatabase register_;
+    CurrencyCatalog formatting;
+    CurrencyRepository currencies{register_.db(), formatting, register_.clock};
+};
+
+TEST_F(Currencies, newDatabaseHasPesosAndTaxIncluded)
+{
+    const CurrencySetup setup = currencies.readCurrencies();
+    EXPECT_EQ(setup.primary.code, QStringLiteral("MXN"));
+    EXPECT_TRUE(setup.additional.empty());
+    const TaxSettings tax = currencies.readTax();
+    EXPECT_TRUE(tax.pricesIncludeTax);
+    EXPECT_FALSE(tax.showBreakdownOnReceipt);
+    EXPECT_EQ(tax.defaultRate.code, QStringLiteral("iva16"));
+}
+
+TEST_F(Currencies, storedCodesAreCleanedOnRead)
+{
+    struct Row
+    {
+        const char *name;
+        const char *primary;
+        const char *additional;
+        QString expectedPrimary;
+        QStringList expectedAdditional;
+    };
+    const Row rows[] = {
+        {"blanks, empty pieces and repeats",
+         "MXN",
+         " usd ,, USD",
+         QStringLiteral("MXN"),
+         {QStringLiteral("USD")}},
+        {"unknown codes", "EUR", "GBP,MXN", QStringLiteral("MXN"), {}},
+        {"the primary among the additional",
+         "USD",
+         "USD,MXN",
+         QStringLiteral("USD"),
+         {QStringLiteral("MXN")}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        store(row.primary, row.additional);
+        const CurrencySetup setup = currencies.readCurrencies();
+        EXPECT_EQ(setup.primary.code, row.expectedPrimary);
+        EXPECT_EQ(codes(setup.additional), row.expectedAdditional);
+    }
+}
+
+TEST_F(Currencies, savingStoresEachOtherCodeOnceAndSwitchesFormatting)
+{
+    currencies.saveCurrencies(CurrencySetup{
+        CurrencyCatalog::usd(), {CurrencyCatalog::mxn(), CurrencyCatalog::usd(), CurrencyCatalog::mxn()}});
+
+    EXPECT_EQ(stored("primary_currency"), "USD");
+    EXPECT_EQ(stored("additional_currencies"), "MXN");
+    EXPECT_EQ(formatting.primary().code, QStringLiteral("USD"));
+}
+
+TEST_F(Currencies, taxSettingsRoundTripAndUnknownRateReadsAsIva16)
+{
+    currencies.saveTax(TaxSettings{false, true, *TaxRate::byCode(QStringLiteral("iva8"))});
+    EXPECT_FALSE(currencies.readTax().pricesIncludeTax);
+    EXPECT_TRUE(currencies.readTax().showBreakdownOnReceipt);
+    EXPECT_EQ(currencies.readTax().defaultRate.code, QStringLiteral("iva8"));
+
+    register_.db().exec("UPDATE money_settings SET default_tax_rate = 'iva99'");
+    EXPECT_EQ(currencies.readTax().defaultRate.code, QStringLiteral("iva16"));
+}
+
+TEST_F(Currencies, theFirstCaptureOfAShiftRateWins)
+{
+    store("MXN", "USD");
+    EXPECT_EQ(codes(currencies.missingRates(QStringLiteral("s1"))), QStringList{QStringLiteral("USD")});
+
+    currencies.captureRates(QStringLiteral("s1"), {{QStringLiteral("usd"), 1725}});
+    const std::vector<ExchangeRate> rates = currencies.captureRates(
+        QStringLiteral("s1"), {{QStringLiteral("USD"), 1800}, {QStringLiteral("EUR"), 1900}});
+
+    EXPECT_EQ(rates,
+              (std::vector<ExchangeRate>{{QStringLiteral("EUR"), 1900}, {QStringLiteral("USD"), 1725}}));
+    EXPECT_EQ(currencies.rateOf(QStringLiteral("s1"), QStringLiteral("usd")),
+              (ExchangeRate{QStringLiteral("USD"), 1725}));
+    EXPECT_FALSE(currencies.rateOf(QStringLiteral("s2"), QStringLiteral("USD")));
+    EXPECT_TRUE(currencies.missingRates(QStringLiteral("s1")).empty());
+}
+
+TEST_F(Currencies, aRateThatIsNotPositiveIsNeverStored)
+{
+    EXPECT_EQ(currencies.captureRates(QStringLiteral("s1"),
+                                      {{QStringLiteral("USD"), 0}, {QStringLiteral("EUR"), 1900}}),
+              (std::vector<ExchangeRate>{{QStringLiteral("EUR"), 1900}}));
+}
+
+} // namespace
