@@ -17,6 +17,8 @@ inline Json salePayment(const char *method, qint64 amount)
 
 inline Json salePayload(const char *receiptNumber, Json lines, Json payments, qint64 total)
 {
-    return Json{{"receiptNumber", receiptNumber}, {"lines", std::move(lines)}, {"payments", std::move(payments)},
+    return Json{{"receiptNumber", receiptNumber},
+                {"lines", std::move(lines)},
+                {"payments", std::move(payments)},
                 {"total", total}};
 }

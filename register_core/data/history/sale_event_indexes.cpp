@@ -5,7 +5,8 @@
 
 void ensureSaleEventIndexes(SQLite::Database &connection)
 {
-    connection.exec("CREATE INDEX IF NOT EXISTS idx_events_type_time ON events (type, occurred_at, sequence)");
+    connection.exec(
+        "CREATE INDEX IF NOT EXISTS idx_events_type_time ON events (type, occurred_at, sequence)");
     // Partial, so the JSON is read only for the few voids and refunds, never for other events.
     connection.exec(std::string("CREATE INDEX IF NOT EXISTS idx_events_voided_sale ON events (")
                     + saleReferenceSql + ") WHERE type = 'sale.voided'");

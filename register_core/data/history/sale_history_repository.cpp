@@ -16,8 +16,8 @@ namespace {
 
 SaleSearchText searchTextOf(const SaleRecord &record)
 {
-    SaleSearchText text{record.receiptNumber, record.occurredAt, record.total, {}, record.customerName,
-                        record.customerId};
+    SaleSearchText text{record.receiptNumber, record.occurredAt, record.total, {},
+                        record.customerName,  record.customerId};
     for (const SoldLine &line : record.lines) {
         text.descriptions.push_back(line.description);
     }
@@ -80,7 +80,8 @@ std::vector<SaleRecord> SaleHistoryRepository::search(const SaleHistoryQuery &qu
 
 std::optional<SaleRecord> SaleHistoryRepository::byId(const QString &saleEventId)
 {
-    SQLite::Statement row(_db, "SELECT id, occurred_at, payload FROM events WHERE id = ? AND type = 'sale.recorded'");
+    SQLite::Statement row(
+        _db, "SELECT id, occurred_at, payload FROM events WHERE id = ? AND type = 'sale.recorded'");
     row.bind(1, utf8(saleEventId));
     if (!row.executeStep()) {
         return std::nullopt;
@@ -109,10 +110,11 @@ Event SaleHistoryRepository::refund(const SaleRecord &sale, const std::vector<Re
 // Only the first void of a sale counts; refunds come oldest first.
 void SaleHistoryRepository::attachReversals(SaleRecord &record)
 {
-    SQLite::Statement voids(_db, std::string("SELECT occurred_at, CASE WHEN json_valid(payload) THEN "
-                                             "json_extract(payload, '$.reason') END FROM events "
-                                             "WHERE type = 'sale.voided' AND ")
-                                     + saleReferenceSql + " = ? ORDER BY occurred_at ASC, sequence ASC LIMIT 1");
+    SQLite::Statement voids(_db,
+                            std::string("SELECT occurred_at, CASE WHEN json_valid(payload) THEN "
+                                        "json_extract(payload, '$.reason') END FROM events "
+                                        "INDEXED BY idx_events_voided_sale WHERE type = 'sale.voided' AND ")
+                                + saleReferenceSql + " = ? ORDER BY occurred_at ASC, sequence ASC LIMIT 1");
     voids.bind(1, utf8(record.id));
     if (voids.executeStep()) {
         record.voidedAt = localTimeOf(textOf(voids.getColumn(0)));
@@ -120,8 +122,8 @@ void SaleHistoryRepository::attachReversals(SaleRecord &record)
             record.voidReason = textOf(voids.getColumn(1));
         }
     }
-    SQLite::Statement refunds(_db, std::string("SELECT occurred_at, payload FROM events "
-                                               "WHERE type = 'sale.refunded' AND ")
+    SQLite::Statement refunds(_db, std::string("SELECT occurred_at, payload FROM events INDEXED BY "
+                                               "idx_events_refunded_sale WHERE type = 'sale.refunded' AND ")
                                        + saleReferenceSql + " = ? ORDER BY occurred_at ASC, sequence ASC");
     refunds.bind(1, utf8(record.id));
     while (refunds.executeStep()) {

@@ -1,6 +1,7 @@
 #include "data/history/sale_record_reader.h"
 
 #include "domain/customer_credit.h"
+#include "domain/errors.h"
 #include "domain/money.h"
 #include "domain/timestamp.h"
 

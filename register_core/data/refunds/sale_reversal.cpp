@@ -35,9 +35,8 @@ Json refundPayload(const QString &saleEventId, const std::vector<RefundLine> &li
 {
     Json refundLines = Json::array();
     for (const RefundLine &line : lines) {
-        refundLines.push_back(Json{{"productId", jsonValue(line.productId)},
-                                   {"quantity", line.quantity},
-                                   {"amount", line.amount}});
+        refundLines.push_back(Json{
+            {"productId", jsonValue(line.productId)}, {"quantity", line.quantity}, {"amount", line.amount}});
     }
     return Json{{"saleEventId", jsonValue(saleEventId)},
                 {"lines", std::move(refundLines)},
@@ -49,7 +48,8 @@ Json refundPayload(const QString &saleEventId, const std::vector<RefundLine> &li
 } // namespace
 
 SaleReversal::SaleReversal(SaleHistoryRepository &history, const EventRecorder &recordEvent,
-                           SaleStockReturns *stock, const QString &primaryCurrency, const SaleHistoryHooks &hooks)
+                           SaleStockReturns *stock, const QString &primaryCurrency,
+                           const SaleHistoryHooks &hooks)
     : _history(history)
     , _recordEvent(recordEvent)
     , _stock(stock)
@@ -58,7 +58,8 @@ SaleReversal::SaleReversal(SaleHistoryRepository &history, const EventRecorder &
 {
 }
 
-Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine> &lines, const QString &reason)
+Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine> &lines,
+                           const QString &reason)
 {
     const QString why = reason.trimmed();
     if (why.isEmpty()) {
@@ -66,7 +67,8 @@ Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine
     }
     const SaleRecord sale = currentSale(given);
     if (sale.voidedAt) {
-        throw StateError(QStringLiteral("La venta %1 está cancelada: ya se devolvió completa").arg(sale.receiptNumber));
+        throw StateError(
+            QStringLiteral("La venta %1 está cancelada: ya se devolvió completa").arg(sale.receiptNumber));
     }
     QHash<QString, double> asked;
     for (const RefundLine &line : lines) {
@@ -95,7 +97,9 @@ Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine
     for (const RefundLine &line : refundLines) {
         amount += line.amount;
     }
-    const auto [cash, credit] = sale.splitRefund(amount);
+    const std::pair<qint64, qint64> split = sale.splitRefund(amount);
+    const qint64 cash = split.first;
+    const qint64 credit = split.second;
 
     return _recordEvent(EventType::saleRefunded, refundPayload(sale.id, refundLines, why, credit, cash),
                         [&](const Event &event) {
@@ -108,7 +112,8 @@ Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine
                             }
                             putBackStock(sale, returned);
                             if (cash > 0 && _hooks.journalPost) {
-                                _hooks.journalPost(cash, QString::fromLatin1(JournalKind::refund), event.id());
+                                _hooks.journalPost(cash, QString::fromLatin1(JournalKind::refund),
+                                                   event.id());
                             }
                         });
 }
@@ -125,9 +130,10 @@ Event SaleReversal::voidSale(const SaleRecord &given, const QString &cashierId, 
         throw StateError(QStringLiteral("La venta %1 ya está cancelada").arg(sale.receiptNumber));
     }
     if (sale.hasRefunds()) {
-        throw StateError(QStringLiteral("La venta %1 ya tiene una devolución: devuelve lo que falte en vez de "
-                                        "cancelarla")
-                             .arg(sale.receiptNumber));
+        throw StateError(
+            QStringLiteral("La venta %1 ya tiene una devolución: devuelve lo que falte en vez de "
+                           "cancelarla")
+                .arg(sale.receiptNumber));
     }
     const Json payload{{"saleEventId", jsonValue(sale.id)},
                        {"cashierId", jsonValue(cashierId)},
@@ -156,12 +162,14 @@ SaleRecord SaleReversal::currentSale(const SaleRecord &sale)
 }
 
 // A product the stock cannot take (gone from the catalogue) must not stop the others.
-void SaleReversal::putBackStock(const SaleRecord &sale, const std::optional<std::vector<ProductQuantity>> &returned)
+void SaleReversal::putBackStock(const SaleRecord &sale,
+                                const std::optional<std::vector<ProductQuantity>> &returned)
 {
     if (_stock == nullptr) {
         return;
     }
-    for (const ProductQuantity &item : _stock->returnsForOwnSale(sale.receiptNumber, returned, soldQuantities(sale))) {
+    for (const ProductQuantity &item :
+         _stock->returnsForOwnSale(sale.receiptNumber, returned, soldQuantities(sale))) {
         if (!(item.quantity > 0)) {
             continue;
         }

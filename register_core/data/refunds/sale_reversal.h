@@ -2,6 +2,7 @@
 
 #include "data/history/sale_history_types.h"
 #include "data/history/sale_record.h"
+#include "data/stock/stock_types.h"
 #include "data/sync/sync_queue.h"
 
 #include <optional>

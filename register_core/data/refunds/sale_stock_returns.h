@@ -15,9 +15,10 @@ public:
 
     // What to put back, following how the sale was really deducted: all of it for a void
     // (`returned` absent), else the pieces of the refunded lines.
-    virtual std::vector<ProductQuantity> returnsForOwnSale(const QString &receiptNumber,
-                                                           const std::optional<std::vector<ProductQuantity>> &returned,
-                                                           const std::vector<ProductQuantity> &sold) = 0;
+    virtual std::vector<ProductQuantity>
+    returnsForOwnSale(const QString &receiptNumber,
+                      const std::optional<std::vector<ProductQuantity>> &returned,
+                      const std::vector<ProductQuantity> &sold) = 0;
     // One `refund` movement into stock.
     virtual void putBack(const QString &productId, double quantity) = 0;
 };

@@ -2,9 +2,10 @@
 
 #include "data/stock/stock_sqlite.h"
 
-std::vector<ProductQuantity> StockSqliteReturns::returnsForOwnSale(
-    const QString &receiptNumber, const std::optional<std::vector<ProductQuantity>> &returned,
-    const std::vector<ProductQuantity> &sold)
+std::vector<ProductQuantity>
+StockSqliteReturns::returnsForOwnSale(const QString &receiptNumber,
+                                      const std::optional<std::vector<ProductQuantity>> &returned,
+                                      const std::vector<ProductQuantity> &sold)
 {
     return _stock.returnsForOwnSale(receiptNumber, returned, sold);
 }

@@ -13,9 +13,10 @@ public:
     {
     }
 
-    std::vector<ProductQuantity> returnsForOwnSale(const QString &receiptNumber,
-                                                   const std::optional<std::vector<ProductQuantity>> &returned,
-                                                   const std::vector<ProductQuantity> &sold) override;
+    std::vector<ProductQuantity>
+    returnsForOwnSale(const QString &receiptNumber,
+                      const std::optional<std::vector<ProductQuantity>> &returned,
+                      const std::vector<ProductQuantity> &sold) override;
     void putBack(const QString &productId, double quantity) override;
 
 private:

@@ -61,12 +61,13 @@ ReportTable dailyTable(const SalesReport &report)
 
 ReportTable productsTable(const SalesReport &report)
 {
-    ReportTable table{QStringLiteral("productsSold"),
-                      QStringLiteral("Productos vendidos"),
-                      {column("code", "Código", ColumnKind::text), column("description", "Producto", ColumnKind::text),
-                       column("unit", "Unidad", ColumnKind::text), column("quantity", "Cantidad", ColumnKind::quantity),
-                       column("revenue", "Importe", ColumnKind::money), column("profit", "Ganancia", ColumnKind::money)},
-                      {}};
+    ReportTable table{
+        QStringLiteral("productsSold"),
+        QStringLiteral("Productos vendidos"),
+        {column("code", "Código", ColumnKind::text), column("description", "Producto", ColumnKind::text),
+         column("unit", "Unidad", ColumnKind::text), column("quantity", "Cantidad", ColumnKind::quantity),
+         column("revenue", "Importe", ColumnKind::money), column("profit", "Ganancia", ColumnKind::money)},
+        {}};
     for (const ProductSales &product : report.products) {
         table.rows.push_back({product.code, product.description, unitWord(product.unit), product.quantity,
                               product.revenue, product.profit});
@@ -76,16 +77,17 @@ ReportTable productsTable(const SalesReport &report)
 
 ReportTable slowMoversTable(const SalesReport &report)
 {
-    ReportTable table{QStringLiteral("slowMovers"),
-                      QStringLiteral("Sin movimiento"),
-                      {column("code", "Código", ColumnKind::text), column("description", "Producto", ColumnKind::text),
-                       column("unit", "Unidad", ColumnKind::text), column("stock", "Existencia", ColumnKind::quantity),
-                       column("lastSoldAt", "Última venta", ColumnKind::date)},
-                      {}};
+    ReportTable table{
+        QStringLiteral("slowMovers"),
+        QStringLiteral("Sin movimiento"),
+        {column("code", "Código", ColumnKind::text), column("description", "Producto", ColumnKind::text),
+         column("unit", "Unidad", ColumnKind::text), column("stock", "Existencia", ColumnKind::quantity),
+         column("lastSoldAt", "Última venta", ColumnKind::date)},
+        {}};
     for (const SlowMover &mover : report.slowMovers) {
-        table.rows.push_back({mover.code, mover.description, unitWord(mover.unit), mover.stock,
-                              mover.lastSoldAt ? ReportCell(mover.lastSoldAt->toDateTime().toLocalTime())
-                                               : ReportCell()});
+        table.rows.push_back(
+            {mover.code, mover.description, unitWord(mover.unit), mover.stock,
+             mover.lastSoldAt ? ReportCell(mover.lastSoldAt->toDateTime().toLocalTime()) : ReportCell()});
     }
     return table;
 }
@@ -95,7 +97,8 @@ ReportTable departmentTable(const SalesReport &report)
     ReportTable table{QStringLiteral("byDepartment"),
                       QStringLiteral("Venta por departamento"),
                       {column("department", "Departamento", ColumnKind::text),
-                       column("revenue", "Venta", ColumnKind::money), column("profit", "Ganancia", ColumnKind::money)},
+                       column("revenue", "Venta", ColumnKind::money),
+                       column("profit", "Ganancia", ColumnKind::money)},
                       {}};
     for (const DepartmentAmount &department : report.byDepartment) {
         table.rows.push_back({department.department, department.revenue, department.profit});
@@ -105,10 +108,11 @@ ReportTable departmentTable(const SalesReport &report)
 
 ReportTable methodTable(const SalesReport &report)
 {
-    ReportTable table{QStringLiteral("byMethod"),
-                      QStringLiteral("Venta por forma de pago"),
-                      {column("method", "Forma de pago", ColumnKind::text), column("amount", "Importe", ColumnKind::money)},
-                      {}};
+    ReportTable table{
+        QStringLiteral("byMethod"),
+        QStringLiteral("Venta por forma de pago"),
+        {column("method", "Forma de pago", ColumnKind::text), column("amount", "Importe", ColumnKind::money)},
+        {}};
     for (const MethodAmount &method : report.byMethod) {
         table.rows.push_back({paymentMethodLabel(method.method), method.amount});
     }
@@ -119,7 +123,7 @@ ReportTable methodTable(const SalesReport &report)
 
 std::vector<ReportTable> ReportsRepository::toTables(const SalesReport &report)
 {
-    return {summaryTable(report),   dailyTable(report),      productsTable(report),
+    return {summaryTable(report),    dailyTable(report),      productsTable(report),
             slowMoversTable(report), departmentTable(report), methodTable(report)};
 }
 
@@ -127,12 +131,14 @@ ReportTable ReportsRepository::toTable(const ReportComparison &comparison)
 {
     const SalesReport &current = comparison.current;
     const SalesReport &previous = comparison.previous;
-    return {QStringLiteral("comparison"),
-            QStringLiteral("Comparativo contra el periodo anterior"),
-            {column("metric", "Concepto", ColumnKind::text), column("current", "Este periodo", ColumnKind::money),
-             column("previous", "Periodo anterior", ColumnKind::money), column("change", "Cambio", ColumnKind::percent)},
-            {{QStringLiteral("Venta"), current.total, previous.total, changeCell(comparison.salesChange())},
-             {QStringLiteral("Ganancia"), current.profit, previous.profit, changeCell(comparison.profitChange())},
-             {QStringLiteral("Ticket promedio"), current.averageTicket(), previous.averageTicket(),
-              changeCell(ReportComparison::change(current.averageTicket(), previous.averageTicket()))}}};
+    return {
+        QStringLiteral("comparison"),
+        QStringLiteral("Comparativo contra el periodo anterior"),
+        {column("metric", "Concepto", ColumnKind::text), column("current", "Este periodo", ColumnKind::money),
+         column("previous", "Periodo anterior", ColumnKind::money),
+         column("change", "Cambio", ColumnKind::percent)},
+        {{QStringLiteral("Venta"), current.total, previous.total, changeCell(comparison.salesChange())},
+         {QStringLiteral("Ganancia"), current.profit, previous.profit, changeCell(comparison.profitChange())},
+         {QStringLiteral("Ticket promedio"), current.averageTicket(), previous.averageTicket(),
+          changeCell(ReportComparison::change(current.averageTicket(), previous.averageTicket()))}}};
 }

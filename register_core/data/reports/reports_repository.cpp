@@ -2,7 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "data/history/sale_event_indexes.h"
-#include "data/reports/sale_line_products.h"
+#include "data/reports/sale_product_index.h"
 #include "data/sql_values.h"
 #include "domain/json.h"
 #include "domain/money.h"
@@ -89,7 +89,8 @@ QDate localDay(Timestamp at)
 template <typename Item, typename Amount>
 void addTo(std::vector<Item> &items, const QString &key, QString Item::*keyField, Amount &&add)
 {
-    auto found = std::find_if(items.begin(), items.end(), [&](const Item &item) { return item.*keyField == key; });
+    auto found =
+        std::find_if(items.begin(), items.end(), [&](const Item &item) { return item.*keyField == key; });
     if (found == items.end()) {
         Item item{};
         item.*keyField = key;
@@ -105,6 +106,7 @@ ReportsRepository::ReportsRepository(AppDatabase &database)
     : _db(database.connection())
 {
     ensureSaleEventIndexes(_db);
+    ensureSaleProductIndex(_db);
 }
 
 SalesReport ReportsRepository::report(Timestamp from, Timestamp to, int slowMoverCount)
@@ -146,9 +148,11 @@ SalesReport ReportsRepository::report(Timestamp from, Timestamp to, int slowMove
                   [&](MethodAmount &method) { method.amount += payment.amount; });
         }
         for (const ReportLine &line : sale.lines) {
-            const qint64 revenue = roundToInt64(static_cast<double>(line.unitPrice) * line.quantity) - line.discount;
+            const qint64 revenue =
+                roundToInt64(static_cast<double>(line.unitPrice) * line.quantity) - line.discount;
             const qint64 margin =
-                roundToInt64(static_cast<double>(line.unitPrice - line.unitCost) * line.quantity) - line.discount;
+                roundToInt64(static_cast<double>(line.unitPrice - line.unitCost) * line.quantity)
+                - line.discount;
             auto product = byProduct.find(line.productId);
             if (product == byProduct.end()) {
                 product = byProduct.insert(line.productId, ProductTotals{line.description, 0, 0, 0});
@@ -160,10 +164,11 @@ SalesReport ReportsRepository::report(Timestamp from, Timestamp to, int slowMove
             const auto known = catalog.constFind(line.productId);
             const QString department =
                 known != catalog.cend() && known->department ? *known->department : noDepartment;
-            addTo(report.byDepartment, department, &DepartmentAmount::department, [&](DepartmentAmount &entry) {
-                entry.revenue += revenue;
-                entry.profit += margin;
-            });
+            addTo(report.byDepartment, department, &DepartmentAmount::department,
+                  [&](DepartmentAmount &entry) {
+                      entry.revenue += revenue;
+                      entry.profit += margin;
+                  });
         }
         report.total += sale.total;
         totalCost += cost;
@@ -179,16 +184,18 @@ SalesReport ReportsRepository::report(Timestamp from, Timestamp to, int slowMove
                                    inCatalog ? known->unit : QStringLiteral("unit"), totals.quantity,
                                    totals.revenue, totals.profit});
     }
-    std::stable_sort(report.products.begin(), report.products.end(), [](const ProductSales &a, const ProductSales &b) {
-        return a.quantity != b.quantity ? a.quantity > b.quantity : a.revenue > b.revenue;
-    });
+    std::stable_sort(report.products.begin(), report.products.end(),
+                     [](const ProductSales &a, const ProductSales &b) {
+                         return a.quantity != b.quantity ? a.quantity > b.quantity : a.revenue > b.revenue;
+                     });
     std::stable_sort(report.byMethod.begin(), report.byMethod.end(),
                      [](const MethodAmount &a, const MethodAmount &b) { return a.amount > b.amount; });
-    std::stable_sort(report.byDepartment.begin(), report.byDepartment.end(),
-                     [](const DepartmentAmount &a, const DepartmentAmount &b) { return a.revenue > b.revenue; });
+    std::stable_sort(
+        report.byDepartment.begin(), report.byDepartment.end(),
+        [](const DepartmentAmount &a, const DepartmentAmount &b) { return a.revenue > b.revenue; });
     report.daily.assign(days.cbegin(), days.cend());
     const QSet<QString> soldIds(productOrder.cbegin(), productOrder.cend());
-    report.slowMovers = slowMovers(catalog, soldIds, voided, from, to, slowMoverCount);
+    report.slowMovers = slowMovers(catalog, soldIds, from, to, slowMoverCount);
     report.profit = report.total - totalCost;
     return report;
 }
@@ -201,8 +208,9 @@ ReportComparison ReportsRepository::compare(Timestamp from, Timestamp to)
 
 QSet<QString> ReportsRepository::voidedSaleIds()
 {
-    SQLite::Statement rows(_db, std::string("SELECT ") + saleReferenceSql
-                                    + " FROM events WHERE type = 'sale.voided'");
+    SQLite::Statement rows(_db,
+                           std::string("SELECT ") + saleReferenceSql
+                               + " FROM events INDEXED BY idx_events_voided_sale WHERE type = 'sale.voided'");
     QSet<QString> voided;
     while (rows.executeStep()) {
         voided.insert(rows.getColumn(0).isText() ? textOf(rows.getColumn(0)) : QString());

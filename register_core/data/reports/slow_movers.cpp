@@ -1,30 +1,14 @@
 // Products that did not sell in a period, the longest-idle first.
+#include "data/history/sale_event_indexes.h"
 #include "data/reports/reports_repository.h"
-#include "data/reports/sale_line_products.h"
 #include "data/sql_values.h"
-#include "domain/json.h"
-
-#include <QByteArray>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <map>
 
 namespace {
-
-void lineProductIdsOf(const Json &payload, std::vector<QString> &productIds)
-{
-    const auto lines = payload.find("lines");
-    if (lines == payload.end() || !lines->is_array()) {
-        return;
-    }
-    for (const Json &line : *lines) {
-        const auto productId = line.is_object() ? line.find("productId") : line.end();
-        if (productId != line.end() && productId->is_string()) {
-            productIds.push_back(QString::fromStdString(productId->get<std::string>()));
-        }
-    }
-}
 
 std::map<QString, double> stockLevels(SQLite::Database &db)
 {
@@ -39,24 +23,25 @@ std::map<QString, double> stockLevels(SQLite::Database &db)
 } // namespace
 
 std::vector<SlowMover> ReportsRepository::slowMovers(const QHash<QString, CatalogProduct> &catalog,
-                                                     const QSet<QString> &soldIds, const QSet<QString> &voided,
-                                                     Timestamp from, Timestamp to, int count)
+                                                     const QSet<QString> &soldIds, Timestamp from,
+                                                     Timestamp to, int count)
 {
     if (count <= 0) {
         return {};
     }
     QSet<QString> candidates;
     for (auto product = catalog.cbegin(); product != catalog.cend(); ++product) {
-        if (product->active && product->unit != QStringLiteral("service") && !soldIds.contains(product.key())) {
+        if (product->active && product->unit != QStringLiteral("service")
+            && !soldIds.contains(product.key())) {
             candidates.insert(product.key());
         }
     }
     // None of them sold in [from, to), so their last sale before `to` is their last before `from`.
-    const QHash<QString, Timestamp> lastSold = lastSales(candidates, voided, std::min(from, to));
+    const QHash<QString, Timestamp> lastSold = lastSales(candidates, std::min(from, to));
     const std::map<QString, double> stock = stockLevels(_db);
     std::vector<SlowMover> movers;
     for (const QString &productId : candidates) {
-        const CatalogProduct &product = catalog[productId];
+        const CatalogProduct product = catalog.value(productId);
         const auto level = stock.find(productId);
         const auto last = lastSold.constFind(productId);
         movers.push_back({product.code, product.description, product.unit,
@@ -81,60 +66,26 @@ std::vector<SlowMover> ReportsRepository::slowMovers(const QHash<QString, Catalo
     return movers;
 }
 
-// Walks the sales newest first and stops once every wanted product has been seen. Payloads are
-// read for their lines' product ids only, straight from the text.
-QHash<QString, Timestamp> ReportsRepository::lastSales(const QSet<QString> &wanted, const QSet<QString> &voided,
-                                                       Timestamp before)
+// The products' last sales come from the sale/product pairs kept beside the log, so no sale
+// payload is read; times are compared as their stored ISO texts, as the period itself is.
+QHash<QString, Timestamp> ReportsRepository::lastSales(const QSet<QString> &wanted, Timestamp before)
 {
     QHash<QString, Timestamp> last;
     if (wanted.isEmpty()) {
         return last;
     }
-    QSet<QByteArray> wantedUtf8;
-    for (const QString &productId : wanted) {
-        wantedUtf8.insert(productId.toUtf8());
-    }
-    QSet<QByteArray> voidedUtf8;
-    for (const QString &saleId : voided) {
-        voidedUtf8.insert(saleId.toUtf8());
-    }
-    SQLite::Statement rows(_db, "SELECT id, occurred_at, payload FROM events WHERE type = 'sale.recorded' "
-                                "AND occurred_at < ? ORDER BY occurred_at DESC, sequence DESC");
+    SQLite::Statement rows(_db,
+                           std::string("SELECT product_id, max(occurred_at) FROM sale_products "
+                                       "WHERE occurred_at < ? AND sale_event_id NOT IN (SELECT ")
+                               + saleReferenceSql
+                               + " FROM events INDEXED BY idx_events_voided_sale WHERE type = 'sale.voided' "
+                                 "AND "
+                               + saleReferenceSql + " IS NOT NULL) GROUP BY product_id");
     rows.bind(1, utf8(before.toIso()));
-    std::vector<std::string_view> ids;
-    std::vector<QString> parsedIds;
-    while (last.size() < wanted.size() && rows.executeStep()) {
-        const SQLite::Column saleId = rows.getColumn(0);
-        if (!voidedUtf8.isEmpty()
-            && voidedUtf8.contains(QByteArray::fromRawData(saleId.getText(), saleId.getBytes()))) {
-            continue;
-        }
-        const SQLite::Column payload = rows.getColumn(2);
-        const std::string_view text(payload.getText(), static_cast<std::size_t>(payload.getBytes()));
-        std::optional<Timestamp> at;
-        const auto note = [&](const QString &productId) {
-            if (!last.contains(productId)) {
-                if (!at) {
-                    at = Timestamp::parseIso(textOf(rows.getColumn(1)));
-                }
-                last.insert(productId, *at);
-            }
-        };
-        if (lineProductIds(text, ids)) {
-            for (const std::string_view id : ids) {
-                const QByteArray key = QByteArray::fromRawData(id.data(), static_cast<qsizetype>(id.size()));
-                if (wantedUtf8.contains(key)) {
-                    note(QString::fromUtf8(key));
-                }
-            }
-        } else {
-            parsedIds.clear();
-            lineProductIdsOf(parseJson(text), parsedIds);
-            for (const QString &productId : parsedIds) {
-                if (wanted.contains(productId)) {
-                    note(productId);
-                }
-            }
+    while (rows.executeStep()) {
+        const QString productId = textOf(rows.getColumn(0));
+        if (wanted.contains(productId)) {
+            last.insert(productId, Timestamp::parseIso(textOf(rows.getColumn(1))));
         }
     }
     return last;

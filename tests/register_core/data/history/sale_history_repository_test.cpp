@@ -48,20 +48,24 @@ protected:
                                                                  : std::nullopt;
                            },
                            nullptr};
-    SaleHistoryRepository history{register_.database, register_.recorder(), nullptr, QStringLiteral("MXN"), hooks};
+    SaleHistoryRepository history{register_.database, register_.recorder(), nullptr, QStringLiteral("MXN"),
+                                  hooks};
 };
 
 } // namespace
 
 TEST_F(SaleHistory, readsEverythingTheSaleRecorded)
 {
-    Json payload = salePayload("A-7",
-                               Json::array({saleLine("p1", "Café de olla", 2.0, 1500, 100),
-                                            Json{{"productId", "p2"}, {"description", "Pan"}, {"quantity", 1.0},
-                                                 {"unitPrice", 799.6}, {"promotion", "2x1"}}}),
-                               Json::array({salePayment("credit", 1000), salePayment("card", 0),
-                                            Json{{"method", "cash"}, {"amount", 2000}, {"reference", "r"}}}),
-                               3700);
+    Json payload =
+        salePayload("A-7",
+                    Json::array({saleLine("p1", "Café de olla", 2.0, 1500, 100), Json{{"productId", "p2"},
+                                                                                      {"description", "Pan"},
+                                                                                      {"quantity", 1.0},
+                                                                                      {"unitPrice", 799.6},
+                                                                                      {"promotion", "2x1"}}}),
+                    Json::array({salePayment("credit", 1000), salePayment("card", 0),
+                                 Json{{"method", "cash"}, {"amount", 2000}, {"reference", "r"}}}),
+                    3700);
     payload["shiftId"] = "sh1";
     payload["customerId"] = "k1";
     payload["note"] = "para llevar";
@@ -94,7 +98,8 @@ TEST_F(SaleHistory, readsEverythingTheSaleRecorded)
 
 TEST_F(SaleHistory, aSaleItCannotReadFailsWithTheKeyNamed)
 {
-    const Json broken{{"receiptNumber", "A-1"}, {"lines", Json::array({Json{{"productId", "p1"}}})}, {"total", 5}};
+    const Json broken{
+        {"receiptNumber", "A-1"}, {"lines", Json::array({Json{{"productId", "p1"}}})}, {"total", 5}};
     const QString id = sale("2025-03-15T10:00:00", broken);
     try {
         history.byId(id);
@@ -111,7 +116,8 @@ TEST_F(SaleHistory, searchWithoutFiltersReturnsTheNewestLimitSales)
     simpleSale("2025-03-15T09:00:00", "A-2", "Leche", 100);
     simpleSale("2025-03-16T09:00:00", "A-3", "Leche", 100);
     EXPECT_EQ(receipts({QString(), std::nullopt, std::nullopt, 2, 2000}), QStringList({"A-3", "A-2"}));
-    EXPECT_EQ(receipts({QString(), Timestamp::parseIso(QStringLiteral("2025-03-15T09:00:00")), std::nullopt, 10, 10}),
+    EXPECT_EQ(receipts({QString(), Timestamp::parseIso(QStringLiteral("2025-03-15T09:00:00")), std::nullopt,
+                        10, 10}),
               QStringList({"A-3", "A-2"}));
 }
 
@@ -131,23 +137,15 @@ TEST_F(SaleHistory, everyWordMustMatchTextDateOrAmount)
         QStringList expected;
     };
     const Row rows[] = {
-        {"12.50", {"A-1"}},
-        {"$1,250", {"A-2"}},
-        {"cafe", {"A-3"}},
-        {"CAFÉ  olla", {"A-3"}},
-        {"coca 15/03", {"A-1"}},
-        {"coca", {"A-2", "A-1"}},
-        {"2025-03-16", {"A-2"}},
-        {"13:40", {"A-1"}},
-        {"nunez", {"A-4"}},
-        {"k1", {"A-4"}},
-        {"a-3", {"A-3"}},
-        {"coca sprite", {}},
+        {"12.50", {"A-1"}},      {"$1,250", {"A-2"}},      {"cafe", {"A-3"}},       {"CAFÉ  olla", {"A-3"}},
+        {"coca 15/03", {"A-1"}}, {"coca", {"A-2", "A-1"}}, {"2025-03-16", {"A-2"}}, {"13:40", {"A-1"}},
+        {"nunez", {"A-4"}},      {"k1", {"A-4"}},          {"a-3", {"A-3"}},        {"coca sprite", {}},
         {"40.00", {"A-3"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.query);
-        EXPECT_EQ(receipts({QString::fromUtf8(row.query), std::nullopt, std::nullopt, 100, 2000}), row.expected);
+        EXPECT_EQ(receipts({QString::fromUtf8(row.query), std::nullopt, std::nullopt, 100, 2000}),
+                  row.expected);
     }
 }
 

@@ -85,7 +85,8 @@ TEST(SaleRecordRefunds, aPartialRefundKeepsTheRoundingForTheLastOne)
 
 TEST(SaleRecordRefunds, weighedQuantitiesShareByThousandths)
 {
-    const SaleRecord sale = saleOf({{QStringLiteral("k1"), QStringLiteral("Queso"), 1.25, 8000, 0, std::nullopt}});
+    const SaleRecord sale =
+        saleOf({{QStringLiteral("k1"), QStringLiteral("Queso"), 1.25, 8000, 0, std::nullopt}});
     EXPECT_EQ(sale.refundAmountFor(sale.lines[0], 0.5), 4000);
     EXPECT_EQ(sale.refundAmountFor(sale.lines[0], 0), 0);
     EXPECT_EQ(sale.lines[0].netShare(0.0004), 0);

@@ -16,9 +16,10 @@ namespace {
 class RecordingStock final : public SaleStockReturns
 {
 public:
-    std::vector<ProductQuantity> returnsForOwnSale(const QString &receiptNumber,
-                                                   const std::optional<std::vector<ProductQuantity>> &returned,
-                                                   const std::vector<ProductQuantity> &sold) override
+    std::vector<ProductQuantity>
+    returnsForOwnSale(const QString &receiptNumber,
+                      const std::optional<std::vector<ProductQuantity>> &returned,
+                      const std::vector<ProductQuantity> &sold) override
     {
         receipts.append(receiptNumber);
         return returned.value_or(sold);
@@ -50,8 +51,9 @@ protected:
     SaleRecord recordSale(Json payload)
     {
         register_.clock.advanceSeconds(60);
-        const Event event = register_.record(EventType::saleRecorded, payload,
-                                             [this](const Event &recorded) { customers.applyEvent(recorded); });
+        const Event event = register_.record(EventType::saleRecorded, payload, [this](const Event &recorded) {
+            customers.applyEvent(recorded);
+        });
         return *history().byId(event.id());
     }
 
@@ -97,12 +99,14 @@ TEST_F(SaleReversals, aRefundGivesCreditBackFirstThenCash)
     const SaleRecord sale = recordSale(creditAndCashSale());
     EXPECT_EQ(customers.findById(QStringLiteral("k1"))->balance, 1000);
 
-    const Event first = history().refund(sale, {{QStringLiteral("p1"), 12, 0}}, QStringLiteral("  caducado "));
-    const Json expected{{"saleEventId", sale.id.toStdString()},
-                        {"lines", Json::array({Json{{"productId", "p1"}, {"quantity", 12.0}, {"amount", 1200}}})},
-                        {"reason", "caducado"},
-                        {"creditAmount", 1000},
-                        {"cashAmount", 200}};
+    const Event first =
+        history().refund(sale, {{QStringLiteral("p1"), 12, 0}}, QStringLiteral("  caducado "));
+    const Json expected{
+        {"saleEventId", sale.id.toStdString()},
+        {"lines", Json::array({Json{{"productId", "p1"}, {"quantity", 12.0}, {"amount", 1200}}})},
+        {"reason", "caducado"},
+        {"creditAmount", 1000},
+        {"cashAmount", 200}};
     EXPECT_EQ(lastPayload(), expected);
     EXPECT_EQ(customers.findById(QStringLiteral("k1"))->balance, 0);
     EXPECT_TRUE(shifts.hasEntry(QStringLiteral("refund"), first.id()));
@@ -134,7 +138,11 @@ TEST_F(SaleReversals, aRefundThatCannotBeMadeRecordsNothing)
         const char *message;
     };
     const Row rows[] = {
-        {"no reason", sale, {{"p1", 1, 0}}, "  ", "Una devolución sin motivo no se puede explicar en el corte"},
+        {"no reason",
+         sale,
+         {{"p1", 1, 0}},
+         "  ",
+         "Una devolución sin motivo no se puede explicar en el corte"},
         {"not in the log", unknown, {{"p1", 1, 0}}, "x", "La venta A-2 ya no está en el log local"},
         {"nothing asked", sale, {{"p1", 0, 0}}, "x", "Elige al menos una pieza para devolver"},
         {"not sold", sale, {{"p9", 1, 0}}, "x", "Ese producto no venía en la venta A-2"},
@@ -166,13 +174,14 @@ TEST_F(SaleReversals, aVoidOfForeignCashTakesTheDollarsOutAndPutsTheChangeBack)
     // 20.00 dollars at 17.50 pesos are 350.00 pesos for a sale of 335.00: 15.00 pesos of change.
     const Json dollars{{"method", "cash"},         {"amount", 33500},      {"currency", "USD"},
                        {"amountInCurrency", 2000}, {"exchangeRate", 1750}, {"fee", 0}};
-    Json payload = salePayload("A-3", Json::array({saleLine("p1", "Aceite", 1.0, 33500)}), Json::array({dollars}),
-                               33500);
+    Json payload = salePayload("A-3", Json::array({saleLine("p1", "Aceite", 1.0, 33500)}),
+                               Json::array({dollars}), 33500);
     payload["change"] = 1500;
     const SaleRecord sale = recordSale(payload);
     const qint64 before = shifts.balance(shiftId());
 
-    const Event voided = history().voidSale(sale, QStringLiteral("c2"), QStringLiteral("Luis"), QStringLiteral("error"));
+    const Event voided =
+        history().voidSale(sale, QStringLiteral("c2"), QStringLiteral("Luis"), QStringLiteral("error"));
 
     EXPECT_EQ(lastPayload(), (Json{{"saleEventId", sale.id.toStdString()},
                                    {"cashierId", "c2"},
@@ -190,9 +199,9 @@ TEST_F(SaleReversals, aVoidOfForeignCashTakesTheDollarsOutAndPutsTheChangeBack)
 
 TEST_F(SaleReversals, aVoidOfACardSaleMovesNoCashAndAnUnknownProductDoesNotStopTheStock)
 {
-    const SaleRecord sale =
-        recordSale(salePayload("A-4", Json::array({saleLine("gone", "Viejo", 1.0, 300), saleLine("p2", "Sal", 2.0, 100)}),
-                               Json::array({salePayment("card", 500)}), 500));
+    const SaleRecord sale = recordSale(salePayload(
+        "A-4", Json::array({saleLine("gone", "Viejo", 1.0, 300), saleLine("p2", "Sal", 2.0, 100)}),
+        Json::array({salePayment("card", 500)}), 500));
     const std::size_t entries = shifts.journal(shiftId()).size();
     history().voidSale(sale, QStringLiteral("c1"), QStringLiteral("Ana"), QStringLiteral("error"));
     EXPECT_EQ(shifts.journal(shiftId()).size(), entries);
@@ -216,13 +225,15 @@ TEST_F(SaleReversals, aVoidRefusesWhatCannotBeUndone)
     const Row rows[] = {
         {"no reason", voided, "", "Una cancelación sin motivo no se puede explicar en el corte"},
         {"already voided", voided, "x", "La venta A-1 ya está cancelada"},
-        {"refunded", refunded, "x", "La venta A-1 ya tiene una devolución: devuelve lo que falte en vez de cancelarla"},
+        {"refunded", refunded, "x",
+         "La venta A-1 ya tiene una devolución: devuelve lo que falte en vez de cancelarla"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const qint64 before = eventCount();
         try {
-            history().voidSale(row.sale, QStringLiteral("c1"), QStringLiteral("Ana"), QString::fromUtf8(row.reason));
+            history().voidSale(row.sale, QStringLiteral("c1"), QStringLiteral("Ana"),
+                               QString::fromUtf8(row.reason));
             ADD_FAILURE() << "voided";
         } catch (const StateError &error) {
             EXPECT_EQ(error.userMessage(), QString::fromUtf8(row.message));
@@ -233,7 +244,8 @@ TEST_F(SaleReversals, aVoidRefusesWhatCannotBeUndone)
         history().refund(voided, {{QStringLiteral("p1"), 1, 0}}, QStringLiteral("x"));
         ADD_FAILURE() << "refunded";
     } catch (const StateError &error) {
-        EXPECT_EQ(error.userMessage(), QStringLiteral("La venta A-1 está cancelada: ya se devolvió completa"));
+        EXPECT_EQ(error.userMessage(),
+                  QStringLiteral("La venta A-1 está cancelada: ya se devolvió completa"));
     }
 }
 

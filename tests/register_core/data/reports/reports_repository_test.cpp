@@ -28,10 +28,10 @@ protected:
     void product(const char *id, const char *code, const char *description, const char *unit,
                  const char *department, int active = 1, double stock = -1)
     {
-        SQLite::Statement insert(register_.db(),
-                                 "INSERT INTO products (id, code, description, normalized_description, price, "
-                                 "cost, unit, department, active, updated_at) "
-                                 "VALUES (?, ?, ?, '', 0, 0, ?, ?, ?, '2025-01-01T00:00:00.000Z')");
+        SQLite::Statement insert(
+            register_.db(), "INSERT INTO products (id, code, description, normalized_description, price, "
+                            "cost, unit, department, active, updated_at) "
+                            "VALUES (?, ?, ?, '', 0, 0, ?, ?, ?, '2025-01-01T00:00:00.000Z')");
         insert.bind(1, id);
         insert.bind(2, code);
         insert.bind(3, description);
@@ -79,8 +79,9 @@ TEST_F(SalesReports, countsTheSalesOfThePeriodByDayMethodDepartmentAndProduct)
                                             Json::array({salePayment("card", 300)}), 300));
     sale("2025-03-12T00:00:00", salePayload("A-3", Json::array({saleLine("p1", "x", 9.0, 1000)}),
                                             Json::array({salePayment("cash", 9000)}), 9000));
-    const QString voided = sale("2025-03-11T10:00:00", salePayload("A-4", Json::array({saleLine("p1", "x", 5.0, 1000)}),
-                                                                   Json::array({salePayment("cash", 5000)}), 5000));
+    const QString voided =
+        sale("2025-03-11T10:00:00", salePayload("A-4", Json::array({saleLine("p1", "x", 5.0, 1000)}),
+                                                Json::array({salePayment("cash", 5000)}), 5000));
     voidSale(voided);
 
     const SalesReport report = reports.report(local("2025-03-10T00:00:00"), local("2025-03-12T00:00:00"), 10);
@@ -136,14 +137,19 @@ TEST_F(SalesReports, slowMoversPutTheNeverSoldFirstThenTheLongestIdle)
     product("p5", "750500", "Atún", "unit", nullptr, 1, 2);
     product("p6", "750600", "Arroz", "unit", nullptr, 1, 9);
     product("p7", "750700", "Viejo", "unit", nullptr, 0, 50);
-    sale("2024-03-01T10:00:00", salePayload("A-1", Json::array({saleLine("p4", "Jabón", 1.0, 100)}), Json::array(), 100));
-    sale("2025-03-03T10:00:00", salePayload("A-2", Json::array({saleLine("p2", "Queso", 1.0, 100)}), Json::array(), 100));
+    sale("2024-03-01T10:00:00",
+         salePayload("A-1", Json::array({saleLine("p4", "Jabón", 1.0, 100)}), Json::array(), 100));
+    sale("2025-03-03T10:00:00",
+         salePayload("A-2", Json::array({saleLine("p2", "Queso", 1.0, 100)}), Json::array(), 100));
     const QString voided =
-        sale("2025-03-05T10:00:00", salePayload("A-3", Json::array({saleLine("p4", "Jabón", 1.0, 100)}), Json::array(), 100));
+        sale("2025-03-05T10:00:00",
+             salePayload("A-3", Json::array({saleLine("p4", "Jabón", 1.0, 100)}), Json::array(), 100));
     voidSale(voided);
     // Escaped text makes this payload take the complete reading.
-    sale("2025-03-04T10:00:00", salePayload("A-4", Json::array({saleLine("p6", "Arroz \"extra\"", 1.0, 100)}), Json::array(), 100));
-    sale("2025-03-10T10:00:00", salePayload("A-5", Json::array({saleLine("p1", "Leche", 1.0, 100)}), Json::array(), 100));
+    sale("2025-03-04T10:00:00",
+         salePayload("A-4", Json::array({saleLine("p6", "Arroz \"extra\"", 1.0, 100)}), Json::array(), 100));
+    sale("2025-03-10T10:00:00",
+         salePayload("A-5", Json::array({saleLine("p1", "Leche", 1.0, 100)}), Json::array(), 100));
 
     const SalesReport report = reports.report(local("2025-03-10T00:00:00"), local("2025-03-11T00:00:00"), 10);
     QStringList order;
@@ -154,7 +160,8 @@ TEST_F(SalesReports, slowMoversPutTheNeverSoldFirstThenTheLongestIdle)
     EXPECT_FALSE(report.slowMovers[0].lastSoldAt);
     EXPECT_EQ(report.slowMovers[1].lastSoldAt, local("2024-03-01T10:00:00"));
     EXPECT_EQ(report.slowMovers[3].stock, 9);
-    EXPECT_EQ(reports.report(local("2025-03-10T00:00:00"), local("2025-03-11T00:00:00"), 2).slowMovers.size(), 2u);
+    EXPECT_EQ(reports.report(local("2025-03-10T00:00:00"), local("2025-03-11T00:00:00"), 2).slowMovers.size(),
+              2u);
 }
 
 TEST_F(SalesReports, slowMoversNeverSoldGoByStockThenDescription)
@@ -174,7 +181,8 @@ TEST_F(SalesReports, comparesWithTheEqualPeriodBefore)
 {
     sale("2025-03-05T10:00:00", salePayload("A-1", Json::array(), Json::array(), 800));
     sale("2025-03-12T10:00:00", salePayload("A-2", Json::array(), Json::array(), 1000));
-    const ReportComparison comparison = reports.compare(local("2025-03-10T00:00:00"), local("2025-03-17T00:00:00"));
+    const ReportComparison comparison =
+        reports.compare(local("2025-03-10T00:00:00"), local("2025-03-17T00:00:00"));
     EXPECT_EQ(comparison.previous.total, 800);
     EXPECT_EQ(comparison.previous.daily.size(), 7u);
     EXPECT_DOUBLE_EQ(*comparison.salesChange(), 25.0);
