@@ -7,7 +7,24 @@
 
 namespace {
 
-qint64 roundedOr0(const Json &object, const char *key)
+SoldLine soldLineFrom(const Json &line)
+{
+    if (!line.is_object()) {
+        throw TypeError(QStringLiteral("lines"), QStringLiteral("Un renglón de la venta no es un objeto"));
+    }
+    SoldLine sold;
+    sold.productId = jsonString(line, "productId");
+    sold.description = jsonString(line, "description");
+    sold.quantity = jsonNumber(line, "quantity");
+    sold.unitPrice = jsonRounded(line, "unitPrice");
+    sold.discount = roundedOrZero(line, "discount");
+    sold.promotion = jsonOptionalString(line, "promotion");
+    return sold;
+}
+
+} // namespace
+
+qint64 roundedOrZero(const Json &object, const char *key)
 {
     const std::optional<double> value = jsonOptionalNumber(object, key);
     return value ? roundToInt64(*value) : 0;
@@ -19,23 +36,6 @@ const Json &arrayOrEmpty(const Json &object, const char *key)
     const auto found = object.find(key);
     return found == object.end() || found->is_null() ? empty : jsonArray(object, key);
 }
-
-SoldLine soldLineFrom(const Json &line)
-{
-    if (!line.is_object()) {
-        throw TypeError(QStringLiteral("lines"), QStringLiteral("Un renglón de la venta no es un objeto"));
-    }
-    SoldLine sold;
-    sold.productId = jsonString(line, "productId");
-    sold.description = jsonString(line, "description");
-    sold.quantity = jsonNumber(line, "quantity");
-    sold.unitPrice = jsonRounded(line, "unitPrice");
-    sold.discount = roundedOr0(line, "discount");
-    sold.promotion = jsonOptionalString(line, "promotion");
-    return sold;
-}
-
-} // namespace
 
 QDateTime localTimeOf(const QString &occurredAtIso)
 {
@@ -55,10 +55,10 @@ SaleRecord saleRecordFrom(const QString &eventId, const QString &occurredAtIso, 
         record.lines.push_back(soldLineFrom(line));
     }
     for (const Json &payment : arrayOrEmpty(payload, "payments")) {
-        if (!payment.is_object() || roundedOr0(payment, "amount") <= 0) {
+        if (!payment.is_object() || roundedOrZero(payment, "amount") <= 0) {
             continue;
         }
-        record.payments.push_back({jsonString(payment, "method"), roundedOr0(payment, "amount"),
+        record.payments.push_back({jsonString(payment, "method"), roundedOrZero(payment, "amount"),
                                    jsonOptionalString(payment, "reference")});
     }
     record.total = jsonRounded(payload, "total");
@@ -66,9 +66,9 @@ SaleRecord saleRecordFrom(const QString &eventId, const QString &occurredAtIso, 
     record.customerId = jsonOptionalString(payload, "customerId");
     record.note = jsonOptionalString(payload, "note");
     record.creditPortion = creditPortionOf(payload);
-    record.ticketDiscount = roundedOr0(payload, "ticketDiscount");
-    record.rounding = roundedOr0(payload, "rounding");
-    record.change = roundedOr0(payload, "change");
+    record.ticketDiscount = roundedOrZero(payload, "ticketDiscount");
+    record.rounding = roundedOrZero(payload, "rounding");
+    record.change = roundedOrZero(payload, "change");
     record.payload = std::move(payload);
     return record;
 }
@@ -82,7 +82,7 @@ RefundRecord refundRecordFrom(const QString &occurredAtIso, const Json &payload)
             {jsonString(line, "productId"), jsonNumber(line, "quantity"), jsonRounded(line, "amount")});
     }
     refund.reason = jsonOptionalString(payload, "reason");
-    refund.creditAmount = roundedOr0(payload, "creditAmount");
+    refund.creditAmount = roundedOrZero(payload, "creditAmount");
     const std::optional<double> cash = jsonOptionalNumber(payload, "cashAmount");
     refund.cashAmount = cash ? roundToInt64(*cash) : refund.total() - refund.creditAmount;
     return refund;

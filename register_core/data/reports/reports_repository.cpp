@@ -2,6 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "data/history/sale_event_indexes.h"
+#include "data/history/sale_record_reader.h"
 #include "data/reports/sale_product_index.h"
 #include "data/sql_values.h"
 #include "domain/json.h"
@@ -35,19 +36,6 @@ struct ReportSale
     std::vector<MethodAmount> payments;
 };
 
-qint64 roundedOr0(const Json &object, const char *key)
-{
-    const std::optional<double> value = jsonOptionalNumber(object, key);
-    return value ? roundToInt64(*value) : 0;
-}
-
-const Json &arrayOrEmpty(const Json &object, const char *key)
-{
-    static const Json empty = Json::array();
-    const auto found = object.find(key);
-    return found == object.end() || found->is_null() ? empty : jsonArray(object, key);
-}
-
 ReportSale reportSaleFrom(Timestamp at, const Json &payload)
 {
     ReportSale sale{at, jsonRounded(payload, "total"), {}, {}};
@@ -55,7 +43,7 @@ ReportSale reportSaleFrom(Timestamp at, const Json &payload)
         const QString productId = jsonString(line, "productId");
         sale.lines.push_back({productId, jsonOptionalString(line, "description").value_or(productId),
                               jsonNumber(line, "quantity"), jsonRounded(line, "unitPrice"),
-                              roundedOr0(line, "unitCost"), roundedOr0(line, "discount")});
+                              roundedOrZero(line, "unitCost"), roundedOrZero(line, "discount")});
     }
     for (const Json &payment : arrayOrEmpty(payload, "payments")) {
         sale.payments.push_back({jsonString(payment, "method"), jsonRounded(payment, "amount")});
@@ -208,9 +196,10 @@ ReportComparison ReportsRepository::compare(Timestamp from, Timestamp to)
 
 QSet<QString> ReportsRepository::voidedSaleIds()
 {
-    SQLite::Statement rows(_db,
-                           std::string("SELECT ") + saleReferenceSql
-                               + " FROM events INDEXED BY idx_events_voided_sale WHERE type = 'sale.voided'");
+    std::string sql = "SELECT ";
+    sql += saleReferenceSql;
+    sql += " FROM events INDEXED BY idx_events_voided_sale WHERE type = 'sale.voided'";
+    SQLite::Statement rows(_db, sql);
     QSet<QString> voided;
     while (rows.executeStep()) {
         voided.insert(rows.getColumn(0).isText() ? textOf(rows.getColumn(0)) : QString());
