@@ -1,6 +1,7 @@
 #include "domain/timestamp.h"
 
 #include "domain/errors.h"
+#include "support/local_zone.h"
 
 #include <QDateTime>
 
@@ -8,34 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-// Pins the local zone for the zone-less cases and puts the old one back.
-class LocalZone final
-{
-public:
-    explicit LocalZone(const char *zone)
-        : _old(qgetenv("TZ"))
-        , _hadOld(qEnvironmentVariableIsSet("TZ"))
-    {
-        qputenv("TZ", zone);
-        tzset();
-    }
-    ~LocalZone()
-    {
-        if (_hadOld) {
-            qputenv("TZ", _old);
-        } else {
-            qunsetenv("TZ");
-        }
-        tzset();
-    }
-    LocalZone(const LocalZone &) = delete;
-    LocalZone &operator=(const LocalZone &) = delete;
-
-private:
-    QByteArray _old;
-    bool _hadOld;
-};
 
 constexpr qint64 march7 = 1741370645000000; // 2025-03-07T18:04:05Z
 

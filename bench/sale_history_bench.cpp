@@ -1,0 +1,177 @@
+// History searches and a 30-day report over a register that recorded 100,000 sales in a year.
+#include "data/database/app_database.h"
+#include "data/history/find_sale.h"
+#include "data/history/sale_history_repository.h"
+#include "data/reports/reports_repository.h"
+#include "domain/event.h"
+
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <benchmark/benchmark.h>
+#include <memory>
+
+namespace {
+
+constexpr int saleCount = 100000;
+constexpr int productCount = 3000;
+// The last products never sell, so the slow movers must look at every sale.
+constexpr int soldProductCount = 2500;
+constexpr qint64 secondsBetweenSales = 315;
+const Timestamp firstSale = Timestamp::parseIso(QStringLiteral("2025-01-01T08:00:00.000Z"));
+
+const char *const descriptions[] = {"Refresco de cola 600 ml", "Leche entera 1 l", "Pan blanco grande",
+                                    "Café soluble 200 g", "Jabón de tocador"};
+
+std::string saleId(int index)
+{
+    return "sale" + std::to_string(index);
+}
+
+Json salePayloadOf(int index)
+{
+    Json lines = Json::array();
+    for (int line = 0; line < 3; ++line) {
+        const int product = (index * 7 + line * 131) % soldProductCount;
+        lines.push_back(Json{{"productId", "p" + std::to_string(product)},
+                             {"description", descriptions[(index + line) % 5]},
+                             {"quantity", 2.0},
+                             {"unitPrice", 2000},
+                             {"unitCost", 1500},
+                             {"discount", 0},
+                             {"tax", 552},
+                             {"taxRate", 1600}});
+    }
+    return Json{{"receiptNumber", "A1-" + std::to_string(index)},
+                {"shiftId", "shift" + std::to_string(index / 300)},
+                {"lines", lines},
+                {"payments", Json::array({Json{{"method", index % 4 == 0 ? "card" : "cash"},
+                                               {"amount", 12000},
+                                               {"currency", "MXN"},
+                                               {"fee", 0}}})},
+                {"total", 12000},
+                {"taxTotal", 1656},
+                {"cashierId", "c1"},
+                {"cashierName", "Ana"}};
+}
+
+void insertEvent(SQLite::Statement &insert, const std::string &id, const char *type, int sequence,
+                 Timestamp at, const Json &payload)
+{
+    insert.bind(1, id);
+    insert.bind(2, type);
+    insert.bind(3, sequence);
+    insert.bind(4, at.toIso().toStdString());
+    insert.bind(5, dumpJson(payload));
+    insert.exec();
+    insert.reset();
+}
+
+struct RecordedYear
+{
+    RecordedYear()
+        : database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
+    {
+        SQLite::Database &db = database.connection();
+        db.exec("BEGIN");
+        SQLite::Statement product(
+            db, "INSERT INTO products (id, code, description, normalized_description, "
+                "price, cost, updated_at) VALUES (?, ?, 'Producto', 'producto', 2000, 1500, "
+                "'2025-01-01T00:00:00.000Z')");
+        for (int index = 0; index < productCount; ++index) {
+            product.bind(1, "p" + std::to_string(index));
+            product.bind(2, std::to_string(7500000 + index));
+            product.exec();
+            product.reset();
+        }
+        SQLite::Statement insert(db, "INSERT INTO events (id, type, organization_id, branch_id, register_id, "
+                                     "user_id, sequence, occurred_at, payload) "
+                                     "VALUES (?, ?, 'org', 'branch', 'register', 'user', ?, ?, ?)");
+        int sequence = 0;
+        for (int index = 0; index < saleCount; ++index) {
+            const Timestamp at = firstSale.plusSeconds(index * secondsBetweenSales);
+            insertEvent(insert, saleId(index), "sale.recorded", ++sequence, at, salePayloadOf(index));
+            if (index % 200 == 7) {
+                insertEvent(insert, "void" + std::to_string(index), "sale.voided", ++sequence,
+                            at.plusSeconds(60),
+                            Json{{"saleEventId", saleId(index)},
+                                 {"cashierId", "c1"},
+                                 {"cashierName", "Ana"},
+                                 {"reason", "error"}});
+            } else if (index % 300 == 11) {
+                insertEvent(
+                    insert, "refund" + std::to_string(index), "sale.refunded", ++sequence, at.plusSeconds(60),
+                    Json{{"saleEventId", saleId(index)},
+                         {"lines",
+                          Json::array({Json{{"productId", "p1"}, {"quantity", 1.0}, {"amount", 2000}}})},
+                         {"reason", "caducado"},
+                         {"creditAmount", 0},
+                         {"cashAmount", 2000}});
+            }
+        }
+        db.exec("COMMIT");
+    }
+
+    Timestamp lastSale() const { return firstSale.plusSeconds((saleCount - 1) * secondsBetweenSales); }
+
+    QTemporaryDir dir;
+    AppDatabase database;
+};
+
+RecordedYear &year()
+{
+    static RecordedYear recorded;
+    return recorded;
+}
+
+SaleHistoryRepository historyOf(RecordedYear &recorded)
+{
+    return {recorded.database,
+            [](EventType, Json, const EventProjection &) -> Event { throw std::logic_error("read only"); },
+            nullptr, QStringLiteral("MXN"), SaleHistoryHooks{}};
+}
+
+void newestSales(benchmark::State &state)
+{
+    SaleHistoryRepository history = historyOf(year());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(history.search({}));
+    }
+}
+BENCHMARK(newestSales)->Unit(benchmark::kMillisecond);
+
+// Two words, one of them a date, over the 2,000 newest sales the screen scans.
+void searchByText(benchmark::State &state)
+{
+    SaleHistoryRepository history = historyOf(year());
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(
+            history.search({QStringLiteral("café 12/12"), std::nullopt, std::nullopt, 100, 2000}));
+    }
+}
+BENCHMARK(searchByText)->Unit(benchmark::kMillisecond);
+
+// The customer-credit lookup of an old receipt: up to 20,000 sales scanned.
+void findOldReceipt(benchmark::State &state)
+{
+    SaleHistoryRepository history = historyOf(year());
+    const QString receipt = QStringLiteral("A1-%1").arg(saleCount - 19000);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(findSale(history, std::nullopt, receipt));
+    }
+}
+BENCHMARK(findOldReceipt)->Unit(benchmark::kMillisecond);
+
+void report30Days(benchmark::State &state)
+{
+    RecordedYear &recorded = year();
+    ReportsRepository reports(recorded.database);
+    const Timestamp to = recorded.lastSale().plusSeconds(1);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(reports.report(to.plusDays(-30), to, static_cast<int>(state.range(0))));
+    }
+}
+BENCHMARK(report30Days)->Arg(10)->Arg(0)->Unit(benchmark::kMillisecond);
+
+} // namespace

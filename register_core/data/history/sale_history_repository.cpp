@@ -1,0 +1,138 @@
+#include "data/history/sale_history_repository.h"
+
+#include "data/database/app_database.h"
+#include "data/history/history_match.h"
+#include "data/history/sale_event_indexes.h"
+#include "data/history/sale_record_reader.h"
+#include "data/refunds/sale_reversal.h"
+#include "data/sql_values.h"
+
+#include <QHash>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+
+SaleSearchText searchTextOf(const SaleRecord &record)
+{
+    SaleSearchText text{record.receiptNumber, record.occurredAt, record.total, {},
+                        record.customerName,  record.customerId};
+    for (const SoldLine &line : record.lines) {
+        text.descriptions.push_back(line.description);
+    }
+    return text;
+}
+
+SaleRecord recordFromRow(SQLite::Statement &row)
+{
+    return saleRecordFrom(textOf(row.getColumn(0)), textOf(row.getColumn(1)),
+                          parseJson(row.getColumn(2).getString()));
+}
+
+} // namespace
+
+SaleHistoryRepository::SaleHistoryRepository(AppDatabase &database, EventRecorder recordEvent,
+                                             SaleStockReturns *stock, QString primaryCurrency,
+                                             SaleHistoryHooks hooks)
+    : _db(database.connection())
+    , _recordEvent(std::move(recordEvent))
+    , _stock(stock)
+    , _primaryCurrency(std::move(primaryCurrency))
+    , _hooks(std::move(hooks))
+{
+    ensureSaleEventIndexes(_db);
+}
+
+std::vector<SaleRecord> SaleHistoryRepository::search(const SaleHistoryQuery &query)
+{
+    const QStringList words = searchWords(query.text);
+    const bool filtered = !query.text.trimmed().isEmpty() || query.shiftId.has_value();
+    SQLite::Statement rows(_db, query.since ? "SELECT id, occurred_at, payload FROM events "
+                                              "WHERE type = 'sale.recorded' AND occurred_at >= ? "
+                                              "ORDER BY occurred_at DESC, sequence DESC LIMIT ?"
+                                            : "SELECT id, occurred_at, payload FROM events "
+                                              "WHERE type = 'sale.recorded' "
+                                              "ORDER BY occurred_at DESC, sequence DESC LIMIT ?");
+    int parameter = 1;
+    if (query.since) {
+        rows.bind(parameter++, utf8(query.since->toIso()));
+    }
+    rows.bind(parameter, filtered ? query.scanLimit : query.limit);
+
+    std::vector<SaleRecord> found;
+    while (static_cast<int>(found.size()) < query.limit && rows.executeStep()) {
+        SaleRecord record = recordFromRow(rows);
+        if (query.shiftId && record.shiftId != query.shiftId) {
+            continue;
+        }
+        if (record.customerId) {
+            record.customerName = customerNameOf(*record.customerId);
+        }
+        if (!matchesSearch(words, searchTextOf(record))) {
+            continue;
+        }
+        attachReversals(record);
+        found.push_back(std::move(record));
+    }
+    return found;
+}
+
+std::optional<SaleRecord> SaleHistoryRepository::byId(const QString &saleEventId)
+{
+    SQLite::Statement row(
+        _db, "SELECT id, occurred_at, payload FROM events WHERE id = ? AND type = 'sale.recorded'");
+    row.bind(1, utf8(saleEventId));
+    if (!row.executeStep()) {
+        return std::nullopt;
+    }
+    SaleRecord record = recordFromRow(row);
+    if (record.customerId) {
+        record.customerName = customerNameOf(*record.customerId);
+    }
+    attachReversals(record);
+    return record;
+}
+
+Event SaleHistoryRepository::voidSale(const SaleRecord &sale, const QString &cashierId,
+                                      const QString &cashierName, const QString &reason)
+{
+    return SaleReversal(*this, _recordEvent, _stock, _primaryCurrency, _hooks)
+        .voidSale(sale, cashierId, cashierName, reason);
+}
+
+Event SaleHistoryRepository::refund(const SaleRecord &sale, const std::vector<RefundLine> &lines,
+                                    const QString &reason)
+{
+    return SaleReversal(*this, _recordEvent, _stock, _primaryCurrency, _hooks).refund(sale, lines, reason);
+}
+
+// Only the first void of a sale counts; refunds come oldest first.
+void SaleHistoryRepository::attachReversals(SaleRecord &record)
+{
+    SQLite::Statement voids(_db,
+                            std::string("SELECT occurred_at, CASE WHEN json_valid(payload) THEN "
+                                        "json_extract(payload, '$.reason') END FROM events "
+                                        "INDEXED BY idx_events_voided_sale WHERE type = 'sale.voided' AND ")
+                                + saleReferenceSql + " = ? ORDER BY occurred_at ASC, sequence ASC LIMIT 1");
+    voids.bind(1, utf8(record.id));
+    if (voids.executeStep()) {
+        record.voidedAt = localTimeOf(textOf(voids.getColumn(0)));
+        if (voids.getColumn(1).isText()) {
+            record.voidReason = textOf(voids.getColumn(1));
+        }
+    }
+    SQLite::Statement refunds(_db, std::string("SELECT occurred_at, payload FROM events INDEXED BY "
+                                               "idx_events_refunded_sale WHERE type = 'sale.refunded' AND ")
+                                       + saleReferenceSql + " = ? ORDER BY occurred_at ASC, sequence ASC");
+    refunds.bind(1, utf8(record.id));
+    while (refunds.executeStep()) {
+        record.refunds.push_back(
+            refundRecordFrom(textOf(refunds.getColumn(0)), parseJson(refunds.getColumn(1).getString())));
+    }
+}
+
+std::optional<QString> SaleHistoryRepository::customerNameOf(const QString &customerId)
+{
+    return _hooks.customerNameOf ? _hooks.customerNameOf(customerId) : std::nullopt;
+}

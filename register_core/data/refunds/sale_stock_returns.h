@@ -1,0 +1,24 @@
+#pragma once
+
+#include "data/stock/stock_types.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// Where a void or refund of this register's own sale puts the goods back.
+class SaleStockReturns
+{
+public:
+    virtual ~SaleStockReturns() = default;
+
+    // What to put back, following how the sale was really deducted: all of it for a void
+    // (`returned` absent), else the pieces of the refunded lines.
+    virtual std::vector<ProductQuantity>
+    returnsForOwnSale(const QString &receiptNumber,
+                      const std::optional<std::vector<ProductQuantity>> &returned,
+                      const std::vector<ProductQuantity> &sold) = 0;
+    // One `refund` movement into stock.
+    virtual void putBack(const QString &productId, double quantity) = 0;
+};

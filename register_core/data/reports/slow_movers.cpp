@@ -1,0 +1,92 @@
+// Products that did not sell in a period, the longest-idle first.
+#include "data/history/sale_event_indexes.h"
+#include "data/reports/reports_repository.h"
+#include "data/sql_values.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <map>
+
+namespace {
+
+std::map<QString, double> stockLevels(SQLite::Database &db)
+{
+    SQLite::Statement rows(db, "SELECT product_id, quantity FROM stock");
+    std::map<QString, double> levels;
+    while (rows.executeStep()) {
+        levels.emplace(textOf(rows.getColumn(0)), rows.getColumn(1).getDouble());
+    }
+    return levels;
+}
+
+} // namespace
+
+std::vector<SlowMover> ReportsRepository::slowMovers(const QHash<QString, CatalogProduct> &catalog,
+                                                     const QSet<QString> &soldIds, Timestamp from,
+                                                     Timestamp to, int count)
+{
+    if (count <= 0) {
+        return {};
+    }
+    QSet<QString> candidates;
+    for (auto product = catalog.cbegin(); product != catalog.cend(); ++product) {
+        if (product->active && product->unit != QStringLiteral("service")
+            && !soldIds.contains(product.key())) {
+            candidates.insert(product.key());
+        }
+    }
+    // None of them sold in [from, to), so their last sale before `to` is their last before `from`.
+    const QHash<QString, Timestamp> lastSold = lastSales(candidates, std::min(from, to));
+    const std::map<QString, double> stock = stockLevels(_db);
+    std::vector<SlowMover> movers;
+    for (const QString &productId : candidates) {
+        const CatalogProduct product = catalog.value(productId);
+        const auto level = stock.find(productId);
+        const auto last = lastSold.constFind(productId);
+        movers.push_back({product.code, product.description, product.unit,
+                          level == stock.end() ? 0 : level->second,
+                          last == lastSold.cend() ? std::nullopt : std::optional(*last)});
+    }
+    std::sort(movers.begin(), movers.end(), [](const SlowMover &a, const SlowMover &b) {
+        if (a.lastSoldAt.has_value() != b.lastSoldAt.has_value()) {
+            return !a.lastSoldAt.has_value();
+        }
+        if (a.lastSoldAt != b.lastSoldAt) {
+            return *a.lastSoldAt < *b.lastSoldAt;
+        }
+        if (a.stock != b.stock) {
+            return a.stock > b.stock;
+        }
+        return a.description < b.description;
+    });
+    if (static_cast<int>(movers.size()) > count) {
+        movers.resize(static_cast<std::size_t>(count));
+    }
+    return movers;
+}
+
+// The products' last sales come from the sale/product pairs kept beside the log, so no sale
+// payload is read; times are compared as their stored ISO texts, as the period itself is.
+QHash<QString, Timestamp> ReportsRepository::lastSales(const QSet<QString> &wanted, Timestamp before)
+{
+    QHash<QString, Timestamp> last;
+    if (wanted.isEmpty()) {
+        return last;
+    }
+    SQLite::Statement rows(_db,
+                           std::string("SELECT product_id, max(occurred_at) FROM sale_products "
+                                       "WHERE occurred_at < ? AND sale_event_id NOT IN (SELECT ")
+                               + saleReferenceSql
+                               + " FROM events INDEXED BY idx_events_voided_sale WHERE type = 'sale.voided' "
+                                 "AND "
+                               + saleReferenceSql + " IS NOT NULL) GROUP BY product_id");
+    rows.bind(1, utf8(before.toIso()));
+    while (rows.executeStep()) {
+        const QString productId = textOf(rows.getColumn(0));
+        if (wanted.contains(productId)) {
+            last.insert(productId, Timestamp::parseIso(textOf(rows.getColumn(1))));
+        }
+    }
+    return last;
+}

@@ -1,0 +1,273 @@
+#include "data/cash/cash_movement_repository.h"
+#include "data/customers/customer_repository.h"
+#include "data/history/sale_history_repository.h"
+#include "data/refunds/sale_stock_returns.h"
+#include "data/refunds/shift_cash_hooks.h"
+#include "data/shifts/shift_repository.h"
+#include "domain/errors.h"
+#include "support/sale_payloads.h"
+#include "support/test_register_database.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Remembers what went back to stock; a product named "gone" fails the way SQLite does.
+class RecordingStock final : public SaleStockReturns
+{
+public:
+    std::vector<ProductQuantity>
+    returnsForOwnSale(const QString &receiptNumber,
+                      const std::optional<std::vector<ProductQuantity>> &returned,
+                      const std::vector<ProductQuantity> &sold) override
+    {
+        receipts.append(receiptNumber);
+        return returned.value_or(sold);
+    }
+
+    void putBack(const QString &productId, double quantity) override
+    {
+        if (productId == QStringLiteral("gone")) {
+            throw SQLite::Exception("FOREIGN KEY constraint failed");
+        }
+        putBackItems.push_back({productId, quantity});
+    }
+
+    QStringList receipts;
+    std::vector<ProductQuantity> putBackItems;
+};
+
+class SaleReversals : public ::testing::Test
+{
+protected:
+    SaleReversals()
+    {
+        customers.migrate();
+        shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 10000);
+        hooks.customerEvents = [this](const Event &event) { customers.applyEvent(event); };
+        bindOpenShiftCash(hooks, shifts, movements);
+    }
+
+    SaleRecord recordSale(Json payload)
+    {
+        register_.clock.advanceSeconds(60);
+        const Event event = register_.record(EventType::saleRecorded, payload, [this](const Event &recorded) {
+            customers.applyEvent(recorded);
+        });
+        return *history().byId(event.id());
+    }
+
+    SaleHistoryRepository history()
+    {
+        register_.clock.advanceSeconds(1);
+        return {register_.database, register_.recorder(), &stock, QStringLiteral("MXN"), hooks};
+    }
+
+    Json lastPayload()
+    {
+        SQLite::Statement query(register_.db(), "SELECT payload FROM events ORDER BY sequence DESC LIMIT 1");
+        query.executeStep();
+        return Json::parse(query.getColumn(0).getString());
+    }
+
+    qint64 eventCount() { return register_.scalar("SELECT count(*) FROM events"); }
+
+    QString shiftId() { return shifts.currentOpen()->id; }
+
+    TestRegisterDatabase register_;
+    CustomerRepository customers{register_.database};
+    ShiftRepository shifts{register_.database, register_.clock, register_.ids};
+    CashMovementRepository movements{register_.database, shifts, register_.clock, register_.ids};
+    RecordingStock stock;
+    SaleHistoryHooks hooks;
+};
+
+Json creditAndCashSale()
+{
+    Json payload = salePayload("A-1", Json::array({saleLine("p1", "Arroz", 15.0, 100)}),
+                               Json::array({salePayment("credit", 1000), salePayment("cash", 500)}), 1500);
+    payload["customerId"] = "k1";
+    return payload;
+}
+
+} // namespace
+
+TEST_F(SaleReversals, aRefundGivesCreditBackFirstThenCash)
+{
+    register_.record(EventType::customerSaved, Json{{"customerId", "k1"}, {"name", "Rosa"}},
+                     [this](const Event &event) { customers.applyEvent(event); });
+    const SaleRecord sale = recordSale(creditAndCashSale());
+    EXPECT_EQ(customers.findById(QStringLiteral("k1"))->balance, 1000);
+
+    const Event first =
+        history().refund(sale, {{QStringLiteral("p1"), 12, 0}}, QStringLiteral("  caducado "));
+    const Json expected{
+        {"saleEventId", sale.id.toStdString()},
+        {"lines", Json::array({Json{{"productId", "p1"}, {"quantity", 12.0}, {"amount", 1200}}})},
+        {"reason", "caducado"},
+        {"creditAmount", 1000},
+        {"cashAmount", 200}};
+    EXPECT_EQ(lastPayload(), expected);
+    EXPECT_EQ(customers.findById(QStringLiteral("k1"))->balance, 0);
+    EXPECT_TRUE(shifts.hasEntry(QStringLiteral("refund"), first.id()));
+
+    history().refund(sale, {{QStringLiteral("p1"), 3, 0}}, QStringLiteral("caducado"));
+    EXPECT_EQ(lastPayload()["creditAmount"], 0);
+    EXPECT_EQ(lastPayload()["cashAmount"], 300);
+    EXPECT_EQ(shifts.balance(shiftId()), 10000 - 200 - 300);
+    EXPECT_EQ(history().byId(sale.id)->status(), SaleStatus::refunded);
+    EXPECT_EQ(stock.putBackItems, (std::vector<ProductQuantity>{{"p1", 12}, {"p1", 3}}));
+}
+
+TEST_F(SaleReversals, aRefundThatCannotBeMadeRecordsNothing)
+{
+    const SaleRecord sale = recordSale(
+        salePayload("A-2", Json::array({saleLine("p1", "Queso", 1.5, 8000), saleLine("p2", "Sal", 1.0, 500)}),
+                    Json::array({salePayment("cash", 12500)}), 12500));
+    const SaleRecord unknown = [&] {
+        SaleRecord copy = sale;
+        copy.id = QStringLiteral("missing");
+        return copy;
+    }();
+    struct Row
+    {
+        const char *name;
+        SaleRecord sale;
+        std::vector<RefundLine> lines;
+        const char *reason;
+        const char *message;
+    };
+    const Row rows[] = {
+        {"no reason",
+         sale,
+         {{"p1", 1, 0}},
+         "  ",
+         "Una devolución sin motivo no se puede explicar en el corte"},
+        {"not in the log", unknown, {{"p1", 1, 0}}, "x", "La venta A-2 ya no está en el log local"},
+        {"nothing asked", sale, {{"p1", 0, 0}}, "x", "Elige al menos una pieza para devolver"},
+        {"not sold", sale, {{"p9", 1, 0}}, "x", "Ese producto no venía en la venta A-2"},
+        {"more than left", sale, {{"p1", 2, 0}}, "x", "De Queso sólo quedan 1.500 por devolver"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const qint64 before = eventCount();
+        try {
+            history().refund(row.sale, row.lines, QString::fromUtf8(row.reason));
+            ADD_FAILURE() << "refunded";
+        } catch (const StateError &error) {
+            EXPECT_EQ(error.userMessage(), QString::fromUtf8(row.message));
+        }
+        EXPECT_EQ(eventCount(), before);
+    }
+
+    history().refund(sale, {{QStringLiteral("p1"), 0.5, 0}}, QStringLiteral("x"));
+    try {
+        history().refund(sale, {{QStringLiteral("p1"), 2, 0}}, QStringLiteral("x"));
+        ADD_FAILURE() << "refunded";
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.userMessage(), QStringLiteral("De Queso sólo quedan 1 por devolver"));
+    }
+}
+
+TEST_F(SaleReversals, aVoidOfForeignCashTakesTheDollarsOutAndPutsTheChangeBack)
+{
+    // 20.00 dollars at 17.50 pesos are 350.00 pesos for a sale of 335.00: 15.00 pesos of change.
+    const Json dollars{{"method", "cash"},         {"amount", 33500},      {"currency", "USD"},
+                       {"amountInCurrency", 2000}, {"exchangeRate", 1750}, {"fee", 0}};
+    Json payload = salePayload("A-3", Json::array({saleLine("p1", "Aceite", 1.0, 33500)}),
+                               Json::array({dollars}), 33500);
+    payload["change"] = 1500;
+    const SaleRecord sale = recordSale(payload);
+    const qint64 before = shifts.balance(shiftId());
+
+    const Event voided =
+        history().voidSale(sale, QStringLiteral("c2"), QStringLiteral("Luis"), QStringLiteral("error"));
+
+    EXPECT_EQ(lastPayload(), (Json{{"saleEventId", sale.id.toStdString()},
+                                   {"cashierId", "c2"},
+                                   {"cashierName", "Luis"},
+                                   {"reason", "error"}}));
+    EXPECT_EQ(shifts.balance(shiftId()) - before, 1500);
+    const std::vector<JournalEntry> journal = shifts.journal(shiftId());
+    EXPECT_EQ(journal.back().kind, QStringLiteral("void"));
+    EXPECT_EQ(journal.back().ref, voided.id());
+    EXPECT_EQ(movements.balance(shiftId(), QStringLiteral("USD")), -2000);
+    EXPECT_EQ(shifts.reconcile(shiftId(), QStringLiteral("MXN")), 0) << "a later reconcile adds nothing";
+    EXPECT_EQ(stock.putBackItems, (std::vector<ProductQuantity>{{"p1", 1}}));
+    EXPECT_EQ(history().byId(sale.id)->status(), SaleStatus::voided);
+}
+
+TEST_F(SaleReversals, aVoidOfACardSaleMovesNoCashAndAnUnknownProductDoesNotStopTheStock)
+{
+    const SaleRecord sale = recordSale(salePayload(
+        "A-4", Json::array({saleLine("gone", "Viejo", 1.0, 300), saleLine("p2", "Sal", 2.0, 100)}),
+        Json::array({salePayment("card", 500)}), 500));
+    const std::size_t entries = shifts.journal(shiftId()).size();
+    history().voidSale(sale, QStringLiteral("c1"), QStringLiteral("Ana"), QStringLiteral("error"));
+    EXPECT_EQ(shifts.journal(shiftId()).size(), entries);
+    EXPECT_EQ(stock.putBackItems, (std::vector<ProductQuantity>{{"p2", 2}}));
+}
+
+TEST_F(SaleReversals, aVoidRefusesWhatCannotBeUndone)
+{
+    const SaleRecord refunded = recordSale(creditAndCashSale());
+    history().refund(refunded, {{QStringLiteral("p1"), 1, 0}}, QStringLiteral("x"));
+    const SaleRecord voided = recordSale(creditAndCashSale());
+    history().voidSale(voided, QStringLiteral("c1"), QStringLiteral("Ana"), QStringLiteral("x"));
+
+    struct Row
+    {
+        const char *name;
+        SaleRecord sale;
+        const char *reason;
+        const char *message;
+    };
+    const Row rows[] = {
+        {"no reason", voided, "", "Una cancelación sin motivo no se puede explicar en el corte"},
+        {"already voided", voided, "x", "La venta A-1 ya está cancelada"},
+        {"refunded", refunded, "x",
+         "La venta A-1 ya tiene una devolución: devuelve lo que falte en vez de cancelarla"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const qint64 before = eventCount();
+        try {
+            history().voidSale(row.sale, QStringLiteral("c1"), QStringLiteral("Ana"),
+                               QString::fromUtf8(row.reason));
+            ADD_FAILURE() << "voided";
+        } catch (const StateError &error) {
+            EXPECT_EQ(error.userMessage(), QString::fromUtf8(row.message));
+        }
+        EXPECT_EQ(eventCount(), before);
+    }
+    try {
+        history().refund(voided, {{QStringLiteral("p1"), 1, 0}}, QStringLiteral("x"));
+        ADD_FAILURE() << "refunded";
+    } catch (const StateError &error) {
+        EXPECT_EQ(error.userMessage(),
+                  QStringLiteral("La venta A-1 está cancelada: ya se devolvió completa"));
+    }
+}
+
+TEST_F(SaleReversals, aFailingProjectionLeavesNoEventBehind)
+{
+    const SaleRecord sale = recordSale(creditAndCashSale());
+    hooks.customerEvents = [](const Event &) { throw StateError(QStringLiteral("sin crédito")); };
+    const qint64 before = eventCount();
+    const qint64 balance = shifts.balance(shiftId());
+    EXPECT_THROW(history().refund(sale, {{QStringLiteral("p1"), 1, 0}}, QStringLiteral("x")), StateError);
+    EXPECT_EQ(eventCount(), before);
+    EXPECT_EQ(shifts.balance(shiftId()), balance);
+    EXPECT_TRUE(history().byId(sale.id)->refunds.empty());
+}
+
+TEST(OpenShiftCash, withoutAnOpenShiftNoDrawerMoves)
+{
+    TestRegisterDatabase register_;
+    ShiftRepository shifts{register_.database, register_.clock, register_.ids};
+    CashMovementRepository movements{register_.database, shifts, register_.clock, register_.ids};
+    SaleHistoryHooks hooks;
+    bindOpenShiftCash(hooks, shifts, movements);
+    EXPECT_FALSE(hooks.journalPost);
+    EXPECT_FALSE(hooks.foreignCashOut);
+}
