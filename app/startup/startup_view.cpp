@@ -77,6 +77,8 @@ void StartupView::rebuild()
     }
     _current = next;
     layout()->addWidget(_current);
+    // A page added to a shown view would otherwise appear only at the next turn of the event loop.
+    _current->show();
 }
 
 QWidget *StartupView::buildError()

@@ -1,5 +1,6 @@
 #include "domain/currency_catalog.h"
 #include "lumaro_app.h"
+#include "services/data_location.h"
 #include "startup/startup_state.h"
 #include "support/fixed_platform_folders.h"
 #include "ui/design/l_boot.h"
@@ -26,13 +27,14 @@ struct AppUnderTest
     {
         window.resize(1200, 800);
         app.resize(1200, 800);
+        window.show();
         QCoro::waitFor(app.startup().bootstrap());
     }
 
     template <typename T> T *visible(const QString &key) const
     {
         for (T *found : app.findChildren<T *>(key)) {
-            if (found->isVisibleTo(&app)) {
+            if (found->isVisible()) {
                 return found;
             }
         }
@@ -42,6 +44,12 @@ struct AppUnderTest
     QWidget window;
     LumaroApp app;
 };
+
+QString dataFile(const QString &support, const QString &name)
+{
+    const FixedPlatformFolders folders(support);
+    return DataLocation(folders).archivo(name);
+}
 
 int tableCount(const QString &path)
 {
@@ -69,7 +77,7 @@ TEST(LumaroApp, aFreshDataFolderReachesEnrolmentAndWorkingWithoutAServerOpensThe
         EXPECT_EQ(first.visible<LTextLabel>(QStringLiteral("caja-abierta-nombre"))->text(), QStringLiteral("Caja 1"));
     }
     // The full schema is there, the core tables and those of the stores opened with the register.
-    EXPECT_GE(tableCount(data + QStringLiteral("/caja.db")), 14);
+    EXPECT_GE(tableCount(dataFile(data, QStringLiteral("caja.db"))), 14);
 
     AppUnderTest second(data);
     EXPECT_EQ(second.visible<QWidget>(QStringLiteral("enrolamiento")), nullptr);
@@ -107,12 +115,12 @@ TEST(LumaroApp, anUnreadableDatabaseShowsTheErrorScreenAtItsStage)
         AppUnderTest first(data);
         QTest::mouseClick(first.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
     }
-    QFile database(data + QStringLiteral("/caja.db"));
+    QFile database(dataFile(data, QStringLiteral("caja.db")));
     ASSERT_TRUE(database.open(QIODevice::WriteOnly | QIODevice::Truncate));
     database.write(QByteArray(8192, '\x7f'));
     database.close();
     for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
-        QFile::remove(data + QStringLiteral("/caja.db") + suffix);
+        QFile::remove(dataFile(data, QStringLiteral("caja.db")) + suffix);
     }
 
     AppUnderTest second(data);

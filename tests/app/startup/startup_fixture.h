@@ -3,6 +3,7 @@
 #include "data/sync/sync_client.h"
 #include "domain/currency_catalog.h"
 #include "l10n/locale_controller.h"
+#include "services/data_location.h"
 #include "startup/startup_state.h"
 #include "startup/stored_credentials.h"
 #include "startup/sync_starter.h"
@@ -56,7 +57,7 @@ public:
 struct StartupFixture
 {
     StartupFixture()
-        : folders(dir.filePath(QStringLiteral("datos")))
+        : folders(dir.path())
     {
     }
 
@@ -70,11 +71,11 @@ struct StartupFixture
 
     std::unique_ptr<StartupState> makeState() { return std::make_unique<StartupState>(dependencies()); }
 
-    QString dataFile(const QString &name) const { return dir.filePath(QStringLiteral("datos/") + name); }
+    // A file of the data folder, which this creates when missing.
+    QString dataFile(const QString &name) const { return DataLocation(folders).archivo(name); }
 
     void writeDataFile(const QString &name, const QByteArray &bytes) const
     {
-        QDir().mkpath(dir.filePath(QStringLiteral("datos")));
         QFile file(dataFile(name));
         file.open(QIODevice::WriteOnly | QIODevice::Truncate);
         file.write(bytes);

@@ -63,7 +63,6 @@ TEST(StartupState, aRegisterWithATokenSyncsAndKeepsItsPullCursorWhenTheTokenChan
 {
     StartupFixture fixture;
     StoredCredentialsFile file(fixture.dataFile(QStringLiteral("credencial.json")));
-    QDir().mkpath(fixture.dir.filePath(QStringLiteral("datos")));
     file.write(fixture.serverCredentials(QStringLiteral("primero")));
     {
         auto state = fixture.makeState();
@@ -110,8 +109,7 @@ TEST(StartupState, aFailingStageShowsTheErrorWithTheStageInProgress)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         StartupFixture fixture;
-        QDir().mkpath(fixture.dir.filePath(QStringLiteral("datos")));
-        StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
+            StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
             .write(fixture.serverCredentials(QString()));
         fixture.writeDataFile(QString::fromLatin1(row.file), row.bytes);
         auto state = fixture.makeState();
@@ -127,7 +125,6 @@ TEST(StartupState, aFailingStageShowsTheErrorWithTheStageInProgress)
 TEST(StartupState, aFailingSyncStartEndsAtItsStageAndARetryOpensAgain)
 {
     StartupFixture fixture;
-    QDir().mkpath(fixture.dir.filePath(QStringLiteral("datos")));
     StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
         .write(fixture.serverCredentials(QStringLiteral("token")));
     fixture.sync.failStart = true;
@@ -158,8 +155,7 @@ TEST(StartupState, theKioskFlagIsTrueOnlyForTheJsonValueTrue)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         StartupFixture fixture;
-        QDir().mkpath(fixture.dir.filePath(QStringLiteral("datos")));
-        StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
+            StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
             .write(fixture.serverCredentials(QString()));
         fixture.writeDataFile(QStringLiteral("equipo.json"), row.bytes);
         auto state = fixture.makeState();
