@@ -8,6 +8,7 @@
 #include "domain/ulid.h"
 #include "l10n/locale_controller.h"
 #include "platform/platform_folders.h"
+#include "services/data_location.h"
 #include "startup/startup_state.h"
 #include "startup/stored_credentials.h"
 
@@ -70,15 +71,17 @@ void fillProducts(SQLite::Database &db, UlidGenerator &ids)
     }
 }
 
-void fillEvents(SQLite::Database &db, UlidGenerator &ids, const Identity &identity)
+// About three months of sales up to now, so the start purges only the few that just aged out.
+void fillEvents(SQLite::Database &db, UlidGenerator &ids, const Identity &identity, Timestamp now)
 {
     SQLite::Statement insert(db, "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, "
                                  "sequence, occurred_at, payload, sent, sent_at, failed) "
                                  "VALUES (?, 'sale.recorded', ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
-    const Timestamp start = Timestamp::parseIso(QStringLiteral("2025-03-01T08:00:00.000Z"));
+    constexpr qint64 secondsApart = 40;
+    const Timestamp start = now.plusSeconds(-static_cast<qint64>(eventCount) * secondsApart);
     for (int index = 0; index < eventCount; ++index) {
         const bool pending = index >= eventCount - pendingCount;
-        const Timestamp occurred = start.plusSeconds(static_cast<qint64>(index) * 40);
+        const Timestamp occurred = start.plusSeconds(static_cast<qint64>(index) * secondsApart);
         insert.bind(1, ids.next().toStdString());
         insert.bind(2, identity.organizationId.toStdString());
         insert.bind(3, identity.branchId.toStdString());
@@ -111,7 +114,7 @@ void buildTemplate(const QString &folder, const Clock &clock, RandomSource &rand
     SQLite::Database &db = database.connection();
     db.exec("BEGIN");
     fillProducts(db, ids);
-    fillEvents(db, ids, credentials.identity);
+    fillEvents(db, ids, credentials.identity, clock.now());
     db.exec("COMMIT");
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
@@ -141,21 +144,25 @@ void startUpToHandOver(benchmark::State &state)
     CurrencyCatalog currencies;
     LocaleController locale;
     bool handedOver = false;
+    QString failure = QStringLiteral("start-up did not hand the register over");
     for (auto _ : state) {
         state.PauseTiming();
-        copyFolder(source, data);
+        copyFolder(source, DataLocation(folders).base());
         state.ResumeTiming();
 
         auto startup = std::make_unique<StartupState>(StartupDependencies{folders, locale, currencies, clock, random});
         QCoro::waitFor(startup->bootstrap());
         handedOver = startup->screen() == StartupScreenKind::shell;
+        if (startup->failure()) {
+            failure = startup->failure()->stage + QStringLiteral(": ") + startup->failure()->message;
+        }
 
         state.PauseTiming();
         startup.reset();
         state.ResumeTiming();
     }
     if (!handedOver) {
-        state.SkipWithError("start-up did not hand the register over");
+        state.SkipWithError(failure.toStdString().c_str());
     }
 }
 
