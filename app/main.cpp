@@ -2,8 +2,10 @@
 #include "input/lumaro_binding.h"
 #include "lumaro_app.h"
 #include "platform/host_api.h"
+#include "platform/platform_folders.h"
 #include "ui/design/l_fonts.h"
 #include "ui/design/l_overlay.h"
+#include "ui/theme/app_theme.h"
 
 #include <QApplication>
 #include <QLayout>
@@ -26,13 +28,14 @@ extern "C" Q_DECL_EXPORT int lumaro_app_main(HostContext *context)
     }
     // The design system's faces must be known before the first screen is built.
     loadDesignFonts();
-    QApplication::setFont(lFont(14));
+    AppTheme::apply();
     // Parented to the host's window: closing the window ends the application with it.
-    auto *root = new LumaroApp(version, context->window);
+    auto *root = new LumaroApp(version, std::make_unique<SystemPlatformFolders>(), context->window);
     if (QLayout *layout = context->window->layout()) {
         layout->addWidget(root);
     }
     // Dialogs, side sheets and toasts of every screen stack in this window's overlay.
     LOverlay::install(context->window);
+    root->start();
     return 0;
 }

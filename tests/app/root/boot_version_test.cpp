@@ -1,7 +1,4 @@
 #include "boot_version.h"
-#include "lumaro_app.h"
-
-#include <QLabel>
 
 #include <gtest/gtest.h>
 
@@ -22,16 +19,4 @@ TEST(BootVersion, takesTheFirstThreeNumbersOfTheProductVersion)
         SCOPED_TRACE(row.input);
         EXPECT_EQ(bootVersionFrom(QString::fromLatin1(row.input)), row.expected);
     }
-}
-
-TEST(LumaroApp, showsTheVersionOnTheStartUpScreenOnlyWhenKnown)
-{
-    QWidget window;
-    LumaroApp withVersion(QStringLiteral("0.6.1"), &window);
-    auto *label = withVersion.findChild<QLabel *>(QStringLiteral("arranque-version"));
-    ASSERT_NE(label, nullptr);
-    EXPECT_EQ(label->text(), QStringLiteral("Versión 0.6.1"));
-
-    LumaroApp without(std::nullopt, &window);
-    EXPECT_EQ(without.findChild<QLabel *>(QStringLiteral("arranque-version")), nullptr);
 }

@@ -1,0 +1,94 @@
+#include "startup/post_pull_housekeeping.h"
+
+#include "data/database/app_database.h"
+#include "startup/register.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(housekeepingLog, "lumaro.startup")
+
+// A step started and left to run; its failure is logged, never thrown into the event loop.
+QCoro::Task<> detached(std::function<QCoro::Task<>()> step)
+{
+    try {
+        co_await step();
+    } catch (const std::exception &error) {
+        qCWarning(housekeepingLog) << "post-pull step failed:" << error.what();
+    }
+}
+
+} // namespace
+
+void applyBranchAddress(AppDatabase &database, const Json &reply)
+{
+    const auto branches = reply.find("branches");
+    if (branches == reply.end() || !branches->is_array()) {
+        return;
+    }
+    SQLite::Database &db = database.connection();
+    AppDatabase::migrateAddColumnIfMissing(db, "business_settings", "branch_address", "TEXT");
+    for (const Json &branch : *branches) {
+        if (!branch.is_object() || branch.value("isMine", Json()) != Json(true) || !branch.contains("address")) {
+            continue;
+        }
+        const Json &address = branch.at("address");
+        const std::string text = address.is_string() ? QString::fromStdString(address.get<std::string>())
+                                                           .trimmed()
+                                                           .toStdString()
+                                                     : std::string();
+        db.exec("INSERT OR IGNORE INTO business_settings (id) VALUES (1)");
+        SQLite::Statement update(db, "UPDATE business_settings SET branch_address = ? WHERE id = 1");
+        update.bind(1, text);
+        update.exec();
+    }
+}
+
+void ensureInvoicingSettingsTable(AppDatabase &database)
+{
+    database.connection().exec("CREATE TABLE IF NOT EXISTS invoicing_settings (id INTEGER PRIMARY KEY CHECK (id = 1), "
+                               "enabled INTEGER NOT NULL DEFAULT 0, ticket_legend TEXT, fetched_at TEXT)");
+}
+
+PostPullHousekeeping::PostPullHousekeeping(Register &reg, ServerJsonFetcher fetchJson,
+                                           std::vector<std::function<QCoro::Task<>()>> extraSteps,
+                                           std::function<void()> rebuild, QObject *parent)
+    : QObject(parent)
+    , _register(reg)
+    , _fetchJson(std::move(fetchJson))
+    , _extraSteps(std::move(extraSteps))
+    , _rebuild(std::move(rebuild))
+{
+}
+
+void PostPullHousekeeping::run()
+{
+    [[maybe_unused]] QCoro::Task<> address = detached([this] { return refreshBranchAddress(); });
+    try {
+        ensureInvoicingSettingsTable(_register.database());
+    } catch (const std::exception &error) {
+        qCWarning(housekeepingLog) << "invoicing settings table:" << error.what();
+    }
+    for (const auto &step : _extraSteps) {
+        [[maybe_unused]] QCoro::Task<> started = detached(step);
+    }
+    if (_rebuild) {
+        _rebuild();
+    }
+}
+
+QCoro::Task<> PostPullHousekeeping::refreshBranchAddress()
+{
+    QPointer<PostPullHousekeeping> alive{this};
+    ServerJsonFetcher fetch = _fetchJson;
+    const std::optional<Json> reply = co_await fetch(QStringLiteral("/sync/branches"));
+    // The register may have closed while the reply travelled: a late reply is dropped.
+    if (reply && alive && _register.isOpen()) {
+        applyBranchAddress(_register.database(), *reply);
+    }
+}

@@ -1,0 +1,267 @@
+#include "startup/startup_state.h"
+
+#include "data/identity/credentials_repository.h"
+#include "data/database/app_database.h"
+#include "data/sync/sync_client.h"
+#include "domain/user_error.h"
+#include "startup/kiosk_flag.h"
+#include "startup/no_server_client.h"
+#include "startup/register.h"
+#include "startup/sync_starter.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <typeinfo>
+
+namespace {
+
+Q_LOGGING_CATEGORY(startupLog, "lumaro.startup")
+
+const QString databaseFileName = QStringLiteral("caja.db");
+
+StartupFailure describe(const QString &stage, std::exception_ptr error)
+{
+    StartupFailure failure{stage, QStringLiteral("Error desconocido."), QString()};
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserError &known) {
+        failure.message = known.userMessage();
+        failure.detail = QString::fromUtf8(typeid(known).name());
+    } catch (const std::exception &other) {
+        failure.message = QString::fromUtf8(other.what());
+        failure.detail = QString::fromUtf8(typeid(other).name());
+    } catch (...) {
+        failure.detail = QStringLiteral("excepción sin tipo");
+    }
+    return failure;
+}
+
+} // namespace
+
+StartupState::StartupState(StartupDependencies dependencies, QObject *parent)
+    : QObject(parent)
+    , _dependencies(std::move(dependencies))
+    , _location(_dependencies.folders)
+    , _ids(_dependencies.clock, _dependencies.random)
+    , _optionalStartup([this] { emit changed(); },
+                       [this](const QString &key, std::exception_ptr error) {
+                           qCWarning(startupLog) << "optional start-up task failed:" << key;
+                           if (_dependencies.reportError) {
+                               _dependencies.reportError(key, error);
+                           }
+                       })
+{
+}
+
+StartupState::~StartupState()
+{
+    closeRegister();
+}
+
+QCoro::Task<> StartupState::bootstrap()
+{
+    try {
+        setStage(StartupStage::locateDataFolder);
+        _location.base();
+        setStage(StartupStage::readCredentials);
+        std::optional<StoredCredentials> stored =
+            StoredCredentialsFile(_location.archivo(QString::fromLatin1(StoredCredentialsFile::fileName))).read();
+        _credentials = std::move(stored);
+        _loading = false;
+        emit changed();
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    if (_credentials) {
+        co_await open();
+    }
+}
+
+QCoro::Task<> StartupState::open()
+{
+    if (!_credentials) {
+        co_return;
+    }
+    QPointer<StartupState> alive{this};
+    co_await openStages(*_credentials);
+    if (alive && !_failure && _register) {
+        co_await runOptionalTasks();
+    }
+}
+
+QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
+{
+    QPointer<StartupState> alive{this};
+    try {
+        setStage(StartupStage::openDatabase);
+        std::unique_ptr<SyncClient> client;
+        if (credentials.hasServer() && _dependencies.sync != nullptr) {
+            client = _dependencies.sync->clientFor(credentials);
+        } else {
+            client = std::make_unique<NoServerClient>();
+        }
+        _register = Register::open(databasePath(), std::move(client), credentials.identity,
+                                   RegisterContext{_dependencies.clock, _ids, _dependencies.currencies});
+
+        setStage(StartupStage::preparePrinter);
+
+        setStage(StartupStage::readComputerSettings);
+        _kiosk = KioskFlag(_location.archivo(QString::fromLatin1(KioskFlag::fileName))).read();
+        if (_dependencies.sync != nullptr) {
+            // The provider outlives this opening; it reads whichever register is open at each request.
+            const std::optional<QString> version = _dependencies.appVersion;
+            _dependencies.sync->installHeaders([alive, version]() -> SyncHeaders {
+                if (!alive || !alive->_register || !alive->_register->isOpen()) {
+                    return {};
+                }
+                return syncRequestHeaders(alive->_register->database(), version);
+            });
+        }
+        _handedOver = true;
+        emit changed();
+
+        setStage(StartupStage::storeSyncCredentials);
+        storeSyncCredentials(credentials);
+
+        setStage(StartupStage::startSync);
+        if (credentials.hasServer() && _dependencies.sync != nullptr) {
+            _syncStarted = true;
+            co_await _dependencies.sync->start(*_register, credentials);
+        }
+    } catch (...) {
+        if (alive) {
+            fail(std::current_exception());
+        }
+    }
+}
+
+void StartupState::storeSyncCredentials(const StoredCredentials &credentials)
+{
+    CredentialsRepository repository(_register->database().connection());
+    const std::optional<Credentials> stored = repository.read();
+    if (stored && stored->token == credentials.token) {
+        return;
+    }
+    repository.save(Credentials{credentials.token, credentials.identity,
+                                stored ? stored->pullCursor : QStringLiteral("0")});
+}
+
+QCoro::Task<> StartupState::runOptionalTasks()
+{
+    _tasksStarted = static_cast<int>(_dependencies.optionalTasks.size());
+    co_await _optionalStartup.run(_dependencies.optionalTasks);
+}
+
+QCoro::Task<> StartupState::enrol(StoredCredentials credentials)
+{
+    try {
+        StoredCredentialsFile(_location.archivo(QString::fromLatin1(StoredCredentialsFile::fileName)))
+            .write(credentials);
+    } catch (...) {
+        fail(std::current_exception());
+        co_return;
+    }
+    _credentials = std::move(credentials);
+    emit changed();
+    QPointer<StartupState> alive{this};
+    if (_credentials->hasServer() && _dependencies.bringRegisterHistory) {
+        _splashMessage = QStringLiteral("Trayendo el historial de esta caja…");
+        emit changed();
+        try {
+            co_await _dependencies.bringRegisterHistory(*_credentials, databasePath());
+        } catch (const std::exception &error) {
+            qCWarning(startupLog) << "register history not brought:" << error.what();
+        }
+        if (!alive) {
+            co_return;
+        }
+        _splashMessage.reset();
+    }
+    co_await open();
+}
+
+QCoro::Task<> StartupState::enrolWithoutServer()
+{
+    co_await enrol(newLocalCredentials(_ids));
+}
+
+void StartupState::retryAfterRecovery()
+{
+    _failure.reset();
+    emit changed();
+    // Not awaited: the opening stores its own failure, and the task frees itself when it ends.
+    [[maybe_unused]] QCoro::Task<> opening = open();
+}
+
+void StartupState::setKiosk(bool kiosk)
+{
+    KioskFlag(_location.archivo(QString::fromLatin1(KioskFlag::fileName))).write(kiosk);
+    _kiosk = kiosk;
+    emit changed();
+}
+
+void StartupState::closeRegister()
+{
+    if (_syncStarted && _dependencies.sync != nullptr) {
+        _dependencies.sync->stop();
+        _syncStarted = false;
+    }
+    for (int index = _tasksStarted - 1; index >= 0; --index) {
+        const OptionalStartupTask &task = _dependencies.optionalTasks[static_cast<std::size_t>(index)];
+        if (task.stop) {
+            task.stop();
+        }
+    }
+    _tasksStarted = 0;
+    if (_register) {
+        _register->close();
+        _register.reset();
+    }
+    _handedOver = false;
+}
+
+StartupScreenKind StartupState::screen() const
+{
+    if (_failure) {
+        return StartupScreenKind::error;
+    }
+    if (_loading) {
+        return StartupScreenKind::splash;
+    }
+    if (_credentials && handedOver() != nullptr) {
+        return _kiosk ? StartupScreenKind::kiosk : StartupScreenKind::shell;
+    }
+    if (_credentials) {
+        return StartupScreenKind::splash;
+    }
+    return StartupScreenKind::enrolment;
+}
+
+std::function<void()> StartupState::syncNow() const
+{
+    if (!_syncStarted || _dependencies.sync == nullptr) {
+        return {};
+    }
+    return _dependencies.sync->syncNow();
+}
+
+QString StartupState::databasePath() const
+{
+    return _location.archivo(databaseFileName);
+}
+
+void StartupState::setStage(const QString &stage)
+{
+    _stage = stage;
+}
+
+void StartupState::fail(std::exception_ptr error)
+{
+    _failure = describe(_stage, error);
+    qCWarning(startupLog) << "start-up failed at" << _stage << ":" << _failure->message << _failure->detail;
+    // A register left half open would hold the file that a recovery must replace.
+    closeRegister();
+    emit changed();
+}

@@ -1,0 +1,136 @@
+#pragma once
+
+#include "domain/cart.h"
+#include "domain/ulid.h"
+#include "services/data_location.h"
+#include "services/optional_startup.h"
+#include "startup/stored_credentials.h"
+
+#include <QObject>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class Clock;
+class CurrencyCatalog;
+class LocaleController;
+class PlatformFolders;
+class RandomSource;
+class Register;
+class SyncStarter;
+
+// The stages of start-up, in order; the error screen names the one in progress.
+namespace StartupStage {
+inline const QString locateDataFolder = QStringLiteral("ubicar la carpeta de datos");
+inline const QString readCredentials = QStringLiteral("leer la credencial guardada");
+inline const QString openDatabase = QStringLiteral("abrir la base de datos local");
+inline const QString preparePrinter = QStringLiteral("preparar la impresora");
+inline const QString readComputerSettings = QStringLiteral("leer la configuración del equipo");
+inline const QString storeSyncCredentials = QStringLiteral("registrar la credencial de sincronización");
+inline const QString startSync = QStringLiteral("iniciar la sincronización");
+} // namespace StartupStage
+
+// What stopped start-up: the stage, the cashier's message and the technical text for support.
+struct StartupFailure
+{
+    QString stage;
+    QString message;
+    QString detail;
+};
+
+// What start-up shows, decided from its state in this order.
+enum class StartupScreenKind { error, splash, enrolment, kiosk, shell };
+
+// Everything start-up needs from the application; the services of later pieces join here.
+struct StartupDependencies
+{
+    const PlatformFolders &folders;
+    LocaleController &locale;
+    CurrencyCatalog &currencies;
+    const Clock &clock;
+    RandomSource &random;
+    std::optional<QString> appVersion{};
+    // None in a build without the synchronisation services: a register then never syncs.
+    SyncStarter *sync = nullptr;
+    // Run in order after the register is open: backups, card terminal, updates and telemetry.
+    std::vector<OptionalStartupTask> optionalTasks{};
+    // After the first enrolment with a server: brings this register's history into the database
+    // file before it is opened. Its failure is ignored.
+    std::function<QCoro::Task<>(StoredCredentials credentials, QString databasePath)> bringRegisterHistory{};
+    // Where failures of optional tasks go once the telemetry service exists.
+    std::function<void(const QString &key, std::exception_ptr error)> reportError{};
+};
+
+// Brings the register up stage by stage and owns everything it starts. The screen reads its
+// state after every `changed`; a test drives it without pixels.
+class StartupState final : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit StartupState(StartupDependencies dependencies, QObject *parent = nullptr);
+    // Closes everything start-up started.
+    ~StartupState() override;
+
+    // The first two stages, then the opening when credentials exist.
+    QCoro::Task<> bootstrap();
+    // Stages three to seven over the stored credentials, then the optional tasks.
+    QCoro::Task<> open();
+    // Enrolment's end: stores the credentials in the data folder, then opens the register.
+    QCoro::Task<> enrol(StoredCredentials credentials);
+    // A register that works without a server, with new ids of its own.
+    QCoro::Task<> enrolWithoutServer();
+    // After a recovery replaced the database: clear the error and open anew, not awaited.
+    void retryAfterRecovery();
+    // Writes `equipo.json` and switches between the price checker and the shell at once.
+    void setKiosk(bool kiosk);
+    // Stops the running services in reverse order of start, then closes the register.
+    void closeRegister();
+
+    StartupScreenKind screen() const;
+    const QString &stage() const { return _stage; }
+    const std::optional<StartupFailure> &failure() const { return _failure; }
+    // The recovery buttons appear for failures once the credentials have been read.
+    bool offersRecovery() const { return _failure && _credentials.has_value(); }
+    bool isLoading() const { return _loading; }
+    const std::optional<StoredCredentials> &credentials() const { return _credentials; }
+    const std::optional<QString> &splashMessage() const { return _splashMessage; }
+    // The open register once it has been handed over to the screens; none before.
+    Register *handedOver() const { return _handedOver ? _register.get() : nullptr; }
+    Cart &cart() { return _cart; }
+    bool isKiosk() const { return _kiosk; }
+    const std::optional<QString> &appVersion() const { return _dependencies.appVersion; }
+    std::function<void()> syncNow() const;
+    QString databasePath() const;
+
+signals:
+    void changed();
+
+private:
+    void setStage(const QString &stage);
+    void fail(std::exception_ptr error);
+    QCoro::Task<> openStages(StoredCredentials credentials);
+    void storeSyncCredentials(const StoredCredentials &credentials);
+    QCoro::Task<> runOptionalTasks();
+
+    StartupDependencies _dependencies;
+    DataLocation _location;
+    UlidGenerator _ids;
+    OptionalStartup _optionalStartup;
+    QString _stage;
+    std::optional<StartupFailure> _failure;
+    bool _loading = true;
+    std::optional<StoredCredentials> _credentials;
+    std::unique_ptr<Register> _register;
+    bool _handedOver = false;
+    bool _syncStarted = false;
+    int _tasksStarted = 0;
+    Cart _cart;
+    bool _kiosk = false;
+    std::optional<QString> _splashMessage;
+};

@@ -1,0 +1,45 @@
+#include "ui/theme/app_theme.h"
+
+#include "ui/design/l_fonts.h"
+#include "ui/design/l_tokens.h"
+
+#include <QApplication>
+
+namespace {
+
+constexpr QRgb placeholder = 0xFF9AA7BE;
+
+} // namespace
+
+QPalette AppTheme::palette()
+{
+    QPalette palette;
+    const QColor ink = QColor::fromRgba(LPalette::ink);
+    const QColor white = QColor::fromRgba(LPalette::surface);
+    palette.setColor(QPalette::Window, QColor::fromRgba(LPalette::page));
+    palette.setColor(QPalette::WindowText, ink);
+    palette.setColor(QPalette::Base, white);
+    palette.setColor(QPalette::AlternateBase, QColor::fromRgba(LPalette::page));
+    palette.setColor(QPalette::Text, ink);
+    palette.setColor(QPalette::ButtonText, ink);
+    palette.setColor(QPalette::Button, white);
+    palette.setColor(QPalette::Highlight, QColor::fromRgba(LPalette::accent));
+    palette.setColor(QPalette::HighlightedText, white);
+    palette.setColor(QPalette::PlaceholderText, QColor::fromRgba(placeholder));
+    palette.setColor(QPalette::ToolTipBase, QColor::fromRgba(LPalette::navy));
+    palette.setColor(QPalette::ToolTipText, white);
+    return palette;
+}
+
+QString AppTheme::fieldStyleSheet()
+{
+    return QStringLiteral("QLineEdit { background: #F3F5F9; border: 1.5px solid transparent; border-radius: 8px;"
+                          " padding: 8px 10px; color: #111A2B; }"
+                          "QLineEdit:focus { border: 1.5px solid #0066FF; }");
+}
+
+void AppTheme::apply()
+{
+    QApplication::setPalette(palette());
+    QApplication::setFont(lFont(14));
+}

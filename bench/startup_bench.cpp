@@ -1,0 +1,171 @@
+// From launch to the hand-over of the open register: the data folder, the stored credentials, the
+// database with its housekeeping, the computer's settings and the sync credentials, on a shop of
+// 100,000 products and a log of 200,000 events.
+#include "data/database/app_database.h"
+#include "domain/clock.h"
+#include "domain/currency_catalog.h"
+#include "domain/random_source.h"
+#include "domain/ulid.h"
+#include "l10n/locale_controller.h"
+#include "platform/platform_folders.h"
+#include "services/data_location.h"
+#include "startup/startup_state.h"
+#include "startup/stored_credentials.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int productCount = 100000;
+constexpr int eventCount = 200000;
+constexpr int pendingCount = 3000;
+
+class FolderAt final : public PlatformFolders
+{
+public:
+    explicit FolderAt(QString folder)
+        : _folder(std::move(folder))
+    {
+    }
+    QString applicationSupport() const override { return _folder; }
+    QString documents() const override { return _folder + QStringLiteral("/documentos"); }
+
+private:
+    QString _folder;
+};
+
+void fillProducts(SQLite::Database &db, UlidGenerator &ids)
+{
+    SQLite::Statement product(db, "INSERT INTO products (id, code, description, normalized_description, price, "
+                                  "cost, updated_at) VALUES (?, ?, ?, ?, ?, ?, '2025-05-01T10:00:00.000Z')");
+    SQLite::Statement word(db, "INSERT INTO product_word (product_id, word) VALUES (?, ?)");
+    SQLite::Statement stock(db, "INSERT INTO stock (product_id, quantity) VALUES (?, ?)");
+    for (int index = 0; index < productCount; ++index) {
+        const std::string id = ids.next().toStdString();
+        const std::string description = "Producto de prueba " + std::to_string(index) + " 600 ml";
+        product.bind(1, id);
+        product.bind(2, std::to_string(7500000000000LL + index));
+        product.bind(3, description);
+        product.bind(4, "producto de prueba " + std::to_string(index) + " 600 ml");
+        product.bind(5, 1000 + index % 5000);
+        product.bind(6, 700 + index % 3000);
+        product.exec();
+        product.reset();
+        for (const std::string &text : {std::string("producto"), std::to_string(index)}) {
+            word.bind(1, id);
+            word.bind(2, text);
+            word.exec();
+            word.reset();
+        }
+        stock.bind(1, id);
+        stock.bind(2, static_cast<double>(index % 40));
+        stock.exec();
+        stock.reset();
+    }
+}
+
+// About three months of sales up to now, so the start purges only the few that just aged out.
+void fillEvents(SQLite::Database &db, UlidGenerator &ids, const Identity &identity, Timestamp now)
+{
+    SQLite::Statement insert(db, "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, "
+                                 "sequence, occurred_at, payload, sent, sent_at, failed) "
+                                 "VALUES (?, 'sale.recorded', ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+    constexpr qint64 secondsApart = 40;
+    const Timestamp start = now.plusSeconds(-static_cast<qint64>(eventCount) * secondsApart);
+    for (int index = 0; index < eventCount; ++index) {
+        const bool pending = index >= eventCount - pendingCount;
+        const Timestamp occurred = start.plusSeconds(static_cast<qint64>(index) * secondsApart);
+        insert.bind(1, ids.next().toStdString());
+        insert.bind(2, identity.organizationId.toStdString());
+        insert.bind(3, identity.branchId.toStdString());
+        insert.bind(4, identity.registerId.toStdString());
+        insert.bind(5, identity.userId.toStdString());
+        insert.bind(6, index + 1);
+        insert.bind(7, occurred.toIso().toStdString());
+        insert.bind(8, R"({"receiptNumber":"A1-)" + std::to_string(index)
+                           + R"(","lines":[{"productId":"p","quantity":1.0,"unitPrice":2000}],"total":2000})");
+        insert.bind(9, pending ? 0 : 1);
+        if (pending) {
+            insert.bind(10);
+        } else {
+            insert.bind(10, occurred.plusSeconds(30).toIso().toStdString());
+        }
+        insert.exec();
+        insert.reset();
+    }
+    db.exec("UPDATE sequence_counter SET value = " + std::to_string(eventCount));
+}
+
+// A register that has run for months: its credentials, its database and its computer settings.
+void buildTemplate(const QString &folder, const Clock &clock, RandomSource &random)
+{
+    UlidGenerator ids(clock, random);
+    QDir().mkpath(folder);
+    const StoredCredentials credentials = newLocalCredentials(ids);
+    StoredCredentialsFile(folder + QStringLiteral("/credencial.json")).write(credentials);
+    AppDatabase database = AppDatabase::open(folder + QStringLiteral("/caja.db"));
+    SQLite::Database &db = database.connection();
+    db.exec("BEGIN");
+    fillProducts(db, ids);
+    fillEvents(db, ids, credentials.identity, clock.now());
+    db.exec("COMMIT");
+    db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
+}
+
+void copyFolder(const QString &from, const QString &to)
+{
+    QDir(to).removeRecursively();
+    QDir().mkpath(to);
+    for (const QString &name : QDir(from).entryList(QDir::Files)) {
+        QFile::copy(from + QLatin1Char('/') + name, to + QLatin1Char('/') + name);
+    }
+}
+
+void startUpToHandOver(benchmark::State &state)
+{
+    int argc = 1;
+    char name[] = "startup_bench";
+    char *argv[] = {name, nullptr};
+    QCoreApplication application(argc, argv);
+    QTemporaryDir dir;
+    SystemClock clock;
+    SecureRandomSource random;
+    const QString source = dir.filePath(QStringLiteral("plantilla"));
+    buildTemplate(source, clock, random);
+    const QString data = dir.filePath(QStringLiteral("datos"));
+    FolderAt folders(data);
+    CurrencyCatalog currencies;
+    LocaleController locale;
+    bool handedOver = false;
+    QString failure = QStringLiteral("start-up did not hand the register over");
+    for (auto _ : state) {
+        state.PauseTiming();
+        copyFolder(source, DataLocation(folders).base());
+        state.ResumeTiming();
+
+        auto startup = std::make_unique<StartupState>(StartupDependencies{folders, locale, currencies, clock, random});
+        QCoro::waitFor(startup->bootstrap());
+        handedOver = startup->screen() == StartupScreenKind::shell;
+        if (startup->failure()) {
+            failure = startup->failure()->stage + QStringLiteral(": ") + startup->failure()->message;
+        }
+
+        state.PauseTiming();
+        startup.reset();
+        state.ResumeTiming();
+    }
+    if (!handedOver) {
+        state.SkipWithError(failure.toStdString().c_str());
+    }
+}
+
+} // namespace
+
+BENCHMARK(startUpToHandOver)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);

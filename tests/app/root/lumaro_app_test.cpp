@@ -1,0 +1,147 @@
+#include "domain/currency_catalog.h"
+#include "lumaro_app.h"
+#include "services/data_location.h"
+#include "startup/startup_state.h"
+#include "support/fixed_platform_folders.h"
+#include "ui/design/l_boot.h"
+#include "ui/design/l_text_label.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// The application over a data folder of the test's own, as the host would start it.
+struct AppUnderTest
+{
+    explicit AppUnderTest(const QString &dataFolder)
+        : app(QStringLiteral("0.6.1"), std::make_unique<FixedPlatformFolders>(dataFolder), &window)
+    {
+        window.resize(1200, 800);
+        app.resize(1200, 800);
+        window.show();
+        QCoro::waitFor(app.startup().bootstrap());
+    }
+
+    template <typename T> T *visible(const QString &key) const
+    {
+        for (T *found : app.findChildren<T *>(key)) {
+            if (found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    QWidget window;
+    LumaroApp app;
+};
+
+QString dataFile(const QString &support, const QString &name)
+{
+    const FixedPlatformFolders folders(support);
+    return DataLocation(folders).archivo(name);
+}
+
+int tableCount(const QString &path)
+{
+    SQLite::Database db(path.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Statement query(db, "SELECT count(*) FROM sqlite_master WHERE type = 'table'");
+    query.executeStep();
+    return query.getColumn(0).getInt();
+}
+
+} // namespace
+
+TEST(LumaroApp, aFreshDataFolderReachesEnrolmentAndWorkingWithoutAServerOpensTheRegister)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("datos"));
+    {
+        AppUnderTest first(data);
+        ASSERT_NE(first.visible<QWidget>(QStringLiteral("enrolamiento")), nullptr);
+        auto *option = first.visible<LBootOption>(QStringLiteral("trabajar-sin-servidor"));
+        ASSERT_NE(option, nullptr);
+        auto *next = first.visible<LBootButton>(QStringLiteral("enrolamiento-continuar"));
+        ASSERT_NE(next, nullptr);
+        QTest::mouseClick(next, Qt::LeftButton);
+        ASSERT_NE(first.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);
+        EXPECT_EQ(first.visible<LTextLabel>(QStringLiteral("caja-abierta-nombre"))->text(), QStringLiteral("Caja 1"));
+    }
+    // The full schema is there, the core tables and those of the stores opened with the register.
+    EXPECT_GE(tableCount(dataFile(data, QStringLiteral("caja.db"))), 14);
+
+    AppUnderTest second(data);
+    EXPECT_EQ(second.visible<QWidget>(QStringLiteral("enrolamiento")), nullptr);
+    EXPECT_NE(second.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);
+}
+
+TEST(LumaroApp, connectingToAServerAsksForTheMissingDataBeforeItOpens)
+{
+    QTemporaryDir dir;
+    AppUnderTest app(dir.filePath(QStringLiteral("datos")));
+    QTest::mouseClick(app.visible<LBootOption>(QStringLiteral("conectar-servidor")), Qt::LeftButton);
+    auto *address = app.visible<QLineEdit>(QStringLiteral("servidor-direccion"));
+    ASSERT_NE(address, nullptr);
+    address->setText(QStringLiteral("https://servidor.ejemplo.com"));
+    QTest::mouseClick(app.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
+    EXPECT_TRUE(app.visible<LTextLabel>(QStringLiteral("enrolamiento-aviso"))->text().contains(QStringLiteral("token")));
+    EXPECT_EQ(app.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);
+
+    const QStringList keys{QStringLiteral("servidor-token"),    QStringLiteral("servidor-organizacion"),
+                           QStringLiteral("servidor-sucursal"), QStringLiteral("servidor-caja"),
+                           QStringLiteral("servidor-usuario"),  QStringLiteral("servidor-prefijo")};
+    for (const QString &key : keys) {
+        app.visible<QLineEdit>(key)->setText(key.section(QLatin1Char('-'), 1));
+    }
+    QTest::mouseClick(app.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
+    ASSERT_NE(app.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);
+    EXPECT_EQ(app.app.startup().credentials()->token, QStringLiteral("token"));
+}
+
+TEST(LumaroApp, anUnreadableDatabaseShowsTheErrorScreenAtItsStage)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("datos"));
+    {
+        AppUnderTest first(data);
+        QTest::mouseClick(first.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
+    }
+    QFile database(dataFile(data, QStringLiteral("caja.db")));
+    ASSERT_TRUE(database.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    database.write(QByteArray(8192, '\x7f'));
+    database.close();
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-shm")}) {
+        QFile::remove(dataFile(data, QStringLiteral("caja.db")) + suffix);
+    }
+
+    AppUnderTest second(data);
+    auto *title = second.visible<LTextLabel>(QStringLiteral("arranque-error-titulo"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("No se pudo iniciar la caja"));
+    auto *detail = second.visible<QLabel>(QStringLiteral("arranque-error-detalle"));
+    ASSERT_NE(detail, nullptr);
+    EXPECT_TRUE(detail->text().startsWith(QStringLiteral("Etapa: abrir la base de datos local\n\n")));
+    EXPECT_NE(second.visible<LBootButton>(QStringLiteral("recuperar-nube")), nullptr);
+    EXPECT_NE(second.visible<LBootButton>(QStringLiteral("restaurar-respaldo")), nullptr);
+}
+
+TEST(LumaroApp, theVersionReachesTheBootFrames)
+{
+    QTemporaryDir dir;
+    AppUnderTest app(dir.filePath(QStringLiteral("datos")));
+    EXPECT_EQ(app.app.bootVersionText(), QStringLiteral("0.6.1"));
+    bool shown = false;
+    for (LTextLabel *label : app.app.findChildren<LTextLabel *>()) {
+        shown = shown || label->text() == QStringLiteral("Versión 0.6.1");
+    }
+    EXPECT_TRUE(shown);
+}

@@ -1,0 +1,167 @@
+#include "startup/register.h"
+
+#include "data/database/app_database.h"
+#include "data/identity/receipt_counter_sqlite.h"
+#include "domain/currency_catalog.h"
+#include "domain/errors.h"
+#include "domain/ulid.h"
+#include "startup/no_server_client.h"
+#include "support/fake_clock.h"
+#include "support/fake_random.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct RegisterFixture : ::testing::Test
+{
+    RegisterFixture()
+        : ids(clock, random)
+    {
+    }
+
+    std::unique_ptr<Register> open()
+    {
+        return Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerClient>(), identity,
+                              RegisterContext{clock, ids, currencies});
+    }
+
+    static bool hasTable(Register &reg, const char *name)
+    {
+        SQLite::Statement query(reg.database().connection(),
+                                "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
+        query.bind(1, name);
+        query.executeStep();
+        return query.getColumn(0).getInt() == 1;
+    }
+
+    static qint64 scalar(Register &reg, const char *sql)
+    {
+        SQLite::Statement query(reg.database().connection(), sql);
+        return query.executeStep() ? query.getColumn(0).getInt64() : -1;
+    }
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    FakeRandom random;
+    UlidGenerator ids;
+    CurrencyCatalog currencies;
+    const Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
+                            QStringLiteral("user"), QStringLiteral("A1")};
+};
+
+} // namespace
+
+TEST_F(RegisterFixture, opensAFreshDatabaseWithTheEagerTablesOnly)
+{
+    auto reg = open();
+    EXPECT_TRUE(hasTable(*reg, "events"));
+    EXPECT_TRUE(hasTable(*reg, "stock_movements"));
+    EXPECT_EQ(scalar(*reg, "SELECT sequence FROM receipt_counter WHERE prefix = 'A1'"), 0);
+    EXPECT_FALSE(hasTable(*reg, "kits"));
+
+    reg->kits();
+    EXPECT_TRUE(hasTable(*reg, "kits"));
+    EXPECT_EQ(&reg->kits(), &reg->kits());
+}
+
+TEST_F(RegisterFixture, recordsEventsUnderItsIdentity)
+{
+    auto reg = open();
+    bool projected = false;
+    const Event event = reg->record(EventType::customerSaved, Json{{"id", "c1"}},
+                                    [&](const Event &) { projected = true; });
+    EXPECT_TRUE(projected);
+    EXPECT_EQ(event.registerId(), QStringLiteral("register"));
+    EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM events WHERE sent = 0"), 1);
+
+    EXPECT_THROW(reg->record(EventType::customerSaved, Json::object(),
+                             [](const Event &) { throw StateError(QStringLiteral("no")); }),
+                 StateError);
+    EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM events"), 1);
+}
+
+TEST_F(RegisterFixture, readingThePullAppliersCreatesTheStoresTheyWriteTo)
+{
+    auto reg = open();
+    ASSERT_FALSE(hasTable(*reg, "kits"));
+    const auto appliers = reg->pullAppliers();
+    EXPECT_EQ(appliers.size(), 2u);
+    EXPECT_TRUE(hasTable(*reg, "kits"));
+    EXPECT_TRUE(hasTable(*reg, "customers"));
+}
+
+TEST_F(RegisterFixture, serverProgressMovesCountersForwardOnly)
+{
+    struct Row
+    {
+        const char *name;
+        Json progress;
+        qint64 receipt;
+        qint64 sequence;
+    };
+    const Row rows[] = {
+        {"own prefix raises both", Json{{"receiptPrefix", "A1"}, {"lastReceiptSequence", 41.9}, {"lastSequence", 90}},
+         41, 90},
+        {"other prefix raises only the sequence",
+         Json{{"receiptPrefix", "B7"}, {"lastReceiptSequence", 41}, {"lastSequence", 90}}, 10, 90},
+        {"lower values change nothing", Json{{"receiptPrefix", "A1"}, {"lastReceiptSequence", 3}, {"lastSequence", 5}},
+         10, 20},
+        {"zero, null and missing change nothing",
+         Json{{"receiptPrefix", "A1"}, {"lastReceiptSequence", nullptr}, {"lastSequence", 0}}, 10, 20},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QTemporaryDir fresh;
+        auto reg = Register::open(fresh.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerClient>(),
+                                  identity, RegisterContext{clock, ids, currencies});
+        reg->receipts().ensureAtLeast(10);
+        reg->database().connection().exec("UPDATE sequence_counter SET value = 20 WHERE id = 1");
+        reg->applyServerProgress(row.progress);
+        EXPECT_EQ(reg->receipts().sequence(), row.receipt);
+        EXPECT_EQ(scalar(*reg, "SELECT value FROM sequence_counter WHERE id = 1"), row.sequence);
+        reg->close();
+    }
+}
+
+TEST_F(RegisterFixture, serverProgressWithATextCounterFailsAfterTheEarlierStep)
+{
+    auto reg = open();
+    EXPECT_THROW(reg->applyServerProgress(Json{{"receiptPrefix", "A1"}, {"lastReceiptSequence", 7},
+                                               {"lastSequence", "muchos"}}),
+                 TypeError);
+    EXPECT_EQ(reg->receipts().sequence(), 7);
+}
+
+TEST_F(RegisterFixture, closingEndsTheQueueAndTheDatabase)
+{
+    auto reg = open();
+    reg->close();
+    EXPECT_FALSE(reg->isOpen());
+    // A second open of the same file works: nothing kept it locked.
+    auto again = open();
+    EXPECT_TRUE(again->isOpen());
+}
+
+TEST_F(RegisterFixture, openingPurgesRevivesAndRepairsTheLog)
+{
+    {
+        auto reg = open();
+        SQLite::Database &db = reg->database().connection();
+        db.exec("INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, sequence, "
+                "occurred_at, payload, sent, sent_at, failed, failed_contract) VALUES "
+                "('old', 'sale.recorded', 'org', 'branch', 'register', 'user', 1, '2024-01-01T00:00:00.000Z', '{}', "
+                "1, '2024-01-01T00:00:00.000Z', 0, NULL),"
+                "('refused', 'sale.recorded', 'org', 'branch', 'register', 'user', 2, '2025-03-01T00:00:00.000Z', '{}', "
+                "0, NULL, 1, '0.4.0')");
+        reg->close();
+    }
+    auto reg = open();
+    EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM events WHERE id = 'old'"), 0);
+    EXPECT_EQ(scalar(*reg, "SELECT failed FROM events WHERE id = 'refused'"), 0);
+}

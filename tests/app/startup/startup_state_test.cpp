@@ -1,0 +1,215 @@
+#include "startup_fixture.h"
+
+#include "data/database/app_database.h"
+#include "data/identity/credentials_repository.h"
+#include "startup/register.h"
+
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Credentials storedInDatabase(StartupState &state)
+{
+    std::optional<Credentials> stored =
+        CredentialsRepository(state.handedOver()->database().connection()).read();
+    return stored.value_or(Credentials{});
+}
+
+} // namespace
+
+TEST(StartupState, aFreshDataFolderWaitsForEnrolment)
+{
+    StartupFixture fixture;
+    auto state = fixture.makeState();
+    EXPECT_EQ(state->screen(), StartupScreenKind::splash);
+    QCoro::waitFor(state->bootstrap());
+    EXPECT_EQ(state->screen(), StartupScreenKind::enrolment);
+    EXPECT_EQ(state->stage(), StartupStage::readCredentials);
+    EXPECT_FALSE(QFile::exists(fixture.dataFile(QStringLiteral("caja.db"))));
+}
+
+TEST(StartupState, workingWithoutAServerOpensALocalRegisterAndTheNextStartGoesStraightToIt)
+{
+    StartupFixture fixture;
+    {
+        auto state = fixture.makeState();
+        QCoro::waitFor(state->bootstrap());
+        QCoro::waitFor(state->enrolWithoutServer());
+        ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+        const StoredCredentials &credentials = *state->credentials();
+        EXPECT_TRUE(credentials.token.isEmpty());
+        EXPECT_EQ(credentials.identity.registerId.size(), 26);
+        EXPECT_NE(credentials.identity.organizationId, credentials.identity.branchId);
+        EXPECT_FALSE(credentials.identity.receiptPrefix.isEmpty());
+        // Without a token nothing of the server side is built or started.
+        EXPECT_TRUE(fixture.sync.calls.isEmpty());
+        EXPECT_FALSE(state->syncNow());
+        EXPECT_EQ(storedInDatabase(*state).pullCursor, QStringLiteral("0"));
+        EXPECT_EQ(storedInDatabase(*state).identity, credentials.identity);
+    }
+    const QFile::Permissions permissions = QFile::permissions(fixture.dataFile(QStringLiteral("credencial.json")));
+    EXPECT_EQ(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
+              QFile::Permissions());
+
+    auto second = fixture.makeState();
+    QCoro::waitFor(second->bootstrap());
+    EXPECT_EQ(second->screen(), StartupScreenKind::shell);
+    EXPECT_EQ(second->stage(), StartupStage::startSync);
+}
+
+TEST(StartupState, aRegisterWithATokenSyncsAndKeepsItsPullCursorWhenTheTokenChanges)
+{
+    StartupFixture fixture;
+    StoredCredentialsFile file(fixture.dataFile(QStringLiteral("credencial.json")));
+    file.write(fixture.serverCredentials(QStringLiteral("primero")));
+    {
+        auto state = fixture.makeState();
+        QCoro::waitFor(state->bootstrap());
+        ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+        EXPECT_EQ(fixture.sync.calls, (QStringList{QStringLiteral("client primero"), QStringLiteral("start")}));
+        ASSERT_TRUE(state->syncNow());
+        CredentialsRepository(state->handedOver()->database().connection()).updateCursor(QStringLiteral("812"));
+
+        const SyncHeaders headers = fixture.sync.headers();
+        ASSERT_EQ(headers.size(), 4);
+        EXPECT_EQ(headers.at(0).second, QByteArrayLiteral("0.6.1"));
+        EXPECT_EQ(headers.at(2).second, QByteArrayLiteral("0"));
+    }
+    EXPECT_EQ(fixture.sync.calls.last(), QStringLiteral("stop"));
+    // The header provider outlives the opening; with the register gone it adds nothing.
+    EXPECT_TRUE(fixture.sync.headers().isEmpty());
+
+    file.write(fixture.serverCredentials(QStringLiteral("segundo")));
+    auto state = fixture.makeState();
+    QCoro::waitFor(state->bootstrap());
+    const Credentials stored = storedInDatabase(*state);
+    EXPECT_EQ(stored.token, QStringLiteral("segundo"));
+    EXPECT_EQ(stored.pullCursor, QStringLiteral("812"));
+}
+
+TEST(StartupState, aFailingStageShowsTheErrorWithTheStageInProgress)
+{
+    struct Row
+    {
+        const char *name;
+        const char *file;
+        QByteArray bytes;
+        QString stage;
+        bool recovery;
+    };
+    const Row rows[] = {
+        {"damaged credentials", "credencial.json", QByteArrayLiteral("{ no es json"), StartupStage::readCredentials,
+         false},
+        {"credentials without fields", "credencial.json", QByteArrayLiteral("{\"token\": \"\"}"),
+         StartupStage::readCredentials, false},
+        {"unreadable database", "caja.db", QByteArray(4096, 'x'), StartupStage::openDatabase, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartupFixture fixture;
+            StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
+            .write(fixture.serverCredentials(QString()));
+        fixture.writeDataFile(QString::fromLatin1(row.file), row.bytes);
+        auto state = fixture.makeState();
+        QCoro::waitFor(state->bootstrap());
+        ASSERT_EQ(state->screen(), StartupScreenKind::error);
+        EXPECT_EQ(state->failure()->stage, row.stage);
+        EXPECT_FALSE(state->failure()->message.isEmpty());
+        EXPECT_EQ(state->offersRecovery(), row.recovery);
+        EXPECT_EQ(state->handedOver(), nullptr);
+    }
+}
+
+TEST(StartupState, aFailingSyncStartEndsAtItsStageAndARetryOpensAgain)
+{
+    StartupFixture fixture;
+    StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
+        .write(fixture.serverCredentials(QStringLiteral("token")));
+    fixture.sync.failStart = true;
+    auto state = fixture.makeState();
+    QCoro::waitFor(state->bootstrap());
+    ASSERT_EQ(state->screen(), StartupScreenKind::error);
+    EXPECT_EQ(state->failure()->stage, StartupStage::startSync);
+    EXPECT_TRUE(state->offersRecovery());
+
+    fixture.sync.failStart = false;
+    state->retryAfterRecovery();
+    QCoro::waitFor(state->open());
+    EXPECT_EQ(state->screen(), StartupScreenKind::shell);
+}
+
+TEST(StartupState, theKioskFlagIsTrueOnlyForTheJsonValueTrue)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        StartupScreenKind expected;
+    };
+    const Row rows[] = {{"json true", QByteArrayLiteral("{\"kiosk\": true}"), StartupScreenKind::kiosk},
+                        {"text true", QByteArrayLiteral("{\"kiosk\": \"true\"}"), StartupScreenKind::shell},
+                        {"not an object", QByteArrayLiteral("[true]"), StartupScreenKind::shell},
+                        {"garbage", QByteArrayLiteral("kiosk"), StartupScreenKind::shell}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartupFixture fixture;
+            StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
+            .write(fixture.serverCredentials(QString()));
+        fixture.writeDataFile(QStringLiteral("equipo.json"), row.bytes);
+        auto state = fixture.makeState();
+        QCoro::waitFor(state->bootstrap());
+        EXPECT_EQ(state->screen(), row.expected);
+    }
+}
+
+TEST(StartupState, leavingTheKioskWritesTheFileAndShowsTheShellAtOnce)
+{
+    StartupFixture fixture;
+    fixture.writeDataFile(QStringLiteral("equipo.json"), QByteArrayLiteral("{\"kiosk\": true}"));
+    auto state = fixture.makeState();
+    QCoro::waitFor(state->bootstrap());
+    QCoro::waitFor(state->enrolWithoutServer());
+    ASSERT_EQ(state->screen(), StartupScreenKind::kiosk);
+    state->setKiosk(false);
+    EXPECT_EQ(state->screen(), StartupScreenKind::shell);
+    QFile file(fixture.dataFile(QStringLiteral("equipo.json")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), QByteArrayLiteral("{\"kiosk\":false}"));
+}
+
+TEST(StartupState, optionalTasksNeverStopStartUpAndStopInReverseOrderAtClose)
+{
+    StartupFixture fixture;
+    QStringList log;
+    QStringList reported;
+    auto dependencies = fixture.dependencies();
+    const auto task = [&log](const char *key, bool fails) {
+        OptionalStartupTask made;
+        made.key = QString::fromLatin1(key);
+        made.run = [&log, key, fails]() -> QCoro::Task<> {
+            return [](QStringList *into, QString name, bool failing) -> QCoro::Task<> {
+                into->append(QStringLiteral("run ") + name);
+                if (failing) {
+                    throw std::runtime_error("no folder");
+                }
+                co_return;
+            }(&log, QString::fromLatin1(key), fails);
+        };
+        made.stop = [&log, key] { log.append(QStringLiteral("stop ") + QString::fromLatin1(key)); };
+        return made;
+    };
+    dependencies.optionalTasks = {task("respaldos", true), task("terminal", false), task("actualizaciones", false)};
+    dependencies.reportError = [&reported](const QString &key, std::exception_ptr) { reported.append(key); };
+    {
+        StartupState state(std::move(dependencies));
+        QCoro::waitFor(state.bootstrap());
+        QCoro::waitFor(state.enrolWithoutServer());
+        EXPECT_EQ(state.screen(), StartupScreenKind::shell);
+    }
+    EXPECT_EQ(reported, QStringList{QStringLiteral("respaldos")});
+    EXPECT_EQ(log, (QStringList{QStringLiteral("run respaldos"), QStringLiteral("run terminal"),
+                                QStringLiteral("run actualizaciones"), QStringLiteral("stop actualizaciones"),
+                                QStringLiteral("stop terminal"), QStringLiteral("stop respaldos")}));
+}
