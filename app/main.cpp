@@ -1,4 +1,5 @@
 #include "boot_version.h"
+#include "input/lumaro_binding.h"
 #include "lumaro_app.h"
 #include "platform/host_api.h"
 #include "ui/design/l_fonts.h"
@@ -14,6 +15,10 @@ extern "C" Q_DECL_EXPORT int lumaro_app_main(HostContext *context)
 {
     if (context == nullptr || context->window == nullptr) {
         return 1;
+    }
+    // Before anything else: every screen built later scrolls through it.
+    if (auto *application = qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        LumaroBinding::ensureInitialized(*application);
     }
     std::optional<QString> version;
     if (context->platformInfo != nullptr) {

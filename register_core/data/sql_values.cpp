@@ -23,6 +23,11 @@ std::optional<qint64> optionalInt(const SQLite::Column &column)
     return column.isNull() ? std::nullopt : std::optional(column.getInt64());
 }
 
+std::optional<double> optionalDouble(const SQLite::Column &column)
+{
+    return column.isNull() ? std::nullopt : std::optional(column.getDouble());
+}
+
 std::optional<Timestamp> optionalTime(const SQLite::Column &column)
 {
     return column.isNull() ? std::nullopt : std::optional(Timestamp::parseIso(textOf(column)));
@@ -32,6 +37,24 @@ void bindOptional(SQLite::Statement &statement, int index, const std::optional<Q
 {
     if (text) {
         statement.bind(index, utf8(*text));
+    } else {
+        statement.bind(index);
+    }
+}
+
+void bindOptional(SQLite::Statement &statement, int index, const std::optional<qint64> &value)
+{
+    if (value) {
+        statement.bind(index, static_cast<int64_t>(*value));
+    } else {
+        statement.bind(index);
+    }
+}
+
+void bindOptional(SQLite::Statement &statement, int index, const std::optional<double> &value)
+{
+    if (value) {
+        statement.bind(index, *value);
     } else {
         statement.bind(index);
     }

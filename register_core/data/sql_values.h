@@ -17,6 +17,9 @@ std::string utf8(const QString &text);
 QString textOf(const SQLite::Column &column);
 std::optional<QString> optionalText(const SQLite::Column &column);
 std::optional<qint64> optionalInt(const SQLite::Column &column);
+std::optional<double> optionalDouble(const SQLite::Column &column);
 std::optional<Timestamp> optionalTime(const SQLite::Column &column);
-// Binds NULL for an absent text.
+// Bind NULL for an absent value.
 void bindOptional(SQLite::Statement &statement, int index, const std::optional<QString> &text);
+void bindOptional(SQLite::Statement &statement, int index, const std::optional<qint64> &value);
+void bindOptional(SQLite::Statement &statement, int index, const std::optional<double> &value);

@@ -32,9 +32,7 @@ const QString &LIcons::box()
 
 const QString &LIcons::tag()
 {
-    static const QString icon =
-        QStringLiteral("<path d=\"M20.6 13.4 13.4 20.6a2 2 0 0 1-2.8 0L3 13V3h10l7.6 7.6a2 2 0 0 1 0 2.8z\"/>"
-                       "<circle cx=\"7.5\" cy=\"7.5\" r=\"1.5\"/>");
+    static const QString icon = QStringLiteral("<path d=\"M3 12V4h8l9.5 9.5-8 8zM7.5 7.5h.01\"/>");
     return icon;
 }
 

@@ -1,5 +1,7 @@
 #include "ui/design/l_paint.h"
 
+#include "ui/design/l_tokens.h"
+
 #include <QCache>
 #include <QPainter>
 #include <QPainterPath>
@@ -104,5 +106,19 @@ void fillRounded(QPainter &painter, const QRectF &rect, qreal radius, const QCol
     painter.setPen(Qt::NoPen);
     painter.setBrush(colour);
     painter.drawRoundedRect(rect, radius, radius);
+    painter.restore();
+}
+
+void paintRoundTapShade(QPainter &painter, const QRectF &circle, bool hovered, bool down)
+{
+    if (!hovered && !down) {
+        return;
+    }
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    const double opacity = down ? LPalette::pressedOverlayOpacity : LPalette::hoverOverlayOpacity;
+    painter.setBrush(withOpacity(LPalette::ink, opacity));
+    painter.drawEllipse(circle);
     painter.restore();
 }

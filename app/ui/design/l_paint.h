@@ -21,3 +21,6 @@ void paintShadow(QPainter &painter, const QRectF &shape, qreal topRadius, qreal 
 
 // Fills a rounded rectangle without an outline; a fully transparent colour draws nothing.
 void fillRounded(QPainter &painter, const QRectF &rect, qreal radius, const QColor &colour);
+
+// The round shade of a small tappable glyph while hovered or pressed; nothing at rest.
+void paintRoundTapShade(QPainter &painter, const QRectF &circle, bool hovered, bool down);

@@ -4,7 +4,7 @@
 #include "data/catalog/last_writer_wins.h"
 #include "data/catalog/product_saved_payload.h"
 #include "data/catalog/product_words.h"
-#include "data/catalog/sqlite_values.h"
+#include "data/sql_values.h"
 #include "data/database/scoped_savepoint.h"
 #include "domain/event.h"
 #include "domain/text_fold.h"
@@ -31,9 +31,9 @@ std::optional<StoredProduct> storedProduct(SQLite::Database &connection, const Q
         return std::nullopt;
     }
     return StoredProduct{Timestamp::parseIso(textOf(query.getColumn("updated_at"))),
-                         optionalDoubleOf(query.getColumn("wholesale_min_quantity")),
-                         optionalTextOf(query.getColumn("image_sha256")),
-                         optionalTextOf(query.getColumn("image_url"))};
+                         optionalDouble(query.getColumn("wholesale_min_quantity")),
+                         optionalText(query.getColumn("image_sha256")),
+                         optionalText(query.getColumn("image_url"))};
 }
 
 struct Image

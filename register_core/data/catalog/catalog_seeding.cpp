@@ -2,7 +2,8 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_words.h"
-#include "data/catalog/sqlite_values.h"
+#include "data/sql_values.h"
+#include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/starter_catalog/base_catalog_types.h"
 #include "domain/text_fold.h"
@@ -34,13 +35,22 @@ QSet<QString> idsSavedInLog(SQLite::Database &connection)
     return ids;
 }
 
+// A starter catalogue outgrows SQLite's default page cache several times over, and a bulk write
+// past the cache spills and re-reads pages throughout: the write runs with a 64 MB cache.
+const char *const bulkWriteCacheSize = "-65536";
+
 } // namespace
 
 int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
 {
+    const ScopedPragma cache(_connection, "cache_size", bulkWriteCacheSize);
     ScopedSavepoint savepoint(_connection, "catalog_seed");
     SQLite::Statement insert(_connection, insertSeeded);
     SQLite::Statement insertWord(_connection, "INSERT OR IGNORE INTO product_word (product_id, word) VALUES (?, ?)");
+    // Words go in after the products, in word order, so the two word indexes grow at their end
+    // instead of taking thousands of scattered inserts.
+    std::vector<std::pair<std::string, std::string>> words;
+    words.reserve(entries.size() * 4);
     int inserted = 0;
     for (const BaseCatalogEntry &entry : entries) {
         const QString code = entry.code.trimmed();
@@ -61,12 +71,16 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
             continue;
         }
         for (const QString &word : productWordsOf(folded)) {
-            insertWord.bind(1, id);
-            insertWord.bind(2, word.toStdString());
-            insertWord.exec();
-            insertWord.reset();
+            words.emplace_back(word.toStdString(), id);
         }
         ++inserted;
+    }
+    std::sort(words.begin(), words.end());
+    for (const auto &[word, id] : words) {
+        insertWord.bind(1, id);
+        insertWord.bind(2, word);
+        insertWord.exec();
+        insertWord.reset();
     }
     savepoint.release();
     if (inserted > 0) {
@@ -88,6 +102,7 @@ std::vector<Product> CatalogSqlite::removeUnpricedBase()
     std::vector<Product> kept;
     if (!unpriced.empty()) {
         const QSet<QString> saved = idsSavedInLog(_connection);
+        const ScopedPragma cache(_connection, "cache_size", bulkWriteCacheSize);
         ScopedSavepoint savepoint(_connection, "catalog_remove_unpriced_base");
         SQLite::Statement removeWords(_connection, "DELETE FROM product_word WHERE product_id = ?");
         SQLite::Statement removeProduct(_connection, "DELETE FROM products WHERE id = ?");

@@ -3,7 +3,7 @@
 #include "data/catalog/catalog_changes.h"
 #include "data/catalog/catalog_filter_clause.h"
 #include "data/catalog/product_words.h"
-#include "data/catalog/sqlite_values.h"
+#include "data/sql_values.h"
 #include "domain/text_fold.h"
 #include "domain/ulid.h"
 
@@ -23,6 +23,14 @@ CatalogSqlite::CatalogSqlite(SQLite::Database &connection, CatalogChanges *chang
 {
 }
 
+CatalogSqlite::~CatalogSqlite() = default;
+
+void CatalogSqlite::migrate(SQLite::Database &connection)
+{
+    // Word and product id together: a prefix search reads the index alone, never the table.
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_prefix ON product_word (word, product_id)");
+}
+
 QString newProductId(UlidGenerator &ids)
 {
     return ids.next();
@@ -36,9 +44,9 @@ Product CatalogSqlite::rowToProduct(const SQLite::Statement &row)
     product.description = textOf(row.getColumn("description"));
     product.unit = textOf(row.getColumn("unit"));
     const qint64 catalogPrice = row.getColumn("price").getInt64();
-    const std::optional<qint64> catalogWholesale = optionalIntOf(row.getColumn("wholesale_price"));
-    product.price = optionalIntOf(row.getColumn("branch_price")).value_or(catalogPrice);
-    product.wholesalePrice = optionalIntOf(row.getColumn("branch_wholesale_price"));
+    const std::optional<qint64> catalogWholesale = optionalInt(row.getColumn("wholesale_price"));
+    product.price = optionalInt(row.getColumn("branch_price")).value_or(catalogPrice);
+    product.wholesalePrice = optionalInt(row.getColumn("branch_wholesale_price"));
     if (!product.wholesalePrice) {
         product.wholesalePrice = catalogWholesale;
     }
@@ -47,13 +55,13 @@ Product CatalogSqlite::rowToProduct(const SQLite::Statement &row)
     product.cost = row.getColumn("cost").getInt64();
     product.wholesaleMinQuantity = row.getColumn("wholesale_min_quantity").getDouble();
     product.minStock = row.getColumn("min_stock").getDouble();
-    product.taxRate = optionalIntOf(row.getColumn("tax_rate"));
-    product.taxExempt = optionalIntOf(row.getColumn("tax_exempt")) == 1;
-    product.requiresId = optionalIntOf(row.getColumn("requires_id")) == 1;
-    product.department = optionalTextOf(row.getColumn("department"));
-    product.imageSha256 = optionalTextOf(row.getColumn("image_sha256"));
-    product.imageUrl = optionalTextOf(row.getColumn("image_url"));
-    product.note = optionalTextOf(row.getColumn("note"));
+    product.taxRate = optionalInt(row.getColumn("tax_rate"));
+    product.taxExempt = optionalInt(row.getColumn("tax_exempt")) == 1;
+    product.requiresId = optionalInt(row.getColumn("requires_id")) == 1;
+    product.department = optionalText(row.getColumn("department"));
+    product.imageSha256 = optionalText(row.getColumn("image_sha256"));
+    product.imageUrl = optionalText(row.getColumn("image_url"));
+    product.note = optionalText(row.getColumn("note"));
     return product;
 }
 
@@ -66,18 +74,30 @@ std::vector<Product> CatalogSqlite::products(SQLite::Statement &query) const
     return found;
 }
 
+std::optional<Product> CatalogSqlite::findOne(std::unique_ptr<SQLite::Statement> &query, const char *sql,
+                                              const QString &key) const
+{
+    if (!query) {
+        query = std::make_unique<SQLite::Statement>(_connection, sql);
+    }
+    // A statement left on a row would hold a read transaction open; it is reset whatever happens.
+    struct ResetAtExit
+    {
+        SQLite::Statement &statement;
+        ~ResetAtExit() { statement.tryReset(); }
+    } resetAtExit{*query};
+    query->bind(1, key.toStdString());
+    return query->executeStep() ? std::optional(rowToProduct(*query)) : std::nullopt;
+}
+
 std::optional<Product> CatalogSqlite::findById(const QString &id) const
 {
-    SQLite::Statement query(_connection, "SELECT * FROM products WHERE id = ? AND active = 1");
-    query.bind(1, id.toStdString());
-    return query.executeStep() ? std::optional(rowToProduct(query)) : std::nullopt;
+    return findOne(_findById, "SELECT * FROM products WHERE id = ? AND active = 1", id);
 }
 
 std::optional<Product> CatalogSqlite::findByCode(const QString &code) const
 {
-    SQLite::Statement query(_connection, "SELECT * FROM products WHERE code = ? AND active = 1");
-    query.bind(1, code.toStdString());
-    return query.executeStep() ? std::optional(rowToProduct(query)) : std::nullopt;
+    return findOne(_findByCode, "SELECT * FROM products WHERE code = ? AND active = 1", code);
 }
 
 std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int limit) const
@@ -163,8 +183,8 @@ std::vector<ImageTarget> CatalogSqlite::imageTargets() const
     std::vector<ImageTarget> targets;
     while (query.executeStep()) {
         targets.push_back({textOf(query.getColumn("code")), query.getColumn("price").getInt64() > 0,
-                           textOf(query.getColumn("id")), optionalTextOf(query.getColumn("image_sha256")),
-                           optionalTextOf(query.getColumn("image_url"))});
+                           textOf(query.getColumn("id")), optionalText(query.getColumn("image_sha256")),
+                           optionalText(query.getColumn("image_url"))});
     }
     return targets;
 }

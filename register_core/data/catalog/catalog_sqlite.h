@@ -5,6 +5,7 @@
 
 #include <QStringList>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -25,6 +26,11 @@ class CatalogSqlite final
 {
 public:
     explicit CatalogSqlite(SQLite::Database &connection, CatalogChanges *changes = nullptr);
+    ~CatalogSqlite();
+
+    // Adds the catalogue's covering index of description words; runs once at open, after the core
+    // schema. Without it searches still work, only slower.
+    static void migrate(SQLite::Database &connection);
 
     // Active products only.
     std::optional<Product> findById(const QString &id) const;
@@ -65,10 +71,15 @@ public:
 
 private:
     std::vector<Product> products(SQLite::Statement &query) const;
+    std::optional<Product> findOne(std::unique_ptr<SQLite::Statement> &query, const char *sql,
+                                   const QString &key) const;
     void announce();
 
     SQLite::Database &_connection;
     CatalogChanges *_changes;
+    // The look-ups the sale screen runs on every scan, prepared once.
+    mutable std::unique_ptr<SQLite::Statement> _findById;
+    mutable std::unique_ptr<SQLite::Statement> _findByCode;
 };
 
 // A new catalogue id: a lower-case ULID.

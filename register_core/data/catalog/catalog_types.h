@@ -19,9 +19,9 @@ enum class CatalogFilter {
 // filter, an exact department and the page size.
 struct CatalogListQuery
 {
-    QString text;
+    QString text{};
     CatalogFilter filter = CatalogFilter::all;
-    std::optional<QString> department;
+    std::optional<QString> department{};
     int limit = 200;
 };
 

@@ -1,41 +1,11 @@
 #include "receipt_counter_sqlite.h"
 
+#include "data/database/scoped_pragma.h"
 #include "domain/errors.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
-
-namespace {
-
-// The connection commits without waiting for the disk; a receipt number is printed on paper, so
-// its commit waits until the disk holds it, which also makes every earlier commit durable.
-class FullSyncCommit final
-{
-public:
-    explicit FullSyncCommit(SQLite::Database &connection)
-        : _connection(connection)
-        , _previous(connection.execAndGet("PRAGMA synchronous").getInt())
-    {
-        _connection.exec("PRAGMA synchronous = FULL");
-    }
-    ~FullSyncCommit()
-    {
-        try {
-            _connection.exec("PRAGMA synchronous = " + std::to_string(_previous));
-        } catch (...) {
-            // The stricter setting stays; nothing is lost by that.
-        }
-    }
-    FullSyncCommit(const FullSyncCommit &) = delete;
-    FullSyncCommit &operator=(const FullSyncCommit &) = delete;
-
-private:
-    SQLite::Database &_connection;
-    int _previous;
-};
-
-} // namespace
 
 ReceiptCounterSqlite::ReceiptCounterSqlite(SQLite::Database &connection, ReceiptCounter counter)
     : _connection(connection)
@@ -65,7 +35,9 @@ QString ReceiptCounterSqlite::next()
     // Advanced first in memory, so that even a failed write never lets this run repeat a number;
     // the row wins when it is ahead, so the number always follows the last one stored.
     QString number = _counter.next();
-    FullSyncCommit durable(_connection);
+    // The connection commits without waiting for the disk; a receipt number is printed on paper, so
+    // its commit waits until the disk holds it, which also makes every earlier commit durable.
+    const ScopedPragma durable(_connection, "synchronous", "FULL");
     SQLite::Statement advance(_connection, R"sql(
         INSERT INTO receipt_counter (prefix, sequence) VALUES (?, ?)
         ON CONFLICT (prefix) DO UPDATE SET sequence = max(sequence + 1, excluded.sequence)

@@ -1,7 +1,7 @@
 #include "kit_repository.h"
 
 #include "data/catalog/last_writer_wins.h"
-#include "data/catalog/sqlite_values.h"
+#include "data/sql_values.h"
 #include "data/database/scoped_savepoint.h"
 #include "domain/event.h"
 

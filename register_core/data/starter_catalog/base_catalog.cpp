@@ -94,6 +94,15 @@ BaseCatalog BaseCatalog::fromGzip(const QByteArray &compressed, qsizetype maxByt
     return BaseCatalog(inflateGzip(compressed, maxBytes));
 }
 
+BaseCatalogLoad loadBaseCatalog(const QByteArray &compressed, qsizetype maxBytes)
+{
+    try {
+        return {BaseCatalog::fromGzip(compressed, maxBytes), std::nullopt};
+    } catch (const BaseCatalogFormatError &error) {
+        return {BaseCatalog::empty(), error.userMessage()};
+    }
+}
+
 qsizetype BaseCatalog::length() const
 {
     if (!_length) {

@@ -85,3 +85,13 @@ private:
     QByteArray _bytes;
     mutable std::optional<qsizetype> _length;
 };
+
+// A cached or downloaded starter catalogue file read for use: the catalogue, or an empty one with
+// the reason in Spanish when the file cannot be read.
+struct BaseCatalogLoad
+{
+    BaseCatalog catalog;
+    std::optional<QString> error;
+};
+
+BaseCatalogLoad loadBaseCatalog(const QByteArray &compressed, qsizetype maxBytes = BaseCatalog::defaultMaxBytes);

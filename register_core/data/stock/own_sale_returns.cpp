@@ -1,7 +1,7 @@
 // What a void or refund of this register's own sale puts back: what the sale really took here,
 // so a kit changed after the sale still returns the pieces it was sold with.
 
-#include "data/catalog/sqlite_values.h"
+#include "data/sql_values.h"
 #include "data/kits/kit_repository.h"
 #include "data/stock/stock_sqlite.h"
 

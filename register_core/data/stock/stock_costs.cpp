@@ -1,6 +1,6 @@
 #include "stock_costs.h"
 
-#include "data/catalog/sqlite_values.h"
+#include "data/sql_values.h"
 #include "domain/money.h"
 
 #include <SQLiteCpp/Database.h>
@@ -14,7 +14,7 @@ StockCosts::StockCosts(SQLite::Database &connection)
 CostingMethod StockCosts::costingMethod() const
 {
     SQLite::Statement query(_connection, "SELECT costing_method FROM inventory_settings WHERE id = 1");
-    return costingMethodFromKey(query.executeStep() ? optionalTextOf(query.getColumn("costing_method"))
+    return costingMethodFromKey(query.executeStep() ? optionalText(query.getColumn("costing_method"))
                                                     : std::nullopt);
 }
 
@@ -28,7 +28,7 @@ qint64 StockCosts::costFor(const QString &productId) const
     }
     const qint64 cost = query.getColumn("cost").getInt64();
     const char *const column = costingMethod() == CostingMethod::last ? "last_cost" : "average_cost";
-    return optionalIntOf(query.getColumn(column)).value_or(cost);
+    return optionalInt(query.getColumn(column)).value_or(cost);
 }
 
 void StockCosts::applyCost(const QString &productId, qint64 unitCost, double before, double delta)
@@ -41,7 +41,7 @@ void StockCosts::applyCost(const QString &productId, qint64 unitCost, double bef
     stored.bind(1, productId.toStdString());
     qint64 old = unitCost;
     if (stored.executeStep()) {
-        old = optionalIntOf(stored.getColumn("average_cost")).value_or(stored.getColumn("cost").getInt64());
+        old = optionalInt(stored.getColumn("average_cost")).value_or(stored.getColumn("cost").getInt64());
     }
     const double weight = before >= 0 ? before : 0;
     const double average = (static_cast<double>(old) * weight + static_cast<double>(unitCost) * delta) / (weight + delta);

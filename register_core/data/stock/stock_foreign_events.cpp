@@ -2,7 +2,7 @@
 // sales, voids, refunds and movements the others record, exactly once per event.
 
 #include "data/catalog/catalog_sqlite.h"
-#include "data/catalog/sqlite_values.h"
+#include "data/sql_values.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/kits/kit_repository.h"
 #include "data/stock/stock_sqlite.h"

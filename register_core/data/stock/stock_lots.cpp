@@ -1,6 +1,6 @@
 #include "stock_lots.h"
 
-#include "data/catalog/sqlite_values.h"
+#include "data/sql_values.h"
 #include "domain/clock.h"
 #include "domain/iso_date.h"
 #include "domain/ulid.h"
@@ -18,9 +18,9 @@ constexpr double negligible = 1e-9;
 
 StockLot lotFromRow(const SQLite::Statement &row)
 {
-    const std::optional<QString> expiry = optionalTextOf(row.getColumn("expires_at"));
+    const std::optional<QString> expiry = optionalText(row.getColumn("expires_at"));
     return StockLot{textOf(row.getColumn("product_id")), row.getColumn("remaining").getDouble(),
-                    expiry ? parseIsoDate(*expiry) : std::nullopt, optionalTextOf(row.getColumn("lot_code"))};
+                    expiry ? parseIsoDate(*expiry) : std::nullopt, optionalText(row.getColumn("lot_code"))};
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 #include "stock_sqlite.h"
 
-#include "data/catalog/sqlite_values.h"
+#include "data/sql_values.h"
 #include "domain/cart.h"
 #include "domain/clock.h"
 #include "domain/errors.h"
@@ -83,9 +83,9 @@ InventoryMovement movementFromRow(const SQLite::Statement &row)
     movement.quantity = row.getColumn("quantity").getDouble();
     movement.delta = row.getColumn("delta").getDouble();
     movement.balance = row.getColumn("balance").getDouble();
-    movement.unitCost = optionalIntOf(row.getColumn("unit_cost"));
-    movement.reference = optionalTextOf(row.getColumn("reference"));
-    movement.userName = optionalTextOf(row.getColumn("user_name"));
+    movement.unitCost = optionalInt(row.getColumn("unit_cost"));
+    movement.reference = optionalText(row.getColumn("reference"));
+    movement.userName = optionalText(row.getColumn("user_name"));
     movement.occurredAt = Timestamp::parseIso(textOf(row.getColumn("occurred_at")));
     return movement;
 }
@@ -247,7 +247,7 @@ std::vector<RunningOutItem> StockSqlite::runningOut() const
     while (query.executeStep()) {
         const double sold = query.getColumn("sold").getDouble();
         items.push_back({textOf(query.getColumn("product_id")), query.getColumn("quantity").getDouble(),
-                         optionalDoubleOf(query.getColumn("min_stock")).value_or(0),
+                         optionalDouble(query.getColumn("min_stock")).value_or(0),
                          std::max(0.0, sold / rateDays)});
     }
     std::stable_sort(items.begin(), items.end(), [](const RunningOutItem &a, const RunningOutItem &b) {
@@ -280,5 +280,5 @@ double StockSqlite::minimumFor(const QString &productId) const
 {
     SQLite::Statement query(_connection, "SELECT min_stock FROM products WHERE id = ?");
     query.bind(1, productId.toStdString());
-    return query.executeStep() ? optionalDoubleOf(query.getColumn("min_stock")).value_or(0) : 0;
+    return query.executeStep() ? optionalDouble(query.getColumn("min_stock")).value_or(0) : 0;
 }

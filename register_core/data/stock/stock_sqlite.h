@@ -22,12 +22,12 @@ class UlidGenerator;
 // What a person (or a delivery) says about a movement typed by hand.
 struct MovementDetails
 {
-    std::optional<Timestamp> at; // now when absent
-    std::optional<QString> by;   // the cashier with the open shift
-    std::optional<QDate> expiresAt;
-    std::optional<QString> lotCode;
-    std::optional<InventoryReason> reason;
-    std::optional<qint64> unitCost;
+    std::optional<Timestamp> at{}; // now when absent
+    std::optional<QString> by{};   // the cashier with the open shift
+    std::optional<QDate> expiresAt{};
+    std::optional<QString> lotCode{};
+    std::optional<InventoryReason> reason{};
+    std::optional<qint64> unitCost{};
 };
 
 // Everything the one movement step needs; every change of stock passes through it.

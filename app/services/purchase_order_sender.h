@@ -1,0 +1,15 @@
+#pragma once
+
+#include "domain/purchase_order.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+// Sends a purchase order to its supplier by e-mail. Completes when the order was accepted;
+// throws otherwise. It does not mark the order sent: the caller does, after success.
+class PurchaseOrderSender
+{
+public:
+    virtual ~PurchaseOrderSender() = default;
+    virtual QCoro::Task<> sendEmail(PurchaseOrder order, QString to) = 0;
+};

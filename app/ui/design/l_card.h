@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QMarginsF>
+#include <QWidget>
+
+#include <optional>
+
+// A white card with an optional title and subtitle above its content.
+struct LCardSpec
+{
+    std::optional<QString> title{};
+    std::optional<QString> subtitle{};
+    QWidget *child = nullptr;
+    QMarginsF padding{14, 12, 14, 12};
+};
+
+class LCard final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit LCard(LCardSpec spec, QWidget *parent = nullptr);
+};

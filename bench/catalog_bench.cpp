@@ -1,0 +1,221 @@
+// The catalogue at the size of a large shop (100,000 products on a WAL file database): finding by
+// code, searching descriptions by two word prefixes, seeding the starter catalogue and taking its
+// unpriced products out again over a long event log.
+#include "data/catalog/catalog_sqlite.h"
+#include "data/database/app_database.h"
+#include "data/events/event_store_sqlite.h"
+#include "data/starter_catalog/base_catalog_types.h"
+#include "domain/clock.h"
+#include "domain/event.h"
+
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace {
+
+constexpr int productCount = 100000;
+constexpr int starterCount = 20000;
+
+const char *const syllables[] = {"la", "le", "li", "lo", "ma", "me", "mi", "mo", "pa", "pe", "po", "ra", "re",
+                                 "ro", "sa", "se", "so", "ta", "te", "to", "ca", "co", "cu", "na", "ne", "no"};
+const char *const sizes[] = {"600 ml", "1 l", "500 g", "1 kg", "355 ml", "12 pz", "200 g", "2 l"};
+
+// A vocabulary of 2,000 made-up words of two to four syllables, like a grocery catalogue's.
+std::vector<std::string> vocabulary()
+{
+    std::mt19937 random(7);
+    std::vector<std::string> words;
+    while (words.size() < 2000) {
+        std::string word;
+        const int length = 2 + static_cast<int>(random() % 3);
+        for (int index = 0; index < length; ++index) {
+            word += syllables[random() % std::size(syllables)];
+        }
+        if (std::find(words.begin(), words.end(), word) == words.end()) {
+            words.push_back(word);
+        }
+    }
+    return words;
+}
+
+class FixedClock final : public Clock
+{
+public:
+    Timestamp now() const override { return Timestamp::fromMicros(1741370645120000); }
+};
+
+Event productEvent(int index, const std::string &description)
+{
+    Json payload{{"productId", QStringLiteral("p%1").arg(index).toStdString()},
+                 {"code", std::to_string(7500000000000LL + index)},
+                 {"description", description},
+                 {"price", 1000 + index % 5000},
+                 {"cost", 700}};
+    return Event(QStringLiteral("e%1").arg(index), EventType::productSaved, QStringLiteral("o"),
+                 QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"), QStringLiteral("register"), index,
+                 Timestamp::fromMicros(1741370645120000), std::move(payload));
+}
+
+// One catalogue of 100,000 products shared by the look-up benchmarks. It is filled through a
+// connection with a large page cache and then opened afresh, as a register opens it.
+struct LargeCatalogue
+{
+    LargeCatalogue()
+        : database(filled(dir.filePath(QStringLiteral("caja.db"))))
+        , catalog(database.connection())
+    {
+    }
+
+    static AppDatabase filled(const QString &path)
+    {
+        AppDatabase filling = AppDatabase::open(path);
+        SQLite::Database &connection = filling.connection();
+        CatalogSqlite::migrate(connection);
+        CatalogSqlite catalog(connection);
+        connection.exec("PRAGMA cache_size = -262144");
+        const std::vector<std::string> words = vocabulary();
+        std::mt19937 random(11);
+        connection.exec("BEGIN");
+        for (int index = 0; index < productCount; ++index) {
+            std::string description;
+            for (int word = 0; word < 3; ++word) {
+                description.append(words[random() % words.size()]).append(" ");
+            }
+            description.append(sizes[random() % std::size(sizes)]);
+            catalog.applyProductEvent(productEvent(index, description));
+        }
+        connection.exec("COMMIT");
+        filling.close();
+        return AppDatabase::open(path);
+    }
+
+    QTemporaryDir dir;
+    AppDatabase database;
+    CatalogSqlite catalog;
+};
+
+LargeCatalogue &largeCatalogue()
+{
+    static LargeCatalogue catalogue;
+    return catalogue;
+}
+
+void findByCode(benchmark::State &state)
+{
+    CatalogSqlite &catalog = largeCatalogue().catalog;
+    std::mt19937 random(3);
+    for (auto _ : state) {
+        const QString code = QString::number(7500000000000LL + random() % productCount);
+        benchmark::DoNotOptimize(catalog.findByCode(code));
+    }
+}
+BENCHMARK(findByCode)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// Two prefixes of three letters of words that appear in the catalogue: each matches hundreds of
+// products, their intersection a handful.
+void findByTwoWordPrefixes(benchmark::State &state)
+{
+    CatalogSqlite &catalog = largeCatalogue().catalog;
+    const std::vector<std::string> words = vocabulary();
+    std::mt19937 random(5);
+    std::size_t found = 0;
+    for (auto _ : state) {
+        const QString first = QString::fromStdString(words[random() % words.size()]).left(3);
+        const QString second = QString::fromStdString(words[random() % words.size()]).left(3);
+        const QString text = first + QLatin1Char(' ') + second;
+        found += catalog.findByDescription(text, 50).size();
+    }
+    state.counters["found"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(findByTwoWordPrefixes)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// The same look-up on a connection with a 32 MB page cache instead of SQLite's default 2 MB:
+// what a larger cache in the register's connection would buy.
+void findByCodeWithLargerPageCache(benchmark::State &state)
+{
+    LargeCatalogue &catalogue = largeCatalogue();
+    catalogue.database.connection().exec("PRAGMA cache_size = -32768");
+    std::mt19937 random(3);
+    for (auto _ : state) {
+        const QString code = QString::number(7500000000000LL + random() % productCount);
+        benchmark::DoNotOptimize(catalogue.catalog.findByCode(code));
+    }
+}
+BENCHMARK(findByCodeWithLargerPageCache)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+std::vector<BaseCatalogEntry> starterEntries()
+{
+    const std::vector<std::string> words = vocabulary();
+    std::mt19937 random(13);
+    std::vector<BaseCatalogEntry> entries;
+    for (int index = 0; index < starterCount; ++index) {
+        std::string description;
+        description.append(words[random() % words.size()]).append(" ");
+        description.append(words[random() % words.size()]).append(" ");
+        description.append(sizes[random() % std::size(sizes)]);
+        entries.push_back({QString::number(7501000000000LL + index), QString::fromStdString(description),
+                           QStringLiteral("Abarrotes"), QStringLiteral("Pieza")});
+    }
+    return entries;
+}
+
+// A register database file of its own with an empty catalogue.
+struct EmptyCatalogue
+{
+    EmptyCatalogue()
+        : database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
+        , catalog(database.connection())
+    {
+        CatalogSqlite::migrate(database.connection());
+    }
+
+    QTemporaryDir dir;
+    AppDatabase database;
+    CatalogSqlite catalog;
+};
+
+void seedStarterCatalogue(benchmark::State &state)
+{
+    const std::vector<BaseCatalogEntry> entries = starterEntries();
+    for (auto _ : state) {
+        state.PauseTiming();
+        EmptyCatalogue empty;
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(empty.catalog.seedUnpriced(entries));
+    }
+}
+BENCHMARK(seedStarterCatalogue)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+
+// 20,000 seeded products, 200 of them named by saves, behind a log of 50,000 events.
+void removeUnpricedStarterProducts(benchmark::State &state)
+{
+    const std::vector<BaseCatalogEntry> entries = starterEntries();
+    FixedClock clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        EmptyCatalogue seeded;
+        AppDatabase &database = seeded.database;
+        seeded.catalog.seedUnpriced(entries);
+        EventStoreSqlite events(database, clock);
+        database.connection().exec("BEGIN");
+        for (int index = 0; index < 50000; ++index) {
+            const bool save = index % 250 == 0;
+            const QString id = save ? QStringLiteral("base-") + entries[static_cast<std::size_t>(index / 250)].code
+                                    : QStringLiteral("p%1").arg(index);
+            events.enqueue(Event(QStringLiteral("e%1").arg(index),
+                                 save ? EventType::productSaved : EventType::saleRecorded, QStringLiteral("o"),
+                                 QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"),
+                                 QStringLiteral("register"), index, clock.now(), Json{{"productId", id.toStdString()}}));
+        }
+        database.connection().exec("COMMIT");
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(seeded.catalog.removeUnpricedBase());
+    }
+}
+BENCHMARK(removeUnpricedStarterProducts)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
+} // namespace

@@ -1,0 +1,230 @@
+#include "cashier_projection.h"
+
+#include "data/cashiers/cashier_rows.h"
+#include "data/database/scoped_savepoint.h"
+#include "domain/errors.h"
+#include "domain/event.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+
+namespace {
+
+// Present key with null: NULL in the column; absent key: the column keeps its value.
+struct IdListField
+{
+    bool present = false;
+    std::optional<std::string> json;
+};
+
+struct IncomingCashier
+{
+    QString id;
+    QString name;
+    Timestamp createdAt;
+    CashierRole role = CashierRole::cashier;
+    bool active = true;
+    std::optional<QString> pinVerifier;
+    CashierPermissionSet permissions;
+    std::optional<QString> locale;
+    bool mustChangePin = false;
+    std::optional<qint64> personNumber;
+    IdListField branchIds;
+    IdListField registerIds;
+    std::optional<QString> givenNames;
+    std::optional<QString> surnames;
+};
+
+CashierPermissionSet permissionsOf(const Json &payload)
+{
+    CashierPermissionSet permissions;
+    const auto found = payload.find("permissions");
+    if (found == payload.end() || found->is_null()) {
+        return permissions;
+    }
+    if (!found->is_array()) {
+        throw TypeError(QStringLiteral("permissions"), QStringLiteral("«permissions» no es una lista"));
+    }
+    for (const Json &item : *found) {
+        if (!item.is_string()) {
+            continue;
+        }
+        const QString name = QString::fromStdString(item.get<std::string>());
+        for (CashierPermission permission : cashierPermissions) {
+            if (cashierPermissionKey(permission) == name
+                && std::find(permissions.begin(), permissions.end(), permission) == permissions.end()) {
+                permissions.push_back(permission);
+            }
+        }
+    }
+    return permissions;
+}
+
+IdListField idListOf(const Json &payload, const char *key)
+{
+    IdListField field;
+    const auto found = payload.find(key);
+    if (found == payload.end()) {
+        return field;
+    }
+    field.present = true;
+    if (found->is_null()) {
+        return field;
+    }
+    if (!found->is_array()) {
+        throw TypeError(QString::fromLatin1(key),
+                        QStringLiteral("«%1» no es una lista").arg(QString::fromLatin1(key)));
+    }
+    Json texts = Json::array();
+    for (const Json &item : *found) {
+        if (item.is_string()) {
+            texts.push_back(item);
+        }
+    }
+    field.json = dumpJson(texts);
+    return field;
+}
+
+std::optional<QString> trimmed(const std::optional<QString> &text)
+{
+    return text ? std::optional<QString>(text->trimmed()) : std::nullopt;
+}
+
+IncomingCashier incomingOf(const Json &payload)
+{
+    if (!payload.is_object()) {
+        throw TypeError(QStringLiteral("payload"), QStringLiteral("El contenido del evento no es un objeto"));
+    }
+    IncomingCashier incoming;
+    incoming.id = jsonString(payload, "cashierId");
+    incoming.name = jsonString(payload, "name").trimmed();
+    incoming.createdAt = jsonTimestamp(payload, "createdAt");
+    incoming.role = cashierRoleFromKey(jsonOptionalString(payload, "role").value_or(QString()));
+    incoming.active = jsonOptionalBool(payload, "active").value_or(true);
+    incoming.pinVerifier = jsonOptionalString(payload, "pinVerifier");
+    incoming.permissions = permissionsOf(payload);
+    incoming.locale = jsonOptionalString(payload, "locale");
+    incoming.mustChangePin = jsonOptionalBool(payload, "mustChangePin").value_or(false);
+    incoming.personNumber = jsonOptionalInt(payload, "personNumber");
+    incoming.branchIds = idListOf(payload, "branchIds");
+    incoming.registerIds = idListOf(payload, "registerIds");
+    incoming.givenNames = trimmed(jsonOptionalString(payload, "givenNames"));
+    incoming.surnames = trimmed(jsonOptionalString(payload, "surnames"));
+    return incoming;
+}
+
+bool eventWins(const std::optional<CashierRow> &row, const Event &event)
+{
+    if (!row || !row->updatedAt) {
+        return true;
+    }
+    std::optional<Timestamp> stored;
+    try {
+        stored = Timestamp::parseIso(*row->updatedAt);
+    } catch (const std::exception &) {
+        return true;
+    }
+    return *stored < event.occurredAt()
+           || (*stored == event.occurredAt() && event.source() == QStringLiteral("cloud"));
+}
+
+void bindOptionalUtf8(SQLite::Statement &statement, const char *name, const std::optional<std::string> &text)
+{
+    if (text) {
+        statement.bind(name, *text);
+    } else {
+        statement.bind(name);
+    }
+}
+
+void bindOptionalQText(SQLite::Statement &statement, const char *name, const std::optional<QString> &text)
+{
+    bindOptionalUtf8(statement, name, text ? std::optional<std::string>(utf8(*text)) : std::nullopt);
+}
+
+constexpr const char *upsert = R"sql(
+INSERT INTO cashiers (id, name, pin_hash, created_at, active, role, permissions, locale, pin_verifier,
+    must_change_pin, updated_at, source, pin_pending, pin_index, person_number, branch_ids, register_ids,
+    given_names, surnames, publish_pending)
+VALUES (:id, :name, '', :createdAt, :active, :role, :permissions, :locale, :verifier, :mustChange, :updatedAt,
+    :source, :pinChanged, NULL, :personNumber, :branchIds, :registerIds, :givenNames, :surnames, 0)
+ON CONFLICT (id) DO UPDATE SET
+    name = excluded.name,
+    pin_hash = CASE WHEN :pinChanged THEN '' ELSE pin_hash END,
+    active = excluded.active,
+    role = excluded.role,
+    permissions = excluded.permissions,
+    locale = excluded.locale,
+    pin_verifier = COALESCE(excluded.pin_verifier, pin_verifier),
+    must_change_pin = excluded.must_change_pin,
+    updated_at = excluded.updated_at,
+    source = excluded.source,
+    pin_pending = CASE WHEN :pinChanged THEN 1 ELSE pin_pending END,
+    pin_index = CASE WHEN :pinChanged THEN NULL ELSE pin_index END,
+    person_number = COALESCE(excluded.person_number, person_number),
+    branch_ids = CASE WHEN :hasBranchIds THEN excluded.branch_ids ELSE branch_ids END,
+    register_ids = CASE WHEN :hasRegisterIds THEN excluded.register_ids ELSE register_ids END,
+    given_names = COALESCE(excluded.given_names, given_names),
+    surnames = COALESCE(excluded.surnames, surnames),
+    publish_pending = 0
+)sql";
+
+// The first run is complete once the business is described and someone active can sign in.
+constexpr const char *completeOnboarding = R"sql(
+UPDATE business_settings SET onboarding_done = 1
+WHERE id = 1 AND modules_confirmed = 1 AND business_type IS NOT NULL
+    AND trim(COALESCE(business_name, ''), ' ' || char(9) || char(10) || char(13)) <> ''
+)sql";
+
+} // namespace
+
+bool projectCashierSaved(SQLite::Database &database, const Event &event)
+{
+    if (event.type() != EventType::cashierSaved) {
+        return false;
+    }
+    const IncomingCashier incoming = incomingOf(event.payload());
+    const std::optional<CashierRow> row = findCashierRow(database, incoming.id);
+    if (!eventWins(row, event)) {
+        return false;
+    }
+
+    const bool keepsOwner = row && row->cashier.role == CashierRole::owner;
+    const CashierRole role = keepsOwner ? CashierRole::owner : incoming.role;
+    const bool active = keepsOwner || incoming.active;
+    const bool pinChanged = incoming.pinVerifier && (!row || row->pinVerifier != incoming.pinVerifier);
+
+    ScopedSavepoint savepoint(database, "cashier_saved");
+    SQLite::Statement statement(database, upsert);
+    statement.bind(":id", utf8(incoming.id));
+    statement.bind(":name", utf8(incoming.name));
+    statement.bind(":createdAt", utf8(incoming.createdAt.toIso()));
+    statement.bind(":active", active ? 1 : 0);
+    statement.bind(":role", utf8(cashierRoleKey(role)));
+    statement.bind(":permissions", utf8(encodeCashierPermissions(incoming.permissions)));
+    bindOptionalQText(statement, ":locale", incoming.locale);
+    bindOptionalQText(statement, ":verifier", incoming.pinVerifier);
+    statement.bind(":mustChange", incoming.mustChangePin ? 1 : 0);
+    statement.bind(":updatedAt", utf8(event.occurredAt().toIso()));
+    statement.bind(":source", utf8(event.source()));
+    statement.bind(":pinChanged", pinChanged ? 1 : 0);
+    if (incoming.personNumber) {
+        statement.bind(":personNumber", static_cast<int64_t>(*incoming.personNumber));
+    } else {
+        statement.bind(":personNumber");
+    }
+    bindOptionalUtf8(statement, ":branchIds", incoming.branchIds.json);
+    bindOptionalUtf8(statement, ":registerIds", incoming.registerIds.json);
+    statement.bind(":hasBranchIds", incoming.branchIds.present ? 1 : 0);
+    statement.bind(":hasRegisterIds", incoming.registerIds.present ? 1 : 0);
+    bindOptionalQText(statement, ":givenNames", incoming.givenNames);
+    bindOptionalQText(statement, ":surnames", incoming.surnames);
+    statement.exec();
+
+    normalizeOwners(database);
+    if (findCashierRow(database, incoming.id)->cashier.active) {
+        database.exec(completeOnboarding);
+    }
+    savepoint.release();
+    return true;
+}

@@ -1,0 +1,20 @@
+#include "scoped_pragma.h"
+
+#include <SQLiteCpp/Database.h>
+
+ScopedPragma::ScopedPragma(SQLite::Database &connection, std::string name, const std::string &value)
+    : _connection(connection)
+    , _name(std::move(name))
+    , _previous(connection.execAndGet("PRAGMA " + _name).getString())
+{
+    _connection.exec("PRAGMA " + _name + " = " + value);
+}
+
+ScopedPragma::~ScopedPragma()
+{
+    try {
+        _connection.exec("PRAGMA " + _name + " = " + _previous);
+    } catch (...) {
+        // The scope's value stays until the connection closes.
+    }
+}

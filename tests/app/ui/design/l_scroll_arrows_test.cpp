@@ -1,0 +1,79 @@
+#include "design_fixture.h"
+#include "ui/design/l_scroll_arrows.h"
+
+#include <QTest>
+#include <QVariantAnimation>
+
+namespace {
+
+QWidget *row(int width)
+{
+    auto *child = new QWidget;
+    child->setMinimumSize(width, 40);
+    return child;
+}
+
+void finish(LArrowScroll *scroll)
+{
+    QVariantAnimation *slide = scroll->slide();
+    slide->setCurrentTime(slide->duration());
+}
+
+} // namespace
+
+using LArrowScrolls = DesignFixture;
+
+TEST_F(LArrowScrolls, aRowThatFitsShowsNoArrow)
+{
+    QWidget *window = makeWindow({1280, 800});
+    auto *scroll = new LArrowScroll(row(300), 220, QStringLiteral("departamentos"), window);
+    scroll->setGeometry(0, 0, 600, 40);
+    scroll->show();
+    settle();
+    EXPECT_FALSE(scroll->canLeft());
+    EXPECT_FALSE(scroll->canRight());
+    EXPECT_FALSE(scroll->findChild<QWidget *>(QStringLiteral("departamentos-der"))->isVisible());
+}
+
+TEST_F(LArrowScrolls, arrowsStepAndStopAtTheEnds)
+{
+    QWidget *window = makeWindow({1280, 800});
+    auto *scroll = new LArrowScroll(row(1000), 220, QStringLiteral("departamentos"), window);
+    scroll->setGeometry(0, 0, 600, 40);
+    scroll->show();
+    settle();
+    EXPECT_EQ(scroll->maxOffset(), 400);
+    EXPECT_FALSE(scroll->canLeft());
+    EXPECT_TRUE(scroll->canRight());
+    auto *right = scroll->findChild<QWidget *>(QStringLiteral("departamentos-der"));
+    auto *left = scroll->findChild<QWidget *>(QStringLiteral("departamentos-izq"));
+    EXPECT_TRUE(right->isVisible());
+    EXPECT_FALSE(left->isVisible());
+    EXPECT_EQ(right->size(), QSize(26, 30));
+    QTest::mouseClick(right, Qt::LeftButton);
+    finish(scroll);
+    EXPECT_EQ(scroll->offset(), 220);
+    EXPECT_TRUE(left->isVisible());
+    QTest::mouseClick(right, Qt::LeftButton);
+    finish(scroll);
+    EXPECT_EQ(scroll->offset(), 400) << "held at the end";
+    EXPECT_FALSE(scroll->canRight());
+    EXPECT_FALSE(right->isVisible());
+    QTest::mouseClick(left, Qt::LeftButton);
+    finish(scroll);
+    EXPECT_EQ(scroll->offset(), 180);
+}
+
+TEST_F(LArrowScrolls, wideningUntilTheRowFitsRemovesTheArrows)
+{
+    QWidget *window = makeWindow({1280, 800});
+    auto *scroll = new LArrowScroll(row(1000), 220, QStringLiteral("drawer-pestanas"), window);
+    scroll->setGeometry(0, 0, 600, 40);
+    scroll->show();
+    settle();
+    EXPECT_TRUE(scroll->canRight());
+    scroll->resize(1100, 40);
+    settle();
+    EXPECT_FALSE(scroll->canRight());
+    EXPECT_FALSE(scroll->canLeft());
+}

@@ -1,0 +1,230 @@
+#include "catalog_fixture.h"
+
+#include <sqlite3.h>
+
+#include <functional>
+
+namespace {
+
+// The text of every statement the connection runs while it lives.
+class StatementLog final
+{
+public:
+    explicit StatementLog(SQLite::Database &connection)
+        : _handle(connection.getHandle())
+    {
+        sqlite3_trace_v2(_handle, SQLITE_TRACE_STMT, &StatementLog::collect, this);
+    }
+    ~StatementLog() { sqlite3_trace_v2(_handle, 0, nullptr, nullptr); }
+    StatementLog(const StatementLog &) = delete;
+    StatementLog &operator=(const StatementLog &) = delete;
+
+    // The last statement that names `table`, or an empty text.
+    std::string last(const std::string &table) const
+    {
+        for (auto statement = _statements.rbegin(); statement != _statements.rend(); ++statement) {
+            if (statement->find(table) != std::string::npos) {
+                return *statement;
+            }
+        }
+        return {};
+    }
+
+private:
+    static int collect(unsigned, void *context, void *statement, void *)
+    {
+        static_cast<StatementLog *>(context)->_statements.emplace_back(
+            sqlite3_sql(static_cast<sqlite3_stmt *>(statement)));
+        return 0;
+    }
+
+    sqlite3 *_handle;
+    std::vector<std::string> _statements;
+};
+
+class CatalogQueries : public CatalogTest
+{
+protected:
+    void add(const char *id, const char *code, const char *description, qint64 price, Json extra = Json::object())
+    {
+        Json payload = productPayload(QString::fromUtf8(id), QString::fromUtf8(code), QString::fromUtf8(description),
+                                      price);
+        payload.update(extra);
+        save(payload, ++_second);
+    }
+
+    QStringList listed(CatalogListQuery query) { return idsOf(_catalog.list(query)); }
+
+    std::vector<std::string> plan(const std::string &sql)
+    {
+        SQLite::Statement query(db(), "EXPLAIN QUERY PLAN " + sql);
+        for (int index = 1; index <= query.getBindParameterCount(); ++index) {
+            query.bind(index, "a");
+        }
+        std::vector<std::string> steps;
+        while (query.executeStep()) {
+            steps.push_back(query.getColumn("detail").getString());
+        }
+        return steps;
+    }
+
+    qint64 _second = 0;
+};
+
+TEST_F(CatalogQueries, findsActiveProductsByIdAndExactCode)
+{
+    add("p1", "7501", "Leche", 2000);
+    add("p2", "7502", "Pan", 1000, Json{{"active", false}});
+    EXPECT_EQ(_catalog.findById(QStringLiteral("p1"))->code, QStringLiteral("7501"));
+    EXPECT_EQ(_catalog.findByCode(QStringLiteral("7501"))->id, QStringLiteral("p1"));
+    EXPECT_EQ(_catalog.findByCode(QStringLiteral("750")), std::nullopt);
+    EXPECT_EQ(_catalog.findById(QStringLiteral("p2")), std::nullopt);
+    EXPECT_EQ(_catalog.findByCode(QStringLiteral("7502")), std::nullopt);
+    EXPECT_EQ(_catalog.count(), 1);
+}
+
+TEST_F(CatalogQueries, descriptionSearchNeedsEveryWordToBeginSomeDescriptionWord)
+{
+    add("leche", "111", "Leche Entera Lala 1 L", 2500);
+    add("deslactosada", "222", "Leche deslactosada", 2600);
+    add("sin-precio", "333", "Leche de almendra", 0);
+    add("pan", "444", "Pan blanco", 1000);
+    add("cafe", "555", "Café de olla", 5000);
+    add("apagado", "666", "Leche en polvo", 9000, Json{{"active", false}});
+    struct Row
+    {
+        const char *name;
+        const char *text;
+        int limit;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {"blank text", "   ", 10, {}},
+        {"one prefix, priced first, then by description", "lec", 10, {"leche", "deslactosada", "sin-precio"}},
+        {"two prefixes intersect", "leche ent", 10, {"leche"}},
+        {"word order does not matter", "ent LECHE", 10, {"leche"}},
+        {"a word inside a word does not match", "lactosada", 10, {}},
+        {"accents fold", "CAFÉ olla", 10, {"cafe"}},
+        {"codes are not searched here", "444", 10, {}},
+        {"limit", "leche", 1, {"leche"}},
+        {"wildcards are literal", "le%", 10, {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(idsOf(_catalog.findByDescription(QString::fromUtf8(row.text), row.limit)), row.expected);
+    }
+}
+
+TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
+{
+    add("p1", "111", "Leche entera", 2500);
+    const auto readsTheIndexAlone = [](const std::vector<std::string> &steps) {
+        return std::count_if(steps.begin(), steps.end(), [](const std::string &step) {
+            return step.find("SEARCH product_word USING COVERING INDEX idx_product_word_prefix (word>? AND word<?)")
+                != std::string::npos;
+        });
+    };
+    const auto scansWords = [](const std::vector<std::string> &steps) {
+        return std::any_of(steps.begin(), steps.end(),
+                           [](const std::string &step) { return step.find("SCAN product_word") != std::string::npos; });
+    };
+    struct Row
+    {
+        const char *name;
+        std::function<QStringList()> search;
+    };
+    const Row rows[] = {
+        {"description search", [&] { return idsOf(_catalog.findByDescription(QStringLiteral("lech ent"), 20)); }},
+        {"list", [&] { return idsOf(_catalog.list({.text = QStringLiteral("lech ent")})); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        // The plan of the very statement the store runs for two words.
+        const StatementLog log(db());
+        EXPECT_EQ(row.search(), QStringList{"p1"});
+        const std::string statement = log.last("product_word");
+        ASSERT_FALSE(statement.empty());
+        const std::vector<std::string> steps = plan(statement);
+        EXPECT_EQ(readsTheIndexAlone(steps), 2);
+        EXPECT_FALSE(scansWords(steps));
+    }
+}
+
+TEST_F(CatalogQueries, listFiltersAndPutsPricedProductsFirst)
+{
+    add("kit", "100", "Paquete botanero", 5000);
+    add("leche", "7501", "Leche entera", 2500, Json{{"department", "Lácteos"}, {"minStock", 5.0}});
+    add("queso", "7502", "Queso fresco", 0, Json{{"department", "Lácteos"}, {"unit", "kg"}});
+    add("agua", "8001", "Agua natural", 1200, Json{{"unit", "liter"}});
+    add("viejo", "9001", "Producto retirado", 800, Json{{"active", false}});
+    db().exec("INSERT INTO stock (product_id, quantity) VALUES ('leche', 5), ('agua', 30), ('kit', 1)");
+    db().exec("UPDATE products SET min_stock = 2 WHERE id = 'kit'");
+    struct Row
+    {
+        const char *name;
+        CatalogListQuery query;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {"all, priced first by description", {}, {"agua", "leche", "kit", "queso"}},
+        {"priced", {.filter = CatalogFilter::priced}, {"agua", "leche", "kit"}},
+        {"unpriced", {.filter = CatalogFilter::unpriced}, {"queso"}},
+        // No stock row counts as 0, which is at or below a minimum of 0.
+        {"low stock", {.filter = CatalogFilter::lowStock}, {"leche", "kit", "queso"}},
+        {"kits before the kit tables exist", {.filter = CatalogFilter::kits}, {}},
+        {"bulk", {.filter = CatalogFilter::bulk}, {"agua", "queso"}},
+        {"inactive", {.filter = CatalogFilter::inactive}, {"viejo"}},
+        {"a number finds codes that begin with it", {.text = QStringLiteral("750")}, {"leche", "queso"}},
+        {"words and codes mix", {.text = QStringLiteral("750 que")}, {"queso"}},
+        {"department is exact", {.department = QString::fromUtf8("Lácteos")}, {"leche", "queso"}},
+        {"department letter case counts", {.department = QString::fromUtf8("lácteos")}, {}},
+        {"page size", {.limit = 2}, {"agua", "leche"}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(listed(row.query), row.expected);
+        if (!row.query.department && row.query.limit == 200) {
+            EXPECT_EQ(_catalog.countBy(row.query.filter, row.query.text), row.expected.size());
+        }
+    }
+
+    db().exec("CREATE TABLE kits (product_id TEXT PRIMARY KEY, active INTEGER NOT NULL DEFAULT 1,"
+              " updated_at TEXT NOT NULL, source TEXT NOT NULL DEFAULT 'register')");
+    db().exec("INSERT INTO kits (product_id, active, updated_at) VALUES ('kit', 1, 'x'), ('agua', 0, 'x')");
+    EXPECT_EQ(listed({.filter = CatalogFilter::kits}), QStringList{"kit"});
+}
+
+TEST_F(CatalogQueries, departmentsAreTheDistinctNamesOfActiveProducts)
+{
+    add("a", "1", "Uno", 1, Json{{"department", "Lácteos"}});
+    add("b", "2", "Dos", 1, Json{{"department", "Abarrotes"}});
+    add("c", "3", "Tres", 1, Json{{"department", "Lácteos"}});
+    add("d", "4", "Cuatro", 1, Json{{"department", ""}});
+    add("e", "5", "Cinco", 1, Json{{"department", "Zapatos"}, {"active", false}});
+    add("f", "6", "Seis", 1);
+    EXPECT_EQ(_catalog.departments(), (QStringList{QStringLiteral("Abarrotes"), QString::fromUtf8("Lácteos")}));
+}
+
+TEST_F(CatalogQueries, imageTargetsFollowTheCataloguePriceAndStopAt200)
+{
+    add("viejo", "1", "Con precio viejo", 100, Json{{"imageSha256", "aa"}, {"imageUrl", "u"}});
+    add("nuevo", "2", "Con precio nuevo", 100);
+    add("sin", "3", "Sin precio", 0);
+    // A branch price does not make a product priced for photos.
+    _catalog.applyBranchPriceEvent(_events.make(EventType::productBranchPrice, Json{{"productId", "sin"}, {"price", 5}},
+                                                at(50)));
+    const std::vector<ImageTarget> targets = _catalog.imageTargets();
+    const std::vector<ImageTarget> expected{
+        {QStringLiteral("2"), true, QStringLiteral("nuevo"), std::nullopt, std::nullopt},
+        {QStringLiteral("1"), true, QStringLiteral("viejo"), QStringLiteral("aa"), QStringLiteral("u")},
+        {QStringLiteral("3"), false, QStringLiteral("sin"), std::nullopt, std::nullopt}};
+    EXPECT_EQ(targets, expected);
+
+    for (int index = 0; index < 210; ++index) {
+        add(QByteArray("x" + QByteArray::number(index)).constData(),
+            QByteArray("c" + QByteArray::number(index)).constData(), "Relleno", 10);
+    }
+    EXPECT_EQ(_catalog.imageTargets().size(), 200U);
+}
+
+} // namespace

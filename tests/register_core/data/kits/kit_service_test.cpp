@@ -1,0 +1,231 @@
+#include "data/catalog/catalog_sqlite.h"
+#include "data/database/app_database.h"
+#include "data/kits/kit_repository.h"
+#include "data/kits/kit_service.h"
+#include "data/stock/stock_sqlite.h"
+#include "domain/cart.h"
+#include "domain/errors.h"
+#include "domain/ulid.h"
+#include "support/fake_clock.h"
+#include "support/fake_random.h"
+#include "support/test_events.h"
+
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+const Identity identity{QStringLiteral("org-1"), QStringLiteral("branch-1"), QStringLiteral("register-1"),
+                        QStringLiteral("user-1"), QStringLiteral("A1")};
+
+class KitServiceTest : public ::testing::Test
+{
+protected:
+    KitServiceTest()
+        : _database(AppDatabase::open(_dir.filePath(QStringLiteral("caja.db"))))
+        , _catalog(_database.connection())
+        , _kits(_database.connection())
+        , _ids(_clock, _random)
+        , _service(_kits, _catalog, [this](EventType type, Json payload, const EventProjection &project) {
+            return recordEvent(type, std::move(payload), project);
+        })
+    {
+        _kits.migrate();
+        for (const char *id : {"K", "J", "A", "B", "C"}) {
+            addProduct(QString::fromUtf8(id));
+        }
+    }
+
+    // Stands in for the outbox: the event and its projection commit together or not at all.
+    Event recordEvent(EventType type, Json payload, const EventProjection &project)
+    {
+        if (_failRecording) {
+            throw std::runtime_error("disco lleno");
+        }
+        _clock.advanceSeconds(1);
+        Event event = Event::create(identity, type, std::move(payload), ++_sequence, _clock, _ids);
+        if (project) {
+            project(event);
+        }
+        _recorded.push_back(event);
+        return event;
+    }
+
+    void addProduct(const QString &id, Json extra = Json::object())
+    {
+        Json payload = productPayload(id, QStringLiteral("code-") + id, QStringLiteral("Producto ") + id, 1000, 250);
+        payload.update(extra);
+        _catalog.applyProductEvent(_events.make(EventType::productSaved, std::move(payload), _clock.now()));
+    }
+
+    static Kit kit(const char *productId, std::vector<KitComponent> components)
+    {
+        return Kit{QString::fromUtf8(productId), std::move(components), true};
+    }
+
+    static KitComponent piece(const char *productId, double quantity)
+    {
+        return {QString::fromUtf8(productId), quantity};
+    }
+
+    QTemporaryDir _dir;
+    AppDatabase _database;
+    CatalogSqlite _catalog;
+    KitRepository _kits;
+    FakeClock _clock;
+    FakeRandom _random;
+    UlidGenerator _ids;
+    KitService _service;
+    TestEvents _events;
+    qint64 _sequence = 0;
+    bool _failRecording = false;
+    std::vector<Event> _recorded;
+};
+
+TEST_F(KitServiceTest, savingChecksTheKitsRulesInOrderAndRecordsNothingOnFailure)
+{
+    addProduct(QStringLiteral("off"), Json{{"active", false}});
+    _service.save(kit("J", {piece("C", 1)}));
+    struct Row
+    {
+        const char *name;
+        Kit kit;
+        const char *message;
+    };
+    const Row rows[] = {
+        {"kit product missing", kit("nadie", {}), "Primero da de alta el producto que se va a vender como kit."},
+        {"kit product inactive", kit("off", {piece("A", 1)}),
+         "Primero da de alta el producto que se va a vender como kit."},
+        {"no components", kit("K", {}), "El kit necesita al menos un producto."},
+        {"itself", kit("K", {piece("K", 1)}), "Un kit no puede llevarse a sí mismo."},
+        {"twice", kit("K", {piece("A", 1), piece("A", 2)}), "Un producto aparece dos veces en el kit."},
+        {"zero quantity", kit("K", {piece("A", 0)}), "Cada producto del kit lleva una cantidad mayor que cero."},
+        {"missing component", kit("K", {piece("nadie", 1)}), "Uno de los productos del kit ya no existe."},
+        {"inactive component", kit("K", {piece("off", 1)}), "Uno de los productos del kit ya no existe."},
+        {"component is a kit", kit("K", {piece("J", 1)}), "Un kit no puede llevar otro kit."},
+        {"kit product is inside another kit", kit("C", {piece("A", 1)}),
+         "Este producto ya es parte de otro kit; un kit no puede llevar otro kit."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            _service.save(row.kit);
+            ADD_FAILURE() << "expected KitException";
+        } catch (const KitException &error) {
+            EXPECT_EQ(error.userMessage(), QString::fromUtf8(row.message));
+        }
+    }
+    EXPECT_EQ(_recorded.size(), 1U);
+
+    // Once J is removed, C is free to become a kit.
+    _service.remove(QStringLiteral("J"));
+    EXPECT_NO_THROW(_service.save(kit("C", {piece("A", 1)})));
+}
+
+TEST_F(KitServiceTest, savingAgainReplacesTheComponentsAndTheirOrder)
+{
+    const Kit first = _service.save(kit("K", {piece("A", 3), piece("B", 1)}));
+    EXPECT_EQ(_kits.kitOf(QStringLiteral("K")), first);
+    EXPECT_EQ(dumpJson(_recorded.back().payload()),
+              R"({"productId":"K","components":[{"productId":"A","quantity":3.0},{"productId":"B","quantity":1.0}],"active":true})");
+
+    _service.save(kit("K", {piece("C", 2), piece("A", 1)}));
+    EXPECT_EQ(_kits.kitOf(QStringLiteral("K")), kit("K", {piece("C", 2), piece("A", 1)}));
+    EXPECT_EQ(_kits.kitsUsing(QStringLiteral("B")), QStringList());
+    EXPECT_EQ(_kits.kitsUsing(QStringLiteral("A")), QStringList{"K"});
+    EXPECT_EQ(_service.cost(*_kits.kitOf(QStringLiteral("K"))), 750);
+}
+
+TEST_F(KitServiceTest, aRemovedKitIsGoneButItsProductStays)
+{
+    _service.save(kit("K", {piece("A", 3)}));
+    _service.save(kit("J", {piece("B", 1)}));
+    _service.remove(QStringLiteral("K"));
+    EXPECT_EQ(_kits.kitOf(QStringLiteral("K")), std::nullopt);
+    EXPECT_FALSE(_kits.isKit(QStringLiteral("K")));
+    ASSERT_EQ(_kits.list().size(), 1U);
+    EXPECT_EQ(_kits.list().front().productId, QStringLiteral("J"));
+    EXPECT_TRUE(_catalog.findById(QStringLiteral("K")).has_value());
+    EXPECT_EQ(dumpJson(_recorded.back().payload()), R"({"productId":"K","components":[],"active":false})");
+}
+
+TEST_F(KitServiceTest, aFailedRecordingAppliesNothing)
+{
+    _failRecording = true;
+    EXPECT_THROW(_service.save(kit("K", {piece("A", 3)})), std::runtime_error);
+    EXPECT_EQ(_kits.kitOf(QStringLiteral("K")), std::nullopt);
+}
+
+TEST_F(KitServiceTest, pulledKitsFollowTheLaterWriterAndTheServerWinsATie)
+{
+    _service.save(kit("K", {piece("A", 3)}));
+    const Timestamp stored = _recorded.back().occurredAt();
+    struct Row
+    {
+        const char *name;
+        Timestamp at;
+        const char *source;
+        double quantity;
+    };
+    const Row rows[] = {
+        {"older", stored.plusSeconds(-1), "cloud", 3},
+        {"same instant from a register", stored, "register", 3},
+        {"same instant from the server", stored, "cloud", 4},
+        {"newer", stored.plusSeconds(5), "register", 5},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        _kits.applyKitEvent(_events.make(EventType::kitSaved, kit("K", {piece("A", row.quantity)}).toPayload(), row.at,
+                                         QString::fromUtf8(row.source)));
+        EXPECT_EQ(_kits.kitOf(QStringLiteral("K"))->components.front().quantity, row.quantity);
+    }
+}
+
+TEST_F(KitServiceTest, aMalformedKitEventLeavesTheKitAsItWas)
+{
+    _service.save(kit("K", {piece("A", 3), piece("B", 1)}));
+    const Timestamp later = _clock.now().plusSeconds(60);
+    struct Row
+    {
+        const char *name;
+        Json payload;
+    };
+    const Row rows[] = {
+        {"no product id", Json{{"components", Json::array()}}},
+        {"component without quantity", Json{{"productId", "K"}, {"components", Json::array({Json{{"productId", "A"}}})}}},
+        {"repeated component", Kit{QStringLiteral("K"), {piece("C", 1), piece("C", 2)}, true}.toPayload()},
+        {"zero quantity", Kit{QStringLiteral("K"), {piece("C", 0)}, true}.toPayload()},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_ANY_THROW(_kits.applyKitEvent(_events.make(EventType::kitSaved, row.payload, later)));
+        EXPECT_EQ(_kits.kitOf(QStringLiteral("K")), kit("K", {piece("A", 3), piece("B", 1)}));
+    }
+}
+
+TEST_F(KitServiceTest, aSaleDeductsKitsAsTheirComponents)
+{
+    SQLite::Database &db = _database.connection();
+    StockSqlite stock(db, _clock, _ids);
+    stock.migrate();
+    _service.save(kit("K", {piece("A", 3), piece("B", 1), piece("C", 2)}));
+    db.exec("DELETE FROM products WHERE id = 'C'");
+    Cart cart;
+    cart.add(*_catalog.findById(QStringLiteral("K")), 2);
+    cart.add(*_catalog.findById(QStringLiteral("B")), 1);
+
+    _service.deductSale(stock, cart, QStringLiteral("Ana"), QStringLiteral("A1-000003"));
+
+    EXPECT_EQ(stock.quantity(QStringLiteral("K")), 0);
+    EXPECT_EQ(stock.quantity(QStringLiteral("A")), -6);
+    EXPECT_EQ(stock.quantity(QStringLiteral("B")), -3);
+    SQLite::Statement movements(db, "SELECT COUNT(*) FROM stock_movements WHERE reference = 'A1-000003'"
+                                    " AND user_name = 'Ana' AND type = 'sale'");
+    movements.executeStep();
+    EXPECT_EQ(movements.getColumn(0).getInt(), 3);
+}
+
+} // namespace

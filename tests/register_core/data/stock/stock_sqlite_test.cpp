@@ -1,0 +1,239 @@
+#include "stock_fixture.h"
+
+#include "domain/cart.h"
+#include "domain/errors.h"
+
+namespace {
+
+using StockMovements = StockTest;
+
+TEST_F(StockMovements, recordingResolvesTheSignOfEachType)
+{
+    struct Row
+    {
+        InventoryMovementType type;
+        double quantity;
+        double storedQuantity;
+        double delta;
+    };
+    const Row rows[] = {
+        {InventoryMovementType::inbound, -3, 3, 3},     {InventoryMovementType::outbound, -3, 3, -3},
+        {InventoryMovementType::shrinkage, 3, 3, -3},   {InventoryMovementType::adjustment, -3, -3, -3},
+        {InventoryMovementType::adjustment, 2, 2, 2},   {InventoryMovementType::sale, 3, 3, -3},
+        {InventoryMovementType::refund, -3, 3, 3},      {InventoryMovementType::transfer, 3, 3, -3},
+    };
+    addProduct(QStringLiteral("p"));
+    double onHand = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(inventoryMovementTypeKey(row.type).toStdString() + " " + std::to_string(row.quantity));
+        _clock.advanceSeconds(1);
+        const InventoryMovement movement = _stock.record(QStringLiteral("p"), row.type, row.quantity);
+        onHand += row.delta;
+        EXPECT_EQ(movement.quantity, row.storedQuantity);
+        EXPECT_EQ(movement.delta, row.delta);
+        EXPECT_EQ(movement.balance, onHand);
+        EXPECT_EQ(_stock.quantity(QStringLiteral("p")), onHand);
+        const InventoryMovement stored = _stock.kardex(QStringLiteral("p")).front();
+        EXPECT_EQ(stored.quantity, row.storedQuantity);
+        EXPECT_EQ(stored.delta, row.delta);
+        EXPECT_EQ(stored.type, row.type);
+    }
+}
+
+TEST_F(StockMovements, aMovementThatMovesNothingIsRefusedForEveryType)
+{
+    addProduct(QStringLiteral("p"));
+    for (const InventoryMovementType type :
+         {InventoryMovementType::inbound, InventoryMovementType::outbound, InventoryMovementType::shrinkage,
+          InventoryMovementType::adjustment, InventoryMovementType::sale, InventoryMovementType::refund,
+          InventoryMovementType::transfer}) {
+        for (const double quantity : {0.0, -0.0, std::nan("")}) {
+            SCOPED_TRACE(inventoryMovementTypeKey(type).toStdString());
+            try {
+                _stock.record(QStringLiteral("p"), type, quantity);
+                ADD_FAILURE() << "expected ArgumentError";
+            } catch (const ArgumentError &error) {
+                EXPECT_EQ(error.userMessage(), QStringLiteral("Un movimiento de inventario mueve algo"));
+                EXPECT_EQ(error.argumentName(), QStringLiteral("quantity"));
+            }
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock"), 0);
+}
+
+TEST_F(StockMovements, aMovementOfAnUnknownProductFailsWithoutLeavingAnything)
+{
+    EXPECT_THROW(_stock.record(QStringLiteral("nadie"), InventoryMovementType::inbound, 5), SQLite::Exception);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements"), 0);
+}
+
+TEST_F(StockMovements, recordKeepsWhoWhyAndWhenAndReturnsLotDetails)
+{
+    addProduct(QStringLiteral("p"));
+    const Timestamp when = Timestamp::parseIso(QStringLiteral("2025-02-01T10:00:00.000Z"));
+    const InventoryMovement movement =
+        _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 12,
+                      {when, QStringLiteral("Ana"), QDate(2025, 6, 1), QStringLiteral("  L-7 "),
+                       InventoryReason::purchase, 950});
+    EXPECT_EQ(movement.reference, QStringLiteral("purchase"));
+    EXPECT_EQ(movement.userName, QStringLiteral("Ana"));
+    EXPECT_EQ(movement.occurredAt, when);
+    EXPECT_EQ(movement.lot, QStringLiteral("L-7"));
+    EXPECT_EQ(movement.expiresAt, QDate(2025, 6, 1));
+    EXPECT_EQ(movement.unitCost, 950);
+
+    InventoryMovement readBack = _stock.kardex(QStringLiteral("p")).front();
+    EXPECT_EQ(readBack.expiresAt, std::nullopt);
+    EXPECT_EQ(readBack.lot, std::nullopt);
+    readBack.expiresAt = movement.expiresAt;
+    readBack.lot = movement.lot;
+    EXPECT_EQ(readBack, movement);
+    EXPECT_EQ(inventoryReasonFromKey(readBack.reference), InventoryReason::purchase);
+}
+
+TEST_F(StockMovements, lotsOpenOnlyForStockArrivingWithAnExpiryOrALotCode)
+{
+    addProduct(QStringLiteral("p"));
+    _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 4, {.expiresAt = QDate(2025, 6, 1)});
+    _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 4, {.lotCode = QStringLiteral("   ")});
+    _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 4, {.lotCode = QStringLiteral("A1")});
+    _stock.record(QStringLiteral("p"), InventoryMovementType::adjustment, -1, {.lotCode = QStringLiteral("B2")});
+    EXPECT_EQ(table("SELECT lot_code, expires_at, quantity_in, remaining FROM stock_lots ORDER BY expires_at IS NULL"),
+              (std::vector<std::vector<std::string>>{{"NULL", "2025-06-01", "4.0", "3.0"}, {"A1", "NULL", "4.0", "4.0"}}));
+}
+
+TEST_F(StockMovements, theBalanceIsTheStockAfterTheMovementEvenBelowZero)
+{
+    addProduct(QStringLiteral("p"));
+    _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 2);
+    const InventoryMovement movement = _stock.record(QStringLiteral("p"), InventoryMovementType::outbound, 5);
+    EXPECT_EQ(movement.balance, -3);
+    EXPECT_EQ(_stock.quantity(QStringLiteral("p")), -3);
+}
+
+TEST_F(StockMovements, aSaleDeductsEachLineAtTheProductsCost)
+{
+    addProduct(QStringLiteral("queso"), 12000, Json{{"unit", "kg"}});
+    addProduct(QStringLiteral("pan"), 300);
+    Cart cart;
+    cart.add(*_catalog.findById(QStringLiteral("queso")), 1.5);
+    cart.add(*_catalog.findById(QStringLiteral("pan")), 2);
+    _stock.deductSale(cart, std::nullopt, QStringLiteral("A1-000007"), QStringLiteral("Ana"));
+    EXPECT_EQ(table("SELECT product_id, type, quantity, delta, unit_cost, reference, user_name, occurred_at"
+                   " FROM stock_movements ORDER BY product_id"),
+              (std::vector<std::vector<std::string>>{
+                  {"pan", "sale", "2.0", "-2.0", "300", "A1-000007", "Ana", "2025-03-07T18:04:05.120Z"},
+                  {"queso", "sale", "1.5", "-1.5", "12000", "A1-000007", "Ana", "2025-03-07T18:04:05.120Z"}}));
+}
+
+TEST_F(StockMovements, theKardexShowsTheNewestFiveNewestIdFirstAtTheSameInstant)
+{
+    addProduct(QStringLiteral("p"));
+    QStringList ids;
+    for (int index = 0; index < 7; ++index) {
+        if (index != 6) {
+            _clock.advanceSeconds(60); // the last two share an instant
+        }
+        ids.prepend(_stock.record(QStringLiteral("p"), InventoryMovementType::inbound, index + 1).id);
+    }
+    if (ids[0] < ids[1]) {
+        ids.swapItemsAt(0, 1);
+    }
+    QStringList kardex;
+    for (const InventoryMovement &movement : _stock.kardex(QStringLiteral("p"))) {
+        kardex.append(movement.id);
+    }
+    EXPECT_EQ(kardex, ids.mid(0, 5));
+}
+
+TEST_F(StockMovements, anUnknownStoredTypeIsAStateErrorInTheKardex)
+{
+    addProduct(QStringLiteral("p"));
+    _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 1);
+    db().exec("UPDATE stock_movements SET type = 'robo'");
+    EXPECT_THROW(_stock.kardex(QStringLiteral("p")), StateError);
+    EXPECT_THROW(inventoryMovementTypeFromKey(QStringLiteral("In")), StateError);
+}
+
+TEST_F(StockMovements, runningOutWeighsStockAgainstTheMinimumAndTwoWeeksOfSales)
+{
+    struct Row
+    {
+        const char *name;
+        double onHand;
+        double minStock;
+        bool runningOut;
+    };
+    const Row rows[] = {
+        {"5 days of cover", 10, 0, true},
+        {"exactly 7 days of cover", 14, 0, true},
+        {"10 days of cover", 20, 0, false},
+        {"10 days of cover but at the minimum", 20, 20, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        db().exec("DELETE FROM stock_movements; DELETE FROM stock; DELETE FROM products");
+        addProduct(QStringLiteral("p"), 600, Json{{"minStock", row.minStock}});
+        _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, row.onHand + 28,
+                      {.at = _clock.now().plusDays(-20)});
+        // 28 units sold over the last 14 days: 2 a day; a sale older than that does not count.
+        _stock.record(QStringLiteral("p"), InventoryMovementType::sale, 28, {.at = _clock.now().plusDays(-3)});
+        _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 9, {.at = _clock.now().plusDays(-16)});
+        _stock.record(QStringLiteral("p"), InventoryMovementType::sale, 9, {.at = _clock.now().plusDays(-15)});
+        const std::vector<RunningOutItem> items = _stock.runningOut();
+        if (row.runningOut) {
+            ASSERT_EQ(items.size(), 1U);
+            EXPECT_EQ(items[0], (RunningOutItem{QStringLiteral("p"), row.onHand, row.minStock, 2}));
+        } else {
+            EXPECT_TRUE(items.empty());
+        }
+        EXPECT_EQ(_stock.dailyRates().value(QStringLiteral("p")), 2);
+    }
+}
+
+TEST_F(StockMovements, runningOutPutsTheShortestCoverFirst)
+{
+    addProduct(QStringLiteral("agotado"), 600, Json{{"minStock", 1.0}});
+    addProduct(QStringLiteral("lento"), 600, Json{{"minStock", 50.0}});
+    addProduct(QStringLiteral("rapido"));
+    addProduct(QStringLiteral("sin-fila"), 600, Json{{"minStock", 3.0}});
+    _stock.adjust(QStringLiteral("agotado"), -2);
+    _stock.adjust(QStringLiteral("lento"), 40);
+    _stock.record(QStringLiteral("rapido"), InventoryMovementType::inbound, 34, {.at = _clock.now().plusDays(-5)});
+    _stock.record(QStringLiteral("rapido"), InventoryMovementType::sale, 28, {.at = _clock.now().plusDays(-1)});
+    QStringList order;
+    for (const RunningOutItem &item : _stock.runningOut()) {
+        order.append(item.productId);
+    }
+    // No stock row never qualifies; no sales means endless cover.
+    EXPECT_EQ(order, (QStringList{"agotado", "rapido", "lento"}));
+}
+
+TEST_F(StockMovements, thePayloadCarriesOptionalKeysOnlyWhenSet)
+{
+    InventoryMovement movement;
+    movement.productId = QStringLiteral("p");
+    movement.type = InventoryMovementType::adjustment;
+    movement.quantity = -3;
+    EXPECT_EQ(dumpJson(StockSqlite::payloadFor(movement)), R"({"productId":"p","type":"adjustment","quantity":-3.0})");
+
+    movement.type = InventoryMovementType::inbound;
+    movement.quantity = 12;
+    movement.unitCost = 950;
+    movement.reference = QStringLiteral("purchase");
+    movement.expiresAt = QDate(987, 3, 5);
+    movement.lot = QStringLiteral("L-7");
+    EXPECT_EQ(dumpJson(StockSqlite::payloadFor(movement)),
+              R"({"productId":"p","type":"in","quantity":12.0,"unitCost":950,"reference":"purchase",)"
+              R"("expiresAt":"0987-03-05","lot":"L-7"})");
+}
+
+TEST_F(StockMovements, theMinimumIsZeroForAnUnknownProduct)
+{
+    addProduct(QStringLiteral("p"), 600, Json{{"minStock", 4.5}});
+    EXPECT_EQ(_stock.minimumFor(QStringLiteral("p")), 4.5);
+    EXPECT_EQ(_stock.minimumFor(QStringLiteral("nadie")), 0);
+}
+
+} // namespace
