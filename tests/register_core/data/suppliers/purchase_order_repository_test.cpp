@@ -2,7 +2,7 @@
 #include "domain/errors.h"
 #include "purchasing_fixture.h"
 
-#include <qcoro/qcorotask.h>
+#include "support/wait_for_task.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ protected:
     PurchaseOrder send(const PurchaseOrder &value, PurchaseOrderChannel channel,
                        std::optional<QString> recipient = std::nullopt, PurchaseOrderSender *sender = nullptr)
     {
-        return QCoro::waitFor(orders.send(value, sender, std::move(recipient), channel));
+        return waitForTask(orders.send(value, sender, std::move(recipient), channel));
     }
 
     FakeSender sender;

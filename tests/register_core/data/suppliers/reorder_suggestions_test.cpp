@@ -2,7 +2,7 @@
 #include "data/sql_values.h"
 #include "purchasing_fixture.h"
 
-#include <qcoro/qcorotask.h>
+#include "support/wait_for_task.h"
 
 namespace {
 
@@ -56,7 +56,7 @@ TEST_F(Reorder, aWeekOfSalesAndTheMinimumLessWhatIsOnHandAndOnItsWay)
     const PurchaseOrder draft = orders.create(QStringLiteral("s1"), {line("p1", 5, 1000)});
     EXPECT_EQ(quantityFor("p1"), 20);
 
-    QCoro::waitFor(orders.send(draft, nullptr, std::nullopt, PurchaseOrderChannel::printed));
+    waitForTask(orders.send(draft, nullptr, std::nullopt, PurchaseOrderChannel::printed));
     EXPECT_EQ(quantityFor("p1"), 15);
 
     deliver("s1", {line("p1", 5, 1000)}, draft.id);

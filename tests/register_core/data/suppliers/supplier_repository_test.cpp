@@ -109,6 +109,8 @@ TEST_F(Suppliers, badAmountsAreRefusedBeforeAnythingIsRecorded)
 
 TEST_F(Suppliers, aCashDeliveryDuringAShiftTakesTheCashOutFirstThenBooksTheStock)
 {
+    product("p1", "Arroz", 0, 0);
+    product("p2", "Frijol", 0, 0);
     supplier("s1", "Díaz");
     const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 100000);
     DeliveryDraft draft(QStringLiteral("s1"), {line("p1", 3, 1000), line("p2", 2, 500)});
@@ -162,6 +164,8 @@ TEST_F(Suppliers, whatIsNotPaidInCashDuringAShiftLeavesTheDrawerAlone)
 
 TEST_F(Suppliers, aDeliveryThatFailsPartWayLeavesNothingBehind)
 {
+    product("p1", "Arroz", 0, 0);
+    product("p2", "Frijol", 0, 0);
     supplier("s1", "Díaz");
     const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 100000);
     const auto events = eventTypes().size();
