@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/user_error.h"
-#include "services/purchase_order_sender.h"
+#include "data/suppliers/purchase_order_sender.h"
 
 #include <QByteArray>
 #include <QString>
@@ -14,16 +14,6 @@
 class TimerFactory;
 class UrlLauncherPlugin;
 struct Credentials;
-
-// The server refused a purchase-order e-mail; the message is the server's, or its status.
-class PurchaseOrderSendError final : public UserError
-{
-public:
-    explicit PurchaseOrderSendError(const QString &message)
-        : UserError(message)
-    {
-    }
-};
 
 // Sends purchase orders by e-mail through the business's server, one connection per request.
 class HttpPurchaseOrderSender final : public PurchaseOrderSender

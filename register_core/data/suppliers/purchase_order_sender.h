@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/purchase_order.h"
+#include "domain/user_error.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -12,4 +13,14 @@ class PurchaseOrderSender
 public:
     virtual ~PurchaseOrderSender() = default;
     virtual QCoro::Task<> sendEmail(PurchaseOrder order, QString to) = 0;
+};
+
+// The server refused a purchase-order e-mail; the message is the server's, or its status.
+class PurchaseOrderSendError final : public UserError
+{
+public:
+    explicit PurchaseOrderSendError(const QString &message)
+        : UserError(message)
+    {
+    }
 };
