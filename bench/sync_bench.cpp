@@ -1,26 +1,8 @@
-#include "data/branches/branch_repository.h"
-#include "data/catalog/catalog_sqlite.h"
-#include "data/customers/customer_repository.h"
-#include "data/database/app_database.h"
-#include "data/events/event_store_sqlite.h"
-#include "data/identity/credentials_repository.h"
-#include "data/stock/stock_sqlite.h"
-#include "data/sync/pull_appliers.h"
-#include "data/sync/pull_synchronizer.h"
-#include "data/sync/sync_client_http.h"
-#include "data/sync/sync_queue.h"
-#include "data/sync/sync_timers.h"
-#include "domain/clock.h"
-#include "domain/random_source.h"
-#include "domain/ulid.h"
-#include "support/fake_sync_server.h"
+#include "support/sync_test_register.h"
 
 #include <QCoreApplication>
-#include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -36,59 +18,6 @@ QCoreApplication &application()
     static QCoreApplication app(argc, argv);
     return app;
 }
-
-Identity identityOf(const char *registerId)
-{
-    return Identity{QStringLiteral("org"), QStringLiteral("branch-1"), QString::fromLatin1(registerId),
-                    QStringLiteral("user"), QStringLiteral("A1")};
-}
-
-// One register's database with its outbox and the pull wired as the open register wires it.
-struct BenchRegister
-{
-    explicit BenchRegister(FakeSyncServer &server, const char *registerId)
-        : identity(identityOf(registerId))
-        , database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
-        , ids(clock, random)
-        , events(database, clock)
-        , client(SyncServerAddress::parse(server.base()), QStringLiteral("token-") + registerId, timers)
-        , queue(client, events, clock, ids)
-        , credentials(database.connection())
-        , catalog(database.connection())
-        , stock(database.connection(), clock, ids)
-        , customers(database)
-        , branches(database.connection())
-        , pull(client, database, credentials, clock)
-    {
-        server.addToken(std::string("token-") + registerId, registerId);
-        stock.migrate();
-        customers.migrate();
-        credentials.save(Credentials{QStringLiteral("token-") + registerId, identity, QStringLiteral("0")});
-        routeCustomerEvents(routes, customers);
-        pull.setCatalog(&catalog);
-        pull.addApplier(routes.applier());
-        pull.addApplier(stockPullApplier(stock, branches, identity.branchId, identity.registerId, {},
-                                         queue.recorderFor(identity)));
-    }
-
-    Identity identity;
-    QTemporaryDir dir;
-    SystemClock clock;
-    SecureRandomSource random;
-    QtSyncTimers timers;
-    AppDatabase database;
-    UlidGenerator ids;
-    EventStoreSqlite events;
-    SyncClientHttp client;
-    SyncQueue queue;
-    CredentialsRepository credentials;
-    CatalogSqlite catalog;
-    StockSqlite stock;
-    CustomerRepository customers;
-    BranchRepository branches;
-    PullEventRoutes routes;
-    PullSynchronizer pull;
-};
 
 Json productPayload(int n)
 {
@@ -109,7 +38,7 @@ void pushBacklog(benchmark::State &state)
     application();
     FakeSyncServer server;
     server.start();
-    BenchRegister shop(server, "register-a");
+    SyncTestRegister shop(server, QStringLiteral("register-a"), QStringLiteral("A1"), 1);
     for (auto _ : state) {
         state.PauseTiming();
         for (int n = 0; n < backlog; ++n) {
@@ -131,7 +60,7 @@ void pullAndApplyFromAnotherRegister(benchmark::State &state)
     FakeSyncServer server;
     server.start();
     {
-        BenchRegister other(server, "register-b");
+        SyncTestRegister other(server, QStringLiteral("register-b"), QStringLiteral("B1"), 2);
         for (int n = 0; n < productCount; ++n) {
             other.queue.record(EventType::productSaved, other.identity, productPayload(n));
         }
@@ -142,14 +71,11 @@ void pullAndApplyFromAnotherRegister(benchmark::State &state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto shop = std::make_unique<BenchRegister>(server, "register-a");
+        auto shop = std::make_unique<SyncTestRegister>(server, QStringLiteral("register-a"), QStringLiteral("A1"), 1);
         state.ResumeTiming();
         QCoro::waitFor(shop->pull.sync());
         state.PauseTiming();
-        SQLite::Statement sales(shop->database.connection(),
-                                "SELECT COUNT(*) FROM stock_movements WHERE type = 'sale'");
-        sales.executeStep();
-        if (sales.getColumn(0).getInt() != backlog || !shop->pull.lastFailures().empty()) {
+        if (shop->scalar("SELECT COUNT(*) FROM stock_movements WHERE type = 'sale'") != backlog || !shop->pull.lastFailures().empty()) {
             state.SkipWithError("the pulled sales were not applied once each");
         }
         shop.reset();

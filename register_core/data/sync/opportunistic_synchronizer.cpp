@@ -64,10 +64,7 @@ void OpportunisticSynchronizer::stop()
 QCoro::Task<SyncReport> OpportunisticSynchronizer::syncNow()
 {
     if (_running) {
-        SyncReport report;
-        report.outcome = SyncOutcome::alreadyRunning;
-        report.pending = _events.pendingCount();
-        co_return report;
+        co_return SyncReport::alreadyRunning(_events.pendingCount());
     }
     _running = true;
     QPointer<OpportunisticSynchronizer> alive(this);

@@ -65,7 +65,9 @@ SyncHttpExchange::SyncHttpExchange(QNetworkReply *reply, const SyncHttpLimits &l
             QMetaObject::invokeMethod(
                 _reply, [reply = _reply] { reply->abort(); }, Qt::QueuedConnection);
         }
-        _notifier->notify();
+        // The waiting coroutine learns of it after the timer's call, whether or not a reply is left.
+        QMetaObject::invokeMethod(
+            _notifier, [notifier = _notifier] { notifier->notify(); }, Qt::QueuedConnection);
     });
     _deadline->start(_limits.open);
     QObject::connect(_reply, &QNetworkReply::requestSent, _notifier, [this] {

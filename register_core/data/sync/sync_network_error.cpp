@@ -2,40 +2,34 @@
 
 namespace {
 
-QString messageFor(SyncNetworkError::Kind kind)
+struct KindText
 {
-    switch (kind) {
-    case SyncNetworkError::Kind::tls:
-        return QStringLiteral("No se pudo establecer una conexión segura con el servidor.");
-    case SyncNetworkError::Kind::protocol:
-        return QStringLiteral("El servidor contestó algo que no se entiende.");
-    case SyncNetworkError::Kind::timeout:
-        return QStringLiteral("El servidor tardó demasiado en contestar.");
-    case SyncNetworkError::Kind::connection:
-        break;
-    }
-    return QStringLiteral("No se pudo contactar al servidor.");
-}
+    SyncNetworkError::Kind kind;
+    const char *key;
+    const char *message;
+};
 
-QString kindKey(SyncNetworkError::Kind kind)
+const KindText kindTexts[] = {
+    {SyncNetworkError::Kind::connection, "connection", "No se pudo contactar al servidor."},
+    {SyncNetworkError::Kind::tls, "tls", "No se pudo establecer una conexión segura con el servidor."},
+    {SyncNetworkError::Kind::protocol, "protocol", "El servidor contestó algo que no se entiende."},
+    {SyncNetworkError::Kind::timeout, "timeout", "El servidor tardó demasiado en contestar."},
+};
+
+const KindText &textOf(SyncNetworkError::Kind kind)
 {
-    switch (kind) {
-    case SyncNetworkError::Kind::tls:
-        return QStringLiteral("tls");
-    case SyncNetworkError::Kind::protocol:
-        return QStringLiteral("protocol");
-    case SyncNetworkError::Kind::timeout:
-        return QStringLiteral("timeout");
-    case SyncNetworkError::Kind::connection:
-        break;
+    for (const KindText &text : kindTexts) {
+        if (text.kind == kind) {
+            return text;
+        }
     }
-    return QStringLiteral("connection");
+    return kindTexts[0];
 }
 
 } // namespace
 
 SyncNetworkError::SyncNetworkError(Kind kind, const QString &detail)
-    : UserError(messageFor(kind))
+    : UserError(QString::fromUtf8(textOf(kind).message))
     , _kind(kind)
     , _detail(detail)
 {
@@ -43,7 +37,7 @@ SyncNetworkError::SyncNetworkError(Kind kind, const QString &detail)
 
 QString SyncNetworkError::toText() const
 {
-    QString text = QStringLiteral("SyncNetworkError(%1)").arg(kindKey(_kind));
+    QString text = QStringLiteral("SyncNetworkError(%1)").arg(QString::fromLatin1(textOf(_kind).key));
     if (!_detail.isEmpty()) {
         text += QStringLiteral(": ") + _detail;
     }

@@ -1,6 +1,6 @@
 #include "data/sync/opportunistic_synchronizer.h"
 
-#include "sync_test_register.h"
+#include "support/sync_test_register.h"
 
 #include <QTest>
 

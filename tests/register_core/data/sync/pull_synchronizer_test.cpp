@@ -4,7 +4,7 @@
 #include "data/sync/server_progress.h"
 #include "data/sync/sync_errors.h"
 #include "domain/errors.h"
-#include "sync_test_register.h"
+#include "support/sync_test_register.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "data/sync/sync_network_error.h"
-#include "sync_test_register.h"
+#include "support/sync_test_register.h"
 
 #include <QTest>
 
