@@ -37,7 +37,10 @@ qint64 receiptSequence(const std::string &receiptNumber, std::string &prefix)
 
 } // namespace
 
-FakeSyncServer::FakeSyncServer() = default;
+FakeSyncServer::FakeSyncServer()
+{
+    start();
+}
 
 FakeSyncServer::~FakeSyncServer()
 {
@@ -46,6 +49,9 @@ FakeSyncServer::~FakeSyncServer()
 
 void FakeSyncServer::start()
 {
+    if (_server) {
+        return;
+    }
     {
         std::lock_guard lock(_mutex);
         _stopping = false;
@@ -61,7 +67,6 @@ void FakeSyncServer::start()
         _server->bind_to_port("127.0.0.1", _port);
     }
     _thread = std::thread([server = _server.get()] { server->listen_after_bind(); });
-    _server->wait_until_ready();
 }
 
 void FakeSyncServer::stop()

@@ -34,6 +34,7 @@ public:
     FakeSyncServer(const FakeSyncServer &) = delete;
     FakeSyncServer &operator=(const FakeSyncServer &) = delete;
 
+    // Listening from construction; starts again after a stop, on the same port.
     void start();
     // Ends every connection; held requests are dropped without an answer.
     void stop();

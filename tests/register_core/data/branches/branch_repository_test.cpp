@@ -2,6 +2,7 @@
 
 #include "data/branches/branches_client_http.h"
 #include "data/sync/sync_errors.h"
+#include "support/await_task.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_sync_timers.h"
 #include "support/test_register_database.h"
@@ -34,7 +35,7 @@ TEST_F(BranchRepositoryTest, refreshStoresTheServersListInItsOrder)
     _server.setBranches(Json::array({Json{{"id", "b3"}, {"name", "Centro"}, {"receiptPrefix", "C"}, {"isMine", true}},
                                      Json{{"id", "b1"}, {"name", "Norte"}, {"receiptPrefix", "N"}, {"isDefault", true}},
                                      Json{{"id", "b2"}, {"name", "Sur"}, {"receiptPrefix", "S"}, {"isMine", true}}}));
-    const std::vector<Branch> fetched = QCoro::waitFor(_fetching.refresh());
+    const std::vector<Branch> fetched = awaitTask(_fetching.refresh());
     ASSERT_EQ(fetched.size(), 3U);
     EXPECT_EQ(_fetching.all(), fetched);
     EXPECT_EQ(_db.scalar("SELECT position FROM branches WHERE id = 'b2'"), 2);
@@ -43,7 +44,7 @@ TEST_F(BranchRepositoryTest, refreshStoresTheServersListInItsOrder)
     EXPECT_EQ(fetched[1].toText(), QStringLiteral("Norte (N)"));
 
     BranchRepository offline(_db.db());
-    EXPECT_EQ(QCoro::waitFor(offline.refresh()), fetched);
+    EXPECT_EQ(awaitTask(offline.refresh()), fetched);
 }
 
 TEST_F(BranchRepositoryTest, aRefusedFetchLeavesTheStoredCount)
@@ -52,11 +53,11 @@ TEST_F(BranchRepositoryTest, aRefusedFetchLeavesTheStoredCount)
     _fetching.saveActiveRegisters(4);
     EXPECT_EQ(_db.scalar("SELECT COUNT(*) FROM branch_peers"), 1);
     _server.failWith(FakeSyncServer::Stage::any, 401, "{\"error\": \"llave vencida\"}");
-    EXPECT_THROW(QCoro::waitFor(_fetching.refreshActiveRegisters()), AuthenticationError);
+    EXPECT_THROW(awaitTask(_fetching.refreshActiveRegisters()), AuthenticationError);
     EXPECT_EQ(_fetching.activeRegistersInMyBranch(), 4);
 
     _server.setActiveRegisters(3);
-    EXPECT_EQ(QCoro::waitFor(_fetching.refreshActiveRegisters()), 3);
+    EXPECT_EQ(awaitTask(_fetching.refreshActiveRegisters()), 3);
     EXPECT_EQ(_fetching.activeRegistersInMyBranch(), 3);
 }
 

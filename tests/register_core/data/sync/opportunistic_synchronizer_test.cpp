@@ -1,5 +1,6 @@
 #include "data/sync/opportunistic_synchronizer.h"
 
+#include "support/await_task.h"
 #include "support/sync_test_register.h"
 
 #include <QTest>
@@ -61,12 +62,12 @@ TEST_F(OpportunisticSynchronizerTest, aCycleReportsWhatItPushedAndASecondCallDur
     QCoro::Task<SyncReport> cycle = _scheduler.syncNow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
 
-    const SyncReport busy = QCoro::waitFor(_scheduler.syncNow());
+    const SyncReport busy = awaitTask(_scheduler.syncNow());
     EXPECT_EQ(busy.outcome, SyncOutcome::alreadyRunning);
     EXPECT_EQ(busy.pending, 1);
 
     _server.release();
-    const SyncReport report = QCoro::waitFor(std::move(cycle));
+    const SyncReport report = awaitTask(std::move(cycle));
     EXPECT_EQ(report.outcome, SyncOutcome::uploaded);
     EXPECT_EQ(report.uploaded, 1);
     EXPECT_EQ(report.pending, 0);

@@ -2,6 +2,7 @@
 
 #include "data/sync/sse_parser.h"
 #include "data/sync/sync_connectivity.h"
+#include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/fake_sync_server.h"
@@ -68,7 +69,7 @@ protected:
     ~SyncStreamClientTest() override
     {
         if (_client) {
-            QCoro::waitFor(_client->stop());
+            awaitTask(_client->stop());
         }
     }
 
@@ -156,10 +157,10 @@ TEST_F(SyncStreamClientTest, stopEndsTheLoopAndStartTwiceRunsOne)
     _client->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _connections == 1; }));
     EXPECT_EQ(_server.openStreams(), 1);
-    QCoro::waitFor(_client->stop());
+    awaitTask(_client->stop());
     EXPECT_FALSE(_client->isRunning());
     EXPECT_FALSE(_client->isConnected());
-    QCoro::waitFor(_client->stop());
+    awaitTask(_client->stop());
 }
 
 } // namespace

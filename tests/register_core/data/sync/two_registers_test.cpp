@@ -1,4 +1,5 @@
 #include "data/sync/sync_network_error.h"
+#include "support/await_task.h"
 #include "support/sync_test_register.h"
 
 #include <QTest>
@@ -19,8 +20,8 @@ protected:
     void stockTheShelf()
     {
         _a.recordProduct(QStringLiteral("p-1"), QStringLiteral("750"));
-        ASSERT_TRUE(QCoro::waitFor(_a.queue.sync()));
-        QCoro::waitFor(_b.pull.sync());
+        ASSERT_TRUE(awaitTask(_a.queue.sync()));
+        awaitTask(_b.pull.sync());
         ASSERT_TRUE(_b.catalog.findById(QStringLiteral("p-1")).has_value());
         _b.stock.adjust(QStringLiteral("p-1"), 10);
     }
@@ -34,18 +35,18 @@ TEST_F(TwoRegistersTest, aSaleOnOneRegisterLeavesTheOthersStockExactlyOnce)
 {
     stockTheShelf();
     _a.recordSale(QStringLiteral("p-1"), 3, QStringLiteral("A1-000001"));
-    ASSERT_TRUE(QCoro::waitFor(_a.queue.sync()));
+    ASSERT_TRUE(awaitTask(_a.queue.sync()));
 
-    QCoro::waitFor(_b.pull.sync());
-    QCoro::waitFor(_b.pull.sync());
+    awaitTask(_b.pull.sync());
+    awaitTask(_b.pull.sync());
     // A pass from the start again (a lost cursor) still applies nothing twice.
     _b.credentials.updateCursor(QStringLiteral("0"));
-    QCoro::waitFor(_b.pull.sync());
+    awaitTask(_b.pull.sync());
 
     EXPECT_DOUBLE_EQ(_b.stock.quantity(QStringLiteral("p-1")), 7);
     EXPECT_EQ(_b.scalar("SELECT COUNT(*) FROM stock_movements WHERE type = 'sale'"), 1);
     // Register A's own events come back in its pulls and change nothing there.
-    QCoro::waitFor(_a.pull.sync());
+    awaitTask(_a.pull.sync());
     EXPECT_EQ(_a.scalar("SELECT COUNT(*) FROM stock_movements WHERE type = 'sale'"), 0);
 }
 
@@ -60,16 +61,16 @@ TEST_F(TwoRegistersTest, theServerKilledDuringAPushLosesNothingAndStoresNothingT
     QCoro::Task<bool> pushing = _a.queue.sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
     _server.stop();
-    EXPECT_FALSE(QCoro::waitFor(std::move(pushing)));
+    EXPECT_FALSE(awaitTask(std::move(pushing)));
     EXPECT_EQ(_a.events.pendingCount(), 3);
 
     _server.start();
-    ASSERT_TRUE(QCoro::waitFor(_a.queue.sync()));
+    ASSERT_TRUE(awaitTask(_a.queue.sync()));
     EXPECT_EQ(_a.events.pendingCount(), 0);
     EXPECT_EQ(_a.queue.uploadedCount(), 3);
     EXPECT_EQ(_server.events().size(), 4U);
 
-    QCoro::waitFor(_b.pull.sync());
+    awaitTask(_b.pull.sync());
     EXPECT_DOUBLE_EQ(_b.stock.quantity(QStringLiteral("p-1")), 7);
 }
 
@@ -79,7 +80,7 @@ TEST_F(TwoRegistersTest, theServerKilledDuringAPullAppliesEveryEventOnce)
     for (int n = 1; n <= 5; ++n) {
         _a.recordSale(QStringLiteral("p-1"), 1, QStringLiteral("A1-00000%1").arg(n));
     }
-    ASSERT_TRUE(QCoro::waitFor(_a.queue.sync()));
+    ASSERT_TRUE(awaitTask(_a.queue.sync()));
     _server.setPageSize(2);
 
     // The first page arrives; the server dies while asked for the second.
@@ -92,11 +93,11 @@ TEST_F(TwoRegistersTest, theServerKilledDuringAPullAppliesEveryEventOnce)
     QCoro::Task<> pulling = _b.pull.sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
     _server.stop();
-    EXPECT_THROW(QCoro::waitFor(std::move(pulling)), SyncNetworkError);
+    EXPECT_THROW(awaitTask(std::move(pulling)), SyncNetworkError);
     EXPECT_EQ(_b.cursor(), QStringLiteral("3"));
 
     _server.start();
-    QCoro::waitFor(_b.pull.sync());
+    awaitTask(_b.pull.sync());
     EXPECT_EQ(_b.cursor(), QStringLiteral("6"));
     EXPECT_DOUBLE_EQ(_b.stock.quantity(QStringLiteral("p-1")), 5);
     EXPECT_EQ(_b.scalar("SELECT COUNT(*) FROM stock_movements WHERE type = 'sale'"), 5);
@@ -105,12 +106,12 @@ TEST_F(TwoRegistersTest, theServerKilledDuringAPullAppliesEveryEventOnce)
 TEST_F(TwoRegistersTest, theServersRecordOfThisRegisterContinuesItsNumbers)
 {
     _a.recordSale(QStringLiteral("p-1"), 1, QStringLiteral("A1-000120"));
-    ASSERT_TRUE(QCoro::waitFor(_a.queue.sync()));
+    ASSERT_TRUE(awaitTask(_a.queue.sync()));
     std::optional<Json> progress;
     PullHooks hooks;
     hooks.serverProgress = [&](const Json &object) { progress = object; };
     PullSynchronizer pull(_a.client, _a.database, _a.credentials, _a.clock, hooks);
-    QCoro::waitFor(pull.sync());
+    awaitTask(pull.sync());
     ASSERT_TRUE(progress.has_value());
     EXPECT_EQ((*progress)["receiptPrefix"], "A1");
     EXPECT_EQ((*progress)["lastReceiptSequence"], 120);
