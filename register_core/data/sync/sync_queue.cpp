@@ -207,10 +207,7 @@ void SyncQueue::startRerun()
 QCoro::Task<SyncReport> SyncQueue::syncWithReport()
 {
     if (_running) {
-        SyncReport report;
-        report.outcome = SyncOutcome::alreadyRunning;
-        report.pending = _store.pendingCount();
-        co_return report;
+        co_return SyncReport::alreadyRunning(_store.pendingCount());
     }
     QPointer<SyncQueue> alive(this);
     const RunOutcome outcome = co_await run();

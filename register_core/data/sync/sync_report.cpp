@@ -144,3 +144,11 @@ QString SyncReport::message() const
     }
     return text;
 }
+
+SyncReport SyncReport::alreadyRunning(qint64 pending)
+{
+    SyncReport report;
+    report.outcome = SyncOutcome::alreadyRunning;
+    report.pending = pending;
+    return report;
+}

@@ -26,5 +26,8 @@ struct SyncReport
     static SyncReport from(const std::vector<std::exception_ptr> &errors, qint64 pending, qint64 failed,
                            qint64 uploaded, qint64 stuck = 0);
 
+    // A run asked for while another one is in progress: it does nothing.
+    static SyncReport alreadyRunning(qint64 pending);
+
     QString message() const;
 };

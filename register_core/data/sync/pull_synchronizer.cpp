@@ -1,0 +1,272 @@
+#include "pull_synchronizer.h"
+
+#include "data/catalog/catalog_sqlite.h"
+#include "data/database/app_database.h"
+#include "data/database/scoped_savepoint.h"
+#include "data/identity/credentials_repository.h"
+#include "data/sync/pull_client.h"
+#include "data/sync/sync_contact_reporter.h"
+#include "domain/event.h"
+#include "domain/user_error.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
+#include <sqlite3.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(pullLog, "lumaro.sync.pull")
+
+QString errorText(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserError &user) {
+        return user.userMessage();
+    } catch (const std::exception &other) {
+        return QString::fromUtf8(other.what());
+    } catch (...) {
+        return QStringLiteral("error desconocido");
+    }
+}
+
+} // namespace
+
+bool isTransientDatabaseError(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SQLite::Exception &sqlite) {
+        switch (sqlite.getErrorCode() & 0xff) {
+        case SQLITE_BUSY:
+        case SQLITE_LOCKED:
+        case SQLITE_NOMEM:
+        case SQLITE_READONLY:
+        case SQLITE_INTERRUPT:
+        case SQLITE_IOERR:
+        case SQLITE_FULL:
+        case SQLITE_CANTOPEN:
+        case SQLITE_PROTOCOL:
+            return true;
+        default:
+            return false;
+        }
+    } catch (const std::bad_alloc &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+class PullSynchronizer::JoinAwaiter final
+{
+public:
+    explicit JoinAwaiter(PullSynchronizer &owner)
+        : _owner(&owner)
+    {
+    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) { _owner->_joiners.push_back(Joiner{waiting, &_error}); }
+    void await_resume() const
+    {
+        if (_error) {
+            std::rethrow_exception(_error);
+        }
+    }
+
+private:
+    PullSynchronizer *_owner;
+    std::exception_ptr _error;
+};
+
+PullSynchronizer::PullSynchronizer(PullClient &client, AppDatabase &database, CredentialsRepository &credentials,
+                                   const Clock &clock, PullHooks hooks, QObject *parent)
+    : QObject(parent)
+    , _client(client)
+    , _database(database)
+    , _credentials(credentials)
+    , _hooks(std::move(hooks))
+    , _failureStore(database.connection(), clock)
+{
+    _failureStore.migrate();
+}
+
+PullSynchronizer::~PullSynchronizer() = default;
+
+void PullSynchronizer::addApplier(PullApplier applier)
+{
+    _appliers.push_back(std::move(applier));
+}
+
+QCoro::Task<> PullSynchronizer::sync(bool quick)
+{
+    if (_running) {
+        _again = true;
+        if (!quick) {
+            _fullRequested = true;
+        }
+        co_await JoinAwaiter(*this);
+        co_return;
+    }
+    co_await runLoop(quick);
+}
+
+QCoro::Task<> PullSynchronizer::runLoop(bool quick)
+{
+    _running = true;
+    QPointer<PullSynchronizer> alive(this);
+    std::exception_ptr failure;
+    bool nextQuick = quick;
+    try {
+        do {
+            _again = false;
+            co_await pass(nextQuick);
+            if (!alive) {
+                co_return;
+            }
+            if (_contactReporter) {
+                _contactReporter->reportContact();
+            }
+            nextQuick = !_fullRequested;
+            _fullRequested = false;
+        } while (_again && !_closed);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive) {
+        co_return;
+    }
+    if (failure && _contactReporter) {
+        _contactReporter->reportFailure(failure);
+    }
+    finishRun(failure);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+}
+
+void PullSynchronizer::finishRun(const std::exception_ptr &error)
+{
+    _running = false;
+    _again = false;
+    _fullRequested = false;
+    for (const Joiner &joiner : std::exchange(_joiners, {})) {
+        *joiner.error = error;
+        joiner.handle.resume();
+    }
+}
+
+QCoro::Task<> PullSynchronizer::pass(bool quick)
+{
+    if (_closed || !_credentials.read()) {
+        co_return;
+    }
+    QPointer<PullSynchronizer> alive(this);
+    _failures.clear();
+    if (!quick && _hooks.beforeFull) {
+        try {
+            co_await _hooks.beforeFull();
+        } catch (const std::exception &error) {
+            qCWarning(pullLog) << "el paso previo a la sincronización falló:" << error.what();
+        }
+        if (!alive || _closed) {
+            co_return;
+        }
+    }
+    retryWaitingFailures();
+    std::optional<Credentials> credentials = _credentials.read();
+    if (!credentials) {
+        co_return;
+    }
+    QString cursor = credentials->pullCursor;
+    bool hasMore = true;
+    while (hasMore) {
+        const PullResult page = co_await _client.pull(cursor);
+        if (!alive || _closed) {
+            // The register is closing: a late page is never written to its database.
+            co_return;
+        }
+        applyPage(page);
+        if (page.registerProgress && _hooks.serverProgress) {
+            try {
+                _hooks.serverProgress(*page.registerProgress);
+            } catch (const std::exception &error) {
+                qCWarning(pullLog) << "progreso del servidor ignorado:" << error.what();
+            }
+        }
+        cursor = page.cursor;
+        hasMore = page.hasMore;
+    }
+    if (!_failures.empty()) {
+        emit failuresChanged();
+    }
+    const auto &after = quick ? _hooks.afterQuick : _hooks.afterFull;
+    if (after) {
+        after();
+    }
+}
+
+void PullSynchronizer::retryWaitingFailures()
+{
+    const std::vector<PullFailure> waiting = _failureStore.all();
+    if (waiting.empty()) {
+        return;
+    }
+    for (const PullFailure &failure : waiting) {
+        ScopedSavepoint retry(_database.connection(), "pull_retry");
+        if (applyOne(failure.event)) {
+            _failureStore.remove(failure.event);
+        }
+        retry.release();
+    }
+    emit failuresChanged();
+}
+
+void PullSynchronizer::applyPage(const PullResult &page)
+{
+    ScopedSavepoint whole(_database.connection(), "pull_page");
+    for (const Json &eventJson : page.events) {
+        applyOne(eventJson);
+    }
+    _credentials.updateCursor(page.cursor);
+    whole.release();
+}
+
+bool PullSynchronizer::applyOne(const Json &eventJson)
+{
+    ScopedSavepoint one(_database.connection(), "pull_event");
+    try {
+        const Event event = Event::fromJson(eventJson);
+        if (_catalog) {
+            if (event.type() == EventType::productSaved) {
+                _catalog->applyProductEvent(event);
+            } else if (event.type() == EventType::productBranchPrice) {
+                _catalog->applyBranchPriceEvent(event);
+            }
+        }
+        for (const PullApplier &applier : _appliers) {
+            applier(event);
+        }
+        one.release();
+        return true;
+    } catch (...) {
+        const std::exception_ptr error = std::current_exception();
+        try {
+            one.rollback();
+        } catch (...) {
+            // The database could not even undo the event: nothing can be trusted of this page.
+            std::rethrow_exception(error);
+        }
+        if (isTransientDatabaseError(error)) {
+            throw;
+        }
+        PullFailure failure{eventJson, errorText(error)};
+        qCWarning(pullLog).noquote() << "no se pudo aplicar:" << failure.text();
+        _failureStore.record(eventJson, failure.error);
+        _failures.push_back(std::move(failure));
+        return false;
+    }
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "data/sync/pull_failure_store.h"
+#include "domain/json.h"
+
+#include <QObject>
+#include <qcoro/qcorotask.h>
+
+#include <coroutine>
+#include <exception>
+#include <functional>
+#include <vector>
+
+class AppDatabase;
+class CatalogSqlite;
+class Clock;
+class CredentialsRepository;
+class Event;
+class PullClient;
+struct PullResult;
+class SyncContactReporter;
+
+// Applies one pulled event to this register's read models. Appliers are idempotent: an event may
+// reach them again after a failed pass.
+using PullApplier = std::function<void(const Event &)>;
+
+// What start-up runs around the passes; every member may be empty.
+struct PullHooks
+{
+    // Before a full pass; its failure is ignored.
+    std::function<QCoro::Task<>()> beforeFull;
+    std::function<void()> afterQuick;
+    std::function<void()> afterFull;
+    // Receives the server's record of this register's progress; its failure is ignored.
+    std::function<void(const Json &)> serverProgress;
+};
+
+// Brings the events of the organization's other registers into this one, page by page from the
+// stored cursor. Each page is applied and its cursor stored in one transaction: a page is either
+// handled whole or not at all, so an interrupted pass never skips nor repeats an event. An event
+// that fails to apply for a reason of its own is kept in `pull_failures` and retried by every
+// later pass; a failure of the database itself ends the pass with the cursor where it was.
+class PullSynchronizer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    PullSynchronizer(PullClient &client, AppDatabase &database, CredentialsRepository &credentials,
+                     const Clock &clock, PullHooks hooks = {}, QObject *parent = nullptr);
+    ~PullSynchronizer() override;
+
+    // Product events reach the catalogue before any applier sees them.
+    void setCatalog(CatalogSqlite *catalog) { _catalog = catalog; }
+    void setContactReporter(SyncContactReporter *reporter) { _contactReporter = reporter; }
+    // Appliers run in registration order; the list only grows.
+    void addApplier(PullApplier applier);
+
+    // Joins the run in progress, asking for one more pass (full when any request was full), or
+    // starts one. Fails with the error of a failed pass.
+    QCoro::Task<> sync(bool quick = false);
+    // A late reply after this is dropped, never applied.
+    void close() { _closed = true; }
+
+    bool isRunning() const { return _running; }
+    // The events of the last pass that are still not applied, as received, each with its error.
+    const std::vector<PullFailure> &lastFailures() const { return _failures; }
+    // Every pulled event waiting for another try.
+    std::vector<PullFailure> waitingFailures() const { return _failureStore.all(); }
+
+signals:
+    void failuresChanged();
+
+private:
+    struct Joiner
+    {
+        std::coroutine_handle<> handle;
+        std::exception_ptr *error;
+    };
+    class JoinAwaiter;
+
+    QCoro::Task<> runLoop(bool quick);
+    QCoro::Task<> pass(bool quick);
+    void retryWaitingFailures();
+    void applyPage(const PullResult &page);
+    // True when applied; a failure of its own is kept for a later pass; a database failure throws.
+    bool applyOne(const Json &eventJson);
+    void finishRun(const std::exception_ptr &error);
+
+    PullClient &_client;
+    AppDatabase &_database;
+    CredentialsRepository &_credentials;
+    PullHooks _hooks;
+    PullFailureStore _failureStore;
+    CatalogSqlite *_catalog = nullptr;
+    SyncContactReporter *_contactReporter = nullptr;
+    std::vector<PullApplier> _appliers;
+    std::vector<PullFailure> _failures;
+    std::vector<Joiner> _joiners;
+    bool _running = false;
+    bool _again = false;
+    bool _fullRequested = false;
+    bool _closed = false;
+};
+
+// A failure of the database itself (busy, locked, full, out of memory, input/output): worth
+// trying again later, never a reason to give an event up.
+bool isTransientDatabaseError(const std::exception_ptr &error);

@@ -1,0 +1,104 @@
+#include "sync_server_requests.h"
+
+#include "data/sync/sync_errors.h"
+#include "data/sync/sync_network_error.h"
+#include "domain/errors.h"
+
+#include <QLoggingCategory>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+
+namespace {
+
+Q_LOGGING_CATEGORY(syncHttpLog, "lumaro.sync.http")
+
+QString describe(const QByteArray &method, const QUrl &url)
+{
+    // Never the headers: they carry the token.
+    return QString::fromLatin1(method) + QLatin1Char(' ') + url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+}
+
+} // namespace
+
+SyncServerRequests::SyncServerRequests(SyncServerAddress address, QString token, SyncTimers &timers)
+    : _address(std::move(address))
+    , _token(std::move(token))
+    , _timers(timers)
+    , _network(std::make_unique<QNetworkAccessManager>())
+{
+    _network->setRedirectPolicy(QNetworkRequest::ManualRedirectPolicy);
+}
+
+SyncServerRequests::~SyncServerRequests() = default;
+
+std::unique_ptr<SyncHttpExchange> SyncServerRequests::send(const QByteArray &method, const QUrl &url,
+                                                           const SyncHeaders &headers,
+                                                           const std::optional<QByteArray> &body,
+                                                           const SyncHttpLimits &limits)
+{
+    Q_ASSERT_X(_address.isOwnOrigin(url), "SyncServerRequests", "the token goes only to the configured server");
+    QNetworkRequest request(url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    request.setRawHeader("authorization", QByteArrayLiteral("Bearer ") + _token.toUtf8());
+    for (const auto &[name, value] : headers) {
+        request.setRawHeader(name, value);
+    }
+    if (body) {
+        request.setRawHeader("content-type", "application/json; charset=utf-8");
+    }
+    qCDebug(syncHttpLog) << describe(method, url);
+    QNetworkReply *reply = method == "POST" ? _network->post(request, body.value_or(QByteArray()))
+                                            : _network->get(request);
+    return std::make_unique<SyncHttpExchange>(reply, limits, _timers);
+}
+
+std::unique_ptr<SyncHttpExchange> SyncServerRequests::open(const QString &path, const SyncHeaders &headers,
+                                                           const SyncHttpLimits &limits)
+{
+    return send("GET", _address.url(path), headers, std::nullopt, limits);
+}
+
+QCoro::Task<Json> SyncServerRequests::requestJson(QByteArray method, QString path, QByteArray encodedQuery,
+                                                  std::optional<QByteArray> body, SyncExtraHeaders extraHeaders)
+{
+    SyncHeaders headers;
+    if (extraHeaders) {
+        // A failing provider adds no headers; the request goes on without them.
+        try {
+            headers = extraHeaders();
+        } catch (const std::exception &error) {
+            qCWarning(syncHttpLog) << "encabezados extra no disponibles:" << error.what();
+            headers.clear();
+        }
+    }
+    const QUrl url = _address.url(path, encodedQuery);
+    std::unique_ptr<SyncHttpExchange> exchange =
+        send(method, url, headers, body, SyncHttpLimits{timeout, timeout, timeout});
+    const int status = co_await exchange->head();
+    const QByteArray reply = co_await exchange->readAll();
+    if (status == 401) {
+        throw AuthenticationError(errorMessage(reply));
+    }
+    if (status < 200 || status > 299) {
+        throw SyncServerError(status, errorMessage(reply));
+    }
+    Json json = parseJson(std::string_view(reply.constData(), static_cast<std::size_t>(reply.size())));
+    if (!json.is_object()) {
+        throw TypeError(QStringLiteral("respuesta"), QStringLiteral("La respuesta del servidor no es un objeto JSON."));
+    }
+    co_return json;
+}
+
+QString SyncServerRequests::errorMessage(const QByteArray &body)
+{
+    try {
+        const Json json = parseJson(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+        if (json.is_object() && json.contains("error") && json["error"].is_string()) {
+            return QString::fromStdString(json["error"].get<std::string>());
+        }
+    } catch (const std::exception &) {
+        // Not JSON: the body itself is the message.
+    }
+    return QString::fromUtf8(body);
+}

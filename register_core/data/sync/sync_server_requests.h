@@ -1,0 +1,58 @@
+#pragma once
+
+#include "data/sync/sync_http_exchange.h"
+#include "data/sync/sync_server_address.h"
+#include "domain/json.h"
+
+#include <QByteArray>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class QNetworkAccessManager;
+class SyncTimers;
+
+using SyncHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
+// Extra headers computed at each request; empty function: none.
+using SyncExtraHeaders = std::function<SyncHeaders()>;
+
+// The authenticated JSON requests of one server client: the bearer token goes only to the
+// configured server's origin, redirects are never followed, and every step is bounded.
+class SyncServerRequests final
+{
+public:
+    static constexpr std::chrono::milliseconds timeout{20000};
+
+    SyncServerRequests(SyncServerAddress address, QString token, SyncTimers &timers);
+    ~SyncServerRequests();
+    SyncServerRequests(const SyncServerRequests &) = delete;
+    SyncServerRequests &operator=(const SyncServerRequests &) = delete;
+
+    // A reply of 200 to 299 must be a JSON object, which is returned; 401 fails with
+    // AuthenticationError, any other status with SyncServerError, a broken exchange with
+    // SyncNetworkError.
+    QCoro::Task<Json> requestJson(QByteArray method, QString path, QByteArray encodedQuery,
+                                  std::optional<QByteArray> body, SyncExtraHeaders extraHeaders = {});
+    // Starts a request of the server's own origin with the token and the given headers.
+    std::unique_ptr<SyncHttpExchange> open(const QString &path, const SyncHeaders &headers,
+                                           const SyncHttpLimits &limits);
+
+    // The "error" text of a JSON object body, else the body itself.
+    static QString errorMessage(const QByteArray &body);
+
+    const SyncServerAddress &address() const { return _address; }
+
+private:
+    std::unique_ptr<SyncHttpExchange> send(const QByteArray &method, const QUrl &url, const SyncHeaders &headers,
+                                           const std::optional<QByteArray> &body, const SyncHttpLimits &limits);
+
+    SyncServerAddress _address;
+    QString _token;
+    SyncTimers &_timers;
+    std::unique_ptr<QNetworkAccessManager> _network;
+};

@@ -1,0 +1,235 @@
+#include "sync_stream_client.h"
+
+#include "data/sync/sse_parser.h"
+#include "data/sync/sync_connectivity.h"
+#include "data/sync/sync_network_error.h"
+#include "data/sync/sync_random.h"
+#include "data/sync/sync_timers.h"
+
+#include <QLoggingCategory>
+#include <QPointer>
+
+#include <array>
+
+namespace {
+
+Q_LOGGING_CATEGORY(streamLog, "lumaro.sync.stream")
+
+constexpr std::array<int, 6> backoffSeconds{1, 2, 4, 8, 16, 30};
+
+std::optional<qint64> wholeNumber(const QString &text)
+{
+    bool ok = false;
+    const qint64 value = text.toLongLong(&ok);
+    return ok ? std::optional<qint64>(value) : std::nullopt;
+}
+
+template<typename Callback, typename... Args>
+void callGuarded(const Callback &callback, Args &&...args)
+{
+    if (!callback) {
+        return;
+    }
+    try {
+        callback(std::forward<Args>(args)...);
+    } catch (const std::exception &error) {
+        qCWarning(streamLog) << "el aviso del servidor falló:" << error.what();
+    }
+}
+
+} // namespace
+
+class SyncStreamClient::Wait final
+{
+public:
+    explicit Wait(std::coroutine_handle<> &slot)
+        : _slot(&slot)
+    {
+    }
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> waiting) noexcept { *_slot = waiting; }
+    void await_resume() const noexcept {}
+
+private:
+    std::coroutine_handle<> *_slot;
+};
+
+SyncStreamClient::SyncStreamClient(SyncServerAddress address, QString token, SyncConnectivity &connectivity,
+                                   Callbacks callbacks, SyncTimers &timers, RandomSource &random, QObject *parent)
+    : QObject(parent)
+    , _requests(std::move(address), std::move(token), timers)
+    , _connectivity(connectivity)
+    , _callbacks(std::move(callbacks))
+    , _random(random)
+    , _delay(timers.create([this] { wake(); }))
+{
+}
+
+SyncStreamClient::~SyncStreamClient() = default;
+
+std::chrono::milliseconds SyncStreamClient::backoffStep(int attempts)
+{
+    const auto index = static_cast<std::size_t>(std::clamp(attempts, 0, static_cast<int>(backoffSeconds.size()) - 1));
+    return std::chrono::seconds(backoffSeconds.at(index));
+}
+
+bool SyncStreamClient::isNewer(const QString &announced, const std::optional<QString> &stored)
+{
+    if (!stored) {
+        return true;
+    }
+    const std::optional<qint64> announcedNumber = wholeNumber(announced);
+    const std::optional<qint64> storedNumber = wholeNumber(*stored);
+    // Cursors are compared as numbers only when both are numbers; anything else may be news.
+    return !(announcedNumber && storedNumber && *storedNumber >= *announcedNumber);
+}
+
+void SyncStreamClient::start()
+{
+    if (_running) {
+        return;
+    }
+    _running = true;
+    // Not awaited: the loop catches everything and ends only when stopped.
+    [[maybe_unused]] QCoro::Task<> running = loop();
+}
+
+QCoro::Task<> SyncStreamClient::stop()
+{
+    if (!_running && !_looping) {
+        co_return;
+    }
+    _running = false;
+    wake();
+    if (_exchange) {
+        _exchange->close();
+    }
+    if (_looping) {
+        co_await Wait(_stopping);
+    }
+}
+
+void SyncStreamClient::nudge()
+{
+    if (!_connected) {
+        wake();
+    }
+}
+
+void SyncStreamClient::wake()
+{
+    _delay->stop();
+    if (_waiting) {
+        std::exchange(_waiting, nullptr).resume();
+    }
+}
+
+void SyncStreamClient::setConnected(bool connected)
+{
+    _connected = connected;
+    _connectivity.setStreamConnected(connected);
+}
+
+QCoro::Task<> SyncStreamClient::loop()
+{
+    _looping = true;
+    QPointer<SyncStreamClient> alive(this);
+    while (_running) {
+        const qint64 half = backoffStep(_attempts).count() / 2;
+        std::chrono::milliseconds delay(half + randomUpTo(_random, half));
+        try {
+            const Outcome outcome = co_await connectOnce();
+            if (!alive) {
+                co_return;
+            }
+            if (outcome == Outcome::unavailable) {
+                delay = unavailableWait;
+            } else {
+                _attempts = 0;
+                const qint64 firstHalf = backoffStep(0).count() / 2;
+                delay = std::chrono::milliseconds(firstHalf + randomUpTo(_random, 500));
+            }
+        } catch (...) {
+            if (!alive) {
+                co_return;
+            }
+            if (_running && !_connectivity.hasRecentContact()) {
+                _connectivity.reportFailure(std::current_exception());
+            }
+        }
+        _exchange.reset();
+        setConnected(false);
+        if (!_running) {
+            break;
+        }
+        ++_attempts;
+        _delay->start(delay);
+        co_await Wait(_waiting);
+        if (!alive) {
+            co_return;
+        }
+    }
+    _looping = false;
+    if (_stopping) {
+        std::exchange(_stopping, nullptr).resume();
+    }
+}
+
+QCoro::Task<SyncStreamClient::Outcome> SyncStreamClient::connectOnce()
+{
+    const SyncHeaders headers{{"accept", "text/event-stream"}, {"cache-control", "no-cache"}};
+    _exchange = _requests.open(QStringLiteral("/sync/stream"), headers, SyncHttpLimits{openLimit, openLimit, silenceLimit});
+    SyncHttpExchange *exchange = _exchange.get();
+    const int status = co_await exchange->head();
+    const QByteArray mediaType = exchange->header("content-type").split(';').constFirst().trimmed().toLower();
+    if (status != 200 || mediaType != "text/event-stream") {
+        co_await exchange->discard();
+        _connectivity.reportContact();
+        co_return Outcome::unavailable;
+    }
+    _attempts = 0;
+    setConnected(true);
+    _connectivity.reportContact();
+    callGuarded(_callbacks.onConnected);
+    SseParser parser([this](const QString &name, const QString &data) { dispatch(name, data); });
+    try {
+        while (std::optional<QByteArray> piece = co_await exchange->nextPiece()) {
+            parser.feed(*piece);
+        }
+    } catch (const SyncNetworkError &error) {
+        if (error.kind() == SyncNetworkError::Kind::timeout) {
+            throw SyncNetworkError(SyncNetworkError::Kind::timeout, QStringLiteral("stream callado"));
+        }
+        throw;
+    }
+    co_return Outcome::closedAfterOpen;
+}
+
+void SyncStreamClient::dispatch(const QString &name, const QString &data)
+{
+    if (name != QStringLiteral("hello") && name != QStringLiteral("changed")) {
+        return;
+    }
+    Json json;
+    try {
+        const std::string text = data.isEmpty() ? std::string("{}") : data.toStdString();
+        json = parseJson(text);
+    } catch (const std::exception &) {
+        return;
+    }
+    if (!json.is_object()) {
+        json = Json::object();
+    }
+    if (name == QStringLiteral("hello") && json.contains("activeRegistersInBranch")
+        && json["activeRegistersInBranch"].is_number_integer()) {
+        callGuarded(_callbacks.onActiveRegisters, json["activeRegistersInBranch"].get<int>());
+    }
+    if (!json.contains("cursor") || !json["cursor"].is_string()) {
+        return;
+    }
+    const QString cursor = QString::fromStdString(json["cursor"].get<std::string>());
+    const std::optional<QString> stored = _callbacks.currentCursor ? _callbacks.currentCursor() : std::nullopt;
+    if (isNewer(cursor, stored)) {
+        callGuarded(_callbacks.onChanged, cursor);
+    }
+}

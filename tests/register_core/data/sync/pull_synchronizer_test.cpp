@@ -1,0 +1,219 @@
+#include "data/sync/pull_synchronizer.h"
+
+#include "data/identity/receipt_counter_sqlite.h"
+#include "data/sync/server_progress.h"
+#include "data/sync/sync_errors.h"
+#include "domain/errors.h"
+#include "support/await_task.h"
+#include "support/sync_test_register.h"
+#include "support/test_register_database.h"
+
+#include <QTest>
+
+#include <SQLiteCpp/Exception.h>
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+namespace {
+
+// Events of another register of the branch, made where the test wants them.
+class OtherRegister
+{
+public:
+    OtherRegister()
+        : _ids(_clock, _random)
+    {
+    }
+
+    Event event(EventType type, Json payload)
+    {
+        return Event::create(registerIdentity(QStringLiteral("register-b"), QStringLiteral("B1")), type,
+                             std::move(payload), ++_sequence, _clock, _ids);
+    }
+
+private:
+    FakeClock _clock;
+    FakeRandom _random{77};
+    UlidGenerator _ids;
+    qint64 _sequence = 0;
+};
+
+class PullSynchronizerTest : public ::testing::Test
+{
+protected:
+    PullSynchronizerTest()
+    {
+        _server.start();
+        _server.setPageSize(2);
+    }
+
+    Event serve(EventType type = EventType::customerSaved, Json payload = Json::object())
+    {
+        Event event = _other.event(type, std::move(payload));
+        _server.addEvent(event.toJson());
+        return event;
+    }
+
+    FakeSyncServer _server;
+    SyncTestRegister _register{_server, QStringLiteral("register-a"), QStringLiteral("A1"), 1};
+    OtherRegister _other;
+};
+
+TEST_F(PullSynchronizerTest, pagesFromTheStoredCursorAndStoresEachPagesCursor)
+{
+    std::vector<QString> appliedWithCursor;
+    _register.pull.addApplier([&](const Event &) { appliedWithCursor.push_back(_register.cursor()); });
+    for (int n = 0; n < 5; ++n) {
+        serve(EventType::shiftOpened, Json{{"n", n}});
+    }
+
+    awaitTask(_register.pull.sync());
+
+    // Events of a page see the cursor of the page before: it is stored once the page is handled.
+    EXPECT_EQ(appliedWithCursor, (std::vector<QString>{"0", "0", "2", "2", "4"}));
+    EXPECT_EQ(_register.cursor(), QStringLiteral("5"));
+    EXPECT_EQ(_server.pullRequests(), 3);
+}
+
+TEST_F(PullSynchronizerTest, anEventThatFailsIsKeptVisibleAndAppliedByALaterPass)
+{
+    bool broken = true;
+    std::vector<qint64> applied;
+    _register.pull.addApplier([&](const Event &event) {
+        if (broken && event.payload().value("n", 0) == 1) {
+            throw StateError(QStringLiteral("falta el cliente"));
+        }
+        applied.push_back(event.payload().value("n", 0));
+    });
+    serve(EventType::shiftOpened, Json{{"n", 0}});
+    const Event failing = serve(EventType::shiftOpened, Json{{"n", 1}});
+    serve(EventType::shiftOpened, Json{{"n", 2}});
+
+    awaitTask(_register.pull.sync());
+
+    EXPECT_EQ(applied, (std::vector<qint64>{0, 2}));
+    EXPECT_EQ(_register.cursor(), QStringLiteral("3"));
+    ASSERT_EQ(_register.pull.lastFailures().size(), 1U);
+    EXPECT_EQ(_register.pull.lastFailures()[0].text(),
+              QStringLiteral("evento %1 (shift.opened): falta el cliente").arg(failing.id()));
+    EXPECT_EQ(_register.pull.waitingFailures().size(), 1U);
+
+    broken = false;
+    awaitTask(_register.pull.sync());
+
+    EXPECT_EQ(applied, (std::vector<qint64>{0, 2, 1}));
+    EXPECT_TRUE(_register.pull.lastFailures().empty());
+    EXPECT_TRUE(_register.pull.waitingFailures().empty());
+}
+
+TEST_F(PullSynchronizerTest, aDatabaseFailureKeepsTheCursorBeforeTheUnappliedEvent)
+{
+    int busy = 1;
+    std::vector<qint64> applied;
+    _register.pull.addApplier([&](const Event &event) {
+        const qint64 n = event.payload().value("n", 0);
+        if (n == 3 && busy-- > 0) {
+            throw SQLite::Exception("database is locked", SQLITE_BUSY);
+        }
+        applied.push_back(n);
+        _register.database.connection().exec("CREATE TABLE IF NOT EXISTS seen (n INTEGER)");
+        _register.database.connection().exec("INSERT INTO seen VALUES (" + std::to_string(n) + ")");
+    });
+    for (int n = 0; n < 4; ++n) {
+        serve(EventType::shiftOpened, Json{{"n", n}});
+    }
+
+    EXPECT_THROW(awaitTask(_register.pull.sync()), SQLite::Exception);
+    // The first page is done; the second was undone whole and its cursor not stored.
+    EXPECT_EQ(_register.cursor(), QStringLiteral("2"));
+    EXPECT_EQ(_register.scalar("SELECT COUNT(*) FROM seen"), 2);
+    EXPECT_TRUE(_register.pull.waitingFailures().empty());
+
+    awaitTask(_register.pull.sync());
+    EXPECT_EQ(_register.cursor(), QStringLiteral("4"));
+    EXPECT_EQ(_register.scalar("SELECT COUNT(*) FROM seen"), 4);
+    EXPECT_EQ(_register.scalar("SELECT COUNT(DISTINCT n) FROM seen"), 4);
+}
+
+TEST_F(PullSynchronizerTest, aFailedRequestEndsTheRunAndKeepsTheCursor)
+{
+    serve();
+    serve();
+    serve();
+    _server.failWith(FakeSyncServer::Stage::pull, 503, "mantenimiento");
+    EXPECT_THROW(awaitTask(_register.pull.sync()), SyncServerError);
+    EXPECT_EQ(_register.cursor(), QStringLiteral("0"));
+}
+
+TEST_F(PullSynchronizerTest, requestsDuringARunJoinItAndCauseOneMorePass)
+{
+    std::vector<bool> kinds;
+    PullHooks hooks;
+    hooks.afterQuick = [&] { kinds.push_back(true); };
+    hooks.afterFull = [&] { kinds.push_back(false); };
+    PullSynchronizer pull(_register.client, _register.database, _register.credentials, _register.clock, hooks);
+    serve();
+
+    _server.hang(FakeSyncServer::Stage::pull);
+    QCoro::Task<> first = pull.sync(true);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
+    std::vector<QCoro::Task<>> joined;
+    joined.push_back(pull.sync(true));
+    joined.push_back(pull.sync(false));
+    for (int n = 0; n < 3; ++n) {
+        joined.push_back(pull.sync(true));
+    }
+    _server.release();
+    awaitTask(std::move(first));
+    for (QCoro::Task<> &task : joined) {
+        awaitTask(std::move(task));
+    }
+
+    EXPECT_EQ(kinds, (std::vector<bool>{true, false}));
+    EXPECT_FALSE(pull.isRunning());
+}
+
+TEST_F(PullSynchronizerTest, withoutCredentialsNothingIsAsked)
+{
+    _register.database.connection().exec("DELETE FROM credentials");
+    bool hooked = false;
+    PullHooks hooks;
+    hooks.beforeFull = [&]() -> QCoro::Task<> {
+        hooked = true;
+        co_return;
+    };
+    PullSynchronizer pull(_register.client, _register.database, _register.credentials, _register.clock, hooks);
+    awaitTask(pull.sync());
+    EXPECT_FALSE(hooked);
+    EXPECT_EQ(_server.pullRequests(), 0);
+}
+
+TEST_F(PullSynchronizerTest, productEventsReachTheCatalogueBeforeTheAppliers)
+{
+    bool knownToAppliers = false;
+    _register.pull.addApplier([&](const Event &event) {
+        if (event.type() == EventType::productSaved) {
+            knownToAppliers = _register.catalog.findById(QStringLiteral("p-1")).has_value();
+        }
+    });
+    serve(EventType::productSaved, Json{{"productId", "p-1"}, {"code", "750"}, {"description", "Café"},
+                                        {"price", 2500}, {"cost", 1500}});
+    awaitTask(_register.pull.sync());
+    EXPECT_TRUE(knownToAppliers);
+}
+
+TEST(ServerProgress, raisesTheReceiptCounterAndTheSequence)
+{
+    TestRegisterDatabase db;
+    ReceiptCounterSqlite receipts = ReceiptCounterSqlite::open(db.db(), QStringLiteral("A1"));
+    applyServerProgress(Json{{"receiptPrefix", "A1"}, {"lastReceiptSequence", 120}, {"lastSequence", 500.7}},
+                        receipts, db.db());
+    EXPECT_EQ(receipts.next(), QStringLiteral("A1-000121"));
+    EXPECT_EQ(db.events.nextSequence(), 501);
+
+    applyServerProgress(Json{{"receiptPrefix", "B7"}, {"lastReceiptSequence", 900}}, receipts, db.db());
+    EXPECT_EQ(receipts.next(), QStringLiteral("A1-000122"));
+    EXPECT_THROW(applyServerProgress(Json{{"lastSequence", "mucho"}}, receipts, db.db()), TypeError);
+}
+
+} // namespace

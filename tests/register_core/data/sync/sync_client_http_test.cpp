@@ -1,0 +1,220 @@
+#include "data/sync/sync_client_http.h"
+
+#include "data/branches/branches_client_http.h"
+#include "data/sync/no_server_sync_client.h"
+#include "data/sync/sync_errors.h"
+#include "data/sync/sync_extra_headers.h"
+#include "data/sync/sync_network_error.h"
+#include "domain/errors.h"
+#include "support/await_task.h"
+#include "support/fake_sync_server.h"
+#include "support/fake_sync_timers.h"
+#include "support/test_register_database.h"
+
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SyncClientHttpTest : public ::testing::Test
+{
+protected:
+    SyncClientHttpTest()
+    {
+        _server.addToken("secreto", "register");
+        _server.start();
+    }
+
+    SyncClientHttp client(SyncExtraHeaders headers = {})
+    {
+        return SyncClientHttp(SyncServerAddress::parse(_server.base()), QStringLiteral("secreto"), _timers,
+                              std::move(headers));
+    }
+
+    Event event(int n)
+    {
+        return _db.record(EventType::productSaved, Json{{"n", n}});
+    }
+
+    FakeSyncServer _server;
+    FakeSyncTimers _timers;
+    TestRegisterDatabase _db;
+};
+
+TEST_F(SyncClientHttpTest, pushSendsTheBatchWithTheTokenAndReadsTheServersAnswer)
+{
+    SyncClientHttp http = client();
+    const Event first = event(1);
+    const Event second = event(2);
+    _server.setRefusal(second.id().toStdString(), "el producto no existe");
+    _server.addEvent(first.toJson());
+
+    const PushResult result = awaitTask(http.push({first, second}));
+
+    EXPECT_TRUE(result.accepted.isEmpty());
+    EXPECT_EQ(result.duplicates, QStringList{first.id()});
+    ASSERT_EQ(result.rejected.size(), 1U);
+    EXPECT_EQ(result.rejected[0], (RefusedEvent{second.id(), QStringLiteral("el producto no existe")}));
+    const auto headers = _server.lastHeaders(FakeSyncServer::Stage::push);
+    EXPECT_EQ(headers.at("authorization"), "Bearer secreto");
+    EXPECT_EQ(headers.at("content-type").rfind("application/json", 0), 0U);
+}
+
+TEST_F(SyncClientHttpTest, pullEncodesTheCursorAndReadsThePage)
+{
+    SyncClientHttp http = client();
+    const Event stored = event(1);
+    _server.addEvent(stored.toJson());
+
+    const PullResult page = awaitTask(http.pull(QStringLiteral("0")));
+    ASSERT_EQ(page.events.size(), 1U);
+    EXPECT_EQ(Event::fromJson(page.events[0]), stored);
+    EXPECT_EQ(page.cursor, QStringLiteral("1"));
+    EXPECT_FALSE(page.hasMore);
+    EXPECT_FALSE(page.registerProgress.has_value());
+
+    awaitTask(http.pull(QStringLiteral("a+b&c=d")));
+    EXPECT_EQ(_server.lastPullCursor(), "a+b&c=d");
+}
+
+TEST_F(SyncClientHttpTest, mapsEveryRefusalToItsError)
+{
+    SyncClientHttp http = client();
+    _server.failWith(FakeSyncServer::Stage::pull, 500, "se cayó la base");
+    try {
+        awaitTask(http.pull(QStringLiteral("0")));
+        FAIL() << "a 500 must fail";
+    } catch (const SyncServerError &error) {
+        EXPECT_EQ(error.status(), 500);
+        EXPECT_EQ(error.userMessage(), QStringLiteral("se cayó la base"));
+    }
+
+    _server.failWith(FakeSyncServer::Stage::pull, 200, "[1, 2]");
+    EXPECT_THROW(awaitTask(http.pull(QStringLiteral("0"))), TypeError);
+
+    _server.failWith(FakeSyncServer::Stage::pull, 200, "{\"events\": [], \"cursor\": 5, \"hasMore\": false}");
+    EXPECT_THROW(awaitTask(http.pull(QStringLiteral("0"))), TypeError);
+
+    SyncClientHttp stranger(SyncServerAddress::parse(_server.base()), QStringLiteral("ajeno"), _timers);
+    try {
+        awaitTask(stranger.pull(QStringLiteral("0")));
+        FAIL() << "an unknown token must fail";
+    } catch (const AuthenticationError &error) {
+        EXPECT_EQ(error.toText(), QStringLiteral("AuthenticationError: token inválido"));
+    }
+}
+
+TEST_F(SyncClientHttpTest, aRedirectIsNotFollowedSoTheTokenStaysWithTheServer)
+{
+    SyncClientHttp http = client();
+    _server.failWith(FakeSyncServer::Stage::pull, 302, "a otro lado");
+    try {
+        awaitTask(http.pull(QStringLiteral("0")));
+        FAIL() << "a redirect must fail";
+    } catch (const SyncServerError &error) {
+        EXPECT_EQ(error.status(), 302);
+    }
+    EXPECT_EQ(_server.pullRequests(), 1);
+}
+
+TEST_F(SyncClientHttpTest, aServerThatNeverAnswersTimesOut)
+{
+    SyncClientHttp http = client();
+    _server.hang(FakeSyncServer::Stage::pull);
+    QCoro::Task<PullResult> pulling = http.pull(QStringLiteral("0"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
+    // The request is on its way: the head time-out is now running.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _timers.hasActive(SyncServerRequests::timeout); }));
+    _timers.fire(SyncServerRequests::timeout);
+    try {
+        awaitTask(std::move(pulling));
+        FAIL() << "a hanging server must time out";
+    } catch (const SyncNetworkError &error) {
+        EXPECT_EQ(error.kind(), SyncNetworkError::Kind::timeout);
+    }
+    _server.release();
+}
+
+TEST_F(SyncClientHttpTest, aStoppedServerIsAConnectionError)
+{
+    SyncClientHttp http = client();
+    _server.stop();
+    try {
+        awaitTask(http.pull(QStringLiteral("0")));
+        FAIL() << "nobody listens";
+    } catch (const SyncNetworkError &error) {
+        EXPECT_EQ(error.kind(), SyncNetworkError::Kind::connection);
+    }
+}
+
+TEST_F(SyncClientHttpTest, pushAndPullCarryTheExtraHeadersButTheBranchRequestsDoNot)
+{
+    event(1);
+    const Event failed = event(2);
+    _db.events.markFailed({RefusedEvent{failed.id(), QStringLiteral("no")}});
+    SyncClientHttp http = client(syncExtraHeadersFor(_db.db(), QStringLiteral("0.6.1.0")));
+
+    awaitTask(http.pull(QStringLiteral("0")));
+    auto headers = _server.lastHeaders(FakeSyncServer::Stage::pull);
+    EXPECT_EQ(headers["x-lumaro-version"], "0.6.1");
+    EXPECT_EQ(headers["x-lumaro-platform"], "windows");
+    EXPECT_EQ(headers["x-lumaro-pending"], "1");
+    EXPECT_EQ(headers["x-lumaro-failed"], "1");
+
+    SyncClientHttp failing = client([]() -> SyncHeaders { throw StateError(QStringLiteral("sin versión")); });
+    awaitTask(failing.pull(QStringLiteral("0")));
+    EXPECT_EQ(_server.lastHeaders(FakeSyncServer::Stage::pull).count("x-lumaro-platform"), 0U);
+
+    _server.setActiveRegisters(3);
+    BranchesClientHttp branches(SyncServerAddress::parse(_server.base()), QStringLiteral("secreto"), _timers);
+    EXPECT_EQ(awaitTask(branches.fetchActiveRegisters()), 3);
+    EXPECT_EQ(_server.lastHeaders(FakeSyncServer::Stage::any).count("x-lumaro-platform"), 0U);
+}
+
+TEST(SyncExtraHeaders, versionKeepsOnlyItsLeadingThreeNumbers)
+{
+    EXPECT_EQ(leadingVersion(QStringLiteral("0.6.1.0")), QStringLiteral("0.6.1"));
+    EXPECT_EQ(leadingVersion(QStringLiteral("12.0.3-beta")), QStringLiteral("12.0.3"));
+    EXPECT_FALSE(leadingVersion(QStringLiteral("v1.2")).has_value());
+}
+
+TEST(SyncServerAddress, refusesPlainHttpExceptOnThisMachine)
+{
+    struct Row
+    {
+        const char *address;
+        bool accepted;
+    };
+    const Row rows[] = {{"https://sync.lumaro.mx", true}, {"https://sync.lumaro.mx/api/", true},
+                        {"http://127.0.0.1:8080", true},   {"http://localhost:9000", true},
+                        {"http://[::1]:9000", true},       {"http://sync.lumaro.mx", false},
+                        {"http://192.168.1.10", false},    {"ftp://sync.lumaro.mx", false},
+                        {"https://user:pw@sync.lumaro.mx", false}, {"sync.lumaro.mx", false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.address);
+        if (row.accepted) {
+            EXPECT_NO_THROW(SyncServerAddress::parse(QString::fromUtf8(row.address)));
+        } else {
+            EXPECT_THROW(SyncServerAddress::parse(QString::fromUtf8(row.address)), ArgumentError);
+        }
+    }
+    const SyncServerAddress address = SyncServerAddress::parse(QStringLiteral("https://sync.lumaro.mx/api/"));
+    EXPECT_EQ(address.url(QStringLiteral("/sync/push")).toString(), QStringLiteral("https://sync.lumaro.mx/api/sync/push"));
+    EXPECT_FALSE(address.isOwnOrigin(QUrl(QStringLiteral("https://otro.mx/sync/push"))));
+    EXPECT_FALSE(address.isOwnOrigin(QUrl(QStringLiteral("http://sync.lumaro.mx/sync/push"))));
+}
+
+TEST(NoServerSyncClient, everyPushFailsWithoutConnection)
+{
+    NoServerSyncClient client;
+    try {
+        awaitTask(client.push({}));
+        FAIL() << "there is no server";
+    } catch (const UserError &error) {
+        EXPECT_EQ(error.userMessage(), QStringLiteral("sin conexión"));
+    }
+}
+
+} // namespace

@@ -1,0 +1,166 @@
+#include "data/sync/sync_stream_client.h"
+
+#include "data/sync/sse_parser.h"
+#include "data/sync/sync_connectivity.h"
+#include "support/await_task.h"
+#include "support/fake_clock.h"
+#include "support/fake_random.h"
+#include "support/fake_sync_server.h"
+#include "support/fake_sync_timers.h"
+
+#include <QTest>
+#include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using std::chrono::milliseconds;
+
+TEST(SseParser, joinsDataLinesAndSkipsComments)
+{
+    std::vector<std::pair<QString, QString>> events;
+    SseParser parser([&](const QString &name, const QString &data) { events.emplace_back(name, data); });
+    parser.feed(": hola\nevent:  changed \ndata:    {\"cursor\":\ndata: \"7\"}\r\n\r\n");
+    parser.feed("data: sin nombre");
+    parser.feed("\n\nevent: hello\n\n");
+    parser.feed("data: partido en dos \xc3");
+    parser.feed("\xb1\n\n");
+    const std::vector<std::pair<QString, QString>> expected{
+        {QStringLiteral("changed"), QStringLiteral("{\"cursor\":\n\"7\"}")},
+        {QStringLiteral("message"), QStringLiteral("sin nombre")},
+        {QStringLiteral("hello"), QString()},
+        {QStringLiteral("message"), QStringLiteral("partido en dos ñ")}};
+    EXPECT_EQ(events, expected);
+}
+
+TEST(SyncStreamClient, announcedCursorIsNewerUnlessBothAreNumbersAndTheStoredIsAhead)
+{
+    struct Row
+    {
+        const char *announced;
+        std::optional<QString> stored;
+        bool newer;
+    };
+    const Row rows[] = {{"120", QStringLiteral("118"), true},
+                        {"120", QStringLiteral("120"), false},
+                        {"99", QStringLiteral("120"), false},
+                        {"120", QStringLiteral("abc"), true},
+                        {"120", std::nullopt, true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.announced);
+        EXPECT_EQ(SyncStreamClient::isNewer(QString::fromUtf8(row.announced), row.stored), row.newer);
+    }
+    EXPECT_EQ(SyncStreamClient::backoffStep(0), milliseconds(1000));
+    EXPECT_EQ(SyncStreamClient::backoffStep(4), milliseconds(16000));
+    EXPECT_EQ(SyncStreamClient::backoffStep(9), milliseconds(30000));
+}
+
+class SyncStreamClientTest : public ::testing::Test
+{
+protected:
+    SyncStreamClientTest()
+    {
+        _server.addToken("secreto", "register-a");
+        _server.setActiveRegisters(3);
+        _server.start();
+    }
+
+    ~SyncStreamClientTest() override
+    {
+        if (_client) {
+            awaitTask(_client->stop());
+        }
+    }
+
+    void startClient()
+    {
+        SyncStreamClient::Callbacks callbacks;
+        callbacks.currentCursor = [this] { return _stored; };
+        callbacks.onActiveRegisters = [this](int count) { _active.push_back(count); };
+        callbacks.onChanged = [this](const QString &cursor) { _changed.push_back(cursor); };
+        callbacks.onConnected = [this] { ++_connections; };
+        _client = std::make_unique<SyncStreamClient>(SyncServerAddress::parse(_server.base()),
+                                                     QStringLiteral("secreto"), _connectivity, callbacks, _timers,
+                                                     _random);
+        _client->start();
+    }
+
+    FakeSyncServer _server;
+    FakeClock _clock;
+    FakeRandom _random;
+    FakeSyncTimers _timers;
+    SyncConnectivity _connectivity{_clock, _timers};
+    std::unique_ptr<SyncStreamClient> _client;
+    std::optional<QString> _stored = QStringLiteral("0");
+    std::vector<int> _active;
+    std::vector<QString> _changed;
+    int _connections = 0;
+};
+
+TEST_F(SyncStreamClientTest, helloGivesTheActiveRegistersAndChangedAsksForAPull)
+{
+    startClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_active.empty(); }));
+    EXPECT_EQ(_active, std::vector<int>{3});
+    EXPECT_TRUE(_changed.empty()) << "the hello's cursor equals the stored one";
+    EXPECT_TRUE(_client->isConnected());
+    EXPECT_TRUE(_connectivity.isStreamConnected());
+    EXPECT_EQ(_connections, 1);
+
+    _server.addEvent(Json{{"id", "e1"}});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_changed.empty(); }));
+    EXPECT_EQ(_changed, std::vector<QString>{QStringLiteral("1")});
+}
+
+TEST_F(SyncStreamClientTest, aDroppedStreamReconnectsAfterTheBackOff)
+{
+    startClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _connections == 1; }));
+    _server.dropStreams();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_client->isConnected(); }));
+    EXPECT_FALSE(_connectivity.isStreamConnected());
+    // After an open stream ends, the next attempt waits half a second to one second.
+    const auto waits = _timers.activeIntervals();
+    ASSERT_EQ(waits.size(), 1U);
+    EXPECT_GE(waits[0], milliseconds(500));
+    EXPECT_LE(waits[0], milliseconds(1000));
+    _timers.fire(waits[0]);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _connections == 2; }));
+}
+
+TEST_F(SyncStreamClientTest, aRefusedStreamWaitsFiveMinutesUnlessNudged)
+{
+    _server.failWith(FakeSyncServer::Stage::stream, 404, "no hay");
+    startClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _timers.hasActive(SyncStreamClient::unavailableWait); }));
+    EXPECT_TRUE(_connectivity.lastContact().has_value());
+    _client->nudge();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _connections == 1; }));
+}
+
+TEST_F(SyncStreamClientTest, silenceOfFiftySecondsDropsTheConnection)
+{
+    startClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _connections == 1; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _timers.hasActive(SyncStreamClient::silenceLimit); }));
+    _timers.fire(SyncStreamClient::silenceLimit);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_client->isConnected(); }));
+    // The first failed attempt waits half a second to a second.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_timers.activeIntervals().empty(); }));
+    EXPECT_LE(_timers.activeIntervals().front(), milliseconds(1000));
+}
+
+TEST_F(SyncStreamClientTest, stopEndsTheLoopAndStartTwiceRunsOne)
+{
+    startClient();
+    _client->start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _connections == 1; }));
+    EXPECT_EQ(_server.openStreams(), 1);
+    awaitTask(_client->stop());
+    EXPECT_FALSE(_client->isRunning());
+    EXPECT_FALSE(_client->isConnected());
+    awaitTask(_client->stop());
+}
+
+} // namespace

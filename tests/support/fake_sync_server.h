@@ -1,0 +1,119 @@
+#pragma once
+
+#include "domain/json.h"
+
+#include <QString>
+
+#include <condition_variable>
+#include <map>
+#include <optional>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace httplib {
+class Server;
+struct Request;
+struct Response;
+} // namespace httplib
+
+// The business's server on 127.0.0.1 with a port of the system's choosing: it stores pushed
+// events once each (by id), serves them by integer cursor, streams "hello" and "changed", lists
+// branches and peers, and can be told to fail. It may be stopped and started again on the same
+// port with its events kept, like a server that was killed and came back.
+class FakeSyncServer final
+{
+public:
+    enum class Stage { push, pull, stream, any };
+
+    FakeSyncServer();
+    ~FakeSyncServer();
+    FakeSyncServer(const FakeSyncServer &) = delete;
+    FakeSyncServer &operator=(const FakeSyncServer &) = delete;
+
+    // Listening from construction; starts again after a stop, on the same port.
+    void start();
+    // Ends every connection; held requests are dropped without an answer.
+    void stop();
+    QString base() const;
+    int port() const { return _port; }
+
+    // A token the server accepts, and the register it belongs to.
+    void addToken(const std::string &token, const std::string &registerId);
+
+    // The next `times` requests of the stage get this status and body.
+    void failWith(Stage stage, int status, const std::string &body, int times = 1);
+    // The next request of the stage waits until released (or the server stops). With
+    // `afterStoring`, a push stores its events first.
+    void hang(Stage stage, bool afterStoring = false);
+    void release();
+    // True while a request is held.
+    bool isHolding() const;
+    // Pull pages hold at most this many events.
+    void setPageSize(int size);
+    void setRefusal(const std::string &eventId, const std::string &reason);
+    void setBranches(Json branches);
+    void setActiveRegisters(int count);
+    // The open event streams end.
+    void dropStreams();
+    // Adds an event as if another register had pushed it.
+    void addEvent(Json event);
+
+    std::vector<Json> events() const;
+    int pushRequests() const;
+    int pullRequests() const;
+    // Headers of the last request of the stage (lower-case names).
+    std::map<std::string, std::string> lastHeaders(Stage stage) const;
+    std::string lastPullCursor() const;
+    int openStreams() const;
+
+private:
+    struct Failure
+    {
+        Stage stage;
+        int status;
+        std::string body;
+        int times;
+    };
+    struct Progress
+    {
+        std::string receiptPrefix;
+        qint64 lastReceiptSequence = 0;
+        qint64 lastSequence = 0;
+    };
+
+    void route();
+    // The register of the request's token; empty (and a 401 answer) when the token is unknown.
+    std::string registerOf(const httplib::Request &request, httplib::Response &response, Stage stage);
+    bool takeFailure(Stage stage, httplib::Response &response);
+    bool holdIfAsked(Stage stage, bool storing);
+    Json pushLocked(const Json &body, const std::string &registerId);
+
+    std::unique_ptr<httplib::Server> _server;
+    std::thread _thread;
+    int _port = 0;
+    mutable std::mutex _mutex;
+    std::condition_variable _changed;
+    std::map<std::string, std::string> _tokens;
+    std::vector<Json> _events;
+    std::set<std::string> _ids;
+    std::map<std::string, Progress> _progress;
+    std::map<std::string, std::string> _refusals;
+    std::vector<Failure> _failures;
+    std::map<Stage, std::map<std::string, std::string>> _headers;
+    Json _branches = Json::array();
+    int _activeRegisters = 1;
+    int _pageSize = 500;
+    int _pushRequests = 0;
+    int _pullRequests = 0;
+    int _openStreams = 0;
+    int _streamGeneration = 0;
+    bool _stopping = false;
+    // A requested hold: the stage, and whether a push stores before holding.
+    std::optional<std::pair<Stage, bool>> _hold;
+    int _holding = 0;
+    bool _released = false;
+};
