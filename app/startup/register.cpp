@@ -39,6 +39,8 @@ Register::Register(std::unique_ptr<SyncClient> client, AppDatabase database, Ide
     _events = std::make_unique<EventStoreSqlite>(*_database, _context.clock,
                                                  QString::fromLatin1(contractVersion));
     _queue = std::make_unique<SyncQueue>(*_client, *_events, _context.clock, _context.ids);
+    // The catalogue's own index (word prefixes) is what keeps description search fast.
+    CatalogSqlite::migrate(_database->connection());
     _catalog = std::make_unique<CatalogSqlite>(_database->connection());
     _stock = std::make_unique<StockSqlite>(_database->connection(), _context.clock, _context.ids);
     _stock->migrate();
