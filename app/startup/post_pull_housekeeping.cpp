@@ -1,6 +1,8 @@
 #include "startup/post_pull_housekeeping.h"
 
+#include "data/cashiers/cashier_repository.h"
 #include "data/database/app_database.h"
+#include "services/product_image_store.h"
 #include "startup/register.h"
 
 #include <QLoggingCategory>
@@ -68,6 +70,18 @@ PostPullHousekeeping::PostPullHousekeeping(Register &reg, ServerJsonFetcher fetc
 
 void PostPullHousekeeping::run()
 {
+    Register &reg = _register;
+    [[maybe_unused]] QCoro::Task<> pins = detached([&reg]() -> QCoro::Task<> {
+        // People changed here while the server was out of reach go out now; people changed
+        // elsewhere get their PIN index without anyone typing the PIN.
+        reg.cashiers().publishPending();
+        co_await reg.cashiers().indexIncomingPins();
+    });
+    if (reg.hasProductImageStore()) {
+        [[maybe_unused]] QCoro::Task<> photos = detached([&reg]() -> QCoro::Task<> {
+            co_await reg.productImages().uploadPending();
+        });
+    }
     [[maybe_unused]] QCoro::Task<> address = detached([this] { return refreshBranchAddress(); });
     try {
         ensureInvoicingSettingsTable(_register.database());

@@ -1,17 +1,37 @@
 #include "startup/register.h"
 
+#include "data/branches/branch_repository.h"
 #include "data/cash/cash_movement_repository.h"
+#include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_sqlite.h"
+#include "data/currencies/currency_repository.h"
 #include "data/customers/customer_repository.h"
+#include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
+#include "data/departments/department_catalog.h"
+#include "data/departments/department_repository.h"
+#include "data/drawer/drawer_repository.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/events/legacy_shift_close_repair.h"
+#include "data/held_sales/held_sales_repository.h"
+#include "data/held_sales/price_change_marks.h"
+#include "data/identity/credentials_repository.h"
 #include "data/identity/receipt_counter_sqlite.h"
+#include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_decision_repository.h"
 #include "data/kits/kit_repository.h"
 #include "data/kits/kit_service.h"
+#include "data/pin/pin_hasher.h"
+#include "data/promotions/promotion_repository.h"
+#include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
+#include "data/suppliers/purchase_order_repository.h"
+#include "data/suppliers/supplier_repository.h"
 #include "data/sync/sync_client.h"
+#include "domain/department.h"
+#include "domain/errors.h"
+#include "services/product_image_store.h"
 #include "startup/register_pull_appliers.h"
 
 #include <SQLiteCpp/Database.h>
@@ -47,6 +67,11 @@ Register::Register(std::unique_ptr<SyncClient> client, AppDatabase database, Ide
     _receipts = std::make_unique<ReceiptCounterSqlite>(
         ReceiptCounterSqlite::open(_database->connection(), _identity.receiptPrefix));
     _record = _queue->recorderFor(_identity);
+    _settings = std::make_unique<BusinessSettingsRepository>(*_database, _record, _context.currencies,
+                                                             _context.clock, _context.ids);
+    _settings->migrate();
+    _pinHasher = std::make_unique<PinHasher>(_context.random);
+    _cashiers = std::make_unique<CashierRepository>(*_database, *_pinHasher, _context.clock, _context.ids, _record);
     _shifts = std::make_unique<ShiftRepository>(*_database, _context.clock, _context.ids);
 }
 
@@ -57,6 +82,30 @@ void Register::close()
     if (_queue) {
         _queue->close();
     }
+    // Stores keep prepared statements on the connection, and SQLite cannot close a connection
+    // with statements alive: they go first, the ones built over others before those.
+    _customerService.reset();
+    _intelligence.reset();
+    _drawer.reset();
+    _kitService.reset();
+    _productImages.reset();
+    _heldSales.reset();
+    _branches.reset();
+    _kits.reset();
+    _departments.reset();
+    _purchaseOrders.reset();
+    _suppliers.reset();
+    _cashMovements.reset();
+    _customers.reset();
+    _currencies.reset();
+    _siDecisions.reset();
+    _promotions.reset();
+    _shifts.reset();
+    _cashiers.reset();
+    _settings.reset();
+    _receipts.reset();
+    _stock.reset();
+    _catalog.reset();
     if (_database) {
         _database->close();
     }
@@ -65,6 +114,48 @@ void Register::close()
 bool Register::isOpen() const
 {
     return _database && _database->isOpen();
+}
+
+namespace {
+
+// Until the sale screen keeps manual price marks beside its lines, a parked ticket has none.
+class NoPriceChangeMarks final : public PriceChangeMarks
+{
+public:
+    std::optional<HeldPriceChange> heldPriceChangeOf(const Cart &, int) const override { return std::nullopt; }
+    void restoreHeldPriceChange(Cart &, int, const HeldPriceChange &) override {}
+};
+
+} // namespace
+
+PromotionRepository &Register::promotions()
+{
+    if (!_promotions) {
+        auto made = std::make_unique<PromotionRepository>(_database->connection(), _record, _identity.branchId,
+                                                          _context.clock);
+        made->migrate();
+        _promotions = std::move(made);
+    }
+    return *_promotions;
+}
+
+SiDecisionRepository &Register::siDecisions()
+{
+    if (!_siDecisions) {
+        _siDecisions = std::make_unique<SiDecisionRepository>(*_database);
+    }
+    return *_siDecisions;
+}
+
+CurrencyRepository &Register::currencies()
+{
+    if (!_currencies) {
+        auto made =
+            std::make_unique<CurrencyRepository>(_database->connection(), _context.currencies, _context.clock);
+        made->migrate();
+        _currencies = std::move(made);
+    }
+    return *_currencies;
 }
 
 CustomerRepository &Register::customers()
@@ -77,6 +168,37 @@ CustomerRepository &Register::customers()
     return *_customers;
 }
 
+SupplierRepository &Register::suppliers()
+{
+    if (!_suppliers) {
+        auto made = std::make_unique<SupplierRepository>(*_database, _record, cashMovements(), _context.clock,
+                                                         _context.ids);
+        made->migrate();
+        _suppliers = std::move(made);
+    }
+    return *_suppliers;
+}
+
+PurchaseOrderRepository &Register::purchaseOrders()
+{
+    if (!_purchaseOrders) {
+        auto made = std::make_unique<PurchaseOrderRepository>(*_database, suppliers(), _record, _context.clock,
+                                                              _context.ids, _identity.receiptPrefix);
+        made->migrate();
+        _purchaseOrders = std::move(made);
+    }
+    return *_purchaseOrders;
+}
+
+DepartmentRepository &Register::departments()
+{
+    if (!_departments) {
+        ensureDepartmentCatalog(_database->connection(), _context.clock, _context.ids);
+        _departments = std::make_unique<DepartmentRepository>(_database->connection());
+    }
+    return *_departments;
+}
+
 KitRepository &Register::kits()
 {
     if (!_kits) {
@@ -85,6 +207,43 @@ KitRepository &Register::kits()
         _kits = std::move(made);
     }
     return *_kits;
+}
+
+BranchRepository &Register::branches()
+{
+    if (!_branches) {
+        // Only the local tables: the server is asked by the synchronisation services.
+        _branches = std::make_unique<BranchRepository>(_database->connection());
+    }
+    return *_branches;
+}
+
+HeldSalesRepository &Register::heldSales()
+{
+    if (!_heldSales) {
+        if (!_priceChangeMarks) {
+            _priceChangeMarks = std::make_unique<NoPriceChangeMarks>();
+        }
+        _heldSales = std::make_unique<HeldSalesRepository>(*_database, _context.clock, _context.ids,
+                                                           *_priceChangeMarks);
+    }
+    return *_heldSales;
+}
+
+ProductImageStore &Register::productImages()
+{
+    if (!_productImages) {
+        if (!_context.productImages) {
+            throw StateError(QStringLiteral("Esta caja no tiene almacén de fotos de productos."));
+        }
+        const std::optional<Credentials> stored = CredentialsRepository(_database->connection()).read();
+        std::optional<QString> token;
+        if (stored) {
+            token = stored->token;
+        }
+        _productImages = _context.productImages(*_catalog, token);
+    }
+    return *_productImages;
 }
 
 KitService &Register::kitService()
@@ -104,14 +263,43 @@ CashMovementRepository &Register::cashMovements()
     return *_cashMovements;
 }
 
+DrawerRepository &Register::drawer()
+{
+    if (!_drawer) {
+        _drawer = std::make_unique<DrawerRepository>(*_database, _context.clock);
+    }
+    return *_drawer;
+}
+
+SalesIntelligenceStore &Register::intelligence()
+{
+    if (!_intelligence) {
+        _intelligence = std::make_unique<SalesIntelligenceStore>(*_database);
+        _queue->addLocalApplier([store = _intelligence.get()](const Event &event) { store->apply(event); });
+    }
+    return *_intelligence;
+}
+
+CustomerService &Register::customerService()
+{
+    if (!_customerService) {
+        _customerService = std::make_unique<CustomerService>(*_database, _record, openShiftCashIn(*_shifts));
+    }
+    return *_customerService;
+}
+
+QStringList Register::departmentNames()
+{
+    QStringList names;
+    for (const DepartmentSummary &summary : departments().summaries()) {
+        names.append(summary.name);
+    }
+    return names;
+}
+
 Event Register::record(EventType type, Json payload, const EventProjection &project)
 {
     return _record(type, std::move(payload), project);
-}
-
-std::vector<PullApplier> Register::pullAppliers()
-{
-    return registerPullAppliers(*this);
 }
 
 void Register::applyServerProgress(const Json &registerProgress)

@@ -1,11 +1,13 @@
 #pragma once
 
 #include "data/events/events_types.h"
+#include "data/sync/pull_synchronizer.h"
 #include "data/sync/sync_queue.h"
 #include "domain/event.h"
 #include "domain/json.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -13,31 +15,55 @@
 #include <vector>
 
 class AppDatabase;
+class BranchRepository;
+class BusinessSettingsRepository;
 class CashMovementRepository;
+class CashierRepository;
 class CatalogSqlite;
 class Clock;
 class CurrencyCatalog;
+class CurrencyRepository;
 class CustomerRepository;
+class CustomerService;
+class DepartmentRepository;
+class DrawerRepository;
 class EventStoreSqlite;
+class HeldSalesRepository;
 class KitRepository;
 class KitService;
+class PinHasher;
+class PriceChangeMarks;
+class ProductImageStore;
+class PromotionRepository;
+class PurchaseOrderRepository;
+class RandomSource;
 class ReceiptCounterSqlite;
+class SalesIntelligenceStore;
 class ShiftRepository;
+class SiDecisionRepository;
 class StockSqlite;
+class SupplierRepository;
 class SyncClient;
 class UlidGenerator;
 
-// What a register borrows from the application for its whole life: time, identifiers and the
-// currency catalogue whose primary currency every money text reads.
+// Builds the register's photo store over its catalogue and the stored token (none without one);
+// the server addresses and the data folder it needs are the application's.
+using ProductImageStoreFactory =
+    std::function<std::unique_ptr<ProductImageStore>(CatalogSqlite &catalog, std::optional<QString> token)>;
+
+// What a register borrows from the application for its whole life: time, identifiers, the
+// currency catalogue whose primary currency every money text reads, and the randomness of PIN
+// salts.
 struct RegisterContext
 {
     const Clock &clock;
     UlidGenerator &ids;
     CurrencyCatalog &currencies;
+    RandomSource &random;
+    // None where no photo store can exist (tests, tools); reading `productImages` then throws.
+    ProductImageStoreFactory productImages{};
 };
 
-// Applies one event pulled from the server to this register's tables.
-using PullApplier = std::function<void(const Event &)>;
 // A branch's sales as the server reports them, for the multi-branch dashboard.
 using BranchSalesFetcher = std::function<QCoro::Task<std::vector<Json>>(QString branchId)>;
 
@@ -75,15 +101,37 @@ public:
     StockSqlite &stock() { return *_stock; }
     ReceiptCounterSqlite &receipts() { return *_receipts; }
     const Identity &identity() const { return _identity; }
+    BusinessSettingsRepository &settings() { return *_settings; }
+    CashierRepository &cashiers() { return *_cashiers; }
     ShiftRepository &shifts() { return *_shifts; }
     const Clock &clock() const { return _context.clock; }
     UlidGenerator &ids() { return _context.ids; }
-    CurrencyCatalog &currencies() { return _context.currencies; }
+    CurrencyCatalog &currencyCatalog() { return _context.currencies; }
 
+    // Late members: each is created, with its tables, on its first read. A failure leaves it
+    // unset, so the next read tries again.
+    PromotionRepository &promotions();
+    SiDecisionRepository &siDecisions();
+    CurrencyRepository &currencies();
     CustomerRepository &customers();
+    SupplierRepository &suppliers();
+    PurchaseOrderRepository &purchaseOrders();
+    DepartmentRepository &departments();
     KitRepository &kits();
-    KitService &kitService();
+    BranchRepository &branches();
+    HeldSalesRepository &heldSales();
     CashMovementRepository &cashMovements();
+    ProductImageStore &productImages();
+    bool hasProductImageStore() const { return static_cast<bool>(_context.productImages); }
+    KitService &kitService();
+    DrawerRepository &drawer();
+    // From its creation on, every event recorded here reaches it too.
+    SalesIntelligenceStore &intelligence();
+    // The customer-credit service: a cash credit payment goes into the shift open at that moment.
+    CustomerService &customerService();
+
+    // The names of all departments, in the order of their summaries.
+    QStringList departmentNames();
 
     // Records one event of this register's identity; `project` runs in the recording's savepoint.
     Event record(EventType type, Json payload, const EventProjection &project = {});
@@ -112,11 +160,27 @@ private:
     std::unique_ptr<StockSqlite> _stock;
     std::unique_ptr<ReceiptCounterSqlite> _receipts;
     EventRecorder _record;
+    std::unique_ptr<PinHasher> _pinHasher;
+    std::unique_ptr<BusinessSettingsRepository> _settings;
+    std::unique_ptr<CashierRepository> _cashiers;
     std::unique_ptr<ShiftRepository> _shifts;
     std::optional<BranchSalesFetcher> _branchSales;
 
+    std::unique_ptr<PromotionRepository> _promotions;
+    std::unique_ptr<SiDecisionRepository> _siDecisions;
+    std::unique_ptr<CurrencyRepository> _currencies;
     std::unique_ptr<CustomerRepository> _customers;
+    std::unique_ptr<SupplierRepository> _suppliers;
+    std::unique_ptr<PurchaseOrderRepository> _purchaseOrders;
+    std::unique_ptr<DepartmentRepository> _departments;
     std::unique_ptr<KitRepository> _kits;
-    std::unique_ptr<KitService> _kitService;
+    std::unique_ptr<BranchRepository> _branches;
+    std::unique_ptr<PriceChangeMarks> _priceChangeMarks;
+    std::unique_ptr<HeldSalesRepository> _heldSales;
     std::unique_ptr<CashMovementRepository> _cashMovements;
+    std::unique_ptr<ProductImageStore> _productImages;
+    std::unique_ptr<KitService> _kitService;
+    std::unique_ptr<DrawerRepository> _drawer;
+    std::unique_ptr<SalesIntelligenceStore> _intelligence;
+    std::unique_ptr<CustomerService> _customerService;
 };

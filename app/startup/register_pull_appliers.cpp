@@ -1,68 +1,73 @@
 #include "startup/register_pull_appliers.h"
 
+#include "data/branches/branch_repository.h"
+#include "data/cashiers/cashier_repository.h"
 #include "data/customers/customer_repository.h"
-#include "data/database/app_database.h"
+#include "data/departments/department_repository.h"
+#include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_decision_repository.h"
 #include "data/kits/kit_repository.h"
-#include "data/stock/stock_sqlite.h"
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "data/promotions/promotion_repository.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/suppliers/purchase_order_repository.h"
+#include "data/suppliers/supplier_repository.h"
+#include "data/sync/pull_appliers.h"
+#include "domain/business_settings.h"
 
 namespace {
 
-// Stock follows sales only while the business keeps inventory; a business without settings yet does.
-bool inventoryEnabled(AppDatabase &database)
-{
-    SQLite::Statement query(database.connection(), "SELECT inventory_enabled FROM business_settings WHERE id = 1");
-    if (!query.executeStep() || query.getColumn(0).isNull()) {
-        return true;
-    }
-    return query.getColumn(0).getInt() != 0;
-}
-
+// Each type to the store that keeps its records; the routes live as long as the applier.
 PullApplier businessDispatcher(Register &reg)
 {
-    return [&reg](const Event &event) {
-        switch (event.type()) {
-        case EventType::customerSaved:
-        case EventType::saleRecorded:
-        case EventType::creditPayment:
-        case EventType::saleVoided:
-        case EventType::saleRefunded:
-            reg.customers().applyEvent(event);
-            break;
-        case EventType::kitSaved:
-            reg.kits().applyKitEvent(event);
-            break;
-        default:
-            break;
-        }
-    };
-}
-
-PullApplier stockApplier(Register &reg)
-{
-    return [&reg](const Event &event) {
-        const QString branchId = reg.identity().branchId;
-        const QString registerId = reg.identity().registerId;
-        reg.stock().applyEvent(event, inventoryEnabled(reg.database()), branchId, registerId);
-        if (event.type() != EventType::inventoryMovement) {
-            return;
-        }
-        const auto received = reg.stock().receiveTransferEvent(branchId, event.payload(), event.branchId(),
-                                                               QStringLiteral("inventory.movement"));
-        if (received) {
-            reg.record(EventType::inventoryMovement, StockSqlite::payloadFor(*received));
-        }
-    };
+    auto routes = std::make_shared<PullEventRoutes>();
+    routeCustomerEvents(*routes, reg.customers());
+    SupplierRepository &suppliers = reg.suppliers();
+    for (EventType type : {EventType::supplierSaved, EventType::supplierDelivery, EventType::supplierPayment}) {
+        routes->on(type, [&suppliers](const Event &event) { suppliers.applyEvent(event); });
+    }
+    PurchaseOrderRepository &orders = reg.purchaseOrders();
+    routes->on(EventType::purchaseOrderSaved, [&orders](const Event &event) { orders.applyEvent(event); });
+    PromotionRepository &promotions = reg.promotions();
+    for (EventType type : {EventType::promotionSaved, EventType::pricingSettingsSaved}) {
+        routes->on(type, [&promotions](const Event &event) { promotions.applyEvent(event); });
+    }
+    DepartmentRepository &departments = reg.departments();
+    routes->on(EventType::departmentSaved,
+               [&departments](const Event &event) { departments.applyDepartmentEvent(event); });
+    KitRepository &kits = reg.kits();
+    routes->on(EventType::kitSaved, [&kits](const Event &event) { kits.applyKitEvent(event); });
+    CashierRepository &cashiers = reg.cashiers();
+    routes->on(EventType::cashierSaved, [&cashiers](const Event &event) { cashiers.applyEvent(event); });
+    BusinessSettingsRepository &settings = reg.settings();
+    routes->on(EventType::businessSettingsSaved, [&settings](const Event &event) { settings.applyEvent(event); });
+    SiDecisionRepository &decisions = reg.siDecisions();
+    routes->on(EventType::siDecision, [&decisions](const Event &event) { decisions.applyEvent(event); });
+    return [routes](const Event &event) { routes->apply(event); };
 }
 
 } // namespace
 
 std::vector<PullApplier> registerPullAppliers(Register &reg)
 {
-    // Reading the members here creates their tables before the first pulled event needs them.
-    reg.customers();
-    reg.kits();
-    return {businessDispatcher(reg), stockApplier(reg)};
+    BusinessSettingsRepository &settings = reg.settings();
+    // Stock follows sales only while the business keeps inventory; a business without settings yet does.
+    auto inventoryEnabled = [&settings] {
+        const std::optional<BusinessSettings> read = settings.read();
+        return !read || read->inventoryEnabled;
+    };
+    return {businessDispatcher(reg),
+            stockPullApplier(reg.stock(), reg.branches(), reg.identity().branchId, reg.identity().registerId,
+                             inventoryEnabled, reg.recorder())};
+}
+
+std::vector<PullApplier> Register::pullAppliers()
+{
+    std::vector<PullApplier> appliers = registerPullAppliers(*this);
+    // The intelligence store is created by the first event that reaches it, not by this list.
+    appliers.push_back(salesIntelligencePullApplier(
+        [this](const Event &event, const QString &branchId, const QString &registerId) {
+            intelligence().applyFromBranch(event, branchId, registerId);
+        },
+        branches(), _identity.branchId, _identity.registerId));
+    return appliers;
 }

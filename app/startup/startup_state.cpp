@@ -1,9 +1,12 @@
 #include "startup/startup_state.h"
 
-#include "data/identity/credentials_repository.h"
+#include "data/currencies/currency_repository.h"
 #include "data/database/app_database.h"
+#include "data/identity/credentials_repository.h"
+#include "data/settings/business_settings_repository.h"
 #include "data/sync/sync_client.h"
 #include "domain/user_error.h"
+#include "l10n/locale_controller.h"
 #include "startup/kiosk_flag.h"
 #include "startup/no_server_client.h"
 #include "startup/register.h"
@@ -103,7 +106,10 @@ QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
             client = std::make_unique<NoServerClient>();
         }
         _register = Register::open(databasePath(), std::move(client), credentials.identity,
-                                   RegisterContext{_dependencies.clock, _ids, _dependencies.currencies});
+                                   RegisterContext{_dependencies.clock, _ids, _dependencies.currencies,
+                                                   _dependencies.random, _dependencies.productImages});
+        _register->currencies().applyPrimarySymbol();
+        _dependencies.locale.setBusinessLocale(_register->settings().readLocale());
 
         setStage(StartupStage::preparePrinter);
 

@@ -4,6 +4,7 @@
 #include "domain/ulid.h"
 #include "services/data_location.h"
 #include "services/optional_startup.h"
+#include "startup/register.h"
 #include "startup/stored_credentials.h"
 
 #include <QObject>
@@ -62,6 +63,8 @@ struct StartupDependencies
     // After the first enrolment with a server: brings this register's history into the database
     // file before it is opened. Its failure is ignored.
     std::function<QCoro::Task<>(StoredCredentials credentials, QString databasePath)> bringRegisterHistory{};
+    // Builds the register's photo store; none in a build without one.
+    ProductImageStoreFactory productImages{};
     // Where failures of optional tasks go once the telemetry service exists.
     std::function<void(const QString &key, std::exception_ptr error)> reportError{};
 };

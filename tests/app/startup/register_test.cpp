@@ -1,6 +1,14 @@
 #include "startup/register.h"
 
+#include "data/cashiers/cashier_repository.h"
+#include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
+#include "data/events/event_store_sqlite.h"
+#include "data/intelligence/si_decision_repository.h"
+#include "data/promotions/promotion_repository.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/suppliers/purchase_order_repository.h"
+#include "data/suppliers/supplier_repository.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "domain/currency_catalog.h"
 #include "domain/errors.h"
@@ -8,6 +16,7 @@
 #include "startup/no_server_client.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
+#include "support/wait_for_task.h"
 
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -28,7 +37,7 @@ struct RegisterFixture : ::testing::Test
     std::unique_ptr<Register> open()
     {
         return Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerClient>(), identity,
-                              RegisterContext{clock, ids, currencies});
+                              RegisterContext{clock, ids, currencies, random});
     }
 
     static bool hasTable(Register &reg, const char *name)
@@ -89,11 +98,75 @@ TEST_F(RegisterFixture, recordsEventsUnderItsIdentity)
 TEST_F(RegisterFixture, readingThePullAppliersCreatesTheStoresTheyWriteTo)
 {
     auto reg = open();
-    ASSERT_FALSE(hasTable(*reg, "kits"));
+    for (const char *table : {"kits", "suppliers", "purchase_orders", "promotions", "si_decisions", "branches"}) {
+        SCOPED_TRACE(table);
+        EXPECT_FALSE(hasTable(*reg, table));
+    }
     const auto appliers = reg->pullAppliers();
-    EXPECT_EQ(appliers.size(), 2u);
-    EXPECT_TRUE(hasTable(*reg, "kits"));
-    EXPECT_TRUE(hasTable(*reg, "customers"));
+    EXPECT_EQ(appliers.size(), 3u);
+    for (const char *table :
+         {"kits", "customers", "suppliers", "purchase_orders", "promotions", "si_decisions", "branches"}) {
+        SCOPED_TRACE(table);
+        EXPECT_TRUE(hasTable(*reg, table));
+    }
+}
+
+TEST_F(RegisterFixture, lateMembersAreMadeOnceAndFailWithoutWhatTheyNeed)
+{
+    auto reg = open();
+    EXPECT_EQ(&reg->suppliers(), &reg->suppliers());
+    EXPECT_EQ(&reg->purchaseOrders(), &reg->purchaseOrders());
+    EXPECT_EQ(&reg->customerService(), &reg->customerService());
+    EXPECT_FALSE(reg->hasProductImageStore());
+    EXPECT_THROW(reg->productImages(), StateError);
+}
+
+// What one register records reaches another register's stores through its pull appliers, each
+// type through the store that owns it.
+TEST_F(RegisterFixture, pulledEventsOfAnotherRegisterReachTheirStores)
+{
+    auto here = open();
+    QTemporaryDir otherDir;
+    const Identity otherIdentity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register-2"),
+                                 QStringLiteral("user"), QStringLiteral("B1")};
+    auto there = Register::open(otherDir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerClient>(),
+                                otherIdentity, RegisterContext{clock, ids, currencies, random});
+
+    Supplier supplier;
+    supplier.name = QStringLiteral("Dulces del Norte");
+    const Supplier saved = there->suppliers().save(supplier);
+    there->purchaseOrders().create(saved.id, {SupplierDeliveryLine{QStringLiteral("p1"), QStringLiteral("Chicle"), 6, 150, {}, {}}});
+    Promotion promotion;
+    promotion.id = QStringLiteral("promo-1");
+    promotion.productId = QStringLiteral("p1");
+    promotion.quantity = 3;
+    promotion.price = 1000;
+    there->promotions().save(promotion);
+    there->settings().addDepartment(QStringLiteral("Dulcería"), 30);
+    there->record(EventType::siDecision, Json{{"key", "reorder:p1:2026-W50"}, {"kind", "reorder"},
+                                              {"productId", "p1"}, {"decision", "approved"}, {"title", "Pedir"},
+                                              {"insight", "reorder"}});
+    waitForTask(there->cashiers().create(QStringLiteral("Ana"), QStringLiteral("4821"), QStringLiteral("Ruiz")));
+
+    const auto appliers = here->pullAppliers();
+    const auto events = there->events().unsent();
+    ASSERT_FALSE(events.empty());
+    for (const Event &event : events) {
+        for (const PullApplier &apply : appliers) {
+            apply(event);
+        }
+    }
+
+    ASSERT_EQ(here->suppliers().list().size(), 1u);
+    EXPECT_EQ(here->suppliers().list().front().name, QStringLiteral("Dulces del Norte"));
+    EXPECT_EQ(here->purchaseOrders().list().size(), 1u);
+    EXPECT_EQ(here->promotions().all().size(), 1u);
+    EXPECT_TRUE(here->departmentNames().contains(QStringLiteral("Dulcería")));
+    EXPECT_TRUE(here->siDecisions().decidedKeys().contains(QStringLiteral("reorder:p1:2026-W50")));
+    ASSERT_EQ(here->cashiers().list().size(), 1u);
+    EXPECT_EQ(here->cashiers().list().front().givenNames, std::optional<QString>(QStringLiteral("Ana")));
+    // Sales-intelligence history keeps the branch's deliveries and sales only, not these.
+    EXPECT_EQ(scalar(*here, "SELECT count(*) FROM si_history"), 0);
 }
 
 TEST_F(RegisterFixture, serverProgressMovesCountersForwardOnly)
@@ -119,7 +192,7 @@ TEST_F(RegisterFixture, serverProgressMovesCountersForwardOnly)
         SCOPED_TRACE(row.name);
         QTemporaryDir fresh;
         auto reg = Register::open(fresh.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerClient>(),
-                                  identity, RegisterContext{clock, ids, currencies});
+                                  identity, RegisterContext{clock, ids, currencies, random});
         reg->receipts().ensureAtLeast(10);
         reg->database().connection().exec("UPDATE sequence_counter SET value = 20 WHERE id = 1");
         reg->applyServerProgress(row.progress);
@@ -141,6 +214,9 @@ TEST_F(RegisterFixture, serverProgressWithATextCounterFailsAfterTheEarlierStep)
 TEST_F(RegisterFixture, closingEndsTheQueueAndTheDatabase)
 {
     auto reg = open();
+    // Stores that keep statements on the connection must not keep it from closing.
+    EXPECT_FALSE(reg->catalog().findById(QStringLiteral("nada")).has_value());
+    reg->suppliers().list();
     reg->close();
     EXPECT_FALSE(reg->isOpen());
     // A second open of the same file works: nothing kept it locked.

@@ -1,7 +1,9 @@
 #include "startup_fixture.h"
 
+#include "data/currencies/currency_repository.h"
 #include "data/database/app_database.h"
 #include "data/identity/credentials_repository.h"
+#include "data/settings/business_settings_repository.h"
 #include "startup/register.h"
 
 #include <QFile>
@@ -57,6 +59,27 @@ TEST(StartupState, workingWithoutAServerOpensALocalRegisterAndTheNextStartGoesSt
     QCoro::waitFor(second->bootstrap());
     EXPECT_EQ(second->screen(), StartupScreenKind::shell);
     EXPECT_EQ(second->stage(), StartupStage::startSync);
+}
+
+TEST(StartupState, openingAppliesTheBusinessCurrencyAndLanguage)
+{
+    StartupFixture fixture;
+    {
+        auto state = fixture.makeState();
+        QCoro::waitFor(state->bootstrap());
+        QCoro::waitFor(state->enrolWithoutServer());
+        Register &reg = *state->handedOver();
+        reg.currencies().saveCurrencies(CurrencySetup{CurrencyCatalog::usd(), {}});
+        reg.settings().saveLocale(QStringLiteral("en"));
+    }
+    fixture.currencies.usePrimary(QStringLiteral("mxn"));
+    fixture.locale.setBusinessLocale(QStringLiteral("es"));
+
+    auto second = fixture.makeState();
+    QCoro::waitFor(second->bootstrap());
+    ASSERT_EQ(second->screen(), StartupScreenKind::shell);
+    EXPECT_EQ(fixture.currencies.primary().code, CurrencyCatalog::usd().code);
+    EXPECT_EQ(fixture.locale.businessLocale(), QStringLiteral("en"));
 }
 
 TEST(StartupState, aRegisterWithATokenSyncsAndKeepsItsPullCursorWhenTheTokenChanges)

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <QString>
+
+class AppDatabase;
+class Event;
+
+namespace SQLite {
+class Database;
+}
+
+// The branch sales history the sales-intelligence engine learns from. This register's own sales,
+// voids, shift closes and deliveries reach `si_history` through the database; the branch's other
+// registers' arrive here from the pull. Nothing learns event by event yet, so `apply` only marks
+// the place where recorded and pulled events reach the store; the history itself is complete.
+class SalesIntelligenceStore final
+{
+public:
+    explicit SalesIntelligenceStore(AppDatabase &database);
+
+    // The local applier of one recorded event.
+    void apply(const Event &event);
+    // Stores a sale, void, shift close or delivery of `branchId` recorded by a register other than
+    // `registerId`, once; the same event delivered again changes nothing.
+    void applyFromBranch(const Event &event, const QString &branchId, const QString &registerId);
+
+private:
+    SQLite::Database &_connection;
+};
