@@ -5,7 +5,7 @@
 #include "domain/currency_catalog.h"
 #include "domain/errors.h"
 #include "domain/ulid.h"
-#include "startup/no_server_client.h"
+#include "data/sync/no_server_sync_client.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 
@@ -27,7 +27,7 @@ struct RegisterFixture : ::testing::Test
 
     std::unique_ptr<Register> open()
     {
-        return Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerClient>(), identity,
+        return Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(), identity,
                               RegisterContext{clock, ids, currencies});
     }
 
@@ -118,7 +118,7 @@ TEST_F(RegisterFixture, serverProgressMovesCountersForwardOnly)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         QTemporaryDir fresh;
-        auto reg = Register::open(fresh.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerClient>(),
+        auto reg = Register::open(fresh.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
                                   identity, RegisterContext{clock, ids, currencies});
         reg->receipts().ensureAtLeast(10);
         reg->database().connection().exec("UPDATE sequence_counter SET value = 20 WHERE id = 1");
