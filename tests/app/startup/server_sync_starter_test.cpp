@@ -4,6 +4,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/sync/opportunistic_synchronizer.h"
 #include "data/sync/sync_connectivity.h"
 #include "data/sync/sync_stream_client.h"
 #include "startup/register.h"
@@ -81,7 +82,7 @@ TEST_F(ServerSyncStarterTest, startUpWithATokenPullsAnotherRegistersSaleAndKeeps
     // The first pass is not awaited by start-up: it runs while the shell is already shown.
     ASSERT_TRUE(QTest::qWaitFor([&] { return knows(*state, QStringLiteral("p-1")); }));
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return scalar(reg.database(), "SELECT COUNT(*) FROM stock_movements WHERE type = 'sale'") == 1;
+        return scalar(reg.database(), "SELECT COUNT(*) FROM stock_applied_events WHERE type = 'sale.recorded'") == 1;
     }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return _server.openStreams() == 1; }));
 
@@ -90,13 +91,11 @@ TEST_F(ServerSyncStarterTest, startUpWithATokenPullsAnotherRegistersSaleAndKeeps
     EXPECT_EQ(headers["x-lumaro-platform"], "windows");
     EXPECT_EQ(headers["authorization"], "Bearer " + token.toStdString());
 
-    // The register's own sale is pushed by the next pass, with the outbox count of that moment.
+    // The register's own sale leaves at once.
     reg.record(EventType::saleRecorded, Json{{"receiptNumber", "A1-000001"}, {"lines", Json::array()}, {"total", 0}});
-    const int pushesBefore = _server.pushRequests();
     state->syncNow()();
     ASSERT_TRUE(QTest::qWaitFor([&] { return reg.events().pendingCount() == 0; }));
-    EXPECT_GT(_server.pushRequests(), pushesBefore);
-    EXPECT_EQ(_server.lastHeaders(FakeSyncServer::Stage::push)["x-lumaro-pending"], "1");
+    EXPECT_EQ(_server.events().size(), 3U);
 
     // The multi-branch dashboard reaches the server through the register.
     EXPECT_TRUE(reg.branchSales().has_value());
