@@ -1,7 +1,6 @@
 #include "startup_fixture.h"
 
 #include "data/branches/branch_repository.h"
-#include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/sync/opportunistic_synchronizer.h"
@@ -53,9 +52,13 @@ protected:
         ASSERT_TRUE(awaitTask(_other.queue.sync()));
     }
 
+    // Read straight from the table: the catalogue's cached statements would outlive the
+    // connection that the register closes at the end of the test.
     static bool knows(StartupState &state, const QString &productId)
     {
-        return state.handedOver()->catalog().findById(productId).has_value();
+        SQLite::Statement query(state.handedOver()->database().connection(), "SELECT 1 FROM products WHERE id = ?");
+        query.bind(1, productId.toStdString());
+        return query.executeStep();
     }
 
     static qint64 scalar(AppDatabase &database, const std::string &sql)
