@@ -1,18 +1,38 @@
 #include "lumaro_app.h"
 
+#include "data/sync/sync_timers.h"
 #include "domain/clock.h"
 #include "domain/currency_catalog.h"
 #include "domain/random_source.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
 #include "platform/platform_folders.h"
+#include "services/data_location.h"
+#include "services/timer_factory.h"
+#include "startup/background_tasks.h"
+#include "startup/server_sync_starter.h"
 #include "startup/startup_state.h"
 #include "startup/startup_view.h"
 
+#include <QPointer>
 #include <QVBoxLayout>
 
+namespace {
+
+// The update installer's last call before the program ends: synchronisation stops and the
+// register closes, so nothing is left half written.
+QCoro::Task<> closeBeforeExit(QPointer<StartupState> startup)
+{
+    if (startup) {
+        startup->closeRegister();
+    }
+    co_return;
+}
+
+} // namespace
+
 LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<PlatformFolders> folders,
-                     QWidget *parent)
+                     QWidget *parent, HostServices host)
     : QWidget(parent)
     , _bootVersionText(std::move(bootVersionText))
     , _folders(std::move(folders))
@@ -20,13 +40,36 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     , _random(std::make_unique<SecureRandomSource>())
     , _currencies(std::make_unique<CurrencyCatalog>())
     , _locale(std::make_unique<LocaleController>())
+    , _location(std::make_unique<DataLocation>(*_folders))
+    , _syncTimers(std::make_unique<QtSyncTimers>())
+    , _timers(std::make_unique<QtTimerFactory>())
+    , _sync(std::make_unique<ServerSyncStarter>(*_clock, *_syncTimers, *_random))
 {
     setObjectName(QStringLiteral("lumaro-app"));
     setWindowTitle(QStringLiteral("Lumaro"));
     LocaleScope::attach(*this, *_locale);
+
+    BackgroundHooks hooks;
+    hooks.openRegister = [this]() -> Register * { return _startup ? _startup->handedOver() : nullptr; };
+    hooks.serverBase = [this] {
+        return _startup && _startup->credentials() ? _startup->credentials()->serverUrl : QString();
+    };
+    hooks.saleInProgress = [this] { return _startup && !_startup->cart().isEmpty(); };
+    hooks.beforeExit = [this] { return closeBeforeExit(_startup.get()); };
+    _background = std::make_unique<BackgroundServices>(
+        BackgroundContext{*_location, host.platformInfo, *_clock, *_timers, host.windowChannel}, std::move(hooks));
+    _sync->addHousekeepingStep([background = _background.get()] { return background->checkForUpdate(); });
+
     StartupDependencies dependencies{*_folders, *_locale, *_currencies, *_clock, *_random};
     dependencies.appVersion = _bootVersionText;
+    dependencies.sync = _sync.get();
+    dependencies.optionalTasks = _background->tasks();
+    dependencies.reportError = [background = _background.get()](const QString &key, std::exception_ptr error) {
+        background->reportError(key, std::move(error));
+    };
     _startup = std::make_unique<StartupState>(std::move(dependencies));
+    QObject::connect(_sync.get(), &ServerSyncStarter::changed, _startup.get(), &StartupState::changed);
+
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _view = new StartupView(*_startup, _bootVersionText, this);

@@ -5,21 +5,36 @@
 #include <memory>
 #include <optional>
 
+class BackgroundServices;
 class Clock;
 class CurrencyCatalog;
+class DataLocation;
 class LocaleController;
+class MethodChannel;
 class PlatformFolders;
+class PlatformInfo;
 class RandomSource;
+class ServerSyncStarter;
 class StartupState;
 class StartupView;
+class SyncTimers;
+class TimerFactory;
 
-// The application's root: it owns the language, the currency catalogue and start-up for as long
-// as the window lives, and shows start-up as its home. Every page below it finds the language
-// through its LocaleScope.
+// What the host offers the application's services; each may be none.
+struct HostServices
+{
+    const PlatformInfo *platformInfo = nullptr;
+    MethodChannel *windowChannel = nullptr;
+};
+
+// The application's root: it owns the language, the currency catalogue, the synchronisation and
+// background services and start-up for as long as the window lives, and shows start-up as its
+// home. Every page below it finds the language through its LocaleScope.
 class LumaroApp final : public QWidget
 {
 public:
-    LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<PlatformFolders> folders, QWidget *parent);
+    LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<PlatformFolders> folders, QWidget *parent,
+              HostServices host = {});
     ~LumaroApp() override;
 
     // Runs start-up once the event loop turns.
@@ -28,6 +43,7 @@ public:
     const std::optional<QString> &bootVersionText() const { return _bootVersionText; }
     LocaleController &locale() { return *_locale; }
     StartupState &startup() { return *_startup; }
+    BackgroundServices &background() { return *_background; }
 
 private:
     std::optional<QString> _bootVersionText;
@@ -36,6 +52,12 @@ private:
     std::unique_ptr<RandomSource> _random;
     std::unique_ptr<CurrencyCatalog> _currencies;
     std::unique_ptr<LocaleController> _locale;
+    std::unique_ptr<DataLocation> _location;
+    std::unique_ptr<SyncTimers> _syncTimers;
+    std::unique_ptr<TimerFactory> _timers;
+    // Both outlive start-up, which stops what they run when it closes the register.
+    std::unique_ptr<ServerSyncStarter> _sync;
+    std::unique_ptr<BackgroundServices> _background;
     std::unique_ptr<StartupState> _startup;
     StartupView *_view = nullptr;
 };

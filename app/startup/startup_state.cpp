@@ -4,11 +4,12 @@
 #include "data/database/app_database.h"
 #include "data/identity/credentials_repository.h"
 #include "data/settings/business_settings_repository.h"
+#include "data/sync/no_server_sync_client.h"
 #include "data/sync/sync_client.h"
+#include "data/sync/sync_extra_headers.h"
 #include "domain/user_error.h"
 #include "l10n/locale_controller.h"
 #include "startup/kiosk_flag.h"
-#include "startup/no_server_client.h"
 #include "startup/register.h"
 #include "startup/sync_starter.h"
 
@@ -103,7 +104,7 @@ QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
         if (credentials.hasServer() && _dependencies.sync != nullptr) {
             client = _dependencies.sync->clientFor(credentials);
         } else {
-            client = std::make_unique<NoServerClient>();
+            client = std::make_unique<NoServerSyncClient>();
         }
         _register = Register::open(databasePath(), std::move(client), credentials.identity,
                                    RegisterContext{_dependencies.clock, _ids, _dependencies.currencies,
@@ -122,7 +123,7 @@ QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
                 if (!alive || !alive->_register || !alive->_register->isOpen()) {
                     return {};
                 }
-                return syncRequestHeaders(alive->_register->database(), version);
+                return syncExtraHeaders(alive->_register->database().connection(), version);
             });
         }
         _handedOver = true;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/sync_headers.h"
+#include "data/sync/sync_server_requests.h"
 
 #include <qcoro/qcorotask.h>
 
@@ -21,7 +21,7 @@ public:
 
     virtual std::unique_ptr<SyncClient> clientFor(const StoredCredentials &credentials) = 0;
     // Installed once the version is known; the provider reads the open register's database.
-    virtual void installHeaders(SyncHeaderProvider provider) = 0;
+    virtual void installHeaders(SyncExtraHeaders provider) = 0;
     // Starts the services for the open register. A failure ends start-up at its stage.
     virtual QCoro::Task<> start(Register &reg, const StoredCredentials &credentials) = 0;
     // A sync pass now, not awaited; none while nothing runs.

@@ -12,6 +12,10 @@ class Database;
 // does not start that way.
 std::optional<QString> leadingVersion(const QString &version);
 
+// The headers every push and pull carries, read now: the version (when known, already cut to its
+// three numbers), the platform and the outbox counts of `events` (a null sum counts as 0).
+SyncHeaders syncExtraHeaders(SQLite::Database &connection, const std::optional<QString> &version);
+
 // The headers every push and pull carries: the application's version (when known), the platform
 // and the outbox counts read from `events` at the moment of each request.
 SyncExtraHeaders syncExtraHeadersFor(SQLite::Database &connection, const QString &applicationVersion);

@@ -91,7 +91,8 @@ TEST(LumaroApp, connectingToAServerAsksForTheMissingDataBeforeItOpens)
     QTest::mouseClick(app.visible<LBootOption>(QStringLiteral("conectar-servidor")), Qt::LeftButton);
     auto *address = app.visible<QLineEdit>(QStringLiteral("servidor-direccion"));
     ASSERT_NE(address, nullptr);
-    address->setText(QStringLiteral("https://servidor.ejemplo.com"));
+    // A closed port of this machine: once open, the register really starts synchronising.
+    address->setText(QStringLiteral("https://127.0.0.1:9"));
     QTest::mouseClick(app.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
     EXPECT_TRUE(app.visible<LTextLabel>(QStringLiteral("enrolamiento-aviso"))->text().contains(QStringLiteral("token")));
     EXPECT_EQ(app.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);

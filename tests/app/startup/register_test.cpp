@@ -4,16 +4,16 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/identity/receipt_counter_sqlite.h"
 #include "data/intelligence/si_decision_repository.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
-#include "data/identity/receipt_counter_sqlite.h"
+#include "data/sync/no_server_sync_client.h"
 #include "domain/currency_catalog.h"
 #include "domain/errors.h"
 #include "domain/ulid.h"
-#include "startup/no_server_client.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/wait_for_task.h"
@@ -36,7 +36,7 @@ struct RegisterFixture : ::testing::Test
 
     std::unique_ptr<Register> open()
     {
-        return Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerClient>(), identity,
+        return Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(), identity,
                               RegisterContext{clock, ids, currencies, random});
     }
 
@@ -129,7 +129,7 @@ TEST_F(RegisterFixture, pulledEventsOfAnotherRegisterReachTheirStores)
     QTemporaryDir otherDir;
     const Identity otherIdentity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register-2"),
                                  QStringLiteral("user"), QStringLiteral("B1")};
-    auto there = Register::open(otherDir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerClient>(),
+    auto there = Register::open(otherDir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
                                 otherIdentity, RegisterContext{clock, ids, currencies, random});
 
     Supplier supplier;
@@ -191,7 +191,7 @@ TEST_F(RegisterFixture, serverProgressMovesCountersForwardOnly)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         QTemporaryDir fresh;
-        auto reg = Register::open(fresh.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerClient>(),
+        auto reg = Register::open(fresh.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
                                   identity, RegisterContext{clock, ids, currencies, random});
         reg->receipts().ensureAtLeast(10);
         reg->database().connection().exec("UPDATE sequence_counter SET value = 20 WHERE id = 1");

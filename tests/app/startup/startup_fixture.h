@@ -33,7 +33,7 @@ public:
         calls.append(QStringLiteral("client ") + credentials.token);
         return std::make_unique<SilentClient>();
     }
-    void installHeaders(SyncHeaderProvider provider) override { headers = std::move(provider); }
+    void installHeaders(SyncExtraHeaders provider) override { headers = std::move(provider); }
     QCoro::Task<> start(Register &, const StoredCredentials &) override
     {
         calls.append(QStringLiteral("start"));
@@ -49,7 +49,7 @@ public:
     void stop() override { calls.append(QStringLiteral("stop")); }
 
     QStringList calls;
-    SyncHeaderProvider headers;
+    SyncExtraHeaders headers;
     bool failStart = false;
 };
 

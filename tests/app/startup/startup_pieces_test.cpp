@@ -1,10 +1,10 @@
 #include "data/database/app_database.h"
+#include "data/sync/sync_extra_headers.h"
 #include "domain/errors.h"
 #include "domain/ulid.h"
 #include "startup/enrolment_form.h"
 #include "startup/post_pull_housekeeping.h"
 #include "startup/stored_credentials.h"
-#include "startup/sync_headers.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 
@@ -45,7 +45,7 @@ ServerEnrolmentForm completeForm()
 TEST(SyncHeaders, carryVersionPlatformAndOutboxCounts)
 {
     AppDatabase database = AppDatabase::inMemory();
-    EXPECT_EQ(syncRequestHeaders(database, std::nullopt),
+    EXPECT_EQ(syncExtraHeaders(database.connection(), std::nullopt),
               (SyncHeaders{{"X-Lumaro-Platform", "windows"}, {"X-Lumaro-Pending", "0"}, {"X-Lumaro-Failed", "0"}}));
 
     SQLite::Database &db = database.connection();
@@ -59,7 +59,7 @@ TEST(SyncHeaders, carryVersionPlatformAndOutboxCounts)
         insert.bind(4, index >= 3 && index < 5 ? 1 : 0);
         insert.exec();
     }
-    EXPECT_EQ(syncRequestHeaders(database, QStringLiteral("0.6.1")),
+    EXPECT_EQ(syncExtraHeaders(database.connection(), QStringLiteral("0.6.1")),
               (SyncHeaders{{"X-Lumaro-Version", "0.6.1"},
                            {"X-Lumaro-Platform", "windows"},
                            {"X-Lumaro-Pending", "3"},

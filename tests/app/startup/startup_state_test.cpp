@@ -96,13 +96,13 @@ TEST(StartupState, aRegisterWithATokenSyncsAndKeepsItsPullCursorWhenTheTokenChan
         CredentialsRepository(state->handedOver()->database().connection()).updateCursor(QStringLiteral("812"));
 
         const SyncHeaders headers = fixture.sync.headers();
-        ASSERT_EQ(headers.size(), 4);
+        ASSERT_EQ(headers.size(), 4U);
         EXPECT_EQ(headers.at(0).second, QByteArrayLiteral("0.6.1"));
         EXPECT_EQ(headers.at(2).second, QByteArrayLiteral("0"));
     }
     EXPECT_EQ(fixture.sync.calls.last(), QStringLiteral("stop"));
     // The header provider outlives the opening; with the register gone it adds nothing.
-    EXPECT_TRUE(fixture.sync.headers().isEmpty());
+    EXPECT_TRUE(fixture.sync.headers().empty());
 
     file.write(fixture.serverCredentials(QStringLiteral("segundo")));
     auto state = fixture.makeState();

@@ -1,0 +1,119 @@
+#include "startup/background_tasks.h"
+
+#include "data/database/app_database.h"
+#include "domain/errors.h"
+#include "services/ui_stall_monitor.h"
+#include "startup/register.h"
+#include "telemetry/create_telemetry_service.h"
+#include "telemetry/event_log_activity_source.h"
+#include "telemetry/telemetry_service.h"
+#include "update/create_update_service.h"
+#include "update/update_service.h"
+
+#include <QUrl>
+
+BackgroundServices::BackgroundServices(BackgroundContext context, BackgroundHooks hooks)
+    : _context(context)
+    , _hooks(std::move(hooks))
+    , _windowMode(context.windowChannel)
+{
+}
+
+BackgroundServices::~BackgroundServices()
+{
+    stopUpdates();
+    stopTelemetry();
+}
+
+std::vector<OptionalStartupTask> BackgroundServices::tasks()
+{
+    return {
+        {QStringLiteral("telemetria"), [this] { return startTelemetry(); }, [this] { stopTelemetry(); }},
+        {QStringLiteral("monitor-de-bloqueos"), [this] { return startStallMonitor(); }},
+        {QStringLiteral("actualizaciones"), [this] { return startUpdates(); }, [this] { stopUpdates(); }},
+    };
+}
+
+QCoro::Task<> BackgroundServices::startTelemetry()
+{
+    Register *reg = _hooks.openRegister ? _hooks.openRegister() : nullptr;
+    if (reg == nullptr) {
+        throw StateError(QStringLiteral("No hay una caja abierta para contar su actividad."));
+    }
+    stopTelemetry();
+    _telemetry = createTelemetryService(_context.location, _context.platform,
+                                        _hooks.serverBase ? _hooks.serverBase() : QString(), _context.clock,
+                                        _context.timers);
+    _telemetry->setActivitySource(std::make_unique<EventLogActivitySource>(reg->database().connection()));
+    _telemetry->start();
+    co_return;
+}
+
+void BackgroundServices::stopTelemetry()
+{
+    if (_telemetry) {
+        _telemetry->stop();
+        // Its activity source reads the register's database, which closes next.
+        _telemetry.reset();
+    }
+}
+
+QCoro::Task<> BackgroundServices::startStallMonitor()
+{
+    if (!_stallMonitor) {
+        _stallMonitor = std::make_unique<UiStallMonitor>([this](const QString &code) { recordError(code); },
+                                                         _context.clock, _context.timers);
+        _stallMonitor->start();
+    }
+    co_return;
+}
+
+QCoro::Task<> BackgroundServices::startUpdates()
+{
+    stopUpdates();
+    _updates = createUpdateService(_hooks.beforeExit, [this](const QString &code) { recordError(code); },
+                                   _context.location, _context.platform,
+                                   QUrl(_hooks.serverBase ? _hooks.serverBase() : QString()), _context.clock,
+                                   _context.timers);
+    _updates->setSaleInProgressCheck(_hooks.saleInProgress);
+    co_await _updates->start();
+}
+
+void BackgroundServices::stopUpdates()
+{
+    if (_updates) {
+        _updates->stop();
+        _updates->dispose();
+        // The installer may be the caller: it goes once the current call has returned.
+        _updates.release()->deleteLater();
+    }
+}
+
+QCoro::Task<> BackgroundServices::checkForUpdate()
+{
+    if (_updates) {
+        co_await _updates->checkNow();
+    }
+}
+
+void BackgroundServices::reportError(const QString &key, std::exception_ptr error)
+{
+    Q_UNUSED(key);
+    if (!_telemetry || !error) {
+        return;
+    }
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &known) {
+        _telemetry->recordError(known);
+    } catch (...) {
+        _telemetry->recordError(QStringLiteral("error.unknown"));
+    }
+}
+
+void BackgroundServices::recordError(const QString &code)
+{
+    if (_telemetry) {
+        _telemetry->recordError(code);
+    }
+}

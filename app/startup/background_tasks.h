@@ -1,0 +1,87 @@
+#pragma once
+
+#include "services/optional_startup.h"
+#include "services/window_mode.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class Clock;
+class DataLocation;
+class MethodChannel;
+class PlatformInfo;
+class Register;
+class TelemetryService;
+class TimerFactory;
+class UiStallMonitor;
+class UpdateService;
+
+// What the background services borrow from the application for the whole run.
+struct BackgroundContext
+{
+    const DataLocation &location;
+    // None when the host gives no package information: updates are then off.
+    const PlatformInfo *platform;
+    const Clock &clock;
+    TimerFactory &timers;
+    // The host's window channel; none when the host has none.
+    MethodChannel *windowChannel = nullptr;
+};
+
+// What the services read from start-up when their task runs.
+struct BackgroundHooks
+{
+    // The open register; none when start-up has not opened one.
+    std::function<Register *()> openRegister;
+    // The configured server's base address; empty without a server.
+    std::function<QString()> serverBase;
+    // True while the sale in progress has a line: an update then waits.
+    std::function<bool()> saleInProgress;
+    // Run by the update installer before the program ends.
+    std::function<QCoro::Task<>()> beforeExit;
+};
+
+// The services start-up tries once the register is open, none of which may keep the register
+// from being used: telemetry first, so that the failures of the later ones are counted, then the
+// stall monitor, then the update service on its schedule. Each task's stop ends what it started.
+class BackgroundServices final
+{
+public:
+    BackgroundServices(BackgroundContext context, BackgroundHooks hooks);
+    ~BackgroundServices();
+    BackgroundServices(const BackgroundServices &) = delete;
+    BackgroundServices &operator=(const BackgroundServices &) = delete;
+
+    // In the order they must run.
+    std::vector<OptionalStartupTask> tasks();
+    // A failed optional task counts in telemetry once telemetry exists; before that it is lost.
+    void reportError(const QString &key, std::exception_ptr error);
+    // After each full pull, a release check when the update service runs.
+    QCoro::Task<> checkForUpdate();
+
+    TelemetryService *telemetry() const { return _telemetry.get(); }
+    UpdateService *updates() const { return _updates.get(); }
+    UiStallMonitor *stallMonitor() const { return _stallMonitor.get(); }
+    WindowMode &windowMode() { return _windowMode; }
+
+private:
+    QCoro::Task<> startTelemetry();
+    QCoro::Task<> startStallMonitor();
+    QCoro::Task<> startUpdates();
+    void stopTelemetry();
+    void stopUpdates();
+    void recordError(const QString &code);
+
+    BackgroundContext _context;
+    BackgroundHooks _hooks;
+    WindowMode _windowMode;
+    std::unique_ptr<TelemetryService> _telemetry;
+    // Lives as long as the process: a freeze while no register is open is still a freeze.
+    std::unique_ptr<UiStallMonitor> _stallMonitor;
+    std::unique_ptr<UpdateService> _updates;
+};

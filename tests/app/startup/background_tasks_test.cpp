@@ -1,0 +1,81 @@
+#include "startup_fixture.h"
+
+#include "services/data_location.h"
+#include "services/ui_stall_monitor.h"
+#include "startup/background_tasks.h"
+#include "support/fake_timers.h"
+#include "telemetry/telemetry_service.h"
+#include "update/update_service.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+bool hasInterval(const FakeTimerFactory &timers, milliseconds interval)
+{
+    const auto intervals = timers.activeIntervals();
+    return std::find(intervals.begin(), intervals.end(), interval) != intervals.end();
+}
+
+} // namespace
+
+TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhenTheRegisterCloses)
+{
+    StartupFixture fixture;
+    FakeTimerFactory timers;
+    DataLocation location(fixture.folders);
+    std::unique_ptr<StartupState> state;
+    BackgroundHooks hooks;
+    hooks.openRegister = [&state]() -> Register * { return state ? state->handedOver() : nullptr; };
+    hooks.serverBase = [] { return QStringLiteral("https://servidor.ejemplo.com"); };
+    hooks.saleInProgress = [&state] { return state && !state->cart().isEmpty(); };
+    BackgroundServices background(BackgroundContext{location, nullptr, fixture.clock, timers}, std::move(hooks));
+
+    QStringList order;
+    for (const OptionalStartupTask &task : background.tasks()) {
+        order.append(task.key);
+    }
+    // Telemetry first: the failures of the later services are counted there.
+    EXPECT_EQ(order, (QStringList{QStringLiteral("telemetria"), QStringLiteral("monitor-de-bloqueos"),
+                                  QStringLiteral("actualizaciones")}));
+
+    // With no register open, telemetry has no activity to count and fails; the rest still start.
+    QStringList reported;
+    OptionalStartup runner({}, [&reported](const QString &key, std::exception_ptr) { reported.append(key); });
+    const QStringList failed = QCoro::waitFor(runner.run(background.tasks()));
+    EXPECT_EQ(failed, QStringList{QStringLiteral("telemetria")});
+    EXPECT_EQ(reported, failed);
+    EXPECT_EQ(background.telemetry(), nullptr);
+    ASSERT_NE(background.stallMonitor(), nullptr);
+    ASSERT_NE(background.updates(), nullptr);
+    // This build has no installer: the service runs, switched off.
+    EXPECT_FALSE(background.updates()->isEnabled());
+    UiStallMonitor *monitor = background.stallMonitor();
+
+    // Through start-up: the tasks run once the register is open and stop when it closes.
+    StartupDependencies dependencies = fixture.dependencies();
+    dependencies.optionalTasks = background.tasks();
+    state = std::make_unique<StartupState>(std::move(dependencies));
+    QCoro::waitFor(state->bootstrap());
+    QCoro::waitFor(state->enrolWithoutServer());
+    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+    ASSERT_NE(background.telemetry(), nullptr);
+    EXPECT_TRUE(hasInterval(timers, seconds(300)));
+    EXPECT_TRUE(hasInterval(timers, seconds(3600)));
+    EXPECT_NE(background.updates(), nullptr);
+    // Made once for the whole run, however often the register opens.
+    EXPECT_EQ(background.stallMonitor(), monitor);
+
+    state->closeRegister();
+    EXPECT_EQ(background.telemetry(), nullptr);
+    EXPECT_EQ(background.updates(), nullptr);
+    EXPECT_FALSE(hasInterval(timers, seconds(3600)));
+    // The stall probe outlives the register.
+    EXPECT_EQ(background.stallMonitor(), monitor);
+    EXPECT_TRUE(hasInterval(timers, seconds(1)));
+}

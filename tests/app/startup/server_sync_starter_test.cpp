@@ -1,0 +1,162 @@
+#include "startup_fixture.h"
+
+#include "data/branches/branch_repository.h"
+#include "data/database/app_database.h"
+#include "data/events/event_store_sqlite.h"
+#include "data/sync/opportunistic_synchronizer.h"
+#include "data/sync/sync_connectivity.h"
+#include "data/sync/sync_stream_client.h"
+#include "startup/register.h"
+#include "startup/server_sync_starter.h"
+#include "support/await_task.h"
+#include "support/fake_sync_server.h"
+#include "support/fake_sync_timers.h"
+#include "support/sync_test_register.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString token = QStringLiteral("token-register-a");
+
+// Start-up over the real synchronisation services, talking to the fake server; another register
+// of the same branch pushes what this one should receive.
+class ServerSyncStarterTest : public ::testing::Test
+{
+protected:
+    ServerSyncStarterTest()
+    {
+        _server.addToken(token.toStdString(), "register-a");
+        StoredCredentials credentials = _fixture.serverCredentials(token);
+        credentials.identity = registerIdentity(QStringLiteral("register-a"), QStringLiteral("A1"));
+        credentials.serverUrl = _server.base();
+        StoredCredentialsFile(_fixture.dataFile(QStringLiteral("credencial.json"))).write(credentials);
+    }
+
+    std::unique_ptr<StartupState> bootstrapped()
+    {
+        StartupDependencies dependencies = _fixture.dependencies();
+        dependencies.sync = &_starter;
+        auto state = std::make_unique<StartupState>(std::move(dependencies));
+        QCoro::waitFor(state->bootstrap());
+        return state;
+    }
+
+    // The other register creates a product and sells it; both reach the server.
+    void otherRegisterSells(const QString &productId, const QString &code)
+    {
+        _other.recordProduct(productId, code);
+        _other.recordSale(productId, 1, QStringLiteral("B1-") + code);
+        ASSERT_TRUE(awaitTask(_other.queue.sync()));
+    }
+
+    // Read straight from the table: the catalogue's cached statements would outlive the
+    // connection that the register closes at the end of the test.
+    static bool knows(StartupState &state, const QString &productId)
+    {
+        SQLite::Statement query(state.handedOver()->database().connection(), "SELECT 1 FROM products WHERE id = ?");
+        query.bind(1, productId.toStdString());
+        return query.executeStep();
+    }
+
+    static qint64 scalar(AppDatabase &database, const std::string &sql)
+    {
+        SQLite::Statement query(database.connection(), sql);
+        return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+    }
+
+    FakeSyncServer _server;
+    SyncTestRegister _other{_server, QStringLiteral("register-b"), QStringLiteral("B1"), 2};
+    StartupFixture _fixture;
+    FakeSyncTimers _timers;
+    ServerSyncStarter _starter{_fixture.clock, _timers, _fixture.random};
+};
+
+TEST_F(ServerSyncStarterTest, startUpWithATokenPullsAnotherRegistersSaleAndKeepsTheServerInformed)
+{
+    otherRegisterSells(QStringLiteral("p-1"), QStringLiteral("750"));
+
+    auto state = bootstrapped();
+    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+    ASSERT_FALSE(state->failure().has_value());
+    Register &reg = *state->handedOver();
+    // The first pass is not awaited by start-up: it runs while the shell is already shown.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return knows(*state, QStringLiteral("p-1")); }));
+    EXPECT_TRUE(QTest::qWaitFor([&] {
+        return scalar(reg.database(), "SELECT COUNT(*) FROM stock_applied_events WHERE type = 'sale.recorded'") == 1;
+    }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return _server.openStreams() == 1; }));
+
+    auto headers = _server.lastHeaders(FakeSyncServer::Stage::pull);
+    EXPECT_EQ(headers["x-lumaro-version"], "0.6.1");
+    EXPECT_EQ(headers["x-lumaro-platform"], "windows");
+    EXPECT_EQ(headers["authorization"], "Bearer " + token.toStdString());
+
+    // The register's own sale leaves at once.
+    reg.record(EventType::saleRecorded, Json{{"receiptNumber", "A1-000001"}, {"lines", Json::array()}, {"total", 0}});
+    state->syncNow()();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reg.events().pendingCount() == 0; }));
+    EXPECT_EQ(_server.events().size(), 3U);
+
+    // The multi-branch dashboard reaches the server through the register.
+    EXPECT_TRUE(reg.branchSales().has_value());
+
+    // Announced changes bring new sales in without waiting for the half-minute pass.
+    otherRegisterSells(QStringLiteral("p-2"), QStringLiteral("751"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return knows(*state, QStringLiteral("p-2")); }));
+}
+
+TEST_F(ServerSyncStarterTest, aReplyArrivingAfterTheRegisterClosedIsDropped)
+{
+    auto state = bootstrapped();
+    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+    const QString databasePath = state->databasePath();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _server.pullRequests() > 0 && !_starter.synchronizer()->isRunning(); }));
+
+    _server.hang(FakeSyncServer::Stage::pull);
+    otherRegisterSells(QStringLiteral("p-9"), QStringLiteral("759"));
+    state->syncNow()();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
+
+    state.reset();
+    EXPECT_EQ(_starter.synchronizer(), nullptr);
+    EXPECT_FALSE(_starter.syncNow());
+    _server.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_server.isHolding(); }));
+    // Whatever the reply brought never reached the closed database.
+    AppDatabase reopened = AppDatabase::open(databasePath);
+    EXPECT_EQ(scalar(reopened, "SELECT COUNT(*) FROM products WHERE id = 'p-9'"), 0);
+}
+
+TEST_F(ServerSyncStarterTest, aDeadServerLeavesTheRegisterUsable)
+{
+    {
+        // A count stored by an earlier session: the offline warning is armed from the start.
+        AppDatabase database = AppDatabase::open(_fixture.dataFile(QStringLiteral("caja.db")));
+        BranchRepository(database.connection()).saveActiveRegisters(3);
+    }
+    _server.stop();
+    auto state = bootstrapped();
+    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+    EXPECT_FALSE(state->failure().has_value());
+    EXPECT_EQ(state->stage(), StartupStage::startSync);
+    ASSERT_NE(_starter.connectivity(), nullptr);
+    EXPECT_EQ(_starter.connectivity()->activeRegisters(), 3);
+
+    Register &reg = *state->handedOver();
+    reg.record(EventType::saleRecorded, Json{{"receiptNumber", "A1-000001"}, {"lines", Json::array()}, {"total", 0}});
+    state->syncNow()();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _starter.connectivity()->unreachableSince().has_value(); }));
+    EXPECT_FALSE(_starter.stream()->isConnected());
+    EXPECT_EQ(reg.events().pendingCount(), 1);
+
+    // The server comes back: the sale leaves at the next pass and nothing was lost.
+    _server.start();
+    state->syncNow()();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return reg.events().pendingCount() == 0; }));
+    EXPECT_EQ(_server.events().size(), 1U);
+}
+
+} // namespace
