@@ -47,6 +47,14 @@ std::unique_ptr<SQLite::Database> openMigrated(const std::string &target)
         // Recording nests a savepoint in the caller's transaction; its undo journal stays in
         // memory instead of a temporary file buffer allocated and freed at every event.
         connection->exec("PRAGMA temp_store = MEMORY");
+        // A scan at the counter looks a product up among tens of thousands: pages are read
+        // straight from the mapped file instead of being copied in by a system call each, and
+        // the hot part of the catalogue and the outbox stays in a 16 MB page cache.
+        connection->exec("PRAGMA mmap_size = 268435456");
+        connection->exec("PRAGMA cache_size = -16384");
+        // Each checkpoint waits for the disk twice; copying the log back every 16 MB instead of
+        // every 4 MB spends those waits on four times as many sales.
+        connection->exec("PRAGMA wal_autocheckpoint = 4000");
         AppDatabase::migrate(*connection);
         return connection;
     } catch (const SQLite::Exception &error) {
