@@ -133,12 +133,12 @@ void findByTwoWordPrefixes(benchmark::State &state)
 }
 BENCHMARK(findByTwoWordPrefixes)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
-// The same look-up on a connection with a 32 MB page cache instead of SQLite's default 2 MB:
-// what a larger cache in the register's connection would buy.
+// The same look-up on a connection with a 64 MB page cache, twice the register's own: what a
+// still larger cache would buy.
 void findByCodeWithLargerPageCache(benchmark::State &state)
 {
     LargeCatalogue &catalogue = largeCatalogue();
-    catalogue.database.connection().exec("PRAGMA cache_size = -32768");
+    catalogue.database.connection().exec("PRAGMA cache_size = -65536");
     std::mt19937 random(3);
     for (auto _ : state) {
         const QString code = QString::number(7500000000000LL + random() % productCount);

@@ -47,6 +47,13 @@ std::unique_ptr<SQLite::Database> openMigrated(const std::string &target)
         // Recording nests a savepoint in the caller's transaction; its undo journal stays in
         // memory instead of a temporary file buffer allocated and freed at every event.
         connection->exec("PRAGMA temp_store = MEMORY");
+        // A scan at the counter looks a product up among tens of thousands: with a 32 MB page
+        // cache instead of 2 MB the catalogue's indexes and the outbox stay in memory rather than
+        // being read back from the file by a system call per page.
+        connection->exec("PRAGMA cache_size = -32768");
+        // Each checkpoint waits for the disk twice; copying the log back every 16 MB instead of
+        // every 4 MB spends those waits on four times as many sales.
+        connection->exec("PRAGMA wal_autocheckpoint = 4000");
         AppDatabase::migrate(*connection);
         return connection;
     } catch (const SQLite::Exception &error) {

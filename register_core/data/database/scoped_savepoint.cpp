@@ -1,12 +1,23 @@
 #include "scoped_savepoint.h"
 
+#include "data/database/app_database.h"
+
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 
 ScopedSavepoint::ScopedSavepoint(SQLite::Database &database, std::string name)
     : _database(database)
     , _name(std::move(name))
 {
-    _database.exec("SAVEPOINT " + _name);
+    run("SAVEPOINT " + _name);
+}
+
+ScopedSavepoint::ScopedSavepoint(AppDatabase &database, std::string name)
+    : _database(database.connection())
+    , _kept(&database)
+    , _name(std::move(name))
+{
+    run("SAVEPOINT " + _name);
 }
 
 ScopedSavepoint::~ScopedSavepoint()
@@ -23,7 +34,7 @@ ScopedSavepoint::~ScopedSavepoint()
 void ScopedSavepoint::release()
 {
     if (_open) {
-        _database.exec("RELEASE SAVEPOINT " + _name);
+        run("RELEASE SAVEPOINT " + _name);
         _open = false;
     }
 }
@@ -32,7 +43,23 @@ void ScopedSavepoint::rollback()
 {
     if (_open) {
         _open = false;
-        _database.exec("ROLLBACK TO SAVEPOINT " + _name);
-        _database.exec("RELEASE SAVEPOINT " + _name);
+        run("ROLLBACK TO SAVEPOINT " + _name);
+        run("RELEASE SAVEPOINT " + _name);
     }
+}
+
+void ScopedSavepoint::run(const std::string &sql)
+{
+    if (!_kept) {
+        _database.exec(sql);
+        return;
+    }
+    SQLite::Statement &statement = _kept->prepared(sql);
+    try {
+        statement.exec();
+    } catch (...) {
+        statement.tryReset();
+        throw;
+    }
+    statement.tryReset();
 }

@@ -2,6 +2,8 @@
 
 #include <string>
 
+class AppDatabase;
+
 namespace SQLite {
 class Database;
 }
@@ -13,6 +15,8 @@ class ScopedSavepoint final
 {
 public:
     ScopedSavepoint(SQLite::Database &database, std::string name);
+    // For savepoints taken at every recording: their statements are prepared once per connection.
+    ScopedSavepoint(AppDatabase &database, std::string name);
     ~ScopedSavepoint();
 
     ScopedSavepoint(const ScopedSavepoint &) = delete;
@@ -22,7 +26,10 @@ public:
     void rollback();
 
 private:
+    void run(const std::string &sql);
+
     SQLite::Database &_database;
+    AppDatabase *_kept = nullptr;
     std::string _name;
     bool _open = true;
 };

@@ -149,7 +149,7 @@ Event EventStoreSqlite::append(const std::function<Event(qint64 sequence)> &buil
 {
     qint64 sequence = 0;
     try {
-        ScopedSavepoint savepoint(connection(), "record_event");
+        ScopedSavepoint savepoint(_database, "record_event");
         sequence = nextSequence();
         Event event = build(sequence);
         insert(event);
