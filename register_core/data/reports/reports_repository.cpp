@@ -183,7 +183,7 @@ SalesReport ReportsRepository::report(Timestamp from, Timestamp to, int slowMove
         [](const DepartmentAmount &a, const DepartmentAmount &b) { return a.revenue > b.revenue; });
     report.daily.assign(days.cbegin(), days.cend());
     const QSet<QString> soldIds(productOrder.cbegin(), productOrder.cend());
-    report.slowMovers = slowMovers(catalog, soldIds, from, to, slowMoverCount);
+    report.slowMovers = slowMovers(catalog, soldIds, voided, from, to, slowMoverCount);
     report.profit = report.total - totalCost;
     return report;
 }
