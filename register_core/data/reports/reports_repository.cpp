@@ -8,7 +8,6 @@
 #include "domain/json.h"
 #include "domain/money.h"
 
-
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
@@ -147,9 +146,11 @@ SalesReport ReportsRepository::report(Timestamp from, Timestamp to, int slowMove
                 productOrder.append(line.productId);
             }
             product->quantity += line.quantity;
-            product->revenue += roundToInt64(static_cast<double>(line.unitPrice) * line.quantity) - line.discount;
+            product->revenue +=
+                roundToInt64(static_cast<double>(line.unitPrice) * line.quantity) - line.discount;
             product->profit +=
-                roundToInt64(static_cast<double>(line.unitPrice - line.unitCost) * line.quantity) - line.discount;
+                roundToInt64(static_cast<double>(line.unitPrice - line.unitCost) * line.quantity)
+                - line.discount;
         }
         report.total += sale.total;
         totalCost += cost;

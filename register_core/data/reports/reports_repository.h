@@ -42,8 +42,8 @@ private:
     QSet<QString> voidedSaleIds();
     QHash<QString, CatalogProduct> products();
     std::vector<SlowMover> slowMovers(const QHash<QString, CatalogProduct> &catalog,
-                                      const QSet<QString> &soldIds, const QSet<QString> &voided, Timestamp from,
-                                      Timestamp to, int count);
+                                      const QSet<QString> &soldIds, const QSet<QString> &voided,
+                                      Timestamp from, Timestamp to, int count);
     QHash<QString, Timestamp> lastSales(const QSet<QString> &wanted, const QSet<QString> &voided,
                                         Timestamp before);
 

@@ -218,11 +218,15 @@ TEST_F(SaleHistory, findsTheNewestExactReceiptAmongTheRecentSales)
         int recentSales;
         std::optional<QString> expected;
     } cases[] = {
-        {"A-1", 20000, wanted}, {"A-1", 9, wanted},      {"A-1", 8, std::nullopt}, {"B-2", 1, lastB2},
-        {"a-1", 20000, std::nullopt}, {"A-", 20000, std::nullopt}, {"B-2", 0, std::nullopt},
+        {"A-1", 20000, wanted},   {"A-1", 9, wanted},           {"A-1", 8, std::nullopt},
+        {"B-2", 1, lastB2},       {"a-1", 20000, std::nullopt}, {"A-", 20000, std::nullopt},
+        {"B-2", 0, std::nullopt},
     };
     for (const auto &row : cases) {
-        SCOPED_TRACE(QStringLiteral("%1 within %2").arg(QString::fromLatin1(row.receipt)).arg(row.recentSales).toStdString());
+        SCOPED_TRACE(QStringLiteral("%1 within %2")
+                         .arg(QString::fromLatin1(row.receipt))
+                         .arg(row.recentSales)
+                         .toStdString());
         const std::optional<SaleRecord> found =
             history.byReceiptNumber(QString::fromLatin1(row.receipt), row.recentSales);
         EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, row.expected);
