@@ -163,6 +163,21 @@ void findOldReceipt(benchmark::State &state)
 }
 BENCHMARK(findOldReceipt)->Unit(benchmark::kMillisecond);
 
+// What opening the history and the reports costs once their indexes exist, as at every start
+// after the first: no stored sale may be read again.
+void openOnceIndexed(benchmark::State &state)
+{
+    RecordedYear &recorded = year();
+    historyOf(recorded);
+    ReportsRepository first(recorded.database);
+    for (auto _ : state) {
+        SaleHistoryRepository history = historyOf(recorded);
+        ReportsRepository reports(recorded.database);
+        benchmark::DoNotOptimize(&reports);
+    }
+}
+BENCHMARK(openOnceIndexed)->Unit(benchmark::kMillisecond);
+
 void report30Days(benchmark::State &state)
 {
     RecordedYear &recorded = year();

@@ -11,10 +11,5 @@ std::optional<SaleRecord> findSale(SaleHistoryRepository &history, const std::op
     if (!receiptNumber) {
         return std::nullopt;
     }
-    for (SaleRecord &sale : history.search({*receiptNumber, std::nullopt, std::nullopt, 5, 20000})) {
-        if (sale.receiptNumber == *receiptNumber) {
-            return std::move(sale);
-        }
-    }
-    return std::nullopt;
+    return history.byReceiptNumber(*receiptNumber, 20000);
 }

@@ -12,4 +12,6 @@ void ensureSaleEventIndexes(SQLite::Database &connection)
                     + saleReferenceSql + ") WHERE type = 'sale.voided'");
     connection.exec(std::string("CREATE INDEX IF NOT EXISTS idx_events_refunded_sale ON events (")
                     + saleReferenceSql + ") WHERE type = 'sale.refunded'");
+    connection.exec(std::string("CREATE INDEX IF NOT EXISTS idx_events_sale_receipt ON events (")
+                    + saleReceiptSql + ") WHERE type = 'sale.recorded'");
 }

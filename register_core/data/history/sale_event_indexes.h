@@ -9,6 +9,10 @@ class Database;
 inline constexpr char saleReferenceSql[] =
     "(CASE WHEN json_valid(payload) THEN json_extract(payload, '$.saleEventId') END)";
 
-// The indexes that let history and reports read sales by time and find a sale's voids and refunds
-// without parsing every payload. Idempotent.
+// A sale's receipt number as SQL over `events`, the expression its receipt index is built on.
+inline constexpr char saleReceiptSql[] =
+    "(CASE WHEN json_valid(payload) THEN json_extract(payload, '$.receiptNumber') END)";
+
+// The indexes that let history and reports read sales by time, find a sale by its receipt number
+// and find a sale's voids and refunds without parsing every payload. Idempotent.
 void ensureSaleEventIndexes(SQLite::Database &connection);

@@ -86,12 +86,34 @@ std::optional<SaleRecord> SaleHistoryRepository::byId(const QString &saleEventId
     if (!row.executeStep()) {
         return std::nullopt;
     }
-    SaleRecord record = recordFromRow(row);
-    if (record.customerId) {
-        record.customerName = customerNameOf(*record.customerId);
+    return completed(recordFromRow(row));
+}
+
+// Only the row found is read: the receipt index holds each sale's number, so no payload is parsed
+// to look for it, and the window of recent sales is counted on the time index.
+std::optional<SaleRecord> SaleHistoryRepository::byReceiptNumber(const QString &receiptNumber,
+                                                                 int recentSales)
+{
+    SQLite::Statement row(_db, std::string("SELECT id, occurred_at, payload, sequence FROM events "
+                                           "INDEXED BY idx_events_sale_receipt WHERE type = 'sale.recorded' "
+                                           "AND ")
+                                   + saleReceiptSql
+                                   + " = ? ORDER BY occurred_at DESC, sequence DESC LIMIT 1");
+    row.bind(1, utf8(receiptNumber));
+    if (recentSales <= 0 || !row.executeStep()) {
+        return std::nullopt;
     }
-    attachReversals(record);
-    return record;
+    SQLite::Statement newer(_db,
+                            "SELECT count(*) FROM (SELECT 1 FROM events INDEXED BY idx_events_type_time "
+                            "WHERE type = 'sale.recorded' AND (occurred_at, sequence) > (?, ?) LIMIT ?)");
+    newer.bind(1, row.getColumn(1).getString());
+    newer.bind(2, row.getColumn(3).getInt64());
+    newer.bind(3, recentSales);
+    newer.executeStep();
+    if (newer.getColumn(0).getInt() >= recentSales) {
+        return std::nullopt;
+    }
+    return completed(recordFromRow(row));
 }
 
 Event SaleHistoryRepository::voidSale(const SaleRecord &sale, const QString &cashierId,
@@ -105,6 +127,15 @@ Event SaleHistoryRepository::refund(const SaleRecord &sale, const std::vector<Re
                                     const QString &reason)
 {
     return SaleReversal(*this, _recordEvent, _stock, _primaryCurrency, _hooks).refund(sale, lines, reason);
+}
+
+SaleRecord SaleHistoryRepository::completed(SaleRecord record)
+{
+    if (record.customerId) {
+        record.customerName = customerNameOf(*record.customerId);
+    }
+    attachReversals(record);
+    return record;
 }
 
 // Only the first void of a sale counts; refunds come oldest first.

@@ -28,6 +28,9 @@ public:
     // Newest first. Throws TypeError when a sale read cannot be understood.
     std::vector<SaleRecord> search(const SaleHistoryQuery &query);
     std::optional<SaleRecord> byId(const QString &saleEventId);
+    // The newest sale whose receipt number is exactly `receiptNumber`, when it is among the
+    // `recentSales` newest sales of the register.
+    std::optional<SaleRecord> byReceiptNumber(const QString &receiptNumber, int recentSales);
 
     // Both throw StateError, recording nothing, when the sale cannot be undone as asked.
     Event voidSale(const SaleRecord &sale, const QString &cashierId, const QString &cashierName,
@@ -36,6 +39,7 @@ public:
     Event refund(const SaleRecord &sale, const std::vector<RefundLine> &lines, const QString &reason);
 
 private:
+    SaleRecord completed(SaleRecord record);
     void attachReversals(SaleRecord &record);
     std::optional<QString> customerNameOf(const QString &customerId);
 

@@ -8,8 +8,6 @@
 #include "domain/json.h"
 #include "domain/money.h"
 
-#include <QMap>
-
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
@@ -105,9 +103,16 @@ SalesReport ReportsRepository::report(Timestamp from, Timestamp to, int slowMove
     report.from = from;
     report.to = to;
 
-    QMap<QDate, DailySales> days;
-    for (QDate day = localDay(from); Timestamp::fromDateTime(day.startOfDay()) < to; day = day.addDays(1)) {
-        days.insert(day, DailySales{day, 0, 0, 0});
+    // Each sale finds its local day among the days' starts, so no sale time is converted to the
+    // local zone (a zone look-up per sale dominated long periods).
+    std::vector<Timestamp> dayStarts;
+    for (QDate day = localDay(from);; day = day.addDays(1)) {
+        const Timestamp start = Timestamp::fromDateTime(day.startOfDay());
+        if (!(start < to)) {
+            break;
+        }
+        dayStarts.push_back(start);
+        report.daily.push_back(DailySales{day, 0, 0, 0});
     }
 
     struct ProductTotals
@@ -125,9 +130,8 @@ SalesReport ReportsRepository::report(Timestamp from, Timestamp to, int slowMove
         for (const ReportLine &line : sale.lines) {
             cost += roundToInt64(static_cast<double>(line.unitCost) * line.quantity);
         }
-        const QDate day = localDay(sale.at);
-        DailySales &daily = days[day];
-        daily.day = day;
+        const auto dayAfter = std::upper_bound(dayStarts.cbegin(), dayStarts.cend(), sale.at);
+        DailySales &daily = report.daily[static_cast<std::size_t>(dayAfter - dayStarts.cbegin() - 1)];
         daily.sales += sale.total;
         daily.tickets += 1;
         daily.profit += sale.total - cost;
@@ -136,33 +140,24 @@ SalesReport ReportsRepository::report(Timestamp from, Timestamp to, int slowMove
                   [&](MethodAmount &method) { method.amount += payment.amount; });
         }
         for (const ReportLine &line : sale.lines) {
-            const qint64 revenue =
-                roundToInt64(static_cast<double>(line.unitPrice) * line.quantity) - line.discount;
-            const qint64 margin =
-                roundToInt64(static_cast<double>(line.unitPrice - line.unitCost) * line.quantity)
-                - line.discount;
             auto product = byProduct.find(line.productId);
             if (product == byProduct.end()) {
                 product = byProduct.insert(line.productId, ProductTotals{line.description, 0, 0, 0});
                 productOrder.append(line.productId);
             }
             product->quantity += line.quantity;
-            product->revenue += revenue;
-            product->profit += margin;
-            const auto known = catalog.constFind(line.productId);
-            const QString department =
-                known != catalog.cend() && known->department ? *known->department : noDepartment;
-            addTo(report.byDepartment, department, &DepartmentAmount::department,
-                  [&](DepartmentAmount &entry) {
-                      entry.revenue += revenue;
-                      entry.profit += margin;
-                  });
+            product->revenue +=
+                roundToInt64(static_cast<double>(line.unitPrice) * line.quantity) - line.discount;
+            product->profit +=
+                roundToInt64(static_cast<double>(line.unitPrice - line.unitCost) * line.quantity)
+                - line.discount;
         }
         report.total += sale.total;
         totalCost += cost;
         report.tickets += 1;
     }
 
+    // A department's figures are the sums of its products', gathered once per product.
     for (const QString &productId : productOrder) {
         const ProductTotals &totals = byProduct[productId];
         const auto known = catalog.constFind(productId);
@@ -171,6 +166,11 @@ SalesReport ReportsRepository::report(Timestamp from, Timestamp to, int slowMove
                                    inCatalog ? known->description : totals.description,
                                    inCatalog ? known->unit : QStringLiteral("unit"), totals.quantity,
                                    totals.revenue, totals.profit});
+        addTo(report.byDepartment, inCatalog && known->department ? *known->department : noDepartment,
+              &DepartmentAmount::department, [&](DepartmentAmount &entry) {
+                  entry.revenue += totals.revenue;
+                  entry.profit += totals.profit;
+              });
     }
     std::stable_sort(report.products.begin(), report.products.end(),
                      [](const ProductSales &a, const ProductSales &b) {
@@ -181,9 +181,8 @@ SalesReport ReportsRepository::report(Timestamp from, Timestamp to, int slowMove
     std::stable_sort(
         report.byDepartment.begin(), report.byDepartment.end(),
         [](const DepartmentAmount &a, const DepartmentAmount &b) { return a.revenue > b.revenue; });
-    report.daily.assign(days.cbegin(), days.cend());
     const QSet<QString> soldIds(productOrder.cbegin(), productOrder.cend());
-    report.slowMovers = slowMovers(catalog, soldIds, from, to, slowMoverCount);
+    report.slowMovers = slowMovers(catalog, soldIds, voided, from, to, slowMoverCount);
     report.profit = report.total - totalCost;
     return report;
 }

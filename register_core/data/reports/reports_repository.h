@@ -42,8 +42,10 @@ private:
     QSet<QString> voidedSaleIds();
     QHash<QString, CatalogProduct> products();
     std::vector<SlowMover> slowMovers(const QHash<QString, CatalogProduct> &catalog,
-                                      const QSet<QString> &soldIds, Timestamp from, Timestamp to, int count);
-    QHash<QString, Timestamp> lastSales(const QSet<QString> &wanted, Timestamp before);
+                                      const QSet<QString> &soldIds, const QSet<QString> &voided,
+                                      Timestamp from, Timestamp to, int count);
+    QHash<QString, Timestamp> lastSales(const QSet<QString> &wanted, const QSet<QString> &voided,
+                                        Timestamp before);
 
     SQLite::Database &_db;
 };

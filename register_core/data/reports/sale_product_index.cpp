@@ -23,15 +23,10 @@ std::string productsOfSale(const std::string &row)
 const char *const insertPairs =
     "INSERT OR IGNORE INTO sale_products (product_id, sale_event_id, occurred_at) ";
 
-} // namespace
-
-void ensureSaleProductIndex(SQLite::Database &connection)
+// The table, the triggers that keep it in step with `events` and the pairs of the sales already
+// recorded, as one step: a register stopped half-way finds no table and starts again.
+void createAndFill(SQLite::Database &connection)
 {
-    SQLite::Statement exists(connection,
-                             "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sale_products'");
-    if (exists.executeStep()) {
-        return;
-    }
     ScopedSavepoint savepoint(connection, "sale_products");
     connection.exec("CREATE TABLE sale_products (product_id TEXT NOT NULL, sale_event_id TEXT NOT NULL, "
                     "occurred_at TEXT NOT NULL, PRIMARY KEY (product_id, sale_event_id)) WITHOUT ROWID");
@@ -55,4 +50,20 @@ void ensureSaleProductIndex(SQLite::Database &connection)
           "json_each(CASE WHEN json_valid(e.payload) THEN e.payload ELSE '{}' END, '$.lines') AS j "
           "WHERE e.type = 'sale.recorded') WHERE product_id IS NOT NULL");
     savepoint.release();
+}
+
+} // namespace
+
+// The backfill parses every stored sale, so it runs only when the table is missing; from then on
+// the triggers keep the pairs, and each later call costs one look at the schema.
+void ensureSaleProductIndex(SQLite::Database &connection)
+{
+    SQLite::Statement exists(connection,
+                             "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'sale_products'");
+    if (!exists.executeStep()) {
+        createAndFill(connection);
+    }
+    // Finds a product's latest sale without walking all of its sales.
+    connection.exec(
+        "CREATE INDEX IF NOT EXISTS idx_sale_products_latest ON sale_products (product_id, occurred_at)");
 }

@@ -1,5 +1,4 @@
 // Products that did not sell in a period, the longest-idle first.
-#include "data/history/sale_event_indexes.h"
 #include "data/reports/reports_repository.h"
 #include "data/sql_values.h"
 
@@ -23,7 +22,8 @@ std::map<QString, double> stockLevels(SQLite::Database &db)
 } // namespace
 
 std::vector<SlowMover> ReportsRepository::slowMovers(const QHash<QString, CatalogProduct> &catalog,
-                                                     const QSet<QString> &soldIds, Timestamp from,
+                                                     const QSet<QString> &soldIds,
+                                                     const QSet<QString> &voided, Timestamp from,
                                                      Timestamp to, int count)
 {
     if (count <= 0) {
@@ -37,7 +37,7 @@ std::vector<SlowMover> ReportsRepository::slowMovers(const QHash<QString, Catalo
         }
     }
     // None of them sold in [from, to), so their last sale before `to` is their last before `from`.
-    const QHash<QString, Timestamp> lastSold = lastSales(candidates, std::min(from, to));
+    const QHash<QString, Timestamp> lastSold = lastSales(candidates, voided, std::min(from, to));
     const std::map<QString, double> stock = stockLevels(_db);
     std::vector<SlowMover> movers;
     for (const QString &productId : candidates) {
@@ -67,25 +67,25 @@ std::vector<SlowMover> ReportsRepository::slowMovers(const QHash<QString, Catalo
 }
 
 // The products' last sales come from the sale/product pairs kept beside the log, so no sale
-// payload is read; times are compared as their stored ISO texts, as the period itself is.
-QHash<QString, Timestamp> ReportsRepository::lastSales(const QSet<QString> &wanted, Timestamp before)
+// payload is read: each product's pairs are walked newest first from `before` (compared as the
+// stored ISO texts, as the period itself is) until one of a sale that was not voided.
+QHash<QString, Timestamp> ReportsRepository::lastSales(const QSet<QString> &wanted,
+                                                       const QSet<QString> &voided, Timestamp before)
 {
     QHash<QString, Timestamp> last;
-    if (wanted.isEmpty()) {
-        return last;
-    }
-    SQLite::Statement rows(_db,
-                           std::string("SELECT product_id, max(occurred_at) FROM sale_products "
-                                       "WHERE occurred_at < ? AND sale_event_id NOT IN (SELECT ")
-                               + saleReferenceSql
-                               + " FROM events INDEXED BY idx_events_voided_sale WHERE type = 'sale.voided' "
-                                 "AND "
-                               + saleReferenceSql + " IS NOT NULL) GROUP BY product_id");
-    rows.bind(1, utf8(before.toIso()));
-    while (rows.executeStep()) {
-        const QString productId = textOf(rows.getColumn(0));
-        if (wanted.contains(productId)) {
-            last.insert(productId, Timestamp::parseIso(textOf(rows.getColumn(1))));
+    SQLite::Statement rows(_db, "SELECT sale_event_id, occurred_at FROM sale_products INDEXED BY "
+                                "idx_sale_products_latest WHERE product_id = ? AND occurred_at < ? "
+                                "ORDER BY occurred_at DESC");
+    const std::string beforeText = utf8(before.toIso());
+    for (const QString &productId : wanted) {
+        rows.reset();
+        rows.bind(1, utf8(productId));
+        rows.bind(2, beforeText);
+        while (rows.executeStep()) {
+            if (!voided.contains(textOf(rows.getColumn(0)))) {
+                last.insert(productId, Timestamp::parseIso(textOf(rows.getColumn(1))));
+                break;
+            }
         }
     }
     return last;

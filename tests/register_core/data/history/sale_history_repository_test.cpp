@@ -200,3 +200,35 @@ TEST_F(SaleHistory, findsASaleByIdOrByItsExactReceiptNumber)
     EXPECT_FALSE(findSale(history, std::nullopt, QStringLiteral("A-9")));
     EXPECT_FALSE(findSale(history, std::nullopt, std::nullopt));
 }
+
+// Newer receipts that contain the number sought, or share it, must not hide or replace the newest
+// exact one; the lookup only reaches back over the given number of newest sales.
+TEST_F(SaleHistory, findsTheNewestExactReceiptAmongTheRecentSales)
+{
+    const QString wanted = simpleSale("2025-03-15T09:00:00", "A-1", "Leche", 100);
+    for (const char *receipt : {"A-10", "A-11", "A-12", "A-13", "A-14", "A-15"}) {
+        simpleSale("2025-03-15T09:05:00", receipt, "A-1", 100);
+    }
+    simpleSale("2025-03-15T09:10:00", "B-2", "Pan", 100);
+    const QString lastB2 = simpleSale("2025-03-15T09:10:00", "B-2", "Pan", 100);
+
+    const struct
+    {
+        const char *receipt;
+        int recentSales;
+        std::optional<QString> expected;
+    } cases[] = {
+        {"A-1", 20000, wanted},   {"A-1", 9, wanted},           {"A-1", 8, std::nullopt},
+        {"B-2", 1, lastB2},       {"a-1", 20000, std::nullopt}, {"A-", 20000, std::nullopt},
+        {"B-2", 0, std::nullopt},
+    };
+    for (const auto &row : cases) {
+        SCOPED_TRACE(QStringLiteral("%1 within %2")
+                         .arg(QString::fromLatin1(row.receipt))
+                         .arg(row.recentSales)
+                         .toStdString());
+        const std::optional<SaleRecord> found =
+            history.byReceiptNumber(QString::fromLatin1(row.receipt), row.recentSales);
+        EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, row.expected);
+    }
+}

@@ -1,0 +1,60 @@
+#include "data/reports/sale_product_index.h"
+
+#include "support/sale_payloads.h"
+#include "support/test_register_database.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class SaleProductIndex : public ::testing::Test
+{
+protected:
+    QString sale(const char *receipt, Json lines)
+    {
+        return register_
+            .record(EventType::saleRecorded, salePayload(receipt, std::move(lines), Json::array(), 100))
+            .id();
+    }
+
+    // "product@receipt" for every pair, in a stable order.
+    QStringList pairs()
+    {
+        SQLite::Statement rows(
+            register_.db(),
+            "SELECT p.product_id, json_extract(e.payload, '$.receiptNumber') FROM sale_products "
+            "AS p JOIN events AS e ON e.id = p.sale_event_id ORDER BY 2, 1");
+        QStringList found;
+        while (rows.executeStep()) {
+            found.append(QStringLiteral("%1@%2").arg(QString::fromStdString(rows.getColumn(0).getString()),
+                                                     QString::fromStdString(rows.getColumn(1).getString())));
+        }
+        return found;
+    }
+
+    TestRegisterDatabase register_;
+};
+
+} // namespace
+
+TEST_F(SaleProductIndex, fillsTheSalesRecordedBeforeItOnlyOnceThenFollowsTheLog)
+{
+    sale("A-1", Json::array({saleLine("p1", "Leche", 1.0, 100), saleLine("p2", "Pan", 1.0, 100),
+                             saleLine("p1", "Leche", 2.0, 100), Json("no es un renglón")}));
+    sale("A-2", Json::array({Json{{"description", "Sin producto"}}}));
+
+    ensureSaleProductIndex(register_.db());
+    EXPECT_EQ(pairs(), QStringList({"p1@A-1", "p2@A-1"}));
+
+    // A second start must not parse the stored sales again: a pair removed stays removed.
+    register_.db().exec("DELETE FROM sale_products WHERE product_id = 'p2'");
+    ensureSaleProductIndex(register_.db());
+    EXPECT_EQ(pairs(), QStringList({"p1@A-1"}));
+
+    const QString later = sale("A-3", Json::array({saleLine("p3", "Queso", 1.0, 100)}));
+    EXPECT_EQ(pairs(), QStringList({"p1@A-1", "p3@A-3"}));
+    SQLite::Statement purge(register_.db(), "DELETE FROM events WHERE id = ?");
+    purge.bind(1, later.toStdString());
+    purge.exec();
+    EXPECT_EQ(pairs(), QStringList({"p1@A-1"}));
+}
