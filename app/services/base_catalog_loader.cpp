@@ -1,8 +1,8 @@
 #include "base_catalog_loader.h"
 
 #include "data/catalog/catalog_sqlite.h"
+#include "net/http_exchange.h"
 #include "services/data_location.h"
-#include "services/http_exchange.h"
 
 #include <QDir>
 #include <QFile>

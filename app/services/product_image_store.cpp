@@ -1,9 +1,9 @@
 #include "product_image_store.h"
 
 #include "domain/format_error.h"
+#include "net/http_exchange.h"
+#include "net/network_errors.h"
 #include "services/data_location.h"
-#include "services/http_exchange.h"
-#include "services/network_errors.h"
 #include "services/product_photo_catalog.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "purchase_order_channels.h"
 
 #include "data/identity/credentials.h"
+#include "net/http_exchange.h"
+#include "net/network_errors.h"
 #include "platform/host_plugins.h"
-#include "services/http_exchange.h"
-#include "services/network_errors.h"
 
 #include <QDir>
 #include <QFile>

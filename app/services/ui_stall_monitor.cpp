@@ -1,7 +1,7 @@
 #include "ui_stall_monitor.h"
 
 #include "domain/clock.h"
-#include "services/timer_factory.h"
+#include "net/timer_factory.h"
 
 namespace {
 

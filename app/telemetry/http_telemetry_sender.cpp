@@ -1,6 +1,6 @@
 #include "http_telemetry_sender.h"
 
-#include "services/http_exchange.h"
+#include "net/http_exchange.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>

@@ -1,8 +1,8 @@
 #include "telemetry_service.h"
 
 #include "domain/clock.h"
+#include "net/timer_factory.h"
 #include "services/json_file.h"
-#include "services/timer_factory.h"
 #include "telemetry/activity_source.h"
 #include "telemetry/http_telemetry_sender.h"
 #include "telemetry/telemetry_modules.h"

@@ -1,8 +1,8 @@
 #include "http_release_source.h"
 
 #include "domain/format_error.h"
-#include "services/http_exchange.h"
-#include "services/network_errors.h"
+#include "net/http_exchange.h"
+#include "net/network_errors.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>

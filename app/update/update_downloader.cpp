@@ -1,7 +1,7 @@
 #include "update_downloader.h"
 
-#include "services/http_exchange.h"
-#include "services/network_errors.h"
+#include "net/http_exchange.h"
+#include "net/network_errors.h"
 #include "update/release_info.h"
 
 #include <QCryptographicHash>

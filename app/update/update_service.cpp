@@ -1,9 +1,9 @@
 #include "update_service.h"
 
 #include "domain/json.h"
+#include "net/network_errors.h"
+#include "net/timer_factory.h"
 #include "services/json_file.h"
-#include "services/network_errors.h"
-#include "services/timer_factory.h"
 #include "update/http_release_source.h"
 #include "update/update_downloader.h"
 #include "update/update_incident_log.h"

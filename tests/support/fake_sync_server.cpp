@@ -60,6 +60,9 @@ void FakeSyncServer::start()
     _server->new_task_queue = [] { return new httplib::ThreadPool(8); };
     // A stop waits for idle kept-alive connections: keep that short.
     _server->set_keep_alive_timeout(1);
+    // Headers and body leave in separate writes; with Nagle on, the body waits for the client's
+    // delayed acknowledgement of the headers, tens of milliseconds per answer.
+    _server->set_tcp_nodelay(true);
     route();
     if (_port == 0) {
         _port = _server->bind_to_any_port("127.0.0.1");

@@ -88,9 +88,24 @@ void FakeTimerFactory::advance(std::chrono::milliseconds step)
 
 void FakeTimerFactory::fireAll()
 {
+    fireWhere([](std::chrono::milliseconds) { return true; });
+}
+
+int FakeTimerFactory::fire(std::chrono::milliseconds interval)
+{
+    return fireWhere([interval](std::chrono::milliseconds each) { return each == interval; });
+}
+
+int FakeTimerFactory::fireAtLeast(std::chrono::milliseconds atLeast)
+{
+    return fireWhere([atLeast](std::chrono::milliseconds each) { return each >= atLeast; });
+}
+
+int FakeTimerFactory::fireWhere(const std::function<bool(std::chrono::milliseconds interval)> &chosen)
+{
     std::vector<FakeTimer *> running;
     for (FakeTimer *timer : _timers) {
-        if (timer->_active) {
+        if (timer->_active && chosen(timer->_interval)) {
             running.push_back(timer);
         }
     }
@@ -100,6 +115,7 @@ void FakeTimerFactory::fireAll()
             timer->fire();
         }
     }
+    return static_cast<int>(running.size());
 }
 
 int FakeTimerFactory::activeCount() const
@@ -117,4 +133,10 @@ std::vector<std::chrono::milliseconds> FakeTimerFactory::activeIntervals() const
         }
     }
     return intervals;
+}
+
+bool FakeTimerFactory::hasActive(std::chrono::milliseconds interval) const
+{
+    const std::vector<std::chrono::milliseconds> intervals = activeIntervals();
+    return std::find(intervals.begin(), intervals.end(), interval) != intervals.end();
 }

@@ -1,8 +1,9 @@
 #pragma once
 
-#include "services/timer_factory.h"
+#include "net/timer_factory.h"
 
 #include <chrono>
+#include <functional>
 #include <vector>
 
 // Timers that fire only when the test moves their time on. Fired in the order they fall due;
@@ -21,9 +22,15 @@ public:
     void advance(std::chrono::milliseconds step);
     // Fires every timer that is running now, once, whatever its interval.
     void fireAll();
+    // Fires every running timer of this interval, once, without moving the time; returns how
+    // many fired.
+    int fire(std::chrono::milliseconds interval);
+    // The same for every running timer whose interval is at least `atLeast`.
+    int fireAtLeast(std::chrono::milliseconds atLeast);
     int activeCount() const;
     // The intervals of the running timers, in creation order.
     std::vector<std::chrono::milliseconds> activeIntervals() const;
+    bool hasActive(std::chrono::milliseconds interval) const;
     std::chrono::milliseconds now() const { return _now; }
 
     class FakeTimer;
@@ -31,6 +38,7 @@ public:
 private:
     friend class FakeTimer;
     FakeTimer *nextDue(std::chrono::milliseconds until) const;
+    int fireWhere(const std::function<bool(std::chrono::milliseconds interval)> &chosen);
 
     std::vector<FakeTimer *> _timers;
     std::chrono::milliseconds _now{0};

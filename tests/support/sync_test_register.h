@@ -15,7 +15,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/fake_sync_server.h"
-#include "support/fake_sync_timers.h"
+#include "support/fake_timers.h"
 
 #include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
@@ -86,7 +86,7 @@ struct SyncTestRegister
     QTemporaryDir dir;
     FakeClock clock;
     FakeRandom random;
-    FakeSyncTimers timers;
+    FakeTimerFactory timers;
     AppDatabase database;
     UlidGenerator ids;
     EventStoreSqlite events;

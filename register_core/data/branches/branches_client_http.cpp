@@ -2,7 +2,7 @@
 
 #include <QUrl>
 
-BranchesClientHttp::BranchesClientHttp(SyncServerAddress address, QString token, SyncTimers &timers)
+BranchesClientHttp::BranchesClientHttp(SyncServerAddress address, QString token, TimerFactory &timers)
     : _requests(std::move(address), std::move(token), timers)
 {
 }

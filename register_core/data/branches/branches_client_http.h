@@ -10,7 +10,7 @@
 class BranchesClientHttp final
 {
 public:
-    BranchesClientHttp(SyncServerAddress address, QString token, SyncTimers &timers);
+    BranchesClientHttp(SyncServerAddress address, QString token, TimerFactory &timers);
 
     QCoro::Task<std::vector<Branch>> fetch();
     QCoro::Task<int> fetchActiveRegisters();

@@ -4,7 +4,7 @@
 #include "data/sync/pull_synchronizer.h"
 #include "data/sync/sync_queue.h"
 #include "data/sync/sync_random.h"
-#include "data/sync/sync_timers.h"
+#include "net/timer_factory.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -31,7 +31,7 @@ QCoro::Task<> pushQuietly(SyncQueue *queue)
 } // namespace
 
 OpportunisticSynchronizer::OpportunisticSynchronizer(PullSynchronizer &pull, SyncQueue &queue,
-                                                     EventStoreSqlite &events, SyncTimers &timers, RandomSource &random,
+                                                     EventStoreSqlite &events, TimerFactory &timers, RandomSource &random,
                                                      QObject *parent)
     : QObject(parent)
     , _pull(pull)
@@ -52,7 +52,7 @@ void OpportunisticSynchronizer::start()
     _statusSubscription = connect(&_queue, &SyncQueue::statusChanged, this,
                                   [this](const SyncStatus &status) { onQueueStatus(status); });
     _timer = _timers.create([this] { [[maybe_unused]] QCoro::Task<> run = timerRun(); });
-    _timer->start(period);
+    _timer->start(period, TimerMode::singleShot);
 }
 
 void OpportunisticSynchronizer::stop()
@@ -120,7 +120,7 @@ QCoro::Task<> OpportunisticSynchronizer::timerRun()
         qCWarning(schedulerLog) << "la sincronización programada falló:" << error.what();
     }
     if (alive && _timer) {
-        _timer->start(nextDelay());
+        _timer->start(nextDelay(), TimerMode::singleShot);
     }
 }
 

@@ -13,8 +13,8 @@ class EventStoreSqlite;
 class PullSynchronizer;
 class RandomSource;
 class SyncQueue;
-class SyncTimer;
-class SyncTimers;
+class Timer;
+class TimerFactory;
 struct SyncStatus;
 
 // Decides when the register talks to the server: a cycle (push, then a full pull) every 30 s,
@@ -26,7 +26,7 @@ class OpportunisticSynchronizer final : public QObject
 public:
     static constexpr std::chrono::milliseconds period{30000};
 
-    OpportunisticSynchronizer(PullSynchronizer &pull, SyncQueue &queue, EventStoreSqlite &events, SyncTimers &timers,
+    OpportunisticSynchronizer(PullSynchronizer &pull, SyncQueue &queue, EventStoreSqlite &events, TimerFactory &timers,
                               RandomSource &random, QObject *parent = nullptr);
     ~OpportunisticSynchronizer() override;
 
@@ -49,9 +49,9 @@ private:
     PullSynchronizer &_pull;
     SyncQueue &_queue;
     EventStoreSqlite &_events;
-    SyncTimers &_timers;
+    TimerFactory &_timers;
     RandomSource &_random;
-    std::unique_ptr<SyncTimer> _timer;
+    std::unique_ptr<Timer> _timer;
     QMetaObject::Connection _statusSubscription;
     bool _running = false;
     int _consecutiveFailures = 0;

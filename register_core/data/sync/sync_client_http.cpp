@@ -16,7 +16,7 @@ QStringList idList(const Json &reply, const char *key)
 
 } // namespace
 
-SyncClientHttp::SyncClientHttp(SyncServerAddress address, QString token, SyncTimers &timers,
+SyncClientHttp::SyncClientHttp(SyncServerAddress address, QString token, TimerFactory &timers,
                                SyncExtraHeaders extraHeaders)
     : _requests(std::move(address), std::move(token), timers)
     , _extraHeaders(std::move(extraHeaders))

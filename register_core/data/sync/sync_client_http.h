@@ -9,7 +9,7 @@
 class SyncClientHttp final : public SyncClient, public PullClient
 {
 public:
-    SyncClientHttp(SyncServerAddress address, QString token, SyncTimers &timers,
+    SyncClientHttp(SyncServerAddress address, QString token, TimerFactory &timers,
                    SyncExtraHeaders extraHeaders = {});
 
     QCoro::Task<PushResult> push(std::vector<Event> events) override;

@@ -2,10 +2,10 @@
 
 #include "data/sync/sync_errors.h"
 #include "data/sync/sync_network_error.h"
-#include "data/sync/sync_timers.h"
 #include "domain/clock.h"
+#include "net/timer_factory.h"
 
-SyncConnectivity::SyncConnectivity(const Clock &clock, SyncTimers &timers, int activeRegisters, QObject *parent)
+SyncConnectivity::SyncConnectivity(const Clock &clock, TimerFactory &timers, int activeRegisters, QObject *parent)
     : QObject(parent)
     , _clock(clock)
     , _warning(timers.create([this] { notify(); }))
@@ -85,7 +85,7 @@ void SyncConnectivity::armWarning()
     const qint64 remaining = warningDelayMicros - (_clock.now().micros() - _unreachableSince->micros());
     if (remaining > 0) {
         // A little past the mark, so the notified reader already sees the warning.
-        _warning->start(std::chrono::milliseconds(remaining / 1000 + 20));
+        _warning->start(std::chrono::milliseconds(remaining / 1000 + 20), TimerMode::singleShot);
     }
 }
 

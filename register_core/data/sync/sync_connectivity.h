@@ -9,8 +9,8 @@
 #include <optional>
 
 class Clock;
-class SyncTimer;
-class SyncTimers;
+class Timer;
+class TimerFactory;
 
 // Whether the server can be reached, as push, pull and the event stream find it. The cashier is
 // warned only when other registers of the branch could be selling too and the server has been
@@ -22,7 +22,7 @@ class SyncConnectivity final : public QObject, public SyncContactReporter
 public:
     static constexpr qint64 warningDelayMicros = 30'000'000;
 
-    SyncConnectivity(const Clock &clock, SyncTimers &timers, int activeRegisters = 1, QObject *parent = nullptr);
+    SyncConnectivity(const Clock &clock, TimerFactory &timers, int activeRegisters = 1, QObject *parent = nullptr);
     ~SyncConnectivity() override;
 
     void reportContact() override;
@@ -52,7 +52,7 @@ private:
     void notify();
 
     const Clock &_clock;
-    std::unique_ptr<SyncTimer> _warning;
+    std::unique_ptr<Timer> _warning;
     int _activeRegisters;
     std::optional<Timestamp> _lastContact;
     std::optional<Timestamp> _unreachableSince;

@@ -1,5 +1,7 @@
 #include "sync_network_error.h"
 
+#include "net/network_errors.h"
+
 namespace {
 
 struct KindText
@@ -33,6 +35,25 @@ SyncNetworkError::SyncNetworkError(Kind kind, const QString &detail)
     , _kind(kind)
     , _detail(detail)
 {
+}
+
+SyncNetworkError SyncNetworkError::from(const NetworkError &error)
+{
+    switch (error.kind()) {
+    case NetworkError::Kind::tls:
+        return SyncNetworkError(Kind::tls, error.detail());
+    case NetworkError::Kind::timeout:
+        return SyncNetworkError(Kind::timeout, error.detail().isEmpty() ? QStringLiteral("sin respuesta a tiempo")
+                                                                         : error.detail());
+    case NetworkError::Kind::protocol:
+        return SyncNetworkError(Kind::protocol, error.detail().isEmpty() ? QStringLiteral("respuesta sin estado")
+                                                                          : error.detail());
+    case NetworkError::Kind::connection:
+    case NetworkError::Kind::status:
+        break;
+    }
+    return SyncNetworkError(Kind::connection,
+                            error.detail().isEmpty() ? QStringLiteral("conexión cerrada") : error.detail());
 }
 
 QString SyncNetworkError::toText() const

@@ -2,6 +2,8 @@
 
 #include "domain/user_error.h"
 
+class NetworkError;
+
 // The server could not be reached or gave no usable answer: no connection, a failed TLS
 // handshake, a broken HTTP exchange or a time-out. The register keeps working offline.
 class SyncNetworkError final : public UserError
@@ -10,6 +12,8 @@ public:
     enum class Kind { connection, tls, protocol, timeout };
 
     SyncNetworkError(Kind kind, const QString &detail);
+    // The same failure of a request to the sync server, in the terms of the sync services.
+    static SyncNetworkError from(const NetworkError &error);
 
     Kind kind() const { return _kind; }
     // For support: the kind and the detail, never the address's credentials.

@@ -3,6 +3,7 @@
 #include "data/sync/sync_errors.h"
 #include "data/sync/sync_network_error.h"
 #include "domain/errors.h"
+#include "net/network_errors.h"
 
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
@@ -21,7 +22,7 @@ QString describe(const QByteArray &method, const QUrl &url)
 
 } // namespace
 
-SyncServerRequests::SyncServerRequests(SyncServerAddress address, QString token, SyncTimers &timers)
+SyncServerRequests::SyncServerRequests(SyncServerAddress address, QString token, TimerFactory &timers)
     : _address(std::move(address))
     , _token(std::move(token))
     , _timers(timers)
@@ -32,10 +33,10 @@ SyncServerRequests::SyncServerRequests(SyncServerAddress address, QString token,
 
 SyncServerRequests::~SyncServerRequests() = default;
 
-std::unique_ptr<SyncHttpExchange> SyncServerRequests::send(const QByteArray &method, const QUrl &url,
+std::unique_ptr<HttpExchange> SyncServerRequests::send(const QByteArray &method, const QUrl &url,
                                                            const SyncHeaders &headers,
                                                            const std::optional<QByteArray> &body,
-                                                           const SyncHttpLimits &limits)
+                                                           const HttpLimits &limits)
 {
     Q_ASSERT_X(_address.isOwnOrigin(url), "SyncServerRequests", "the token goes only to the configured server");
     QNetworkRequest request(url);
@@ -50,11 +51,11 @@ std::unique_ptr<SyncHttpExchange> SyncServerRequests::send(const QByteArray &met
     qCDebug(syncHttpLog) << describe(method, url);
     QNetworkReply *reply = method == "POST" ? _network->post(request, body.value_or(QByteArray()))
                                             : _network->get(request);
-    return std::make_unique<SyncHttpExchange>(reply, limits, _timers);
+    return std::make_unique<HttpExchange>(reply, limits, _timers);
 }
 
-std::unique_ptr<SyncHttpExchange> SyncServerRequests::open(const QString &path, const SyncHeaders &headers,
-                                                           const SyncHttpLimits &limits)
+std::unique_ptr<HttpExchange> SyncServerRequests::open(const QString &path, const SyncHeaders &headers,
+                                                           const HttpLimits &limits)
 {
     return send("GET", _address.url(path), headers, std::nullopt, limits);
 }
@@ -73,10 +74,16 @@ QCoro::Task<Json> SyncServerRequests::requestJson(QByteArray method, QString pat
         }
     }
     const QUrl url = _address.url(path, encodedQuery);
-    std::unique_ptr<SyncHttpExchange> exchange =
-        send(method, url, headers, body, SyncHttpLimits{timeout, timeout, timeout});
-    const int status = co_await exchange->head();
-    const QByteArray reply = co_await exchange->readAll();
+    std::unique_ptr<HttpExchange> exchange =
+        send(method, url, headers, body, HttpLimits{timeout, timeout, timeout});
+    int status = 0;
+    QByteArray reply;
+    try {
+        status = co_await exchange->head();
+        reply = co_await exchange->readAll();
+    } catch (const NetworkError &error) {
+        throw SyncNetworkError::from(error);
+    }
     if (status == 401) {
         throw AuthenticationError(errorMessage(reply));
     }

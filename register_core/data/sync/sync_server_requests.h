@@ -1,8 +1,8 @@
 #pragma once
 
-#include "data/sync/sync_http_exchange.h"
 #include "data/sync/sync_server_address.h"
 #include "domain/json.h"
+#include "net/http_exchange.h"
 
 #include <QByteArray>
 #include <QString>
@@ -15,7 +15,7 @@
 #include <vector>
 
 class QNetworkAccessManager;
-class SyncTimers;
+class TimerFactory;
 
 using SyncHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
 // Extra headers computed at each request; empty function: none.
@@ -28,7 +28,7 @@ class SyncServerRequests final
 public:
     static constexpr std::chrono::milliseconds timeout{20000};
 
-    SyncServerRequests(SyncServerAddress address, QString token, SyncTimers &timers);
+    SyncServerRequests(SyncServerAddress address, QString token, TimerFactory &timers);
     ~SyncServerRequests();
     SyncServerRequests(const SyncServerRequests &) = delete;
     SyncServerRequests &operator=(const SyncServerRequests &) = delete;
@@ -39,8 +39,8 @@ public:
     QCoro::Task<Json> requestJson(QByteArray method, QString path, QByteArray encodedQuery,
                                   std::optional<QByteArray> body, SyncExtraHeaders extraHeaders = {});
     // Starts a request of the server's own origin with the token and the given headers.
-    std::unique_ptr<SyncHttpExchange> open(const QString &path, const SyncHeaders &headers,
-                                           const SyncHttpLimits &limits);
+    std::unique_ptr<HttpExchange> open(const QString &path, const SyncHeaders &headers,
+                                           const HttpLimits &limits);
 
     // The "error" text of a JSON object body, else the body itself.
     static QString errorMessage(const QByteArray &body);
@@ -48,11 +48,11 @@ public:
     const SyncServerAddress &address() const { return _address; }
 
 private:
-    std::unique_ptr<SyncHttpExchange> send(const QByteArray &method, const QUrl &url, const SyncHeaders &headers,
-                                           const std::optional<QByteArray> &body, const SyncHttpLimits &limits);
+    std::unique_ptr<HttpExchange> send(const QByteArray &method, const QUrl &url, const SyncHeaders &headers,
+                                           const std::optional<QByteArray> &body, const HttpLimits &limits);
 
     SyncServerAddress _address;
     QString _token;
-    SyncTimers &_timers;
+    TimerFactory &_timers;
     std::unique_ptr<QNetworkAccessManager> _network;
 };

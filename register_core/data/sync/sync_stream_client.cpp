@@ -4,7 +4,8 @@
 #include "data/sync/sync_connectivity.h"
 #include "data/sync/sync_network_error.h"
 #include "data/sync/sync_random.h"
-#include "data/sync/sync_timers.h"
+#include "net/network_errors.h"
+#include "net/timer_factory.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -55,7 +56,7 @@ private:
 };
 
 SyncStreamClient::SyncStreamClient(SyncServerAddress address, QString token, SyncConnectivity &connectivity,
-                                   Callbacks callbacks, SyncTimers &timers, RandomSource &random, QObject *parent)
+                                   Callbacks callbacks, TimerFactory &timers, RandomSource &random, QObject *parent)
     : QObject(parent)
     , _requests(std::move(address), std::move(token), timers)
     , _connectivity(connectivity)
@@ -163,7 +164,7 @@ QCoro::Task<> SyncStreamClient::loop()
             break;
         }
         ++_attempts;
-        _delay->start(delay);
+        _delay->start(delay, TimerMode::singleShot);
         co_await Wait(_waiting);
         if (!alive) {
             co_return;
@@ -178,9 +179,14 @@ QCoro::Task<> SyncStreamClient::loop()
 QCoro::Task<SyncStreamClient::Outcome> SyncStreamClient::connectOnce()
 {
     const SyncHeaders headers{{"accept", "text/event-stream"}, {"cache-control", "no-cache"}};
-    _exchange = _requests.open(QStringLiteral("/sync/stream"), headers, SyncHttpLimits{openLimit, openLimit, silenceLimit});
-    SyncHttpExchange *exchange = _exchange.get();
-    const int status = co_await exchange->head();
+    _exchange = _requests.open(QStringLiteral("/sync/stream"), headers, HttpLimits{openLimit, openLimit, silenceLimit});
+    HttpExchange *exchange = _exchange.get();
+    int status = 0;
+    try {
+        status = co_await exchange->head();
+    } catch (const NetworkError &error) {
+        throw SyncNetworkError::from(error);
+    }
     const QByteArray mediaType = exchange->header("content-type").split(';').constFirst().trimmed().toLower();
     if (status != 200 || mediaType != "text/event-stream") {
         co_await exchange->discard();
@@ -196,11 +202,11 @@ QCoro::Task<SyncStreamClient::Outcome> SyncStreamClient::connectOnce()
         while (std::optional<QByteArray> piece = co_await exchange->nextPiece()) {
             parser.feed(*piece);
         }
-    } catch (const SyncNetworkError &error) {
-        if (error.kind() == SyncNetworkError::Kind::timeout) {
+    } catch (const NetworkError &error) {
+        if (error.kind() == NetworkError::Kind::timeout) {
             throw SyncNetworkError(SyncNetworkError::Kind::timeout, QStringLiteral("stream callado"));
         }
-        throw;
+        throw SyncNetworkError::from(error);
     }
     co_return Outcome::closedAfterOpen;
 }

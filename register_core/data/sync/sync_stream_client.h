@@ -12,8 +12,8 @@
 
 class RandomSource;
 class SyncConnectivity;
-class SyncHttpExchange;
-class SyncTimer;
+class HttpExchange;
+class Timer;
 
 // One long-lived connection to the server's event stream. The server says hello (active
 // registers, its cursor) and announces changes; when it is ahead of the stored cursor a quick
@@ -37,7 +37,7 @@ public:
     static constexpr std::chrono::milliseconds unavailableWait{300000};
 
     SyncStreamClient(SyncServerAddress address, QString token, SyncConnectivity &connectivity, Callbacks callbacks,
-                     SyncTimers &timers, RandomSource &random, QObject *parent = nullptr);
+                     TimerFactory &timers, RandomSource &random, QObject *parent = nullptr);
     ~SyncStreamClient() override;
 
     void start();
@@ -67,8 +67,8 @@ private:
     SyncConnectivity &_connectivity;
     Callbacks _callbacks;
     RandomSource &_random;
-    std::unique_ptr<SyncTimer> _delay;
-    std::unique_ptr<SyncHttpExchange> _exchange;
+    std::unique_ptr<Timer> _delay;
+    std::unique_ptr<HttpExchange> _exchange;
     std::coroutine_handle<> _waiting;
     std::coroutine_handle<> _stopping;
     int _attempts = 0;

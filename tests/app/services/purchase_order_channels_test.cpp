@@ -1,8 +1,8 @@
 #include "services/purchase_order_channels.h"
 
 #include "data/identity/credentials.h"
+#include "net/network_errors.h"
 #include "platform/host_plugins.h"
-#include "services/network_errors.h"
 #include "support/fake_timers.h"
 #include "support/local_http_server.h"
 #include "support/qt_printers.h"

@@ -1,7 +1,7 @@
 #include "update/http_release_source.h"
 
 #include "domain/format_error.h"
-#include "services/network_errors.h"
+#include "net/network_errors.h"
 #include "support/fake_timers.h"
 #include "support/local_http_server.h"
 #include "support/qt_printers.h"

@@ -1,6 +1,6 @@
 #include "update/update_downloader.h"
 
-#include "services/network_errors.h"
+#include "net/network_errors.h"
 #include "support/fake_timers.h"
 #include "support/local_http_server.h"
 #include "support/qt_printers.h"

@@ -1,7 +1,7 @@
 #include "data/sync/opportunistic_synchronizer.h"
 
-#include "support/await_task.h"
 #include "support/sync_test_register.h"
+#include "support/wait_for_task.h"
 
 #include <QTest>
 
@@ -21,7 +21,7 @@ protected:
 
     FakeSyncServer _server;
     SyncTestRegister _register{_server, QStringLiteral("register-a"), QStringLiteral("A1"), 1};
-    FakeSyncTimers _timers;
+    FakeTimerFactory _timers;
     FakeRandom _random{5};
     OpportunisticSynchronizer _scheduler{_register.pull, _register.queue, _register.events, _timers, _random};
 };
@@ -62,12 +62,12 @@ TEST_F(OpportunisticSynchronizerTest, aCycleReportsWhatItPushedAndASecondCallDur
     QCoro::Task<SyncReport> cycle = _scheduler.syncNow();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
 
-    const SyncReport busy = awaitTask(_scheduler.syncNow());
+    const SyncReport busy = waitForTask(_scheduler.syncNow());
     EXPECT_EQ(busy.outcome, SyncOutcome::alreadyRunning);
     EXPECT_EQ(busy.pending, 1);
 
     _server.release();
-    const SyncReport report = awaitTask(std::move(cycle));
+    const SyncReport report = waitForTask(std::move(cycle));
     EXPECT_EQ(report.outcome, SyncOutcome::uploaded);
     EXPECT_EQ(report.uploaded, 1);
     EXPECT_EQ(report.pending, 0);

@@ -4,9 +4,9 @@
 #include "data/sync/server_progress.h"
 #include "data/sync/sync_errors.h"
 #include "domain/errors.h"
-#include "support/await_task.h"
 #include "support/sync_test_register.h"
 #include "support/test_register_database.h"
+#include "support/wait_for_task.h"
 
 #include <QTest>
 
@@ -67,7 +67,7 @@ TEST_F(PullSynchronizerTest, pagesFromTheStoredCursorAndStoresEachPagesCursor)
         serve(EventType::shiftOpened, Json{{"n", n}});
     }
 
-    awaitTask(_register.pull.sync());
+    waitForTask(_register.pull.sync());
 
     // Events of a page see the cursor of the page before: it is stored once the page is handled.
     EXPECT_EQ(appliedWithCursor, (std::vector<QString>{"0", "0", "2", "2", "4"}));
@@ -89,7 +89,7 @@ TEST_F(PullSynchronizerTest, anEventThatFailsIsKeptVisibleAndAppliedByALaterPass
     const Event failing = serve(EventType::shiftOpened, Json{{"n", 1}});
     serve(EventType::shiftOpened, Json{{"n", 2}});
 
-    awaitTask(_register.pull.sync());
+    waitForTask(_register.pull.sync());
 
     EXPECT_EQ(applied, (std::vector<qint64>{0, 2}));
     EXPECT_EQ(_register.cursor(), QStringLiteral("3"));
@@ -99,7 +99,7 @@ TEST_F(PullSynchronizerTest, anEventThatFailsIsKeptVisibleAndAppliedByALaterPass
     EXPECT_EQ(_register.pull.waitingFailures().size(), 1U);
 
     broken = false;
-    awaitTask(_register.pull.sync());
+    waitForTask(_register.pull.sync());
 
     EXPECT_EQ(applied, (std::vector<qint64>{0, 2, 1}));
     EXPECT_TRUE(_register.pull.lastFailures().empty());
@@ -123,13 +123,13 @@ TEST_F(PullSynchronizerTest, aDatabaseFailureKeepsTheCursorBeforeTheUnappliedEve
         serve(EventType::shiftOpened, Json{{"n", n}});
     }
 
-    EXPECT_THROW(awaitTask(_register.pull.sync()), SQLite::Exception);
+    EXPECT_THROW(waitForTask(_register.pull.sync()), SQLite::Exception);
     // The first page is done; the second was undone whole and its cursor not stored.
     EXPECT_EQ(_register.cursor(), QStringLiteral("2"));
     EXPECT_EQ(_register.scalar("SELECT COUNT(*) FROM seen"), 2);
     EXPECT_TRUE(_register.pull.waitingFailures().empty());
 
-    awaitTask(_register.pull.sync());
+    waitForTask(_register.pull.sync());
     EXPECT_EQ(_register.cursor(), QStringLiteral("4"));
     EXPECT_EQ(_register.scalar("SELECT COUNT(*) FROM seen"), 4);
     EXPECT_EQ(_register.scalar("SELECT COUNT(DISTINCT n) FROM seen"), 4);
@@ -141,7 +141,7 @@ TEST_F(PullSynchronizerTest, aFailedRequestEndsTheRunAndKeepsTheCursor)
     serve();
     serve();
     _server.failWith(FakeSyncServer::Stage::pull, 503, "mantenimiento");
-    EXPECT_THROW(awaitTask(_register.pull.sync()), SyncServerError);
+    EXPECT_THROW(waitForTask(_register.pull.sync()), SyncServerError);
     EXPECT_EQ(_register.cursor(), QStringLiteral("0"));
 }
 
@@ -164,9 +164,9 @@ TEST_F(PullSynchronizerTest, requestsDuringARunJoinItAndCauseOneMorePass)
         joined.push_back(pull.sync(true));
     }
     _server.release();
-    awaitTask(std::move(first));
+    waitForTask(std::move(first));
     for (QCoro::Task<> &task : joined) {
-        awaitTask(std::move(task));
+        waitForTask(std::move(task));
     }
 
     EXPECT_EQ(kinds, (std::vector<bool>{true, false}));
@@ -183,7 +183,7 @@ TEST_F(PullSynchronizerTest, withoutCredentialsNothingIsAsked)
         co_return;
     };
     PullSynchronizer pull(_register.client, _register.database, _register.credentials, _register.clock, hooks);
-    awaitTask(pull.sync());
+    waitForTask(pull.sync());
     EXPECT_FALSE(hooked);
     EXPECT_EQ(_server.pullRequests(), 0);
 }
@@ -198,7 +198,7 @@ TEST_F(PullSynchronizerTest, productEventsReachTheCatalogueBeforeTheAppliers)
     });
     serve(EventType::productSaved, Json{{"productId", "p-1"}, {"code", "750"}, {"description", "Café"},
                                         {"price", 2500}, {"cost", 1500}});
-    awaitTask(_register.pull.sync());
+    waitForTask(_register.pull.sync());
     EXPECT_TRUE(knownToAppliers);
 }
 

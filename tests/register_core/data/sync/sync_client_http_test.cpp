@@ -6,10 +6,10 @@
 #include "data/sync/sync_extra_headers.h"
 #include "data/sync/sync_network_error.h"
 #include "domain/errors.h"
-#include "support/await_task.h"
 #include "support/fake_sync_server.h"
-#include "support/fake_sync_timers.h"
+#include "support/fake_timers.h"
 #include "support/test_register_database.h"
+#include "support/wait_for_task.h"
 
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -39,7 +39,7 @@ protected:
     }
 
     FakeSyncServer _server;
-    FakeSyncTimers _timers;
+    FakeTimerFactory _timers;
     TestRegisterDatabase _db;
 };
 
@@ -51,7 +51,7 @@ TEST_F(SyncClientHttpTest, pushSendsTheBatchWithTheTokenAndReadsTheServersAnswer
     _server.setRefusal(second.id().toStdString(), "el producto no existe");
     _server.addEvent(first.toJson());
 
-    const PushResult result = awaitTask(http.push({first, second}));
+    const PushResult result = waitForTask(http.push({first, second}));
 
     EXPECT_TRUE(result.accepted.isEmpty());
     EXPECT_EQ(result.duplicates, QStringList{first.id()});
@@ -68,38 +68,43 @@ TEST_F(SyncClientHttpTest, pullEncodesTheCursorAndReadsThePage)
     const Event stored = event(1);
     _server.addEvent(stored.toJson());
 
-    const PullResult page = awaitTask(http.pull(QStringLiteral("0")));
+    const PullResult page = waitForTask(http.pull(QStringLiteral("0")));
     ASSERT_EQ(page.events.size(), 1U);
     EXPECT_EQ(Event::fromJson(page.events[0]), stored);
     EXPECT_EQ(page.cursor, QStringLiteral("1"));
     EXPECT_FALSE(page.hasMore);
     EXPECT_FALSE(page.registerProgress.has_value());
 
-    awaitTask(http.pull(QStringLiteral("a+b&c=d")));
+    waitForTask(http.pull(QStringLiteral("a+b&c=d")));
     EXPECT_EQ(_server.lastPullCursor(), "a+b&c=d");
 }
 
 TEST_F(SyncClientHttpTest, mapsEveryRefusalToItsError)
 {
     SyncClientHttp http = client();
-    _server.failWith(FakeSyncServer::Stage::pull, 500, "se cayó la base");
-    try {
-        awaitTask(http.pull(QStringLiteral("0")));
-        FAIL() << "a 500 must fail";
-    } catch (const SyncServerError &error) {
-        EXPECT_EQ(error.status(), 500);
-        EXPECT_EQ(error.userMessage(), QStringLiteral("se cayó la base"));
+    // Qt names some statuses as transfer errors of its own (400 is an "invalid operation"): the
+    // server still answered, so each one is the server's refusal, never a lost connection.
+    for (const int status : {400, 404, 422, 500}) {
+        SCOPED_TRACE(status);
+        _server.failWith(FakeSyncServer::Stage::pull, status, "se cayó la base");
+        try {
+            waitForTask(http.pull(QStringLiteral("0")));
+            FAIL() << "a refusal must fail";
+        } catch (const SyncServerError &error) {
+            EXPECT_EQ(error.status(), status);
+            EXPECT_EQ(error.userMessage(), QStringLiteral("se cayó la base"));
+        }
     }
 
     _server.failWith(FakeSyncServer::Stage::pull, 200, "[1, 2]");
-    EXPECT_THROW(awaitTask(http.pull(QStringLiteral("0"))), TypeError);
+    EXPECT_THROW(waitForTask(http.pull(QStringLiteral("0"))), TypeError);
 
     _server.failWith(FakeSyncServer::Stage::pull, 200, "{\"events\": [], \"cursor\": 5, \"hasMore\": false}");
-    EXPECT_THROW(awaitTask(http.pull(QStringLiteral("0"))), TypeError);
+    EXPECT_THROW(waitForTask(http.pull(QStringLiteral("0"))), TypeError);
 
     SyncClientHttp stranger(SyncServerAddress::parse(_server.base()), QStringLiteral("ajeno"), _timers);
     try {
-        awaitTask(stranger.pull(QStringLiteral("0")));
+        waitForTask(stranger.pull(QStringLiteral("0")));
         FAIL() << "an unknown token must fail";
     } catch (const AuthenticationError &error) {
         EXPECT_EQ(error.toText(), QStringLiteral("AuthenticationError: token inválido"));
@@ -111,7 +116,7 @@ TEST_F(SyncClientHttpTest, aRedirectIsNotFollowedSoTheTokenStaysWithTheServer)
     SyncClientHttp http = client();
     _server.failWith(FakeSyncServer::Stage::pull, 302, "a otro lado");
     try {
-        awaitTask(http.pull(QStringLiteral("0")));
+        waitForTask(http.pull(QStringLiteral("0")));
         FAIL() << "a redirect must fail";
     } catch (const SyncServerError &error) {
         EXPECT_EQ(error.status(), 302);
@@ -129,7 +134,7 @@ TEST_F(SyncClientHttpTest, aServerThatNeverAnswersTimesOut)
     ASSERT_TRUE(QTest::qWaitFor([&] { return _timers.hasActive(SyncServerRequests::timeout); }));
     _timers.fire(SyncServerRequests::timeout);
     try {
-        awaitTask(std::move(pulling));
+        waitForTask(std::move(pulling));
         FAIL() << "a hanging server must time out";
     } catch (const SyncNetworkError &error) {
         EXPECT_EQ(error.kind(), SyncNetworkError::Kind::timeout);
@@ -142,7 +147,7 @@ TEST_F(SyncClientHttpTest, aStoppedServerIsAConnectionError)
     SyncClientHttp http = client();
     _server.stop();
     try {
-        awaitTask(http.pull(QStringLiteral("0")));
+        waitForTask(http.pull(QStringLiteral("0")));
         FAIL() << "nobody listens";
     } catch (const SyncNetworkError &error) {
         EXPECT_EQ(error.kind(), SyncNetworkError::Kind::connection);
@@ -156,7 +161,7 @@ TEST_F(SyncClientHttpTest, pushAndPullCarryTheExtraHeadersButTheBranchRequestsDo
     _db.events.markFailed({RefusedEvent{failed.id(), QStringLiteral("no")}});
     SyncClientHttp http = client(syncExtraHeadersFor(_db.db(), QStringLiteral("0.6.1.0")));
 
-    awaitTask(http.pull(QStringLiteral("0")));
+    waitForTask(http.pull(QStringLiteral("0")));
     auto headers = _server.lastHeaders(FakeSyncServer::Stage::pull);
     EXPECT_EQ(headers["x-lumaro-version"], "0.6.1");
     EXPECT_EQ(headers["x-lumaro-platform"], "windows");
@@ -164,12 +169,12 @@ TEST_F(SyncClientHttpTest, pushAndPullCarryTheExtraHeadersButTheBranchRequestsDo
     EXPECT_EQ(headers["x-lumaro-failed"], "1");
 
     SyncClientHttp failing = client([]() -> SyncHeaders { throw StateError(QStringLiteral("sin versión")); });
-    awaitTask(failing.pull(QStringLiteral("0")));
+    waitForTask(failing.pull(QStringLiteral("0")));
     EXPECT_EQ(_server.lastHeaders(FakeSyncServer::Stage::pull).count("x-lumaro-platform"), 0U);
 
     _server.setActiveRegisters(3);
     BranchesClientHttp branches(SyncServerAddress::parse(_server.base()), QStringLiteral("secreto"), _timers);
-    EXPECT_EQ(awaitTask(branches.fetchActiveRegisters()), 3);
+    EXPECT_EQ(waitForTask(branches.fetchActiveRegisters()), 3);
     EXPECT_EQ(_server.lastHeaders(FakeSyncServer::Stage::any).count("x-lumaro-platform"), 0U);
 }
 
@@ -210,7 +215,7 @@ TEST(NoServerSyncClient, everyPushFailsWithoutConnection)
 {
     NoServerSyncClient client;
     try {
-        awaitTask(client.push({}));
+        waitForTask(client.push({}));
         FAIL() << "there is no server";
     } catch (const UserError &error) {
         EXPECT_EQ(error.userMessage(), QStringLiteral("sin conexión"));

@@ -3,7 +3,7 @@
 #include "data/sync/sync_errors.h"
 #include "data/sync/sync_network_error.h"
 #include "support/fake_clock.h"
-#include "support/fake_sync_timers.h"
+#include "support/fake_timers.h"
 
 #include <gtest/gtest.h>
 
@@ -24,7 +24,7 @@ protected:
     }
 
     FakeClock _clock;
-    FakeSyncTimers _timers;
+    FakeTimerFactory _timers;
     SyncConnectivity _connectivity{_clock, _timers};
     int _notifications = 0;
 };

@@ -2,11 +2,11 @@
 
 #include "data/sync/sse_parser.h"
 #include "data/sync/sync_connectivity.h"
-#include "support/await_task.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/fake_sync_server.h"
-#include "support/fake_sync_timers.h"
+#include "support/fake_timers.h"
+#include "support/wait_for_task.h"
 
 #include <QTest>
 #include <qcoro/qcorotask.h>
@@ -69,7 +69,7 @@ protected:
     ~SyncStreamClientTest() override
     {
         if (_client) {
-            awaitTask(_client->stop());
+            waitForTask(_client->stop());
         }
     }
 
@@ -89,7 +89,7 @@ protected:
     FakeSyncServer _server;
     FakeClock _clock;
     FakeRandom _random;
-    FakeSyncTimers _timers;
+    FakeTimerFactory _timers;
     SyncConnectivity _connectivity{_clock, _timers};
     std::unique_ptr<SyncStreamClient> _client;
     std::optional<QString> _stored = QStringLiteral("0");
@@ -157,10 +157,10 @@ TEST_F(SyncStreamClientTest, stopEndsTheLoopAndStartTwiceRunsOne)
     _client->start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _connections == 1; }));
     EXPECT_EQ(_server.openStreams(), 1);
-    awaitTask(_client->stop());
+    waitForTask(_client->stop());
     EXPECT_FALSE(_client->isRunning());
     EXPECT_FALSE(_client->isConnected());
-    awaitTask(_client->stop());
+    waitForTask(_client->stop());
 }
 
 } // namespace

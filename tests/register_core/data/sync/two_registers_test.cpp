@@ -1,6 +1,6 @@
 #include "data/sync/sync_network_error.h"
-#include "support/await_task.h"
 #include "support/sync_test_register.h"
+#include "support/wait_for_task.h"
 
 #include <QTest>
 
@@ -20,8 +20,8 @@ protected:
     void stockTheShelf()
     {
         _a.recordProduct(QStringLiteral("p-1"), QStringLiteral("750"));
-        ASSERT_TRUE(awaitTask(_a.queue.sync()));
-        awaitTask(_b.pull.sync());
+        ASSERT_TRUE(waitForTask(_a.queue.sync()));
+        waitForTask(_b.pull.sync());
         ASSERT_TRUE(_b.catalog.findById(QStringLiteral("p-1")).has_value());
         _b.stock.adjust(QStringLiteral("p-1"), 10);
     }
@@ -35,18 +35,18 @@ TEST_F(TwoRegistersTest, aSaleOnOneRegisterLeavesTheOthersStockExactlyOnce)
 {
     stockTheShelf();
     _a.recordSale(QStringLiteral("p-1"), 3, QStringLiteral("A1-000001"));
-    ASSERT_TRUE(awaitTask(_a.queue.sync()));
+    ASSERT_TRUE(waitForTask(_a.queue.sync()));
 
-    awaitTask(_b.pull.sync());
-    awaitTask(_b.pull.sync());
+    waitForTask(_b.pull.sync());
+    waitForTask(_b.pull.sync());
     // A pass from the start again (a lost cursor) still applies nothing twice.
     _b.credentials.updateCursor(QStringLiteral("0"));
-    awaitTask(_b.pull.sync());
+    waitForTask(_b.pull.sync());
 
     EXPECT_DOUBLE_EQ(_b.stock.quantity(QStringLiteral("p-1")), 7);
     EXPECT_EQ(_b.scalar("SELECT COUNT(*) FROM stock_movements WHERE type = 'sale'"), 1);
     // Register A's own events come back in its pulls and change nothing there.
-    awaitTask(_a.pull.sync());
+    waitForTask(_a.pull.sync());
     EXPECT_EQ(_a.scalar("SELECT COUNT(*) FROM stock_movements WHERE type = 'sale'"), 0);
 }
 
@@ -61,16 +61,16 @@ TEST_F(TwoRegistersTest, theServerKilledDuringAPushLosesNothingAndStoresNothingT
     QCoro::Task<bool> pushing = _a.queue.sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
     _server.stop();
-    EXPECT_FALSE(awaitTask(std::move(pushing)));
+    EXPECT_FALSE(waitForTask(std::move(pushing)));
     EXPECT_EQ(_a.events.pendingCount(), 3);
 
     _server.start();
-    ASSERT_TRUE(awaitTask(_a.queue.sync()));
+    ASSERT_TRUE(waitForTask(_a.queue.sync()));
     EXPECT_EQ(_a.events.pendingCount(), 0);
     EXPECT_EQ(_a.queue.uploadedCount(), 3);
     EXPECT_EQ(_server.events().size(), 4U);
 
-    awaitTask(_b.pull.sync());
+    waitForTask(_b.pull.sync());
     EXPECT_DOUBLE_EQ(_b.stock.quantity(QStringLiteral("p-1")), 7);
 }
 
@@ -80,7 +80,7 @@ TEST_F(TwoRegistersTest, theServerKilledDuringAPullAppliesEveryEventOnce)
     for (int n = 1; n <= 5; ++n) {
         _a.recordSale(QStringLiteral("p-1"), 1, QStringLiteral("A1-00000%1").arg(n));
     }
-    ASSERT_TRUE(awaitTask(_a.queue.sync()));
+    ASSERT_TRUE(waitForTask(_a.queue.sync()));
     _server.setPageSize(2);
 
     // The first page arrives; the server dies while asked for the second.
@@ -93,11 +93,11 @@ TEST_F(TwoRegistersTest, theServerKilledDuringAPullAppliesEveryEventOnce)
     QCoro::Task<> pulling = _b.pull.sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
     _server.stop();
-    EXPECT_THROW(awaitTask(std::move(pulling)), SyncNetworkError);
+    EXPECT_THROW(waitForTask(std::move(pulling)), SyncNetworkError);
     EXPECT_EQ(_b.cursor(), QStringLiteral("3"));
 
     _server.start();
-    awaitTask(_b.pull.sync());
+    waitForTask(_b.pull.sync());
     EXPECT_EQ(_b.cursor(), QStringLiteral("6"));
     EXPECT_DOUBLE_EQ(_b.stock.quantity(QStringLiteral("p-1")), 5);
     EXPECT_EQ(_b.scalar("SELECT COUNT(*) FROM stock_movements WHERE type = 'sale'"), 5);
@@ -106,12 +106,12 @@ TEST_F(TwoRegistersTest, theServerKilledDuringAPullAppliesEveryEventOnce)
 TEST_F(TwoRegistersTest, theServersRecordOfThisRegisterContinuesItsNumbers)
 {
     _a.recordSale(QStringLiteral("p-1"), 1, QStringLiteral("A1-000120"));
-    ASSERT_TRUE(awaitTask(_a.queue.sync()));
+    ASSERT_TRUE(waitForTask(_a.queue.sync()));
     std::optional<Json> progress;
     PullHooks hooks;
     hooks.serverProgress = [&](const Json &object) { progress = object; };
     PullSynchronizer pull(_a.client, _a.database, _a.credentials, _a.clock, hooks);
-    awaitTask(pull.sync());
+    waitForTask(pull.sync());
     ASSERT_TRUE(progress.has_value());
     EXPECT_EQ((*progress)["receiptPrefix"], "A1");
     EXPECT_EQ((*progress)["lastReceiptSequence"], 120);

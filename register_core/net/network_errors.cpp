@@ -30,6 +30,7 @@ QString messageFor(NetworkError::Kind kind, const QString &detail)
 NetworkError::NetworkError(Kind kind, QUrl url, const QString &detail)
     : NetworkError(kind, std::move(url), messageFor(kind, detail), true)
 {
+    _detail = detail;
 }
 
 NetworkError::NetworkError(Kind kind, QUrl url, const QString &message, bool)

@@ -60,6 +60,9 @@ public:
     QCoro::Task<QByteArray> readAll();
     // Reads the rest of the body and drops it; failures are ignored.
     QCoro::Task<> discard();
+    // Ends the exchange at once: a wait for the head fails, a wait for the body ends as a
+    // closed body.
+    void close();
 
     const QUrl &url() const { return _url; }
     QByteArray header(const QByteArray &name) const;
@@ -75,5 +78,6 @@ private:
     std::unique_ptr<Timer> _deadline;
     HttpReplyNotifier *_notifier;
     bool _timedOut = false;
+    bool _closed = false;
     bool _headSeen = false;
 };

@@ -1,7 +1,7 @@
 #include "http_exchange.h"
 
-#include "services/network_errors.h"
-#include "services/timer_factory.h"
+#include "net/network_errors.h"
+#include "net/timer_factory.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -61,6 +61,9 @@ HttpExchange::HttpExchange(QNetworkReply *reply, const HttpLimits &limits, Timer
             QMetaObject::invokeMethod(
                 _reply, [reply = _reply] { reply->abort(); }, Qt::QueuedConnection);
         }
+        // The waiting coroutine learns of it after the timer's call, whether or not a reply is left.
+        QMetaObject::invokeMethod(
+            _notifier, [notifier = _notifier] { notifier->notify(); }, Qt::QueuedConnection);
     });
     _deadline->start(_limits.open, TimerMode::singleShot);
     QObject::connect(_reply, &QNetworkReply::requestSent, _notifier, [this] {
@@ -102,6 +105,17 @@ void HttpExchange::onChange()
         }
     } else if (_headSeen && _limits.bodyStall) {
         _deadline->start(*_limits.bodyStall, TimerMode::singleShot);
+    }
+    _notifier->notify();
+}
+
+void HttpExchange::close()
+{
+    _closed = true;
+    _deadline->stop();
+    if (_reply) {
+        QObject::disconnect(_reply, nullptr, _notifier, nullptr);
+        _reply->abort();
     }
     _notifier->notify();
 }
@@ -174,9 +188,12 @@ void HttpExchange::throwIfFailed() const
 
 QCoro::Task<int> HttpExchange::head()
 {
-    while (_reply && !_reply->isFinished()
+    while (_reply && !_closed && !_timedOut && !_reply->isFinished()
            && !_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         co_await nextChange();
+    }
+    if (_closed) {
+        throw NetworkError(NetworkError::Kind::connection, _url, QStringLiteral("cerrada por el registro"));
     }
     if (!_reply || _reply->isFinished() || _timedOut) {
         throwIfFailed();
@@ -190,8 +207,11 @@ QCoro::Task<int> HttpExchange::head()
 
 QCoro::Task<std::optional<QByteArray>> HttpExchange::nextPiece()
 {
-    constexpr qint64 pieceSize = 64 * 1024;
+    constexpr qint64 pieceSize = 256 * 1024;
     while (true) {
+        if (_closed) {
+            co_return std::nullopt;
+        }
         if (_timedOut || !_reply) {
             throwIfFailed();
         }

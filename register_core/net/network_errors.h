@@ -17,6 +17,8 @@ public:
 
     Kind kind() const { return _kind; }
     const QUrl &url() const { return _url; }
+    // What the transfer itself said went wrong, when it said anything.
+    const QString &detail() const { return _detail; }
 
 protected:
     NetworkError(Kind kind, QUrl url, const QString &message, bool);
@@ -24,6 +26,7 @@ protected:
 private:
     Kind _kind;
     QUrl _url;
+    QString _detail;
 };
 
 // The server answered with a status the caller does not accept; the message is the caller's.
