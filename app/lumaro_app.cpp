@@ -1,6 +1,5 @@
 #include "lumaro_app.h"
 
-#include "data/sync/sync_timers.h"
 #include "domain/clock.h"
 #include "domain/currency_catalog.h"
 #include "domain/random_source.h"
@@ -8,7 +7,7 @@
 #include "l10n/locale_scope.h"
 #include "platform/platform_folders.h"
 #include "services/data_location.h"
-#include "services/timer_factory.h"
+#include "net/timer_factory.h"
 #include "startup/background_tasks.h"
 #include "startup/server_sync_starter.h"
 #include "startup/startup_state.h"
@@ -41,9 +40,8 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     , _currencies(std::make_unique<CurrencyCatalog>())
     , _locale(std::make_unique<LocaleController>())
     , _location(std::make_unique<DataLocation>(*_folders))
-    , _syncTimers(std::make_unique<QtSyncTimers>())
     , _timers(std::make_unique<QtTimerFactory>())
-    , _sync(std::make_unique<ServerSyncStarter>(*_clock, *_syncTimers, *_random))
+    , _sync(std::make_unique<ServerSyncStarter>(*_clock, *_timers, *_random))
 {
     setObjectName(QStringLiteral("lumaro-app"));
     setWindowTitle(QStringLiteral("Lumaro"));

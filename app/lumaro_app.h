@@ -17,7 +17,6 @@ class RandomSource;
 class ServerSyncStarter;
 class StartupState;
 class StartupView;
-class SyncTimers;
 class TimerFactory;
 
 // What the host offers the application's services; each may be none.
@@ -53,7 +52,6 @@ private:
     std::unique_ptr<CurrencyCatalog> _currencies;
     std::unique_ptr<LocaleController> _locale;
     std::unique_ptr<DataLocation> _location;
-    std::unique_ptr<SyncTimers> _syncTimers;
     std::unique_ptr<TimerFactory> _timers;
     // Both outlive start-up, which stops what they run when it closes the register.
     std::unique_ptr<ServerSyncStarter> _sync;

@@ -81,7 +81,7 @@ QCoro::Task<> retire(std::unique_ptr<SyncStreamClient> stream, std::unique_ptr<S
 
 } // namespace
 
-ServerSyncStarter::ServerSyncStarter(const Clock &clock, SyncTimers &timers, RandomSource &random, QObject *parent)
+ServerSyncStarter::ServerSyncStarter(const Clock &clock, TimerFactory &timers, RandomSource &random, QObject *parent)
     : QObject(parent)
     , _clock(clock)
     , _timers(timers)

@@ -20,7 +20,7 @@ class RandomSource;
 class SignalReturnWatcher;
 class SyncConnectivity;
 class SyncStreamClient;
-class SyncTimers;
+class TimerFactory;
 
 // Connects an open register to its server: the push and pull client, the synchronizers, the
 // event stream, the connectivity watcher and the housekeeping after each full pull. Everything
@@ -32,7 +32,7 @@ class ServerSyncStarter final : public QObject, public SyncStarter
 public:
     using HousekeepingStep = std::function<QCoro::Task<>()>;
 
-    ServerSyncStarter(const Clock &clock, SyncTimers &timers, RandomSource &random, QObject *parent = nullptr);
+    ServerSyncStarter(const Clock &clock, TimerFactory &timers, RandomSource &random, QObject *parent = nullptr);
     ~ServerSyncStarter() override;
 
     // Throws ArgumentError when the stored server address is malformed.
@@ -60,7 +60,7 @@ private:
     QCoro::Task<> refreshBranches();
 
     const Clock &_clock;
-    SyncTimers &_timers;
+    TimerFactory &_timers;
     RandomSource &_random;
     SyncExtraHeaders _headers;
     std::vector<HousekeepingStep> _housekeepingSteps;

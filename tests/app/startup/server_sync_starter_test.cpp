@@ -8,9 +8,9 @@
 #include "data/sync/sync_stream_client.h"
 #include "startup/register.h"
 #include "startup/server_sync_starter.h"
-#include "support/await_task.h"
+#include "support/wait_for_task.h"
 #include "support/fake_sync_server.h"
-#include "support/fake_sync_timers.h"
+#include "support/fake_timers.h"
 #include "support/sync_test_register.h"
 
 #include <QTest>
@@ -49,7 +49,7 @@ protected:
     {
         _other.recordProduct(productId, code);
         _other.recordSale(productId, 1, QStringLiteral("B1-") + code);
-        ASSERT_TRUE(awaitTask(_other.queue.sync()));
+        ASSERT_TRUE(waitForTask(_other.queue.sync()));
     }
 
     // Read straight from the table: the catalogue's cached statements would outlive the
@@ -70,7 +70,7 @@ protected:
     FakeSyncServer _server;
     SyncTestRegister _other{_server, QStringLiteral("register-b"), QStringLiteral("B1"), 2};
     StartupFixture _fixture;
-    FakeSyncTimers _timers;
+    FakeTimerFactory _timers;
     ServerSyncStarter _starter{_fixture.clock, _timers, _fixture.random};
 };
 
