@@ -9,10 +9,10 @@
 #include "data/kits/kit_repository.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
+#include "data/settings/onboarding_draft.h"
 #include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
 #include "data/sync/pull_appliers.h"
-#include "domain/business_settings.h"
 
 namespace {
 
@@ -50,10 +50,12 @@ PullApplier businessDispatcher(Register &reg)
 std::vector<PullApplier> registerPullAppliers(Register &reg)
 {
     BusinessSettingsRepository &settings = reg.settings();
-    // Stock follows sales only while the business keeps inventory; a business without settings yet does.
+    // Stock follows sales only while the business keeps inventory; a business without settings yet
+    // does. The wizard's answers say the same as the whole settings at a fraction of the reading,
+    // which matters once per pulled event.
     auto inventoryEnabled = [&settings] {
-        const std::optional<BusinessSettings> read = settings.read();
-        return !read || read->inventoryEnabled;
+        const OnboardingDraft draft = settings.readDraft();
+        return !draft.businessStepsComplete() || draft.inventoryEnabled.value_or(false);
     };
     return {businessDispatcher(reg),
             stockPullApplier(reg.stock(), reg.branches(), reg.identity().branchId, reg.identity().registerId,
