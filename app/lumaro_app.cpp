@@ -6,8 +6,10 @@
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
 #include "platform/platform_folders.h"
-#include "services/data_location.h"
 #include "net/timer_factory.h"
+#include "services/data_location.h"
+#include "services/product_image_store.h"
+#include "services/product_photo_catalog.h"
 #include "startup/background_tasks.h"
 #include "startup/server_sync_starter.h"
 #include "startup/startup_state.h"
@@ -28,6 +30,18 @@ QCoro::Task<> closeBeforeExit(QPointer<StartupState> startup)
     co_return;
 }
 
+// The catalogue as the photo store reads it, owned by the store it serves.
+class PhotoCatalogHolder final : public QObject
+{
+public:
+    explicit PhotoCatalogHolder(CatalogSqlite &catalog)
+        : photos(catalog)
+    {
+    }
+
+    CatalogSqlitePhotos photos;
+};
+
 } // namespace
 
 LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<PlatformFolders> folders,
@@ -41,6 +55,7 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     , _locale(std::make_unique<LocaleController>())
     , _location(std::make_unique<DataLocation>(*_folders))
     , _timers(std::make_unique<QtTimerFactory>())
+    , _missingPhotos(std::make_unique<MissingCatalogPhotos>())
     , _sync(std::make_unique<ServerSyncStarter>(*_clock, *_timers, *_random))
 {
     setObjectName(QStringLiteral("lumaro-app"));
@@ -62,6 +77,15 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     dependencies.appVersion = _bootVersionText;
     dependencies.sync = _sync.get();
     dependencies.optionalTasks = _background->tasks();
+    // No public web address is configured yet, so products show their own photos only.
+    dependencies.productImages = [this](CatalogSqlite &catalog, std::optional<QString> token) {
+        auto holder = std::make_unique<PhotoCatalogHolder>(catalog);
+        const QString serverBase = _startup && _startup->credentials() ? _startup->credentials()->serverUrl : QString();
+        auto store = std::make_unique<ProductImageStore>(holder->photos, std::move(token), QUrl(serverBase), QUrl(),
+                                                         *_location, *_missingPhotos, *_timers);
+        holder.release()->setParent(store.get());
+        return store;
+    };
     dependencies.reportError = [background = _background.get()](const QString &key, std::exception_ptr error) {
         background->reportError(key, std::move(error));
     };

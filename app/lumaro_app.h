@@ -10,6 +10,7 @@ class Clock;
 class CurrencyCatalog;
 class DataLocation;
 class LocaleController;
+class MissingCatalogPhotos;
 class MethodChannel;
 class PlatformFolders;
 class PlatformInfo;
@@ -53,6 +54,8 @@ private:
     std::unique_ptr<LocaleController> _locale;
     std::unique_ptr<DataLocation> _location;
     std::unique_ptr<TimerFactory> _timers;
+    // Public catalogue photos that answered "not found" during this run.
+    std::unique_ptr<MissingCatalogPhotos> _missingPhotos;
     // Both outlive start-up, which stops what they run when it closes the register.
     std::unique_ptr<ServerSyncStarter> _sync;
     std::unique_ptr<BackgroundServices> _background;

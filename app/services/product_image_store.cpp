@@ -330,7 +330,9 @@ std::optional<ProductImageStore::Source> ProductImageStore::sourceFor(const Prod
         const bool withToken = isServerOrigin(url) && (given.isRelative() || ownPhotoAddress);
         return Source{url, withToken};
     }
-    const bool fromCatalog = product.id.startsWith(QStringLiteral("base-")) || isShelfCode(product.code);
+    // Without the public site's address there is no catalogue photo to fetch.
+    const bool fromCatalog = !_publicBase.isEmpty()
+                             && (product.id.startsWith(QStringLiteral("base-")) || isShelfCode(product.code));
     if (fromCatalog && !product.code.isEmpty() && !_missing.contains(product.code)) {
         return Source{catalogPhotoUrl(product.code), false};
     }
@@ -399,7 +401,7 @@ QCoro::Task<bool> ProductImageStore::ensureDownloaded(Product product)
 
 QCoro::Task<bool> ProductImageStore::ensureCatalogDownloaded(Product product)
 {
-    if (!isShelfCode(product.code) || _missing.contains(product.code)) {
+    if (_publicBase.isEmpty() || !isShelfCode(product.code) || _missing.contains(product.code)) {
         co_return false;
     }
     if (catalogFileFor(product)) {

@@ -184,3 +184,9 @@ private:
     std::unique_ptr<SalesIntelligenceStore> _intelligence;
     std::unique_ptr<CustomerService> _customerService;
 };
+
+// The register's customer-credit service, one per register, made on first use.
+inline CustomerService &customerServiceFor(Register &reg)
+{
+    return reg.customerService();
+}

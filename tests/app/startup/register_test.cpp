@@ -116,7 +116,7 @@ TEST_F(RegisterFixture, lateMembersAreMadeOnceAndFailWithoutWhatTheyNeed)
     auto reg = open();
     EXPECT_EQ(&reg->suppliers(), &reg->suppliers());
     EXPECT_EQ(&reg->purchaseOrders(), &reg->purchaseOrders());
-    EXPECT_EQ(&reg->customerService(), &reg->customerService());
+    EXPECT_EQ(&customerServiceFor(*reg), &reg->customerService());
     EXPECT_FALSE(reg->hasProductImageStore());
     EXPECT_THROW(reg->productImages(), StateError);
 }
