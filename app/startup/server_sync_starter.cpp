@@ -130,7 +130,7 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
     });
     // Fetched here rather than through the repository's own fetchers, so that a reply arriving
     // after `stop` is never written to a closed database.
-    _branches = std::make_unique<BranchRepository>(reg.database().connection());
+    _branches = &reg.branches();
 
     _connectivity = std::make_unique<SyncConnectivity>(_clock, _timers, _branches->activeRegistersInMyBranch().value_or(1));
     reg.queue().setContactReporter(_connectivity.get());
@@ -284,7 +284,7 @@ void ServerSyncStarter::stop()
     _signalReturn.reset();
     _connectivity.reset();
     _credentials.reset();
-    _branches.reset();
+    _branches = nullptr;
     _branchesClient.reset();
     _register = nullptr;
 }

@@ -69,7 +69,8 @@ private:
     quint64 _generation = 0;
     Register *_register = nullptr;
     std::shared_ptr<BranchesClientHttp> _branchesClient;
-    std::unique_ptr<BranchRepository> _branches;
+    // The register's own branch store: its pull appliers read the branch it marks as mine.
+    BranchRepository *_branches = nullptr;
     std::unique_ptr<CredentialsRepository> _credentials;
     std::unique_ptr<SyncConnectivity> _connectivity;
     std::unique_ptr<PostPullHousekeeping> _housekeeping;
