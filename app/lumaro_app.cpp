@@ -70,7 +70,8 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     hooks.saleInProgress = [this] { return _startup && !_startup->cart().isEmpty(); };
     hooks.beforeExit = [this] { return closeBeforeExit(_startup.get()); };
     _background = std::make_unique<BackgroundServices>(
-        BackgroundContext{*_location, host.platformInfo, *_clock, *_timers, host.windowChannel}, std::move(hooks));
+        BackgroundContext{*_location, host.platformInfo, *_clock, *_timers, host.windowChannel, host.uncaughtErrors},
+        std::move(hooks));
     _sync->addHousekeepingStep([background = _background.get()] { return background->checkForUpdate(); });
 
     StartupDependencies dependencies{*_folders, *_locale, *_currencies, *_clock, *_random};

@@ -19,12 +19,14 @@ class ServerSyncStarter;
 class StartupState;
 class StartupView;
 class TimerFactory;
+class UncaughtErrorChannel;
 
 // What the host offers the application's services; each may be none.
 struct HostServices
 {
     const PlatformInfo *platformInfo = nullptr;
     MethodChannel *windowChannel = nullptr;
+    UncaughtErrorChannel *uncaughtErrors = nullptr;
 };
 
 // The application's root: it owns the language, the currency catalogue, the synchronisation and

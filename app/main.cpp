@@ -31,7 +31,7 @@ extern "C" Q_DECL_EXPORT int lumaro_app_main(HostContext *context)
     AppTheme::apply();
     // Parented to the host's window: closing the window ends the application with it.
     auto *root = new LumaroApp(version, std::make_unique<SystemPlatformFolders>(), context->window,
-                               HostServices{context->platformInfo, context->windowChannel});
+                               HostServices{context->platformInfo, context->windowChannel, context->uncaughtErrors});
     if (QLayout *layout = context->window->layout()) {
         layout->addWidget(root);
     }

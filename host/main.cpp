@@ -1,6 +1,7 @@
 #include "host_rules.h"
 #include "host_window.h"
 #include "linux_plugins.h"
+#include "uncaught_errors.h"
 #include "window_channel.h"
 
 #ifdef Q_OS_WIN
@@ -50,7 +51,7 @@ int main(int argc, char **argv)
 #endif
     const QStringList arguments = applicationArguments(argc, argv);
 
-    QApplication application(argc, argv);
+    HostApplication application(argc, argv);
     // The application-support folder is named after the company and the product.
     QApplication::setOrganizationName(QStringLiteral("Lumaro"));
     QApplication::setApplicationName(QStringLiteral("Lumaro"));
@@ -81,6 +82,7 @@ int main(int argc, char **argv)
     context.platformInfo = &platformInfo;
     context.windowChannel = &channel;
     context.plugins = {&fileSelector, &serialPorts, &bluetoothPrinting, &share, &sqliteLibraries, &urlLauncher};
+    context.uncaughtErrors = &application.uncaughtErrors();
 
     if (entry(&context) != 0) {
         fail(QStringLiteral("la aplicación no pudo arrancar"));

@@ -7,6 +7,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <exception>
+#include <functional>
+
 class QWidget;
 
 // The reply of a method call on a channel: success with a value, an error with code, message
@@ -69,6 +72,20 @@ struct HostPlugins
     UrlLauncherPlugin *urlLauncher = nullptr;
 };
 
+// Where the host sends an exception that escaped an event handler. Whatever the handler does, the
+// host treats the error as handled and keeps the event loop running: one faulty screen must not
+// close the register in the middle of a sale.
+class UncaughtErrorChannel
+{
+public:
+    using Handler = std::function<void(std::exception_ptr)>;
+
+    virtual ~UncaughtErrorChannel() = default;
+    // Installs a handler and returns the one it replaces, so that the new one can pass the
+    // error on.
+    virtual Handler setHandler(Handler handler) = 0;
+};
+
 // Everything the host hands the application's entry.
 struct HostContext
 {
@@ -77,6 +94,8 @@ struct HostContext
     const PlatformInfo *platformInfo = nullptr;
     MethodChannel *windowChannel = nullptr;
     HostPlugins plugins;
+    // None when the host cannot catch errors that escape event handlers.
+    UncaughtErrorChannel *uncaughtErrors = nullptr;
 };
 
 // The one exported entry of the application library. Returns 0 when the application is up; the

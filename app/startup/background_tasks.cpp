@@ -5,6 +5,7 @@
 #include "services/ui_stall_monitor.h"
 #include "startup/register.h"
 #include "telemetry/create_telemetry_service.h"
+#include "telemetry/error_hooks.h"
 #include "telemetry/event_log_activity_source.h"
 #include "telemetry/telemetry_service.h"
 #include "update/create_update_service.h"
@@ -21,6 +22,10 @@ BackgroundServices::BackgroundServices(BackgroundContext context, BackgroundHook
 
 BackgroundServices::~BackgroundServices()
 {
+    if (_errorHooksInstalled) {
+        // The hooks outlive these services; what they catch from now on goes to the old handlers.
+        ErrorHooks::setSink({});
+    }
     stopUpdates();
     stopTelemetry();
 }
@@ -46,6 +51,10 @@ QCoro::Task<> BackgroundServices::startTelemetry()
                                         _context.timers);
     _telemetry->setActivitySource(std::make_unique<EventLogActivitySource>(reg->database().connection()));
     _telemetry->start();
+    if (!_errorHooksInstalled) {
+        ErrorHooks::install(_context.uncaughtErrors, [this](std::exception_ptr error) { recordException(error); });
+        _errorHooksInstalled = true;
+    }
     co_return;
 }
 
@@ -99,6 +108,11 @@ QCoro::Task<> BackgroundServices::checkForUpdate()
 void BackgroundServices::reportError(const QString &key, std::exception_ptr error)
 {
     Q_UNUSED(key);
+    recordException(error);
+}
+
+void BackgroundServices::recordException(std::exception_ptr error)
+{
     if (!_telemetry || !error) {
         return;
     }

@@ -19,6 +19,7 @@ class Register;
 class TelemetryService;
 class TimerFactory;
 class UiStallMonitor;
+class UncaughtErrorChannel;
 class UpdateService;
 
 // What the background services borrow from the application for the whole run.
@@ -31,6 +32,8 @@ struct BackgroundContext
     TimerFactory &timers;
     // The host's window channel; none when the host has none.
     MethodChannel *windowChannel = nullptr;
+    // Where the host sends errors that escaped an event handler; none when it cannot.
+    UncaughtErrorChannel *uncaughtErrors = nullptr;
 };
 
 // What the services read from start-up when their task runs.
@@ -49,6 +52,8 @@ struct BackgroundHooks
 // The services start-up tries once the register is open, none of which may keep the register
 // from being used: telemetry first, so that the failures of the later ones are counted, then the
 // stall monitor, then the update service on its schedule. Each task's stop ends what it started.
+// Once telemetry exists the error hooks count the toolkit's critical messages and errors that
+// escaped an event handler; like the stall monitor they stay for the whole run.
 class BackgroundServices final
 {
 public:
@@ -76,6 +81,7 @@ private:
     void stopTelemetry();
     void stopUpdates();
     void recordError(const QString &code);
+    void recordException(std::exception_ptr error);
 
     BackgroundContext _context;
     BackgroundHooks _hooks;
@@ -84,4 +90,5 @@ private:
     // Lives as long as the process: a freeze while no register is open is still a freeze.
     std::unique_ptr<UiStallMonitor> _stallMonitor;
     std::unique_ptr<UpdateService> _updates;
+    bool _errorHooksInstalled = false;
 };

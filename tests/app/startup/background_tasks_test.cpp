@@ -1,6 +1,8 @@
 #include "startup_fixture.h"
 
+#include "platform/host_api.h"
 #include "services/data_location.h"
+#include "services/json_file.h"
 #include "services/ui_stall_monitor.h"
 #include "startup/background_tasks.h"
 #include "support/fake_timers.h"
@@ -10,11 +12,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <stdexcept>
+#include <utility>
 
 namespace {
 
 using std::chrono::milliseconds;
 using std::chrono::seconds;
+
+class FakeUncaughtErrors final : public UncaughtErrorChannel
+{
+public:
+    Handler setHandler(Handler handler) override { return std::exchange(installed, std::move(handler)); }
+    Handler installed;
+};
 
 bool hasInterval(const FakeTimerFactory &timers, milliseconds interval)
 {
@@ -34,7 +45,9 @@ TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhe
     hooks.openRegister = [&state]() -> Register * { return state ? state->handedOver() : nullptr; };
     hooks.serverBase = [] { return QStringLiteral("https://servidor.ejemplo.com"); };
     hooks.saleInProgress = [&state] { return state && !state->cart().isEmpty(); };
-    BackgroundServices background(BackgroundContext{location, nullptr, fixture.clock, timers}, std::move(hooks));
+    FakeUncaughtErrors uncaught;
+    BackgroundServices background(BackgroundContext{location, nullptr, fixture.clock, timers, nullptr, &uncaught},
+                                  std::move(hooks));
 
     QStringList order;
     for (const OptionalStartupTask &task : background.tasks()) {
@@ -70,6 +83,19 @@ TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhe
     EXPECT_NE(background.updates(), nullptr);
     // Made once for the whole run, however often the register opens.
     EXPECT_EQ(background.stallMonitor(), monitor);
+
+    // With telemetry on, the error hooks count the toolkit's critical messages and errors that
+    // escaped an event handler.
+    background.telemetry()->setEnabled(true);
+    qCritical("QLayout: se intentó añadir un widget dos veces");
+    ASSERT_TRUE(static_cast<bool>(uncaught.installed));
+    uncaught.installed(std::make_exception_ptr(std::out_of_range("índice")));
+    const Json counters = readJsonFile(DataLocation::join(location.base(), QStringLiteral("telemetry.json")))
+                              .value_or(Json());
+    ASSERT_TRUE(counters.contains("days")) << counters.dump();
+    const Json errors = counters["days"].begin().value()["errors"];
+    EXPECT_EQ(errors.value("error.toolkiterror", 0), 1) << errors.dump();
+    EXPECT_EQ(errors.value("error.out_of_range", 0), 1) << errors.dump();
 
     state->closeRegister();
     EXPECT_EQ(background.telemetry(), nullptr);
