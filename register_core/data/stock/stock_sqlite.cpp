@@ -98,6 +98,7 @@ StockSqlite::StockSqlite(SQLite::Database &connection, const Clock &clock, UlidG
     , _ids(ids)
     , _costs(connection)
     , _lots(connection, clock, ids)
+    , _statements(connection)
 {
 }
 
@@ -110,18 +111,23 @@ void StockSqlite::migrate()
 
 double StockSqlite::quantity(const QString &productId) const
 {
-    SQLite::Statement query(_connection, "SELECT quantity FROM stock WHERE product_id = ?");
+    SQLite::Statement &query = _statements.prepared("SELECT quantity FROM stock WHERE product_id = ?");
+    ResetOnExit reset(query);
     query.bind(1, productId.toStdString());
     return query.executeStep() ? query.getColumn("quantity").getDouble() : 0;
 }
 
 void StockSqlite::adjust(const QString &productId, double delta)
 {
-    SQLite::Statement upsert(_connection, "INSERT INTO stock (product_id, quantity) VALUES (?, ?)"
-                                          " ON CONFLICT(product_id) DO UPDATE SET quantity = quantity + excluded.quantity");
-    upsert.bind(1, productId.toStdString());
-    upsert.bind(2, delta);
-    upsert.exec();
+    {
+        SQLite::Statement &upsert =
+            _statements.prepared("INSERT INTO stock (product_id, quantity) VALUES (?, ?)"
+                                 " ON CONFLICT(product_id) DO UPDATE SET quantity = quantity + excluded.quantity");
+        ResetOnExit reset(upsert);
+        upsert.bind(1, productId.toStdString());
+        upsert.bind(2, delta);
+        upsert.exec();
+    }
     if (delta < 0) {
         _lots.consume(productId, -delta);
     }
@@ -179,9 +185,11 @@ InventoryMovement StockSqlite::applyChange(const StockChange &change)
         _lots.add(change.productId, movement.expiresAt, movement.lot, movement.id, movement.occurredAt, change.delta);
     }
 
-    SQLite::Statement insert(_connection, "INSERT INTO stock_movements (id, product_id, type, quantity, delta, balance,"
-                                          " unit_cost, reference, user_name, occurred_at, event_id)"
-                                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
+    SQLite::Statement &insert =
+        _statements.prepared("INSERT INTO stock_movements (id, product_id, type, quantity, delta, balance,"
+                             " unit_cost, reference, user_name, occurred_at, event_id)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
+    ResetOnExit reset(insert);
     insert.bind(1, movement.id.toStdString());
     insert.bind(2, movement.productId.toStdString());
     insert.bind(3, inventoryMovementTypeKey(movement.type).toStdString());

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database/statement_cache.h"
 #include "data/stock/stock_costs.h"
 #include "data/stock/stock_lots.h"
 #include "data/stock/stock_types.h"
@@ -111,4 +112,6 @@ private:
     UlidGenerator &_ids;
     StockCosts _costs;
     StockLots _lots;
+    // The statements of every sale line; reading a quantity keeps them too.
+    mutable StatementCache _statements;
 };
