@@ -129,16 +129,27 @@ int logWrite(sqlite3_file *handle, const void *data, int amount, sqlite3_int64 o
 
 // Every other operation first hands on what was gathered, so that it sees the file exactly as
 // without gathering.
-int handOnThen(LogFile *file)
+template <auto method, typename... Arguments> int handOnThen(sqlite3_file *handle, Arguments... arguments)
 {
+    LogFile *file = logFile(handle);
     file->lastWasFrameHeader = false;
-    return handOn(file);
+    if (const int rc = handOn(file); rc != SQLITE_OK) {
+        return rc;
+    }
+    return (realMethods(file).*method)(file->real, arguments...);
+}
+
+template <auto method, typename... Arguments> int passOn(sqlite3_file *handle, Arguments... arguments)
+{
+    LogFile *file = logFile(handle);
+    return (realMethods(file).*method)(file->real, arguments...);
 }
 
 int logClose(sqlite3_file *handle)
 {
     LogFile *file = logFile(handle);
-    const int handedOn = handOnThen(file);
+    file->lastWasFrameHeader = false;
+    const int handedOn = handOn(file);
     const int closed = realMethods(file).xClose(file->real);
     sqlite3_free(file->gathered);
     file->gathered = nullptr;
@@ -147,149 +158,58 @@ int logClose(sqlite3_file *handle)
 
 int logRead(sqlite3_file *handle, void *data, int amount, sqlite3_int64 offset)
 {
-    LogFile *file = logFile(handle);
-    if (const int rc = handOnThen(file); rc != SQLITE_OK) {
-        return rc;
-    }
-    return realMethods(file).xRead(file->real, data, amount, offset);
+    return handOnThen<&sqlite3_io_methods::xRead>(handle, data, amount, offset);
 }
 
 int logTruncate(sqlite3_file *handle, sqlite3_int64 size)
 {
-    LogFile *file = logFile(handle);
-    if (const int rc = handOnThen(file); rc != SQLITE_OK) {
-        return rc;
-    }
-    return realMethods(file).xTruncate(file->real, size);
+    return handOnThen<&sqlite3_io_methods::xTruncate>(handle, size);
 }
 
 int logSync(sqlite3_file *handle, int flags)
 {
-    LogFile *file = logFile(handle);
-    if (const int rc = handOnThen(file); rc != SQLITE_OK) {
-        return rc;
-    }
-    return realMethods(file).xSync(file->real, flags);
+    return handOnThen<&sqlite3_io_methods::xSync>(handle, flags);
 }
 
 int logFileSize(sqlite3_file *handle, sqlite3_int64 *size)
 {
-    LogFile *file = logFile(handle);
-    if (const int rc = handOnThen(file); rc != SQLITE_OK) {
-        return rc;
-    }
-    return realMethods(file).xFileSize(file->real, size);
+    return handOnThen<&sqlite3_io_methods::xFileSize>(handle, size);
 }
 
 int logLock(sqlite3_file *handle, int level)
 {
-    LogFile *file = logFile(handle);
-    if (const int rc = handOnThen(file); rc != SQLITE_OK) {
-        return rc;
-    }
-    return realMethods(file).xLock(file->real, level);
+    return handOnThen<&sqlite3_io_methods::xLock>(handle, level);
 }
 
 int logUnlock(sqlite3_file *handle, int level)
 {
-    LogFile *file = logFile(handle);
-    if (const int rc = handOnThen(file); rc != SQLITE_OK) {
-        return rc;
-    }
-    return realMethods(file).xUnlock(file->real, level);
-}
-
-int logCheckReservedLock(sqlite3_file *handle, int *reserved)
-{
-    LogFile *file = logFile(handle);
-    return realMethods(file).xCheckReservedLock(file->real, reserved);
+    return handOnThen<&sqlite3_io_methods::xUnlock>(handle, level);
 }
 
 int logFileControl(sqlite3_file *handle, int operation, void *argument)
 {
-    LogFile *file = logFile(handle);
-    if (const int rc = handOnThen(file); rc != SQLITE_OK) {
-        return rc;
-    }
-    return realMethods(file).xFileControl(file->real, operation, argument);
+    return handOnThen<&sqlite3_io_methods::xFileControl>(handle, operation, argument);
+}
+
+int logCheckReservedLock(sqlite3_file *handle, int *reserved)
+{
+    return passOn<&sqlite3_io_methods::xCheckReservedLock>(handle, reserved);
 }
 
 int logSectorSize(sqlite3_file *handle)
 {
-    LogFile *file = logFile(handle);
-    return realMethods(file).xSectorSize(file->real);
+    return passOn<&sqlite3_io_methods::xSectorSize>(handle);
 }
 
 int logDeviceCharacteristics(sqlite3_file *handle)
 {
-    LogFile *file = logFile(handle);
-    return realMethods(file).xDeviceCharacteristics(file->real);
+    return passOn<&sqlite3_io_methods::xDeviceCharacteristics>(handle);
 }
 
-// SQLite keeps the shared memory and the memory map on the database file, never on the log; the
-// log only passes these on in case it is ever asked.
-int logShmMap(sqlite3_file *handle, int region, int size, int extend, void volatile **memory)
-{
-    LogFile *file = logFile(handle);
-    if (realMethods(file).iVersion < 2 || !realMethods(file).xShmMap) {
-        return SQLITE_IOERR_SHMMAP;
-    }
-    return realMethods(file).xShmMap(file->real, region, size, extend, memory);
-}
-
-int logShmLock(sqlite3_file *handle, int offset, int count, int flags)
-{
-    LogFile *file = logFile(handle);
-    if (const int rc = handOnThen(file); rc != SQLITE_OK) {
-        return rc;
-    }
-    if (realMethods(file).iVersion < 2 || !realMethods(file).xShmLock) {
-        return SQLITE_IOERR_SHMLOCK;
-    }
-    return realMethods(file).xShmLock(file->real, offset, count, flags);
-}
-
-void logShmBarrier(sqlite3_file *handle)
-{
-    LogFile *file = logFile(handle);
-    if (realMethods(file).iVersion >= 2 && realMethods(file).xShmBarrier) {
-        realMethods(file).xShmBarrier(file->real);
-    }
-}
-
-int logShmUnmap(sqlite3_file *handle, int deleteFlag)
-{
-    LogFile *file = logFile(handle);
-    if (realMethods(file).iVersion < 2 || !realMethods(file).xShmUnmap) {
-        return SQLITE_OK;
-    }
-    return realMethods(file).xShmUnmap(file->real, deleteFlag);
-}
-
-int logFetch(sqlite3_file *handle, sqlite3_int64 offset, int amount, void **pages)
-{
-    LogFile *file = logFile(handle);
-    *pages = nullptr;
-    if (const int rc = handOnThen(file); rc != SQLITE_OK) {
-        return rc;
-    }
-    if (realMethods(file).iVersion < 3 || !realMethods(file).xFetch) {
-        return SQLITE_OK;
-    }
-    return realMethods(file).xFetch(file->real, offset, amount, pages);
-}
-
-int logUnfetch(sqlite3_file *handle, sqlite3_int64 offset, void *pages)
-{
-    LogFile *file = logFile(handle);
-    if (realMethods(file).iVersion < 3 || !realMethods(file).xUnfetch) {
-        return SQLITE_OK;
-    }
-    return realMethods(file).xUnfetch(file->real, offset, pages);
-}
-
+// Version 1: SQLite keeps the shared memory and the memory map on the database file, never on
+// the log, so the log needs none of the later entries.
 const sqlite3_io_methods logMethods = {
-    3,
+    1,
     logClose,
     logRead,
     logWrite,
@@ -302,12 +222,12 @@ const sqlite3_io_methods logMethods = {
     logFileControl,
     logSectorSize,
     logDeviceCharacteristics,
-    logShmMap,
-    logShmLock,
-    logShmBarrier,
-    logShmUnmap,
-    logFetch,
-    logUnfetch,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
+    nullptr,
 };
 
 int openFile(sqlite3_vfs *, const char *name, sqlite3_file *handle, int flags, int *outFlags)

@@ -117,20 +117,27 @@ double StockSqlite::quantity(const QString &productId) const
     return query.executeStep() ? query.getColumn("quantity").getDouble() : 0;
 }
 
-void StockSqlite::adjust(const QString &productId, double delta)
+double StockSqlite::adjust(const QString &productId, double delta)
 {
+    double quantity = 0;
     {
-        SQLite::Statement &upsert =
-            _statements.prepared("INSERT INTO stock (product_id, quantity) VALUES (?, ?)"
-                                 " ON CONFLICT(product_id) DO UPDATE SET quantity = quantity + excluded.quantity");
+        SQLite::Statement &upsert = _statements.prepared(
+            "INSERT INTO stock (product_id, quantity) VALUES (?, ?)"
+            " ON CONFLICT(product_id) DO UPDATE SET quantity = quantity + excluded.quantity RETURNING quantity");
         ResetOnExit reset(upsert);
         upsert.bind(1, productId.toStdString());
         upsert.bind(2, delta);
-        upsert.exec();
+        if (upsert.executeStep()) {
+            quantity = upsert.getColumn(0).getDouble();
+        }
+        // Run to the end, so that the write is complete before the lots are touched.
+        while (upsert.executeStep()) {
+        }
     }
     if (delta < 0) {
         _lots.consume(productId, -delta);
     }
+    return quantity;
 }
 
 InventoryMovement StockSqlite::record(const QString &productId, InventoryMovementType type, double quantity,
@@ -161,9 +168,10 @@ void StockSqlite::deductSale(const Cart &cart, std::optional<Timestamp> at, cons
 
 InventoryMovement StockSqlite::applyChange(const StockChange &change)
 {
-    const double before = quantity(change.productId);
-    adjust(change.productId, change.delta);
-    if (change.type == InventoryMovementType::inbound && change.unitCost) {
+    const bool costed = change.type == InventoryMovementType::inbound && change.unitCost;
+    const double before = costed ? quantity(change.productId) : 0;
+    const double balance = adjust(change.productId, change.delta);
+    if (costed) {
         _costs.applyCost(change.productId, *change.unitCost, before, change.delta);
     }
     InventoryMovement movement;
@@ -176,7 +184,7 @@ InventoryMovement StockSqlite::applyChange(const StockChange &change)
     }
     movement.quantity = change.quantity;
     movement.delta = change.delta;
-    movement.balance = quantity(change.productId);
+    movement.balance = balance;
     movement.unitCost = change.unitCost;
     movement.reference = change.reference;
     movement.userName = change.userName;

@@ -57,8 +57,8 @@ public:
     void migrate();
 
     double quantity(const QString &productId) const;
-    // Adds `delta` to the quantity on hand; a decrease also uses up lots.
-    void adjust(const QString &productId, double delta);
+    // Adds `delta` to the quantity on hand and returns the new quantity; a decrease also uses up lots.
+    double adjust(const QString &productId, double delta);
     // A movement typed by a person or a delivery. Throws ArgumentError when it would move nothing.
     InventoryMovement record(const QString &productId, InventoryMovementType type, double quantity,
                              const MovementDetails &details = {});
