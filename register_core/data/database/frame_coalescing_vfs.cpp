@@ -28,6 +28,7 @@ struct LogFile
     sqlite3_int64 gatheredOffset;
     bool lastWasFrameHeader;
     bool inCommitFrame;
+    bool gatheredCommit;
 };
 
 // SQLite's allocations are 8-byte aligned; so must be the real file placed after LogFile.
@@ -45,9 +46,12 @@ const sqlite3_io_methods &realMethods(LogFile *file)
     return *file->real->pMethods;
 }
 
-// Hands what was gathered to the system. On failure it stays gathered and the error goes to
-// SQLite: the next operation tries again, so no frame is lost even where SQLite ignores an error
-// (a hint, a lock release), and a failed commit write fails the commit.
+// Hands what was gathered to the system. When that fails the error goes to SQLite, and:
+// - gathered frames of a commit are dropped: the write of the commit frame is the one that fails,
+//   the commit fails with it, and its frames must never reach the file later, where a recovery
+//   after a crash would take them for a commit;
+// - other frames (a large transaction spilling its cache) stay gathered and the next operation
+//   tries again, so that none is lost where SQLite ignores an error (a hint, a lock release).
 int handOn(LogFile *file)
 {
     if (file->gatheredSize == 0) {
@@ -55,8 +59,9 @@ int handOn(LogFile *file)
     }
     const int rc = realMethods(file).xWrite(file->real, file->gathered, static_cast<int>(file->gatheredSize),
                                             file->gatheredOffset);
-    if (rc == SQLITE_OK) {
+    if (rc == SQLITE_OK || file->gatheredCommit) {
         file->gatheredSize = 0;
+        file->gatheredCommit = false;
     }
     return rc;
 }
@@ -120,6 +125,7 @@ int logWrite(sqlite3_file *handle, const void *data, int amount, sqlite3_int64 o
     if (frameHeader) {
         file->lastWasFrameHeader = true;
         file->inCommitFrame = isCommitFrameHeader(data);
+        file->gatheredCommit = file->gatheredCommit || file->inCommitFrame;
         return SQLITE_OK;
     }
     // The commit frame is complete: the transaction reaches the file before the commit returns,

@@ -148,11 +148,15 @@ TEST_F(FrameCoalescingVfs, whatIsCommittedReachesTheFileWhole)
 }
 
 // A full disk while the commit is written: the commit fails with SQLite's error instead of
-// reporting success for frames that never reached the file, and what was committed before stays.
-TEST_F(FrameCoalescingVfs, aCommitWhoseLogCannotBeWrittenFailsAndKeepsEarlierCommits)
+// reporting success for frames that never reached the file; what was committed before stays, and
+// the failed commit does not come back when the file is recovered after a crash.
+TEST_F(FrameCoalescingVfs, aCommitWhoseLogCannotBeWrittenFailsForGood)
 {
     auto writer = openCoalesced(path());
     insertRows(*writer, 1, 2);
+    // An open reader keeps the log in place when the writer closes, as a crash would.
+    SQLite::Database keeper(path(), SQLite::OPEN_READONLY);
+    EXPECT_EQ(scalar(keeper, "SELECT COUNT(*) FROM rows"), 2);
     const auto logSize = static_cast<rlim_t>(std::filesystem::file_size(path() + "-wal"));
 
     // The file size limit plays the full disk: writes past it fail instead of raising a signal.
@@ -173,6 +177,17 @@ TEST_F(FrameCoalescingVfs, aCommitWhoseLogCannotBeWrittenFailsAndKeepsEarlierCom
 
     EXPECT_TRUE(failed);
     EXPECT_EQ(scalar(*writer, "SELECT COUNT(*) FROM rows"), 2);
+    writer.reset();
+    // What a recovery finds on disk: the files as they are, without the shared memory.
+    const std::string crashed = _dir.filePath(QStringLiteral("recuperada.db")).toStdString();
+    std::filesystem::copy_file(path(), crashed);
+    std::filesystem::copy_file(path() + "-wal", crashed + "-wal");
+    const FileContents recovered = readWithDefaultVfs(crashed);
+    EXPECT_EQ(recovered.rows, 2);
+    EXPECT_EQ(recovered.checksum, checksumOf(1, 2));
+    EXPECT_EQ(recovered.integrity, "ok");
+
+    writer = openCoalesced(path());
     insertRows(*writer, 3, 1);
     writer.reset();
     const FileContents reopened = readWithDefaultVfs(path());
