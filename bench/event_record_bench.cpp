@@ -1,8 +1,10 @@
 // Recording a sale with its local projection on a file database in WAL mode.
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/stock/stock_sqlite.h"
 #include "data/sync/sync_client.h"
 #include "data/sync/sync_queue.h"
+#include "domain/cart.h"
 #include "domain/clock.h"
 #include "domain/random_source.h"
 #include "domain/ulid.h"
@@ -25,6 +27,12 @@ public:
     QCoro::Task<PushResult> push(std::vector<Event>) override { co_return PushResult{}; }
 };
 
+// Appended rather than "p" + …: GCC 12 warns wrongly about that form at -O3.
+std::string productKey(int index)
+{
+    return std::string("p").append(std::to_string(index % productCount));
+}
+
 void seedCatalogue(SQLite::Database &db)
 {
     db.exec("BEGIN");
@@ -34,7 +42,7 @@ void seedCatalogue(SQLite::Database &db)
                               "'2025-01-01T00:00:00.000Z')");
     SQLite::Statement stock(db, "INSERT INTO stock (product_id, quantity) VALUES (?, 1000000)");
     for (int index = 0; index < productCount; ++index) {
-        const std::string id = "p" + std::to_string(index);
+        const std::string id = productKey(index);
         product.bind(1, id);
         product.bind(2, std::to_string(7500000 + index));
         product.exec();
@@ -50,43 +58,83 @@ Json salePayload(int saleNumber)
 {
     Json lines = Json::array();
     for (int line = 0; line < linesPerSale; ++line) {
-        lines.push_back(
-            Json{{"productId", "p" + std::to_string((saleNumber * linesPerSale + line) % productCount)},
-                 {"description", "Refresco de cola 600 ml"},
-                 {"quantity", 2.0},
-                 {"unitPrice", 2000},
-                 {"amount", 4000}});
+        lines.push_back(Json{{"productId", productKey(saleNumber * linesPerSale + line)},
+                             {"description", "Refresco de cola 600 ml"},
+                             {"quantity", 2.0},
+                             {"unitPrice", 2000},
+                             {"amount", 4000}});
     }
-    return Json{{"receiptNumber", "A1-" + std::to_string(saleNumber)},
+    return Json{{"receiptNumber", std::string("A1-").append(std::to_string(saleNumber))},
                 {"lines", lines},
                 {"total", 12000},
                 {"payments", Json::array({Json{{"method", "cash"}, {"amount", 12000}, {"fee", 0}}})}};
 }
 
-// Each record commits on its own (a sale at the counter); with a batch size above 1 a caller's
-// transaction holds that many records (an import), and each record is a savepoint inside it.
-void recordSales(benchmark::State &state)
+// The register's database with its catalogue, stock and outbox, as a sale at the counter finds them.
+class Counter final
 {
-    QTemporaryDir dir;
-    AppDatabase database = AppDatabase::open(dir.filePath(QStringLiteral("caja.db")));
-    SQLite::Database &db = database.connection();
-    seedCatalogue(db);
-    SystemClock clock;
-    SecureRandomSource random;
-    UlidGenerator ids(clock, random);
-    EventStoreSqlite store(database, clock);
-    UnusedClient client;
-    SyncQueue queue(client, store, clock, ids);
-    const Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
-                            QStringLiteral("user"), QStringLiteral("A1")};
-
-    // An offline backlog already waiting in the outbox.
-    const auto backlog = static_cast<int>(state.range(0));
-    for (int index = 0; index < backlog; ++index) {
-        queue.record(EventType::productSaved, identity, Json{{"n", index}});
+public:
+    explicit Counter(int backlog)
+        : _database(AppDatabase::open(_dir.filePath(QStringLiteral("caja.db"))))
+        , _ids(_clock, _random)
+        , _store(_database, _clock)
+        , _queue(_client, _store, _clock, _ids)
+        , _stock(_database.connection(), _clock, _ids)
+    {
+        _stock.migrate();
+        seedCatalogue(db());
+        // An offline backlog already waiting in the outbox.
+        for (int index = 0; index < backlog; ++index) {
+            _queue.record(EventType::productSaved, identity, Json{{"n", index}});
+        }
     }
 
-    SQLite::Statement deduct(db, "UPDATE stock SET quantity = quantity - ? WHERE product_id = ?");
+    SQLite::Database &db() { return _database.connection(); }
+    StockSqlite &stock() { return _stock; }
+    qint64 pending() { return _store.pendingCount(); }
+
+    // Each record commits on its own (a sale at the counter); with a batch size above 1 a caller's
+    // transaction holds that many records (an import), and each record is a savepoint inside it.
+    void recordSales(benchmark::State &state, int batch, const EventProjection &project)
+    {
+        int saleNumber = 0;
+        for (auto _ : state) {
+            if (batch > 1 && saleNumber % batch == 0) {
+                db().exec("BEGIN");
+            }
+            _queue.record(EventType::saleRecorded, identity, salePayload(++saleNumber), project);
+            if (batch > 1 && saleNumber % batch == 0) {
+                db().exec("COMMIT");
+            }
+        }
+        if (batch > 1 && saleNumber % batch != 0) {
+            db().exec("COMMIT");
+        }
+        state.SetItemsProcessed(state.iterations());
+        state.counters["pending"] = static_cast<double>(pending());
+    }
+
+private:
+    inline static const Identity identity{QStringLiteral("org"), QStringLiteral("branch"),
+                                          QStringLiteral("register"), QStringLiteral("user"),
+                                          QStringLiteral("A1")};
+
+    QTemporaryDir _dir;
+    AppDatabase _database;
+    SystemClock _clock;
+    SecureRandomSource _random;
+    UlidGenerator _ids;
+    EventStoreSqlite _store;
+    UnusedClient _client;
+    SyncQueue _queue;
+    StockSqlite _stock;
+};
+
+// The projection is one cached UPDATE per line: the cost of recording itself.
+void recordSales(benchmark::State &state)
+{
+    Counter counter(static_cast<int>(state.range(0)));
+    SQLite::Statement deduct(counter.db(), "UPDATE stock SET quantity = quantity - ? WHERE product_id = ?");
     const EventProjection deductStock = [&deduct](const Event &event) {
         for (const Json &line : event.payload()["lines"]) {
             deduct.bind(1, line["quantity"].get<double>());
@@ -95,22 +143,27 @@ void recordSales(benchmark::State &state)
             deduct.reset();
         }
     };
-    const auto batch = static_cast<int>(state.range(1));
-    int saleNumber = 0;
-    for (auto _ : state) {
-        if (batch > 1 && saleNumber % batch == 0) {
-            db.exec("BEGIN");
+    counter.recordSales(state, static_cast<int>(state.range(1)), deductStock);
+}
+
+// The projection is the stock store's own sale deduction: quantity, lots and a kardex row per line.
+void recordSalesWithStock(benchmark::State &state)
+{
+    Counter counter(static_cast<int>(state.range(0)));
+    StockSqlite &stock = counter.stock();
+    const EventProjection deductStock = [&stock](const Event &event) {
+        Cart cart;
+        for (const Json &line : event.payload()["lines"]) {
+            Product product;
+            product.id = QString::fromStdString(line["productId"].get<std::string>());
+            product.price = line["unitPrice"].get<qint64>();
+            product.cost = 1500;
+            cart.add(product, line["quantity"].get<double>());
         }
-        queue.record(EventType::saleRecorded, identity, salePayload(++saleNumber), deductStock);
-        if (batch > 1 && saleNumber % batch == 0) {
-            db.exec("COMMIT");
-        }
-    }
-    if (batch > 1 && saleNumber % batch != 0) {
-        db.exec("COMMIT");
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["pending"] = static_cast<double>(store.pendingCount());
+        stock.deductSale(cart, event.occurredAt(),
+                         QString::fromStdString(event.payload()["receiptNumber"].get<std::string>()));
+    };
+    counter.recordSales(state, static_cast<int>(state.range(1)), deductStock);
 }
 
 } // namespace
@@ -120,6 +173,14 @@ BENCHMARK(recordSales)
     ->Args({0, 1})
     ->Args({50000, 1})
     ->Args({0, 100})
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(2.0);
+
+BENCHMARK(recordSalesWithStock)
+    ->ArgNames({"backlog", "batch"})
+    ->Args({0, 1})
+    ->Args({50000, 1})
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->MinTime(2.0);

@@ -2,6 +2,8 @@
 
 #include "data/database/core_schema.h"
 #include "data/database/database_error.h"
+#include "data/database/frame_coalescing_vfs.h"
+#include "data/database/statement_cache.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,11 +37,11 @@ void prepareOwnerOnlyFile(const QString &path)
     }
 }
 
-std::unique_ptr<SQLite::Database> openMigrated(const std::string &target)
+std::unique_ptr<SQLite::Database> openMigrated(const std::string &target, const char *vfs = nullptr)
 {
     try {
-        auto connection =
-            std::make_unique<SQLite::Database>(target, SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        auto connection = std::make_unique<SQLite::Database>(
+            target.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0, vfs);
         // In WAL mode a commit then survives the program being killed, and a power cut can only
         // take back the last commits, never damage the file; what must outlive a power cut
         // (receipt numbers) syncs fully on its own.
@@ -66,6 +68,7 @@ std::unique_ptr<SQLite::Database> openMigrated(const std::string &target)
 
 AppDatabase::AppDatabase(std::unique_ptr<SQLite::Database> connection)
     : _connection(std::move(connection))
+    , _prepared(std::make_unique<StatementCache>(*_connection))
 {
 }
 
@@ -76,7 +79,9 @@ AppDatabase::~AppDatabase() = default;
 AppDatabase AppDatabase::open(const QString &path)
 {
     prepareOwnerOnlyFile(path);
-    return AppDatabase(openMigrated(path.toStdString()));
+    // Every sale is a commit of about ten pages: written in one call instead of twenty, the log
+    // costs the register a fraction of the system time.
+    return AppDatabase(openMigrated(path.toStdString(), frameCoalescingVfsName()));
 }
 
 AppDatabase AppDatabase::inMemory()
@@ -86,7 +91,7 @@ AppDatabase AppDatabase::inMemory()
 
 void AppDatabase::close()
 {
-    _prepared.clear();
+    _prepared.reset();
     _connection.reset();
 }
 
@@ -98,14 +103,8 @@ SQLite::Database &AppDatabase::connection()
 
 SQLite::Statement &AppDatabase::prepared(const std::string &sql)
 {
-    std::unique_ptr<SQLite::Statement> &statement = _prepared[sql];
-    if (!statement) {
-        statement = std::make_unique<SQLite::Statement>(connection(), sql);
-    } else {
-        statement->tryReset();
-        statement->clearBindings();
-    }
-    return *statement;
+    Q_ASSERT_X(_prepared, "AppDatabase::prepared", "the database was closed");
+    return _prepared->prepared(sql);
 }
 
 void AppDatabase::migrate(SQLite::Database &connection)

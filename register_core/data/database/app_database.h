@@ -5,12 +5,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace SQLite {
 class Database;
 class Statement;
 } // namespace SQLite
+
+class StatementCache;
 
 // The register's single SQLite connection, opened with the core schema in place. Repositories
 // borrow `connection()`; only the owner of this object closes it.
@@ -49,5 +50,5 @@ private:
     std::unique_ptr<SQLite::Database> _connection;
     // Declared after the connection, so they are finalized before it closes: a statement still
     // alive would keep SQLite from closing the file.
-    std::unordered_map<std::string, std::unique_ptr<SQLite::Statement>> _prepared;
+    std::unique_ptr<StatementCache> _prepared;
 };

@@ -2,6 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
+#include "data/database/statement_cache.h"
 #include "domain/clock.h"
 #include "domain/errors.h"
 #include "domain/event.h"
@@ -22,26 +23,6 @@ const char *const selectColumns =
 
 const char *const pendingSql = "WHERE sent = 0 AND failed = 0 ORDER BY sequence ASC LIMIT ?";
 const char *const unsentSql = "WHERE sent = 0 ORDER BY sequence ASC LIMIT ?";
-
-// Leaves a cached statement ready for its next use whatever happened to this one.
-class ResetOnExit final
-{
-public:
-    explicit ResetOnExit(SQLite::Statement &statement)
-        : _statement(statement)
-    {
-    }
-    ~ResetOnExit()
-    {
-        _statement.tryReset();
-        _statement.clearBindings();
-    }
-    ResetOnExit(const ResetOnExit &) = delete;
-    ResetOnExit &operator=(const ResetOnExit &) = delete;
-
-private:
-    SQLite::Statement &_statement;
-};
 
 std::string utf8(const QString &text)
 {

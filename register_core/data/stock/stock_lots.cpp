@@ -29,6 +29,7 @@ StockLots::StockLots(SQLite::Database &connection, const Clock &clock, UlidGener
     : _connection(connection)
     , _clock(clock)
     , _ids(ids)
+    , _statements(connection)
 {
 }
 
@@ -54,15 +55,22 @@ void StockLots::add(const QString &productId, const std::optional<QDate> &expire
 
 void StockLots::consume(const QString &productId, double amount)
 {
-    SQLite::Statement open(_connection, std::string("SELECT id, remaining FROM stock_lots"
-                                                    " WHERE product_id = ? AND remaining > 0")
-                                            + consumptionOrder);
-    open.bind(1, productId.toStdString());
     std::vector<std::pair<std::string, double>> lots;
-    while (open.executeStep()) {
-        lots.emplace_back(open.getColumn("id").getString(), open.getColumn("remaining").getDouble());
+    {
+        SQLite::Statement &open = _statements.prepared(
+            std::string("SELECT id, remaining FROM stock_lots WHERE product_id = ? AND remaining > 0")
+            + consumptionOrder);
+        ResetOnExit reset(open);
+        open.bind(1, productId.toStdString());
+        while (open.executeStep()) {
+            lots.emplace_back(open.getColumn("id").getString(), open.getColumn("remaining").getDouble());
+        }
     }
-    SQLite::Statement update(_connection, "UPDATE stock_lots SET remaining = ? WHERE id = ?");
+    if (lots.empty()) {
+        return;
+    }
+    SQLite::Statement &update = _statements.prepared("UPDATE stock_lots SET remaining = ? WHERE id = ?");
+    ResetOnExit reset(update);
     for (const auto &[id, remaining] : lots) {
         if (!(amount > negligible)) {
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database/statement_cache.h"
 #include "data/stock/stock_types.h"
 
 #include <vector>
@@ -31,4 +32,6 @@ private:
     SQLite::Database &_connection;
     const Clock &_clock;
     UlidGenerator &_ids;
+    // Every sale line consumes lots.
+    StatementCache _statements;
 };

@@ -98,6 +98,7 @@ StockSqlite::StockSqlite(SQLite::Database &connection, const Clock &clock, UlidG
     , _ids(ids)
     , _costs(connection)
     , _lots(connection, clock, ids)
+    , _statements(connection)
 {
 }
 
@@ -110,21 +111,33 @@ void StockSqlite::migrate()
 
 double StockSqlite::quantity(const QString &productId) const
 {
-    SQLite::Statement query(_connection, "SELECT quantity FROM stock WHERE product_id = ?");
+    SQLite::Statement &query = _statements.prepared("SELECT quantity FROM stock WHERE product_id = ?");
+    ResetOnExit reset(query);
     query.bind(1, productId.toStdString());
     return query.executeStep() ? query.getColumn("quantity").getDouble() : 0;
 }
 
-void StockSqlite::adjust(const QString &productId, double delta)
+double StockSqlite::adjust(const QString &productId, double delta)
 {
-    SQLite::Statement upsert(_connection, "INSERT INTO stock (product_id, quantity) VALUES (?, ?)"
-                                          " ON CONFLICT(product_id) DO UPDATE SET quantity = quantity + excluded.quantity");
-    upsert.bind(1, productId.toStdString());
-    upsert.bind(2, delta);
-    upsert.exec();
+    double quantity = 0;
+    {
+        SQLite::Statement &upsert = _statements.prepared(
+            "INSERT INTO stock (product_id, quantity) VALUES (?, ?)"
+            " ON CONFLICT(product_id) DO UPDATE SET quantity = quantity + excluded.quantity RETURNING quantity");
+        ResetOnExit reset(upsert);
+        upsert.bind(1, productId.toStdString());
+        upsert.bind(2, delta);
+        if (upsert.executeStep()) {
+            quantity = upsert.getColumn(0).getDouble();
+        }
+        // Run to the end, so that the write is complete before the lots are touched.
+        while (upsert.executeStep()) {
+        }
+    }
     if (delta < 0) {
         _lots.consume(productId, -delta);
     }
+    return quantity;
 }
 
 InventoryMovement StockSqlite::record(const QString &productId, InventoryMovementType type, double quantity,
@@ -155,9 +168,10 @@ void StockSqlite::deductSale(const Cart &cart, std::optional<Timestamp> at, cons
 
 InventoryMovement StockSqlite::applyChange(const StockChange &change)
 {
-    const double before = quantity(change.productId);
-    adjust(change.productId, change.delta);
-    if (change.type == InventoryMovementType::inbound && change.unitCost) {
+    const bool costed = change.type == InventoryMovementType::inbound && change.unitCost;
+    const double before = costed ? quantity(change.productId) : 0;
+    const double balance = adjust(change.productId, change.delta);
+    if (costed) {
         _costs.applyCost(change.productId, *change.unitCost, before, change.delta);
     }
     InventoryMovement movement;
@@ -170,7 +184,7 @@ InventoryMovement StockSqlite::applyChange(const StockChange &change)
     }
     movement.quantity = change.quantity;
     movement.delta = change.delta;
-    movement.balance = quantity(change.productId);
+    movement.balance = balance;
     movement.unitCost = change.unitCost;
     movement.reference = change.reference;
     movement.userName = change.userName;
@@ -179,9 +193,11 @@ InventoryMovement StockSqlite::applyChange(const StockChange &change)
         _lots.add(change.productId, movement.expiresAt, movement.lot, movement.id, movement.occurredAt, change.delta);
     }
 
-    SQLite::Statement insert(_connection, "INSERT INTO stock_movements (id, product_id, type, quantity, delta, balance,"
-                                          " unit_cost, reference, user_name, occurred_at, event_id)"
-                                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
+    SQLite::Statement &insert =
+        _statements.prepared("INSERT INTO stock_movements (id, product_id, type, quantity, delta, balance,"
+                             " unit_cost, reference, user_name, occurred_at, event_id)"
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
+    ResetOnExit reset(insert);
     insert.bind(1, movement.id.toStdString());
     insert.bind(2, movement.productId.toStdString());
     insert.bind(3, inventoryMovementTypeKey(movement.type).toStdString());

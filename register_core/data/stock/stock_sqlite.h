@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database/statement_cache.h"
 #include "data/stock/stock_costs.h"
 #include "data/stock/stock_lots.h"
 #include "data/stock/stock_types.h"
@@ -56,8 +57,8 @@ public:
     void migrate();
 
     double quantity(const QString &productId) const;
-    // Adds `delta` to the quantity on hand; a decrease also uses up lots.
-    void adjust(const QString &productId, double delta);
+    // Adds `delta` to the quantity on hand and returns the new quantity; a decrease also uses up lots.
+    double adjust(const QString &productId, double delta);
     // A movement typed by a person or a delivery. Throws ArgumentError when it would move nothing.
     InventoryMovement record(const QString &productId, InventoryMovementType type, double quantity,
                              const MovementDetails &details = {});
@@ -111,4 +112,6 @@ private:
     UlidGenerator &_ids;
     StockCosts _costs;
     StockLots _lots;
+    // The statements of every sale line; reading a quantity keeps them too.
+    mutable StatementCache _statements;
 };

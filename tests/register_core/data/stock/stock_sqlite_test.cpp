@@ -3,9 +3,23 @@
 #include "domain/cart.h"
 #include "domain/errors.h"
 
+#include <sqlite3.h>
+
 namespace {
 
 using StockMovements = StockTest;
+
+// A kept statement left mid-run would hold a read of the file open between sales.
+bool anyStatementRunning(SQLite::Database &db)
+{
+    for (sqlite3_stmt *statement = sqlite3_next_stmt(db.getHandle(), nullptr); statement;
+         statement = sqlite3_next_stmt(db.getHandle(), statement)) {
+        if (sqlite3_stmt_busy(statement)) {
+            return true;
+        }
+    }
+    return false;
+}
 
 TEST_F(StockMovements, recordingResolvesTheSignOfEachType)
 {
@@ -66,6 +80,27 @@ TEST_F(StockMovements, aMovementOfAnUnknownProductFailsWithoutLeavingAnything)
 {
     EXPECT_THROW(_stock.record(QStringLiteral("nadie"), InventoryMovementType::inbound, 5), SQLite::Exception);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements"), 0);
+}
+
+TEST_F(StockMovements, theStoreIsLeftIdleAndReadyAfterEachMovementEvenAFailedOne)
+{
+    addProduct(QStringLiteral("p"));
+    _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 5, {.lotCode = QStringLiteral("L1")});
+    EXPECT_FALSE(anyStatementRunning(db()));
+    Cart cart;
+    Product product;
+    product.id = QStringLiteral("p");
+    cart.add(product, 2);
+    _stock.deductSale(cart, std::nullopt, QStringLiteral("A1-000001"));
+    EXPECT_FALSE(anyStatementRunning(db()));
+    EXPECT_DOUBLE_EQ(_stock.quantity(QStringLiteral("p")), 3);
+    EXPECT_FALSE(anyStatementRunning(db()));
+
+    EXPECT_THROW(_stock.record(QStringLiteral("nadie"), InventoryMovementType::outbound, 1), SQLite::Exception);
+    EXPECT_FALSE(anyStatementRunning(db()));
+    const InventoryMovement next = _stock.record(QStringLiteral("p"), InventoryMovementType::outbound, 1);
+    EXPECT_EQ(next.balance, 2);
+    EXPECT_EQ(table("SELECT remaining FROM stock_lots"), (std::vector<std::vector<std::string>>{{"2.0"}}));
 }
 
 TEST_F(StockMovements, recordKeepsWhoWhyAndWhenAndReturnsLotDetails)
