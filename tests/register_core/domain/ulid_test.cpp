@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 TEST(UlidGenerator, writesTimeThenRandomInLowerCaseCrockford)
 {
     FakeClock clock(Timestamp::fromMicros(1469918176385123)); // 1469918176385 ms
@@ -50,10 +52,19 @@ TEST(UlidGenerator, encodesAllRandomBitsInOrder)
     EXPECT_EQ(ids.next(), QStringLiteral("0000000000zzzzzzzzzzzzzzzz"));
 }
 
-TEST(SecureRandomSource, fillsTheWholeBuffer)
+TEST(SecureRandomSource, fillsTheWholeBufferAndNeverHandsOutTheSameBytesTwice)
 {
     SecureRandomSource random;
-    std::vector<unsigned char> bytes(64, 0);
-    random.fill(bytes.data(), bytes.size());
-    EXPECT_GT(std::count_if(bytes.begin(), bytes.end(), [](unsigned char byte) { return byte != 0; }), 40);
+    // Sizes served from the block drawn ahead (across several refills) and one drawn directly.
+    for (const std::size_t size : {std::size_t{10}, std::size_t{64}, std::size_t{4096}}) {
+        SCOPED_TRACE(size);
+        std::set<std::vector<unsigned char>> seen;
+        for (int draw = 0; draw < 300; ++draw) {
+            std::vector<unsigned char> bytes(size, 0);
+            random.fill(bytes.data(), bytes.size());
+            EXPECT_GT(std::count_if(bytes.begin(), bytes.end(), [](unsigned char byte) { return byte != 0; }),
+                      static_cast<std::ptrdiff_t>(size / 2));
+            EXPECT_TRUE(seen.insert(bytes).second);
+        }
+    }
 }
