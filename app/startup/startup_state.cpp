@@ -98,6 +98,9 @@ QCoro::Task<> StartupState::open()
 QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
 {
     QPointer<StartupState> alive{this};
+    // A retry after a failed stage starts from nothing: what the failed attempt opened and
+    // started goes first, so the file never has two registers writing to it.
+    closeRegister();
     try {
         setStage(StartupStage::openDatabase);
         std::unique_ptr<SyncClient> client;

@@ -46,6 +46,11 @@ std::unique_ptr<SQLite::Database> openMigrated(const std::string &target, const 
         // take back the last commits, never damage the file; what must outlive a power cut
         // (receipt numbers) syncs fully on its own.
         connection->exec("PRAGMA synchronous = NORMAL");
+        // The register is the file's only user (backups copy it through this same connection):
+        // holding the lock for the whole session spares every transaction its lock and unlock
+        // system calls, keeps the log's index in this process's memory, and a second copy of the
+        // program started on the same data folder is refused instead of writing beside it.
+        connection->exec("PRAGMA locking_mode = EXCLUSIVE");
         // Recording nests a savepoint in the caller's transaction; its undo journal stays in
         // memory instead of a temporary file buffer allocated and freed at every event.
         connection->exec("PRAGMA temp_store = MEMORY");
@@ -53,9 +58,10 @@ std::unique_ptr<SQLite::Database> openMigrated(const std::string &target, const 
         // cache instead of 2 MB the catalogue's indexes and the outbox stay in memory rather than
         // being read back from the file by a system call per page.
         connection->exec("PRAGMA cache_size = -32768");
-        // Each checkpoint waits for the disk twice; copying the log back every 16 MB instead of
-        // every 4 MB spends those waits on four times as many sales.
-        connection->exec("PRAGMA wal_autocheckpoint = 4000");
+        // Each checkpoint waits for the disk twice, milliseconds each; copying the log back every
+        // 64 MB (16,000 pages) instead of the default 4 MB spends those waits on sixteen times as
+        // many sales, and a page changed by many sales is copied once.
+        connection->exec("PRAGMA wal_autocheckpoint = 16000");
         AppDatabase::migrate(*connection);
         return connection;
     } catch (const SQLite::Exception &error) {

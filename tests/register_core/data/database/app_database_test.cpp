@@ -9,6 +9,8 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 qint64 scalar(SQLite::Database &db, const std::string &sql)
@@ -228,6 +230,26 @@ TEST_F(AppDatabaseFile, refusesAFileThatIsNotADatabaseWithASpanishMessage)
         EXPECT_FALSE(error.detail().isEmpty());
     }
     EXPECT_EQ(QFile(path()).size(), 4096);
+}
+
+// The register is the file's only user: a second copy of the program on the same data folder is
+// refused with the usual message, and the file is whole for the next start.
+TEST_F(AppDatabaseFile, aSecondOpeningWhileTheFirstIsOpenIsRefusedAndChangesNothing)
+{
+    std::optional<AppDatabase> first(AppDatabase::open(path()));
+    first->connection().exec("INSERT INTO receipt_counter (prefix, sequence) VALUES ('A1', 7)");
+
+    try {
+        AppDatabase::open(path());
+        FAIL() << "a second connection opened the register's file";
+    } catch (const DatabaseError &error) {
+        EXPECT_EQ(error.userMessage(), QStringLiteral("No se pudo abrir la base de datos local."));
+    }
+    EXPECT_EQ(scalar(first->connection(), "SELECT sequence FROM receipt_counter WHERE prefix = 'A1'"), 7);
+
+    first.reset();
+    AppDatabase again = AppDatabase::open(path());
+    EXPECT_EQ(scalar(again.connection(), "SELECT sequence FROM receipt_counter WHERE prefix = 'A1'"), 7);
 }
 
 TEST(AppDatabase, historyTriggerCopiesOnlyTheLearningTypes)

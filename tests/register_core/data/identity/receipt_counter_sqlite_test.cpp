@@ -3,6 +3,7 @@
 #include "data/database/app_database.h"
 #include "domain/errors.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
@@ -16,10 +17,18 @@ class ReceiptCounterTest : public ::testing::Test
 protected:
     QString path() const { return _dir.filePath(QStringLiteral("caja.db")); }
 
-    // Read through a connection of its own: only what is committed shows there.
+    // Read from a copy of the files as they are on disk, as the next start after a crash would:
+    // only what is committed and written shows there.
     qint64 storedSequence(const char *prefix)
     {
-        SQLite::Database reader(path().toStdString(), SQLite::OPEN_READONLY);
+        QTemporaryDir copies;
+        const QString copy = copies.filePath(QStringLiteral("caja.db"));
+        for (const QString &suffix : {QString(), QStringLiteral("-wal")}) {
+            if (QFile::exists(path() + suffix)) {
+                QFile::copy(path() + suffix, copy + suffix);
+            }
+        }
+        SQLite::Database reader(copy.toStdString(), SQLite::OPEN_READWRITE);
         SQLite::Statement query(reader, "SELECT sequence FROM receipt_counter WHERE prefix = ?");
         query.bind(1, prefix);
         return query.executeStep() ? query.getColumn(0).getInt64() : -1;
