@@ -118,6 +118,19 @@ bool Register::isOpen() const
 
 namespace {
 
+// A late store with tables of its own: made and migrated on its first read. A creation that fails
+// leaves the slot empty, so the next read tries again.
+template <typename Store, typename... Arguments>
+Store &migratedOnFirstRead(std::unique_ptr<Store> &slot, Arguments &&...arguments)
+{
+    if (!slot) {
+        auto made = std::make_unique<Store>(std::forward<Arguments>(arguments)...);
+        made->migrate();
+        slot = std::move(made);
+    }
+    return *slot;
+}
+
 // Until the sale screen keeps manual price marks beside its lines, a parked ticket has none.
 class NoPriceChangeMarks final : public PriceChangeMarks
 {
@@ -130,13 +143,7 @@ public:
 
 PromotionRepository &Register::promotions()
 {
-    if (!_promotions) {
-        auto made = std::make_unique<PromotionRepository>(_database->connection(), _record, _identity.branchId,
-                                                          _context.clock);
-        made->migrate();
-        _promotions = std::move(made);
-    }
-    return *_promotions;
+    return migratedOnFirstRead(_promotions, _database->connection(), _record, _identity.branchId, _context.clock);
 }
 
 SiDecisionRepository &Register::siDecisions()
@@ -149,45 +156,23 @@ SiDecisionRepository &Register::siDecisions()
 
 CurrencyRepository &Register::currencies()
 {
-    if (!_currencies) {
-        auto made =
-            std::make_unique<CurrencyRepository>(_database->connection(), _context.currencies, _context.clock);
-        made->migrate();
-        _currencies = std::move(made);
-    }
-    return *_currencies;
+    return migratedOnFirstRead(_currencies, _database->connection(), _context.currencies, _context.clock);
 }
 
 CustomerRepository &Register::customers()
 {
-    if (!_customers) {
-        auto made = std::make_unique<CustomerRepository>(*_database);
-        made->migrate();
-        _customers = std::move(made);
-    }
-    return *_customers;
+    return migratedOnFirstRead(_customers, *_database);
 }
 
 SupplierRepository &Register::suppliers()
 {
-    if (!_suppliers) {
-        auto made = std::make_unique<SupplierRepository>(*_database, _record, cashMovements(), _context.clock,
-                                                         _context.ids);
-        made->migrate();
-        _suppliers = std::move(made);
-    }
-    return *_suppliers;
+    return migratedOnFirstRead(_suppliers, *_database, _record, cashMovements(), _context.clock, _context.ids);
 }
 
 PurchaseOrderRepository &Register::purchaseOrders()
 {
-    if (!_purchaseOrders) {
-        auto made = std::make_unique<PurchaseOrderRepository>(*_database, suppliers(), _record, _context.clock,
-                                                              _context.ids, _identity.receiptPrefix);
-        made->migrate();
-        _purchaseOrders = std::move(made);
-    }
-    return *_purchaseOrders;
+    return migratedOnFirstRead(_purchaseOrders, *_database, suppliers(), _record, _context.clock, _context.ids,
+                               _identity.receiptPrefix);
 }
 
 DepartmentRepository &Register::departments()
@@ -201,12 +186,7 @@ DepartmentRepository &Register::departments()
 
 KitRepository &Register::kits()
 {
-    if (!_kits) {
-        auto made = std::make_unique<KitRepository>(_database->connection());
-        made->migrate();
-        _kits = std::move(made);
-    }
-    return *_kits;
+    return migratedOnFirstRead(_kits, _database->connection());
 }
 
 BranchRepository &Register::branches()
