@@ -23,8 +23,9 @@ BackgroundServices::BackgroundServices(BackgroundContext context, BackgroundHook
 BackgroundServices::~BackgroundServices()
 {
     if (_errorHooksInstalled) {
-        // The hooks outlive these services; what they catch from now on goes to the old handlers.
-        ErrorHooks::setSink({});
+        // What the hooks would catch from now on goes to the handlers they found; the message
+        // handler must not point into this library once the host unloads it.
+        ErrorHooks::uninstall();
     }
     stopUpdates();
     stopTelemetry();

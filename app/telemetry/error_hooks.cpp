@@ -20,6 +20,7 @@ struct HookState
     bool installed = false;
     ErrorHooks::Sink sink;
     QtMessageHandler previousMessages = nullptr;
+    UncaughtErrorChannel *uncaughtErrors = nullptr;
     UncaughtErrorChannel::Handler previousUncaught;
 };
 
@@ -76,6 +77,7 @@ void ErrorHooks::install(UncaughtErrorChannel *uncaughtErrors, Sink sink)
     }
     state.installed = true;
     state.previousMessages = qInstallMessageHandler(onToolkitMessage);
+    state.uncaughtErrors = uncaughtErrors;
     if (uncaughtErrors != nullptr) {
         state.previousUncaught = uncaughtErrors->setHandler([](std::exception_ptr error) {
             sendToSink(error);
@@ -89,4 +91,17 @@ void ErrorHooks::install(UncaughtErrorChannel *uncaughtErrors, Sink sink)
 void ErrorHooks::setSink(Sink sink)
 {
     hooks().sink = std::move(sink);
+}
+
+void ErrorHooks::uninstall()
+{
+    HookState &state = hooks();
+    if (!state.installed) {
+        return;
+    }
+    qInstallMessageHandler(state.previousMessages);
+    if (state.uncaughtErrors != nullptr) {
+        state.uncaughtErrors->setHandler(std::move(state.previousUncaught));
+    }
+    state = HookState();
 }

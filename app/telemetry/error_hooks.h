@@ -18,8 +18,8 @@ public:
 
 // The program's two error hooks: the toolkit's critical and fatal messages, and exceptions that
 // escaped an event handler (the host hands those over). Both pass the error to the current sink
-// and then to whatever handled it before; neither ends the program. Installed once, they live as
-// long as the process; the sink changes as the services that count errors come and go.
+// and then to whatever handled it before; neither ends the program. Installed once, they stay until
+// uninstalled; the sink changes as the services that count errors come and go.
 namespace ErrorHooks {
 
 using Sink = std::function<void(std::exception_ptr)>;
@@ -29,5 +29,8 @@ using Sink = std::function<void(std::exception_ptr)>;
 void install(UncaughtErrorChannel *uncaughtErrors, Sink sink);
 // An empty sink sends errors nowhere, the previous handlers still run.
 void setSink(Sink sink);
+// Hands both hooks back to the handlers they found, so that the next install starts afresh (with
+// another channel, perhaps). The channel given to install must still be alive.
+void uninstall();
 
 } // namespace ErrorHooks

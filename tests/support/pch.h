@@ -1,9 +1,7 @@
 #pragma once
 
 #include <QtCore>
-#include <QtGui>
 #include <QtTest>
-#include <QtWidgets>
 
 #include <functional>
 #include <gmock/gmock.h>

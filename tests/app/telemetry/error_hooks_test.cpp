@@ -35,13 +35,35 @@ public:
     Handler installed;
 };
 
+// The hooks are process-wide: a test puts an earlier handler in place and, at its end, takes the
+// hooks out and puts back what it found, so the next test starts afresh. Declared after the
+// channel, so that the channel is still there when the hooks hand it back.
+class HooksInThisTest final
+{
+public:
+    HooksInThisTest()
+        : _before(qInstallMessageHandler(earlierMessageHandler))
+    {
+        earlierMessages.clear();
+    }
+    ~HooksInThisTest()
+    {
+        ErrorHooks::uninstall();
+        qInstallMessageHandler(_before);
+    }
+    HooksInThisTest(const HooksInThisTest &) = delete;
+    HooksInThisTest &operator=(const HooksInThisTest &) = delete;
+
+private:
+    QtMessageHandler _before;
+};
+
 } // namespace
 
-// The hooks are process-wide and installed once; each test runs in its own process.
 TEST(ErrorHooks, criticalToolkitMessagesAndEscapedErrorsReachTheSinkAndTheEarlierHandlers)
 {
-    qInstallMessageHandler(earlierMessageHandler);
     FakeChannel channel;
+    HooksInThisTest scope;
     int hostCalls = 0;
     channel.installed = [&hostCalls](std::exception_ptr) { ++hostCalls; };
 
@@ -83,11 +105,20 @@ TEST(ErrorHooks, criticalToolkitMessagesAndEscapedErrorsReachTheSinkAndTheEarlie
     channel.raise(std::make_exception_ptr(std::runtime_error("sin contar")));
     EXPECT_EQ(hostCalls, 2);
     EXPECT_EQ(second.size(), 1);
+
+    // Uninstalled, the hooks hand both kinds back to the earlier handlers alone.
+    ErrorHooks::install(&channel, [&second](std::exception_ptr error) { second.append(messageOf(error)); });
+    ErrorHooks::uninstall();
+    qCritical("ya sin ganchos");
+    channel.raise(std::make_exception_ptr(std::runtime_error("tampoco")));
+    EXPECT_EQ(second.size(), 1);
+    EXPECT_EQ(earlierMessages.size(), 4);
+    EXPECT_EQ(hostCalls, 3);
 }
 
 TEST(ErrorHooks, aSinkThatLogsOrFailsDoesNotLoopAndMessagesFromOtherThreadsArriveOnTheInterfaceThread)
 {
-    qInstallMessageHandler(earlierMessageHandler);
+    HooksInThisTest scope;
     QStringList sunk;
     QThread *sinkThread = nullptr;
     ErrorHooks::install(nullptr, [&](std::exception_ptr error) {
