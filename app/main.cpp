@@ -13,6 +13,7 @@
 
 // The application's entry, called once by the host with its arguments and native services. The
 // application reads none of the arguments.
+// NOLINTNEXTLINE(readability-identifier-naming): the host looks the entry up by this C name.
 extern "C" Q_DECL_EXPORT int lumaro_app_main(HostContext *context)
 {
     if (context == nullptr || context->window == nullptr) {

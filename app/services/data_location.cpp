@@ -30,7 +30,7 @@ QString DataLocation::join(const QString &folder, const QString &name)
 
 QString DataLocation::base() const
 {
-    const QString folder = join(_folders.applicationSupport(), folderName);
+    QString folder = join(_folders.applicationSupport(), folderName);
     QDir dir(folder);
     if (!dir.exists()) {
         if (!QDir().mkpath(folder)) {

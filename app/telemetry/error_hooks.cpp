@@ -31,11 +31,16 @@ HookState &hooks()
 }
 
 // A sink that logs while it records would come back here: one report at a time per thread.
-thread_local bool reporting = false;
+bool &reportingOnThisThread()
+{
+    thread_local bool reporting = false;
+    return reporting;
+}
 
-void sendToSink(std::exception_ptr error)
+void sendToSink(const std::exception_ptr &error)
 {
     const HookState &state = hooks();
+    bool &reporting = reportingOnThisThread();
     if (reporting || !state.sink) {
         return;
     }
@@ -79,7 +84,7 @@ void ErrorHooks::install(UncaughtErrorChannel *uncaughtErrors, Sink sink)
     state.previousMessages = qInstallMessageHandler(onToolkitMessage);
     state.uncaughtErrors = uncaughtErrors;
     if (uncaughtErrors != nullptr) {
-        state.previousUncaught = uncaughtErrors->setHandler([](std::exception_ptr error) {
+        state.previousUncaught = uncaughtErrors->setHandler([](const std::exception_ptr &error) {
             sendToSink(error);
             if (const UncaughtErrorChannel::Handler &previous = hooks().previousUncaught) {
                 previous(error);
