@@ -4,6 +4,8 @@
 #include "support/fake_timers.h"
 #include "support/qt_printers.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {

@@ -4,6 +4,7 @@
 #include "ui/design/l_row.h"
 #include "ui/design/l_text.h"
 
+#include <QPushButton>
 #include <QTest>
 
 using LBlocks = DesignFixture;

@@ -5,6 +5,7 @@
 #include "ui/design/l_text_label.h"
 
 #include <QKeyEvent>
+#include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
 

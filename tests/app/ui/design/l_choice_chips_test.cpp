@@ -2,6 +2,7 @@
 
 #include "design_fixture.h"
 
+#include <QSignalSpy>
 #include <QTest>
 
 namespace {

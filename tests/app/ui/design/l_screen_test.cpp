@@ -5,6 +5,7 @@
 #include "ui/design/l_screen.h"
 #include "ui/design/l_text_label.h"
 
+#include <QPushButton>
 #include <QTest>
 
 using LScreens = DesignFixture;

@@ -4,6 +4,7 @@
 #include "ui/design/l_signal_module.h"
 #include "ui/design/l_signal_tools.h"
 
+#include <QPushButton>
 #include <QTest>
 
 namespace {

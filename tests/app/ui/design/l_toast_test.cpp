@@ -4,6 +4,7 @@
 #include "ui/design/l_dialog.h"
 #include "ui/design/l_icons.h"
 
+#include <QAbstractButton>
 #include <QTest>
 
 namespace {
