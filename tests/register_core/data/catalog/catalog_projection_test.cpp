@@ -2,6 +2,9 @@
 
 #include "domain/errors.h"
 
+#include <QCoreApplication>
+#include <QSignalSpy>
+
 namespace {
 
 using CatalogProjection = CatalogTest;

@@ -4,6 +4,9 @@
 #include "data/starter_catalog/base_catalog_types.h"
 #include "support/fake_clock.h"
 
+#include <QCoreApplication>
+#include <QSignalSpy>
+
 namespace {
 
 class CatalogSeeding : public CatalogTest
