@@ -2,6 +2,8 @@
 
 #include "domain/app_locales.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 namespace {
