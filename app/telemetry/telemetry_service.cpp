@@ -2,6 +2,7 @@
 
 #include "domain/clock.h"
 #include "net/timer_factory.h"
+#include "services/detached_task.h"
 #include "services/json_file.h"
 #include "telemetry/activity_source.h"
 #include "telemetry/http_telemetry_sender.h"
@@ -127,7 +128,7 @@ void TelemetryService::setActivitySource(std::unique_ptr<ActivitySource> source)
 
 void TelemetryService::start()
 {
-    startDelayedThenRepeating(_timers, _firstSend, _hourly, [this] { flushSafely(); }, firstSendDelay,
+    startDelayedThenRepeating(_timers, _firstSend, _hourly, [this] { runDetached(flush(), QStringLiteral("telemetry send")); }, firstSendDelay,
                               sendInterval);
 }
 
@@ -338,11 +339,3 @@ QCoro::Task<> TelemetryService::flush()
     }
 }
 
-QCoro::Task<> TelemetryService::flushSafely()
-{
-    try {
-        co_await flush();
-    } catch (...) {
-        // A timer's run never ends the program.
-    }
-}
