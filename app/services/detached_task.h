@@ -17,7 +17,7 @@ template <typename T>
 QCoro::Task<> awaitReporting(QCoro::Task<T> task, QString what, DetachedFailureReport report)
 {
     try {
-        co_await std::move(task);
+        static_cast<void>(co_await std::move(task));
     } catch (...) {
         // The only witness: QCoro drops what a task nobody awaits throws.
         (report ? report : DetachedFailureReport(logDetachedFailure))(what, std::current_exception());

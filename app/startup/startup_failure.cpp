@@ -8,16 +8,17 @@
 
 namespace {
 
-// SQLite's number, its symbolic name and its own words: support searches for either, and the
-// extended code tells a locked file from a corrupt one.
-QString sqliteCodeText(int extendedCode)
+// SQLite's number and its own words for it, unless the error already said them: support searches
+// for either, and the extended code tells a locked file from a corrupt one.
+QString sqliteCodeText(int extendedCode, const QString &said)
 {
     const int primary = extendedCode & 0xff;
     QString text = QStringLiteral("Código de SQLite: %1").arg(extendedCode);
     if (primary != extendedCode) {
         text += QStringLiteral(" (primario %1)").arg(primary);
     }
-    return text + QStringLiteral(" — ") + QString::fromUtf8(sqlite3_errstr(extendedCode));
+    const QString words = QString::fromUtf8(sqlite3_errstr(extendedCode));
+    return said.contains(words) ? text : text + QStringLiteral(" — ") + words;
 }
 
 QString joined(const QString &first, const QString &second)
@@ -47,12 +48,14 @@ StartupFailure describeStartupFailure(const QString &stage, std::exception_ptr e
     } catch (const DatabaseError &database) {
         failure.message = database.userMessage();
         failure.detail =
-            joined(database.detail(), database.sqliteCode() != 0 ? sqliteCodeText(database.sqliteCode()) : QString());
+            joined(database.detail(),
+                   database.sqliteCode() != 0 ? sqliteCodeText(database.sqliteCode(), database.detail()) : QString());
     } catch (const UserError &known) {
         failure.message = known.userMessage();
     } catch (const SQLite::Exception &sqlite) {
         failure.message = QStringLiteral("Falló la base de datos local.");
-        failure.detail = joined(QString::fromUtf8(sqlite.what()), sqliteCodeText(sqlite.getExtendedErrorCode()));
+        const QString said = QString::fromUtf8(sqlite.what());
+        failure.detail = joined(said, sqliteCodeText(sqlite.getExtendedErrorCode(), said));
     } catch (const std::exception &other) {
         failure.message = QString::fromUtf8(other.what());
     } catch (...) {
