@@ -31,8 +31,7 @@ QCoro::Task<> awaitStarted(std::function<QCoro::Task<>()> start, QString what, D
 // Starts `task` and returns at once, for work that a slot, a timer or a callback sets going: its
 // failure goes to `report` (the log when none) under `what`, never into the event loop, and the
 // task frees itself when it ends. A result the task gives is dropped.
-template <typename T>
-void runDetached(QCoro::Task<T> task, QString what, DetachedFailureReport report = {})
+template <typename T> void runDetached(QCoro::Task<T> task, QString what, DetachedFailureReport report = {})
 {
     [[maybe_unused]] QCoro::Task<> running =
         detail::awaitReporting(std::move(task), std::move(what), std::move(report));

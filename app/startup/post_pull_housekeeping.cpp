@@ -73,7 +73,8 @@ void PostPullHousekeeping::run()
     runDetached(publishAndIndexPins(reg), QStringLiteral("PIN de cajeros"));
     if (reg.hasProductImageStore()) {
         // Made inside the guard: building the photo store may fail too.
-        runDetached([&reg] { return reg.productImages().uploadPending(); }, QStringLiteral("subida de fotos"));
+        runDetached([&reg] { return reg.productImages().uploadPending(); },
+                    QStringLiteral("subida de fotos"));
     }
     runDetached(refreshBranchAddress(), QStringLiteral("dirección de la sucursal"));
     try {

@@ -48,8 +48,9 @@ StartupFailure describeStartupFailure(const QString &stage, std::exception_ptr e
     } catch (const DatabaseError &database) {
         failure.message = database.userMessage();
         failure.detail =
-            joined(database.detail(),
-                   database.sqliteCode() != 0 ? sqliteCodeText(database.sqliteCode(), database.detail()) : QString());
+            joined(database.detail(), database.sqliteCode() != 0
+                                          ? sqliteCodeText(database.sqliteCode(), database.detail())
+                                          : QString());
     } catch (const UserError &known) {
         failure.message = known.userMessage();
     } catch (const SQLite::Exception &sqlite) {

@@ -16,7 +16,6 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-
 namespace {
 
 Q_LOGGING_CATEGORY(startupLog, "lumaro.startup")

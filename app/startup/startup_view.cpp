@@ -110,8 +110,12 @@ QWidget *StartupView::buildError()
 QWidget *StartupView::buildEnrolment()
 {
     EnrolmentView::Actions actions;
-    actions.withoutServer = [this] { runDetached(_state.enrolWithoutServer(), QStringLiteral("alta sin servidor")); };
-    actions.withServer = [this](const StoredCredentials &credentials) { runDetached(_state.enrol(credentials), QStringLiteral("alta")); };
+    actions.withoutServer = [this] {
+        runDetached(_state.enrolWithoutServer(), QStringLiteral("alta sin servidor"));
+    };
+    actions.withServer = [this](const StoredCredentials &credentials) {
+        runDetached(_state.enrol(credentials), QStringLiteral("alta"));
+    };
     return new EnrolmentView(std::move(actions), _bootVersion);
 }
 

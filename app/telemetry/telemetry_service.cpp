@@ -128,8 +128,9 @@ void TelemetryService::setActivitySource(std::unique_ptr<ActivitySource> source)
 
 void TelemetryService::start()
 {
-    startDelayedThenRepeating(_timers, _firstSend, _hourly, [this] { runDetached(flush(), QStringLiteral("telemetry send")); }, firstSendDelay,
-                              sendInterval);
+    startDelayedThenRepeating(
+        _timers, _firstSend, _hourly, [this] { runDetached(flush(), QStringLiteral("telemetry send")); },
+        firstSendDelay, sendInterval);
 }
 
 void TelemetryService::stop()
@@ -338,4 +339,3 @@ QCoro::Task<> TelemetryService::flush()
         _sending = false;
     }
 }
-

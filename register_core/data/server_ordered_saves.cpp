@@ -11,9 +11,10 @@ bool supersededByUnsentSave(SQLite::Database &connection, const Event &event, co
 {
     // The `events` table holds this register's own events only; a refused one never reaches the
     // log, so it supersedes nothing.
-    SQLite::Statement newer(connection, "SELECT 1 FROM events WHERE type = ? AND sent = 0 AND failed = 0 AND id <> ?"
-                                        " AND json_extract(payload, ?) = ?"
-                                        " AND (register_id <> ? OR sequence > ?) LIMIT 1");
+    SQLite::Statement newer(connection,
+                            "SELECT 1 FROM events WHERE type = ? AND sent = 0 AND failed = 0 AND id <> ?"
+                            " AND json_extract(payload, ?) = ?"
+                            " AND (register_id <> ? OR sequence > ?) LIMIT 1");
     newer.bind(1, utf8(eventTypeKey(event.type())));
     newer.bind(2, utf8(event.id()));
     newer.bind(3, idPath);

@@ -1,8 +1,8 @@
 #include "kit_repository.h"
 
+#include "data/database/scoped_savepoint.h"
 #include "data/server_ordered_saves.h"
 #include "data/sql_values.h"
-#include "data/database/scoped_savepoint.h"
 #include "domain/event.h"
 
 #include <SQLiteCpp/Database.h>

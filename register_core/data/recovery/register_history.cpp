@@ -14,7 +14,6 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
-
 #include <algorithm>
 #include <iterator>
 
@@ -22,7 +21,8 @@ namespace {
 
 Q_LOGGING_CATEGORY(historyLog, "lumaro.history")
 
-const QString otherBusiness = QStringLiteral("El servidor entregó datos de otro negocio. No se recupera nada.");
+const QString otherBusiness =
+    QStringLiteral("El servidor entregó datos de otro negocio. No se recupera nada.");
 
 // The events of this register among the business's log, in the log's order. An event this build
 // cannot read is left out, as a pull would leave it.
@@ -68,10 +68,11 @@ qint64 lastOwnReceipt(const std::vector<Event> &own, const QString &prefix)
 
 void insertAcknowledged(SQLite::Database &connection, const std::vector<Event> &own, const QString &sentAt)
 {
-    SQLite::Statement insert(connection,
-                             "INSERT OR IGNORE INTO events (id, type, organization_id, branch_id, register_id, user_id,"
-                             " source, sequence, occurred_at, payload, sent, sent_at)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
+    SQLite::Statement insert(
+        connection,
+        "INSERT OR IGNORE INTO events (id, type, organization_id, branch_id, register_id, user_id,"
+        " source, sequence, occurred_at, payload, sent, sent_at)"
+        " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
     for (const Event &event : own) {
         insert.bind(1, utf8(event.id()));
         insert.bind(2, utf8(eventTypeKey(event.type())));
@@ -104,7 +105,8 @@ bool RegisterHistory::needsHistory(const QString &databasePath)
     }
     try {
         SQLite::Database file(databasePath.toStdString(), SQLite::OPEN_READONLY);
-        SQLite::Statement tables(file, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'events'");
+        SQLite::Statement tables(file,
+                                 "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'events'");
         if (!tables.executeStep()) {
             return true;
         }

@@ -7,7 +7,6 @@
 #include "data/shifts/shift_types.h"
 #include "domain/errors.h"
 
-
 namespace {
 
 std::vector<ProductQuantity> soldQuantities(const SaleRecord &sale)

@@ -3,9 +3,8 @@
 #include <QTimer>
 #include <qcoro/qcorotimer.h>
 
-#include <gtest/gtest.h>
-
 #include <chrono>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -68,8 +67,9 @@ TEST(RunDetached, reportsAFailureAfterTheWaitUnderItsNameAndNothingForASuccess)
 TEST(RunDetached, aStarterThatThrowsBeforeItsFirstWaitIsReportedToo)
 {
     Reported reported;
-    runDetached(std::function<QCoro::Task<>()>([]() -> QCoro::Task<> { throw std::runtime_error("sin tienda"); }),
-                QStringLiteral("fotos"), reported.report());
+    runDetached(
+        std::function<QCoro::Task<>()>([]() -> QCoro::Task<> { throw std::runtime_error("sin tienda"); }),
+        QStringLiteral("fotos"), reported.report());
     EXPECT_EQ(reported.names, QStringList{QStringLiteral("fotos")});
     EXPECT_EQ(reported.texts, QStringList{QStringLiteral("sin tienda")});
     // Without a report the failure goes to the log and nowhere else.

@@ -44,7 +44,8 @@ TEST(StartupHistory, enrollingAgainAgainstAServerThatHoldsTheHistoryOpensTheRegi
     ASSERT_EQ(state.screen(), StartupScreenKind::shell);
     EXPECT_FALSE(state.splashMessage().has_value());
     Register &reg = *state.handedOver();
-    SQLite::Statement events(reg.database().connection(), "SELECT id FROM events WHERE sent = 1 ORDER BY sequence");
+    SQLite::Statement events(reg.database().connection(),
+                             "SELECT id FROM events WHERE sent = 1 ORDER BY sequence");
     QStringList ids;
     while (events.executeStep()) {
         ids.append(QString::fromStdString(events.getColumn(0).getString()));

@@ -11,7 +11,6 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
 #include <map>
 #include <memory>
 
@@ -21,7 +20,8 @@ namespace {
 struct Till
 {
     Till(const QString &registerId, qint64 clockAheadSeconds)
-        : identity{QStringLiteral("org"), QStringLiteral("branch"), registerId, QStringLiteral("user"), registerId}
+        : identity{QStringLiteral("org"), QStringLiteral("branch"), registerId, QStringLiteral("user"),
+                   registerId}
         , database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
         , ids(clock, random)
         , events(database, clock)
@@ -38,7 +38,8 @@ struct Till
     void saveKit(double quantity)
     {
         const Kit kit{QStringLiteral("K"), {{QStringLiteral("A"), quantity}}, true};
-        record(EventType::kitSaved, kit.toPayload(), [this](const Event &event) { kits.applyKitEvent(event); });
+        record(EventType::kitSaved, kit.toPayload(),
+               [this](const Event &event) { kits.applyKitEvent(event); });
     }
 
     void saveDepartment(qint64 margin)
@@ -51,8 +52,9 @@ struct Till
     void record(EventType type, const Json &payload, const EventProjection &project)
     {
         clock.advanceSeconds(60);
-        events.append([&](qint64 sequence) { return Event::create(identity, type, payload, sequence, clock, ids); },
-                      project);
+        events.append(
+            [&](qint64 sequence) { return Event::create(identity, type, payload, sequence, clock, ids); },
+            project);
     }
 
     // Applies what the log holds past this register's cursor, its own saves included.
@@ -79,7 +81,10 @@ struct Till
     }
 
     double kitQuantity() const { return kits.kitOf(QStringLiteral("K"))->components.front().quantity; }
-    qint64 departmentMargin() const { return *departments.findByName(QStringLiteral("Bebidas"))->marginPercent; }
+    qint64 departmentMargin() const
+    {
+        return *departments.findByName(QStringLiteral("Bebidas"))->marginPercent;
+    }
 
     Identity identity;
     QTemporaryDir dir;

@@ -27,15 +27,14 @@ protected:
         _server.start();
         std::vector<Event> history;
         history.push_back(_before.record(
-            EventType::saleRecorded,
-            salePayload("A-000001", Json::array({saleLine("p1", "Arroz", 1, 2500)}),
-                        Json::array({salePayment("cash", 2500)}), 2500)));
+            EventType::saleRecorded, salePayload("A-000001", Json::array({saleLine("p1", "Arroz", 1, 2500)}),
+                                                 Json::array({salePayment("cash", 2500)}), 2500)));
         history.push_back(_before.record(
-            EventType::saleRecorded,
-            salePayload("A-000002", Json::array({saleLine("p1", "Arroz", 2, 2500)}),
-                        Json::array({salePayment("cash", 5000)}), 5000)));
-        history.push_back(_before.record(EventType::saleRefunded,
-                                         Json{{"saleEventId", history.front().id().toStdString()}, {"total", 2500}}));
+            EventType::saleRecorded, salePayload("A-000002", Json::array({saleLine("p1", "Arroz", 2, 2500)}),
+                                                 Json::array({salePayment("cash", 5000)}), 5000)));
+        history.push_back(
+            _before.record(EventType::saleRefunded,
+                           Json{{"saleEventId", history.front().id().toStdString()}, {"total", 2500}}));
         waitForTask(client().push(history));
         _server.addEvent(Json{{"id", "01other000000000000000000000"},
                               {"type", "product.saved"},
@@ -106,7 +105,8 @@ TEST_F(RegisterHistoryTest, aFileWithAHistoryOrUnreadableIsLeftAlone)
              AppDatabase database = AppDatabase::open(path());
              database.connection().exec(
                  "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, sequence,"
-                 " occurred_at, payload) VALUES ('e1', 'shift.opened', 'org', 'branch', 'register', 'user', 1,"
+                 " occurred_at, payload) VALUES ('e1', 'shift.opened', 'org', 'branch', 'register', 'user', "
+                 "1,"
                  " '2025-03-07T18:04:05.120Z', '{}')");
          },
          1},
