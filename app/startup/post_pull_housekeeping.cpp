@@ -24,6 +24,12 @@ QCoro::Task<> publishAndIndexPins(Register &reg)
     co_await reg.cashiers().indexIncomingPins();
 }
 
+// A coroutine, so that building the photo store fails inside the task, not in the caller.
+QCoro::Task<> uploadPendingPhotos(Register &reg)
+{
+    co_await reg.productImages().uploadPending();
+}
+
 } // namespace
 
 void applyBranchAddress(AppDatabase &database, const Json &reply)
@@ -72,9 +78,7 @@ void PostPullHousekeeping::run()
     Register &reg = _register;
     runDetached(publishAndIndexPins(reg), QStringLiteral("PIN de cajeros"));
     if (reg.hasProductImageStore()) {
-        // Made inside the guard: building the photo store may fail too.
-        runDetached([&reg] { return reg.productImages().uploadPending(); },
-                    QStringLiteral("subida de fotos"));
+        runDetached(uploadPendingPhotos(reg), QStringLiteral("subida de fotos"));
     }
     runDetached(refreshBranchAddress(), QStringLiteral("dirección de la sucursal"));
     try {

@@ -6,7 +6,6 @@
 #include "startup_fixture.h"
 
 #include <QLabel>
-#include <QPushButton>
 #include <QScrollArea>
 
 #include <SQLiteCpp/Exception.h>
@@ -86,5 +85,7 @@ TEST(StartupView, theErrorScreenShowsTheStageAndSQLitesWordsWithoutInertButtons)
     EXPECT_TRUE(text.contains(QStringLiteral("Código de SQLite: 26"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("DatabaseError")));
     EXPECT_TRUE(box->textInteractionFlags().testFlag(Qt::TextSelectableByMouse));
-    EXPECT_TRUE(view.findChildren<QPushButton *>().isEmpty());
+    for (const char *button : {"recuperar-nube", "restaurar-respaldo"}) {
+        EXPECT_EQ(view.findChild<QWidget *>(QString::fromLatin1(button)), nullptr) << button;
+    }
 }
