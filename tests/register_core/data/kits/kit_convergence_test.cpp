@@ -4,6 +4,8 @@
 #include "data/events/event_store_sqlite.h"
 #include "data/kits/kit_repository.h"
 #include "domain/department.h"
+#include "domain/event.h"
+#include "domain/kit.h"
 #include "domain/ulid.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
