@@ -15,7 +15,6 @@
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
-#include <iterator>
 
 namespace {
 
@@ -24,12 +23,11 @@ Q_LOGGING_CATEGORY(historyLog, "lumaro.history")
 const QString otherBusiness =
     QStringLiteral("El servidor entregó datos de otro negocio. No se recupera nada.");
 
-// The events of this register among the business's log, in the log's order. An event this build
-// cannot read is left out, as a pull would leave it.
-std::vector<Event> ownEvents(const std::vector<Json> &log, const Identity &identity)
+// Adds the events of this register among a page of the business's log, in the log's order. An
+// event this build cannot read is left out, as a pull would leave it.
+void keepOwnEvents(const std::vector<Json> &page, const Identity &identity, std::vector<Event> &own)
 {
-    std::vector<Event> own;
-    for (const Json &json : log) {
+    for (const Json &json : page) {
         std::optional<Event> event;
         try {
             event = Event::fromJson(json);
@@ -44,7 +42,6 @@ std::vector<Event> ownEvents(const std::vector<Json> &log, const Identity &ident
             own.push_back(std::move(*event));
         }
     }
-    return own;
 }
 
 // The highest receipt number of this register's own sales under its prefix ("A1-000042" → 42).
@@ -119,7 +116,7 @@ bool RegisterHistory::needsHistory(const QString &databasePath)
     }
 }
 
-QCoro::Task<RegisterHistory::Log> RegisterHistory::downloadLog()
+QCoro::Task<RegisterHistory::Log> RegisterHistory::downloadLog(Identity identity)
 {
     Log log;
     QString cursor = QStringLiteral("0");
@@ -129,7 +126,7 @@ QCoro::Task<RegisterHistory::Log> RegisterHistory::downloadLog()
         if (page.hasMore && page.cursor == cursor) {
             throw StateError(QStringLiteral("El servidor repite la misma página del historial."));
         }
-        std::move(page.events.begin(), page.events.end(), std::back_inserter(log.events));
+        keepOwnEvents(page.events, identity, log.own);
         if (page.registerProgress) {
             log.progress = std::move(page.registerProgress);
         }
@@ -144,9 +141,9 @@ QCoro::Task<int> RegisterHistory::bringInto(QString databasePath, Identity ident
     if (!needsHistory(databasePath)) {
         co_return 0;
     }
-    const Log log = co_await downloadLog();
+    const Log log = co_await downloadLog(identity);
     const std::optional<Json> &progress = log.progress;
-    const std::vector<Event> own = ownEvents(log.events, identity);
+    const std::vector<Event> &own = log.own;
     if (own.empty() && !progress) {
         co_return 0;
     }

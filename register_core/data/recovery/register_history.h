@@ -33,12 +33,13 @@ public:
 private:
     struct Log
     {
-        std::vector<Json> events;
+        // This register's events only: a business's whole log need not sit in memory.
+        std::vector<Event> own;
         // The server's record of this register's numbers, from the last page that had one.
         std::optional<Json> progress;
     };
 
-    QCoro::Task<Log> downloadLog();
+    QCoro::Task<Log> downloadLog(Identity identity);
 
     PullClient &_client;
     const Clock &_clock;
