@@ -5,12 +5,13 @@
 #include "domain/random_source.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
-#include "platform/platform_folders.h"
 #include "net/timer_factory.h"
+#include "platform/platform_folders.h"
 #include "services/data_location.h"
 #include "services/product_image_store.h"
 #include "services/product_photo_catalog.h"
 #include "startup/background_tasks.h"
+#include "startup/register_history_fetch.h"
 #include "startup/server_sync_starter.h"
 #include "startup/startup_state.h"
 #include "startup/startup_view.h"
@@ -78,6 +79,10 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     dependencies.appVersion = _bootVersionText;
     dependencies.sync = _sync.get();
     dependencies.optionalTasks = _background->tasks();
+    dependencies.bringRegisterHistory = [this](StoredCredentials credentials, QString databasePath) {
+        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), *_timers,
+                                              *_clock);
+    };
     // No public web address is configured yet, so products show their own photos only.
     dependencies.productImages = [this](CatalogSqlite &catalog, std::optional<QString> token) {
         auto holder = std::make_unique<PhotoCatalogHolder>(catalog);

@@ -4,6 +4,7 @@
 #include "net/http_exchange.h"
 #include "net/network_errors.h"
 #include "services/data_location.h"
+#include "services/detached_task.h"
 #include "services/product_photo_catalog.h"
 
 #include <QDir>
@@ -423,21 +424,13 @@ QCoro::Task<bool> ProductImageStore::ensureCatalogDownloaded(Product product)
     }
 }
 
-QCoro::Task<int> ProductImageStore::uploadPendingSafely()
-{
-    try {
-        co_return co_await uploadPending();
-    } catch (...) {
-        co_return 0;
-    }
-}
-
 QCoro::Task<int> ProductImageStore::backfill()
 {
     QPointer<ProductImageStore> alive(this);
     int downloaded = 0;
     try {
-        uploadPendingSafely(); // not awaited: uploads and downloads go side by side
+        // Not awaited: uploads and downloads go side by side.
+        runDetached(uploadPending(), QStringLiteral("photo upload"));
         int failuresInARow = 0;
         const std::vector<ImageTarget> targets = _catalog.imageTargets();
         for (const ImageTarget &target : targets) {

@@ -67,7 +67,6 @@ private:
     QUrl catalogPhotoUrl(const QString &code) const;
     bool isServerOrigin(const QUrl &url) const;
     QCoro::Task<std::optional<QByteArray>> fetch(Source source, std::optional<QString> missingCode);
-    QCoro::Task<int> uploadPendingSafely();
     std::optional<QString> ownPhoto(const QString &productId);
     QString recordedDigest(const QString &photo, const QString &productId);
     void writeDigest(const QString &productId, const QString &digest);

@@ -2,6 +2,7 @@
 
 #include "data/cashiers/cashier_repository.h"
 #include "data/database/app_database.h"
+#include "services/detached_task.h"
 #include "services/product_image_store.h"
 #include "startup/register.h"
 
@@ -15,14 +16,18 @@ namespace {
 
 Q_LOGGING_CATEGORY(housekeepingLog, "lumaro.startup")
 
-// A step started and left to run; its failure is logged, never thrown into the event loop.
-QCoro::Task<> detached(std::function<QCoro::Task<>()> step)
+// People changed here while the server was out of reach go out now; people changed elsewhere
+// get their PIN index without anyone typing the PIN.
+QCoro::Task<> publishAndIndexPins(Register &reg)
 {
-    try {
-        co_await step();
-    } catch (const std::exception &error) {
-        qCWarning(housekeepingLog) << "post-pull step failed:" << error.what();
-    }
+    reg.cashiers().publishPending();
+    co_await reg.cashiers().indexIncomingPins();
+}
+
+// A coroutine, so that building the photo store fails inside the task, not in the caller.
+QCoro::Task<> uploadPendingPhotos(Register &reg)
+{
+    co_await reg.productImages().uploadPending();
 }
 
 } // namespace
@@ -71,25 +76,18 @@ PostPullHousekeeping::PostPullHousekeeping(Register &reg, ServerJsonFetcher fetc
 void PostPullHousekeeping::run()
 {
     Register &reg = _register;
-    [[maybe_unused]] QCoro::Task<> pins = detached([&reg]() -> QCoro::Task<> {
-        // People changed here while the server was out of reach go out now; people changed
-        // elsewhere get their PIN index without anyone typing the PIN.
-        reg.cashiers().publishPending();
-        co_await reg.cashiers().indexIncomingPins();
-    });
+    runDetached(publishAndIndexPins(reg), QStringLiteral("PIN de cajeros"));
     if (reg.hasProductImageStore()) {
-        [[maybe_unused]] QCoro::Task<> photos = detached([&reg]() -> QCoro::Task<> {
-            co_await reg.productImages().uploadPending();
-        });
+        runDetached(uploadPendingPhotos(reg), QStringLiteral("subida de fotos"));
     }
-    [[maybe_unused]] QCoro::Task<> address = detached([this] { return refreshBranchAddress(); });
+    runDetached(refreshBranchAddress(), QStringLiteral("dirección de la sucursal"));
     try {
         ensureInvoicingSettingsTable(_register.database());
     } catch (const std::exception &error) {
         qCWarning(housekeepingLog) << "invoicing settings table:" << error.what();
     }
     for (const auto &step : _extraSteps) {
-        [[maybe_unused]] QCoro::Task<> started = detached(step);
+        runDetached(step, QStringLiteral("paso tras la sincronización"));
     }
     if (_rebuild) {
         _rebuild();

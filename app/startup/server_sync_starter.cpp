@@ -12,6 +12,7 @@
 #include "data/sync/sync_queue.h"
 #include "data/sync/sync_stream_client.h"
 #include "domain/errors.h"
+#include "services/detached_task.h"
 #include "services/signal_return_watcher.h"
 #include "startup/post_pull_housekeeping.h"
 #include "startup/register.h"
@@ -50,24 +51,6 @@ QCoro::Task<std::vector<Branch>> fetchBranches(std::shared_ptr<BranchesClientHtt
 QCoro::Task<int> fetchActiveRegisters(std::shared_ptr<BranchesClientHttp> client)
 {
     co_return co_await client->fetchActiveRegisters();
-}
-
-QCoro::Task<> syncQuietly(OpportunisticSynchronizer *synchronizer)
-{
-    try {
-        co_await synchronizer->syncNow();
-    } catch (const std::exception &error) {
-        qCInfo(syncStartLog) << "sync pass failed:" << error.what();
-    }
-}
-
-QCoro::Task<> quickPullQuietly(PullSynchronizer *pull)
-{
-    try {
-        co_await pull->sync(true);
-    } catch (const std::exception &error) {
-        qCInfo(syncStartLog) << "quick pull failed:" << error.what();
-    }
 }
 
 // The stream reports to its connectivity watcher until its loop has really ended, so both are
@@ -198,7 +181,7 @@ void ServerSyncStarter::startStream(const StoredCredentials &credentials)
     };
     callbacks.onChanged = [this, current](const QString &) {
         if (current()) {
-            [[maybe_unused]] QCoro::Task<> pulling = quickPullQuietly(_pull.get());
+            runDetached(_pull->sync(true), QStringLiteral("quick pull"));
         }
     };
     callbacks.onConnected = [this, current] {
@@ -237,7 +220,7 @@ QCoro::Task<> ServerSyncStarter::refreshBranches()
 void ServerSyncStarter::syncNowQuietly()
 {
     if (_synchronizer) {
-        [[maybe_unused]] QCoro::Task<> syncing = syncQuietly(_synchronizer.get());
+        runDetached(_synchronizer->syncNow(), QStringLiteral("sync pass"));
     }
 }
 
@@ -272,7 +255,7 @@ void ServerSyncStarter::stop()
         _pull->close();
     }
     if (_stream) {
-        [[maybe_unused]] QCoro::Task<> retiring = retire(std::move(_stream), std::move(_connectivity));
+        runDetached(retire(std::move(_stream), std::move(_connectivity)), QStringLiteral("stream stop"));
     }
     if (_register->isOpen()) {
         _register->queue().setContactReporter(nullptr);

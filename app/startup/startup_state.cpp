@@ -7,8 +7,8 @@
 #include "data/sync/no_server_sync_client.h"
 #include "data/sync/sync_client.h"
 #include "data/sync/sync_extra_headers.h"
-#include "domain/user_error.h"
 #include "l10n/locale_controller.h"
+#include "services/detached_task.h"
 #include "startup/kiosk_flag.h"
 #include "startup/register.h"
 #include "startup/sync_starter.h"
@@ -16,30 +16,11 @@
 #include <QLoggingCategory>
 #include <QPointer>
 
-#include <typeinfo>
-
 namespace {
 
 Q_LOGGING_CATEGORY(startupLog, "lumaro.startup")
 
 const QString databaseFileName = QStringLiteral("caja.db");
-
-StartupFailure describe(const QString &stage, std::exception_ptr error)
-{
-    StartupFailure failure{stage, QStringLiteral("Error desconocido."), QString()};
-    try {
-        std::rethrow_exception(error);
-    } catch (const UserError &known) {
-        failure.message = known.userMessage();
-        failure.detail = QString::fromUtf8(typeid(known).name());
-    } catch (const std::exception &other) {
-        failure.message = QString::fromUtf8(other.what());
-        failure.detail = QString::fromUtf8(typeid(other).name());
-    } catch (...) {
-        failure.detail = QStringLiteral("excepción sin tipo");
-    }
-    return failure;
-}
 
 } // namespace
 
@@ -201,8 +182,8 @@ void StartupState::retryAfterRecovery()
 {
     _failure.reset();
     emit changed();
-    // Not awaited: the opening stores its own failure, and the task frees itself when it ends.
-    [[maybe_unused]] QCoro::Task<> opening = open();
+    // Not awaited: the opening stores its own failure.
+    runDetached(open(), QStringLiteral("reapertura"));
 }
 
 void StartupState::setKiosk(bool kiosk)
@@ -269,7 +250,7 @@ void StartupState::setStage(const QString &stage)
 
 void StartupState::fail(std::exception_ptr error)
 {
-    _failure = describe(_stage, error);
+    _failure = describeStartupFailure(_stage, error);
     qCWarning(startupLog) << "start-up failed at" << _stage << ":" << _failure->message << _failure->detail;
     // A register left half open would hold the file that a recovery must replace.
     closeRegister();

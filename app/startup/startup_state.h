@@ -5,6 +5,7 @@
 #include "services/data_location.h"
 #include "services/optional_startup.h"
 #include "startup/register.h"
+#include "startup/startup_failure.h"
 #include "startup/stored_credentials.h"
 
 #include <QObject>
@@ -35,14 +36,6 @@ inline const QString readComputerSettings = QStringLiteral("leer la configuraci�
 inline const QString storeSyncCredentials = QStringLiteral("registrar la credencial de sincronización");
 inline const QString startSync = QStringLiteral("iniciar la sincronización");
 } // namespace StartupStage
-
-// What stopped start-up: the stage, the cashier's message and the technical text for support.
-struct StartupFailure
-{
-    QString stage;
-    QString message;
-    QString detail;
-};
 
 // What start-up shows, decided from its state in this order.
 enum class StartupScreenKind { error, splash, enrolment, kiosk, shell };
@@ -98,7 +91,7 @@ public:
     StartupScreenKind screen() const;
     const QString &stage() const { return _stage; }
     const std::optional<StartupFailure> &failure() const { return _failure; }
-    // The recovery buttons appear for failures once the credentials have been read.
+    // A failure a restore of the database could mend: one after the credentials were read.
     bool offersRecovery() const { return _failure && _credentials.has_value(); }
     bool isLoading() const { return _loading; }
     const std::optional<StoredCredentials> &credentials() const { return _credentials; }

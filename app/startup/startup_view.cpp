@@ -1,10 +1,10 @@
 #include "startup/startup_view.h"
 
+#include "services/detached_task.h"
 #include "startup/boot_splash.h"
 #include "startup/enrolment_view.h"
 #include "startup/register.h"
 #include "startup/startup_state.h"
-#include "ui/design/l_boot.h"
 #include "ui/design/l_text_label.h"
 
 #include <QLabel>
@@ -13,13 +13,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Started and left to run: start-up stores its own failures, nothing reaches the event loop, and
-// the task frees itself when it ends.
-void runDetached(QCoro::Task<> task)
-{
-    [[maybe_unused]] QCoro::Task<> running = std::move(task);
-}
 
 QWidget *centredText(const QString &key, const QString &text, const LTextStyle &style)
 {
@@ -46,7 +39,7 @@ StartupView::StartupView(StartupState &state, std::optional<QString> bootVersion
 
 void StartupView::start()
 {
-    QTimer::singleShot(0, this, [this] { runDetached(_state.bootstrap()); });
+    QTimer::singleShot(0, this, [this] { runDetached(_state.bootstrap(), QStringLiteral("arranque")); });
 }
 
 void StartupView::rebuild()
@@ -95,8 +88,9 @@ QWidget *StartupView::buildError()
                                   QStringLiteral("Muestra esta pantalla a soporte."),
                                   LTextStyle{.size = 14, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)}));
     column->addSpacing(16);
-    auto *box = new QLabel(QStringLiteral("Etapa: ") + failure.stage + QStringLiteral("\n\n") + failure.message
-                           + QStringLiteral("\n\n") + failure.detail);
+    // The restore buttons join this page with the backups; a button without its action would
+    // only send support down a dead end.
+    auto *box = new QLabel(failure.report());
     box->setObjectName(QStringLiteral("arranque-error-detalle"));
     box->setWordWrap(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -104,20 +98,6 @@ QWidget *StartupView::buildError()
     box->setStyleSheet(QStringLiteral("QLabel { background: #F3F5F9; border: 1px solid #E2E7EF; padding: 12px;"
                                       " color: #111A2B; }"));
     column->addWidget(box);
-    if (_state.offersRecovery()) {
-        column->addSpacing(16);
-        auto *buttons = new QHBoxLayout;
-        buttons->setSpacing(12);
-        buttons->addStretch();
-        // Recovery from the cloud and from a local backup join here with the backup services;
-        // until then the buttons show where they will be, without an action.
-        LBootButtonSpec cloud{.key = QStringLiteral("recuperar-nube"), .label = QStringLiteral("Recuperar desde la nube")};
-        LBootButtonSpec local{.key = QStringLiteral("restaurar-respaldo"), .label = QStringLiteral("Restaurar un respaldo local")};
-        buttons->addWidget(new LBootButton(cloud));
-        buttons->addWidget(new LBootButton(local));
-        buttons->addStretch();
-        column->addLayout(buttons);
-    }
     column->addStretch();
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("arranque-error"));
@@ -130,8 +110,12 @@ QWidget *StartupView::buildError()
 QWidget *StartupView::buildEnrolment()
 {
     EnrolmentView::Actions actions;
-    actions.withoutServer = [this] { runDetached(_state.enrolWithoutServer()); };
-    actions.withServer = [this](const StoredCredentials &credentials) { runDetached(_state.enrol(credentials)); };
+    actions.withoutServer = [this] {
+        runDetached(_state.enrolWithoutServer(), QStringLiteral("alta sin servidor"));
+    };
+    actions.withServer = [this](const StoredCredentials &credentials) {
+        runDetached(_state.enrol(credentials), QStringLiteral("alta"));
+    };
     return new EnrolmentView(std::move(actions), _bootVersion);
 }
 

@@ -2,6 +2,7 @@
 
 #include "domain/clock.h"
 #include "net/timer_factory.h"
+#include "services/detached_task.h"
 #include "services/json_file.h"
 #include "telemetry/activity_source.h"
 #include "telemetry/http_telemetry_sender.h"
@@ -127,8 +128,9 @@ void TelemetryService::setActivitySource(std::unique_ptr<ActivitySource> source)
 
 void TelemetryService::start()
 {
-    startDelayedThenRepeating(_timers, _firstSend, _hourly, [this] { flushSafely(); }, firstSendDelay,
-                              sendInterval);
+    startDelayedThenRepeating(
+        _timers, _firstSend, _hourly, [this] { runDetached(flush(), QStringLiteral("telemetry send")); },
+        firstSendDelay, sendInterval);
 }
 
 void TelemetryService::stop()
@@ -335,14 +337,5 @@ QCoro::Task<> TelemetryService::flush()
     }
     if (alive) {
         _sending = false;
-    }
-}
-
-QCoro::Task<> TelemetryService::flushSafely()
-{
-    try {
-        co_await flush();
-    } catch (...) {
-        // A timer's run never ends the program.
     }
 }

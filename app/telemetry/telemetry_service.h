@@ -61,7 +61,6 @@ private:
     void loadCounters();
     void saveCounters();
     void markReported(const std::string &day);
-    QCoro::Task<> flushSafely();
 
     std::unique_ptr<TelemetrySettings> _settings;
     QString _countersPath;

@@ -54,7 +54,8 @@ END)sql";
 const char *const backfillHistory = R"sql(
 INSERT OR IGNORE INTO si_history (id, type, register_id, user_id, occurred_at, payload)
 SELECT id, type, register_id, user_id, occurred_at, payload FROM events
-WHERE type IN ('sale.recorded', 'sale.voided', 'shift.closed', 'supplier.delivery'))sql";
+WHERE type IN ('sale.recorded', 'sale.voided', 'shift.closed', 'supplier.delivery')
+  AND NOT EXISTS (SELECT 1 FROM si_history WHERE si_history.id = events.id))sql";
 
 const char *const createProducts = R"sql(
 CREATE TABLE IF NOT EXISTS products (
@@ -168,25 +169,15 @@ CREATE TABLE IF NOT EXISTS cash_settings (
     block_cash_sales INTEGER NOT NULL DEFAULT 0
 ))sql";
 
-bool triggerExists(SQLite::Database &connection, const char *name)
-{
-    SQLite::Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'trigger' AND name = ?");
-    query.bind(1, name);
-    return query.executeStep();
-}
-
-// The history trigger copies every later event of the four learning types as it is inserted, so
-// the events already stored need copying only once, when the trigger is created. Both happen in
-// one savepoint: a file never holds the trigger without the copy, and a large log is not scanned
-// again at every open.
+// The history trigger copies every later event of the four learning types as it is inserted;
+// the copy at every open puts back what the trigger could not see (events restored into the
+// file, rows lost to a damaged or older copy of the table). It only looks up rows that are
+// missing, so an intact history costs one index probe per event.
 void createHistoryWithBackfill(SQLite::Database &connection)
 {
+    ScopedSavepoint savepoint(connection, "core_schema_history");
     connection.exec(createHistory);
     connection.exec(createHistoryIndex);
-    if (triggerExists(connection, "si_history_own")) {
-        return;
-    }
-    ScopedSavepoint savepoint(connection, "core_schema_history");
     connection.exec(createHistoryTrigger);
     connection.exec(backfillHistory);
     savepoint.release();

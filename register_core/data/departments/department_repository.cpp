@@ -1,6 +1,6 @@
 #include "department_repository.h"
 
-#include "data/catalog/last_writer_wins.h"
+#include "data/server_ordered_saves.h"
 #include "data/sql_values.h"
 #include "domain/event.h"
 #include "domain/text_fold.h"
@@ -131,15 +131,13 @@ QStringList DepartmentRepository::productIdsIn(const QString &name) const
 void DepartmentRepository::applyDepartmentEvent(const Event &event)
 {
     const Department department = Department::fromPayload(event.payload());
-    SQLite::Statement stored(_connection,
-                             "SELECT updated_at, source, margin_percent FROM departments WHERE id = ?");
+    if (supersededByUnsentSave(_connection, event, "$.departmentId", department.id)) {
+        return;
+    }
+    SQLite::Statement stored(_connection, "SELECT margin_percent FROM departments WHERE id = ?");
     stored.bind(1, utf8(department.id));
     std::optional<qint64> margin;
     if (stored.executeStep()) {
-        if (!newWins(event.occurredAt(), event.source(),
-                     Timestamp::parseIso(textOf(stored.getColumn("updated_at"))))) {
-            return;
-        }
         margin = optionalInt(stored.getColumn("margin_percent"));
     }
     if (event.payload().contains("marginPercent")) {

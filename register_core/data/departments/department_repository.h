@@ -26,7 +26,8 @@ public:
     std::optional<Department> findByName(const QString &name) const;
     // The active products whose department folds to the same text, in catalogue order.
     QStringList productIdsIn(const QString &name) const;
-    // Last writer wins against the stored row, for changes made here too. A payload without
+    // The last save in the server's order wins, whatever the registers' clocks say, and a save made
+    // here shows at once (see server_ordered_saves.h). A payload without
     // "marginPercent" keeps the stored margin; a null one clears it.
     void applyDepartmentEvent(const Event &event);
 

@@ -1,8 +1,8 @@
 #include "kit_repository.h"
 
-#include "data/catalog/last_writer_wins.h"
-#include "data/sql_values.h"
 #include "data/database/scoped_savepoint.h"
+#include "data/server_ordered_saves.h"
+#include "data/sql_values.h"
 #include "domain/event.h"
 
 #include <SQLiteCpp/Database.h>
@@ -89,10 +89,7 @@ void KitRepository::applyKitEvent(const Event &event)
 {
     const Kit kit = Kit::fromPayload(event.payload());
     const std::string id = kit.productId.toStdString();
-    SQLite::Statement stored(_connection, "SELECT updated_at, source FROM kits WHERE product_id = ?");
-    stored.bind(1, id);
-    if (stored.executeStep()
-        && !newWins(event.occurredAt(), event.source(), Timestamp::parseIso(textOf(stored.getColumn("updated_at"))))) {
+    if (supersededByUnsentSave(_connection, event, "$.productId", kit.productId)) {
         return;
     }
     // A savepoint rather than BEGIN: the local save applies the kit inside the recording's own unit.

@@ -28,7 +28,9 @@ public:
     std::vector<Kit> list() const;
     // The active kits that hold the product as a component.
     QStringList kitsUsing(const QString &productId) const;
-    // Last writer wins against the stored row; the kit and its components are replaced together.
+    // The last save in the server's order wins, whatever the registers' clocks say, and a save made
+    // here shows at once (see server_ordered_saves.h); the kit and its components are replaced
+    // together.
     // Throws TypeError for a malformed payload, and the database's error when a component breaks a
     // table rule; either way the kit stays as it was.
     void applyKitEvent(const Event &event);

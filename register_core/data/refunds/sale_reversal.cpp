@@ -7,8 +7,6 @@
 #include "data/shifts/shift_types.h"
 #include "domain/errors.h"
 
-#include <SQLiteCpp/Exception.h>
-
 namespace {
 
 std::vector<ProductQuantity> soldQuantities(const SaleRecord &sale)
@@ -161,7 +159,6 @@ SaleRecord SaleReversal::currentSale(const SaleRecord &sale)
     return std::move(*current);
 }
 
-// A product the stock cannot take (gone from the catalogue) must not stop the others.
 void SaleReversal::putBackStock(const SaleRecord &sale,
                                 const std::optional<std::vector<ProductQuantity>> &returned)
 {
@@ -173,10 +170,7 @@ void SaleReversal::putBackStock(const SaleRecord &sale,
         if (!(item.quantity > 0)) {
             continue;
         }
-        try {
-            _stock->putBack(item.productId, item.quantity);
-        } catch (const SQLite::Exception &) {
-        }
+        _stock->putBack(item.productId, item.quantity);
     }
 }
 

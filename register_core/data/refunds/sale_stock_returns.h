@@ -19,6 +19,7 @@ public:
     returnsForOwnSale(const QString &receiptNumber,
                       const std::optional<std::vector<ProductQuantity>> &returned,
                       const std::vector<ProductQuantity> &sold) = 0;
-    // One `refund` movement into stock.
+    // One `refund` movement into stock. A product gone from the catalogue has no stock to take it
+    // back and is skipped; any other failure of the database propagates.
     virtual void putBack(const QString &productId, double quantity) = 0;
 };

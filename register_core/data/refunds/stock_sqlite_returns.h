@@ -4,12 +4,17 @@
 
 class StockSqlite;
 
+namespace SQLite {
+class Database;
+}
+
 // Returns of own sales into the register's inventory.
 class StockSqliteReturns final : public SaleStockReturns
 {
 public:
-    explicit StockSqliteReturns(StockSqlite &stock)
+    StockSqliteReturns(StockSqlite &stock, SQLite::Database &connection)
         : _stock(stock)
+        , _connection(connection)
     {
     }
 
@@ -21,4 +26,5 @@ public:
 
 private:
     StockSqlite &_stock;
+    SQLite::Database &_connection;
 };

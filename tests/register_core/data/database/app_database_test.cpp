@@ -334,3 +334,29 @@ TEST(AppDatabase, cashTablesRefuseImpossibleValues)
         EXPECT_EQ(accepted, row.accepted);
     }
 }
+
+TEST_F(AppDatabaseFile, learningHistoryRowsMissingAreCopiedAgainAtTheNextOpen)
+{
+    {
+        AppDatabase database = AppDatabase::open(path());
+        SQLite::Database &db = database.connection();
+        db.exec(
+            "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, sequence, "
+            "occurred_at, payload) VALUES "
+            "('s1', 'sale.recorded', 'o', 'b', 'r', 'u', 1, '2025-03-07T18:04:05.120Z', '{\"total\":5}'), "
+            "('s2', 'sale.voided', 'o', 'b', 'r', 'u', 2, '2025-03-07T18:05:00.000Z', '{}'), "
+            "('p1', 'product.saved', 'o', 'b', 'r', 'u', 3, '2025-03-07T18:06:00.000Z', '{}')");
+        // The learning store's own copy of another register's sale stays as it is.
+        db.exec("INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload) "
+                "VALUES ('x1', 'sale.recorded', 'r2', 'u', '2025-03-07T18:00:00.000Z', '{}')");
+        db.exec("DELETE FROM si_history WHERE id IN ('s1', 's2')");
+    }
+    for (int open = 1; open <= 2; ++open) {
+        SCOPED_TRACE(open);
+        AppDatabase database = AppDatabase::open(path());
+        SQLite::Database &db = database.connection();
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM si_history"), 3);
+        EXPECT_EQ(text(db, "SELECT payload FROM si_history WHERE id = 's1'"), "{\"total\":5}");
+        EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM si_history WHERE id = 'p1'"), 0);
+    }
+}

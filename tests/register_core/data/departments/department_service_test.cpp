@@ -74,7 +74,6 @@ protected:
     QStringList saved;
     DepartmentService service = departmentServiceFor(
         departments, catalog,
-        // Each change a second later: at the same instant a department keeps its first version.
         [this](EventType type, Json payload, const EventProjection &project) {
             register_.clock.advanceSeconds(1);
             return register_.record(type, payload, project);
@@ -271,13 +270,13 @@ TEST_F(PulledDepartments, marginKeyDecidesWhetherTheMarginChanges)
     EXPECT_EQ(margin(), std::nullopt);
 }
 
-TEST_F(PulledDepartments, laterWinsAndEqualTimeOnlyFromTheServer)
+TEST_F(PulledDepartments, theServersOrderWinsWhateverTheStamps)
 {
     pull(payload(Json(30)), at);
     pull(payload(Json(10)), at.plusSeconds(-1), "cloud");
-    EXPECT_EQ(margin(), 30);
-    pull(payload(Json(11)), at);
-    EXPECT_EQ(margin(), 30);
+    EXPECT_EQ(margin(), 10);
+    pull(payload(Json(11)), at.plusSeconds(-3600));
+    EXPECT_EQ(margin(), 11);
     pull(payload(Json(12)), at, "cloud");
     EXPECT_EQ(margin(), 12);
 }

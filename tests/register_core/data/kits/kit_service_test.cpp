@@ -159,7 +159,7 @@ TEST_F(KitServiceTest, aFailedRecordingAppliesNothing)
     EXPECT_EQ(_kits.kitOf(QStringLiteral("K")), std::nullopt);
 }
 
-TEST_F(KitServiceTest, pulledKitsFollowTheLaterWriterAndTheServerWinsATie)
+TEST_F(KitServiceTest, pulledKitsFollowTheServersOrderWhateverTheirStamps)
 {
     _service.save(kit("K", {piece("A", 3)}));
     const Timestamp stored = _recorded.back().occurredAt();
@@ -170,11 +170,13 @@ TEST_F(KitServiceTest, pulledKitsFollowTheLaterWriterAndTheServerWinsATie)
         const char *source;
         double quantity;
     };
+    // Clocks of other registers may run behind or ahead: the order of the log decides.
     const Row rows[] = {
-        {"older", stored.plusSeconds(-1), "cloud", 3},
-        {"same instant from a register", stored, "register", 3},
-        {"same instant from the server", stored, "cloud", 4},
-        {"newer", stored.plusSeconds(5), "register", 5},
+        {"stamped earlier", stored.plusSeconds(-3600), "register", 4},
+        {"same instant", stored, "register", 5},
+        {"from the server, earlier", stored.plusSeconds(-1), "cloud", 6},
+        {"stamped later", stored.plusSeconds(5), "register", 7},
+        {"stamped earlier again", stored.plusSeconds(-7200), "register", 8},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

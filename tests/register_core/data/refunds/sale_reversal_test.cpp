@@ -9,10 +9,12 @@
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
-// Remembers what went back to stock; a product named "gone" fails the way SQLite does.
+// Remembers what went back to stock; a product named "gone" is no longer in the catalogue and is
+// skipped, one named "full" meets a full disk.
 class RecordingStock final : public SaleStockReturns
 {
 public:
@@ -28,7 +30,10 @@ public:
     void putBack(const QString &productId, double quantity) override
     {
         if (productId == QStringLiteral("gone")) {
-            throw SQLite::Exception("FOREIGN KEY constraint failed");
+            return;
+        }
+        if (productId == QStringLiteral("full")) {
+            throw SQLite::Exception("database or disk is full", SQLITE_FULL);
         }
         putBackItems.push_back({productId, quantity});
     }
@@ -206,6 +211,33 @@ TEST_F(SaleReversals, aVoidOfACardSaleMovesNoCashAndAnUnknownProductDoesNotStopT
     history().voidSale(sale, QStringLiteral("c1"), QStringLiteral("Ana"), QStringLiteral("error"));
     EXPECT_EQ(shifts.journal(shiftId()).size(), entries);
     EXPECT_EQ(stock.putBackItems, (std::vector<ProductQuantity>{{"p2", 2}}));
+}
+
+TEST_F(SaleReversals, aFullDiskWhilePuttingStockBackFailsTheWholeReversal)
+{
+    const SaleRecord sale = recordSale(salePayload(
+        "A-5", Json::array({saleLine("p2", "Sal", 2.0, 100), saleLine("full", "Harina", 1.0, 300)}),
+        Json::array({salePayment("cash", 500)}), 500));
+    const qint64 before = eventCount();
+    const qint64 balance = shifts.balance(shiftId());
+    const auto attempts = {std::function<void()>([&] {
+                               history().voidSale(sale, QStringLiteral("c1"), QStringLiteral("Ana"),
+                                                  QStringLiteral("error"));
+                           }),
+                           std::function<void()>([&] {
+                               history().refund(sale, {{QStringLiteral("full"), 1, 0}}, QStringLiteral("x"));
+                           })};
+    for (const std::function<void()> &attempt : attempts) {
+        try {
+            attempt();
+            ADD_FAILURE() << "the reversal went on past a full disk";
+        } catch (const SQLite::Exception &error) {
+            EXPECT_EQ(error.getErrorCode(), SQLITE_FULL);
+        }
+        EXPECT_EQ(eventCount(), before);
+        EXPECT_EQ(shifts.balance(shiftId()), balance);
+        EXPECT_EQ(history().byId(sale.id)->status(), SaleStatus::completed);
+    }
 }
 
 TEST_F(SaleReversals, aVoidRefusesWhatCannotBeUndone)

@@ -1,0 +1,56 @@
+#include "startup/register_history_fetch.h"
+
+#include "data/events/event_store_sqlite.h"
+#include "data/identity/receipt_counter_sqlite.h"
+#include "data/sync/sync_client_http.h"
+#include "startup/register.h"
+#include "startup_fixture.h"
+#include "support/fake_sync_server.h"
+#include "support/fake_timers.h"
+#include "support/sale_payloads.h"
+#include "support/test_register_database.h"
+#include "support/wait_for_task.h"
+
+#include <gtest/gtest.h>
+
+TEST(StartupHistory, enrollingAgainAgainstAServerThatHoldsTheHistoryOpensTheRegisterWithIt)
+{
+    FakeSyncServer server;
+    server.addToken("token", "register");
+    FakeTimerFactory timers;
+    // The register's life before its computer was replaced: a sale and its refund.
+    TestRegisterDatabase before;
+    const Event sale = before.record(EventType::saleRecorded,
+                                     salePayload("A-000041", Json::array({saleLine("p1", "Arroz", 1, 2500)}),
+                                                 Json::array({salePayment("cash", 2500)}), 2500));
+    const Event refund = before.record(EventType::saleRefunded,
+                                       Json{{"saleEventId", sale.id().toStdString()}, {"total", 2500}});
+    SyncClientHttp pusher(SyncServerAddress::parse(server.base()), QStringLiteral("token"), timers);
+    waitForTask(pusher.push({sale, refund}));
+
+    StartupFixture fixture;
+    StartupDependencies dependencies = fixture.dependencies();
+    dependencies.bringRegisterHistory = [&](StoredCredentials credentials, QString databasePath) {
+        return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), timers,
+                                              fixture.clock);
+    };
+    StartupState state(std::move(dependencies));
+    QCoro::waitFor(state.bootstrap());
+    StoredCredentials credentials = fixture.serverCredentials(QStringLiteral("token"));
+    credentials.serverUrl = server.base();
+    credentials.identity = before.identity;
+    QCoro::waitFor(state.enrol(credentials));
+
+    ASSERT_EQ(state.screen(), StartupScreenKind::shell);
+    EXPECT_FALSE(state.splashMessage().has_value());
+    Register &reg = *state.handedOver();
+    SQLite::Statement events(reg.database().connection(),
+                             "SELECT id FROM events WHERE sent = 1 ORDER BY sequence");
+    QStringList ids;
+    while (events.executeStep()) {
+        ids.append(QString::fromStdString(events.getColumn(0).getString()));
+    }
+    EXPECT_EQ(ids, (QStringList{sale.id(), refund.id()}));
+    EXPECT_EQ(reg.events().pendingCount(), 0) << "the history is not sent back";
+    EXPECT_EQ(reg.receipts().next(), QStringLiteral("A-000042"));
+}
