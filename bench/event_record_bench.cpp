@@ -1,6 +1,7 @@
-// Recording a sale with its local projection on a file database in WAL mode.
+// Recording a sale with its local projection on a file database in WAL mode, every commit synced.
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/identity/receipt_counter_sqlite.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/sync/sync_client.h"
 #include "data/sync/sync_queue.h"
@@ -13,7 +14,10 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 
 namespace {
 
@@ -83,14 +87,28 @@ public:
     {
         _stock.migrate();
         seedCatalogue(db());
-        // An offline backlog already waiting in the outbox.
+        // An offline backlog already waiting in the outbox, written in one commit.
+        SQLite::Transaction filling(db());
         for (int index = 0; index < backlog; ++index) {
             _queue.record(EventType::productSaved, identity, Json{{"n", index}});
         }
+        filling.commit();
     }
 
     SQLite::Database &db() { return _database.connection(); }
     StockSqlite &stock() { return _stock; }
+
+    // One sale at the counter: its receipt number drawn and the sale recorded in one commit.
+    QString recordSale(ReceiptCounterSqlite &receipts, int saleNumber, const EventProjection &project)
+    {
+        SQLite::Transaction sale(db());
+        const QString number = receipts.next();
+        Json payload = salePayload(saleNumber);
+        payload["receiptNumber"] = number.toStdString();
+        _queue.record(EventType::saleRecorded, identity, std::move(payload), project);
+        sale.commit();
+        return number;
+    }
     qint64 pending() { return _store.pendingCount(); }
 
     // Each record commits on its own (a sale at the counter); with a batch size above 1 a caller's
@@ -146,12 +164,10 @@ void recordSales(benchmark::State &state)
     counter.recordSales(state, static_cast<int>(state.range(1)), deductStock);
 }
 
-// The projection is the stock store's own sale deduction: quantity, lots and a kardex row per line.
-void recordSalesWithStock(benchmark::State &state)
+// The stock store's own sale deduction: quantity, lots and a kardex row per line.
+EventProjection stockDeductionOf(StockSqlite &stock)
 {
-    Counter counter(static_cast<int>(state.range(0)));
-    StockSqlite &stock = counter.stock();
-    const EventProjection deductStock = [&stock](const Event &event) {
+    return [&stock](const Event &event) {
         Cart cart;
         for (const Json &line : event.payload()["lines"]) {
             Product product;
@@ -163,7 +179,39 @@ void recordSalesWithStock(benchmark::State &state)
         stock.deductSale(cart, event.occurredAt(),
                          QString::fromStdString(event.payload()["receiptNumber"].get<std::string>()));
     };
-    counter.recordSales(state, static_cast<int>(state.range(1)), deductStock);
+}
+
+void recordSalesWithStock(benchmark::State &state)
+{
+    Counter counter(static_cast<int>(state.range(0)));
+    counter.recordSales(state, static_cast<int>(state.range(1)), stockDeductionOf(counter.stock()));
+}
+
+double percentile(std::vector<double> &sorted, double fraction)
+{
+    const auto index = static_cast<std::size_t>(fraction * static_cast<double>(sorted.size() - 1));
+    return sorted[index];
+}
+
+// A sale as the register records it: number drawn, sale and stock projection in one synced commit.
+// The latency of each sale, median and 99th percentile, in microseconds.
+void recordSaleLatency(benchmark::State &state)
+{
+    Counter counter(static_cast<int>(state.range(0)));
+    ReceiptCounterSqlite receipts = ReceiptCounterSqlite::open(counter.db(), QStringLiteral("A1"));
+    const EventProjection deductStock = stockDeductionOf(counter.stock());
+    std::vector<double> micros;
+    int saleNumber = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(counter.recordSale(receipts, ++saleNumber, deductStock));
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+    }
+    std::sort(micros.begin(), micros.end());
+    state.SetItemsProcessed(state.iterations());
+    state.counters["p50_us"] = percentile(micros, 0.50);
+    state.counters["p99_us"] = percentile(micros, 0.99);
 }
 
 } // namespace
@@ -176,6 +224,14 @@ BENCHMARK(recordSales)
     ->Unit(benchmark::kMicrosecond)
     ->UseRealTime()
     ->MinTime(2.0);
+
+BENCHMARK(recordSaleLatency)
+    ->ArgName("backlog")
+    ->Arg(0)
+    ->Arg(50000)
+    ->Unit(benchmark::kMicrosecond)
+    ->UseRealTime()
+    ->MinTime(3.0);
 
 BENCHMARK(recordSalesWithStock)
     ->ArgNames({"backlog", "batch"})

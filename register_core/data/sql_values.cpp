@@ -13,6 +13,16 @@ QString textOf(const SQLite::Column &column)
     return QString::fromStdString(column.getString());
 }
 
+QString columnText(SQLite::Statement &row, const char *name)
+{
+    return textOf(row.getColumn(name));
+}
+
+void bindText(SQLite::Statement &statement, int index, const QString &text)
+{
+    statement.bind(index, utf8(text));
+}
+
 std::optional<QString> optionalText(const SQLite::Column &column)
 {
     return column.isNull() ? std::nullopt : std::optional(textOf(column));

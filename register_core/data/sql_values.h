@@ -15,6 +15,8 @@ class Statement;
 // Conversions between the records' Qt values and SQLite's UTF-8 columns and parameters.
 std::string utf8(const QString &text);
 QString textOf(const SQLite::Column &column);
+QString columnText(SQLite::Statement &row, const char *name);
+void bindText(SQLite::Statement &statement, int index, const QString &text);
 std::optional<QString> optionalText(const SQLite::Column &column);
 std::optional<qint64> optionalInt(const SQLite::Column &column);
 std::optional<double> optionalDouble(const SQLite::Column &column);

@@ -53,10 +53,13 @@ public:
     CashRounding rounding() const { return _rounding; }
     void setRounding(CashRounding rounding) { _rounding = rounding; }
 
+    // The cart keeps the address of its sources: they must outlive it, so a temporary is refused.
     const PromotionSource &promotions() const { return *_promotions; }
     void setPromotions(const PromotionSource &promotions) { _promotions = &promotions; }
+    void setPromotions(const PromotionSource &&) = delete;
     const KitComboSource &kitCombos() const { return *_kitCombos; }
     void setKitCombos(const KitComboSource &kitCombos) { _kitCombos = &kitCombos; }
+    void setKitCombos(const KitComboSource &&) = delete;
 
     CartPricing pricing() const;
     qint64 total() const { return pricing().total(); }

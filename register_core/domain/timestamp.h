@@ -24,6 +24,8 @@ public:
 
     constexpr qint64 micros() const { return _micros; }
     // Canonical text: milliseconds always, three more digits only when the microseconds are not zero.
+    // That text does not sort within one millisecond (".120Z" after ".120700Z"): SQL orders and
+    // compares it as rtrim(text, 'Z'), which does, and indexes that form.
     QString toIso() const;
     QDateTime toDateTime() const;
 

@@ -140,7 +140,8 @@ std::optional<CashMovement> CashMovementRepository::byId(const QString &movement
 std::vector<CashMovement> CashMovementRepository::ofShift(const QString &shiftId)
 {
     SQLite::Statement query(
-        _db, "SELECT * FROM cash_movements WHERE shift_id = ? ORDER BY occurred_at DESC, id DESC");
+        _db,
+        "SELECT * FROM cash_movements WHERE shift_id = ? ORDER BY rtrim(occurred_at, 'Z') DESC, id DESC");
     query.bind(1, utf8(shiftId));
     std::vector<CashMovement> movements;
     while (query.executeStep()) {

@@ -136,7 +136,7 @@ QCoro::Task<std::vector<Cashier>> CashierPinMatcher::matchesForPin(QString pin)
     QStringList accepted;
     for (const CashierRow &row :
          rowsWhere(_database.connection(),
-                   "WHERE active = 1 AND pin_index = ? ORDER BY created_at ASC, id ASC", index)) {
+                   "WHERE active = 1 AND pin_index = ? ORDER BY rtrim(created_at, 'Z') ASC, id ASC", index)) {
         const bool indexAlone = !row.pinVerifier && row.pinHash.isEmpty();
         if (indexAlone || co_await verifyRow(row, pin)) {
             accepted.append(row.cashier.id);
@@ -145,7 +145,7 @@ QCoro::Task<std::vector<Cashier>> CashierPinMatcher::matchesForPin(QString pin)
     for (const CashierRow &row :
          rowsWhere(_database.connection(),
                    "WHERE active = 1 AND (pin_index IS NULL OR substr(pin_index, 1, 9) <> ?) "
-                   "ORDER BY created_at ASC, id ASC",
+                   "ORDER BY rtrim(created_at, 'Z') ASC, id ASC",
                    _key.tag())) {
         const std::optional<QString> verifier = co_await verifyRow(row, pin);
         if (verifier) {
@@ -166,9 +166,9 @@ QCoro::Task<std::vector<Cashier>> CashierPinMatcher::matchesForPin(QString pin)
 
 QCoro::Task<> CashierPinMatcher::indexIncomingPins()
 {
-    SQLite::Statement pendingQuery(
-        _database.connection(),
-        selectCashiers("WHERE pin_pending = 1 AND pin_verifier IS NOT NULL ORDER BY created_at ASC, id ASC"));
+    SQLite::Statement pendingQuery(_database.connection(),
+                                   selectCashiers("WHERE pin_pending = 1 AND pin_verifier IS NOT NULL ORDER "
+                                                  "BY rtrim(created_at, 'Z') ASC, id ASC"));
     const std::vector<CashierRow> pending = readCashierRows(pendingQuery);
     if (pending.empty()) {
         co_return;
@@ -178,7 +178,7 @@ QCoro::Task<> CashierPinMatcher::indexIncomingPins()
     SQLite::Statement knownQuery(
         _database.connection(),
         "SELECT pin_index FROM cashiers WHERE NOT (pin_index IS NULL OR substr(pin_index, 1, 9) <> ?) "
-        "ORDER BY created_at ASC, id ASC");
+        "ORDER BY rtrim(created_at, 'Z') ASC, id ASC");
     knownQuery.bind(1, utf8(_key.tag()));
     while (knownQuery.executeStep()) {
         known.append(QString::fromStdString(knownQuery.getColumn(0).getString()));

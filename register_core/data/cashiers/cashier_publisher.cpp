@@ -28,7 +28,8 @@ void CashierPublisher::publishPending()
     try {
         QStringList ids;
         SQLite::Statement query(
-            _database, "SELECT id FROM cashiers WHERE publish_pending <> 0 ORDER BY created_at ASC, id ASC");
+            _database,
+            "SELECT id FROM cashiers WHERE publish_pending <> 0 ORDER BY rtrim(created_at, 'Z') ASC, id ASC");
         while (query.executeStep()) {
             ids.append(QString::fromStdString(query.getColumn(0).getString()));
         }

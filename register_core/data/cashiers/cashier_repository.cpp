@@ -67,10 +67,11 @@ CashierRepository::CashierRepository(AppDatabase &database, const PinHasher &has
 
 std::vector<Cashier> CashierRepository::list(IncludeInactive include) const
 {
-    SQLite::Statement query(_database.connection(),
-                            selectCashiers(include == IncludeInactive::yes
-                                               ? "ORDER BY created_at ASC, id ASC"
-                                               : "WHERE active = 1 ORDER BY created_at ASC, id ASC"));
+    SQLite::Statement query(
+        _database.connection(),
+        selectCashiers(include == IncludeInactive::yes
+                           ? "ORDER BY rtrim(created_at, 'Z') ASC, id ASC"
+                           : "WHERE active = 1 ORDER BY rtrim(created_at, 'Z') ASC, id ASC"));
     return cashiersOf(readCashierRows(query));
 }
 
@@ -111,7 +112,7 @@ QCoro::Task<CashierRepository::NumberCheck> CashierRepository::checkNumberAndPin
     const PinAttemptLimiter::Claim claim = _limiter.claim(key);
     SQLite::Statement query(
         _database.connection(),
-        selectCashiers("WHERE active = 1 AND person_number = ? ORDER BY created_at ASC, id ASC "
+        selectCashiers("WHERE active = 1 AND person_number = ? ORDER BY rtrim(created_at, 'Z') ASC, id ASC "
                        "LIMIT 1"));
     query.bind(1, static_cast<int64_t>(personNumber));
     const std::vector<CashierRow> rows = readCashierRows(query);

@@ -18,11 +18,6 @@ std::optional<QString> optionalColumnText(SQLite::Statement &query, const char *
     return optionalText(query.getColumn(column));
 }
 
-QString columnText(SQLite::Statement &query, const char *column)
-{
-    return textOf(query.getColumn(column));
-}
-
 // An id list that does not read as a JSON list of texts restricts the person to nowhere rather
 // than opening every branch.
 std::optional<QStringList> idList(SQLite::Statement &query, const char *column)
@@ -118,14 +113,14 @@ bool isFourDigitPin(const QString &pin)
 void normalizeOwners(SQLite::Database &database)
 {
     std::vector<std::string> owners;
-    SQLite::Statement query(database,
-                            "SELECT id FROM cashiers WHERE role = 'owner' ORDER BY created_at ASC, id ASC");
+    SQLite::Statement query(
+        database, "SELECT id FROM cashiers WHERE role = 'owner' ORDER BY rtrim(created_at, 'Z') ASC, id ASC");
     while (query.executeStep()) {
         owners.push_back(query.getColumn(0).getString());
     }
     if (owners.empty()) {
         database.exec("UPDATE cashiers SET role = 'owner' WHERE id = "
-                      "(SELECT id FROM cashiers ORDER BY created_at ASC, id ASC LIMIT 1)");
+                      "(SELECT id FROM cashiers ORDER BY rtrim(created_at, 'Z') ASC, id ASC LIMIT 1)");
     }
     for (std::size_t index = 1; index < owners.size(); ++index) {
         SQLite::Statement demote(database, "UPDATE cashiers SET role = 'admin' WHERE id = ?");

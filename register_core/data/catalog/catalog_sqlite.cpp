@@ -178,8 +178,9 @@ QStringList CatalogSqlite::departments() const
 
 std::vector<ImageTarget> CatalogSqlite::imageTargets() const
 {
-    SQLite::Statement query(_connection, "SELECT id, code, image_sha256, image_url, price FROM products"
-                                         " WHERE active = 1 ORDER BY (price > 0) DESC, updated_at DESC LIMIT 200");
+    SQLite::Statement query(
+        _connection, "SELECT id, code, image_sha256, image_url, price FROM products"
+                     " WHERE active = 1 ORDER BY (price > 0) DESC, rtrim(updated_at, 'Z') DESC LIMIT 200");
     std::vector<ImageTarget> targets;
     while (query.executeStep()) {
         targets.push_back({textOf(query.getColumn("code")), query.getColumn("price").getInt64() > 0,

@@ -119,7 +119,7 @@ std::vector<CreditTicket> CustomerRepository::creditTickets(const QString &custo
                                    "(SELECT coalesce(sum(a.amount), 0) FROM credit_allocations a "
                                    "WHERE a.sale_event_id = m.event_id) AS paid "
                                    "FROM customer_movements m WHERE m.customer_id = ? AND m.kind = 'charge' "
-                                   "ORDER BY m.occurred_at, m.rowid");
+                                   "ORDER BY rtrim(m.occurred_at, 'Z'), m.rowid");
     charges.bind(1, utf8(customerId));
     std::vector<CreditTicket> tickets;
     qint64 allocated = 0;

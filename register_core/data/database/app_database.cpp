@@ -2,7 +2,6 @@
 
 #include "data/database/core_schema.h"
 #include "data/database/database_error.h"
-#include "data/database/frame_coalescing_vfs.h"
 #include "data/database/statement_cache.h"
 
 #include <QFile>
@@ -37,15 +36,14 @@ void prepareOwnerOnlyFile(const QString &path)
     }
 }
 
-std::unique_ptr<SQLite::Database> openMigrated(const std::string &target, const char *vfs = nullptr)
+std::unique_ptr<SQLite::Database> openMigrated(const std::string &target)
 {
     try {
-        auto connection = std::make_unique<SQLite::Database>(
-            target.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE, 0, vfs);
-        // In WAL mode a commit then survives the program being killed, and a power cut can only
-        // take back the last commits, never damage the file; what must outlive a power cut
-        // (receipt numbers) syncs fully on its own.
-        connection->exec("PRAGMA synchronous = NORMAL");
+        auto connection =
+            std::make_unique<SQLite::Database>(target.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        // Every commit waits until the disk holds it: a sale whose ticket printed, a receipt
+        // number, a shift close survive a power cut, not only the program being killed.
+        connection->exec("PRAGMA synchronous = FULL");
         // The register is the file's only user (backups copy it through this same connection):
         // holding the lock for the whole session spares every transaction its lock and unlock
         // system calls, keeps the log's index in this process's memory, and a second copy of the
@@ -85,9 +83,7 @@ AppDatabase::~AppDatabase() = default;
 AppDatabase AppDatabase::open(const QString &path)
 {
     prepareOwnerOnlyFile(path);
-    // Every sale is a commit of about ten pages: written in one call instead of twenty, the log
-    // costs the register a fraction of the system time.
-    return AppDatabase(openMigrated(path.toStdString(), frameCoalescingVfsName()));
+    return AppDatabase(openMigrated(path.toStdString()));
 }
 
 AppDatabase AppDatabase::inMemory()

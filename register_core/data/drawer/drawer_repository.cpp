@@ -152,8 +152,8 @@ void DrawerRepository::resume()
 std::vector<ChargeByOther> DrawerRepository::chargesByOthers(const QString &cashierId, const QString &shiftId,
                                                              Timestamp since) const
 {
-    SQLite::Statement query(_connection,
-                            "SELECT payload FROM events WHERE type = 'sale.recorded' AND occurred_at >= ?");
+    SQLite::Statement query(_connection, "SELECT payload FROM events WHERE type = 'sale.recorded' AND "
+                                         "rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
     query.bind(1, utf8(since.toIso()));
     std::vector<std::pair<QString, ChargeByOther>> byCashier;
     while (query.executeStep()) {

@@ -3,6 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/database/statement_cache.h"
+#include "data/sql_values.h"
 #include "domain/clock.h"
 #include "domain/errors.h"
 #include "domain/event.h"
@@ -23,16 +24,6 @@ const char *const selectColumns =
 
 const char *const pendingSql = "WHERE sent = 0 AND failed = 0 ORDER BY sequence ASC LIMIT ?";
 const char *const unsentSql = "WHERE sent = 0 ORDER BY sequence ASC LIMIT ?";
-
-std::string utf8(const QString &text)
-{
-    return text.toStdString();
-}
-
-QString columnText(SQLite::Statement &row, const char *name)
-{
-    return QString::fromStdString(row.getColumn(name).getString());
-}
 
 // A row is read as strictly as a pulled event: a known type key, a time, a JSON object payload.
 Event eventFromRow(SQLite::Statement &row)
@@ -309,7 +300,8 @@ void EventStoreSqlite::updatePayload(const QString &id, const Json &payload)
 int EventStoreSqlite::purgeAcknowledged()
 {
     const std::string cutOff = utf8(_clock.now().plusDays(-acknowledgedRetentionDays).toIso());
-    SQLite::Statement purge(connection(), "DELETE FROM events WHERE sent = 1 AND sent_at < ?");
+    SQLite::Statement purge(connection(),
+                            "DELETE FROM events WHERE sent = 1 AND rtrim(sent_at, 'Z') < rtrim(?, 'Z')");
     purge.bind(1, cutOff);
     return purge.exec();
 }

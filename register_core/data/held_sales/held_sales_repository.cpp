@@ -155,7 +155,7 @@ HeldSale HeldSalesRepository::heldSaleFrom(const SQLite::Statement &row)
 
 std::vector<HeldSale> HeldSalesRepository::list() const
 {
-    SQLite::Statement query(_connection, "SELECT * FROM held_sales ORDER BY held_at, rowid");
+    SQLite::Statement query(_connection, "SELECT * FROM held_sales ORDER BY rtrim(held_at, 'Z'), rowid");
     std::vector<HeldSale> held;
     while (query.executeStep()) {
         held.push_back(heldSaleFrom(query));

@@ -5,8 +5,10 @@
 
 void ensureSaleEventIndexes(SQLite::Database &connection)
 {
-    connection.exec(
-        "CREATE INDEX IF NOT EXISTS idx_events_type_time ON events (type, occurred_at, sequence)");
+    // On the time's sortable form, the one every query orders and compares by.
+    connection.exec("DROP INDEX IF EXISTS idx_events_type_time");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_events_type_sorted_time ON events (type, "
+                    "rtrim(occurred_at, 'Z'), sequence)");
     // Partial, so the JSON is read only for the few voids and refunds, never for other events.
     connection.exec(std::string("CREATE INDEX IF NOT EXISTS idx_events_voided_sale ON events (")
                     + saleReferenceSql + ") WHERE type = 'sale.voided'");

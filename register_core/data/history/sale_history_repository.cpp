@@ -48,12 +48,13 @@ std::vector<SaleRecord> SaleHistoryRepository::search(const SaleHistoryQuery &qu
 {
     const QStringList words = searchWords(query.text);
     const bool filtered = !query.text.trimmed().isEmpty() || query.shiftId.has_value();
-    SQLite::Statement rows(_db, query.since ? "SELECT id, occurred_at, payload FROM events "
-                                              "WHERE type = 'sale.recorded' AND occurred_at >= ? "
-                                              "ORDER BY occurred_at DESC, sequence DESC LIMIT ?"
-                                            : "SELECT id, occurred_at, payload FROM events "
-                                              "WHERE type = 'sale.recorded' "
-                                              "ORDER BY occurred_at DESC, sequence DESC LIMIT ?");
+    SQLite::Statement rows(
+        _db, query.since ? "SELECT id, occurred_at, payload FROM events "
+                           "WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z') "
+                           "ORDER BY rtrim(occurred_at, 'Z') DESC, sequence DESC LIMIT ?"
+                         : "SELECT id, occurred_at, payload FROM events "
+                           "WHERE type = 'sale.recorded' "
+                           "ORDER BY rtrim(occurred_at, 'Z') DESC, sequence DESC LIMIT ?");
     int parameter = 1;
     if (query.since) {
         rows.bind(parameter++, utf8(query.since->toIso()));
@@ -98,14 +99,16 @@ std::optional<SaleRecord> SaleHistoryRepository::byReceiptNumber(const QString &
                                            "INDEXED BY idx_events_sale_receipt WHERE type = 'sale.recorded' "
                                            "AND ")
                                    + saleReceiptSql
-                                   + " = ? ORDER BY occurred_at DESC, sequence DESC LIMIT 1");
+                                   + " = ? ORDER BY rtrim(occurred_at, 'Z') DESC, sequence DESC LIMIT 1");
     row.bind(1, utf8(receiptNumber));
     if (recentSales <= 0 || !row.executeStep()) {
         return std::nullopt;
     }
-    SQLite::Statement newer(_db,
-                            "SELECT count(*) FROM (SELECT 1 FROM events INDEXED BY idx_events_type_time "
-                            "WHERE type = 'sale.recorded' AND (occurred_at, sequence) > (?, ?) LIMIT ?)");
+    // The plain range on the time is what lets the index start at the sale; the pair settles ties.
+    SQLite::Statement newer(_db, "SELECT count(*) FROM (SELECT 1 FROM events INDEXED BY "
+                                 "idx_events_type_sorted_time WHERE type = 'sale.recorded' "
+                                 "AND rtrim(occurred_at, 'Z') >= rtrim(?1, 'Z') "
+                                 "AND (rtrim(occurred_at, 'Z'), sequence) > (rtrim(?1, 'Z'), ?2) LIMIT ?3)");
     newer.bind(1, row.getColumn(1).getString());
     newer.bind(2, row.getColumn(3).getInt64());
     newer.bind(3, recentSales);
@@ -141,11 +144,11 @@ SaleRecord SaleHistoryRepository::completed(SaleRecord record)
 // Only the first void of a sale counts; refunds come oldest first.
 void SaleHistoryRepository::attachReversals(SaleRecord &record)
 {
-    SQLite::Statement voids(_db,
-                            std::string("SELECT occurred_at, CASE WHEN json_valid(payload) THEN "
-                                        "json_extract(payload, '$.reason') END FROM events "
-                                        "INDEXED BY idx_events_voided_sale WHERE type = 'sale.voided' AND ")
-                                + saleReferenceSql + " = ? ORDER BY occurred_at ASC, sequence ASC LIMIT 1");
+    SQLite::Statement voids(
+        _db, std::string("SELECT occurred_at, CASE WHEN json_valid(payload) THEN "
+                         "json_extract(payload, '$.reason') END FROM events "
+                         "INDEXED BY idx_events_voided_sale WHERE type = 'sale.voided' AND ")
+                 + saleReferenceSql + " = ? ORDER BY rtrim(occurred_at, 'Z') ASC, sequence ASC LIMIT 1");
     voids.bind(1, utf8(record.id));
     if (voids.executeStep()) {
         record.voidedAt = localTimeOf(textOf(voids.getColumn(0)));
@@ -155,7 +158,8 @@ void SaleHistoryRepository::attachReversals(SaleRecord &record)
     }
     SQLite::Statement refunds(_db, std::string("SELECT occurred_at, payload FROM events INDEXED BY "
                                                "idx_events_refunded_sale WHERE type = 'sale.refunded' AND ")
-                                       + saleReferenceSql + " = ? ORDER BY occurred_at ASC, sequence ASC");
+                                       + saleReferenceSql
+                                       + " = ? ORDER BY rtrim(occurred_at, 'Z') ASC, sequence ASC");
     refunds.bind(1, utf8(record.id));
     while (refunds.executeStep()) {
         record.refunds.push_back(

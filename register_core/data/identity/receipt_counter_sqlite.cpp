@@ -1,11 +1,7 @@
 #include "receipt_counter_sqlite.h"
 
-#include "data/database/scoped_pragma.h"
-#include "domain/errors.h"
-
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
 
 ReceiptCounterSqlite::ReceiptCounterSqlite(SQLite::Database &connection, ReceiptCounter counter)
     : _connection(connection)
@@ -28,16 +24,10 @@ ReceiptCounterSqlite ReceiptCounterSqlite::open(SQLite::Database &connection, co
 
 QString ReceiptCounterSqlite::next()
 {
-    if (sqlite3_get_autocommit(_connection.getHandle()) == 0) {
-        throw StateError(
-            QStringLiteral("No se puede reservar un folio dentro de otra operación de la base de datos."));
-    }
-    // Advanced first in memory, so that even a failed write never lets this run repeat a number;
-    // the row wins when it is ahead, so the number always follows the last one stored.
+    // Advanced first in memory, so that neither a failed write nor a rolled-back unit of work lets
+    // this run repeat a number; the row wins when it is ahead, so the number always follows the
+    // last one stored.
     QString number = _counter.next();
-    // The connection commits without waiting for the disk; a receipt number is printed on paper, so
-    // its commit waits until the disk holds it, which also makes every earlier commit durable.
-    const ScopedPragma durable(_connection, "synchronous", "FULL");
     SQLite::Statement advance(_connection, R"sql(
         INSERT INTO receipt_counter (prefix, sequence) VALUES (?, ?)
         ON CONFLICT (prefix) DO UPDATE SET sequence = max(sequence + 1, excluded.sequence)
@@ -46,7 +36,8 @@ QString ReceiptCounterSqlite::next()
     advance.bind(2, static_cast<int64_t>(_counter.sequence()));
     advance.executeStep();
     const qint64 stored = advance.getColumn(0).getInt64();
-    // The statement commits when it runs to its end; a failing commit must fail this call.
+    // Outside a transaction the statement commits (durably: the connection syncs every commit) when
+    // it runs to its end, and a failing commit must fail this call.
     while (advance.executeStep()) {
     }
     if (stored > _counter.sequence()) {

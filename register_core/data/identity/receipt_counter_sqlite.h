@@ -8,17 +8,17 @@ namespace SQLite {
 class Database;
 }
 
-// Hands out the register's receipt numbers ("A1-000042") under one prefix. A number is handed
-// out only once its counter value is committed, so no number is ever given twice, not even
-// across a crash or a restart.
+// Hands out the register's receipt numbers ("A1-000042") under one prefix. Outside a transaction a
+// number is handed out only once its counter value is committed to disk; inside the caller's unit
+// of work (a sale drawing its number) it commits with that unit, so print it only after the unit
+// commits. No number is ever given twice, not even across a power cut or a restart.
 class ReceiptCounterSqlite final
 {
 public:
     // Creates the prefix's row at 0 when missing and continues from the stored number.
     static ReceiptCounterSqlite open(SQLite::Database &connection, const QString &receiptPrefix);
 
-    // Throws StateError inside an open transaction: a number drawn there could be rolled back
-    // after it was printed.
+    // A number drawn in a unit of work that rolls back is not handed out again by this counter.
     QString next();
     // Never lowers the counter.
     void ensureAtLeast(qint64 sequence);

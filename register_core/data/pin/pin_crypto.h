@@ -2,9 +2,9 @@
 
 #include <QByteArray>
 
-// HMAC-SHA-256 and one-block PBKDF2-HMAC-SHA-256, limited to the short inputs of PINs so that every
-// HMAC input fits a single SHA-256 block. Within the limits the results are the standard ones;
-// beyond them they throw ArgumentError rather than compute something else.
+// HMAC-SHA-256 and one-block PBKDF2-HMAC-SHA-256 for PINs, computed by OpenSSL. The inputs are
+// limited to what a PIN, its salt and its keys ever are, so a caller that passes something else
+// learns of it at once: beyond the limits they throw ArgumentError.
 inline constexpr qsizetype hmacMaxKeyBytes = 64;
 inline constexpr qsizetype hmacMaxMessageBytes = 55;
 inline constexpr qsizetype pbkdf2MaxSaltBytes = 51;

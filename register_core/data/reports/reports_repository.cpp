@@ -53,7 +53,8 @@ std::vector<ReportSale> salesBetween(SQLite::Database &db, Timestamp from, Times
                                      const QSet<QString> &voided)
 {
     SQLite::Statement rows(db, "SELECT id, occurred_at, payload FROM events WHERE type = 'sale.recorded' "
-                               "AND occurred_at >= ? AND occurred_at < ? ORDER BY occurred_at, sequence");
+                               "AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z') AND rtrim(occurred_at, 'Z') < "
+                               "rtrim(?, 'Z') ORDER BY rtrim(occurred_at, 'Z'), sequence");
     rows.bind(1, utf8(from.toIso()));
     rows.bind(2, utf8(to.toIso()));
     std::vector<ReportSale> sales;

@@ -64,6 +64,7 @@ void ensureSaleProductIndex(SQLite::Database &connection)
         createAndFill(connection);
     }
     // Finds a product's latest sale without walking all of its sales.
-    connection.exec(
-        "CREATE INDEX IF NOT EXISTS idx_sale_products_latest ON sale_products (product_id, occurred_at)");
+    connection.exec("DROP INDEX IF EXISTS idx_sale_products_latest");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_sale_products_last_sale ON sale_products (product_id, "
+                    "rtrim(occurred_at, 'Z'))");
 }

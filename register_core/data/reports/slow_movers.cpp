@@ -67,15 +67,16 @@ std::vector<SlowMover> ReportsRepository::slowMovers(const QHash<QString, Catalo
 }
 
 // The products' last sales come from the sale/product pairs kept beside the log, so no sale
-// payload is read: each product's pairs are walked newest first from `before` (compared as the
-// stored ISO texts, as the period itself is) until one of a sale that was not voided.
+// payload is read: each product's pairs are walked newest first from `before` (compared in the
+// times' sortable form, as the period itself is) until one of a sale that was not voided.
 QHash<QString, Timestamp> ReportsRepository::lastSales(const QSet<QString> &wanted,
                                                        const QSet<QString> &voided, Timestamp before)
 {
     QHash<QString, Timestamp> last;
-    SQLite::Statement rows(_db, "SELECT sale_event_id, occurred_at FROM sale_products INDEXED BY "
-                                "idx_sale_products_latest WHERE product_id = ? AND occurred_at < ? "
-                                "ORDER BY occurred_at DESC");
+    SQLite::Statement rows(
+        _db, "SELECT sale_event_id, occurred_at FROM sale_products INDEXED BY "
+             "idx_sale_products_last_sale WHERE product_id = ? AND rtrim(occurred_at, 'Z') < rtrim(?, 'Z') "
+             "ORDER BY rtrim(occurred_at, 'Z') DESC");
     const std::string beforeText = utf8(before.toIso());
     for (const QString &productId : wanted) {
         rows.reset();

@@ -207,8 +207,9 @@ bool ShiftRepository::hasEntry(const QString &kind, const QString &ref)
 std::optional<QString> ShiftRepository::idAt(Timestamp at)
 {
     const std::string instant = utf8(at.toIso());
-    SQLite::Statement query(_db, "SELECT id FROM shifts WHERE opened_at <= ? AND (closed_at IS NULL OR "
-                                 "closed_at >= ?) ORDER BY opened_at DESC LIMIT 1");
+    SQLite::Statement query(
+        _db, "SELECT id FROM shifts WHERE rtrim(opened_at, 'Z') <= rtrim(?, 'Z') AND (closed_at IS NULL OR "
+             "rtrim(closed_at, 'Z') >= rtrim(?, 'Z')) ORDER BY rtrim(opened_at, 'Z') DESC LIMIT 1");
     query.bind(1, instant);
     query.bind(2, instant);
     return query.executeStep() ? std::optional(textOf(query.getColumn(0))) : std::nullopt;
@@ -221,8 +222,8 @@ ShiftLookup ShiftRepository::lookup()
 
 std::optional<Shift> ShiftRepository::currentOpen()
 {
-    SQLite::Statement query(_db,
-                            "SELECT * FROM shifts WHERE closed_at IS NULL ORDER BY opened_at DESC LIMIT 1");
+    SQLite::Statement query(
+        _db, "SELECT * FROM shifts WHERE closed_at IS NULL ORDER BY rtrim(opened_at, 'Z') DESC LIMIT 1");
     return query.executeStep() ? std::optional(shiftFrom(query)) : std::nullopt;
 }
 
@@ -246,11 +247,13 @@ void ShiftRepository::collectEventCandidates(const QString &shiftId, const QStri
 {
     SQLite::Statement events(_db, to ? "SELECT id, type, payload, occurred_at FROM events "
                                        "WHERE type IN ('sale.recorded', 'sale.voided', 'sale.refunded', "
-                                       "'credit.payment') AND occurred_at > ? AND occurred_at <= ? "
-                                       "ORDER BY occurred_at"
+                                       "'credit.payment') AND rtrim(occurred_at, 'Z') > rtrim(?, 'Z') AND "
+                                       "rtrim(occurred_at, 'Z') <= rtrim(?, 'Z') "
+                                       "ORDER BY rtrim(occurred_at, 'Z')"
                                      : "SELECT id, type, payload, occurred_at FROM events "
                                        "WHERE type IN ('sale.recorded', 'sale.voided', 'sale.refunded', "
-                                       "'credit.payment') AND occurred_at > ? ORDER BY occurred_at");
+                                       "'credit.payment') AND rtrim(occurred_at, 'Z') > rtrim(?, 'Z') ORDER "
+                                       "BY rtrim(occurred_at, 'Z')");
     events.bind(1, utf8(from));
     if (to) {
         events.bind(2, utf8(*to));
@@ -295,8 +298,9 @@ void ShiftRepository::collectMovementCandidates(const QString &shiftId, const QS
                                                 const QString &primaryCurrency,
                                                 std::vector<Candidate> &candidates)
 {
-    SQLite::Statement movements(_db, "SELECT id, type, amount, currency, reason, cancelled_at, occurred_at "
-                                     "FROM cash_movements WHERE shift_id = ? AND occurred_at > ?");
+    SQLite::Statement movements(
+        _db, "SELECT id, type, amount, currency, reason, cancelled_at, occurred_at "
+             "FROM cash_movements WHERE shift_id = ? AND rtrim(occurred_at, 'Z') > rtrim(?, 'Z')");
     movements.bind(1, utf8(shiftId));
     movements.bind(2, utf8(from));
     while (movements.executeStep()) {

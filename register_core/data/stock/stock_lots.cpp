@@ -11,7 +11,7 @@
 namespace {
 
 // Lots with an expiry first, earliest first; then lots without one; oldest first within a tie.
-const char *const consumptionOrder = " ORDER BY expires_at IS NULL, expires_at, received_at";
+const char *const consumptionOrder = " ORDER BY expires_at IS NULL, expires_at, rtrim(received_at, 'Z')";
 
 // Amounts this small are what floating-point arithmetic leaves behind, not stock.
 constexpr double negligible = 1e-9;

@@ -63,7 +63,7 @@ SELECT s.product_id, s.quantity, p.min_stock, COALESCE(m.sold, 0) AS sold
 FROM stock s
 JOIN products p ON p.id = s.product_id
 LEFT JOIN (SELECT product_id, SUM(-delta) AS sold FROM stock_movements
-           WHERE type = 'sale' AND occurred_at >= ? GROUP BY product_id) m ON m.product_id = s.product_id
+           WHERE type = 'sale' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z') GROUP BY product_id) m ON m.product_id = s.product_id
 WHERE s.quantity <= p.min_stock OR (COALESCE(m.sold, 0) > 0 AND s.quantity * ? <= COALESCE(m.sold, 0) * ?))sql";
 
 double coverOf(const RunningOutItem &item)
@@ -244,7 +244,7 @@ Json StockSqlite::payloadFor(const InventoryMovement &movement)
 std::vector<InventoryMovement> StockSqlite::kardex(const QString &productId) const
 {
     SQLite::Statement query(_connection, "SELECT * FROM stock_movements WHERE product_id = ?"
-                                         " ORDER BY occurred_at DESC, id DESC LIMIT 5");
+                                         " ORDER BY rtrim(occurred_at, 'Z') DESC, id DESC LIMIT 5");
     query.bind(1, productId.toStdString());
     std::vector<InventoryMovement> movements;
     while (query.executeStep()) {
@@ -282,8 +282,9 @@ std::vector<RunningOutItem> StockSqlite::runningOut() const
 
 QHash<QString, double> StockSqlite::dailyRates() const
 {
-    SQLite::Statement query(_connection, "SELECT product_id, SUM(-delta) AS sold FROM stock_movements"
-                                         " WHERE type = 'sale' AND occurred_at >= ? GROUP BY product_id");
+    SQLite::Statement query(
+        _connection, "SELECT product_id, SUM(-delta) AS sold FROM stock_movements"
+                     " WHERE type = 'sale' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z') GROUP BY product_id");
     query.bind(1, _clock.now().plusDays(-rateDays).toIso().toStdString());
     QHash<QString, double> rates;
     while (query.executeStep()) {

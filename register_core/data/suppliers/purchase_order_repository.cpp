@@ -46,11 +46,6 @@ const char *const orderDdl[] = {
 // Thirty days back, for the average daily sales of the reorder rule.
 constexpr qint64 salesWindowSeconds = 2592000;
 
-void bindText(SQLite::Statement &statement, int index, const QString &text)
-{
-    statement.bind(index, utf8(text));
-}
-
 std::optional<QString> emptyToNull(const std::optional<QString> &text)
 {
     return text && !text->isEmpty() ? text : std::nullopt;
@@ -270,9 +265,10 @@ std::optional<PurchaseOrder> PurchaseOrderRepository::findById(const QString &or
 std::vector<PurchaseOrder> PurchaseOrderRepository::list(bool openOnly, const std::optional<QString> &supplierId)
 {
     std::vector<PurchaseOrder> orders;
-    SQLite::Statement ids(_db, supplierId ? "SELECT id FROM purchase_orders WHERE supplier_id = ? "
-                                            "ORDER BY updated_at DESC"
-                                          : "SELECT id FROM purchase_orders ORDER BY updated_at DESC");
+    SQLite::Statement ids(_db, supplierId
+                                   ? "SELECT id FROM purchase_orders WHERE supplier_id = ? "
+                                     "ORDER BY rtrim(updated_at, 'Z') DESC"
+                                   : "SELECT id FROM purchase_orders ORDER BY rtrim(updated_at, 'Z') DESC");
     if (supplierId) {
         bindText(ids, 1, *supplierId);
     }
@@ -305,10 +301,11 @@ DeliveryDraft PurchaseOrderRepository::draftFor(const PurchaseOrder &order) cons
 std::vector<PurchasePrice> PurchaseOrderRepository::priceHistory(const QString &productId, int limit)
 {
     std::vector<PurchasePrice> prices;
-    SQLite::Statement query(_db, "SELECT d.supplier_id, s.name, d.occurred_at, l.quantity, l.unit_cost "
-                                 "FROM supplier_delivery_lines l JOIN supplier_deliveries d ON d.id = l.delivery_id "
-                                 "LEFT JOIN suppliers s ON s.id = d.supplier_id WHERE l.product_id = ? "
-                                 "ORDER BY d.occurred_at DESC, l.rowid DESC LIMIT ?");
+    SQLite::Statement query(
+        _db, "SELECT d.supplier_id, s.name, d.occurred_at, l.quantity, l.unit_cost "
+             "FROM supplier_delivery_lines l JOIN supplier_deliveries d ON d.id = l.delivery_id "
+             "LEFT JOIN suppliers s ON s.id = d.supplier_id WHERE l.product_id = ? "
+             "ORDER BY rtrim(d.occurred_at, 'Z') DESC, l.rowid DESC LIMIT ?");
     bindText(query, 1, productId);
     query.bind(2, limit);
     while (query.executeStep()) {
@@ -371,7 +368,8 @@ std::vector<SuggestedPurchase> PurchaseOrderRepository::suggested()
     }
 
     const std::string sold = movements ? "coalesce((SELECT sum(abs(m.delta)) FROM stock_movements m "
-                                         "WHERE m.product_id = p.id AND m.type = 'sale' AND m.occurred_at >= ?), 0)"
+                                         "WHERE m.product_id = p.id AND m.type = 'sale' AND "
+                                         "rtrim(m.occurred_at, 'Z') >= rtrim(?, 'Z')), 0)"
                                        : "0";
     SQLite::Statement products(_db, "SELECT p.id, p.description, p.cost, coalesce(p.min_stock, 0), "
                                     "coalesce(s.quantity, 0), " +

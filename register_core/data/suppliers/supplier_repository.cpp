@@ -121,11 +121,6 @@ Supplier supplierFromPayload(const Json &payload)
     return supplier;
 }
 
-void bindText(SQLite::Statement &statement, int index, const QString &text)
-{
-    statement.bind(index, utf8(text));
-}
-
 } // namespace
 
 SupplierRepository::SupplierRepository(AppDatabase &database, EventRecorder recordEvent,
@@ -512,9 +507,10 @@ std::vector<SupplierDeliverySummary> SupplierRepository::deliveries()
 {
     std::vector<SupplierDeliverySummary> result;
     SQLite::Statement query(
-        _db, "SELECT d.id, (SELECT count(*) FROM supplier_delivery_lines l WHERE l.delivery_id = d.id), "
-             "d.occurred_at, d.paid_amount, d.reference, s.name, d.total FROM supplier_deliveries d "
-             "LEFT JOIN suppliers s ON s.id = d.supplier_id ORDER BY d.occurred_at DESC LIMIT 200");
+        _db,
+        "SELECT d.id, (SELECT count(*) FROM supplier_delivery_lines l WHERE l.delivery_id = d.id), "
+        "d.occurred_at, d.paid_amount, d.reference, s.name, d.total FROM supplier_deliveries d "
+        "LEFT JOIN suppliers s ON s.id = d.supplier_id ORDER BY rtrim(d.occurred_at, 'Z') DESC LIMIT 200");
     while (query.executeStep()) {
         SupplierDeliverySummary summary;
         summary.id = textOf(query.getColumn(0));
@@ -549,10 +545,11 @@ std::vector<SupplierDeliveryLine> SupplierRepository::deliveryLines(const QStrin
 std::optional<SupplierDeliveryLine> SupplierRepository::lastDelivery(const QString &supplierId,
                                                                      const QString &productId)
 {
-    SQLite::Statement query(_db, "SELECT l.product_id, l.description, l.quantity, l.unit_cost "
-                                 "FROM supplier_delivery_lines l JOIN supplier_deliveries d ON d.id = l.delivery_id "
-                                 "WHERE d.supplier_id = ? AND l.product_id = ? "
-                                 "ORDER BY d.occurred_at DESC, l.rowid DESC LIMIT 1");
+    SQLite::Statement query(
+        _db, "SELECT l.product_id, l.description, l.quantity, l.unit_cost "
+             "FROM supplier_delivery_lines l JOIN supplier_deliveries d ON d.id = l.delivery_id "
+             "WHERE d.supplier_id = ? AND l.product_id = ? "
+             "ORDER BY rtrim(d.occurred_at, 'Z') DESC, l.rowid DESC LIMIT 1");
     bindText(query, 1, supplierId);
     bindText(query, 2, productId);
     if (!query.executeStep()) {
@@ -574,10 +571,11 @@ std::optional<qint64> SupplierRepository::lastCost(const QString &supplierId, co
 
 std::optional<QString> SupplierRepository::deliveredBy(const QString &productId, Timestamp at)
 {
-    SQLite::Statement query(_db, "SELECT d.occurred_at, s.name FROM supplier_deliveries d "
-                                 "JOIN suppliers s ON s.id = d.supplier_id "
-                                 "WHERE d.id IN (SELECT delivery_id FROM supplier_delivery_lines WHERE product_id = ?) "
-                                 "ORDER BY d.occurred_at DESC LIMIT 20");
+    SQLite::Statement query(
+        _db, "SELECT d.occurred_at, s.name FROM supplier_deliveries d "
+             "JOIN suppliers s ON s.id = d.supplier_id "
+             "WHERE d.id IN (SELECT delivery_id FROM supplier_delivery_lines WHERE product_id = ?) "
+             "ORDER BY rtrim(d.occurred_at, 'Z') DESC LIMIT 20");
     bindText(query, 1, productId);
     while (query.executeStep()) {
         const Timestamp deliveredAt = Timestamp::parseIso(textOf(query.getColumn(0)));

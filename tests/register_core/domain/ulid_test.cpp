@@ -55,7 +55,7 @@ TEST(UlidGenerator, encodesAllRandomBitsInOrder)
 TEST(SecureRandomSource, fillsTheWholeBufferAndNeverHandsOutTheSameBytesTwice)
 {
     SecureRandomSource random;
-    // Sizes served from the block drawn ahead (across several refills) and one drawn directly.
+    // The small draws of ids and salts and a large one.
     for (const std::size_t size : {std::size_t{10}, std::size_t{64}, std::size_t{4096}}) {
         SCOPED_TRACE(size);
         std::set<std::vector<unsigned char>> seen;

@@ -232,3 +232,15 @@ TEST_F(SaleHistory, findsTheNewestExactReceiptAmongTheRecentSales)
         EXPECT_EQ(found ? std::optional(found->id) : std::nullopt, row.expected);
     }
 }
+
+TEST_F(SaleHistory, ordersAndFiltersTwoSalesWithinOneMillisecond)
+{
+    // Stored as ".120Z" and ".120700Z": as text the earlier one sorts last.
+    simpleSale("2025-03-14T09:00:00.120", "A-1", "Leche", 100);
+    simpleSale("2025-03-14T09:00:00.120700", "A-2", "Leche", 100);
+
+    EXPECT_EQ(receipts({QString(), std::nullopt, std::nullopt, 10, 10}), QStringList({"A-2", "A-1"}));
+    EXPECT_EQ(receipts({QString(), Timestamp::parseIso(QStringLiteral("2025-03-14T09:00:00.120300")),
+                        std::nullopt, 10, 10}),
+              QStringList({"A-2"}));
+}

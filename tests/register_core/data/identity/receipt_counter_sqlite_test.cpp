@@ -49,7 +49,8 @@ TEST_F(ReceiptCounterTest, aNewPrefixStartsAtOneAndEachNumberIsCommittedBeforeIt
     EXPECT_EQ(storedSequence("A1"), 1);
     EXPECT_EQ(counter.next(), QStringLiteral("A1-000002"));
     EXPECT_EQ(storedSequence("A1"), 2);
-    EXPECT_EQ(database.connection().execAndGet("PRAGMA synchronous").getInt(), 1);
+    // FULL: the commit that stores the number waited for the disk.
+    EXPECT_EQ(database.connection().execAndGet("PRAGMA synchronous").getInt(), 2);
 }
 
 TEST_F(ReceiptCounterTest, continuesAfterARestartAndKeepsPrefixesApart)
@@ -94,17 +95,25 @@ TEST_F(ReceiptCounterTest, followsTheStoredRowWhenItIsAhead)
     EXPECT_EQ(counter.next(), QStringLiteral("A1-000091"));
 }
 
-TEST_F(ReceiptCounterTest, refusesToDrawANumberThatARollbackCouldTakeBack)
+TEST_F(ReceiptCounterTest, aNumberDrawnInsideAUnitOfWorkCommitsWithItAndARollbackNeverRepeatsIt)
 {
     AppDatabase database = AppDatabase::open(path());
     ReceiptCounterSqlite counter = ReceiptCounterSqlite::open(database.connection(), QStringLiteral("A1"));
     counter.next();
 
     database.connection().exec("BEGIN");
-    EXPECT_THROW(counter.next(), StateError);
-    database.connection().exec("ROLLBACK");
-
     EXPECT_EQ(counter.next(), QStringLiteral("A1-000002"));
+    EXPECT_EQ(storedSequence("A1"), 1);
+    database.connection().exec("COMMIT");
+    EXPECT_EQ(storedSequence("A1"), 2);
+
+    database.connection().exec("BEGIN");
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-000003"));
+    database.connection().exec("ROLLBACK");
+    EXPECT_EQ(storedSequence("A1"), 2);
+
+    EXPECT_EQ(counter.next(), QStringLiteral("A1-000004"));
+    EXPECT_EQ(storedSequence("A1"), 4);
 }
 
 TEST_F(ReceiptCounterTest, aFailedWriteNeverLetsANumberRepeat)

@@ -188,32 +188,3 @@ TEST(Pbkdf2Sha256, refusesASaltOrPasswordBeyondTheLimits)
     EXPECT_EQ(argumentMessageOf([] { pbkdf2Sha256(patterned(65, 1), "salt", 1); }),
               QStringLiteral("llave de más de 64 bytes"));
 }
-
-TEST(Sha256Compress, givesTheSameStateWithAndWithoutTheProcessorsShaInstructions)
-{
-    if (!sha256HasAcceleration()) {
-        GTEST_SKIP() << "this processor has no SHA instructions";
-    }
-    std::uint32_t seed = 0x9e3779b9u;
-    const auto next = [&seed] {
-        seed ^= seed << 13;
-        seed ^= seed >> 17;
-        seed ^= seed << 5;
-        return seed;
-    };
-    for (int round = 0; round < 500; ++round) {
-        SCOPED_TRACE(round);
-        Sha256State portable;
-        Sha256Block block;
-        for (std::uint32_t &word : portable) {
-            word = next();
-        }
-        for (std::uint32_t &word : block) {
-            word = next();
-        }
-        Sha256State accelerated = portable;
-        sha256CompressPortable(portable, block);
-        sha256CompressAccelerated(accelerated, block);
-        ASSERT_EQ(accelerated, portable);
-    }
-}

@@ -200,3 +200,16 @@ TEST(SalesReport, averageTicketRoundsHalfAwayFromZero)
     report.tickets = 2;
     EXPECT_EQ(report.averageTicket(), 501);
 }
+
+TEST_F(SalesReports, aBoundaryWithinOneMillisecondSplitsTheSalesByTheirTimes)
+{
+    // Stored as ".120Z" and ".120700Z": as text the earlier one sorts last.
+    sale("2025-03-10T09:00:00.120", salePayload("A-1", Json::array({saleLine("p1", "x", 1.0, 100)}),
+                                                Json::array({salePayment("cash", 100)}), 100));
+    sale("2025-03-10T09:00:00.120700", salePayload("A-2", Json::array({saleLine("p1", "x", 3.0, 100)}),
+                                                   Json::array({salePayment("cash", 300)}), 300));
+    const Timestamp between = local("2025-03-10T09:00:00.120300");
+
+    EXPECT_EQ(reports.report(local("2025-03-10T00:00:00"), between, 0).total, 100);
+    EXPECT_EQ(reports.report(between, local("2025-03-11T00:00:00"), 0).total, 300);
+}
