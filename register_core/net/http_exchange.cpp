@@ -54,6 +54,9 @@ HttpExchange::HttpExchange(QNetworkReply *reply, const HttpLimits &limits, Timer
     , _limits(limits)
     , _notifier(new HttpReplyNotifier)
 {
+    // The network thread stops reading once this much waits unread: a server that sends
+    // without end must not fill the memory faster than the caller reads and judges it.
+    _reply->setReadBufferSize(readBufferBytes);
     _deadline = timers.create([this] { expire(); });
     _bodyDeadline = timers.create([this] { expire(); });
     _deadline->start(_limits.open, TimerMode::singleShot);

@@ -71,6 +71,7 @@ public:
     void expire();
 
     static constexpr qint64 discardLimit = 64 * 1024;
+    static constexpr qint64 readBufferBytes = 1024 * 1024;
 
     const QUrl &url() const { return _url; }
     QByteArray header(const QByteArray &name) const;

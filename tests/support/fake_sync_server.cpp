@@ -291,7 +291,8 @@ bool FakeSyncServer::takeMisbehaviour(Stage stage, httplib::Response &response)
     auto started = std::make_shared<bool>(false);
     response.status = 200;
     response.set_chunked_content_provider(
-        stage == Stage::stream ? "text/event-stream" : "application/json",
+        // Not a JSON type: the server would compress it, and "x" without end compresses without end.
+        stage == Stage::stream ? "text/event-stream" : "application/octet-stream",
         [this, how, start, started](size_t, httplib::DataSink &sink) {
             std::string piece;
             if (!*started) {

@@ -173,6 +173,7 @@ TEST_F(ServerSyncStarterTest, anAddressTheRegisterRefusesLeavesItSellingWithTheR
     Register &reg = *state->handedOver();
     reg.record(EventType::saleRecorded, Json{{"receiptNumber", "B2-000001"}, {"lines", Json::array()}, {"total", 0}});
     ASSERT_NE(_starter.synchronizer(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_starter.synchronizer()->isRunning(); }));
     const SyncReport report = waitForTask(_starter.synchronizer()->syncNow());
     EXPECT_EQ(report.outcome, SyncOutcome::offline);
     ASSERT_TRUE(report.detail.has_value());

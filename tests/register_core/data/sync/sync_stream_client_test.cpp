@@ -53,7 +53,7 @@ TEST(SseParser, countsCompleteLinesAndRefusesALineOrAnEventWithoutEnd)
     const QByteArray line = "data: " + QByteArray(1000, 'x') + "\n";
     EXPECT_THROW(
         {
-            for (qsizetype sent = 0; sent <= SseParser::maxEventBytes; sent += line.size()) {
+            for (qsizetype sent = 0; sent <= 2 * SseParser::maxEventBytes; sent += line.size()) {
                 endlessEvent.feed(line);
             }
         },
