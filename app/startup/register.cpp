@@ -56,8 +56,7 @@ Register::Register(std::unique_ptr<SyncClient> client, AppDatabase database, Ide
     , _database(std::make_unique<AppDatabase>(std::move(database)))
     , _client(std::move(client))
 {
-    _events = std::make_unique<EventStoreSqlite>(*_database, _context.clock,
-                                                 QString::fromLatin1(contractVersion));
+    _events = std::make_unique<EventStoreSqlite>(*_database, _context.clock);
     _queue = std::make_unique<SyncQueue>(*_client, *_events, _context.clock, _context.ids);
     // The catalogue's own index (word prefixes) is what keeps description search fast.
     CatalogSqlite::migrate(_database->connection());

@@ -73,9 +73,6 @@ using BranchSalesFetcher = std::function<QCoro::Task<std::vector<Json>>(QString 
 class Register final
 {
 public:
-    // The event contract this build writes and under which refusals are stamped.
-    static constexpr const char *contractVersion = "0.5.1";
-
     // Opens (creating when missing) the database at `databasePath`, builds the register over it,
     // then purges long-acknowledged events, revives refusals of older contracts and completes
     // legacy shift closes. Any failure propagates; nothing is retried.

@@ -7,6 +7,7 @@
 #include "data/sync/opportunistic_synchronizer.h"
 #include "data/sync/pull_client.h"
 #include "data/sync/pull_synchronizer.h"
+#include "data/sync/refused_server_client.h"
 #include "data/sync/sync_client_http.h"
 #include "data/sync/sync_connectivity.h"
 #include "data/sync/sync_queue.h"
@@ -25,8 +26,38 @@ namespace {
 
 Q_LOGGING_CATEGORY(syncStartLog, "lumaro.startup")
 
+// The register owns its push client; the pull synchronizer shares the same client (one HTTP
+// client for both), so the register is handed this forwarder and the starter keeps the rest.
+class SharedPushClient final : public SyncClient
+{
+public:
+    explicit SharedPushClient(std::shared_ptr<SyncClient> client)
+        : _client(std::move(client))
+    {
+    }
+    QCoro::Task<PushResult> push(std::vector<Event> events) override { return _client->push(std::move(events)); }
+
+private:
+    std::shared_ptr<SyncClient> _client;
+};
+
+// None for an address the register refuses (`clientFor` has said why).
+std::optional<SyncServerAddress> usableAddress(const QString &serverUrl)
+{
+    try {
+        return SyncServerAddress::parse(serverUrl);
+    } catch (const ArgumentError &) {
+        return std::nullopt;
+    }
+}
+
 // The coroutines below own what they use: a reply that arrives after `stop` finds its client
 // still alive and is dropped there.
+
+QCoro::Task<std::optional<Json>> noJson(QString)
+{
+    co_return std::nullopt;
+}
 
 QCoro::Task<std::optional<Json>> getJson(std::shared_ptr<SyncServerRequests> requests, QString path)
 {
@@ -79,12 +110,23 @@ ServerSyncStarter::~ServerSyncStarter()
 
 std::unique_ptr<SyncClient> ServerSyncStarter::clientFor(const StoredCredentials &credentials)
 {
-    // The client is made before the version is known: it asks for the headers at each request.
-    QPointer<ServerSyncStarter> self(this);
-    return std::make_unique<SyncClientHttp>(SyncServerAddress::parse(credentials.serverUrl), credentials.token,
-                                            _timers, [self]() -> SyncHeaders {
-                                                return self && self->_headers ? self->_headers() : SyncHeaders{};
-                                            });
+    std::shared_ptr<SyncClient> client;
+    try {
+        // The client is made before the version is known: it asks for the headers at each request.
+        QPointer<ServerSyncStarter> self(this);
+        auto http = std::make_shared<SyncClientHttp>(
+            SyncServerAddress::parse(credentials.serverUrl), credentials.token, _timers, [self]() -> SyncHeaders {
+                return self && self->_headers ? self->_headers() : SyncHeaders{};
+            });
+        _pullClient = http;
+        client = std::move(http);
+    } catch (const ArgumentError &error) {
+        qCWarning(syncStartLog) << "server address refused:" << error.userMessage();
+        auto refused = std::make_shared<RefusedServerClient>(std::current_exception());
+        _pullClient = refused;
+        client = std::move(refused);
+    }
+    return std::make_unique<SharedPushClient>(std::move(client));
 }
 
 void ServerSyncStarter::installHeaders(SyncExtraHeaders provider)
@@ -100,17 +142,19 @@ void ServerSyncStarter::addHousekeepingStep(HousekeepingStep step)
 QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &credentials)
 {
     stop();
-    auto *pullClient = dynamic_cast<PullClient *>(&reg.syncClient());
-    if (pullClient == nullptr) {
+    if (!_pullClient) {
         throw StateError(QStringLiteral("La caja no tiene un cliente de sincronización con el servidor."));
     }
-    const SyncServerAddress address = SyncServerAddress::parse(credentials.serverUrl);
+    // Without a usable address only the synchronizers run, over the refusing client.
+    const std::optional<SyncServerAddress> address = usableAddress(credentials.serverUrl);
     _register = &reg;
 
-    _branchesClient = std::make_shared<BranchesClientHttp>(address, credentials.token, _timers);
-    reg.setBranchSales([client = _branchesClient](QString branchId) {
-        return fetchBranchSales(client, std::move(branchId));
-    });
+    if (address) {
+        _branchesClient = std::make_shared<BranchesClientHttp>(*address, credentials.token, _timers);
+        reg.setBranchSales([client = _branchesClient](QString branchId) {
+            return fetchBranchSales(client, std::move(branchId));
+        });
+    }
     // Fetched here rather than through the repository's own fetchers, so that a reply arriving
     // after `stop` is never written to a closed database.
     _branches = &reg.branches();
@@ -119,10 +163,13 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
     reg.queue().setContactReporter(_connectivity.get());
 
     _credentials = std::make_unique<CredentialsRepository>(reg.database().connection());
-    auto requests = std::make_shared<SyncServerRequests>(address, credentials.token, _timers);
-    _housekeeping = std::make_unique<PostPullHousekeeping>(
-        reg, [requests](QString path) { return getJson(requests, std::move(path)); }, _housekeepingSteps,
-        [this] { emit changed(); });
+    ServerJsonFetcher fetchJson = noJson;
+    if (address) {
+        auto requests = std::make_shared<SyncServerRequests>(*address, credentials.token, _timers);
+        fetchJson = [requests](QString path) { return getJson(requests, std::move(path)); };
+    }
+    _housekeeping =
+        std::make_unique<PostPullHousekeeping>(reg, std::move(fetchJson), _housekeepingSteps, [this] { emit changed(); });
 
     PullHooks hooks;
     hooks.beforeFull = [this] { return refreshBranches(); };
@@ -133,7 +180,7 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
         }
     };
     hooks.serverProgress = [&reg](const Json &progress) { reg.applyServerProgress(progress); };
-    _pull = std::make_unique<PullSynchronizer>(*pullClient, reg.database(), *_credentials, _clock, std::move(hooks));
+    _pull = std::make_unique<PullSynchronizer>(*_pullClient, reg.database(), *_credentials, _clock, std::move(hooks));
     _pull->setCatalog(&reg.catalog());
     _pull->setContactReporter(_connectivity.get());
     for (PullApplier &applier : reg.pullAppliers()) {
@@ -146,7 +193,9 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
 
     subscribeToQueue(reg);
     syncNowQuietly();
-    startStream(credentials);
+    if (address) {
+        startStream(*address, credentials.token);
+    }
     co_return;
 }
 
@@ -161,7 +210,7 @@ void ServerSyncStarter::subscribeToQueue(Register &reg)
     });
 }
 
-void ServerSyncStarter::startStream(const StoredCredentials &credentials)
+void ServerSyncStarter::startStream(const SyncServerAddress &address, const QString &token)
 {
     const quint64 generation = _generation;
     auto current = [this, generation] { return generation == _generation && _register != nullptr; };
@@ -189,8 +238,7 @@ void ServerSyncStarter::startStream(const StoredCredentials &credentials)
             syncNowQuietly();
         }
     };
-    _stream = std::make_unique<SyncStreamClient>(SyncServerAddress::parse(credentials.serverUrl), credentials.token,
-                                                 *_connectivity, std::move(callbacks), _timers, _random);
+    _stream = std::make_unique<SyncStreamClient>(address, token, *_connectivity, std::move(callbacks), _timers, _random);
     _stream->start();
     _connectivitySubscription = connect(_connectivity.get(), &SyncConnectivity::changed, this, [this] {
         if (_stream && _connectivity && !_connectivity->unreachableSince()) {
@@ -204,6 +252,9 @@ QCoro::Task<> ServerSyncStarter::refreshBranches()
     QPointer<ServerSyncStarter> alive(this);
     const quint64 generation = _generation;
     const std::shared_ptr<BranchesClientHttp> client = _branchesClient;
+    if (!client) {
+        co_return;
+    }
     const std::vector<Branch> branches = co_await fetchBranches(client);
     if (!alive || generation != _generation || !_register->isOpen()) {
         co_return;

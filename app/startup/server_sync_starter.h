@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sync/sync_server_address.h"
 #include "startup/sync_starter.h"
 
 #include <QMetaObject>
@@ -7,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class BranchRepository;
@@ -15,6 +17,7 @@ class Clock;
 class CredentialsRepository;
 class OpportunisticSynchronizer;
 class PostPullHousekeeping;
+class PullClient;
 class PullSynchronizer;
 class RandomSource;
 class SignalReturnWatcher;
@@ -24,7 +27,8 @@ class TimerFactory;
 
 // Connects an open register to its server: the push and pull client, the synchronizers, the
 // event stream, the connectivity watcher and the housekeeping after each full pull. Everything
-// it builds lives until `stop`, which runs before the register closes.
+// it builds lives until `stop`, which runs before the register closes. A server address the
+// register refuses does not keep it from opening: every sync then fails with the reason.
 class ServerSyncStarter final : public QObject, public SyncStarter
 {
     Q_OBJECT
@@ -35,7 +39,7 @@ public:
     ServerSyncStarter(const Clock &clock, TimerFactory &timers, RandomSource &random, QObject *parent = nullptr);
     ~ServerSyncStarter() override;
 
-    // Throws ArgumentError when the stored server address is malformed.
+    // The push side goes to the register; the pull side is kept for `start`.
     std::unique_ptr<SyncClient> clientFor(const StoredCredentials &credentials) override;
     void installHeaders(SyncExtraHeaders provider) override;
     QCoro::Task<> start(Register &reg, const StoredCredentials &credentials) override;
@@ -55,7 +59,7 @@ signals:
 
 private:
     void subscribeToQueue(Register &reg);
-    void startStream(const StoredCredentials &credentials);
+    void startStream(const SyncServerAddress &address, const QString &token);
     void syncNowQuietly();
     QCoro::Task<> refreshBranches();
 
@@ -64,6 +68,8 @@ private:
     RandomSource &_random;
     SyncExtraHeaders _headers;
     std::vector<HousekeepingStep> _housekeepingSteps;
+    // The pull side of the client that the last `clientFor` made; the register holds its push side.
+    std::shared_ptr<PullClient> _pullClient;
 
     // Moves on at every stop: callbacks and replies of an earlier start see it and do nothing.
     quint64 _generation = 0;

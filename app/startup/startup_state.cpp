@@ -100,9 +100,10 @@ QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
 
         setStage(StartupStage::readComputerSettings);
         _kiosk = KioskFlag(_location.archivo(QString::fromLatin1(KioskFlag::fileName))).read();
-        if (_dependencies.sync != nullptr) {
+        if (_dependencies.sync != nullptr && _dependencies.appVersion) {
             // The provider outlives this opening; it reads whichever register is open at each request.
-            const std::optional<QString> version = _dependencies.appVersion;
+            // Without the version no extra header is sent at all.
+            const std::optional<QString> version = leadingVersion(*_dependencies.appVersion);
             _dependencies.sync->installHeaders([alive, version]() -> SyncHeaders {
                 if (!alive || !alive->_register || !alive->_register->isOpen()) {
                     return {};

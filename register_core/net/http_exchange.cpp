@@ -54,17 +54,11 @@ HttpExchange::HttpExchange(QNetworkReply *reply, const HttpLimits &limits, Timer
     , _limits(limits)
     , _notifier(new HttpReplyNotifier)
 {
-    _deadline = timers.create([this] {
-        _timedOut = true;
-        // Not from inside the timer's own call: the abort may end the exchange and its timer.
-        if (_reply) {
-            QMetaObject::invokeMethod(
-                _reply, [reply = _reply] { reply->abort(); }, Qt::QueuedConnection);
-        }
-        // The waiting coroutine learns of it after the timer's call, whether or not a reply is left.
-        QMetaObject::invokeMethod(
-            _notifier, [notifier = _notifier] { notifier->notify(); }, Qt::QueuedConnection);
-    });
+    // The network thread stops reading once this much waits unread: a server that sends
+    // without end must not fill the memory faster than the caller reads and judges it.
+    _reply->setReadBufferSize(readBufferBytes);
+    _deadline = timers.create([this] { expire(); });
+    _bodyDeadline = timers.create([this] { expire(); });
     _deadline->start(_limits.open, TimerMode::singleShot);
     QObject::connect(_reply, &QNetworkReply::requestSent, _notifier, [this] {
         if (!_headSeen) {
@@ -79,6 +73,7 @@ HttpExchange::HttpExchange(QNetworkReply *reply, const HttpLimits &limits, Timer
 HttpExchange::~HttpExchange()
 {
     _deadline.reset();
+    _bodyDeadline.reset();
     if (_reply) {
         QObject::disconnect(_reply, nullptr, _notifier, nullptr);
         if (!_reply->isFinished()) {
@@ -97,11 +92,15 @@ void HttpExchange::onChange()
     }
     if (_reply->isFinished()) {
         _deadline->stop();
+        _bodyDeadline->stop();
     } else if (!_headSeen && _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         _headSeen = true;
         _deadline->stop();
         if (_limits.bodyStall) {
             _deadline->start(*_limits.bodyStall, TimerMode::singleShot);
+        }
+        if (_limits.wholeBody) {
+            _bodyDeadline->start(*_limits.wholeBody, TimerMode::singleShot);
         }
     } else if (_headSeen && _limits.bodyStall) {
         _deadline->start(*_limits.bodyStall, TimerMode::singleShot);
@@ -109,10 +108,29 @@ void HttpExchange::onChange()
     _notifier->notify();
 }
 
+void HttpExchange::expire()
+{
+    if (_timedOut || _closed) {
+        return;
+    }
+    _timedOut = true;
+    _deadline->stop();
+    _bodyDeadline->stop();
+    // Never from inside a timer's own call: the abort may end the exchange and its timers.
+    if (_reply) {
+        QMetaObject::invokeMethod(
+            _reply, [reply = _reply] { reply->abort(); }, Qt::QueuedConnection);
+    }
+    // The waiting coroutine learns of it after this call, whether or not a reply is left.
+    QMetaObject::invokeMethod(
+        _notifier, [notifier = _notifier] { notifier->notify(); }, Qt::QueuedConnection);
+}
+
 void HttpExchange::close()
 {
     _closed = true;
     _deadline->stop();
+    _bodyDeadline->stop();
     if (_reply) {
         QObject::disconnect(_reply, nullptr, _notifier, nullptr);
         _reply->abort();
@@ -250,11 +268,17 @@ QCoro::Task<QByteArray> HttpExchange::readAll()
 QCoro::Task<> HttpExchange::discard()
 {
     try {
-        while (co_await nextPiece()) {
+        qint64 read = 0;
+        while (std::optional<QByteArray> piece = co_await nextPiece()) {
+            read += piece->size();
+            if (read > discardLimit) {
+                break;
+            }
         }
     } catch (const NetworkError &) {
         // The answer is already known; a broken rest changes nothing.
     }
+    close();
 }
 
 QByteArray HttpExchange::header(const QByteArray &name) const

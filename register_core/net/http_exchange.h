@@ -24,6 +24,8 @@ struct HttpLimits
     std::chrono::milliseconds head; // from the request sent to the response head
     // From the head to the first piece of the body and between two pieces; none: unbounded.
     std::optional<std::chrono::milliseconds> bodyStall;
+    // From the head to the end of the body, however it trickles in; none: unbounded.
+    std::optional<std::chrono::milliseconds> wholeBody = std::nullopt;
 };
 
 // Deletes a network manager once control is back in the event loop: a request that ends inside
@@ -58,11 +60,18 @@ public:
     // The whole body; none as soon as it grows past the limit (the rest is not read).
     QCoro::Task<std::optional<QByteArray>> readAtMost(qint64 limit);
     QCoro::Task<QByteArray> readAll();
-    // Reads the rest of the body and drops it; failures are ignored.
+    // Reads the rest of the body and drops it, then closes the exchange; failures are ignored.
+    // A body longer than `discardLimit` is not read to its end.
     QCoro::Task<> discard();
     // Ends the exchange at once: a wait for the head fails, a wait for the body ends as a
     // closed body.
     void close();
+    // Ends the exchange as if a limit had run out: a wait for the head or the body fails with a
+    // time-out. For callers that keep a clock of their own (a stream that must speak in lines).
+    void expire();
+
+    static constexpr qint64 discardLimit = 64 * 1024;
+    static constexpr qint64 readBufferBytes = 1024 * 1024;
 
     const QUrl &url() const { return _url; }
     QByteArray header(const QByteArray &name) const;
@@ -75,7 +84,9 @@ private:
     QUrl _url;
     QPointer<QNetworkReply> _reply; // gone when its network manager was destroyed first
     HttpLimits _limits;
+    // The step in progress: opening, the head, or the pause between two pieces.
     std::unique_ptr<Timer> _deadline;
+    std::unique_ptr<Timer> _bodyDeadline;
     HttpReplyNotifier *_notifier;
     bool _timedOut = false;
     bool _closed = false;

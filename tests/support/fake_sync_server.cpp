@@ -2,7 +2,9 @@
 
 #include <httplib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <memory>
 
 namespace {
 
@@ -58,7 +60,9 @@ void FakeSyncServer::start()
     }
     _server = std::make_unique<httplib::Server>();
     _server->new_task_queue = [] { return new httplib::ThreadPool(8); };
-    // A stop waits for idle kept-alive connections: keep that short.
+    // A stop waits for idle kept-alive connections: every answer closes its connection, so
+    // none is left idle (a connection still waiting for its first request waits a second at most).
+    _server->set_keep_alive_max_count(1);
     _server->set_keep_alive_timeout(1);
     // Headers and body leave in separate writes; with Nagle on, the body waits for the client's
     // delayed acknowledgement of the headers, tens of milliseconds per answer.
@@ -257,6 +261,65 @@ bool FakeSyncServer::takeFailure(Stage stage, httplib::Response &response)
     return false;
 }
 
+void FakeSyncServer::misbehave(Stage stage, Misbehaviour how)
+{
+    std::lock_guard lock(_mutex);
+    _misbehaviours.emplace_back(stage, how);
+}
+
+std::size_t FakeSyncServer::misbehavedBytes() const
+{
+    std::lock_guard lock(_mutex);
+    return _misbehavedBytes;
+}
+
+bool FakeSyncServer::takeMisbehaviour(Stage stage, httplib::Response &response)
+{
+    Misbehaviour how = Misbehaviour::dripping;
+    {
+        std::lock_guard lock(_mutex);
+        const auto found = std::find_if(_misbehaviours.begin(), _misbehaviours.end(),
+                                        [stage](const auto &entry) { return entry.first == stage; });
+        if (found == _misbehaviours.end()) {
+            return false;
+        }
+        how = found->second;
+        _misbehaviours.erase(found);
+    }
+    // A body that looks like the start of an answer, so that only its end is missing.
+    const std::string start = stage == Stage::stream ? "data: " : "{\"events\": [";
+    auto started = std::make_shared<bool>(false);
+    response.status = 200;
+    response.set_chunked_content_provider(
+        // Not a JSON type: the server would compress it, and "x" without end compresses without end.
+        stage == Stage::stream ? "text/event-stream" : "application/octet-stream",
+        [this, how, start, started](size_t, httplib::DataSink &sink) {
+            std::string piece;
+            if (!*started) {
+                *started = true;
+                piece = start;
+            } else if (how == Misbehaviour::endless) {
+                piece.assign(64 * 1024, 'x');
+            } else {
+                std::unique_lock lock(_mutex);
+                if (_changed.wait_for(lock, std::chrono::milliseconds(20), [this] { return _stopping; })) {
+                    return false;
+                }
+                piece = how == Misbehaviour::dripping ? std::string(" ") : std::string(16, 'x');
+            }
+            {
+                std::lock_guard lock(_mutex);
+                if (_stopping) {
+                    return false;
+                }
+                _misbehavedBytes += piece.size();
+            }
+            return sink.write(piece.data(), piece.size());
+        },
+        [](bool) {});
+    return true;
+}
+
 bool FakeSyncServer::holdIfAsked(Stage stage, bool storing)
 {
     std::unique_lock lock(_mutex);
@@ -311,7 +374,7 @@ void FakeSyncServer::route()
             std::lock_guard lock(_mutex);
             ++_pushRequests;
         }
-        if (registerId.empty() || takeFailure(Stage::push, response)) {
+        if (registerId.empty() || takeFailure(Stage::push, response) || takeMisbehaviour(Stage::push, response)) {
             return;
         }
         if (holdIfAsked(Stage::push, false)) {
@@ -336,7 +399,7 @@ void FakeSyncServer::route()
             std::lock_guard lock(_mutex);
             ++_pullRequests;
         }
-        if (registerId.empty() || takeFailure(Stage::pull, response)) {
+        if (registerId.empty() || takeFailure(Stage::pull, response) || takeMisbehaviour(Stage::pull, response)) {
             return;
         }
         if (holdIfAsked(Stage::pull, false)) {
@@ -366,7 +429,8 @@ void FakeSyncServer::route()
         sendJson(response, 200, reply);
     });
     _server->Get("/sync/stream", [this](const httplib::Request &request, httplib::Response &response) {
-        if (registerOf(request, response, Stage::stream).empty() || takeFailure(Stage::stream, response)) {
+        if (registerOf(request, response, Stage::stream).empty() || takeFailure(Stage::stream, response)
+            || takeMisbehaviour(Stage::stream, response)) {
             return;
         }
         if (holdIfAsked(Stage::stream, false)) {
@@ -414,14 +478,16 @@ void FakeSyncServer::route()
             [this](bool) {});
     });
     _server->Get("/sync/branches", [this](const httplib::Request &request, httplib::Response &response) {
-        if (registerOf(request, response, Stage::any).empty() || takeFailure(Stage::any, response)) {
+        if (registerOf(request, response, Stage::any).empty() || takeFailure(Stage::any, response)
+            || takeMisbehaviour(Stage::any, response)) {
             return;
         }
         std::lock_guard lock(_mutex);
         sendJson(response, 200, Json{{"branches", _branches}});
     });
     _server->Get("/sync/peers", [this](const httplib::Request &request, httplib::Response &response) {
-        if (registerOf(request, response, Stage::any).empty() || takeFailure(Stage::any, response)) {
+        if (registerOf(request, response, Stage::any).empty() || takeFailure(Stage::any, response)
+            || takeMisbehaviour(Stage::any, response)) {
             return;
         }
         std::lock_guard lock(_mutex);

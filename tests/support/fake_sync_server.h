@@ -22,12 +22,21 @@ struct Response;
 
 // The business's server on 127.0.0.1 with a port of the system's choosing: it stores pushed
 // events once each (by id), serves them by integer cursor, streams "hello" and "changed", lists
-// branches and peers, and can be told to fail. It may be stopped and started again on the same
-// port with its events kept, like a server that was killed and came back.
+// branches and peers, and can be told to fail or to misbehave. It may be stopped and started
+// again on the same port with its events kept, like a server that was killed and came back.
 class FakeSyncServer final
 {
 public:
     enum class Stage { push, pull, stream, any };
+    // Answers of a broken or hostile server: a 200 whose body never ends.
+    enum class Misbehaviour {
+        // One byte every 20 ms, never a line break.
+        dripping,
+        // As fast as the connection takes it, never a line break: one endless line.
+        endless,
+        // A short piece without a line break every 20 ms.
+        lineless,
+    };
 
     FakeSyncServer();
     ~FakeSyncServer();
@@ -46,6 +55,11 @@ public:
 
     // The next `times` requests of the stage get this status and body.
     void failWith(Stage stage, int status, const std::string &body, int times = 1);
+    // The next request of the stage gets this endless answer (until the client hangs up or the
+    // server stops); a push stores nothing.
+    void misbehave(Stage stage, Misbehaviour how);
+    // Bytes sent so far in misbehaving answers.
+    std::size_t misbehavedBytes() const;
     // The next request of the stage waits until released (or the server stops). With
     // `afterStoring`, a push stores its events first.
     void hang(Stage stage, bool afterStoring = false);
@@ -89,6 +103,7 @@ private:
     // The register of the request's token; empty (and a 401 answer) when the token is unknown.
     std::string registerOf(const httplib::Request &request, httplib::Response &response, Stage stage);
     bool takeFailure(Stage stage, httplib::Response &response);
+    bool takeMisbehaviour(Stage stage, httplib::Response &response);
     bool holdIfAsked(Stage stage, bool storing);
     Json pushLocked(const Json &body, const std::string &registerId);
 
@@ -103,6 +118,8 @@ private:
     std::map<std::string, Progress> _progress;
     std::map<std::string, std::string> _refusals;
     std::vector<Failure> _failures;
+    std::vector<std::pair<Stage, Misbehaviour>> _misbehaviours;
+    std::size_t _misbehavedBytes = 0;
     std::map<Stage, std::map<std::string, std::string>> _headers;
     Json _branches = Json::array();
     int _activeRegisters = 1;

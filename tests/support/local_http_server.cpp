@@ -4,6 +4,10 @@
 
 LocalHttpServer::LocalHttpServer()
 {
+    // Teardown waits for idle kept-alive connections: every answer closes its connection, so
+    // none is left idle (one still waiting for its first request waits a second at most).
+    _server.set_keep_alive_max_count(1);
+    _server.set_keep_alive_timeout(1);
     _port = _server.bind_to_any_port("127.0.0.1");
 }
 

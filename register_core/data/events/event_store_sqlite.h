@@ -31,9 +31,12 @@ public:
     static constexpr int unsentPageSize = 500;
     static constexpr int acknowledgedRetentionDays = 90;
 
-    // `contractVersion` is the event contract current in this build; refusals are stamped with it.
+    // The event contract this build writes; refusals are stamped with it, so that a build with
+    // another contract gives them a new try.
+    static constexpr const char *currentContractVersion = "0.5.1";
+
     EventStoreSqlite(AppDatabase &database, const Clock &clock,
-                     QString contractVersion = QStringLiteral("0.5.1"));
+                     QString contractVersion = QString::fromLatin1(currentContractVersion));
     ~EventStoreSqlite();
 
     EventStoreSqlite(const EventStoreSqlite &) = delete;

@@ -1,6 +1,7 @@
 #include "pull_failure_store.h"
 
 #include "domain/clock.h"
+#include "domain/event.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -73,15 +74,54 @@ void PullFailureStore::remove(const Json &event)
 
 std::vector<PullFailure> PullFailureStore::all() const
 {
-    SQLite::Statement query(_connection,
-                            "SELECT event, error, attempts FROM pull_failures ORDER BY first_failed_at, rowid");
+    SQLite::Statement query(_connection, "SELECT event, error, attempts, last_failed_at FROM pull_failures "
+                                         "ORDER BY first_failed_at, rowid");
     std::vector<PullFailure> failures;
     while (query.executeStep()) {
+        const QString lastFailed = QString::fromStdString(query.getColumn(3).getString());
         failures.push_back(PullFailure{parseJson(query.getColumn(0).getString()),
                                        QString::fromStdString(query.getColumn(1).getString()),
-                                       query.getColumn(2).getInt()});
+                                       query.getColumn(2).getInt(),
+                                       Timestamp::tryParseIso(lastFailed).value_or(Timestamp())});
     }
     return failures;
+}
+
+std::vector<PullFailure> PullFailureStore::due() const
+{
+    const Timestamp now = _clock.now();
+    std::vector<PullFailure> due;
+    for (PullFailure &failure : all()) {
+        const qint64 delayMicros =
+            std::chrono::duration_cast<std::chrono::microseconds>(retryDelay(failure.attempts)).count();
+        if (hasKnownType(failure.event) && failure.lastFailedAt.plusMicros(delayMicros) <= now) {
+            due.push_back(std::move(failure));
+        }
+    }
+    return due;
+}
+
+std::chrono::minutes PullFailureStore::retryDelay(int attempts)
+{
+    std::chrono::minutes delay = firstRetryDelay;
+    for (int doubled = 1; doubled < attempts && delay < longestRetryDelay; ++doubled) {
+        delay *= 2;
+    }
+    return std::min(delay, longestRetryDelay);
+}
+
+bool PullFailureStore::hasKnownType(const Json &event)
+{
+    if (!event.is_object() || !event.contains("type") || !event["type"].is_string()) {
+        return true;
+    }
+    const QString key = QString::fromStdString(event["type"].get<std::string>());
+    for (const EventType type : allEventTypes()) {
+        if (eventTypeKey(type) == key) {
+            return true;
+        }
+    }
+    return false;
 }
 
 qint64 PullFailureStore::count() const

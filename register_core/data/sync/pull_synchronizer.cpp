@@ -61,27 +61,6 @@ bool isTransientDatabaseError(const std::exception_ptr &error)
     }
 }
 
-class PullSynchronizer::JoinAwaiter final
-{
-public:
-    explicit JoinAwaiter(PullSynchronizer &owner)
-        : _owner(&owner)
-    {
-    }
-    bool await_ready() const noexcept { return false; }
-    void await_suspend(std::coroutine_handle<> waiting) { _owner->_joiners.push_back(Joiner{waiting, &_error}); }
-    void await_resume() const
-    {
-        if (_error) {
-            std::rethrow_exception(_error);
-        }
-    }
-
-private:
-    PullSynchronizer *_owner;
-    std::exception_ptr _error;
-};
-
 PullSynchronizer::PullSynchronizer(PullClient &client, AppDatabase &database, CredentialsRepository &credentials,
                                    const Clock &clock, PullHooks hooks, QObject *parent)
     : QObject(parent)
@@ -108,15 +87,18 @@ QCoro::Task<> PullSynchronizer::sync(bool quick)
         if (!quick) {
             _fullRequested = true;
         }
-        co_await JoinAwaiter(*this);
-        co_return;
+    } else {
+        // Started before it is stored: a run that ends at once is simply a finished task.
+        _running = true;
+        _run.emplace(runLoop(quick));
     }
-    co_await runLoop(quick);
+    // The frame of a run outlives this object's copy of its task until the run has ended, so
+    // the awaiters below are resumed whatever happens to the synchronizer meanwhile.
+    co_await *_run;
 }
 
 QCoro::Task<> PullSynchronizer::runLoop(bool quick)
 {
-    _running = true;
     QPointer<PullSynchronizer> alive(this);
     std::exception_ptr failure;
     bool nextQuick = quick;
@@ -137,25 +119,20 @@ QCoro::Task<> PullSynchronizer::runLoop(bool quick)
         failure = std::current_exception();
     }
     if (!alive) {
+        // Nothing of the synchronizer is left to tell; the joined callers still learn how it ended.
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
         co_return;
     }
-    if (failure && _contactReporter) {
-        _contactReporter->reportFailure(failure);
-    }
-    finishRun(failure);
-    if (failure) {
-        std::rethrow_exception(failure);
-    }
-}
-
-void PullSynchronizer::finishRun(const std::exception_ptr &error)
-{
     _running = false;
     _again = false;
     _fullRequested = false;
-    for (const Joiner &joiner : std::exchange(_joiners, {})) {
-        *joiner.error = error;
-        joiner.handle.resume();
+    if (failure && _contactReporter) {
+        _contactReporter->reportFailure(failure);
+    }
+    if (failure) {
+        std::rethrow_exception(failure);
     }
 }
 
@@ -211,7 +188,7 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
 
 void PullSynchronizer::retryWaitingFailures()
 {
-    const std::vector<PullFailure> waiting = _failureStore.all();
+    const std::vector<PullFailure> waiting = _failureStore.due();
     if (waiting.empty()) {
         return;
     }
@@ -263,7 +240,12 @@ bool PullSynchronizer::applyOne(const Json &eventJson)
         if (isTransientDatabaseError(error)) {
             throw;
         }
-        PullFailure failure{eventJson, errorText(error)};
+        QString reason = errorText(error);
+        if (!PullFailureStore::hasKnownType(eventJson)) {
+            reason += QStringLiteral(". Esta versión de Lumaro no conoce ese tipo de evento: se aplicará cuando se "
+                                     "actualice el programa.");
+        }
+        PullFailure failure{eventJson, reason};
         qCWarning(pullLog).noquote() << "no se pudo aplicar:" << failure.text();
         _failureStore.record(eventJson, failure.error);
         _failures.push_back(std::move(failure));

@@ -6,9 +6,9 @@
 #include <QObject>
 #include <qcoro/qcorotask.h>
 
-#include <coroutine>
 #include <exception>
 #include <functional>
+#include <optional>
 #include <vector>
 
 class AppDatabase;
@@ -38,8 +38,9 @@ struct PullHooks
 // Brings the events of the organization's other registers into this one, page by page from the
 // stored cursor. Each page is applied and its cursor stored in one transaction: a page is either
 // handled whole or not at all, so an interrupted pass never skips nor repeats an event. An event
-// that fails to apply for a reason of its own is kept in `pull_failures` and retried by every
-// later pass; a failure of the database itself ends the pass with the cursor where it was.
+// that fails to apply for a reason of its own is kept in `pull_failures` and retried by later
+// passes, less often after each failure, and not at all while its type is unknown to this
+// version; a failure of the database itself ends the pass with the cursor where it was.
 class PullSynchronizer final : public QObject
 {
     Q_OBJECT
@@ -56,7 +57,8 @@ public:
     void addApplier(PullApplier applier);
 
     // Joins the run in progress, asking for one more pass (full when any request was full), or
-    // starts one. Fails with the error of a failed pass.
+    // starts one. Fails with the error of a failed pass. Every caller of a run is resumed when
+    // it ends, also when the synchronizer was closed or destroyed meanwhile.
     QCoro::Task<> sync(bool quick = false);
     // A late reply after this is dropped, never applied.
     void close() { _closed = true; }
@@ -71,20 +73,12 @@ signals:
     void failuresChanged();
 
 private:
-    struct Joiner
-    {
-        std::coroutine_handle<> handle;
-        std::exception_ptr *error;
-    };
-    class JoinAwaiter;
-
     QCoro::Task<> runLoop(bool quick);
     QCoro::Task<> pass(bool quick);
     void retryWaitingFailures();
     void applyPage(const PullResult &page);
     // True when applied; a failure of its own is kept for a later pass; a database failure throws.
     bool applyOne(const Json &eventJson);
-    void finishRun(const std::exception_ptr &error);
 
     PullClient &_client;
     AppDatabase &_database;
@@ -95,7 +89,8 @@ private:
     SyncContactReporter *_contactReporter = nullptr;
     std::vector<PullApplier> _appliers;
     std::vector<PullFailure> _failures;
-    std::vector<Joiner> _joiners;
+    // The run in progress (or the last one), awaited by every caller that joined it.
+    std::optional<QCoro::Task<>> _run;
     bool _running = false;
     bool _again = false;
     bool _fullRequested = false;

@@ -1,14 +1,26 @@
 #include "sse_parser.h"
 
+#include "data/sync/sync_network_error.h"
+
+namespace {
+
+SyncNetworkError lineTooLong()
+{
+    return SyncNetworkError(SyncNetworkError::Kind::protocol, QStringLiteral("línea del aviso demasiado larga"));
+}
+
+} // namespace
+
 SseParser::SseParser(Dispatch dispatch)
     : _dispatch(std::move(dispatch))
 {
 }
 
-void SseParser::feed(const QByteArray &piece)
+int SseParser::feed(const QByteArray &piece)
 {
     _partial += piece;
     qsizetype start = 0;
+    int lines = 0;
     for (;;) {
         const qsizetype end = _partial.indexOf('\n', start);
         if (end < 0) {
@@ -18,10 +30,18 @@ void SseParser::feed(const QByteArray &piece)
         if (length > 0 && _partial.at(end - 1) == '\r') {
             --length;
         }
+        if (length > maxLineBytes) {
+            throw lineTooLong();
+        }
         line(QString::fromUtf8(_partial.constData() + start, length));
+        ++lines;
         start = end + 1;
     }
     _partial.remove(0, start);
+    if (_partial.size() > maxLineBytes) {
+        throw lineTooLong();
+    }
+    return lines;
 }
 
 void SseParser::line(const QString &text)
@@ -50,5 +70,8 @@ void SseParser::line(const QString &text)
             _data += QLatin1Char('\n');
         }
         _data += value;
+        if (_data.size() > maxEventBytes) {
+            throw SyncNetworkError(SyncNetworkError::Kind::protocol, QStringLiteral("aviso demasiado largo"));
+        }
     }
 }

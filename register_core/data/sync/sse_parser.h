@@ -12,10 +12,17 @@ class SseParser final
 public:
     using Dispatch = std::function<void(const QString &name, const QString &data)>;
 
+    // The server's announcements are a few hundred bytes: a line or an event far longer than
+    // these is a broken or hostile stream, and waiting for its end would fill the memory.
+    static constexpr qsizetype maxLineBytes = 64 * 1024;
+    static constexpr qsizetype maxEventBytes = 256 * 1024;
+
     explicit SseParser(Dispatch dispatch);
 
-    // Pieces may end anywhere, even inside a line or a UTF-8 character.
-    void feed(const QByteArray &piece);
+    // Pieces may end anywhere, even inside a line or a UTF-8 character. Returns how many lines
+    // the piece completed. Throws SyncNetworkError (protocol) when an unfinished line or the
+    // data of one event grows past its limit.
+    int feed(const QByteArray &piece);
 
 private:
     void line(const QString &text);

@@ -75,15 +75,21 @@ QCoro::Task<Json> SyncServerRequests::requestJson(QByteArray method, QString pat
     }
     const QUrl url = _address.url(path, encodedQuery);
     std::unique_ptr<HttpExchange> exchange =
-        send(method, url, headers, body, HttpLimits{timeout, timeout, timeout});
+        send(method, url, headers, body, HttpLimits{timeout, timeout, std::nullopt, timeout});
     int status = 0;
-    QByteArray reply;
+    std::optional<QByteArray> whole;
     try {
         status = co_await exchange->head();
-        reply = co_await exchange->readAll();
+        whole = co_await exchange->readAtMost(maxReplyBytes);
     } catch (const NetworkError &error) {
         throw SyncNetworkError::from(error);
     }
+    if (!whole) {
+        qCWarning(syncHttpLog) << describe(method, url) << "reply past" << maxReplyBytes << "bytes";
+        throw SyncServerError(status, QStringLiteral("La respuesta del servidor es demasiado grande (más de %1 MB).")
+                                          .arg(maxReplyBytes / (1024 * 1024)));
+    }
+    const QByteArray &reply = *whole;
     if (status == 401) {
         throw AuthenticationError(errorMessage(reply));
     }

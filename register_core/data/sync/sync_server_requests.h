@@ -26,7 +26,11 @@ using SyncExtraHeaders = std::function<SyncHeaders()>;
 class SyncServerRequests final
 {
 public:
+    // For the response head, and again for the whole body however slowly it comes.
     static constexpr std::chrono::milliseconds timeout{20000};
+    // A reply is read whole before anything of it is applied: a server that sends without end
+    // must not fill the register's memory. A full page of pulled events stays far below it.
+    static constexpr qint64 maxReplyBytes = 8 * 1024 * 1024;
 
     SyncServerRequests(SyncServerAddress address, QString token, TimerFactory &timers);
     ~SyncServerRequests();
@@ -34,8 +38,8 @@ public:
     SyncServerRequests &operator=(const SyncServerRequests &) = delete;
 
     // A reply of 200 to 299 must be a JSON object, which is returned; 401 fails with
-    // AuthenticationError, any other status with SyncServerError, a broken exchange with
-    // SyncNetworkError.
+    // AuthenticationError, any other status and a reply past maxReplyBytes with SyncServerError,
+    // a broken or too slow exchange with SyncNetworkError.
     QCoro::Task<Json> requestJson(QByteArray method, QString path, QByteArray encodedQuery,
                                   std::optional<QByteArray> body, SyncExtraHeaders extraHeaders = {});
     // Starts a request of the server's own origin with the token and the given headers.

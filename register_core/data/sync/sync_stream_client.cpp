@@ -63,6 +63,11 @@ SyncStreamClient::SyncStreamClient(SyncServerAddress address, QString token, Syn
     , _callbacks(std::move(callbacks))
     , _random(random)
     , _delay(timers.create([this] { wake(); }))
+    , _silence(timers.create([this] {
+        if (_exchange) {
+            _exchange->expire();
+        }
+    }))
 {
 }
 
@@ -158,6 +163,7 @@ QCoro::Task<> SyncStreamClient::loop()
                 _connectivity.reportFailure(std::current_exception());
             }
         }
+        _silence->stop();
         _exchange.reset();
         setConnected(false);
         if (!_running) {
@@ -179,7 +185,7 @@ QCoro::Task<> SyncStreamClient::loop()
 QCoro::Task<SyncStreamClient::Outcome> SyncStreamClient::connectOnce()
 {
     const SyncHeaders headers{{"accept", "text/event-stream"}, {"cache-control", "no-cache"}};
-    _exchange = _requests.open(QStringLiteral("/sync/stream"), headers, HttpLimits{openLimit, openLimit, silenceLimit});
+    _exchange = _requests.open(QStringLiteral("/sync/stream"), headers, HttpLimits{openLimit, openLimit, std::nullopt});
     HttpExchange *exchange = _exchange.get();
     int status = 0;
     try {
@@ -187,6 +193,7 @@ QCoro::Task<SyncStreamClient::Outcome> SyncStreamClient::connectOnce()
     } catch (const NetworkError &error) {
         throw SyncNetworkError::from(error);
     }
+    _silence->start(silenceLimit, TimerMode::singleShot);
     const QByteArray mediaType = exchange->header("content-type").split(';').constFirst().trimmed().toLower();
     if (status != 200 || mediaType != "text/event-stream") {
         co_await exchange->discard();
@@ -200,7 +207,9 @@ QCoro::Task<SyncStreamClient::Outcome> SyncStreamClient::connectOnce()
     SseParser parser([this](const QString &name, const QString &data) { dispatch(name, data); });
     try {
         while (std::optional<QByteArray> piece = co_await exchange->nextPiece()) {
-            parser.feed(*piece);
+            if (parser.feed(*piece) > 0) {
+                _silence->start(silenceLimit, TimerMode::singleShot);
+            }
         }
     } catch (const NetworkError &error) {
         if (error.kind() == NetworkError::Kind::timeout) {

@@ -68,6 +68,9 @@ private:
     Callbacks _callbacks;
     RandomSource &_random;
     std::unique_ptr<Timer> _delay;
+    // Runs from the response head and restarts on each complete line only: a server that
+    // trickles bytes without ever ending a line is as silent as one that sends nothing.
+    std::unique_ptr<Timer> _silence;
     std::unique_ptr<HttpExchange> _exchange;
     std::coroutine_handle<> _waiting;
     std::coroutine_handle<> _stopping;

@@ -159,4 +159,43 @@ TEST_F(ServerSyncStarterTest, aDeadServerLeavesTheRegisterUsable)
     EXPECT_EQ(_server.events().size(), 1U);
 }
 
+TEST_F(ServerSyncStarterTest, anAddressTheRegisterRefusesLeavesItSellingWithTheReasonShown)
+{
+    StoredCredentials credentials = _fixture.serverCredentials(token);
+    credentials.serverUrl = QStringLiteral("http://sync.lumaro.mx");
+    StoredCredentialsFile(_fixture.dataFile(QStringLiteral("credencial.json"))).write(credentials);
+
+    auto state = bootstrapped();
+    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+    EXPECT_FALSE(state->failure().has_value());
+    EXPECT_EQ(_starter.stream(), nullptr) << "nothing is opened towards a refused address";
+
+    Register &reg = *state->handedOver();
+    reg.record(EventType::saleRecorded, Json{{"receiptNumber", "B2-000001"}, {"lines", Json::array()}, {"total", 0}});
+    ASSERT_NE(_starter.synchronizer(), nullptr);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_starter.synchronizer()->isRunning(); }));
+    const SyncReport report = waitForTask(_starter.synchronizer()->syncNow());
+    EXPECT_EQ(report.outcome, SyncOutcome::offline);
+    ASSERT_TRUE(report.detail.has_value());
+    EXPECT_EQ(*report.detail, QStringLiteral("La dirección del servidor debe empezar con https://."));
+    EXPECT_EQ(reg.events().pendingCount(), 1) << "the sale waits for a usable address";
+}
+
+TEST_F(ServerSyncStarterTest, withoutAKnownVersionNoExtraHeaderIsSent)
+{
+    StartupDependencies dependencies = _fixture.dependencies();
+    dependencies.sync = &_starter;
+    dependencies.appVersion.reset();
+    auto state = std::make_unique<StartupState>(std::move(dependencies));
+    QCoro::waitFor(state->bootstrap());
+    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _server.pullRequests() > 0; }));
+    const auto headers = _server.lastHeaders(FakeSyncServer::Stage::pull);
+    EXPECT_EQ(headers.count("authorization"), 1U);
+    for (const char *name : {"x-lumaro-version", "x-lumaro-platform", "x-lumaro-pending", "x-lumaro-failed"}) {
+        EXPECT_EQ(headers.count(name), 0U) << name;
+    }
+}
+
 } // namespace

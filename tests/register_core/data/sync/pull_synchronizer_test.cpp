@@ -99,11 +99,66 @@ TEST_F(PullSynchronizerTest, anEventThatFailsIsKeptVisibleAndAppliedByALaterPass
     EXPECT_EQ(_register.pull.waitingFailures().size(), 1U);
 
     broken = false;
+    _register.clock.advanceSeconds(60);
     waitForTask(_register.pull.sync());
 
     EXPECT_EQ(applied, (std::vector<qint64>{0, 2, 1}));
     EXPECT_TRUE(_register.pull.lastFailures().empty());
     EXPECT_TRUE(_register.pull.waitingFailures().empty());
+}
+
+TEST_F(PullSynchronizerTest, aFailingEventIsTriedAgainLessAndLessOften)
+{
+    int tries = 0;
+    _register.pull.addApplier([&](const Event &) {
+        ++tries;
+        throw StateError(QStringLiteral("falta el cliente"));
+    });
+    serve(EventType::shiftOpened);
+    waitForTask(_register.pull.sync());
+    ASSERT_EQ(tries, 1);
+
+    // Passes come every few seconds; the event is tried once a minute, then every 2, 4, ... minutes.
+    struct Step
+    {
+        qint64 seconds;
+        int triesAfter;
+    };
+    const Step steps[] = {{10, 1}, {40, 1}, {10, 2}, {60, 2}, {60, 3}, {230, 3}, {10, 4}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.seconds);
+        _register.clock.advanceSeconds(step.seconds);
+        waitForTask(_register.pull.sync(true));
+        EXPECT_EQ(tries, step.triesAfter);
+    }
+    ASSERT_EQ(_register.pull.waitingFailures().size(), 1U);
+    EXPECT_EQ(_register.pull.waitingFailures()[0].attempts, 4);
+
+    EXPECT_EQ(PullFailureStore::retryDelay(1), std::chrono::minutes(1));
+    EXPECT_EQ(PullFailureStore::retryDelay(3), std::chrono::minutes(4));
+    EXPECT_EQ(PullFailureStore::retryDelay(30), std::chrono::minutes(60));
+}
+
+TEST_F(PullSynchronizerTest, anEventOfATypeThisVersionDoesNotKnowWaitsForAnUpdate)
+{
+    int tries = 0;
+    _register.pull.addApplier([&](const Event &) { ++tries; });
+    Json future = _other.event(EventType::shiftOpened, Json::object()).toJson();
+    future["type"] = "loyalty.points_granted";
+    _server.addEvent(future);
+
+    waitForTask(_register.pull.sync());
+    EXPECT_EQ(_register.cursor(), QStringLiteral("1")) << "the events behind it are not held up";
+    ASSERT_EQ(_register.pull.lastFailures().size(), 1U);
+    EXPECT_TRUE(_register.pull.lastFailures()[0].text().contains(QStringLiteral("se aplicará cuando se actualice")));
+
+    _register.clock.advanceDays(2);
+    waitForTask(_register.pull.sync());
+    const std::vector<PullFailure> waiting = _register.pull.waitingFailures();
+    ASSERT_EQ(waiting.size(), 1U) << "kept for the version that knows it";
+    EXPECT_EQ(waiting[0].attempts, 1) << "never tried again by this version";
+    EXPECT_TRUE(_register.pull.lastFailures().empty());
+    EXPECT_EQ(tries, 0);
 }
 
 TEST_F(PullSynchronizerTest, aDatabaseFailureKeepsTheCursorBeforeTheUnappliedEvent)
@@ -171,6 +226,23 @@ TEST_F(PullSynchronizerTest, requestsDuringARunJoinItAndCauseOneMorePass)
 
     EXPECT_EQ(kinds, (std::vector<bool>{true, false}));
     EXPECT_FALSE(pull.isRunning());
+}
+
+TEST_F(PullSynchronizerTest, everyCallerOfARunIsResumedWhenTheSynchronizerGoesAway)
+{
+    serve();
+    auto pull = std::make_unique<PullSynchronizer>(_register.client, _register.database, _register.credentials,
+                                                   _register.clock);
+    _server.hang(FakeSyncServer::Stage::pull);
+    QCoro::Task<> first = pull->sync();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
+    QCoro::Task<> joined = pull->sync(true);
+    pull->close();
+    pull.reset();
+    _server.release();
+    waitForTask(std::move(first));
+    waitForTask(std::move(joined));
+    EXPECT_EQ(_register.cursor(), QStringLiteral("0")) << "a late page is never applied";
 }
 
 TEST_F(PullSynchronizerTest, withoutCredentialsNothingIsAsked)

@@ -18,6 +18,34 @@
 
 namespace {
 
+using Misbehaviour = FakeSyncServer::Misbehaviour;
+using Stage = FakeSyncServer::Stage;
+using std::chrono::seconds;
+
+// How a request that the test lets run ended.
+struct Settled
+{
+    bool done = false;
+    std::exception_ptr error;
+};
+
+template<typename T>
+QCoro::Task<> settleable(QCoro::Task<T> task)
+{
+    co_await task;
+}
+
+template<typename T>
+QCoro::Task<> settle(QCoro::Task<T> task, Settled *into)
+{
+    try {
+        co_await task;
+    } catch (...) {
+        into->error = std::current_exception();
+    }
+    into->done = true;
+}
+
 class SyncClientHttpTest : public ::testing::Test
 {
 protected:
@@ -140,6 +168,71 @@ TEST_F(SyncClientHttpTest, aServerThatNeverAnswersTimesOut)
         EXPECT_EQ(error.kind(), SyncNetworkError::Kind::timeout);
     }
     _server.release();
+}
+
+// A reply that trickles in never gets more than 20 s for its whole body, however short the pause
+// between two pieces: a push in flight blocks every later one.
+TEST_F(SyncClientHttpTest, aDrippingReplyTimesOutTwentySecondsAfterItsHead)
+{
+    SyncClientHttp http = client();
+    BranchesClientHttp branches(SyncServerAddress::parse(_server.base()), QStringLiteral("secreto"), _timers);
+    struct Row
+    {
+        const char *name;
+        Stage stage;
+        std::function<QCoro::Task<>()> request;
+    };
+    const Row rows[] = {
+        {"push", Stage::push, [&] { return settleable(http.push({event(1)})); }},
+        {"pull", Stage::pull, [&] { return settleable(http.pull(QStringLiteral("0"))); }},
+        {"branches", Stage::any, [&] { return settleable(branches.fetch()); }},
+        {"peers", Stage::any, [&] { return settleable(branches.fetchActiveRegisters()); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        _server.misbehave(row.stage, Misbehaviour::dripping);
+        const std::size_t before = _server.misbehavedBytes();
+        Settled settled;
+        QCoro::Task<> running = settle(row.request(), &settled);
+        // Half a second of drips: the client has long seen the head and started its body clock.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return _server.misbehavedBytes() > before + 25; }));
+        _timers.advance(seconds(15));
+        const std::size_t seen = _server.misbehavedBytes();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return _server.misbehavedBytes() > seen + 10; }));
+        EXPECT_FALSE(settled.done) << "bytes keep coming, the body is not late yet";
+        _timers.advance(seconds(6));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return settled.done; }));
+        try {
+            std::rethrow_exception(settled.error);
+        } catch (const SyncNetworkError &error) {
+            EXPECT_EQ(error.kind(), SyncNetworkError::Kind::timeout);
+        } catch (...) {
+            ADD_FAILURE() << "a dripping reply must time out";
+        }
+    }
+}
+
+TEST_F(SyncClientHttpTest, aReplyPastTheSizeLimitIsAServerErrorAndIsNotRead)
+{
+    SyncClientHttp http = client();
+    for (const Stage stage : {Stage::push, Stage::pull}) {
+        SCOPED_TRACE(static_cast<int>(stage));
+        _server.misbehave(stage, Misbehaviour::endless);
+        const std::size_t before = _server.misbehavedBytes();
+        try {
+            if (stage == Stage::push) {
+                waitForTask(http.push({event(2)}));
+            } else {
+                waitForTask(http.pull(QStringLiteral("0")));
+            }
+            FAIL() << "an endless reply must fail";
+        } catch (const SyncServerError &error) {
+            EXPECT_EQ(error.status(), 200);
+            EXPECT_TRUE(error.userMessage().contains(QStringLiteral("demasiado grande"))) << error.toText().toStdString();
+        }
+        EXPECT_GT(_server.misbehavedBytes() - before, static_cast<std::size_t>(SyncServerRequests::maxReplyBytes));
+    }
+    EXPECT_TRUE(_server.events().empty()) << "a misbehaving push stores nothing";
 }
 
 TEST_F(SyncClientHttpTest, aStoppedServerIsAConnectionError)

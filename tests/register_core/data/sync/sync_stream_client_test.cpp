@@ -2,6 +2,7 @@
 
 #include "data/sync/sse_parser.h"
 #include "data/sync/sync_connectivity.h"
+#include "data/sync/sync_network_error.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/fake_sync_server.h"
@@ -32,6 +33,31 @@ TEST(SseParser, joinsDataLinesAndSkipsComments)
         {QStringLiteral("hello"), QString()},
         {QStringLiteral("message"), QStringLiteral("partido en dos ñ")}};
     EXPECT_EQ(events, expected);
+}
+
+TEST(SseParser, countsCompleteLinesAndRefusesALineOrAnEventWithoutEnd)
+{
+    int dispatched = 0;
+    SseParser parser([&](const QString &, const QString &) { ++dispatched; });
+    EXPECT_EQ(parser.feed("data: uno\ndata: do"), 1);
+    EXPECT_EQ(parser.feed("s\n\n"), 2);
+    EXPECT_EQ(dispatched, 1);
+
+    SseParser endlessLine([](const QString &, const QString &) {});
+    const QByteArray half(SseParser::maxLineBytes / 2, 'x');
+    endlessLine.feed("data: " + half);
+    EXPECT_THROW(endlessLine.feed(half), SyncNetworkError);
+
+    // Short lines, but one event that never ends.
+    SseParser endlessEvent([](const QString &, const QString &) {});
+    const QByteArray line = "data: " + QByteArray(1000, 'x') + "\n";
+    EXPECT_THROW(
+        {
+            for (qsizetype sent = 0; sent <= 2 * SseParser::maxEventBytes; sent += line.size()) {
+                endlessEvent.feed(line);
+            }
+        },
+        SyncNetworkError);
 }
 
 TEST(SyncStreamClient, announcedCursorIsNewerUnlessBothAreNumbersAndTheStoredIsAhead)
@@ -149,6 +175,33 @@ TEST_F(SyncStreamClientTest, silenceOfFiftySecondsDropsTheConnection)
     // The first failed attempt waits half a second to a second.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !_timers.activeIntervals().empty(); }));
     EXPECT_LE(_timers.activeIntervals().front(), milliseconds(1000));
+}
+
+// Bytes that never finish a line are silence: the clock restarts on complete lines only.
+TEST_F(SyncStreamClientTest, aStreamWithoutLineBreaksIsSilentAfterFiftySeconds)
+{
+    _server.misbehave(FakeSyncServer::Stage::stream, FakeSyncServer::Misbehaviour::lineless);
+    startClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _connections == 1 && _server.misbehavedBytes() > 100; }));
+    _timers.advance(milliseconds(30000));
+    const std::size_t seen = _server.misbehavedBytes();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _server.misbehavedBytes() > seen + 100; }));
+    EXPECT_TRUE(_client->isConnected()) << "thirty seconds are not silence yet";
+    _timers.advance(milliseconds(21000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_client->isConnected(); }));
+    // It tries again after the back-off, as after any failure.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_timers.activeIntervals().empty(); }));
+    EXPECT_LE(_timers.activeIntervals().front(), milliseconds(1000));
+}
+
+TEST_F(SyncStreamClientTest, anEndlessLineDropsTheConnectionBeforeItFillsTheMemory)
+{
+    _server.misbehave(FakeSyncServer::Stage::stream, FakeSyncServer::Misbehaviour::endless);
+    startClient();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _connections == 1; }));
+    // No time passes: the line's size alone ends it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_client->isConnected(); }));
+    EXPECT_LT(_server.misbehavedBytes(), 64U * 1024 * 1024);
 }
 
 TEST_F(SyncStreamClientTest, stopEndsTheLoopAndStartTwiceRunsOne)
