@@ -3,7 +3,8 @@
 #include "data/events/event_store_sqlite.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/sync/sync_client.h"
-#include "data/sync/sync_queue.h"
+#include "data/events/event_log.h"
+#include "data/sync/push_synchronizer.h"
 #include "domain/cart.h"
 #include "domain/clock.h"
 #include "domain/random_source.h"
@@ -78,14 +79,15 @@ public:
         : _database(AppDatabase::open(_dir.filePath(QStringLiteral("caja.db"))))
         , _ids(_clock, _random)
         , _store(_database, _clock)
-        , _queue(_client, _store, _clock, _ids)
+        , _log(_store, _clock, _ids)
+        , _push(_client, _log, _clock)
         , _stock(_database.connection(), _clock, _ids)
     {
         _stock.migrate();
         seedCatalogue(db());
         // An offline backlog already waiting in the outbox.
         for (int index = 0; index < backlog; ++index) {
-            _queue.record(EventType::productSaved, identity, Json{{"n", index}});
+            _log.record(EventType::productSaved, identity, Json{{"n", index}});
         }
     }
 
@@ -102,7 +104,7 @@ public:
             if (batch > 1 && saleNumber % batch == 0) {
                 db().exec("BEGIN");
             }
-            _queue.record(EventType::saleRecorded, identity, salePayload(++saleNumber), project);
+            _log.record(EventType::saleRecorded, identity, salePayload(++saleNumber), project);
             if (batch > 1 && saleNumber % batch == 0) {
                 db().exec("COMMIT");
             }
@@ -126,7 +128,9 @@ private:
     UlidGenerator _ids;
     EventStoreSqlite _store;
     UnusedClient _client;
-    SyncQueue _queue;
+    EventLog _log;
+    // Announces the status after each recording, as in the open register.
+    PushSynchronizer _push;
     StockSqlite _stock;
 };
 

@@ -2,7 +2,7 @@
 
 #include "startup/boot_splash.h"
 #include "startup/enrolment_view.h"
-#include "startup/register.h"
+#include "session/register.h"
 #include "startup/startup_state.h"
 #include "ui/design/l_boot.h"
 #include "ui/design/l_text_label.h"
