@@ -1,7 +1,8 @@
+#include "data/sync/push_synchronizer.h"
+
 #include "data/database/app_database.h"
 #include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
-#include "data/events/events_types.h"
 #include "data/sync/sync_contact_reporter.h"
 #include "data/sync/sync_errors.h"
 #include "domain/errors.h"
