@@ -4,7 +4,8 @@
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/sync/sync_client.h"
-#include "data/sync/sync_queue.h"
+#include "data/events/event_log.h"
+#include "data/sync/push_synchronizer.h"
 #include "domain/cart.h"
 #include "domain/clock.h"
 #include "domain/random_source.h"
@@ -82,7 +83,8 @@ public:
         : _database(AppDatabase::open(_dir.filePath(QStringLiteral("caja.db"))))
         , _ids(_clock, _random)
         , _store(_database, _clock)
-        , _queue(_client, _store, _clock, _ids)
+        , _log(_store, _clock, _ids)
+        , _push(_client, _log, _clock)
         , _stock(_database.connection(), _clock, _ids)
     {
         _stock.migrate();
@@ -90,7 +92,7 @@ public:
         // An offline backlog already waiting in the outbox, written in one commit.
         SQLite::Transaction filling(db());
         for (int index = 0; index < backlog; ++index) {
-            _queue.record(EventType::productSaved, identity, Json{{"n", index}});
+            _log.record(EventType::productSaved, identity, Json{{"n", index}});
         }
         filling.commit();
     }
@@ -120,7 +122,7 @@ public:
             if (batch > 1 && saleNumber % batch == 0) {
                 db().exec("BEGIN");
             }
-            _queue.record(EventType::saleRecorded, identity, salePayload(++saleNumber), project);
+            _log.record(EventType::saleRecorded, identity, salePayload(++saleNumber), project);
             if (batch > 1 && saleNumber % batch == 0) {
                 db().exec("COMMIT");
             }
@@ -144,7 +146,9 @@ private:
     UlidGenerator _ids;
     EventStoreSqlite _store;
     UnusedClient _client;
-    SyncQueue _queue;
+    EventLog _log;
+    // Announces the status after each recording, as in the open register.
+    PushSynchronizer _push;
     StockSqlite _stock;
 };
 

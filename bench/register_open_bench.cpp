@@ -4,7 +4,8 @@
 #include "data/events/event_store_sqlite.h"
 #include "data/events/legacy_shift_close_repair.h"
 #include "data/sync/sync_client.h"
-#include "data/sync/sync_queue.h"
+#include "data/events/event_log.h"
+#include "data/sync/push_synchronizer.h"
 #include "domain/clock.h"
 #include "domain/random_source.h"
 #include "domain/ulid.h"
@@ -147,7 +148,8 @@ void openRegister(benchmark::State &state)
 
         AppDatabase database = AppDatabase::open(path);
         EventStoreSqlite store(database, clock);
-        SyncQueue queue(client, store, clock, ids);
+        EventLog log(store, clock, ids);
+        PushSynchronizer queue(client, log, clock);
         purged = store.purgeAcknowledged();
         revived = queue.reviveOutdatedFailures();
         repaired = repairLegacyShiftCloses(store, noShift);

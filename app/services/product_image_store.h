@@ -2,6 +2,7 @@
 
 #include "domain/product.h"
 #include "services/product_image.h"
+#include "session/product_photos.h"
 
 #include <QObject>
 #include <QString>
@@ -21,7 +22,7 @@ class TimerFactory;
 // the server. A product's own photo is identified by its digest; photos taken here are uploaded,
 // photos a register lacks are downloaded, and products with a shelf code may show the public
 // starter catalogue's photo. The network operations never throw: they answer false or a count.
-class ProductImageStore final : public QObject
+class ProductImageStore final : public QObject, public ProductPhotos
 {
     Q_OBJECT
 
@@ -44,7 +45,7 @@ public:
     // FormatError "no se pudo leer esa imagen", or UserError when it cannot be written.
     QCoro::Task<EncodedProductImage> save(QString productId, QByteArray bytes);
     QCoro::Task<bool> upload(QString productId, EncodedProductImage photo);
-    QCoro::Task<int> uploadPending();
+    QCoro::Task<int> uploadPending() override;
     QCoro::Task<bool> ensureDownloaded(Product product);
     QCoro::Task<bool> ensureCatalogDownloaded(Product product);
     // Fetches missing photos of the catalogue; stops after five failures in a row.

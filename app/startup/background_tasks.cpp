@@ -3,7 +3,7 @@
 #include "data/database/app_database.h"
 #include "domain/errors.h"
 #include "services/ui_stall_monitor.h"
-#include "startup/register.h"
+#include "session/register.h"
 #include "telemetry/create_telemetry_service.h"
 #include "telemetry/error_hooks.h"
 #include "telemetry/event_log_activity_source.h"

@@ -2,15 +2,13 @@
 
 #include "data/cashiers/cashier_repository.h"
 #include "data/database/app_database.h"
+#include "data/settings/server_settings_tables.h"
 #include "services/detached_task.h"
 #include "services/product_image_store.h"
-#include "startup/register.h"
+#include "session/register.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 
 namespace {
 
@@ -38,8 +36,6 @@ void applyBranchAddress(AppDatabase &database, const Json &reply)
     if (branches == reply.end() || !branches->is_array()) {
         return;
     }
-    SQLite::Database &db = database.connection();
-    AppDatabase::migrateAddColumnIfMissing(db, "business_settings", "branch_address", "TEXT");
     for (const Json &branch : *branches) {
         if (!branch.is_object() || branch.value("isMine", Json()) != Json(true) || !branch.contains("address")) {
             continue;
@@ -49,17 +45,8 @@ void applyBranchAddress(AppDatabase &database, const Json &reply)
                                                            .trimmed()
                                                            .toStdString()
                                                      : std::string();
-        db.exec("INSERT OR IGNORE INTO business_settings (id) VALUES (1)");
-        SQLite::Statement update(db, "UPDATE business_settings SET branch_address = ? WHERE id = 1");
-        update.bind(1, text);
-        update.exec();
+        saveBranchAddress(database, text);
     }
-}
-
-void ensureInvoicingSettingsTable(AppDatabase &database)
-{
-    database.connection().exec("CREATE TABLE IF NOT EXISTS invoicing_settings (id INTEGER PRIMARY KEY CHECK (id = 1), "
-                               "enabled INTEGER NOT NULL DEFAULT 0, ticket_legend TEXT, fetched_at TEXT)");
 }
 
 PostPullHousekeeping::PostPullHousekeeping(Register &reg, ServerJsonFetcher fetchJson,

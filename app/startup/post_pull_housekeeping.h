@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/settings/server_settings_tables.h"
 #include "domain/json.h"
 
 #include <QObject>
@@ -20,8 +21,6 @@ using ServerJsonFetcher = std::function<QCoro::Task<std::optional<Json>>(QString
 // Stores this branch's address from a "/sync/branches" reply: every element marked as mine that
 // carries "address" writes it in turn (trimmed; null is the empty text), so the last one wins.
 void applyBranchAddress(AppDatabase &database, const Json &reply);
-// The invoicing settings the server hands out; created before the first refresh.
-void ensureInvoicingSettingsTable(AppDatabase &database);
 
 // The housekeeping after each full pull. Every step starts at once and none waits for another;
 // a failing step ends alone. Steps owned by other services join through `extraSteps`. Its owner

@@ -10,13 +10,13 @@
 #include "data/sync/refused_server_client.h"
 #include "data/sync/sync_client_http.h"
 #include "data/sync/sync_connectivity.h"
-#include "data/sync/sync_queue.h"
+#include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_stream_client.h"
 #include "domain/errors.h"
 #include "services/detached_task.h"
 #include "services/signal_return_watcher.h"
 #include "startup/post_pull_housekeeping.h"
-#include "startup/register.h"
+#include "session/register.h"
 #include "startup/stored_credentials.h"
 
 #include <QLoggingCategory>
@@ -160,7 +160,7 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
     _branches = &reg.branches();
 
     _connectivity = std::make_unique<SyncConnectivity>(_clock, _timers, _branches->activeRegistersInMyBranch().value_or(1));
-    reg.queue().setContactReporter(_connectivity.get());
+    reg.pushSynchronizer().setContactReporter(_connectivity.get());
 
     _credentials = std::make_unique<CredentialsRepository>(reg.database().connection());
     ServerJsonFetcher fetchJson = noJson;
@@ -187,7 +187,7 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
         _pull->addApplier(std::move(applier));
     }
 
-    _synchronizer = std::make_unique<OpportunisticSynchronizer>(*_pull, reg.queue(), reg.events(), _timers, _random);
+    _synchronizer = std::make_unique<OpportunisticSynchronizer>(*_pull, reg.pushSynchronizer(), reg.events(), _timers, _random);
     _synchronizer->start();
     emit changed();
 
@@ -202,8 +202,8 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
 void ServerSyncStarter::subscribeToQueue(Register &reg)
 {
     _signalReturn = std::make_unique<SignalReturnWatcher>([this] { syncNowQuietly(); });
-    _signalReturn->onStatus(reg.queue().lastSuccessfulSync());
-    _queueSubscription = connect(&reg.queue(), &SyncQueue::statusChanged, this, [this](const SyncStatus &status) {
+    _signalReturn->onStatus(reg.pushSynchronizer().lastSuccessfulSync());
+    _queueSubscription = connect(&reg.pushSynchronizer(), &PushSynchronizer::statusChanged, this, [this](const SyncStatus &status) {
         if (_signalReturn) {
             _signalReturn->onStatus(status.lastSync);
         }
@@ -309,7 +309,7 @@ void ServerSyncStarter::stop()
         runDetached(retire(std::move(_stream), std::move(_connectivity)), QStringLiteral("stream stop"));
     }
     if (_register->isOpen()) {
-        _register->queue().setContactReporter(nullptr);
+        _register->pushSynchronizer().setContactReporter(nullptr);
     }
     _register->setBranchSales(std::nullopt);
     _housekeeping.reset();

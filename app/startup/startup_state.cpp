@@ -10,7 +10,7 @@
 #include "l10n/locale_controller.h"
 #include "services/detached_task.h"
 #include "startup/kiosk_flag.h"
-#include "startup/register.h"
+#include "session/register.h"
 #include "startup/sync_starter.h"
 
 #include <QLoggingCategory>

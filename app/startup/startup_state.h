@@ -4,7 +4,7 @@
 #include "domain/ulid.h"
 #include "services/data_location.h"
 #include "services/optional_startup.h"
-#include "startup/register.h"
+#include "session/register.h"
 #include "startup/startup_failure.h"
 #include "startup/stored_credentials.h"
 
@@ -57,7 +57,7 @@ struct StartupDependencies
     // file before it is opened. Its failure is ignored.
     std::function<QCoro::Task<>(StoredCredentials credentials, QString databasePath)> bringRegisterHistory{};
     // Builds the register's photo store; none in a build without one.
-    ProductImageStoreFactory productImages{};
+    ProductPhotosFactory productImages{};
     // Where failures of optional tasks go once the telemetry service exists.
     std::function<void(const QString &key, std::exception_ptr error)> reportError{};
 };

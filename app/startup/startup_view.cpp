@@ -3,7 +3,7 @@
 #include "services/detached_task.h"
 #include "startup/boot_splash.h"
 #include "startup/enrolment_view.h"
-#include "startup/register.h"
+#include "session/register.h"
 #include "startup/startup_state.h"
 #include "ui/design/l_text_label.h"
 

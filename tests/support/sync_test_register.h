@@ -10,7 +10,8 @@
 #include "data/sync/pull_appliers.h"
 #include "data/sync/pull_synchronizer.h"
 #include "data/sync/sync_client_http.h"
-#include "data/sync/sync_queue.h"
+#include "data/events/event_log.h"
+#include "data/sync/push_synchronizer.h"
 #include "domain/ulid.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
@@ -39,7 +40,8 @@ struct SyncTestRegister
         , ids(clock, random)
         , events(database, clock)
         , client(SyncServerAddress::parse(server.base()), QStringLiteral("token-") + registerId, timers)
-        , queue(client, events, clock, ids)
+        , log(events, clock, ids)
+        , queue(client, log, clock)
         , credentials(database.connection())
         , catalog(database.connection())
         , stock(database.connection(), clock, ids)
@@ -55,14 +57,14 @@ struct SyncTestRegister
         pull.setCatalog(&catalog);
         pull.addApplier(routes.applier());
         pull.addApplier(stockPullApplier(stock, branches, identity.branchId, identity.registerId, {},
-                                         queue.recorderFor(identity)));
+                                         log.recorderFor(identity)));
     }
 
     Event recordProduct(const QString &productId, const QString &code)
     {
         const Json payload{{"productId", productId.toStdString()}, {"code", code.toStdString()},
                            {"description", "Producto " + code.toStdString()}, {"price", 1000}, {"cost", 600}};
-        return queue.record(EventType::productSaved, identity, payload,
+        return log.record(EventType::productSaved, identity, payload,
                             [this](const Event &event) { catalog.applyProductEvent(event); });
     }
 
@@ -71,7 +73,7 @@ struct SyncTestRegister
         const Json payload{{"receiptNumber", receiptNumber.toStdString()},
                            {"lines", Json::array({Json{{"productId", productId.toStdString()}, {"quantity", quantity}}})},
                            {"total", 1000}};
-        return queue.record(EventType::saleRecorded, identity, payload);
+        return log.record(EventType::saleRecorded, identity, payload);
     }
 
     QString cursor() { return credentials.read()->pullCursor; }
@@ -91,7 +93,8 @@ struct SyncTestRegister
     UlidGenerator ids;
     EventStoreSqlite events;
     SyncClientHttp client;
-    SyncQueue queue;
+    EventLog log;
+    PushSynchronizer queue;
     CredentialsRepository credentials;
     CatalogSqlite catalog;
     StockSqlite stock;

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/customers/customer_repository.h"
-#include "data/sync/sync_queue.h"
+#include "data/events/events_types.h"
 #include "domain/customer_credit.h"
 
 #include <QString>

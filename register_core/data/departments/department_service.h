@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/departments/product_saver.h"
-#include "data/sync/sync_queue.h"
+#include "data/events/events_types.h"
 #include "domain/department.h"
 
 #include <optional>

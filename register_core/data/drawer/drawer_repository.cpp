@@ -2,7 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
-#include "data/payload_values.h"
+#include "domain/events/payload_values.h"
 #include "data/sql_values.h"
 #include "domain/clock.h"
 #include "domain/json.h"

@@ -139,6 +139,13 @@ Event EventStoreSqlite::append(const std::function<Event(qint64 sequence)> &buil
     }
 }
 
+void EventStoreSqlite::raiseSequenceTo(qint64 sequence)
+{
+    SQLite::Statement raise(connection(), "UPDATE sequence_counter SET value = max(value, ?) WHERE id = 1");
+    raise.bind(1, static_cast<int64_t>(sequence));
+    raise.exec();
+}
+
 // The rollback gave the number back to the counter; take it again so that a number once handed
 // out is never used for another event.
 void EventStoreSqlite::burnSequence(qint64 sequence)

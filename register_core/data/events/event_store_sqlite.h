@@ -45,6 +45,8 @@ public:
     const QString &contractVersion() const { return _contractVersion; }
 
     qint64 nextSequence();
+    // Moves the counter to at least `sequence` (the server's view of this register), never back.
+    void raiseSequenceTo(qint64 sequence);
     // Stores the event unsent. A duplicate id fails with SQLite's constraint error.
     void enqueue(const Event &event);
     // Numbers, builds and stores a new event and runs `project` on it, all in one savepoint: when

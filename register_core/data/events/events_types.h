@@ -1,10 +1,10 @@
 #pragma once
 
+#include "domain/event.h"
+
 #include <QString>
 
 #include <functional>
-
-class Event;
 
 // An event the server (or this register, for a stored row it cannot read) refused, and why.
 struct RefusedEvent
@@ -17,3 +17,6 @@ struct RefusedEvent
 
 // Applies a just-recorded event to this register's own tables, inside the recording's savepoint.
 using EventProjection = std::function<void(const Event &)>;
+
+// Records an event of this register's identity: type, payload and its own projection.
+using EventRecorder = std::function<Event(EventType type, Json payload, const EventProjection &project)>;

@@ -2,7 +2,7 @@
 
 #include "data/history/sale_history_types.h"
 #include "data/history/sale_record.h"
-#include "data/sync/sync_queue.h"
+#include "data/events/events_types.h"
 
 #include <QString>
 

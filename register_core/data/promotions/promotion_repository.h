@@ -1,6 +1,6 @@
 #pragma once
 
-#include "data/sync/sync_queue.h"
+#include "data/events/events_types.h"
 #include "domain/cash_rounding.h"
 #include "domain/pricing_sources.h"
 #include "domain/promotion.h"

@@ -1,7 +1,7 @@
 #include "data/refunds/sale_reversal.h"
 
 #include "data/history/sale_history_repository.h"
-#include "data/payload_values.h"
+#include "domain/events/payload_values.h"
 #include "data/refunds/sale_stock_returns.h"
 #include "data/shifts/sale_cash_effect.h"
 #include "data/shifts/shift_types.h"

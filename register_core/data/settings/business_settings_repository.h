@@ -2,7 +2,7 @@
 
 #include "data/currencies/currency_repository.h"
 #include "data/settings/onboarding_draft.h"
-#include "data/sync/sync_queue.h"
+#include "data/events/events_types.h"
 #include "domain/business_settings.h"
 #include "domain/cash_rules.h"
 

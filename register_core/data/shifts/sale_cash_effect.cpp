@@ -1,6 +1,6 @@
 #include "data/shifts/sale_cash_effect.h"
 
-#include "data/payload_values.h"
+#include "domain/events/payload_values.h"
 #include "domain/money.h"
 
 namespace {

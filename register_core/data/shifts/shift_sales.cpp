@@ -1,8 +1,9 @@
 #include "data/shifts/shift_sales.h"
 
 #include "data/database/app_database.h"
-#include "data/payload_values.h"
 #include "domain/errors.h"
+#include "domain/events/payload_values.h"
+#include "domain/events/sale_recorded.h"
 
 #include <QSet>
 
@@ -78,26 +79,21 @@ ShiftSales shiftSales(AppDatabase &database, const QString &shiftId)
         if (voided.contains(QString::fromStdString(query.getColumn(0).getString()))) {
             continue;
         }
-        Json sale;
+        std::optional<SaleRecorded> sale;
         try {
-            sale = parseJson(query.getColumn(1).getString());
+            sale = SaleRecorded::fromJson(parseJson(query.getColumn(1).getString()));
         } catch (const TypeError &) {
             continue;
         }
-        if (!sale.is_object() || payloadString(sale, "shiftId") != shiftId) {
+        if (sale->shiftId() != shiftId) {
             continue;
         }
-        const auto payments = sale.find("payments");
-        if (payments != sale.end() && payments->is_array()) {
-            for (const Json &payment : *payments) {
-                const qint64 amount = payloadInt(payment, "amount");
-                if (amount > 0) {
-                    addToMethod(sales.amountByMethod,
-                                payloadString(payment, "method").value_or(QStringLiteral("cash")), amount);
-                }
+        for (const SaleRecordedPayment &payment : sale->payments()) {
+            if (payment.amount > 0) {
+                addToMethod(sales.amountByMethod, payment.method.value_or(QStringLiteral("cash")), payment.amount);
             }
         }
-        addTaxes(taxed, sale);
+        addTaxes(taxed, sale->toJson());
         ++sales.saleCount;
     }
     sales.taxBreakdown = TaxBreakdown::of(taxed);

@@ -3,7 +3,7 @@
 #include "data/catalog/last_writer_wins.h"
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
-#include "data/payload_values.h"
+#include "domain/events/payload_values.h"
 #include "data/sql_values.h"
 #include "data/suppliers/purchase_order_sender.h"
 #include "data/suppliers/supplier_repository.h"

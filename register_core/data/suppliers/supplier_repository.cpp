@@ -4,7 +4,7 @@
 #include "data/catalog/last_writer_wins.h"
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
-#include "data/payload_values.h"
+#include "domain/events/payload_values.h"
 #include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/clock.h"

@@ -2,7 +2,7 @@
 
 #include "data/events/event_store_sqlite.h"
 #include "data/sync/pull_synchronizer.h"
-#include "data/sync/sync_queue.h"
+#include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_random.h"
 #include "net/timer_factory.h"
 
@@ -18,7 +18,7 @@ Q_LOGGING_CATEGORY(schedulerLog, "lumaro.sync.scheduler")
 
 constexpr std::array<int, 4> backoffSeconds{5, 15, 60, 180};
 
-QCoro::Task<> pushQuietly(SyncQueue *queue)
+QCoro::Task<> pushQuietly(PushSynchronizer *queue)
 {
     // The queue keeps its own failures; nothing may escape a task nobody awaits.
     try {
@@ -30,7 +30,7 @@ QCoro::Task<> pushQuietly(SyncQueue *queue)
 
 } // namespace
 
-OpportunisticSynchronizer::OpportunisticSynchronizer(PullSynchronizer &pull, SyncQueue &queue,
+OpportunisticSynchronizer::OpportunisticSynchronizer(PullSynchronizer &pull, PushSynchronizer &queue,
                                                      EventStoreSqlite &events, TimerFactory &timers, RandomSource &random,
                                                      QObject *parent)
     : QObject(parent)
@@ -49,7 +49,7 @@ void OpportunisticSynchronizer::start()
     if (_timer) {
         return;
     }
-    _statusSubscription = connect(&_queue, &SyncQueue::statusChanged, this,
+    _statusSubscription = connect(&_queue, &PushSynchronizer::statusChanged, this,
                                   [this](const SyncStatus &status) { onQueueStatus(status); });
     _timer = _timers.create([this] { [[maybe_unused]] QCoro::Task<> run = timerRun(); });
     _timer->start(period, TimerMode::singleShot);

@@ -12,7 +12,7 @@
 class EventStoreSqlite;
 class PullSynchronizer;
 class RandomSource;
-class SyncQueue;
+class PushSynchronizer;
 class Timer;
 class TimerFactory;
 struct SyncStatus;
@@ -26,7 +26,7 @@ class OpportunisticSynchronizer final : public QObject
 public:
     static constexpr std::chrono::milliseconds period{30000};
 
-    OpportunisticSynchronizer(PullSynchronizer &pull, SyncQueue &queue, EventStoreSqlite &events, TimerFactory &timers,
+    OpportunisticSynchronizer(PullSynchronizer &pull, PushSynchronizer &queue, EventStoreSqlite &events, TimerFactory &timers,
                               RandomSource &random, QObject *parent = nullptr);
     ~OpportunisticSynchronizer() override;
 
@@ -47,7 +47,7 @@ private:
     void onQueueStatus(const SyncStatus &status);
 
     PullSynchronizer &_pull;
-    SyncQueue &_queue;
+    PushSynchronizer &_queue;
     EventStoreSqlite &_events;
     TimerFactory &_timers;
     RandomSource &_random;

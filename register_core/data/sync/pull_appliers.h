@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/sync/pull_synchronizer.h"
-#include "data/sync/sync_queue.h"
+#include "data/events/events_types.h"
 #include "domain/event.h"
 
 #include <QHash>

@@ -3,7 +3,7 @@
 #include "data/events/event_store_sqlite.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/sync/sync_client_http.h"
-#include "startup/register.h"
+#include "session/register.h"
 #include "startup_fixture.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"

@@ -6,7 +6,7 @@
 #include "data/sync/opportunistic_synchronizer.h"
 #include "data/sync/sync_connectivity.h"
 #include "data/sync/sync_stream_client.h"
-#include "startup/register.h"
+#include "session/register.h"
 #include "startup/server_sync_starter.h"
 #include "support/wait_for_task.h"
 #include "support/fake_sync_server.h"

@@ -4,7 +4,7 @@
 #include "data/database/app_database.h"
 #include "data/identity/credentials_repository.h"
 #include "data/settings/business_settings_repository.h"
-#include "startup/register.h"
+#include "session/register.h"
 
 #include <QFile>
 

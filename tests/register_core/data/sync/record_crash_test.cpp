@@ -1,8 +1,7 @@
 #include "data/database/app_database.h"
+#include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
-#include "data/sync/sync_queue.h"
 #include "domain/ulid.h"
-#include "fake_sync_client.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 
@@ -57,12 +56,11 @@ TEST(RecordBurst, DISABLED_childRecordsUntilKilled)
     FakeRandom random(static_cast<std::uint64_t>(QCoreApplication::applicationPid()));
     UlidGenerator ids(clock, random);
     EventStoreSqlite store(database, clock);
-    FakeSyncClient client;
-    SyncQueue queue(client, store, clock, ids);
+    EventLog log(store, clock, ids);
     SQLite::Statement project(database.connection(), "INSERT INTO burst_sales (event_id, n) VALUES (?, ?)");
     for (qint64 n = 0;; ++n) {
         const Event event =
-            queue.record(EventType::saleRecorded, identity, Json{{"n", n}}, [&](const Event &sale) {
+            log.record(EventType::saleRecorded, identity, Json{{"n", n}}, [&](const Event &sale) {
                 project.bind(1, sale.id().toStdString());
                 project.bind(2, static_cast<int64_t>(n));
                 project.exec();

@@ -1,6 +1,7 @@
-#include "data/sync/sync_queue.h"
+#include "data/sync/push_synchronizer.h"
 
 #include "data/database/app_database.h"
+#include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/sync/sync_contact_reporter.h"
 #include "data/sync/sync_errors.h"
@@ -32,25 +33,26 @@ public:
     int failures = 0;
 };
 
-class SyncQueueTest : public ::testing::Test
+class PushSynchronizerTest : public ::testing::Test
 {
 protected:
-    SyncQueueTest()
+    PushSynchronizerTest()
         : _database(AppDatabase::open(_dir.filePath(QStringLiteral("caja.db"))))
         , _ids(_clock, _random)
         , _store(_database, _clock)
-        , _queue(_client, _store, _clock, _ids)
+        , _log(_store, _clock, _ids)
+        , _push(_client, _log, _clock)
     {
-        QObject::connect(&_queue, &SyncQueue::statusChanged,
+        QObject::connect(&_push, &PushSynchronizer::statusChanged,
                          [this](const SyncStatus &status) { _statuses.push_back(status); });
-        _queue.setContactReporter(&_reporter);
+        _push.setContactReporter(&_reporter);
     }
 
     SQLite::Database &db() { return _database.connection(); }
 
     Event record(EventType type = EventType::productSaved, Json payload = Json::object())
     {
-        return _queue.record(type, identity, std::move(payload));
+        return _log.record(type, identity, std::move(payload));
     }
 
     void recordMany(int count)
@@ -60,7 +62,7 @@ protected:
         }
     }
 
-    bool runSync() { return QCoro::waitFor(_queue.sync()); }
+    bool runSync() { return QCoro::waitFor(_push.sync()); }
 
     qint64 scalar(const std::string &sql)
     {
@@ -84,8 +86,9 @@ protected:
     FakeRandom _random;
     UlidGenerator _ids;
     EventStoreSqlite _store;
+    EventLog _log;
     FakeSyncClient _client;
-    SyncQueue _queue;
+    PushSynchronizer _push;
     RecordingReporter _reporter;
     std::vector<SyncStatus> _statuses;
 };
@@ -101,96 +104,25 @@ PushResult refuseAll(const std::vector<Event> &events, const QString &reason)
 
 } // namespace
 
-TEST_F(SyncQueueTest, recordNumbersStoresAppliesAndAnnouncesEachEvent)
+TEST_F(PushSynchronizerTest, announcesThePendingCountAfterEachRecording)
 {
-    std::vector<QString> applied;
-    _queue.addLocalApplier(
-        [&applied](const Event &event) { applied.push_back(QStringLiteral("a:") + event.id()); });
-    _queue.addLocalApplier(
-        [&applied](const Event &event) { applied.push_back(QStringLiteral("b:") + event.id()); });
-
-    const Event first = record(EventType::saleRecorded, Json{{"total", 100}});
-    const Event second = record(EventType::saleVoided, Json{{"saleId", first.id().toStdString()}});
-
-    EXPECT_EQ(second.sequence(), first.sequence() + 1);
-    EXPECT_EQ(first.organizationId(), identity.organizationId);
-    EXPECT_EQ(first.registerId(), identity.registerId);
-    EXPECT_EQ(first.occurredAt(), _clock.now());
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE sent = 0"), 2);
-    EXPECT_EQ(applied,
-              (std::vector<QString>{QStringLiteral("a:") + first.id(), QStringLiteral("b:") + first.id(),
-                                    QStringLiteral("a:") + second.id(), QStringLiteral("b:") + second.id()}));
-    ASSERT_EQ(_statuses.size(), 2u);
-    EXPECT_EQ(_statuses[0].pendingCount, 1);
-    EXPECT_EQ(_statuses[1].pendingCount, 2);
-    EXPECT_EQ(_queue.lastStatus(), _statuses[1]);
-}
-
-TEST_F(SyncQueueTest, aFailingLocalApplierRecordsNothing)
-{
-    db().exec("CREATE TABLE credit (event_id TEXT PRIMARY KEY)");
-    record();
-    const EventProjection writeCredit = [this](const Event &event) {
-        SQLite::Statement insert(db(), "INSERT INTO credit (event_id) VALUES (?)");
-        insert.bind(1, event.id().toStdString());
-        insert.exec();
-    };
-    struct Row
-    {
-        const char *name;
-        std::function<void()> arrange;
-    };
-    bool failApplier = false;
-    _queue.addLocalApplier([&failApplier](const Event &) {
-        if (failApplier) {
+    _log.addLocalApplier([](const Event &event) {
+        if (event.type() == EventType::saleVoided) {
             throw StateError(QStringLiteral("historial no disponible"));
         }
     });
-    const std::size_t statusesBefore = _statuses.size();
 
-    failApplier = true;
-    EXPECT_THROW(_queue.record(EventType::saleRecorded, identity, Json::object(), writeCredit), StateError);
-    failApplier = false;
-    EXPECT_THROW(_queue.record(EventType::saleRecorded, identity, Json::object(),
-                               [&](const Event &event) {
-                                   writeCredit(event);
-                                   throw TypeError(QStringLiteral("customerId"),
-                                                   QStringLiteral("falta el cliente"));
-                               }),
-                 TypeError);
+    record(EventType::saleRecorded, Json{{"total", 100}});
+    record(EventType::productSaved);
+    EXPECT_THROW(record(EventType::saleVoided), StateError);
 
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events"), 1);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM credit"), 0);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM si_history"), 0);
-    EXPECT_EQ(_statuses.size(), statusesBefore);
-
-    const Event next = _queue.record(EventType::saleRecorded, identity, Json::object(), writeCredit);
-    EXPECT_EQ(next.sequence(), 4);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM credit"), 1);
+    ASSERT_EQ(_statuses.size(), 2u);
+    EXPECT_EQ(_statuses[0].pendingCount, 1);
+    EXPECT_EQ(_statuses[1].pendingCount, 2);
+    EXPECT_EQ(_push.lastStatus(), _statuses[1]);
 }
 
-TEST_F(SyncQueueTest, addingAnApplierWhileTheListIsWalkedFailsThatRecording)
-{
-    _queue.addLocalApplier([this](const Event &) { _queue.addLocalApplier([](const Event &) {}); });
-
-    EXPECT_THROW(record(), StateError);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events"), 0);
-}
-
-TEST_F(SyncQueueTest, recorderCarriesTheRegistersIdentity)
-{
-    const Identity other{QStringLiteral("o2"), QStringLiteral("b2"), QStringLiteral("r2"),
-                         QStringLiteral("u2"), QStringLiteral("B")};
-    const EventRecorder recordAsOther = _queue.recorderFor(other);
-
-    const Event event = recordAsOther(EventType::cashierSaved, Json{{"name", "Ana"}}, {});
-
-    EXPECT_EQ(event.branchId(), QStringLiteral("b2"));
-    EXPECT_EQ(event.userId(), QStringLiteral("u2"));
-    EXPECT_EQ(event.payload(), (Json{{"name", "Ana"}}));
-}
-
-TEST_F(SyncQueueTest, pushesEveryPendingEventInBatchesOfTwoHundred)
+TEST_F(PushSynchronizerTest, pushesEveryPendingEventInBatchesOfTwoHundred)
 {
     recordMany(450);
     _clock.advanceSeconds(60);
@@ -198,14 +130,14 @@ TEST_F(SyncQueueTest, pushesEveryPendingEventInBatchesOfTwoHundred)
     EXPECT_TRUE(runSync());
 
     EXPECT_EQ(batchSizes(_client), (std::vector<int>{200, 200, 50}));
-    EXPECT_EQ(_queue.uploadedCount(), 450);
+    EXPECT_EQ(_push.uploadedCount(), 450);
     EXPECT_EQ(_store.pendingCount(), 0);
-    EXPECT_EQ(_queue.lastSuccessfulSync(), _clock.now());
-    EXPECT_EQ(_queue.lastStatus()->legend(), QStringLiteral("Al día"));
+    EXPECT_EQ(_push.lastSuccessfulSync(), _clock.now());
+    EXPECT_EQ(_push.lastStatus()->legend(), QStringLiteral("Al día"));
     EXPECT_EQ(_reporter.contacts, 3);
 }
 
-TEST_F(SyncQueueTest, duplicatesCountAsAcknowledged)
+TEST_F(PushSynchronizerTest, duplicatesCountAsAcknowledged)
 {
     recordMany(3);
     _client.answer = [](const std::vector<Event> &events) {
@@ -214,11 +146,11 @@ TEST_F(SyncQueueTest, duplicatesCountAsAcknowledged)
 
     EXPECT_TRUE(runSync());
 
-    EXPECT_EQ(_queue.uploadedCount(), 3);
+    EXPECT_EQ(_push.uploadedCount(), 3);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE sent = 1"), 3);
 }
 
-TEST_F(SyncQueueTest, aBatchTheServerRefusesForNowEndsTheRunAndStaysPending)
+TEST_F(PushSynchronizerTest, aBatchTheServerRefusesForNowEndsTheRunAndStaysPending)
 {
     recordMany(200);
     _client.answer = [](const std::vector<Event> &events) {
@@ -230,10 +162,10 @@ TEST_F(SyncQueueTest, aBatchTheServerRefusesForNowEndsTheRunAndStaysPending)
     EXPECT_EQ(_client.batches.size(), 1u);
     EXPECT_EQ(_store.pendingCount(), 200);
     EXPECT_EQ(_store.failedCount(), 0);
-    EXPECT_EQ(_queue.failedCount(), 0);
+    EXPECT_EQ(_push.failedCount(), 0);
 }
 
-TEST_F(SyncQueueTest, refusalsFailAtOnceOrAfterTwentyRetries)
+TEST_F(PushSynchronizerTest, refusalsFailAtOnceOrAfterTwentyRetries)
 {
     struct Row
     {
@@ -255,8 +187,8 @@ TEST_F(SyncQueueTest, refusalsFailAtOnceOrAfterTwentyRetries)
         }
         ASSERT_TRUE(runSync());
         EXPECT_EQ(_store.pendingCount(), 0);
-        EXPECT_EQ(_queue.failedCount(), 1);
-        EXPECT_EQ(_queue.lastStatus()->failedCount, scalar("SELECT COUNT(*) FROM events WHERE failed = 1"));
+        EXPECT_EQ(_push.failedCount(), 1);
+        EXPECT_EQ(_push.lastStatus()->failedCount, scalar("SELECT COUNT(*) FROM events WHERE failed = 1"));
         SQLite::Statement reason(db(), "SELECT failed_reason FROM events WHERE id = ?");
         reason.bind(1, event.id().toStdString());
         reason.executeStep();
@@ -264,16 +196,16 @@ TEST_F(SyncQueueTest, refusalsFailAtOnceOrAfterTwentyRetries)
     }
 }
 
-TEST_F(SyncQueueTest, aSecondSyncDuringARunAsksForExactlyOneRerun)
+TEST_F(PushSynchronizerTest, aSecondSyncDuringARunAsksForExactlyOneRerun)
 {
     recordMany(3);
     _client.gate.close();
-    QCoro::Task<bool> first = _queue.sync();
+    QCoro::Task<bool> first = _push.sync();
     ASSERT_FALSE(first.isReady());
 
     record();
     for (int call = 0; call < 3; ++call) {
-        QCoro::Task<bool> during = _queue.sync();
+        QCoro::Task<bool> during = _push.sync();
         ASSERT_TRUE(during.isReady());
         EXPECT_FALSE(QCoro::waitFor(during));
     }
@@ -283,10 +215,10 @@ TEST_F(SyncQueueTest, aSecondSyncDuringARunAsksForExactlyOneRerun)
     // The rerun asked for during the run picked up the event recorded meanwhile.
     EXPECT_EQ(batchSizes(_client), (std::vector<int>{3, 1}));
     EXPECT_EQ(_store.pendingCount(), 0);
-    EXPECT_FALSE(_queue.isRunning());
+    EXPECT_FALSE(_push.isRunning());
 }
 
-TEST_F(SyncQueueTest, aFailedPushKeepsEverythingPendingAndReportsTheError)
+TEST_F(PushSynchronizerTest, aFailedPushKeepsEverythingPendingAndReportsTheError)
 {
     recordMany(2);
     _client.failure = std::make_exception_ptr(std::runtime_error("connection refused"));
@@ -295,29 +227,29 @@ TEST_F(SyncQueueTest, aFailedPushKeepsEverythingPendingAndReportsTheError)
     EXPECT_FALSE(runSync());
 
     EXPECT_EQ(_store.pendingCount(), 2);
-    ASSERT_TRUE(_queue.lastError());
+    ASSERT_TRUE(_push.lastError());
     EXPECT_EQ(_statuses.size(), statusesBefore + 1);
     EXPECT_EQ(_reporter.failures, 1);
-    EXPECT_FALSE(_queue.lastSuccessfulSync());
-    EXPECT_FALSE(_queue.isRunning());
+    EXPECT_FALSE(_push.lastSuccessfulSync());
+    EXPECT_FALSE(_push.isRunning());
 
     _client.failure = nullptr;
     EXPECT_TRUE(runSync());
-    EXPECT_FALSE(_queue.lastError());
+    EXPECT_FALSE(_push.lastError());
 }
 
-TEST_F(SyncQueueTest, withNothingPendingARunSucceedsWithoutTheServer)
+TEST_F(PushSynchronizerTest, withNothingPendingARunSucceedsWithoutTheServer)
 {
     EXPECT_EQ(SyncStatus{}.legend(), QStringLiteral("Sin sincronizar aún"));
 
     EXPECT_TRUE(runSync());
 
     EXPECT_TRUE(_client.batches.empty());
-    EXPECT_EQ(_queue.lastSuccessfulSync(), _clock.now());
-    EXPECT_EQ(_queue.lastStatus()->legend(), QStringLiteral("Al día"));
+    EXPECT_EQ(_push.lastSuccessfulSync(), _clock.now());
+    EXPECT_EQ(_push.lastStatus()->legend(), QStringLiteral("Al día"));
 }
 
-TEST_F(SyncQueueTest, anUnreadableStoredEventDoesNotBlockTheOthers)
+TEST_F(PushSynchronizerTest, anUnreadableStoredEventDoesNotBlockTheOthers)
 {
     db().exec("INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, sequence, "
               "occurred_at, payload) VALUES ('broken', 'sale.recorded', 'o', 'b', 'r', 'u', 0, "
@@ -329,17 +261,17 @@ TEST_F(SyncQueueTest, anUnreadableStoredEventDoesNotBlockTheOthers)
     EXPECT_EQ(batchSizes(_client), (std::vector<int>{2}));
     EXPECT_EQ(scalar("SELECT sent FROM events WHERE id = 'broken'"), 0);
     EXPECT_EQ(scalar("SELECT failed FROM events WHERE id = 'broken'"), 1);
-    EXPECT_EQ(_queue.lastStatus()->failedCount, 1);
+    EXPECT_EQ(_push.lastStatus()->failedCount, 1);
 }
 
-TEST_F(SyncQueueTest, aReplyAfterCloseIsNeverWritten)
+TEST_F(PushSynchronizerTest, aReplyAfterCloseIsNeverWritten)
 {
     recordMany(2);
     _client.gate.close();
-    QCoro::Task<bool> run = _queue.sync();
+    QCoro::Task<bool> run = _push.sync();
     const std::size_t statusesBefore = _statuses.size();
 
-    _queue.close();
+    _push.close();
     _client.gate.open();
 
     EXPECT_FALSE(QCoro::waitFor(run));
@@ -351,21 +283,21 @@ TEST_F(SyncQueueTest, aReplyAfterCloseIsNeverWritten)
     EXPECT_EQ(_client.batches.size(), 1u);
 }
 
-TEST_F(SyncQueueTest, reviveOutdatedFailuresAnnouncesOnlyWhenSomethingRevived)
+TEST_F(PushSynchronizerTest, reviveOutdatedFailuresAnnouncesOnlyWhenSomethingRevived)
 {
     const Event event = record();
     EventStoreSqlite olderBuild(_database, _clock, QStringLiteral("0.4.9"));
     olderBuild.markFailed({{event.id(), QStringLiteral("contrato viejo")}});
     const std::size_t statusesBefore = _statuses.size();
 
-    EXPECT_EQ(_queue.reviveOutdatedFailures(), 1);
+    EXPECT_EQ(_push.reviveOutdatedFailures(), 1);
     EXPECT_EQ(_statuses.size(), statusesBefore + 1);
     EXPECT_EQ(_statuses.back().pendingCount, 1);
-    EXPECT_EQ(_queue.reviveOutdatedFailures(), 0);
+    EXPECT_EQ(_push.reviveOutdatedFailures(), 0);
     EXPECT_EQ(_statuses.size(), statusesBefore + 1);
 }
 
-TEST_F(SyncQueueTest, syncWithReportTellsTheOutcome)
+TEST_F(PushSynchronizerTest, syncWithReportTellsTheOutcome)
 {
     struct Row
     {
@@ -389,7 +321,7 @@ TEST_F(SyncQueueTest, syncWithReportTellsTheOutcome)
         SCOPED_TRACE(row.name);
         record();
         _client.failure = row.failure;
-        const SyncReport report = QCoro::waitFor(_queue.syncWithReport());
+        const SyncReport report = QCoro::waitFor(_push.syncWithReport());
         EXPECT_EQ(report.outcome, row.outcome);
         EXPECT_EQ(report.message(), QString::fromUtf8(row.message));
         _client.failure = nullptr;
@@ -397,13 +329,13 @@ TEST_F(SyncQueueTest, syncWithReportTellsTheOutcome)
     }
 }
 
-TEST_F(SyncQueueTest, syncWithReportDuringARunSaysItIsAlreadyRunning)
+TEST_F(PushSynchronizerTest, syncWithReportDuringARunSaysItIsAlreadyRunning)
 {
     recordMany(2);
     _client.gate.close();
-    QCoro::Task<bool> run = _queue.sync();
+    QCoro::Task<bool> run = _push.sync();
 
-    const SyncReport report = QCoro::waitFor(_queue.syncWithReport());
+    const SyncReport report = QCoro::waitFor(_push.syncWithReport());
 
     EXPECT_EQ(report.outcome, SyncOutcome::alreadyRunning);
     EXPECT_EQ(report.pending, 2);
@@ -412,7 +344,7 @@ TEST_F(SyncQueueTest, syncWithReportDuringARunSaysItIsAlreadyRunning)
     EXPECT_TRUE(QCoro::waitFor(run));
 }
 
-TEST_F(SyncQueueTest, syncWithReportCountsStuckEventsOfEarlierRuns)
+TEST_F(PushSynchronizerTest, syncWithReportCountsStuckEventsOfEarlierRuns)
 {
     const Event refused = record();
     _client.answer = [](const std::vector<Event> &events) { return refuseAll(events, QStringLiteral("no")); };
@@ -420,7 +352,7 @@ TEST_F(SyncQueueTest, syncWithReportCountsStuckEventsOfEarlierRuns)
     _client.answer = nullptr;
     recordMany(2);
 
-    const SyncReport report = QCoro::waitFor(_queue.syncWithReport());
+    const SyncReport report = QCoro::waitFor(_push.syncWithReport());
 
     EXPECT_EQ(report.uploaded, 2);
     EXPECT_EQ(report.failed, 0);

@@ -4,6 +4,7 @@
 #include "data/sync/sync_report.h"
 #include "data/sync/sync_status.h"
 #include "domain/event.h"
+#include "domain/timestamp.h"
 
 #include <QHash>
 #include <QObject>
@@ -14,17 +15,14 @@
 #include <vector>
 
 class Clock;
+class EventLog;
 class EventStoreSqlite;
 class SyncClient;
 class SyncContactReporter;
-class UlidGenerator;
 
-// Records an event of this register's identity: type, payload and its own projection.
-using EventRecorder = std::function<Event(EventType type, Json payload, const EventProjection &project)>;
-
-// The register's outbox: every event is born here, and pending events leave here for the server
-// in batches, one push run at a time.
-class SyncQueue final : public QObject
+// Pending events leave the register's log for the server in batches, one push run at a time; the
+// status (pending, failed, last success) is announced after every recording and every run.
+class PushSynchronizer final : public QObject
 {
     Q_OBJECT
 
@@ -33,19 +31,8 @@ public:
     // Refusals the server means to retry keep an event pending up to this many times per start.
     static constexpr int retryLimit = 20;
 
-    SyncQueue(SyncClient &client, EventStoreSqlite &store, const Clock &clock, UlidGenerator &ids,
-              QObject *parent = nullptr);
-    ~SyncQueue() override;
-
-    // The only way an event comes into existence. Numbering, storing, `project` (this register's
-    // own read models) and the registered local appliers commit together: when any of them
-    // throws, nothing is recorded and the error reaches the caller.
-    Event record(EventType type, const Identity &identity, Json payload, const EventProjection &project = {});
-    // Binds the register's identity, for the stores and screens that record events.
-    EventRecorder recorderFor(Identity identity);
-    // Appliers run in registration order on every recorded event; the list only grows. Adding
-    // one while the list is being walked fails the recording in progress.
-    void addLocalApplier(EventProjection applier);
+    PushSynchronizer(SyncClient &client, EventLog &log, const Clock &clock, QObject *parent = nullptr);
+    ~PushSynchronizer() override;
 
     // One push run; false when it failed or another run was already in progress (which then
     // runs once more when it ends).
@@ -77,7 +64,6 @@ private:
     };
 
     QCoro::Task<RunOutcome> run();
-    void runLocalAppliers(const Event &event);
     void emitStatus();
     void emitStatusQuietly();
     std::vector<RefusedEvent> refusalsToFail(const std::vector<RefusedEvent> &rejected);
@@ -86,10 +72,7 @@ private:
     SyncClient &_client;
     EventStoreSqlite &_store;
     const Clock &_clock;
-    UlidGenerator &_ids;
     SyncContactReporter *_contactReporter = nullptr;
-    std::vector<EventProjection> _localAppliers;
-    int _walkingAppliers = 0;
     // Retryable refusals seen per event id since this start.
     QHash<QString, int> _retryCounts;
     bool _running = false;

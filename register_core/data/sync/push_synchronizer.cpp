@@ -1,17 +1,17 @@
-#include "sync_queue.h"
+#include "push_synchronizer.h"
 
+#include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/sync/sync_client.h"
 #include "data/sync/sync_contact_reporter.h"
 #include "domain/clock.h"
-#include "domain/errors.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
 
 namespace {
 
-Q_LOGGING_CATEGORY(syncQueueLog, "lumaro.sync")
+Q_LOGGING_CATEGORY(pushLog, "lumaro.sync")
 
 bool isRetryable(const QString &reason)
 {
@@ -19,80 +19,21 @@ bool isRetryable(const QString &reason)
            || reason.contains(QStringLiteral("se reintentará"));
 }
 
-class WalkGuard final
-{
-public:
-    explicit WalkGuard(int &depth)
-        : _depth(depth)
-    {
-        ++_depth;
-    }
-    ~WalkGuard() { --_depth; }
-    WalkGuard(const WalkGuard &) = delete;
-    WalkGuard &operator=(const WalkGuard &) = delete;
-
-private:
-    int &_depth;
-};
-
 } // namespace
 
-SyncQueue::SyncQueue(SyncClient &client, EventStoreSqlite &store, const Clock &clock, UlidGenerator &ids,
-                     QObject *parent)
+PushSynchronizer::PushSynchronizer(SyncClient &client, EventLog &log, const Clock &clock, QObject *parent)
     : QObject(parent)
     , _client(client)
-    , _store(store)
+    , _store(log.store())
     , _clock(clock)
-    , _ids(ids)
 {
+    // Each recording changes the pending count the status shows.
+    connect(&log, &EventLog::recorded, this, [this] { emitStatusQuietly(); });
 }
 
-SyncQueue::~SyncQueue() = default;
+PushSynchronizer::~PushSynchronizer() = default;
 
-Event SyncQueue::record(EventType type, const Identity &identity, Json payload,
-                        const EventProjection &project)
-{
-    Event event = _store.append(
-        [&](qint64 sequence) {
-            return Event::create(identity, type, std::move(payload), sequence, _clock, _ids);
-        },
-        [&](const Event &stored) {
-            if (project) {
-                project(stored);
-            }
-            runLocalAppliers(stored);
-        });
-    // The event is committed: from here on nothing may throw, or a caller's retry would record
-    // the same fact twice.
-    emitStatusQuietly();
-    return event;
-}
-
-EventRecorder SyncQueue::recorderFor(Identity identity)
-{
-    return
-        [this, identity = std::move(identity)](EventType type, Json payload, const EventProjection &project) {
-            return record(type, identity, std::move(payload), project);
-        };
-}
-
-void SyncQueue::addLocalApplier(EventProjection applier)
-{
-    if (_walkingAppliers > 0) {
-        throw StateError(QStringLiteral("No se puede agregar un aplicador mientras se registra un evento."));
-    }
-    _localAppliers.push_back(std::move(applier));
-}
-
-void SyncQueue::runLocalAppliers(const Event &event)
-{
-    WalkGuard walking(_walkingAppliers);
-    for (const EventProjection &applier : _localAppliers) {
-        applier(event);
-    }
-}
-
-void SyncQueue::emitStatus()
+void PushSynchronizer::emitStatus()
 {
     SyncStatus status{_store.pendingCount(), _lastSuccessfulSync, _store.failedCount()};
     _lastStatus = status;
@@ -101,16 +42,16 @@ void SyncQueue::emitStatus()
     }
 }
 
-void SyncQueue::emitStatusQuietly()
+void PushSynchronizer::emitStatusQuietly()
 {
     try {
         emitStatus();
     } catch (const std::exception &error) {
-        qCWarning(syncQueueLog) << "no se pudo publicar el estado de la cola:" << error.what();
+        qCWarning(pushLog) << "no se pudo publicar el estado de la cola:" << error.what();
     }
 }
 
-std::vector<RefusedEvent> SyncQueue::refusalsToFail(const std::vector<RefusedEvent> &rejected)
+std::vector<RefusedEvent> PushSynchronizer::refusalsToFail(const std::vector<RefusedEvent> &rejected)
 {
     std::vector<RefusedEvent> failed;
     for (const RefusedEvent &refusal : rejected) {
@@ -125,13 +66,13 @@ std::vector<RefusedEvent> SyncQueue::refusalsToFail(const std::vector<RefusedEve
     return failed;
 }
 
-QCoro::Task<bool> SyncQueue::sync()
+QCoro::Task<bool> PushSynchronizer::sync()
 {
     const RunOutcome outcome = co_await run();
     co_return outcome.completed;
 }
 
-QCoro::Task<SyncQueue::RunOutcome> SyncQueue::run()
+QCoro::Task<PushSynchronizer::RunOutcome> PushSynchronizer::run()
 {
     if (_closed) {
         co_return RunOutcome{};
@@ -143,7 +84,7 @@ QCoro::Task<SyncQueue::RunOutcome> SyncQueue::run()
     _running = true;
     _uploadedCount = 0;
     _failedCount = 0;
-    QPointer<SyncQueue> alive(this);
+    QPointer<PushSynchronizer> alive(this);
     try {
         for (;;) {
             _rerunRequested = false;
@@ -198,18 +139,18 @@ QCoro::Task<SyncQueue::RunOutcome> SyncQueue::run()
     co_return outcome;
 }
 
-void SyncQueue::startRerun()
+void PushSynchronizer::startRerun()
 {
     // Not awaited: the run catches its own failures, and the task frees itself when it ends.
     [[maybe_unused]] QCoro::Task<bool> rerun = sync();
 }
 
-QCoro::Task<SyncReport> SyncQueue::syncWithReport()
+QCoro::Task<SyncReport> PushSynchronizer::syncWithReport()
 {
     if (_running) {
         co_return SyncReport::alreadyRunning(_store.pendingCount());
     }
-    QPointer<SyncQueue> alive(this);
+    QPointer<PushSynchronizer> alive(this);
     const RunOutcome outcome = co_await run();
     if (!alive) {
         co_return SyncReport{};
@@ -222,7 +163,7 @@ QCoro::Task<SyncReport> SyncQueue::syncWithReport()
                                _store.failedCount());
 }
 
-int SyncQueue::reviveOutdatedFailures()
+int PushSynchronizer::reviveOutdatedFailures()
 {
     const int revived = _store.reviveFailed();
     if (revived > 0) {
@@ -231,7 +172,7 @@ int SyncQueue::reviveOutdatedFailures()
     return revived;
 }
 
-void SyncQueue::close()
+void PushSynchronizer::close()
 {
     _closed = true;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "startup/register.h"
+#include "session/register.h"
 
 #include <vector>
 

@@ -1,4 +1,4 @@
-#include "startup/register.h"
+#include "session/register.h"
 
 #include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_sqlite.h"
@@ -222,6 +222,18 @@ TEST_F(RegisterFixture, closingEndsTheQueueAndTheDatabase)
     // A second open of the same file works: nothing kept it locked.
     auto again = open();
     EXPECT_TRUE(again->isOpen());
+}
+
+TEST_F(RegisterFixture, aStoreReadAfterCloseIsRefused)
+{
+    auto reg = open();
+    reg->close();
+    EXPECT_THROW(reg->catalog(), StateError);
+    EXPECT_THROW(reg->suppliers(), StateError);
+    EXPECT_THROW(reg->database(), StateError);
+    EXPECT_THROW(reg->record(EventType::customerSaved, Json::object()), StateError);
+    reg->close();
+    EXPECT_FALSE(reg->isOpen());
 }
 
 TEST_F(RegisterFixture, openingPurgesRevivesAndRepairsTheLog)

@@ -1,4 +1,4 @@
-#include "startup/register_pull_appliers.h"
+#include "session/register_pull_appliers.h"
 
 #include "data/branches/branch_repository.h"
 #include "data/cashiers/cashier_repository.h"
@@ -22,7 +22,8 @@ PullApplier businessDispatcher(Register &reg)
     auto routes = std::make_shared<PullEventRoutes>();
     routeCustomerEvents(*routes, reg.customers());
     SupplierRepository &suppliers = reg.suppliers();
-    for (EventType type : {EventType::supplierSaved, EventType::supplierDelivery, EventType::supplierPayment}) {
+    for (EventType type :
+         {EventType::supplierSaved, EventType::supplierDelivery, EventType::supplierPayment}) {
         routes->on(type, [&suppliers](const Event &event) { suppliers.applyEvent(event); });
     }
     PurchaseOrderRepository &orders = reg.purchaseOrders();
@@ -39,7 +40,8 @@ PullApplier businessDispatcher(Register &reg)
     CashierRepository &cashiers = reg.cashiers();
     routes->on(EventType::cashierSaved, [&cashiers](const Event &event) { cashiers.applyEvent(event); });
     BusinessSettingsRepository &settings = reg.settings();
-    routes->on(EventType::businessSettingsSaved, [&settings](const Event &event) { settings.applyEvent(event); });
+    routes->on(EventType::businessSettingsSaved,
+               [&settings](const Event &event) { settings.applyEvent(event); });
     SiDecisionRepository &decisions = reg.siDecisions();
     routes->on(EventType::siDecision, [&decisions](const Event &event) { decisions.applyEvent(event); });
     return [routes](const Event &event) { routes->apply(event); };

@@ -1,4 +1,4 @@
-#include "data/payload_values.h"
+#include "domain/events/payload_values.h"
 
 #include "domain/money.h"
 

@@ -1,0 +1,55 @@
+#pragma once
+
+#include "domain/json.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// One tender of a recorded sale.
+struct SaleRecordedPayment
+{
+    // Absent when the payload names none; each reader says what that means to it.
+    std::optional<QString> method;
+    qint64 amount = 0;
+};
+
+// One line of a recorded sale, as the stores read it.
+struct SaleRecordedLine
+{
+    std::optional<QString> productId;
+    double quantity = 0;
+    qint64 unitPrice = 0;
+};
+
+// The "sale.recorded" payload. It keeps the payload as written, so that a payload read and written
+// again keeps its key order, its integers and doubles and every key this build does not know.
+// Every field reads by one rule: a value of another type reads as absent (text) or as 0 (numbers,
+// truncated toward zero), so a payload of an older or newer build is read as far as it can be.
+class SaleRecorded final
+{
+public:
+    // Throws TypeError when the payload is not a JSON object.
+    static SaleRecorded fromJson(Json payload);
+    const Json &toJson() const { return _payload; }
+
+    std::optional<QString> receiptNumber() const;
+    std::optional<QString> shiftId() const;
+    std::optional<QString> customerId() const;
+    std::optional<QString> cashierId() const;
+    std::optional<QString> cashierName() const;
+    qint64 total() const;
+    qint64 change() const;
+    // Only the elements that are objects; a payload without an array has none.
+    std::vector<SaleRecordedPayment> payments() const;
+    std::vector<SaleRecordedLine> lines() const;
+
+private:
+    explicit SaleRecorded(Json payload)
+        : _payload(std::move(payload))
+    {
+    }
+
+    Json _payload;
+};
