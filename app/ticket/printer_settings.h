@@ -50,16 +50,16 @@ struct PrinterSettings
 
     struct Changes
     {
-        std::optional<PrinterLinkKind> link;
-        std::optional<QString> deviceId;
-        std::optional<QString> deviceName;
-        std::optional<PaperWidth> paper;
-        std::optional<EscPosCodePage> codePage;
-        std::optional<bool> cut;
-        std::optional<bool> openDrawer;
-        std::optional<LabelBarcodeMode> labelBarcode;
-        std::optional<bool> labelCut;
-        std::optional<ReceiptPrintMode> receiptPrintMode;
+        std::optional<PrinterLinkKind> link{};
+        std::optional<QString> deviceId{};
+        std::optional<QString> deviceName{};
+        std::optional<PaperWidth> paper{};
+        std::optional<EscPosCodePage> codePage{};
+        std::optional<bool> cut{};
+        std::optional<bool> openDrawer{};
+        std::optional<LabelBarcodeMode> labelBarcode{};
+        std::optional<bool> labelCut{};
+        std::optional<ReceiptPrintMode> receiptPrintMode{};
     };
     // The footer is not among the changes: it changes only through the file.
     PrinterSettings copyWith(const Changes &changes) const;
