@@ -50,11 +50,18 @@ QCoro::Task<> runJob(QCoro::Task<> job, std::shared_ptr<Race> race)
 QCoro::Task<> withTimeLimit(QCoro::Task<> job, TimerFactory &timers, std::chrono::milliseconds limit)
 {
     auto race = std::make_shared<Race>();
+    // Settled from the event loop, not inside the timer's own call: the wait ends by destroying
+    // the timer.
     std::unique_ptr<Timer> timer = timers.create([race] {
-        if (!race->settled) {
-            race->timedOut = true;
-            race->settle();
-        }
+        QMetaObject::invokeMethod(
+            race.get(),
+            [race] {
+                if (!race->settled) {
+                    race->timedOut = true;
+                    race->settle();
+                }
+            },
+            Qt::QueuedConnection);
     });
     timer->start(limit, TimerMode::singleShot);
     runJob(std::move(job), race);

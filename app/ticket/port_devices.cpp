@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <termios.h>
 #include <unistd.h>
 
 namespace {
@@ -70,6 +71,14 @@ void writeToPort(const QString &portName, const QString &devicePath, const QByte
     const int file = ::open(devicePath.toLocal8Bit().constData(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
     if (file < 0) {
         throw portFailure(portName, devicePath + QStringLiteral(": ") + systemError(errno));
+    }
+    // A serial line would turn every LF into CR LF, and LF bytes also occur inside a logo.
+    if (::isatty(file) == 1) {
+        termios settings{};
+        if (::tcgetattr(file, &settings) == 0) {
+            settings.c_oflag &= ~static_cast<tcflag_t>(OPOST);
+            ::tcsetattr(file, TCSANOW, &settings);
+        }
     }
     qsizetype written = 0;
     while (written < bytes.size()) {
