@@ -1,8 +1,11 @@
 #include "ticket/network_transport.h"
 
+#include <QDeadlineTimer>
 #include <QTcpSocket>
 #include <qcoro/qcoroabstractsocket.h>
+#include <qcoro/qcorosignal.h>
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -30,10 +33,15 @@ using OwnedSocket = std::unique_ptr<QTcpSocket, SocketCloser>;
 QCoro::Task<OwnedSocket> connectTo(NetworkAddress address, std::chrono::milliseconds timeout)
 {
     OwnedSocket socket(new QTcpSocket);
-    const bool connected = co_await qCoro(socket.get())
-                               .connectToHost(address.host, address.port, QIODevice::ReadWrite,
-                                              QAbstractSocket::AnyIPProtocol, timeout);
-    if (!connected) {
+    const QDeadlineTimer deadline(timeout);
+    socket->connectToHost(address.host, address.port);
+    // A refused connection ends at once: waiting for "connected" alone would sit out the time-out.
+    while (socket->state() != QAbstractSocket::ConnectedState
+           && socket->state() != QAbstractSocket::UnconnectedState && !deadline.hasExpired()) {
+        co_await qCoro(socket.get(), &QAbstractSocket::stateChanged,
+                       std::chrono::milliseconds(std::max<qint64>(1, deadline.remainingTime())));
+    }
+    if (socket->state() != QAbstractSocket::ConnectedState) {
         const QString detail = socket->error() == QAbstractSocket::UnknownSocketError
                                    ? QStringLiteral("tiempo de conexión agotado")
                                    : socket->errorString();

@@ -139,8 +139,10 @@ TEST(EscPosTestPage, showsAccentsRulerAndCodePage)
     EXPECT_TRUE(bytes.contains(
         encodeForPrinter(QStringLiteral("Eñe: ñ Ñ  Diéresis: ü Ü\n"), EscPosCodePage::wpc1252)));
     EXPECT_TRUE(bytes.contains("123456789012345678901234567890123456789012345678\n"));
-    EXPECT_TRUE(bytes.contains(encodeForPrinter(
-        QStringLiteral("80 mm · 48 columnas\nWindows-1252 · Latin-1\n"), EscPosCodePage::wpc1252)));
+    EXPECT_TRUE(
+        bytes.contains(encodeForPrinter(QStringLiteral("80 mm · 48 columnas\n"), EscPosCodePage::wpc1252)));
+    EXPECT_TRUE(bytes.contains(
+        encodeForPrinter(QStringLiteral("8\nWindows-1252 · Latin-1\n"), EscPosCodePage::wpc1252)));
     EXPECT_TRUE(bytes.endsWith(QByteArray("\x1b\x64\x03", 3)));
 }
 

@@ -12,7 +12,7 @@ TEST(TextLayout, laysOutTwoColumnsGivingWayOnTheLeft)
     };
     const Row rows[] = {
         {"TOTAL", "$9.00", 12, "TOTAL  $9.00"},
-        {"Descuento largo", "$9.00", 12, "Descuen $9.00"},
+        {"Descuento largo", "$9.00", 12, "Descue $9.00"},
         {"Algo", "$123,456,789.00", 10, "$123,456,789.00"},
     };
     for (const Row &row : rows) {

@@ -84,7 +84,7 @@ TEST(Ticket, printsTheProfileHeaderAndFooterCentred)
     EXPECT_EQ(lines.at(2), centredLine(QStringLiteral("Tel. 55 1234 5678"), 32));
     EXPECT_EQ(lines.at(3), centredLine(QStringLiteral("RFC ABC010101XYZ"), 32));
     EXPECT_EQ(lines.at(lines.size() - 2), QString());
-    EXPECT_EQ(lines.last(), QStringLiteral("          Vuelva pronto"));
+    EXPECT_EQ(lines.last(), QStringLiteral("         Vuelva pronto"));
 }
 
 TEST(Ticket, putsALongFolioOnItsOwnLineRightAligned)

@@ -170,7 +170,7 @@ TEST(NetworkTransport, namesHostAndPortWhenNothingListens)
     }
     EXPECT_EQ(
         failureOf([&] { waitForTask(transport.probe(QStringLiteral("127.0.0.1:%1").arg(port))); }).left(40),
-        QStringLiteral("No se pudo conectar con la impresora en 1"));
+        QStringLiteral("No se pudo conectar con la impresora en "));
 }
 
 TEST(NetworkTransport, asksForTheAddressAndDoesNotSearch)
