@@ -1,0 +1,15 @@
+#include "ticket/console_printer.h"
+
+#include "ticket/ticket.h"
+
+ConsolePrinter::ConsolePrinter(std::ostream &out, const CurrencyCatalog &currencies)
+    : _out(out)
+    , _currencies(currencies)
+{
+}
+
+void ConsolePrinter::printTicket(const Ticket &ticket, int columns)
+{
+    _out << ticket.render(columns, _currencies).toStdString() << '\n';
+    _out.flush();
+}

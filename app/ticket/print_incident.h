@@ -1,0 +1,32 @@
+#pragma once
+
+#include "ticket/ticket.h"
+
+#include <QString>
+
+enum class TicketPrintStatus { printed, console, failed };
+
+// What became of one receipt. "Sin impresora" is not "impresa": the caller must not say it printed.
+struct TicketPrintResult
+{
+    TicketPrintStatus status = TicketPrintStatus::printed;
+    QString message;
+};
+
+// A receipt that did not come out. It stays until it prints or the cashier lets it go.
+struct PrintIncident
+{
+    int id = 0;
+    Ticket ticket;
+    QString message;
+    int attempts = 1;
+    // The wait ran out after the bytes were handed over: the ticket may still come out, so the
+    // cashier is offered a reprint and the drawer is not opened again.
+    bool mayHavePrinted = false;
+
+    PrintIncident again(const QString &newMessage, bool timedOut) const;
+    // "Reimprimir" when the ticket may have printed, else "Reintentar".
+    QString actionLabel() const;
+    // The banner's sentence: the sale stands, the ticket did not come out.
+    QString bannerText() const;
+};

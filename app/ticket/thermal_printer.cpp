@@ -1,0 +1,171 @@
+#include "ticket/thermal_printer.h"
+
+#include "ticket/job_time_limit.h"
+#include "ticket/network_transport.h"
+
+#include <QPointer>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+const QString noAnswer = QStringLiteral("La impresora no contestó. Revisa que esté encendida y con papel.");
+
+// The list lands in shared storage: a listing that outlives its time limit still has somewhere
+// to write.
+QCoro::Task<> collect(QCoro::Task<std::vector<DiscoveredPrinter>> listing,
+                      std::shared_ptr<std::vector<DiscoveredPrinter>> into)
+{
+    *into = co_await listing;
+}
+
+} // namespace
+
+ThermalPrinter::ThermalPrinter(PrinterTransports transports, TimerFactory &timers,
+                               const CurrencyCatalog &currencies, std::ostream &console,
+                               PrinterSettings settings, QObject *parent)
+    : QObject(parent)
+    , _transports(std::move(transports))
+    , _timers(timers)
+    , _currencies(currencies)
+    , _console(console, currencies)
+    , _settings(std::move(settings))
+{
+}
+
+PrinterTransport *ThermalPrinter::transportFor(PrinterLinkKind kind) const
+{
+    const auto found = _transports.find(kind);
+    return found == _transports.end() ? nullptr : found->second.get();
+}
+
+QCoro::Task<> ThermalPrinter::sendBounded(PrinterTransport &transport, QString deviceId, QByteArray bytes)
+{
+    co_await withTimeLimit(transport.send(std::move(deviceId), std::move(bytes)), _timers, jobTimeLimit);
+}
+
+QCoro::Task<std::optional<ThermalPrinter::Failure>> ThermalPrinter::attempt(Ticket ticket, bool pulseDrawer)
+{
+    try {
+        EscPosOptions options = EscPosOptions::of(_settings);
+        options.openDrawer = options.openDrawer && pulseDrawer;
+        const QByteArray bytes = escPosTicket(ticket, options, _currencies, &_logos);
+        PrinterTransport *transport = transportFor(_settings.link);
+        if (transport == nullptr) {
+            throw PrinterException(QStringLiteral("No hay ninguna impresora configurada."));
+        }
+        co_await sendBounded(*transport, _settings.deviceId, bytes);
+        co_return std::nullopt;
+    } catch (const PrinterException &error) {
+        co_return Failure{error.userMessage(), false};
+    } catch (const JobTimedOut &) {
+        co_return Failure{noAnswer, true};
+    } catch (const std::exception &) {
+        co_return Failure{QStringLiteral("No se pudo imprimir el ticket."), false};
+    }
+}
+
+QCoro::Task<TicketPrintResult> ThermalPrinter::printTicket(Ticket ticket)
+{
+    if (!_settings.configured()) {
+        _console.printTicket(ticket, paperColumns(_settings.paper));
+        co_return TicketPrintResult{TicketPrintStatus::console,
+                                    QStringLiteral("Sin impresora: el ticket se escribió en la consola.")};
+    }
+    QPointer<ThermalPrinter> alive(this);
+    const std::optional<Failure> failure = co_await attempt(ticket, true);
+    if (!failure) {
+        co_return TicketPrintResult{TicketPrintStatus::printed, QStringLiteral("Ticket impreso.")};
+    }
+    if (alive) {
+        PrintIncident incident{_nextIncidentId++, std::move(ticket), failure->message, 1, failure->timedOut};
+        _incidents.push_back(std::move(incident));
+        emit incidentsChanged();
+    }
+    co_return TicketPrintResult{TicketPrintStatus::failed, failure->message};
+}
+
+QCoro::Task<bool> ThermalPrinter::retry(int incidentId)
+{
+    const auto found =
+        std::find_if(_incidents.begin(), _incidents.end(),
+                     [incidentId](const PrintIncident &incident) { return incident.id == incidentId; });
+    if (found == _incidents.end()) {
+        co_return true;
+    }
+    if (_retrying.contains(incidentId)) {
+        co_return false;
+    }
+    const PrintIncident incident = *found;
+    _retrying.insert(incidentId);
+    emit incidentsChanged();
+    QPointer<ThermalPrinter> alive(this);
+    // A ticket that may already have come out is reprinted without opening the drawer again.
+    const std::optional<Failure> failure = co_await attempt(incident.ticket, !incident.mayHavePrinted);
+    if (!alive) {
+        co_return !failure;
+    }
+    _retrying.remove(incidentId);
+    if (!failure) {
+        dismiss(incidentId);
+        co_return true;
+    }
+    replaceIncident(incident.again(failure->message, failure->timedOut));
+    co_return false;
+}
+
+void ThermalPrinter::replaceIncident(const PrintIncident &incident)
+{
+    // The cashier may have let it go while the retry ran: it is not brought back.
+    for (PrintIncident &held : _incidents) {
+        if (held.id == incident.id) {
+            held = incident;
+        }
+    }
+    emit incidentsChanged();
+}
+
+void ThermalPrinter::dismiss(int incidentId)
+{
+    const auto removed =
+        std::remove_if(_incidents.begin(), _incidents.end(),
+                       [incidentId](const PrintIncident &incident) { return incident.id == incidentId; });
+    if (removed != _incidents.end()) {
+        _incidents.erase(removed, _incidents.end());
+        emit incidentsChanged();
+    }
+}
+
+QCoro::Task<> ThermalPrinter::printTest(PrinterSettings settings, QString businessName)
+{
+    PrinterTransport *transport = transportFor(settings.link);
+    if (transport == nullptr) {
+        throw PrinterException(QStringLiteral("Elige primero cómo se conecta la impresora."));
+    }
+    if (settings.deviceId.isEmpty()) {
+        throw PrinterException(QStringLiteral("Elige primero una impresora de la lista."));
+    }
+    co_await sendBounded(*transport, settings.deviceId,
+                         escPosTestPage(businessName, EscPosOptions::of(settings)));
+}
+
+QCoro::Task<std::vector<DiscoveredPrinter>> ThermalPrinter::discover(PrinterLinkKind kind)
+{
+    PrinterTransport *transport = transportFor(kind);
+    if (transport == nullptr) {
+        throw PrinterException(QStringLiteral("Esa forma de conexión no existe en este equipo."));
+    }
+    auto found = std::make_shared<std::vector<DiscoveredPrinter>>();
+    co_await withTimeLimit(collect(transport->discover(), found), _timers, jobTimeLimit);
+    co_return *found;
+}
+
+QCoro::Task<> ThermalPrinter::probeNetwork(QString deviceId)
+{
+    auto *network = dynamic_cast<NetworkTransport *>(transportFor(PrinterLinkKind::network));
+    if (network == nullptr) {
+        throw PrinterException(QStringLiteral("Este equipo no tiene impresión en red."));
+    }
+    co_await withTimeLimit(network->probe(std::move(deviceId)), _timers, jobTimeLimit);
+}
