@@ -107,7 +107,7 @@ public:
         const QString number = receipts.next();
         Json payload = salePayload(saleNumber);
         payload["receiptNumber"] = number.toStdString();
-        _queue.record(EventType::saleRecorded, identity, std::move(payload), project);
+        _log.record(EventType::saleRecorded, identity, std::move(payload), project);
         sale.commit();
         return number;
     }

@@ -1,6 +1,7 @@
 #include "support/sync_test_register.h"
 
 #include <QCoreApplication>
+#include <SQLiteCpp/Transaction.h>
 #include <qcoro/qcorotask.h>
 
 #include <benchmark/benchmark.h>
@@ -41,9 +42,12 @@ void pushBacklog(benchmark::State &state)
     SyncTestRegister shop(server, QStringLiteral("register-a"), QStringLiteral("A1"), 1);
     for (auto _ : state) {
         state.PauseTiming();
+        // Filled in one commit: each durable commit waits for the disk, and this is only the setup.
+        SQLite::Transaction filling(shop.database.connection());
         for (int n = 0; n < backlog; ++n) {
-            shop.queue.record(EventType::saleRecorded, shop.identity, salePayload(n));
+            shop.log.record(EventType::saleRecorded, shop.identity, salePayload(n));
         }
+        filling.commit();
         state.ResumeTiming();
         const bool pushed = QCoro::waitFor(shop.queue.sync());
         if (!pushed || shop.events.pendingCount() != 0) {
@@ -61,12 +65,14 @@ void pullAndApplyFromAnotherRegister(benchmark::State &state)
     server.start();
     {
         SyncTestRegister other(server, QStringLiteral("register-b"), QStringLiteral("B1"), 2);
+        SQLite::Transaction filling(other.database.connection());
         for (int n = 0; n < productCount; ++n) {
-            other.queue.record(EventType::productSaved, other.identity, productPayload(n));
+            other.log.record(EventType::productSaved, other.identity, productPayload(n));
         }
         for (int n = 0; n < backlog; ++n) {
-            other.queue.record(EventType::saleRecorded, other.identity, salePayload(n));
+            other.log.record(EventType::saleRecorded, other.identity, salePayload(n));
         }
+        filling.commit();
         QCoro::waitFor(other.queue.sync());
     }
     for (auto _ : state) {
