@@ -104,7 +104,9 @@ TEST(LumaroApp, connectingToAServerAsksForTheMissingDataBeforeItOpens)
         app.visible<QLineEdit>(key)->setText(key.section(QLatin1Char('-'), 1));
     }
     QTest::mouseClick(app.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
-    ASSERT_NE(app.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);
+    // The register's history is asked of the server first; the dead one refuses at once and the
+    // register opens without it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return app.visible<QWidget>(QStringLiteral("caja-abierta")) != nullptr; }));
     EXPECT_EQ(app.app.startup().credentials()->token, QStringLiteral("token"));
 }
 
@@ -131,8 +133,11 @@ TEST(LumaroApp, anUnreadableDatabaseShowsTheErrorScreenAtItsStage)
     auto *detail = second.visible<QLabel>(QStringLiteral("arranque-error-detalle"));
     ASSERT_NE(detail, nullptr);
     EXPECT_TRUE(detail->text().startsWith(QStringLiteral("Etapa: abrir la base de datos local\n\n")));
-    EXPECT_NE(second.visible<LBootButton>(QStringLiteral("recuperar-nube")), nullptr);
-    EXPECT_NE(second.visible<LBootButton>(QStringLiteral("restaurar-respaldo")), nullptr);
+    EXPECT_TRUE(detail->text().contains(QStringLiteral("file is not a database")));
+    EXPECT_TRUE(detail->text().contains(QStringLiteral("Código de SQLite: 26")));
+    // No backups exist yet to recover from: the buttons would do nothing.
+    EXPECT_EQ(second.visible<LBootButton>(QStringLiteral("recuperar-nube")), nullptr);
+    EXPECT_EQ(second.visible<LBootButton>(QStringLiteral("restaurar-respaldo")), nullptr);
 }
 
 TEST(LumaroApp, theVersionReachesTheBootFrames)

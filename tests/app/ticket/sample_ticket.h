@@ -39,7 +39,8 @@ inline Ticket sampleTicket()
 
 inline QByteArray fixtureBytes(const char *name)
 {
-    QFile file(QFileInfo(QString::fromUtf8(__FILE__)).absolutePath() + QStringLiteral("/fixtures/")
-               + QString::fromUtf8(name));
+    // Each test program runs in its own source folder; the build names sources relative to the
+    // checkout, so __FILE__ cannot find them.
+    QFile file(QStringLiteral("fixtures/") + QString::fromUtf8(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
