@@ -76,7 +76,8 @@ public:
     // pricing it was written from. Throws StateError for an empty cart, change the cash cannot give,
     // or payments short of the total.
     PricedSalePayload toSalePayload(qint64 change, const std::vector<Payment> &payments,
-                                    const QString &receiptNumber, const std::optional<QString> &shiftId) const;
+                                    const QString &receiptNumber,
+                                    const std::optional<QString> &shiftId) const;
 
 private:
     void checkIndex(int index) const;

@@ -33,7 +33,8 @@ Json PricedLine::toJson() const
 }
 
 PricedSalePayload Cart::toSalePayload(qint64 change, const std::vector<Payment> &payments,
-                                      const QString &receiptNumber, const std::optional<QString> &shiftId) const
+                                      const QString &receiptNumber,
+                                      const std::optional<QString> &shiftId) const
 {
     if (isEmpty()) {
         throw StateError(QString::fromUtf8("No se puede cobrar un ticket vacío"));

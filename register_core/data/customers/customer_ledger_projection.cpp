@@ -1,10 +1,10 @@
 #include "data/customers/customer_ledger_projection.h"
 
 #include "data/database/scoped_savepoint.h"
-#include "domain/events/payload_values.h"
 #include "data/sql_values.h"
 #include "domain/customer_credit.h"
 #include "domain/event.h"
+#include "domain/events/payload_values.h"
 #include "domain/events/sale_recorded.h"
 #include "domain/text_fold.h"
 

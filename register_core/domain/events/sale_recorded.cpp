@@ -30,7 +30,8 @@ double payloadDouble(const Json &object, const char *key)
 std::optional<qint64> payloadOptionalInt(const Json &object, const char *key)
 {
     const auto found = object.find(key);
-    return found != object.end() && found->is_number() ? std::optional(payloadInt(object, key)) : std::nullopt;
+    return found != object.end() && found->is_number() ? std::optional(payloadInt(object, key))
+                                                       : std::nullopt;
 }
 
 } // namespace
@@ -84,7 +85,8 @@ std::vector<SaleRecordedPayment> SaleRecorded::payments() const
     std::vector<SaleRecordedPayment> payments;
     for (const Json *payment : objectsOf(_payload, "payments")) {
         payments.push_back({payloadText(*payment, "method"), payloadInt(*payment, "amount"),
-                            payloadText(*payment, "currency"), payloadOptionalInt(*payment, "amountInCurrency"),
+                            payloadText(*payment, "currency"),
+                            payloadOptionalInt(*payment, "amountInCurrency"),
                             payloadOptionalInt(*payment, "exchangeRate")});
     }
     return payments;

@@ -42,8 +42,9 @@ TEST(ShiftSales, aShiftWithoutSalesIsEmpty)
 TEST(ShiftSales, aMethodWrittenAsAnotherTypeIsShownAsWrittenNotAsCash)
 {
     TestRegisterDatabase register_;
-    register_.record(EventType::saleRecorded,
-                     Json::parse(R"({"shiftId":"s1","payments":[{"method":7,"amount":400},{"amount":100}]})"));
+    register_.record(
+        EventType::saleRecorded,
+        Json::parse(R"({"shiftId":"s1","payments":[{"method":7,"amount":400},{"amount":100}]})"));
 
     const ShiftSales sales = shiftSales(register_.database, QStringLiteral("s1"));
 
