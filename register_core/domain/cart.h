@@ -16,6 +16,14 @@ class PromotionSource;
 
 // The sale in progress. It prices itself afresh on every call; the promotion and combo sources it
 // reads are owned by whoever hands them in and must outlive the cart (or be replaced first).
+// A sale's payload and the pricing it was written from, so that the recording step computes the
+// taxes on the very figures the payload holds.
+struct PricedSalePayload
+{
+    Json payload;
+    CartPricing pricing;
+};
+
 class Cart final
 {
 public:
@@ -64,10 +72,12 @@ public:
     CartPricing pricing() const;
     qint64 total() const { return pricing().total(); }
 
-    // The "sale.recorded" payload before the recording step adds cashier, taxes and costs. Throws
-    // StateError for an empty cart, change the cash cannot give, or payments short of the total.
-    Json toSalePayload(qint64 change, const std::vector<Payment> &payments, const QString &receiptNumber,
-                       const std::optional<QString> &shiftId) const;
+    // The "sale.recorded" payload before the recording step adds cashier, taxes and costs, with the
+    // pricing it was written from. Throws StateError for an empty cart, change the cash cannot give,
+    // or payments short of the total.
+    PricedSalePayload toSalePayload(qint64 change, const std::vector<Payment> &payments,
+                                    const QString &receiptNumber,
+                                    const std::optional<QString> &shiftId) const;
 
 private:
     void checkIndex(int index) const;

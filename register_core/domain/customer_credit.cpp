@@ -66,25 +66,18 @@ std::vector<CreditAllocation> allocatePayment(const std::vector<CreditTicket> &t
     return allocations;
 }
 
-qint64 creditPortionOf(const Json &salePayload)
+qint64 creditPortionOf(const SaleRecorded &sale)
 {
-    if (!salePayload.is_object()) {
-        return 0;
-    }
-    const auto payments = salePayload.find("payments");
-    if (payments == salePayload.end() || !payments->is_array()) {
-        return 0;
-    }
     qint64 total = 0;
-    for (const Json &payment : *payments) {
-        if (!payment.is_object() || payment.value("method", Json()) != "credit") {
-            continue;
+    for (const SaleRecordedPayment &payment : sale.payments()) {
+        if (payment.method == QStringLiteral("credit")) {
+            total += payment.amount;
         }
-        const auto amount = payment.find("amount");
-        if (amount == payment.end() || !amount->is_number()) {
-            continue;
-        }
-        total += amount->is_number_integer() ? amount->get<qint64>() : truncateToInt64(amount->get<double>());
     }
     return total;
+}
+
+qint64 creditPortionOf(const Json &salePayload)
+{
+    return salePayload.is_object() ? creditPortionOf(SaleRecorded::fromJson(salePayload)) : 0;
 }

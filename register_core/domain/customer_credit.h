@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/events/sale_recorded.h"
 #include "domain/json.h"
 #include "domain/timestamp.h"
 
@@ -48,5 +49,7 @@ QString creditPaymentMethodLabel(CreditPaymentMethod method);
 std::vector<CreditAllocation> allocatePayment(const std::vector<CreditTicket> &tickets, qint64 amount,
                                               const std::optional<QString> &preferred = std::nullopt);
 
-// The cents of a sale.recorded payload that were paid on credit.
+// The cents of a recorded sale that were paid on credit.
+qint64 creditPortionOf(const SaleRecorded &sale);
+// The same for a stored payload; one that is not an object has none.
 qint64 creditPortionOf(const Json &salePayload);

@@ -32,13 +32,14 @@ Json PricedLine::toJson() const
     return json;
 }
 
-Json Cart::toSalePayload(qint64 change, const std::vector<Payment> &payments, const QString &receiptNumber,
-                         const std::optional<QString> &shiftId) const
+PricedSalePayload Cart::toSalePayload(qint64 change, const std::vector<Payment> &payments,
+                                      const QString &receiptNumber,
+                                      const std::optional<QString> &shiftId) const
 {
     if (isEmpty()) {
         throw StateError(QString::fromUtf8("No se puede cobrar un ticket vacío"));
     }
-    const CartPricing priced = pricing();
+    CartPricing priced = pricing();
     const qint64 total = priced.total();
     const std::vector<Payment> settled = settlePayments(payments, change);
     qint64 paid = 0;
@@ -84,5 +85,5 @@ Json Cart::toSalePayload(qint64 change, const std::vector<Payment> &payments, co
     if (_note) {
         payload["note"] = jsonValue(*_note);
     }
-    return payload;
+    return {std::move(payload), std::move(priced)};
 }

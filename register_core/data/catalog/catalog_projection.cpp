@@ -71,8 +71,8 @@ Image imageFor(const ProductSavedPayload &payload, const std::optional<StoredPro
 bool freeCode(SQLite::Database &connection, const Event &event, const ProductSavedPayload &payload)
 {
     SQLite::Statement query(connection, "SELECT id, updated_at, source FROM products WHERE code = ? AND id <> ?");
-    query.bind(1, payload.code.toStdString());
-    query.bind(2, payload.productId.toStdString());
+    query.bind(1, payload.product.code.toStdString());
+    query.bind(2, payload.product.id.toStdString());
     if (!query.executeStep()) {
         return true;
     }
@@ -111,17 +111,17 @@ void writeProduct(SQLite::Database &connection, const Event &event, const Produc
     const double wholesaleMinQuantity =
         payload.wholesaleMinQuantity.value_or(stored ? stored->wholesaleMinQuantity.value_or(0) : 0);
     SQLite::Statement upsert(connection, upsertProduct);
-    upsert.bind(1, payload.productId.toStdString());
-    upsert.bind(2, payload.code.toStdString());
-    upsert.bind(3, payload.description.toStdString());
+    upsert.bind(1, payload.product.id.toStdString());
+    upsert.bind(2, payload.product.code.toStdString());
+    upsert.bind(3, payload.product.description.toStdString());
     upsert.bind(4, folded.toStdString());
-    upsert.bind(5, static_cast<int64_t>(payload.price));
-    upsert.bind(6, static_cast<int64_t>(payload.cost));
-    bindOptional(upsert, 7, payload.wholesalePrice);
+    upsert.bind(5, static_cast<int64_t>(payload.product.price));
+    upsert.bind(6, static_cast<int64_t>(payload.product.cost));
+    bindOptional(upsert, 7, payload.product.wholesalePrice);
     upsert.bind(8, wholesaleMinQuantity);
-    upsert.bind(9, payload.unit.toStdString());
-    bindOptional(upsert, 10, payload.department);
-    upsert.bind(11, payload.minStock);
+    upsert.bind(9, payload.product.unit.toStdString());
+    bindOptional(upsert, 10, payload.product.department);
+    upsert.bind(11, payload.product.minStock);
     upsert.bind(12, payload.active ? 1 : 0);
     bindOptional(upsert, 13, payload.taxRate);
     upsert.bind(14, payload.taxExempt ? 1 : 0);
@@ -134,7 +134,7 @@ void writeProduct(SQLite::Database &connection, const Event &event, const Produc
     if (payload.requiresId) {
         SQLite::Statement update(connection, "UPDATE products SET requires_id = ? WHERE id = ?");
         update.bind(1, *payload.requiresId ? 1 : 0);
-        update.bind(2, payload.productId.toStdString());
+        update.bind(2, payload.product.id.toStdString());
         update.exec();
     }
     if (payload.carriesNote) {
@@ -144,7 +144,7 @@ void writeProduct(SQLite::Database &connection, const Event &event, const Produc
         }
         SQLite::Statement update(connection, "UPDATE products SET note = ? WHERE id = ?");
         bindOptional(update, 1, note);
-        update.bind(2, payload.productId.toStdString());
+        update.bind(2, payload.product.id.toStdString());
         update.exec();
     }
 }
@@ -157,7 +157,7 @@ void CatalogSqlite::applyProductEvent(const Event &event)
         return;
     }
     const ProductSavedPayload payload = ProductSavedPayload::read(event.payload());
-    const std::optional<StoredProduct> stored = storedProduct(_connection, payload.productId);
+    const std::optional<StoredProduct> stored = storedProduct(_connection, payload.product.id);
     if (stored && !newWins(event.occurredAt(), event.source(), stored->updatedAt)) {
         return;
     }
@@ -166,9 +166,9 @@ void CatalogSqlite::applyProductEvent(const Event &event)
     if (!freeCode(_connection, event, payload)) {
         return;
     }
-    const QString folded = foldText(payload.description);
+    const QString folded = foldText(payload.product.description);
     writeProduct(_connection, event, payload, stored, folded);
-    rebuildProductWords(_connection, payload.productId, folded);
+    rebuildProductWords(_connection, payload.product.id, folded);
     savepoint.release();
     announce();
 }

@@ -3,16 +3,8 @@
 ProductSavedPayload ProductSavedPayload::read(const Json &payload)
 {
     ProductSavedPayload read;
-    read.productId = jsonString(payload, "productId");
-    read.code = jsonString(payload, "code");
-    read.description = jsonString(payload, "description");
-    read.price = jsonInt(payload, "price");
-    read.cost = jsonInt(payload, "cost");
-    read.wholesalePrice = jsonOptionalInt(payload, "wholesalePrice");
+    read.product = productFromJson(payload);
     read.wholesaleMinQuantity = jsonOptionalNumber(payload, "wholesaleMinQuantity");
-    read.unit = jsonOptionalString(payload, "unit").value_or(QStringLiteral("unit"));
-    read.department = jsonOptionalString(payload, "department");
-    read.minStock = jsonOptionalNumber(payload, "minStock").value_or(0);
     read.active = jsonOptionalBool(payload, "active").value_or(true);
     read.taxRate = jsonOptionalTruncated(payload, "taxRate");
     read.taxExempt = jsonOptionalBool(payload, "taxExempt").value_or(false);

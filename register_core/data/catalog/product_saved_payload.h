@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/json.h"
+#include "domain/product_json.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -11,16 +12,10 @@
 // is written. Optional keys that "keep the stored value" when absent stay optional here.
 struct ProductSavedPayload
 {
-    QString productId;
-    QString code;
-    QString description;
-    qint64 price = 0;
-    qint64 cost = 0;
-    std::optional<qint64> wholesalePrice;
+    // The product keys, read as every written product is read; its other fields keep their defaults.
+    Product product;
+    // Absent keeps the stored minimum.
     std::optional<double> wholesaleMinQuantity;
-    QString unit;
-    std::optional<QString> department;
-    double minStock = 0;
     bool active = true;
     std::optional<qint64> taxRate;
     bool taxExempt = false;

@@ -1,10 +1,11 @@
 #include "data/customers/customer_ledger_projection.h"
 
 #include "data/database/scoped_savepoint.h"
-#include "domain/events/payload_values.h"
 #include "data/sql_values.h"
 #include "domain/customer_credit.h"
 #include "domain/event.h"
+#include "domain/events/payload_values.h"
+#include "domain/events/sale_recorded.h"
 #include "domain/text_fold.h"
 
 #include <SQLiteCpp/Database.h>
@@ -51,20 +52,23 @@ void CustomerLedgerProjection::apply(const Event &event)
 
 void CustomerLedgerProjection::applySaleRecorded(const Event &event)
 {
-    const Json &payload = event.payload();
-    const std::optional<QString> customerId = payloadText(payload, "customerId");
+    if (!event.payload().is_object()) {
+        return;
+    }
+    const SaleRecorded sale = SaleRecorded::fromJson(event.payload());
+    const std::optional<QString> customerId = sale.customerId();
     if (!customerId) {
         return;
     }
-    const qint64 credit = creditPortionOf(payload);
-    const QString receipt = payloadText(payload, "receiptNumber").value_or(QString());
+    const qint64 credit = creditPortionOf(sale);
+    const QString receipt = sale.receiptNumber().value_or(QString());
     ScopedSavepoint savepoint(_db, "customer_sale");
     SQLite::Statement purchase(_db, "INSERT OR IGNORE INTO customer_purchases (event_id, customer_id, "
                                     "receipt_number, total, credit, occurred_at) VALUES (?, ?, ?, ?, ?, ?)");
     purchase.bind(1, utf8(event.id()));
     purchase.bind(2, utf8(*customerId));
     purchase.bind(3, utf8(receipt));
-    purchase.bind(4, static_cast<int64_t>(payloadInt(payload, "total")));
+    purchase.bind(4, static_cast<int64_t>(sale.total()));
     purchase.bind(5, static_cast<int64_t>(credit));
     purchase.bind(6, utf8(event.occurredAt().toIso()));
     purchase.exec();

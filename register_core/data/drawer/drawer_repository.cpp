@@ -2,9 +2,9 @@
 
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
-#include "domain/events/payload_values.h"
 #include "data/sql_values.h"
 #include "domain/clock.h"
+#include "domain/events/sale_recorded.h"
 #include "domain/json.h"
 
 #include <SQLiteCpp/Database.h>
@@ -42,10 +42,9 @@ CREATE TABLE IF NOT EXISTS register_pause (
 ))sql";
 
 // Cash without a currency is the primary currency's; everything else is charged otherwise.
-bool isPrimaryCash(const Json &payment)
+bool isPrimaryCash(const SaleRecordedPayment &payment)
 {
-    const std::optional<QString> method = payloadString(payment, "method");
-    return (!method || *method == QLatin1String("cash")) && !payment.contains("currency");
+    return (!payment.method || *payment.method == QLatin1String("cash")) && !payment.currency;
 }
 
 } // namespace
@@ -157,9 +156,13 @@ std::vector<ChargeByOther> DrawerRepository::chargesByOthers(const QString &cash
     query.bind(1, utf8(since.toIso()));
     std::vector<std::pair<QString, ChargeByOther>> byCashier;
     while (query.executeStep()) {
-        const Json sale = parseJson(query.getColumn("payload").getString());
-        const std::optional<QString> seller = payloadString(sale, "cashierId");
-        if (payloadString(sale, "shiftId") != shiftId || !seller || *seller == cashierId) {
+        Json payload = parseJson(query.getColumn("payload").getString());
+        if (!payload.is_object()) {
+            continue;
+        }
+        const SaleRecorded sale = SaleRecorded::fromJson(std::move(payload));
+        const std::optional<QString> seller = sale.cashierId();
+        if (sale.shiftId() != shiftId || !seller || *seller == cashierId) {
             continue;
         }
         auto entry = std::find_if(byCashier.begin(), byCashier.end(),
@@ -169,14 +172,10 @@ std::vector<ChargeByOther> DrawerRepository::chargesByOthers(const QString &cash
             entry = std::prev(byCashier.end());
         }
         ChargeByOther &charge = entry->second;
-        charge.cashierName = payloadString(sale, "cashierName").value_or(QStringLiteral("Otra persona"));
+        charge.cashierName = sale.cashierName().value_or(QStringLiteral("Otra persona"));
         ++charge.saleCount;
-        const auto payments = sale.find("payments");
-        if (payments != sale.end() && payments->is_array()) {
-            for (const Json &payment : *payments) {
-                (isPrimaryCash(payment) ? charge.cashCharged : charge.otherCharged) +=
-                    payloadInt(payment, "amount");
-            }
+        for (const SaleRecordedPayment &payment : sale.payments()) {
+            (isPrimaryCash(payment) ? charge.cashCharged : charge.otherCharged) += payment.amount;
         }
     }
     std::vector<ChargeByOther> charges;

@@ -1,6 +1,7 @@
 #include "held_sale.h"
 
 #include "data/held_sales/price_change_marks.h"
+#include "domain/product_json.h"
 #include "domain/sale_line.h"
 
 PriceChangeMarks::~PriceChangeMarks() = default;
@@ -37,17 +38,7 @@ Json HeldSaleLine::toJson() const
 HeldSaleLine HeldSaleLine::fromJson(const Json &object)
 {
     HeldSaleLine line;
-    Product &product = line.product;
-    product.id = jsonString(object, "productId");
-    product.code = jsonString(object, "code");
-    product.description = jsonString(object, "description");
-    product.price = jsonInt(object, "price");
-    product.cost = jsonInt(object, "cost");
-    product.wholesalePrice = jsonOptionalInt(object, "wholesalePrice");
-    product.wholesaleMinQuantity = jsonOptionalNumber(object, "wholesaleMinQuantity").value_or(0);
-    product.unit = jsonOptionalString(object, "unit").value_or(QStringLiteral("unit"));
-    product.department = jsonOptionalString(object, "department");
-    product.minStock = jsonOptionalNumber(object, "minStock").value_or(0);
+    line.product = productFromJson(object);
     line.quantity = jsonNumber(object, "quantity");
     line.unitPrice = jsonInt(object, "unitPrice");
     if (object.contains("discount")) {

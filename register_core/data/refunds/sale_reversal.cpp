@@ -1,11 +1,11 @@
 #include "data/refunds/sale_reversal.h"
 
 #include "data/history/sale_history_repository.h"
-#include "domain/events/payload_values.h"
 #include "data/refunds/sale_stock_returns.h"
 #include "data/shifts/sale_cash_effect.h"
 #include "data/shifts/shift_types.h"
 #include "domain/errors.h"
+#include "domain/events/sale_recorded.h"
 
 namespace {
 
@@ -176,21 +176,14 @@ void SaleReversal::putBackStock(const SaleRecord &sale,
 
 void SaleReversal::payBackForeignCash(const SaleRecord &sale, const QString &eventId)
 {
-    const auto payments = sale.payload.find("payments");
-    if (!_hooks.foreignCashOut || payments == sale.payload.end() || !payments->is_array()) {
+    if (!_hooks.foreignCashOut || !sale.payload.is_object()) {
         return;
     }
-    for (const Json &payment : *payments) {
-        if (!payment.is_object()) {
+    for (const SaleRecordedPayment &payment : SaleRecorded::fromJson(sale.payload).payments()) {
+        if ((payment.method && *payment.method != QStringLiteral("cash")) || !payment.currency
+            || *payment.currency == _primaryCurrency || !payment.amountInCurrency) {
             continue;
         }
-        const std::optional<QString> method = payloadString(payment, "method");
-        const std::optional<QString> currency = payloadString(payment, "currency");
-        const auto inCurrency = payment.find("amountInCurrency");
-        if ((method && *method != QStringLiteral("cash")) || !currency || *currency == _primaryCurrency
-            || inCurrency == payment.end() || !inCurrency->is_number()) {
-            continue;
-        }
-        _hooks.foreignCashOut(*currency, payloadInt(payment, "amountInCurrency"), eventId);
+        _hooks.foreignCashOut(*payment.currency, *payment.amountInCurrency, eventId);
     }
 }

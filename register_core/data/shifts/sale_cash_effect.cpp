@@ -1,6 +1,5 @@
 #include "data/shifts/sale_cash_effect.h"
 
-#include "domain/events/payload_values.h"
 #include "domain/money.h"
 
 namespace {
@@ -17,55 +16,36 @@ qint64 primaryValueOf(qint64 exchangeRate, qint64 amountInCurrency)
     return roundedDivision(product, 100);
 }
 
-bool isPresent(const Json &object, const char *key)
+qint64 cashEffectOf(const SaleRecordedPayment &payment, const QString &primaryCurrency)
 {
-    const auto found = object.find(key);
-    return found != object.end() && !found->is_null();
-}
-
-bool isNumber(const Json &object, const char *key)
-{
-    const auto found = object.find(key);
-    return found != object.end() && found->is_number();
-}
-
-qint64 cashEffectOf(const Json &payment, const QString &primaryCurrency)
-{
-    if (isPresent(payment, "method") && payloadString(payment, "method") != QStringLiteral("cash")) {
+    if (payment.method && *payment.method != QStringLiteral("cash")) {
         return 0;
     }
-    const qint64 amount = payloadInt(payment, "amount");
-    if (!isPresent(payment, "currency") || payloadString(payment, "currency") == primaryCurrency
-        || !isNumber(payment, "amountInCurrency")) {
-        return amount;
+    if (!payment.currency || *payment.currency == primaryCurrency || !payment.amountInCurrency) {
+        return payment.amount;
     }
-    if (!isNumber(payment, "exchangeRate")) {
+    if (!payment.exchangeRate) {
         return 0;
     }
     // The payment's amount is the primary value of the foreign cash less the change given in
     // primary cash, so what the primary drawer gains is minus that change.
-    const qint64 value =
-        primaryValueOf(payloadInt(payment, "exchangeRate"), payloadInt(payment, "amountInCurrency"));
+    const qint64 value = primaryValueOf(*payment.exchangeRate, *payment.amountInCurrency);
     qint64 effect = 0;
-    return __builtin_sub_overflow(amount, value, &effect) ? 0 : effect;
+    return __builtin_sub_overflow(payment.amount, value, &effect) ? 0 : effect;
 }
 
 } // namespace
 
-qint64 saleCashEffect(const Json &salePayload, const QString &primaryCurrency)
+qint64 saleCashEffect(const SaleRecorded &sale, const QString &primaryCurrency)
 {
-    if (!salePayload.is_object()) {
-        return 0;
-    }
-    const auto payments = salePayload.find("payments");
-    if (payments == salePayload.end() || !payments->is_array()) {
-        return 0;
-    }
     qint64 total = 0;
-    for (const Json &payment : *payments) {
-        if (payment.is_object()) {
-            total += cashEffectOf(payment, primaryCurrency);
-        }
+    for (const SaleRecordedPayment &payment : sale.payments()) {
+        total += cashEffectOf(payment, primaryCurrency);
     }
     return total;
+}
+
+qint64 saleCashEffect(const Json &salePayload, const QString &primaryCurrency)
+{
+    return salePayload.is_object() ? saleCashEffect(SaleRecorded::fromJson(salePayload), primaryCurrency) : 0;
 }

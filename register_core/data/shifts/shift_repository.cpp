@@ -273,9 +273,9 @@ void ShiftRepository::collectEventCandidates(const QString &shiftId, const QStri
             continue;
         }
         if (type == QLatin1String("sale.recorded")) {
-            if (payloadString(payload, "shiftId") == shiftId) {
-                candidates.push_back(
-                    {JournalKind::sale, ref, ::saleCashEffect(payload, primaryCurrency), *at});
+            const SaleRecorded sale = SaleRecorded::fromJson(std::move(payload));
+            if (sale.shiftId() == shiftId) {
+                candidates.push_back({JournalKind::sale, ref, ::saleCashEffect(sale, primaryCurrency), *at});
             }
         } else if (type == QLatin1String("sale.voided")) {
             const std::optional<QString> saleId = payloadString(payload, "saleEventId");

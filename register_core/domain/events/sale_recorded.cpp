@@ -27,6 +27,13 @@ double payloadDouble(const Json &object, const char *key)
     return found != object.end() && found->is_number() ? found->get<double>() : 0.0;
 }
 
+std::optional<qint64> payloadOptionalInt(const Json &object, const char *key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_number() ? std::optional(payloadInt(object, key))
+                                                       : std::nullopt;
+}
+
 } // namespace
 
 SaleRecorded SaleRecorded::fromJson(Json payload)
@@ -40,27 +47,27 @@ SaleRecorded SaleRecorded::fromJson(Json payload)
 
 std::optional<QString> SaleRecorded::receiptNumber() const
 {
-    return payloadString(_payload, "receiptNumber");
+    return payloadText(_payload, "receiptNumber");
 }
 
 std::optional<QString> SaleRecorded::shiftId() const
 {
-    return payloadString(_payload, "shiftId");
+    return payloadText(_payload, "shiftId");
 }
 
 std::optional<QString> SaleRecorded::customerId() const
 {
-    return payloadString(_payload, "customerId");
+    return payloadText(_payload, "customerId");
 }
 
 std::optional<QString> SaleRecorded::cashierId() const
 {
-    return payloadString(_payload, "cashierId");
+    return payloadText(_payload, "cashierId");
 }
 
 std::optional<QString> SaleRecorded::cashierName() const
 {
-    return payloadString(_payload, "cashierName");
+    return payloadText(_payload, "cashierName");
 }
 
 qint64 SaleRecorded::total() const
@@ -77,7 +84,10 @@ std::vector<SaleRecordedPayment> SaleRecorded::payments() const
 {
     std::vector<SaleRecordedPayment> payments;
     for (const Json *payment : objectsOf(_payload, "payments")) {
-        payments.push_back({payloadString(*payment, "method"), payloadInt(*payment, "amount")});
+        payments.push_back({payloadText(*payment, "method"), payloadInt(*payment, "amount"),
+                            payloadText(*payment, "currency"),
+                            payloadOptionalInt(*payment, "amountInCurrency"),
+                            payloadOptionalInt(*payment, "exchangeRate")});
     }
     return payments;
 }
@@ -86,7 +96,7 @@ std::vector<SaleRecordedLine> SaleRecorded::lines() const
 {
     std::vector<SaleRecordedLine> lines;
     for (const Json *line : objectsOf(_payload, "lines")) {
-        lines.push_back({payloadString(*line, "productId"), payloadDouble(*line, "quantity"),
+        lines.push_back({payloadText(*line, "productId"), payloadDouble(*line, "quantity"),
                          payloadInt(*line, "unitPrice")});
     }
     return lines;

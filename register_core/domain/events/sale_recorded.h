@@ -13,6 +13,11 @@ struct SaleRecordedPayment
     // Absent when the payload names none; each reader says what that means to it.
     std::optional<QString> method;
     qint64 amount = 0;
+    // Foreign cash: its currency, the amount in it and the rate in primary cents per unit. The
+    // numbers are absent unless the payload holds numbers there.
+    std::optional<QString> currency;
+    std::optional<qint64> amountInCurrency;
+    std::optional<qint64> exchangeRate;
 };
 
 // One line of a recorded sale, as the stores read it.
@@ -25,8 +30,10 @@ struct SaleRecordedLine
 
 // The "sale.recorded" payload. It keeps the payload as written, so that a payload read and written
 // again keeps its key order, its integers and doubles and every key this build does not know.
-// Every field reads by one rule: a value of another type reads as absent (text) or as 0 (numbers,
-// truncated toward zero), so a payload of an older or newer build is read as far as it can be.
+// Every field reads by one rule, so a payload of an older or newer build is read as far as it can be:
+// text is any present value as trimmed text (a number as its JSON text, so an unknown method is
+// never taken for cash), absent when null or blank; a number is truncated toward zero, 0 when it is
+// not a number (an optional number is absent then).
 class SaleRecorded final
 {
 public:

@@ -44,7 +44,8 @@ TEST_F(GroceryTicket, pricesToTheExampleFigures)
 TEST_F(GroceryTicket, writesThePayloadWithItsKeyOrder)
 {
     const Json payload = cart.toSalePayload(2700, {tender("cash", 10000)}, QStringLiteral("A1-000042"),
-                                            QStringLiteral("shift-1"));
+                                            QStringLiteral("shift-1"))
+                             .payload;
     EXPECT_EQ(
         dumpJson(payload),
         R"({"receiptNumber":"A1-000042","shiftId":"shift-1","lines":[)"
@@ -58,10 +59,12 @@ TEST_F(GroceryTicket, writesThePayloadWithItsKeyOrder)
 
 TEST_F(GroceryTicket, recordingStepFillsTaxesAndBreakdown)
 {
-    Json payload = cart.toSalePayload(0, {tender("card", 7300)}, QStringLiteral("A1-000042"), std::nullopt);
+    auto [payload, pricing] =
+        cart.toSalePayload(0, {tender("card", 7300)}, QStringLiteral("A1-000042"), std::nullopt);
+    EXPECT_EQ(payload["total"], pricing.total()) << "the payload comes with the pricing it was written from";
     payload["cashierId"] = "cajero-1";
     payload["cashierName"] = "Ana";
-    addSaleTaxes(payload, cart.pricing(), TaxRate::of(1600));
+    addSaleTaxes(payload, pricing, TaxRate::of(1600));
 
     EXPECT_EQ(
         dumpJson(payload["lines"][0]),
@@ -90,7 +93,8 @@ TEST(SalePayload, optionalKeysAppearInTheirPlace)
     cart.setCustomerId(QStringLiteral("cliente-7"));
     cart.setNote(QStringLiteral("Entregar en mostrador"));
 
-    Json payload = cart.toSalePayload(0, {tender("credit", 1710)}, QStringLiteral("B-000001"), std::nullopt);
+    auto [payload, pricing] =
+        cart.toSalePayload(0, {tender("credit", 1710)}, QStringLiteral("B-000001"), std::nullopt);
     EXPECT_EQ(
         dumpJson(payload),
         R"({"receiptNumber":"B-000001","customerId":"cliente-7","lines":[)"
@@ -101,7 +105,7 @@ TEST(SalePayload, optionalKeysAppearInTheirPlace)
         R"("payments":[{"method":"credit","amount":1710,"fee":0}],"total":1710,"taxTotal":0,)"
         R"("ticketDiscount":190,"ticketDiscountLabel":"$1.90","note":"Entregar en mostrador"})");
 
-    addSaleTaxes(payload, cart.pricing(), TaxRate::of(1600));
+    addSaleTaxes(payload, pricing, TaxRate::of(1600));
     EXPECT_EQ(payload["lines"][0]["taxExempt"], true);
     EXPECT_EQ(payload["lines"][0]["taxRate"], 0);
     EXPECT_EQ(payload["lines"][1]["tax"], 112); // 810 at 16 %: base 698
@@ -156,7 +160,8 @@ TEST(SalePayload, taxStepRefusesAPayloadOfAnotherCart)
 {
     Cart cart;
     cart.add(productOf("a", 5000), 1);
-    Json payload = cart.toSalePayload(0, {tender("card", 5000)}, QStringLiteral("A-000001"), std::nullopt);
+    Json payload =
+        cart.toSalePayload(0, {tender("card", 5000)}, QStringLiteral("A-000001"), std::nullopt).payload;
     cart.add(productOf("b", 100), 1);
     EXPECT_THROW(addSaleTaxes(payload, cart.pricing(), TaxRate::of(1600)), StateError);
 }

@@ -90,4 +90,16 @@ TEST_F(Drawer, chargesByOthersCountOnlyOtherCashiersOnTheShiftSinceThePause)
                                                    {QStringLiteral("Otra persona"), 1, 700, 0}}));
 }
 
+TEST_F(Drawer, aPaymentReadsItsMethodAndCurrencyByTheSaleRule)
+{
+    const Timestamp since = register_.clock.now();
+    // A method of another type is an unknown method, not cash; a null currency names none.
+    sale("c2", "s1",
+         Json::array({Json{{"method", 7}, {"amount", 300}},
+                      Json{{"method", "cash"}, {"currency", nullptr}, {"amount", 200}}}));
+
+    EXPECT_EQ(drawer.chargesByOthers(QStringLiteral("c1"), QStringLiteral("s1"), since),
+              (std::vector<ChargeByOther>{{QStringLiteral("Beto"), 1, 200, 300}}));
+}
+
 } // namespace

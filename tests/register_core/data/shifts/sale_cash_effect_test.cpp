@@ -35,6 +35,10 @@ TEST(SaleCashEffect, countsPrimaryCashAndTakesBackChangeGivenForForeignCash)
         {"no payments", R"({"total":500})", 0},
         {"payments not a list", R"({"payments":"cash"})", 0},
         {"method of another type is not cash", R"({"payments":[{"method":7,"amount":100}]})", 0},
+        {"blank method counts as cash", R"({"payments":[{"method":" ","amount":100}]})", 100},
+        {"blank currency is the primary one",
+         R"({"payments":[{"method":"cash","currency":"","amountInCurrency":5,"exchangeRate":1700,"amount":100}]})",
+         100},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -38,3 +38,17 @@ TEST(ShiftSales, aShiftWithoutSalesIsEmpty)
     EXPECT_EQ(sales.saleCount, 0);
     EXPECT_TRUE(sales.taxBreakdown.groups().empty());
 }
+
+TEST(ShiftSales, aMethodWrittenAsAnotherTypeIsShownAsWrittenNotAsCash)
+{
+    TestRegisterDatabase register_;
+    register_.record(
+        EventType::saleRecorded,
+        Json::parse(R"({"shiftId":"s1","payments":[{"method":7,"amount":400},{"amount":100}]})"));
+
+    const ShiftSales sales = shiftSales(register_.database, QStringLiteral("s1"));
+
+    const std::vector<std::pair<QString, qint64>> byMethod{{QStringLiteral("7"), 400},
+                                                           {QStringLiteral("cash"), 100}};
+    EXPECT_EQ(sales.amountByMethod, byMethod);
+}

@@ -34,9 +34,12 @@ TEST(SaleRecorded, readsEveryFieldByOneRule)
          QStringLiteral("s1"), 1200, 1, 1200, QStringLiteral("card")},
         {"a double total truncates", R"({"total":99.9,"payments":[{"amount":-3.7}]})", std::nullopt, 99, 1,
          -3, std::nullopt},
-        {"wrong types read as absent or zero",
-         R"({"shiftId":7,"total":"mucho","payments":[{"method":1,"amount":"x"}]})", std::nullopt, 0, 1, 0,
-         std::nullopt},
+        {"text of another type reads as its JSON text, a number of another type as zero",
+         R"({"shiftId":7,"total":"mucho","payments":[{"method":1,"amount":"x"}]})", QStringLiteral("7"), 0, 1,
+         0, QStringLiteral("1")},
+        {"text is trimmed and blank text is absent",
+         R"({"shiftId":"  ","payments":[{"method":" card ","amount":5}]})", std::nullopt, 0, 1, 5,
+         QStringLiteral("card")},
         {"only object payments count", R"({"payments":[3,"cash",null,{"amount":5}]})", std::nullopt, 0, 1, 5,
          std::nullopt},
         {"payments not an array", R"({"payments":{"amount":5}})", std::nullopt, 0, 0, 0, std::nullopt},
@@ -54,6 +57,22 @@ TEST(SaleRecorded, readsEveryFieldByOneRule)
             EXPECT_EQ(payments.front().method, row.firstMethod);
         }
     }
+}
+
+TEST(SaleRecorded, readsForeignCashOnlyWhereItsNumbersAre)
+{
+    const SaleRecorded sale = SaleRecorded::fromJson(parseJson(
+        R"({"payments":[{"method":"cash","currency":"USD","amountInCurrency":1000.7,"exchangeRate":1700,)"
+        R"("amount":15000},{"method":"cash","currency":"USD","amountInCurrency":"10","exchangeRate":null}]})"));
+
+    const std::vector<SaleRecordedPayment> payments = sale.payments();
+
+    ASSERT_EQ(payments.size(), 2u);
+    EXPECT_EQ(payments[0].currency, QStringLiteral("USD"));
+    EXPECT_EQ(payments[0].amountInCurrency, 1000);
+    EXPECT_EQ(payments[0].exchangeRate, 1700);
+    EXPECT_EQ(payments[1].amountInCurrency, std::nullopt);
+    EXPECT_EQ(payments[1].exchangeRate, std::nullopt);
 }
 
 TEST(SaleRecorded, readsItsLines)
