@@ -151,6 +151,9 @@ TEST_F(ServerSyncStarterTest, aDeadServerLeavesTheRegisterUsable)
     ASSERT_TRUE(QTest::qWaitFor([&] { return _starter.connectivity()->unreachableSince().has_value(); }));
     EXPECT_FALSE(_starter.stream()->isConnected());
     EXPECT_EQ(reg.events().pendingCount(), 1);
+    // The pull's refusal can arrive before the push's: a pass asked while that push still runs
+    // would join it.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !reg.pushSynchronizer().isRunning(); }));
 
     // The server comes back: the sale leaves at the next pass and nothing was lost.
     _server.start();
