@@ -84,17 +84,22 @@ void EventStoreSqlite::insert(const Event &event)
         "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, source, "
         "sequence, occurred_at, payload, sent) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
     ResetOnExit reset(insert);
-    insert.bind(1, utf8(event.id()));
-    insert.bind(2, utf8(eventTypeKey(event.type())));
-    insert.bind(3, utf8(event.organizationId()));
-    insert.bind(4, utf8(event.branchId()));
-    insert.bind(5, utf8(event.registerId()));
-    insert.bind(6, utf8(event.userId()));
-    insert.bind(7, utf8(event.source()));
-    insert.bind(8, static_cast<int64_t>(event.sequence()));
-    insert.bind(9, utf8(event.occurredAt().toIso()));
-    insert.bind(10, event.payload().dump());
+    bindColumns(insert, event);
     insert.exec();
+}
+
+void EventStoreSqlite::bindColumns(SQLite::Statement &statement, const Event &event)
+{
+    statement.bind(1, utf8(event.id()));
+    statement.bind(2, utf8(eventTypeKey(event.type())));
+    statement.bind(3, utf8(event.organizationId()));
+    statement.bind(4, utf8(event.branchId()));
+    statement.bind(5, utf8(event.registerId()));
+    statement.bind(6, utf8(event.userId()));
+    statement.bind(7, utf8(event.source()));
+    statement.bind(8, static_cast<int64_t>(event.sequence()));
+    statement.bind(9, utf8(event.occurredAt().toIso()));
+    statement.bind(10, event.payload().dump());
 }
 
 void EventStoreSqlite::noteInserted()

@@ -39,6 +39,9 @@ public:
                      QString contractVersion = QString::fromLatin1(currentContractVersion));
     ~EventStoreSqlite();
 
+    // Binds an event's ten columns, in the table's order (id … payload), to parameters 1 to 10.
+    static void bindColumns(SQLite::Statement &statement, const Event &event);
+
     EventStoreSqlite(const EventStoreSqlite &) = delete;
     EventStoreSqlite &operator=(const EventStoreSqlite &) = delete;
 

@@ -1,6 +1,7 @@
 #include "data/recovery/register_history.h"
 
 #include "data/database/app_database.h"
+#include "data/events/event_store_sqlite.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/sql_values.h"
 #include "data/sync/pull_client.h"
@@ -71,16 +72,7 @@ void insertAcknowledged(SQLite::Database &connection, const std::vector<Event> &
         " source, sequence, occurred_at, payload, sent, sent_at)"
         " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
     for (const Event &event : own) {
-        insert.bind(1, utf8(event.id()));
-        insert.bind(2, utf8(eventTypeKey(event.type())));
-        insert.bind(3, utf8(event.organizationId()));
-        insert.bind(4, utf8(event.branchId()));
-        insert.bind(5, utf8(event.registerId()));
-        insert.bind(6, utf8(event.userId()));
-        insert.bind(7, utf8(event.source()));
-        insert.bind(8, static_cast<int64_t>(event.sequence()));
-        insert.bind(9, utf8(event.occurredAt().toIso()));
-        insert.bind(10, event.payload().dump());
+        EventStoreSqlite::bindColumns(insert, event);
         insert.bind(11, utf8(sentAt));
         insert.exec();
         insert.reset();
