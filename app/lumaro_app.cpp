@@ -15,9 +15,13 @@
 #include "startup/server_sync_starter.h"
 #include "startup/startup_state.h"
 #include "startup/startup_view.h"
+#include "ticket/cups_spooler.h"
+#include "ticket/printer_transports.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
+
+#include <iostream>
 
 namespace {
 
@@ -56,6 +60,7 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     , _locale(std::make_unique<LocaleController>())
     , _location(std::make_unique<DataLocation>(*_folders))
     , _timers(std::make_unique<QtTimerFactory>())
+    , _spooler(std::make_unique<CupsSpooler>())
     , _missingPhotos(std::make_unique<MissingCatalogPhotos>())
     , _sync(std::make_unique<ServerSyncStarter>(*_clock, *_timers, *_random))
 {
@@ -91,6 +96,11 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
                                                          *_location, *_missingPhotos, *_timers);
         holder.release()->setParent(store.get());
         return store;
+    };
+    // No Bluetooth link is provided on this platform; with no device named, tickets go to the console.
+    dependencies.makePrinter = [this](PrinterSettings settings) {
+        return std::make_unique<ThermalPrinter>(makePrinterTransports(*_spooler, PortDevices(), nullptr), *_timers,
+                                                *_currencies, std::cout, std::move(settings));
     };
     dependencies.reportError = [background = _background.get()](const QString &key, std::exception_ptr error) {
         background->reportError(key, std::move(error));

@@ -6,6 +6,7 @@
 #include <optional>
 
 class BackgroundServices;
+class CupsSpooler;
 class Clock;
 class CurrencyCatalog;
 class DataLocation;
@@ -56,6 +57,7 @@ private:
     std::unique_ptr<LocaleController> _locale;
     std::unique_ptr<DataLocation> _location;
     std::unique_ptr<TimerFactory> _timers;
+    std::unique_ptr<CupsSpooler> _spooler;
     // Public catalogue photos that answered "not found" during this run.
     std::unique_ptr<MissingCatalogPhotos> _missingPhotos;
     // Both outlive start-up, which stops what they run when it closes the register.

@@ -12,6 +12,7 @@
 #include "startup/kiosk_flag.h"
 #include "session/register.h"
 #include "startup/sync_starter.h"
+#include "ticket/printer_settings_store.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -97,6 +98,12 @@ QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
         _dependencies.locale.setBusinessLocale(_register->settings().readLocale());
 
         setStage(StartupStage::preparePrinter);
+        if (_dependencies.makePrinter) {
+            // Read once here; a screen that changes the settings hands them to the running service.
+            const PrinterSettingsLoad loaded = PrinterSettingsStore(_location.archivo(QString::fromLatin1(PrinterSettingsStore::fileName))).read();
+            _printer = _dependencies.makePrinter(loaded.settings);
+            _printerProblem = loaded.problem;
+        }
 
         setStage(StartupStage::readComputerSettings);
         _kiosk = KioskFlag(_location.archivo(QString::fromLatin1(KioskFlag::fileName))).read();

@@ -7,6 +7,8 @@
 #include "session/register.h"
 #include "startup/startup_failure.h"
 #include "startup/stored_credentials.h"
+#include "ticket/printer_settings.h"
+#include "ticket/thermal_printer.h"
 
 #include <QObject>
 #include <QString>
@@ -58,6 +60,9 @@ struct StartupDependencies
     std::function<QCoro::Task<>(StoredCredentials credentials, QString databasePath)> bringRegisterHistory{};
     // Builds the register's photo store; none in a build without one.
     ProductPhotosFactory productImages{};
+    // Builds the printer service over the settings read at start-up; none in a build without
+    // printing.
+    std::function<std::unique_ptr<ThermalPrinter>(PrinterSettings settings)> makePrinter{};
     // Where failures of optional tasks go once the telemetry service exists.
     std::function<void(const QString &key, std::exception_ptr error)> reportError{};
 };
@@ -99,6 +104,11 @@ public:
     // The open register once it has been handed over to the screens; none before.
     Register *handedOver() const { return _handedOver ? _register.get() : nullptr; }
     Cart &cart() { return _cart; }
+    // The printer service, made once the register is open; none in a build without printing.
+    ThermalPrinter *printer() const { return _printer.get(); }
+    // Set when the printer settings file was damaged and moved aside at this start: the cashier
+    // should hear about it once.
+    const std::optional<QString> &printerProblem() const { return _printerProblem; }
     bool isKiosk() const { return _kiosk; }
     const std::optional<QString> &appVersion() const { return _dependencies.appVersion; }
     std::function<void()> syncNow() const;
@@ -123,6 +133,8 @@ private:
     bool _loading = true;
     std::optional<StoredCredentials> _credentials;
     std::unique_ptr<Register> _register;
+    std::unique_ptr<ThermalPrinter> _printer;
+    std::optional<QString> _printerProblem;
     bool _handedOver = false;
     bool _syncStarted = false;
     int _tasksStarted = 0;

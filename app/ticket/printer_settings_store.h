@@ -17,6 +17,9 @@ struct PrinterSettingsLoad
 class PrinterSettingsStore final
 {
 public:
+    // Its name in the data folder.
+    static constexpr const char *fileName = "impresora.json";
+
     explicit PrinterSettingsStore(QString path);
 
     // Never fails: a missing or empty file gives the defaults. A damaged one is renamed with a

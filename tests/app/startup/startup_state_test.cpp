@@ -5,8 +5,12 @@
 #include "data/identity/credentials_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "session/register.h"
+#include "support/fake_timers.h"
+#include "ticket/printer_settings_store.h"
 
 #include <QFile>
+
+#include <iostream>
 
 #include <gtest/gtest.h>
 
@@ -235,4 +239,41 @@ TEST(StartupState, optionalTasksNeverStopStartUpAndStopInReverseOrderAtClose)
     EXPECT_EQ(log, (QStringList{QStringLiteral("run respaldos"), QStringLiteral("run terminal"),
                                 QStringLiteral("run actualizaciones"), QStringLiteral("stop actualizaciones"),
                                 QStringLiteral("stop terminal"), QStringLiteral("stop respaldos")}));
+}
+
+TEST(StartupState, thePrinterIsMadeOnceTheRegisterOpensFromTheSettingsFileAndADamagedFileIsReported)
+{
+    struct Row
+    {
+        const char *name;
+        QByteArray file;
+        QString device;
+        bool problem;
+    };
+    const Row rows[] = {{"no file: the defaults", QByteArray(), QString(), false},
+                        {"the stored settings", R"({"link":"network","deviceId":"192.168.1.50"})", QStringLiteral("192.168.1.50"), false},
+                        {"a damaged file: defaults and the cashier is told", "{no es json", QString(), true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        StartupFixture fixture;
+        if (!row.file.isEmpty()) {
+            fixture.writeDataFile(QString::fromLatin1(PrinterSettingsStore::fileName), row.file);
+        }
+        std::vector<PrinterSettings> made;
+        FakeTimerFactory timers;
+        StartupDependencies dependencies = fixture.dependencies();
+        dependencies.makePrinter = [&made, &timers, &fixture](PrinterSettings settings) {
+            made.push_back(settings);
+            return std::make_unique<ThermalPrinter>(PrinterTransports{}, timers, fixture.currencies,
+                                                    std::cout, std::move(settings));
+        };
+        StartupState state(std::move(dependencies));
+        QCoro::waitFor(state.bootstrap());
+        EXPECT_EQ(state.printer(), nullptr) << "no printer before a register opens";
+        QCoro::waitFor(state.enrolWithoutServer());
+        ASSERT_EQ(made.size(), 1U);
+        ASSERT_NE(state.printer(), nullptr);
+        EXPECT_EQ(state.printer()->settings().deviceId, row.device);
+        EXPECT_EQ(state.printerProblem().has_value(), row.problem);
+    }
 }
