@@ -17,6 +17,20 @@ void addBigName(EscPosBuilder &builder, const QString &name, int columns)
     builder.bold(true).size(2, 2).line(name.left(columns / 2)).size().bold(false);
 }
 
+// Every document ends the same way: the drawer when asked, then a cut or a feed.
+QByteArray finished(EscPosBuilder &builder, const EscPosOptions &options)
+{
+    if (options.openDrawer) {
+        builder.openDrawer();
+    }
+    if (options.cut) {
+        builder.cut();
+    } else {
+        builder.feed();
+    }
+    return builder.done();
+}
+
 } // namespace
 
 std::optional<EscPosRaster> rasterFromPng(const QByteArray &png, int dots)
@@ -107,15 +121,7 @@ QByteArray escPosTicket(const Ticket &ticket, const EscPosOptions &options, cons
     if (!ownFooter && !settingsFooter.isEmpty()) {
         builder.line().align(EscPosAlign::center).line(settingsFooter.left(columns)).align(EscPosAlign::left);
     }
-    if (options.openDrawer) {
-        builder.openDrawer();
-    }
-    if (options.cut) {
-        builder.cut();
-    } else {
-        builder.feed();
-    }
-    return builder.done();
+    return finished(builder, options);
 }
 
 QByteArray escPosTestPage(const QString &businessName, const EscPosOptions &options)
@@ -142,13 +148,5 @@ QByteArray escPosTestPage(const QString &businessName, const EscPosOptions &opti
               + QStringLiteral(" columnas"))
         .line(ruler)
         .line(codePageLabel(options.codePage));
-    if (options.openDrawer) {
-        builder.openDrawer();
-    }
-    if (options.cut) {
-        builder.cut();
-    } else {
-        builder.feed();
-    }
-    return builder.done();
+    return finished(builder, options);
 }
