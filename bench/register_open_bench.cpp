@@ -63,10 +63,20 @@ std::string salePayload(int index)
     return Json{{"receiptNumber", "A1-" + std::to_string(index)}, {"lines", lines}, {"total", 6000}}.dump();
 }
 
+void fillLog(const QString &path);
+
 // Builds the log once; every iteration starts from a fresh copy of it.
 QString templateDatabase(const QTemporaryDir &dir)
 {
     QString path = dir.filePath(QStringLiteral("plantilla.db"));
+    fillLog(path);
+    // The register started before on this log: its learning history was checked up to here.
+    AppDatabase::open(path).connection().exec("PRAGMA wal_checkpoint(TRUNCATE)");
+    return path;
+}
+
+void fillLog(const QString &path)
+{
     AppDatabase database = AppDatabase::open(path);
     SQLite::Database &db = database.connection();
     const Timestamp now = FixedClock().now();
@@ -117,7 +127,6 @@ QString templateDatabase(const QTemporaryDir &dir)
     db.exec("UPDATE sequence_counter SET value = " + std::to_string(eventCount));
     db.exec("COMMIT");
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
-    return path;
 }
 
 void replaceWithCopy(const QString &source, const QString &target)

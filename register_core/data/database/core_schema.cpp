@@ -51,11 +51,25 @@ BEGIN
     VALUES (NEW.id, NEW.type, NEW.register_id, NEW.user_id, NEW.occurred_at, NEW.payload);
 END)sql";
 
+// How far the copy at open has looked: events up to this rowid were checked once, and the trigger
+// copies every later one as it is inserted, so an open only looks at what came after.
+const char *const createHistoryChecked = R"sql(
+CREATE TABLE IF NOT EXISTS si_history_checked (
+    id INTEGER PRIMARY KEY CHECK (id = 1),
+    last_event_rowid INTEGER NOT NULL
+))sql";
+
 const char *const backfillHistory = R"sql(
 INSERT OR IGNORE INTO si_history (id, type, register_id, user_id, occurred_at, payload)
 SELECT id, type, register_id, user_id, occurred_at, payload FROM events
-WHERE type IN ('sale.recorded', 'sale.voided', 'shift.closed', 'supplier.delivery')
+WHERE rowid > coalesce((SELECT last_event_rowid FROM si_history_checked WHERE id = 1), 0)
+  AND type IN ('sale.recorded', 'sale.voided', 'shift.closed', 'supplier.delivery')
   AND NOT EXISTS (SELECT 1 FROM si_history WHERE si_history.id = events.id))sql";
+
+const char *const markHistoryChecked = R"sql(
+INSERT INTO si_history_checked (id, last_event_rowid)
+SELECT 1, coalesce(max(rowid), 0) FROM events WHERE true
+ON CONFLICT (id) DO UPDATE SET last_event_rowid = max(last_event_rowid, excluded.last_event_rowid))sql";
 
 const char *const createProducts = R"sql(
 CREATE TABLE IF NOT EXISTS products (
@@ -170,16 +184,27 @@ CREATE TABLE IF NOT EXISTS cash_settings (
 ))sql";
 
 // The history trigger copies every later event of the four learning types as it is inserted;
-// the copy at every open puts back what the trigger could not see (events restored into the
-// file, rows lost to a damaged or older copy of the table). It only looks up rows that are
-// missing, so an intact history costs one index probe per event.
+// the copy at open puts back what the trigger could not see (events written by a version without
+// the trigger or while it was missing, rows lost to a damaged or older copy of the table). It
+// looks only at events past the mark of the last check, so a register with a long history opens
+// as fast as a new one; a file without the mark, or whose history table is new, is checked whole.
 void createHistoryWithBackfill(SQLite::Database &connection)
 {
     ScopedSavepoint savepoint(connection, "core_schema_history");
+    const bool historyWasThere =
+        connection.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'si_history'")
+            .getInt()
+        > 0;
     connection.exec(createHistory);
     connection.exec(createHistoryIndex);
+    connection.exec(createHistoryChecked);
+    if (!historyWasThere) {
+        // A history made anew holds none of the events checked before: look at all of them again.
+        connection.exec("DELETE FROM si_history_checked");
+    }
     connection.exec(createHistoryTrigger);
     connection.exec(backfillHistory);
+    connection.exec(markHistoryChecked);
     savepoint.release();
 }
 

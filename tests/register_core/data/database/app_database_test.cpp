@@ -57,6 +57,7 @@ TEST_F(AppDatabaseFile, createsTheWholeCoreSchemaInAnEmptyFile)
     const Row objects[] = {{"table", "events"},
                            {"table", "si_history"},
                            {"index", "idx_si_history"},
+                           {"table", "si_history_checked"},
                            {"trigger", "si_history_own"},
                            {"index", "idx_events_pending"},
                            {"index", "idx_events_purge"},
@@ -359,4 +360,9 @@ TEST_F(AppDatabaseFile, learningHistoryRowsMissingAreCopiedAgainAtTheNextOpen)
         EXPECT_EQ(text(db, "SELECT payload FROM si_history WHERE id = 's1'"), "{\"total\":5}");
         EXPECT_EQ(scalar(db, "SELECT COUNT(*) FROM si_history WHERE id = 'p1'"), 0);
     }
+    // A history table lost whole (an older copy of the file without it) is filled again from every
+    // event, though the events were checked before.
+    AppDatabase::open(path()).connection().exec("DROP TABLE si_history");
+    AppDatabase database = AppDatabase::open(path());
+    EXPECT_EQ(scalar(database.connection(), "SELECT COUNT(*) FROM si_history"), 2);
 }
