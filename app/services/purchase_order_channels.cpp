@@ -14,6 +14,8 @@
 namespace {
 
 constexpr std::chrono::seconds stepLimit{20};
+// The server answers an e-mail request with a status and at most a short error text.
+constexpr qint64 maxAnswerBytes = 64 * 1024;
 const QString messagingHost = QStringLiteral("wa.me");
 
 } // namespace
@@ -83,7 +85,8 @@ QCoro::Task<> HttpPurchaseOrderSender::sendEmail(PurchaseOrder order, QString to
     const std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
         *network, request, "POST", body, HttpLimits{stepLimit, stepLimit, stepLimit}, _timers);
     const int status = co_await exchange->head();
-    const QByteArray answer = co_await exchange->readAll();
+    // An answer too long to be an error text is left unread: the status alone then says it.
+    const QByteArray answer = (co_await exchange->readAtMost(maxAnswerBytes)).value_or(QByteArray());
     if (status >= 200 && status <= 299) {
         co_return;
     }

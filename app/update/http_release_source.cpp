@@ -12,6 +12,8 @@
 namespace {
 
 constexpr std::chrono::seconds stepLimit{20};
+// A release manifest is a few hundred bytes of JSON; anything far larger is not one.
+constexpr qint64 maxManifestBytes = 256 * 1024;
 
 bool isStrictUtf8(const QByteArray &bytes)
 {
@@ -61,7 +63,11 @@ QCoro::Task<std::optional<ReleaseInfo>> HttpReleaseSource::latest(AppVersion run
     const std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
         *_network, request, "GET", {}, HttpLimits{stepLimit, stepLimit, stepLimit}, _timers);
     const int status = co_await exchange->head();
-    const QByteArray body = co_await exchange->readAll();
+    const std::optional<QByteArray> whole = co_await exchange->readAtMost(maxManifestBytes);
+    if (!whole) {
+        throw FormatError(QStringLiteral("el manifiesto es demasiado grande"));
+    }
+    const QByteArray &body = *whole;
 
     if (!isStrictUtf8(body)) {
         throw FormatError(QStringLiteral("la respuesta no es texto UTF-8 válido"));

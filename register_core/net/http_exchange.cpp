@@ -256,15 +256,6 @@ QCoro::Task<std::optional<QByteArray>> HttpExchange::readAtMost(qint64 limit)
     co_return body;
 }
 
-QCoro::Task<QByteArray> HttpExchange::readAll()
-{
-    QByteArray body;
-    while (std::optional<QByteArray> piece = co_await nextPiece()) {
-        body += *piece;
-    }
-    co_return body;
-}
-
 QCoro::Task<> HttpExchange::discard()
 {
     try {

@@ -57,9 +57,9 @@ public:
     QCoro::Task<int> head();
     // The next piece of the body, or none at its end. Throws NetworkError.
     QCoro::Task<std::optional<QByteArray>> nextPiece();
-    // The whole body; none as soon as it grows past the limit (the rest is not read).
+    // The whole body; none as soon as it grows past the limit (the rest is not read). There is no
+    // unbounded read: a server that never stops sending must not fill the register's memory.
     QCoro::Task<std::optional<QByteArray>> readAtMost(qint64 limit);
-    QCoro::Task<QByteArray> readAll();
     // Reads the rest of the body and drops it, then closes the exchange; failures are ignored.
     // A body longer than `discardLimit` is not read to its end.
     QCoro::Task<> discard();

@@ -164,7 +164,9 @@ TEST(PurchaseOrderChannels, sendsTheEmailWithTheTokenAndReadsRefusals)
     const Row rows[] = {{"server message", 422, R"({"error":"correo inválido"})", "correo inválido"},
                         {"html page", 502, "<html>Bad gateway</html>", "el servidor contestó 502"},
                         {"error not text", 400, R"({"error":5})", "el servidor contestó 400"},
-                        {"not an object", 500, R"(["x"])", "el servidor contestó 500"}};
+                        {"not an object", 500, R"(["x"])", "el servidor contestó 500"},
+                        {"an endless page is not read whole", 500,
+                         R"({"error":")" + std::string(200 * 1024, 'x') + R"("})", "el servidor contestó 500"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         {

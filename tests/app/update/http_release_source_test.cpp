@@ -111,6 +111,8 @@ TEST_F(HttpReleaseSourceTest, refusesBadAnswersWithTheirMessages)
         {"invalid manifest", 200, R"({"version":"2.0"})", "manifiesto sin versión válida"},
         {"malformed 404", 404, "\xff\xfe", "la respuesta no es texto UTF-8 válido"},
         {"not json", 200, "<html>", "el manifiesto no es JSON válido"},
+        {"far too large to be a manifest", 200, std::string(300 * 1024, ' ') + manifest,
+         "el manifiesto es demasiado grande"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
