@@ -1,0 +1,46 @@
+#include "ui/shell/module_frame.h"
+
+#include <QKeyEvent>
+#include <QTimer>
+#include <QVBoxLayout>
+
+ModuleFrame::ModuleFrame(QWidget *page, std::function<void()> close, QWidget *parent)
+    : QWidget(parent)
+    , _page(page)
+    , _close(std::move(close))
+{
+    setObjectName(QStringLiteral("module-frame"));
+    setFocusPolicy(Qt::StrongFocus);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(page);
+}
+
+bool ModuleFrame::requestClose()
+{
+    if (_page->property("refusesClose").toBool())
+        return false;
+    if (_close)
+        _close();
+    return true;
+}
+
+void ModuleFrame::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F1)) {
+        requestClose();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void ModuleFrame::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // After the page's own widgets settle: one of them may ask for the focus as it is shown.
+    QTimer::singleShot(0, this, [this] {
+        if (focusWidget() == nullptr || !isAncestorOf(focusWidget()))
+            setFocus(Qt::OtherFocusReason);
+    });
+}

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+#include <functional>
+
+// The frame of every page the shell opens: F1 and Esc close the page (unless the page refuses,
+// by setting its "refusesClose" property), and the frame takes the keyboard focus when shown so
+// that these keys and the page's own work without a click.
+class ModuleFrame final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ModuleFrame(QWidget *page, std::function<void()> close, QWidget *parent = nullptr);
+
+    QWidget *page() const { return _page; }
+    // Closes the page unless it refuses; true when it closed.
+    bool requestClose();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QWidget *_page;
+    std::function<void()> _close;
+};

@@ -1,0 +1,132 @@
+#pragma once
+
+#include "domain/cashier.h"
+#include "services/window_mode.h"
+#include "ui/shell/shell_gates.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <memory>
+#include <optional>
+
+class Cart;
+class MethodChannel;
+class ModuleFrame;
+class QStackedLayout;
+class QTimer;
+class Register;
+class RegisterShell;
+class SyncConnectivity;
+class ThermalPrinter;
+
+// What start-up hands the shell; optional members may be absent.
+struct ShellInputs
+{
+    Register &reg;
+    // The sale in progress: start-up owns it, so it survives sign-outs and rebuilds.
+    Cart &cart;
+    ThermalPrinter *printer = nullptr;
+    std::function<void()> syncNow{};
+    SyncConnectivity *connectivity = nullptr;
+    // The host's window channel for full screen; none when the host has none.
+    MethodChannel *windowChannel = nullptr;
+    std::optional<QString> accountBusinessName{};
+    std::optional<QString> registerName{};
+    std::optional<QString> branchName{};
+    std::optional<QString> version{};
+    // Turns the installation into a price-checker kiosk.
+    std::function<void()> onKiosk{};
+    std::function<void()> onShiftClosed{};
+};
+
+// Builds the screen of one gate. The shell calls it when that gate starts to stand, never on a
+// mere refresh; a screen that shows data which may change listens to `RegisterShell::refreshed`.
+using GateScreenBuilder = std::function<QWidget *(RegisterShell &shell)>;
+
+struct ShellScreens
+{
+    GateScreenBuilder onboarding;
+    GateScreenBuilder signIn;
+    GateScreenBuilder pendingCut;
+    GateScreenBuilder openShift;
+    GateScreenBuilder exchangeRates;
+    GateScreenBuilder sale;
+};
+
+// The main frame of an open register: decides which one screen stands, owns the signed-in
+// cashier and the gate flags, the outbox and connectivity subscriptions, the offline notice, the
+// full-screen request and the pages opened over the sale screen.
+class RegisterShell final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    RegisterShell(ShellInputs inputs, ShellScreens screens, QWidget *parent = nullptr);
+    ~RegisterShell() override;
+
+    Register &reg() const { return _inputs.reg; }
+    Cart &cart() const { return _inputs.cart; }
+    const ShellInputs &inputs() const { return _inputs; }
+
+    ShellGate gate() const { return _gate; }
+    const ShellFacts &facts() const { return _facts; }
+    QWidget *currentScreen() const { return _screen; }
+    const std::optional<Cashier> &cashier() const { return _cashier; }
+    int loginGeneration() const { return _loginGeneration; }
+    bool offlineNoticeShown() const { return _offlineBanner; }
+
+    // Re-reads the stored state at once and replaces the screen only when another gate stands.
+    void refresh();
+    // Asks for a refresh at the next turn of the event loop; a burst of requests gives one.
+    void scheduleRefresh();
+
+    // The gates' operations.
+    void signIn(const Cashier &cashier);
+    void refuseSignIn();
+    void signOut();
+    void acknowledgeCut(const QString &shiftId);
+    void workWithoutShift();
+    void openShiftRequested();
+
+    // Opens a page over the current screen inside the module frame; the signed-in cashier acts
+    // in it. The frame closes with F1 or Esc; `onClosed` runs when it goes.
+    ModuleFrame *push(QWidget *page, const QString &key, std::function<void()> onClosed = {});
+    // The page opened last, or none.
+    ModuleFrame *topPage() const;
+
+    // The notices above the catalogue: the offline notice and the drawer over its limit.
+    QWidget *buildNoticeColumn(QWidget *parent = nullptr);
+
+signals:
+    // After every refresh that kept the same screen, so it can update what it shows.
+    void refreshed();
+    // After the screen of a new gate was put in place.
+    void gateChanged(ShellGate gate);
+
+private:
+    void onConnectivityChanged();
+    void replaceScreen(QWidget *next);
+    QString screenKey() const;
+
+    ShellInputs _inputs;
+    ShellScreens _screens;
+    WindowMode _window;
+    QStackedLayout *_stack;
+    QPointer<QWidget> _screen;
+    QString _screenKey;
+    ShellGate _gate = ShellGate::waiting;
+    ShellFacts _facts;
+    std::vector<QPointer<ModuleFrame>> _pages;
+    bool _refreshPending = false;
+
+    std::optional<Cashier> _cashier;
+    int _loginGeneration = 0;
+    bool _withoutShift = false;
+    std::optional<QString> _acknowledgedCut;
+
+    bool _offlineBanner = false;
+    std::optional<Timestamp> _offlineSince;
+    QTimer *_offlineTimer;
+};
