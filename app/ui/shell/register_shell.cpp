@@ -3,6 +3,7 @@
 #include "data/cash/cash_movement_repository.h"
 #include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_connectivity.h"
+#include "domain/cart.h"
 #include "domain/clock.h"
 #include "domain/currency_catalog.h"
 #include "session/register.h"
@@ -19,6 +20,9 @@
 namespace {
 
 constexpr int offlineNoticeMillis = 12'000;
+constexpr int suggestionsCountDelayMillis = 2'000;
+constexpr int suggestionsRetryMillis = 30'000;
+constexpr qint64 suggestionsCountAgeSeconds = 300;
 
 QString gateName(ShellGate gate)
 {
@@ -65,6 +69,7 @@ RegisterShell::RegisterShell(ShellInputs inputs, ShellScreens screens, QWidget *
     , _window(_inputs.windowChannel)
     , _stack(new QStackedLayout(this))
     , _offlineTimer(new QTimer(this))
+    , _siTimer(new QTimer(this))
 {
     setObjectName(QStringLiteral("register-shell"));
     _stack->setContentsMargins(0, 0, 0, 0);
@@ -79,6 +84,8 @@ RegisterShell::RegisterShell(ShellInputs inputs, ShellScreens screens, QWidget *
         _offlineBanner = false;
         scheduleRefresh();
     });
+    _siTimer->setSingleShot(true);
+    connect(_siTimer, &QTimer::timeout, this, [this] { refreshSuggestionsCount(); });
     if (_inputs.connectivity != nullptr) {
         connect(_inputs.connectivity, &SyncConnectivity::changed, this, [this] { onConnectivityChanged(); });
     }
@@ -88,6 +95,7 @@ RegisterShell::RegisterShell(ShellInputs inputs, ShellScreens screens, QWidget *
 RegisterShell::~RegisterShell()
 {
     _offlineTimer->stop();
+    _siTimer->stop();
     _window.set(false);
 }
 
@@ -302,4 +310,38 @@ QWidget *RegisterShell::buildNoticeColumn(QWidget *parent)
     for (QWidget *item : items)
         layout->addWidget(item);
     return column;
+}
+
+int RegisterShell::pendingSuggestions(const Cashier &cashier)
+{
+    if (!cashier.can(CashierPermission::viewReports))
+        return 0;
+    const Timestamp now = _inputs.reg.clock().now();
+    // Either direction: a clock set back must not freeze the count.
+    const bool stale = !_siCheckedAt
+                       || std::abs(now.micros() - _siCheckedAt->micros())
+                              > suggestionsCountAgeSeconds * Timestamp::microsPerSecond;
+    if (stale && !_siTimer->isActive())
+        _siTimer->start(suggestionsCountDelayMillis);
+    return _siCount;
+}
+
+void RegisterShell::refreshSuggestionsCount()
+{
+    if (!_inputs.cart.isEmpty()) {
+        // No counting while a sale is in progress.
+        _siTimer->start(suggestionsRetryMillis);
+        return;
+    }
+    _siCheckedAt = _inputs.reg.clock().now();
+    int count = 0;
+    try {
+        count = _inputs.countPendingSuggestions ? _inputs.countPendingSuggestions() : 0;
+    } catch (const std::exception &) {
+        count = 0;
+    }
+    if (count != _siCount) {
+        _siCount = count;
+        scheduleRefresh();
+    }
 }

@@ -39,6 +39,8 @@ struct ShellInputs
     // Turns the installation into a price-checker kiosk.
     std::function<void()> onKiosk{};
     std::function<void()> onShiftClosed{};
+    // Counts the pending sales-intelligence suggestions; none counts 0.
+    std::function<int()> countPendingSuggestions{};
 };
 
 // Builds the screen of one gate. The shell calls it when that gate starts to stand, never on a
@@ -99,6 +101,12 @@ public:
     // The notices above the catalogue: the offline notice and the drawer over its limit.
     QWidget *buildNoticeColumn(QWidget *parent = nullptr);
 
+    // The pending-suggestions count for the rail's badge: 0 for a cashier who may not see
+    // reports; a stale count (over 300 s) is recounted 2 s later, never while the cart has lines.
+    int pendingSuggestions(const Cashier &cashier);
+    // The intelligence screen closed: count again at the next ask.
+    void forgetSuggestionsCount() { _siCheckedAt.reset(); }
+
 signals:
     // After every refresh that kept the same screen, so it can update what it shows.
     void refreshed();
@@ -129,4 +137,9 @@ private:
     bool _offlineBanner = false;
     std::optional<Timestamp> _offlineSince;
     QTimer *_offlineTimer;
+
+    void refreshSuggestionsCount();
+    std::optional<Timestamp> _siCheckedAt;
+    int _siCount = 0;
+    QTimer *_siTimer;
 };

@@ -6,6 +6,7 @@
 #include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_status.h"
 #include "domain/cart.h"
+#include "domain/product.h"
 #include "domain/currency_catalog.h"
 #include "domain/ulid.h"
 #include "platform/host_api.h"
@@ -207,6 +208,43 @@ TEST_F(RegisterShellTest, pagesOpenInTheModuleFrameWithTheActingCashierAndCloseW
     ModuleFrame *frame = shell->push(stubborn, QStringLiteral("ajustes"));
     QTest::keyClick(frame, Qt::Key_Escape);
     EXPECT_EQ(shell->topPage(), frame);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegisterShellTest, theSuggestionsCountIsKeptAndNeverTakenDuringASale)
+{
+    finishOnboarding(false);
+    int counts = 0;
+    auto shell = std::make_unique<RegisterShell>(
+        ShellInputs{.reg = *reg, .cart = cart, .countPendingSuggestions = [&counts] { return ++counts * 10; }},
+        screens());
+    Cashier cashier = person("c1", CashierRole::cashier);
+    EXPECT_EQ(shell->pendingSuggestions(cashier), 0) << "a cashier who may not see reports";
+    QTest::qWait(2300);
+    EXPECT_EQ(counts, 0);
+
+    cashier.permissions = {CashierPermission::viewReports};
+    EXPECT_EQ(shell->pendingSuggestions(cashier), 0);
+    QTest::qWait(2300);
+    EXPECT_EQ(counts, 1);
+    EXPECT_EQ(shell->pendingSuggestions(cashier), 10) << "fresh: kept, not recounted";
+    QTest::qWait(2300);
+    EXPECT_EQ(counts, 1);
+
+    // Back from the intelligence screen with a sale in progress: postponed, not counted.
+    shell->forgetSuggestionsCount();
+    Product milk;
+    milk.id = QStringLiteral("p1");
+    milk.code = QStringLiteral("7501");
+    milk.description = QStringLiteral("Leche");
+    milk.price = 2500;
+    cart.add(milk, 1);
+    shell->pendingSuggestions(cashier);
+    QTest::qWait(2300);
+    EXPECT_EQ(counts, 1);
 }
 
 } // namespace
