@@ -4,7 +4,9 @@
 #include "data/shifts/shift_repository.h"
 #include "data/sync/no_server_sync_client.h"
 #include "data/sync/push_synchronizer.h"
+#include "data/sync/sync_connectivity.h"
 #include "data/sync/sync_status.h"
+#include "support/fake_timers.h"
 #include "domain/cart.h"
 #include "domain/product.h"
 #include "domain/currency_catalog.h"
@@ -245,6 +247,37 @@ TEST_F(RegisterShellTest, theSuggestionsCountIsKeptAndNeverTakenDuringASale)
     shell->pendingSuggestions(cashier);
     QTest::qWait(2300);
     EXPECT_EQ(counts, 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(RegisterShellTest, theOfflineNoticeShowsOncePerOutageAndGoesWhenTheServerAnswers)
+{
+    finishOnboarding(false);
+    FakeTimerFactory timers;
+    SyncConnectivity connectivity(clock, timers, 2);
+    auto shell = std::make_unique<RegisterShell>(
+        ShellInputs{.reg = *reg, .cart = cart, .connectivity = &connectivity}, screens());
+    const auto noticeShown = [&] {
+        std::unique_ptr<QWidget> column(shell->buildNoticeColumn());
+        return column && column->findChild<QWidget *>(QStringLiteral("multi-register-offline")) != nullptr;
+    };
+
+    connectivity.reportUnreachable();
+    EXPECT_FALSE(noticeShown()) << "not before 30 s out of reach";
+    clock.advanceSeconds(31);
+    timers.fireAll();
+    EXPECT_TRUE(noticeShown());
+
+    connectivity.reportContact();
+    EXPECT_FALSE(shell->offlineNoticeShown()) << "the server answers: gone at once";
+
+    connectivity.reportUnreachable();
+    clock.advanceSeconds(31);
+    timers.fireAll();
+    EXPECT_TRUE(noticeShown()) << "a new outage shows it again";
 }
 
 } // namespace
