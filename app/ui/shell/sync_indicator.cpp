@@ -1,0 +1,277 @@
+#include "ui/shell/sync_indicator.h"
+
+#include "ui/design/l_icons.h"
+#include "ui/line_icon/line_icon.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+
+namespace {
+
+enum class SyncState { upToDate, failed, waiting };
+
+SyncState stateOf(const SyncStatus &status)
+{
+    if (status.failedCount > 0)
+        return SyncState::failed;
+    if (status.pendingCount == 0 && status.lastSync)
+        return SyncState::upToDate;
+    return SyncState::waiting;
+}
+
+struct PillColours
+{
+    QColor dot, text, background;
+};
+
+PillColours pillColours(SyncState state)
+{
+    switch (state) {
+    case SyncState::failed:
+        return {QColor(0xA82626), QColor(0xA82626), QColor(0xFDEEEE)};
+    case SyncState::upToDate:
+        return {QColor(0x0F9D68), QColor(0x04724D), QColor(0xE3F7EE)};
+    case SyncState::waiting:
+        break;
+    }
+    return {QColor(0xE0A020), QColor(0x8F5B00), QColor(0xFFF4DF)};
+}
+
+const QString syncingText = QStringLiteral("Sincronizando…");
+
+} // namespace
+
+namespace sync_indicator_texts {
+
+QString shortLegend(const SyncStatus &status)
+{
+    if (status.failedCount > 0)
+        return QString::number(status.failedCount) + QStringLiteral(" sin subir");
+    if (status.pendingCount < 1)
+        return status.legend();
+    return QString::number(status.pendingCount) + QStringLiteral(" por subir");
+}
+
+QString explanation(const SyncStatus &status)
+{
+    return status.failureLegend().value_or(shortLegend(status));
+}
+
+QString timeAgo(const Timestamp &lastSync, const Timestamp &now)
+{
+    const qint64 elapsed = now.micros() - lastSync.micros();
+    const qint64 minutes = elapsed / (60LL * Timestamp::microsPerSecond);
+    if (minutes < 1)
+        return QStringLiteral("hace un momento");
+    if (minutes < 60)
+        return QStringLiteral("hace %1 min").arg(minutes);
+    const qint64 hours = elapsed / 3'600'000'000LL;
+    if (hours > 23)
+        return QStringLiteral("hace %1 d").arg(hours / 24);
+    return QStringLiteral("hace %1 h").arg(hours);
+}
+
+QString diagnosticsSuffix(const SyncStatus &status)
+{
+    if (status.pendingCount == 0 && status.failedCount <= 0)
+        return {};
+    const std::function<QString()> &hook = SyncIndicator::diagnostics();
+    if (!hook)
+        return {};
+    try {
+        const QString text = hook();
+        return text.isEmpty() ? QString() : QStringLiteral("\n") + text;
+    } catch (const std::exception &) {
+        // Support text is a help, never a reason for the indicator to fail.
+        return {};
+    }
+}
+
+QString railRowDetail(const SyncStatus &status, const Timestamp &now)
+{
+    if (status.failedCount > 0)
+        return QStringLiteral("Toca para reintentar");
+    if (status.pendingCount < 1) {
+        if (!status.lastSync)
+            return QStringLiteral("Todavía sin sincronizar");
+        QString ago = timeAgo(*status.lastSync, now);
+        ago[0] = ago[0].toUpper();
+        return ago;
+    }
+    return QStringLiteral("Suben solas con señal");
+}
+
+QString tooltip(SyncIndicatorStyle style, const SyncStatus &status, bool syncing)
+{
+    switch (style) {
+    case SyncIndicatorStyle::railIcon:
+        if (syncing)
+            return syncingText;
+        return explanation(status) + QStringLiteral(" · Sincronizar ahora") + diagnosticsSuffix(status);
+    case SyncIndicatorStyle::railRow:
+        return (status.failedCount > 0 ? explanation(status) + QStringLiteral(" · Sincronizar ahora")
+                                       : QStringLiteral("Sincronizar ahora"))
+               + diagnosticsSuffix(status);
+    case SyncIndicatorStyle::pill:
+        break;
+    }
+    return {};
+}
+
+} // namespace sync_indicator_texts
+
+std::function<QString()> &SyncIndicator::diagnostics()
+{
+    static std::function<QString()> hook;
+    return hook;
+}
+
+SyncIndicator::SyncIndicator(SyncIndicatorStyle style, SyncStatus status, Timestamp now,
+                             std::function<void()> onTap, bool syncing, QWidget *parent)
+    : QWidget(parent)
+    , _style(style)
+    , _status(std::move(status))
+    , _now(now)
+    , _onTap(std::move(onTap))
+    , _syncing(syncing)
+{
+    using namespace sync_indicator_texts;
+    if (_style == SyncIndicatorStyle::railRow)
+        setObjectName(QStringLiteral("rail-sync"));
+    const QString tip = tooltip(_style, _status, _syncing);
+    if (!tip.isEmpty())
+        setToolTip(tip);
+    setCursor(_onTap && !_syncing ? Qt::PointingHandCursor : Qt::ArrowCursor);
+    setAccessibleName(_syncing ? syncingText : shortLegend(_status));
+    setSizePolicy(_style == SyncIndicatorStyle::railRow ? QSizePolicy::Expanding : QSizePolicy::Fixed,
+                  QSizePolicy::Fixed);
+}
+
+QString SyncIndicator::pillText() const
+{
+    if (_syncing)
+        return syncingText;
+    if (!_status.lastSync)
+        return _status.legend();
+    return _status.legend() + QStringLiteral(" · ") + sync_indicator_texts::timeAgo(*_status.lastSync, _now);
+}
+
+QSize SyncIndicator::sizeHint() const
+{
+    switch (_style) {
+    case SyncIndicatorStyle::railIcon:
+        return {44, 44};
+    case SyncIndicatorStyle::railRow:
+        return {220, 48};
+    case SyncIndicatorStyle::pill:
+        break;
+    }
+    QFont font = this->font();
+    font.setPointSizeF(12);
+    font.setBold(true);
+    return {QFontMetrics(font).horizontalAdvance(pillText()) + 40, 30};
+}
+
+void SyncIndicator::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap && !_syncing)
+        _onTap();
+    QWidget::mouseReleaseEvent(event);
+}
+
+void SyncIndicator::paintEvent(QPaintEvent *)
+{
+    using namespace sync_indicator_texts;
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const SyncState state = stateOf(_status);
+    const QColor grey(0xA5AEBD);
+    QFont font = this->font();
+
+    if (_style == SyncIndicatorStyle::pill) {
+        const PillColours colours = pillColours(state);
+        QPainterPath pill;
+        pill.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), height() / 2.0, height() / 2.0);
+        painter.fillPath(pill, colours.background);
+        const QPointF dotCentre(14, height() / 2.0);
+        if (_syncing) {
+            painter.setPen(QPen(colours.dot, 2));
+            painter.drawArc(QRectF(dotCentre.x() - 4, dotCentre.y() - 4, 8, 8), 0, 270 * 16);
+        } else {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(colours.dot);
+            painter.drawEllipse(dotCentre, 3, 3);
+        }
+        const QString text = pillText();
+        font.setPointSizeF(12);
+        font.setBold(true);
+        painter.setFont(font);
+        painter.setPen(colours.text);
+        const QRect textBox = rect().adjusted(26, 0, -12, 0);
+        painter.drawText(textBox, Qt::AlignVCenter | Qt::AlignLeft,
+                         QFontMetrics(font).elidedText(text, Qt::ElideRight, textBox.width()));
+        return;
+    }
+
+    if (_style == SyncIndicatorStyle::railIcon) {
+        const QRectF icon(12, 12, 20, 20);
+        if (_syncing) {
+            painter.setPen(QPen(grey, 2));
+            painter.drawArc(icon.adjusted(2, 2, -2, -2), 0, 270 * 16);
+        } else {
+            paintLineIcon(painter, icon, DesignIcons::sync(), grey, 2.0);
+        }
+        if (state != SyncState::upToDate) {
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(state == SyncState::failed ? QColor(0xE8656F) : QColor(0xE0A020));
+            painter.drawEllipse(QPointF(width() - 8 - 3.5, 8 + 3.5), 3.5, 3.5);
+        }
+        return;
+    }
+
+    // Rail row.
+    const bool failed = state == SyncState::failed;
+    QPainterPath frame;
+    frame.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    QColor red(0xE8656F);
+    if (failed) {
+        QColor fill = red;
+        fill.setAlphaF(0.07);
+        QColor border = red;
+        border.setAlphaF(0.35);
+        painter.fillPath(frame, fill);
+        painter.setPen(border);
+    } else {
+        painter.setPen(QColor(255, 255, 255, 20));
+    }
+    painter.drawPath(frame);
+    paintLineIcon(painter, QRectF(12, 14, 20, 20), LIcons::cloud(), failed ? QColor(0xF08A8A) : grey, 2.0);
+    font.setPointSizeF(12);
+    font.setBold(true);
+    painter.setFont(font);
+    painter.setPen(Qt::white);
+    const QRect titleBox(42, 6, width() - 42 - 44, 18);
+    painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(font).elidedText(_syncing ? syncingText : shortLegend(_status), Qt::ElideRight,
+                                                   titleBox.width()));
+    font.setBold(false);
+    font.setPointSizeF(10.5);
+    painter.setFont(font);
+    painter.setPen(grey);
+    const QRect detailBox(42, 25, width() - 42 - 44, 16);
+    painter.drawText(detailBox, Qt::AlignLeft | Qt::AlignVCenter,
+                     QFontMetrics(font).elidedText(railRowDetail(_status, _now), Qt::ElideRight, detailBox.width()));
+    const QRectF tile(width() - 8 - 28, 10, 28, 28);
+    QPainterPath tilePath;
+    tilePath.addRoundedRect(tile, 8, 8);
+    QColor tileFill = failed ? red : QColor(255, 255, 255);
+    tileFill.setAlphaF(failed ? 0.25 : 0.08);
+    painter.fillPath(tilePath, tileFill);
+    if (_syncing) {
+        painter.setPen(QPen(grey, 2));
+        painter.drawArc(tile.adjusted(8, 8, -8, -8), 0, 270 * 16);
+    } else {
+        paintLineIcon(painter, tile.adjusted(6, 6, -6, -6), DesignIcons::sync(), failed ? Qt::white : grey, 2.0);
+    }
+}
