@@ -51,7 +51,7 @@ QWidget *row(QWidget *parent, const QList<QWidget *> &items, int spacing = gap)
             layout->addStretch(1);
         } else {
             item->setParent(line);
-            layout->addWidget(item);
+            layout->addWidget(item, 0, Qt::AlignVCenter);
         }
     }
     return line;
@@ -295,8 +295,12 @@ void PaymentPanel::refresh()
     QVBoxLayout *root = static_cast<QVBoxLayout *>(layout());
     root->setStretchFactor(_scroll, tall ? 0 : 1);
     root->setStretchFactor(_tallKeypad, tall ? 1 : 0);
+    _scroll->setVerticalScrollBarPolicy(tall ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (tall) {
-        _scroll->setFixedHeight(_body->sizeHint().height());
+        // Wrapped notes grow with the width they get, so the height is asked for that width.
+        const int width = contentsRect().width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+        _scroll->setFixedHeight(_sections->hasHeightForWidth() ? _sections->totalHeightForWidth(width)
+                                                               : _body->sizeHint().height());
     } else {
         _scroll->setMinimumHeight(0);
         _scroll->setMaximumHeight(QWIDGETSIZE_MAX);
@@ -545,6 +549,8 @@ QWidget *PaymentPanel::buildKeypad()
                                  .fontSize = 20},
                                 _keypad);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // The keypad takes what height is left; on a short window its keys give way first.
+        button->setMinimumHeight(32);
         grid->addWidget(button, index / 3, index % 3);
     }
     for (int line = 0; line < 4; ++line) {
