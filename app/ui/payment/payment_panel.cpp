@@ -33,7 +33,8 @@ constexpr int tallPanel = 620;
 
 const LTextStyle captionStyle{.size = 12.5, .weight = 600, .colour = QColor::fromRgba(LPalette::muted)};
 
-LTextLabel *label(const QString &text, const LTextStyle &style, QWidget *parent = nullptr, const QString &key = {})
+LTextLabel *label(const QString &text, const LTextStyle &style, QWidget *parent = nullptr,
+                  const QString &key = {})
 {
     auto *shown = new LTextLabel(text, style, parent);
     shown->setObjectName(key);
@@ -88,7 +89,8 @@ PaymentPanel::PaymentPanel(PaymentPanelInputs inputs, const CurrencyCatalog &cur
                                    .onPressed = [this] { _logic->back(); },
                                    .tooltip = QStringLiteral("Volver al carrito"),
                                    .size = 36});
-    root->addWidget(row(this, {label(QStringLiteral("Cobrar"), {.size = 18, .weight = 700}, this), nullptr, close}));
+    root->addWidget(
+        row(this, {label(QStringLiteral("Cobrar"), {.size = 18, .weight = 700}, this), nullptr, close}));
 
     auto *due = new QWidget(this);
     _dueBox = new QVBoxLayout(due);
@@ -114,8 +116,10 @@ PaymentPanel::PaymentPanel(PaymentPanelInputs inputs, const CurrencyCatalog &cur
     _missing = label({}, {.size = 13, .weight = 600, .colour = QColor::fromRgb(0xB4, 0x6A, 0x00)}, this,
                      QStringLiteral("cobro-falta"));
     root->addWidget(_missing);
-    _withoutTicket = new SBtn({.key = QStringLiteral("cobrar-sin-imprimir"), .label = QStringLiteral("Sin ticket")}, this);
-    _pay = new SBtn({.key = QStringLiteral("cobrar"), .label = QString(), .tone = SBtnTone::green, .expand = true}, this);
+    _withoutTicket =
+        new SBtn({.key = QStringLiteral("cobrar-sin-imprimir"), .label = QStringLiteral("Sin ticket")}, this);
+    _pay = new SBtn(
+        {.key = QStringLiteral("cobrar"), .label = QString(), .tone = SBtnTone::green, .expand = true}, this);
     auto *footer = new QHBoxLayout;
     footer->setSpacing(gap);
     footer->addWidget(_withoutTicket);
@@ -139,7 +143,10 @@ PaymentPanel::~PaymentPanel()
     _logic->close();
 }
 
-void PaymentPanel::setInputs(PaymentPanelInputs inputs) { _logic->setInputs(std::move(inputs)); }
+void PaymentPanel::setInputs(PaymentPanelInputs inputs)
+{
+    _logic->setInputs(std::move(inputs));
+}
 
 bool PaymentPanel::eventFilter(QObject *watched, QEvent *event)
 {
@@ -244,8 +251,9 @@ void PaymentPanel::refresh()
     if (_due != nullptr) {
         lDiscard(_due);
     }
-    _due = new SMoney({.amount = logic.remaining(), .primary = _currencies.primary(), .size = 34, .weight = 800},
-                      _dueCaption->parentWidget());
+    _due =
+        new SMoney({.amount = logic.remaining(), .primary = _currencies.primary(), .size = 34, .weight = 800},
+                   _dueCaption->parentWidget());
     _due->setObjectName(QStringLiteral("cobro-total"));
     _dueBox->addWidget(_due);
 
@@ -275,8 +283,8 @@ void PaymentPanel::refresh()
         addSection(captureForm());
     }
     if (const std::optional<QString> drawer = texts.drawerLine()) {
-        addSection(label(*drawer, {.size = 12.5, .colour = QColor::fromRgba(LPalette::secondaryText)}, nullptr,
-                         QStringLiteral("cobro-cajon")));
+        addSection(label(*drawer, {.size = 12.5, .colour = QColor::fromRgba(LPalette::secondaryText)},
+                         nullptr, QStringLiteral("cobro-cajon")));
     }
     if (logic.isCash()) {
         QWidget *keypad = buildKeypad();
@@ -298,7 +306,8 @@ void PaymentPanel::refresh()
     _scroll->setVerticalScrollBarPolicy(tall ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (tall) {
         // Wrapped notes grow with the width they get, so the height is asked for that width.
-        const int width = contentsRect().width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
+        const int width =
+            contentsRect().width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
         _scroll->setFixedHeight(_sections->hasHeightForWidth() ? _sections->totalHeightForWidth(width)
                                                                : _body->sizeHint().height());
     } else {
@@ -319,22 +328,24 @@ void PaymentPanel::refreshFooter()
     const PaymentPanelTexts texts(*_logic, _currencies);
     const bool able = _logic->canFinish();
     const qreal height = SDense::of(this).pay();
-    _withoutTicket->setSpec({.key = QStringLiteral("cobrar-sin-imprimir"),
-                             .label = QStringLiteral("Sin ticket"),
-                             .onPressed = able ? std::function<void()>([this] { _logic->finishWithoutPrinting(); })
-                                               : std::function<void()>(),
-                             .keyHint = QStringLiteral("F11"),
-                             .height = height});
+    _withoutTicket->setSpec(
+        {.key = QStringLiteral("cobrar-sin-imprimir"),
+         .label = QStringLiteral("Sin ticket"),
+         .onPressed = able ? std::function<void()>([this] { _logic->finishWithoutPrinting(); })
+                           : std::function<void()>(),
+         .keyHint = QStringLiteral("F11"),
+         .height = height});
     _withoutTicket->setVisible(texts.showsWithoutTicket());
     const MainButton main = texts.mainButton();
-    _pay->setSpec({.key = QStringLiteral("cobrar"),
-                   .label = main.label,
-                   .onPressed = able ? std::function<void()>([this] { _logic->finish(); }) : std::function<void()>(),
-                   .tone = SBtnTone::green,
-                   .keyHint = main.keyHint,
-                   .height = height,
-                   .expand = true,
-                   .fontSize = 15});
+    _pay->setSpec(
+        {.key = QStringLiteral("cobrar"),
+         .label = main.label,
+         .onPressed = able ? std::function<void()>([this] { _logic->finish(); }) : std::function<void()>(),
+         .tone = SBtnTone::green,
+         .keyHint = main.keyHint,
+         .height = height,
+         .expand = true,
+         .fontSize = 15});
 }
 
 QWidget *PaymentPanel::buildTenders()
@@ -356,8 +367,8 @@ QWidget *PaymentPanel::buildTenders()
         nameColumn->setSpacing(0);
         nameColumn->addWidget(label(texts.tenderLabel(tender), {.size = 14, .weight = 600}, names));
         if (tender.reference) {
-            nameColumn->addWidget(label(*tender.reference, {.size = 11.5, .colour = QColor::fromRgba(LPalette::muted)},
-                                        names));
+            nameColumn->addWidget(
+                label(*tender.reference, {.size = 11.5, .colour = QColor::fromRgba(LPalette::muted)}, names));
         }
         auto *remove = new SBtn({.key = QStringLiteral("quitar-pago-%1").arg(index),
                                  .icon = LControlGlyphs::closeCross(),
@@ -365,10 +376,11 @@ QWidget *PaymentPanel::buildTenders()
                                  .tone = SBtnTone::quiet,
                                  .height = 28,
                                  .tooltip = QStringLiteral("Quitar pago")});
-        QWidget *line = row(list, {names, nullptr,
-                                   label(texts.tenderAmount(tender), {.size = 14, .weight = 700,
-                                                                      .figures = LFigures::tabular}),
-                                   remove});
+        QWidget *line =
+            row(list,
+                {names, nullptr,
+                 label(texts.tenderAmount(tender), {.size = 14, .weight = 700, .figures = LFigures::tabular}),
+                 remove});
         layout->addWidget(line);
     }
     return list;
@@ -408,10 +420,12 @@ QWidget *PaymentPanel::buildCurrencySwitch()
         return nullptr;
     }
     const PaymentPanelTexts texts(*_logic, _currencies);
-    QList<SSegOption> options{{QStringLiteral("MXN"), QStringLiteral("MXN"), std::nullopt, QStringLiteral("moneda-MXN")}};
+    QList<SSegOption> options{
+        {QStringLiteral("MXN"), QStringLiteral("MXN"), std::nullopt, QStringLiteral("moneda-MXN")}};
     for (int index = 0; index < static_cast<int>(foreign.size()); ++index) {
         const QString code = foreign.at(static_cast<size_t>(index)).code;
-        options << SSegOption{code, texts.currencyOptionLabel(index), std::nullopt, QStringLiteral("moneda-") + code};
+        options << SSegOption{code, texts.currencyOptionLabel(index), std::nullopt,
+                              QStringLiteral("moneda-") + code};
     }
     const QString selected = _logic->foreign() ? _logic->foreign()->code : QStringLiteral("MXN");
     auto *segments = new SSeg(options, selected, [this](const QVariant &value) {
@@ -459,8 +473,8 @@ QWidget *PaymentPanel::buildAmountRow()
         _amountField->input()->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         _amountField->input()->setReadOnly(amountFieldIsReadOnly(SDense::of(this).width()));
         _amountCode = label({}, captionStyle, nullptr);
-        QWidget *line = row(_amountRow, {label(QStringLiteral("Con cuánto paga"), captionStyle, nullptr), _amountField,
-                                         _amountCode});
+        QWidget *line = row(_amountRow, {label(QStringLiteral("Con cuánto paga"), captionStyle, nullptr),
+                                         _amountField, _amountCode});
         auto *layout = new QVBoxLayout(_amountRow);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->addWidget(line);
@@ -486,11 +500,14 @@ QWidget *PaymentPanel::buildChangeRow()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(6);
     const QColor ink = change->short_ ? QColor::fromRgb(0x8A, 0x52, 0x00) : QColor::fromRgb(0x05, 0x5E, 0x3A);
-    auto *money = new SMoney({.amount = change->amount, .primary = _currencies.primary(), .size = 20, .colour = ink});
-    QWidget *line = row(nullptr, {label(change->label, {.size = 14, .weight = 700, .colour = ink}), nullptr, money});
+    auto *money =
+        new SMoney({.amount = change->amount, .primary = _currencies.primary(), .size = 20, .colour = ink});
+    QWidget *line =
+        row(nullptr, {label(change->label, {.size = 14, .weight = 700, .colour = ink}), nullptr, money});
     line->setContentsMargins(12, 6, 12, 6);
-    auto *sheet = new SSheet(line, QMarginsF(0, 0, 0, 0),
-                             change->short_ ? QColor::fromRgb(0xFF, 0xF4, 0xDC) : QColor::fromRgb(0xE3, 0xF9, 0xEF));
+    auto *sheet =
+        new SSheet(line, QMarginsF(0, 0, 0, 0),
+                   change->short_ ? QColor::fromRgb(0xFF, 0xF4, 0xDC) : QColor::fromRgb(0xE3, 0xF9, 0xEF));
     sheet->setObjectName(QStringLiteral("cobro-resultado"));
     column->addWidget(sheet);
     const QStringList chips = texts.changeChips();
@@ -513,8 +530,8 @@ QWidget *PaymentPanel::buildCreditNotice()
     auto *column = new QVBoxLayout(notice);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(gap);
-    column->addWidget(
-        new SRecommendation(QStringLiteral("Asigna un cliente antes de cobrar a crédito."), true, PaymentIcons::person()));
+    column->addWidget(new SRecommendation(QStringLiteral("Asigna un cliente antes de cobrar a crédito."),
+                                          true, PaymentIcons::person()));
     if (_logic->inputs().onPickCustomer) {
         column->addWidget(new SBtn({.key = QStringLiteral("cobro-elegir-cliente"),
                                     .label = QStringLiteral("Elegir cliente"),
@@ -534,9 +551,10 @@ QWidget *PaymentPanel::buildKeypad()
     auto *grid = new QGridLayout(_keypad);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setSpacing(6);
-    const QStringList keys{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"), QStringLiteral("4"),
-                           QStringLiteral("5"), QStringLiteral("6"), QStringLiteral("7"), QStringLiteral("8"),
-                           QStringLiteral("9"), QStringLiteral("."), QStringLiteral("0"), QStringLiteral("del")};
+    const QStringList keys{QStringLiteral("1"), QStringLiteral("2"), QStringLiteral("3"),
+                           QStringLiteral("4"), QStringLiteral("5"), QStringLiteral("6"),
+                           QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
+                           QStringLiteral("."), QStringLiteral("0"), QStringLiteral("del")};
     for (int index = 0; index < keys.size(); ++index) {
         const QString key = keys.at(index);
         const bool erase = key == QStringLiteral("del");

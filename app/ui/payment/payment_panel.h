@@ -2,10 +2,9 @@
 
 #include "ui/payment/payment_panel_logic.h"
 
+#include <QCoro/QCoroTask>
 #include <QHash>
 #include <QWidget>
-
-#include <QCoro/QCoroTask>
 
 class CurrencyCatalog;
 class LTextController;

@@ -12,9 +12,13 @@
 
 namespace {
 
-QString twoDecimals(qint64 cents) { return QString::number(static_cast<double>(cents) / 100.0, 'f', 2); }
+QString twoDecimals(qint64 cents)
+{
+    return QString::number(static_cast<double>(cents) / 100.0, 'f', 2);
+}
 
-const LTextStyle fieldCaption{.size = 12.5, .weight = 600, .colour = QColor::fromRgba(LPalette::secondaryText)};
+const LTextStyle fieldCaption{
+    .size = 12.5, .weight = 600, .colour = QColor::fromRgba(LPalette::secondaryText)};
 
 } // namespace
 
@@ -24,7 +28,11 @@ QWidget *PaymentPanel::captureForm()
 {
     const PaymentPanelLogic &logic = *_logic;
     const bool terminal = logic.usesTerminal();
-    const QString shape = QStringLiteral("%1|%2|%3|%4").arg(logic.method()).arg(terminal).arg(logic.isBusy()).arg(logic.remaining());
+    const QString shape = QStringLiteral("%1|%2|%3|%4")
+                              .arg(logic.method())
+                              .arg(terminal)
+                              .arg(logic.isBusy())
+                              .arg(logic.remaining());
     if (_form != nullptr && shape != _formShape) {
         lDiscard(_form);
         _form = nullptr;
@@ -43,8 +51,9 @@ QWidget *PaymentPanel::captureForm()
                 false, PaymentIcons::card(), _form));
         } else {
             if (logic.method() == QStringLiteral("card")) {
-                column->addWidget(new SRecommendation(QStringLiteral("Cobra en la terminal y copia el folio del voucher."),
-                                                      false, PaymentIcons::card(), _form));
+                column->addWidget(
+                    new SRecommendation(QStringLiteral("Cobra en la terminal y copia el folio del voucher."),
+                                        false, PaymentIcons::card(), _form));
             }
             for (const ReferenceField &field : referenceFields(logic.method())) {
                 auto *box = new QWidget(_form);
@@ -52,36 +61,39 @@ QWidget *PaymentPanel::captureForm()
                 auto *boxColumn = new QVBoxLayout(box);
                 boxColumn->setContentsMargins(0, 0, 0, 0);
                 boxColumn->setSpacing(4);
-                const QString caption = field.required ? field.label : field.label + QStringLiteral(" (opcional)");
+                const QString caption =
+                    field.required ? field.label : field.label + QStringLiteral(" (opcional)");
                 boxColumn->addWidget(new LTextLabel(caption, fieldCaption, box));
                 auto *controller = new LTextController(logic.referenceText(field.key), box);
                 _references.insert(field.key, controller);
                 const QString key = field.key;
-                boxColumn->addWidget(new SField({.controller = controller,
-                                                 .fieldKey = QStringLiteral("pago-") + field.key,
-                                                 .hint = field.hint,
-                                                 .onChanged = [this, key](const QString &text) {
-                                                     _logic->setReferenceText(key, text);
-                                                 }},
-                                                box));
+                boxColumn->addWidget(new SField(
+                    {.controller = controller,
+                     .fieldKey = QStringLiteral("pago-") + field.key,
+                     .hint = field.hint,
+                     .onChanged = [this, key](const QString &text) { _logic->setReferenceText(key, text); }},
+                    box));
                 column->addWidget(box);
             }
         }
         column->addWidget(new LTextLabel(QStringLiteral("Importe (MXN)"), fieldCaption, _form));
-        column->addWidget(new SField({.controller = _partial,
-                                      .fieldKey = QStringLiteral("pago-importe"),
-                                      .hint = twoDecimals(logic.remaining()),
-                                      .onChanged = [this](const QString &text) { _logic->setPartialText(text); },
-                                      .keyboardType = LKeyboardType::decimal},
-                                     _form));
+        column->addWidget(
+            new SField({.controller = _partial,
+                        .fieldKey = QStringLiteral("pago-importe"),
+                        .hint = twoDecimals(logic.remaining()),
+                        .onChanged = [this](const QString &text) { _logic->setPartialText(text); },
+                        .keyboardType = LKeyboardType::decimal},
+                       _form));
         if (terminal) {
-            column->addWidget(new SBtn({.key = QStringLiteral("tarjeta-a-mano"),
-                                        .label = QStringLiteral("Ya se cobró en la terminal: registrar a mano"),
-                                        .onPressed = logic.isBusy() ? std::function<void()>()
-                                                                    : std::function<void()>([this] { _logic->setManualCard(); }),
-                                        .tone = SBtnTone::quiet},
-                                       _form),
-                              0, Qt::AlignLeft);
+            column->addWidget(
+                new SBtn({.key = QStringLiteral("tarjeta-a-mano"),
+                          .label = QStringLiteral("Ya se cobró en la terminal: registrar a mano"),
+                          .onPressed = logic.isBusy()
+                                           ? std::function<void()>()
+                                           : std::function<void()>([this] { _logic->setManualCard(); }),
+                          .tone = SBtnTone::quiet},
+                         _form),
+                0, Qt::AlignLeft);
         }
     }
     for (auto controller = _references.begin(); controller != _references.end(); ++controller) {

@@ -30,13 +30,22 @@ std::optional<QString> amountRefusal(const QString &text)
     return std::nullopt;
 }
 
-QString twoDecimals(qint64 cents) { return QString::number(static_cast<double>(cents) / 100.0, 'f', 2); }
+QString twoDecimals(qint64 cents)
+{
+    return QString::number(static_cast<double>(cents) / 100.0, 'f', 2);
+}
 
 } // namespace
 
-qint64 typedAmountCents(const QString &text) { return parseMoneyInput(text).value_or(0); }
+qint64 typedAmountCents(const QString &text)
+{
+    return parseMoneyInput(text).value_or(0);
+}
 
-qint64 foreignToPrimary(qint64 foreignCents, qint64 rate) { return (foreignCents * rate + 50) / 100; }
+qint64 foreignToPrimary(qint64 foreignCents, qint64 rate)
+{
+    return (foreignCents * rate + 50) / 100;
+}
 
 PaymentPanelLogic::PaymentPanelLogic(PaymentPanelInputs inputs, QObject *parent)
     : QObject(parent)
@@ -53,14 +62,18 @@ void PaymentPanelLogic::open()
     }
 }
 
-void PaymentPanelLogic::close() { _open = false; }
+void PaymentPanelLogic::close()
+{
+    _open = false;
+}
 
 void PaymentPanelLogic::setInputs(PaymentPanelInputs inputs)
 {
     _inputs = std::move(inputs);
     if (_foreign) {
-        const auto same = std::find_if(_inputs.options.foreignTenders.begin(), _inputs.options.foreignTenders.end(),
-                                       [&](const ForeignTender &tender) { return tender.code == _foreign->code; });
+        const auto same =
+            std::find_if(_inputs.options.foreignTenders.begin(), _inputs.options.foreignTenders.end(),
+                         [&](const ForeignTender &tender) { return tender.code == _foreign->code; });
         _foreign = same == _inputs.options.foreignTenders.end() ? std::nullopt : std::optional(*same);
     }
     emit changed();
@@ -74,8 +87,9 @@ std::vector<QString> PaymentPanelLogic::availableMethods() const
             continue;
         }
         const std::optional<std::vector<QString>> &enabled = _inputs.options.enabledMethods;
-        const bool kept = enabled ? (key == cashKey || std::find(enabled->begin(), enabled->end(), key) != enabled->end())
-                                  : key != QStringLiteral("check");
+        const bool kept =
+            enabled ? (key == cashKey || std::find(enabled->begin(), enabled->end(), key) != enabled->end())
+                    : key != QStringLiteral("check");
         if (kept) {
             methods.push_back(key);
         }
@@ -98,11 +112,20 @@ qint64 PaymentPanelLogic::covered() const
     return sum;
 }
 
-qint64 PaymentPanelLogic::remaining() const { return std::max<qint64>(_inputs.total - covered(), 0); }
+qint64 PaymentPanelLogic::remaining() const
+{
+    return std::max<qint64>(_inputs.total - covered(), 0);
+}
 
-qint64 PaymentPanelLogic::change() const { return std::max<qint64>(covered() - _inputs.total, 0); }
+qint64 PaymentPanelLogic::change() const
+{
+    return std::max<qint64>(covered() - _inputs.total, 0);
+}
 
-qint64 PaymentPanelLogic::typedCents() const { return typedAmountCents(_amountText); }
+qint64 PaymentPanelLogic::typedCents() const
+{
+    return typedAmountCents(_amountText);
+}
 
 qint64 PaymentPanelLogic::typedPrimary() const
 {
@@ -122,7 +145,10 @@ qint64 PaymentPanelLogic::remainingInTender() const
     return (remaining() * 100 + _foreign->rate - 1) / _foreign->rate;
 }
 
-bool PaymentPanelLogic::isCash() const { return _method == cashKey || _foreign.has_value(); }
+bool PaymentPanelLogic::isCash() const
+{
+    return _method == cashKey || _foreign.has_value();
+}
 
 bool PaymentPanelLogic::isPartial() const
 {
@@ -135,9 +161,15 @@ bool PaymentPanelLogic::usesTerminal() const
     return _method == cardKey && !_foreign && _inputs.options.chargeCard && !_manualCard;
 }
 
-bool PaymentPanelLogic::creditWithoutCustomer() const { return _method == creditKey && !_inputs.customerId; }
+bool PaymentPanelLogic::creditWithoutCustomer() const
+{
+    return _method == creditKey && !_inputs.customerId;
+}
 
-bool PaymentPanelLogic::cashBlocked() const { return _inputs.options.cashBlocked && _inputs.options.cashBlocked(); }
+bool PaymentPanelLogic::cashBlocked() const
+{
+    return _inputs.options.cashBlocked && _inputs.options.cashBlocked();
+}
 
 QStringList PaymentPanelLogic::missing() const
 {
@@ -217,8 +249,8 @@ void PaymentPanelLogic::selectMethod(const QString &methodKey)
 void PaymentPanelLogic::selectForeign(const QString &code)
 {
     const std::vector<ForeignTender> &tenders = _inputs.options.foreignTenders;
-    const auto found =
-        std::find_if(tenders.begin(), tenders.end(), [&](const ForeignTender &tender) { return tender.code == code; });
+    const auto found = std::find_if(tenders.begin(), tenders.end(),
+                                    [&](const ForeignTender &tender) { return tender.code == code; });
     if (found == tenders.end()) {
         return;
     }
@@ -245,8 +277,8 @@ void PaymentPanelLogic::addCash(const QString &text)
         return;
     }
     if (cashBlocked() && !_foreign) {
-        setError(QStringLiteral(
-            "El cajón rebasó su tope: haz un retiro en Turno antes de recibir más efectivo"));
+        setError(
+            QStringLiteral("El cajón rebasó su tope: haz un retiro en Turno antes de recibir más efectivo"));
         return;
     }
     const qint64 cents = typedAmountCents(text);
@@ -300,7 +332,8 @@ QCoro::Task<bool> PaymentPanelLogic::chargeCard(qint64 amount)
     emit changed();
     CardChargeResult result;
     const auto noAnswer = [](const QString &why) {
-        return QStringLiteral("La terminal no respondió (%1). Revisa la terminal antes de volver a cobrar.").arg(why);
+        return QStringLiteral("La terminal no respondió (%1). Revisa la terminal antes de volver a cobrar.")
+            .arg(why);
     };
     try {
         result = co_await _inputs.options.chargeCard(_context.data(), amount);

@@ -3,10 +3,9 @@
 #include "ui/payment/payment_references.h"
 #include "ui/payment/payment_types.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QPointer>
-
-#include <QCoro/QCoroTask>
 
 #include <optional>
 

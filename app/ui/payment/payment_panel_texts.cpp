@@ -47,7 +47,10 @@ PaymentPanelTexts::PaymentPanelTexts(const PaymentPanelLogic &logic, const Curre
 {
 }
 
-QString PaymentPanelTexts::money(qint64 cents) const { return formatMoneyCode(cents, _currencies); }
+QString PaymentPanelTexts::money(qint64 cents) const
+{
+    return formatMoneyCode(cents, _currencies);
+}
 
 QString PaymentPanelTexts::dueCaption() const
 {
@@ -55,7 +58,9 @@ QString PaymentPanelTexts::dueCaption() const
         return QStringLiteral("Falta por cobrar");
     }
     const int pieces = _logic.inputs().pieces;
-    return QStringLiteral("Total · %1 %2").arg(pieces).arg(pieces == 1 ? QStringLiteral("pieza") : QStringLiteral("piezas"));
+    return QStringLiteral("Total · %1 %2")
+        .arg(pieces)
+        .arg(pieces == 1 ? QStringLiteral("pieza") : QStringLiteral("piezas"));
 }
 
 QString PaymentPanelTexts::tenderLabel(const Payment &tender) const
@@ -121,7 +126,8 @@ std::optional<QString> PaymentPanelTexts::overLimitNotice() const
 
 QString PaymentPanelTexts::currencyOptionLabel(int foreignIndex) const
 {
-    const ForeignTender &tender = _logic.inputs().options.foreignTenders.at(static_cast<size_t>(foreignIndex));
+    const ForeignTender &tender =
+        _logic.inputs().options.foreignTenders.at(static_cast<size_t>(foreignIndex));
     return QStringLiteral("%1 · T.C. %2 %3")
         .arg(tender.code, formatMoney(tender.rate, _currencies), primaryCurrencyCode(_currencies));
 }
@@ -200,7 +206,8 @@ QStringList PaymentPanelTexts::changeChips() const
     if (!row || row->short_ || row->amount < 1) {
         return chips;
     }
-    for (const auto &[denomination, count] : changeBreakdown(row->amount, billsOf(_logic.inputs().options.bills, mxn))) {
+    for (const auto &[denomination, count] :
+         changeBreakdown(row->amount, billsOf(_logic.inputs().options.bills, mxn))) {
         chips << (denomination >= 100 ? QStringLiteral("%1 × $%2").arg(count).arg(denomination / 100)
                                       : QStringLiteral("%1 × %2¢").arg(count).arg(denomination));
     }
@@ -250,7 +257,10 @@ std::optional<QString> PaymentPanelTexts::missingLine() const
     return QStringLiteral("Falta: ") + missing.join(QStringLiteral(", ")) + QLatin1Char('.');
 }
 
-bool PaymentPanelTexts::showsWithoutTicket() const { return !_logic.isPartial(); }
+bool PaymentPanelTexts::showsWithoutTicket() const
+{
+    return !_logic.isPartial();
+}
 
 MainButton PaymentPanelTexts::mainButton() const
 {
@@ -262,7 +272,8 @@ MainButton PaymentPanelTexts::mainButton() const
     const qint64 difference = _logic.covered() + (cash ? _logic.typedPrimary() : 0) - total;
     const QString hint = QStringLiteral("F12");
     if (_logic.coversTotal() || (cash && _logic.typedCents() > 0 && difference >= 0)) {
-        return {difference < 1 ? QStringLiteral("Cobrar ") + money(total) : QStringLiteral("Cobrar y dar ") + money(difference),
+        return {difference < 1 ? QStringLiteral("Cobrar ") + money(total)
+                               : QStringLiteral("Cobrar y dar ") + money(difference),
                 hint};
     }
     return {QStringLiteral("Cobrar ") + money(cash ? _logic.remaining() : _logic.partialCents()), hint};

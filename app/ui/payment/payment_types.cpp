@@ -8,9 +8,9 @@ BillTable defaultBills()
 
 const std::vector<QString> &checkoutMethodKeys()
 {
-    static const std::vector<QString> keys{QStringLiteral("cash"),    QStringLiteral("card"),
+    static const std::vector<QString> keys{QStringLiteral("cash"),     QStringLiteral("card"),
                                            QStringLiteral("transfer"), QStringLiteral("voucher"),
-                                           QStringLiteral("credit"),  QStringLiteral("check")};
+                                           QStringLiteral("credit"),   QStringLiteral("check")};
     return keys;
 }
 

@@ -3,10 +3,9 @@
 #include "domain/payment.h"
 #include "ticket/printer_settings.h"
 
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QString>
-
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <map>

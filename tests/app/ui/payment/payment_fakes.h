@@ -3,10 +3,9 @@
 #include "domain/user_error.h"
 #include "ui/payment/payment_types.h"
 
-#include <QObject>
-
 #include <QCoro/QCoroSignal>
 #include <QCoro/QCoroTask>
+#include <QObject>
 
 #include <optional>
 #include <vector>

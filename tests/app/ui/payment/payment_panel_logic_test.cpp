@@ -2,10 +2,9 @@
 
 #include "payment_fakes.h"
 
-#include <gtest/gtest.h>
-
 #include <QCoreApplication>
 
+#include <gtest/gtest.h>
 #include <memory>
 
 namespace {
@@ -97,8 +96,10 @@ TEST_F(PaymentPanelLogicTest, refusedAmountsTakeNothingAndSayWhy)
         {"", "Importe inválido"},
         // A comma that is neither a thousands separator nor two decimals is never read as a
         // hundred-fold amount.
-        {"1,50,0", "No se entiende «1,50,0»: usa la coma solo para los miles (1,500) o para dos decimales (25,50)."},
-        {"12,3456", "No se entiende «12,3456»: usa la coma solo para los miles (1,500) o para dos decimales (25,50)."},
+        {"1,50,0",
+         "No se entiende «1,50,0»: usa la coma solo para los miles (1,500) o para dos decimales (25,50)."},
+        {"12,3456",
+         "No se entiende «12,3456»: usa la coma solo para los miles (1,500) o para dos decimales (25,50)."},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
@@ -157,8 +158,9 @@ TEST_F(PaymentPanelLogicTest, aBlockedDrawerRefusesPesosButTakesForeignCash)
     PaymentPanelLogic &panel = open(std::move(given));
     panel.addCash(QStringLiteral("20"));
     EXPECT_TRUE(panel.tenders().empty());
-    EXPECT_EQ(panel.error(),
-              QStringLiteral("El cajón rebasó su tope: haz un retiro en Turno antes de recibir más efectivo"));
+    EXPECT_EQ(
+        panel.error(),
+        QStringLiteral("El cajón rebasó su tope: haz un retiro en Turno antes de recibir más efectivo"));
     panel.selectForeign(QStringLiteral("USD"));
     EXPECT_FALSE(panel.error());
     panel.addCash(QStringLiteral("20.00"));
@@ -185,10 +187,10 @@ TEST_F(PaymentPanelLogicTest, offersTheMethodsTheBusinessAcceptsInFixedOrder)
         return list;
     };
     const Row rows[] = {
-        {"no list, credit on", std::nullopt, true, "cash", keys({"cash", "card", "transfer", "voucher", "credit"}),
-         "cash"},
-        {"no list, credit off", std::nullopt, false, "transfer", keys({"cash", "card", "transfer", "voucher"}),
-         "transfer"},
+        {"no list, credit on", std::nullopt, true, "cash",
+         keys({"cash", "card", "transfer", "voucher", "credit"}), "cash"},
+        {"no list, credit off", std::nullopt, false, "transfer",
+         keys({"cash", "card", "transfer", "voucher"}), "transfer"},
         {"card only keeps cash", keys({"card"}), true, "card", keys({"cash", "card"}), "card"},
         {"check accepted, listed out of order", keys({"check", "credit", "voucher"}), true, "check",
          keys({"cash", "voucher", "credit", "check"}), "check"},
@@ -398,11 +400,26 @@ TEST_F(PaymentPanelLogicTest, aNonCashTenderNeverPaysMoreThanRemainsOrWithoutIts
     };
     const Row rows[] = {
         {"amount above remaining", "transfer", false, {{"fol", "1"}, {"nom", "Ana"}}, "600", false, {}},
-        {"transfer with only the name", "transfer", false, {{"nom", "Ana"}}, "", false,
+        {"transfer with only the name",
+         "transfer",
+         false,
+         {{"nom", "Ana"}},
+         "",
+         false,
          {QStringLiteral("folio o clave de rastreo")}},
-        {"blanks are missing", "voucher", false, {{"fol", "   "}}, "", false,
+        {"blanks are missing",
+         "voucher",
+         false,
+         {{"fol", "   "}},
+         "",
+         false,
          {QStringLiteral("folio del vale"), QStringLiteral("emisor")}},
-        {"cheque needs all three", "check", false, {{"num", "1"}, {"ban", "Banorte"}}, "", false,
+        {"cheque needs all three",
+         "check",
+         false,
+         {{"num", "1"}, {"ban", "Banorte"}},
+         "",
+         false,
          {QStringLiteral("nombre del titular")}},
         {"credit without customer", "credit", false, {{"rec", "Ana"}}, "", false, {}},
         {"credit with customer", "credit", true, {{"rec", "Ana"}}, "", true, {}},
@@ -412,9 +429,9 @@ TEST_F(PaymentPanelLogicTest, aNonCashTenderNeverPaysMoreThanRemainsOrWithoutIts
         SCOPED_TRACE(row.name);
         PaymentPanelInputs given = inputs(50000);
         given.creditEnabled = true;
-        given.options.enabledMethods = std::vector<QString>{QStringLiteral("card"), QStringLiteral("transfer"),
-                                                            QStringLiteral("voucher"), QStringLiteral("check"),
-                                                            QStringLiteral("credit")};
+        given.options.enabledMethods = std::vector<QString>{
+            QStringLiteral("card"), QStringLiteral("transfer"), QStringLiteral("voucher"),
+            QStringLiteral("check"), QStringLiteral("credit")};
         if (row.customer) {
             given.customerId = QStringLiteral("c1");
         }
@@ -460,9 +477,11 @@ TEST_F(PaymentPanelLogicTest, theTerminalChargesAndAFailedChargeLeavesNothingTak
     };
     const Row rows[] = {
         {"approved", std::nullopt, std::nullopt, std::nullopt, true},
-        {"declined", std::nullopt, QStringLiteral("Tarjeta rechazada"), QStringLiteral("Tarjeta rechazada"), false},
+        {"declined", std::nullopt, QStringLiteral("Tarjeta rechazada"), QStringLiteral("Tarjeta rechazada"),
+         false},
         {"the call failed", QStringLiteral("sin red"), std::nullopt,
-         QStringLiteral("La terminal no respondió (sin red). Revisa la terminal antes de volver a cobrar."), false},
+         QStringLiteral("La terminal no respondió (sin red). Revisa la terminal antes de volver a cobrar."),
+         false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -15,7 +15,6 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -161,7 +160,8 @@ TEST_F(PaymentPanelTest, keypadAndSuggestionsWriteTheAmountWithoutTakingIt)
     EXPECT_EQ(amountField(), QStringLiteral("1.0"));
     click("quick-MXN-400");
     EXPECT_EQ(amountField(), QStringLiteral("400.00"));
-    EXPECT_EQ(find<SBtn>("quick-MXN-400")->spec().tone, SBtnTone::primary) << "the typed suggestion stands out";
+    EXPECT_EQ(find<SBtn>("quick-MXN-400")->spec().tone, SBtnTone::primary)
+        << "the typed suggestion stands out";
     click("cobro-exacto");
     EXPECT_EQ(amountField(), QStringLiteral("350.00"));
     EXPECT_TRUE(panel->logic().tenders().empty());
@@ -175,13 +175,15 @@ TEST_F(PaymentPanelTest, aCardTenderIsCapturedThroughItsFields)
     click("forma-card");
     EXPECT_FALSE(find("cobro-importe")->isVisible()) << "no cash field with card";
     ASSERT_NE(find("pago-campo-aut"), nullptr);
-    EXPECT_EQ(find<LTextLabel>("cobro-falta")->text(), QStringLiteral("Falta: autorización o folio del voucher."));
+    EXPECT_EQ(find<LTextLabel>("cobro-falta")->text(),
+              QStringLiteral("Falta: autorización o folio del voucher."));
     EXPECT_FALSE(find<SBtn>("cobrar")->isEnabled());
     auto *aut = find<QLineEdit>("pago-aut");
     aut->setFocus();
     QTest::keyClicks(aut, QStringLiteral("4839"));
     settle();
-    EXPECT_EQ(find<QLineEdit>("pago-aut")->text(), QStringLiteral("4839")) << "digits go to the focused field";
+    EXPECT_EQ(find<QLineEdit>("pago-aut")->text(), QStringLiteral("4839"))
+        << "digits go to the focused field";
     EXPECT_TRUE(find("cobro-falta")->isHidden());
     auto *amount = find<QLineEdit>("pago-importe");
     amount->setFocus();

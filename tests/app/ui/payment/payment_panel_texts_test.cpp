@@ -4,7 +4,6 @@
 #include "ui/payment/payment_panel_logic.h"
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {
@@ -53,11 +52,17 @@ TEST_F(PaymentPanelTextsTest, suggestsTheExactAmountThenLikelyBills)
         QStringList expected;
     };
     const Row rows[] = {
-        {"pesos, no prediction", false, {},
+        {"pesos, no prediction",
+         false,
+         {},
          {"cobro-exacto=$350.00", "quick-MXN-360=$360.00", "quick-MXN-400=$400.00"}},
-        {"pesos, the likely tenders first", false, {{35000, 0.5}, {50000, 0.3}, {100000, 0.2}},
+        {"pesos, the likely tenders first",
+         false,
+         {{35000, 0.5}, {50000, 0.3}, {100000, 0.2}},
          {"cobro-exacto=$350.00", "quick-MXN-500=$500.00", "quick-MXN-1000=$1,000.00"}},
-        {"dollars: no exact button, the remaining rounded up first", true, {{50000, 1}},
+        {"dollars: no exact button, the remaining rounded up first",
+         true,
+         {{50000, 1}},
          {"quick-USD-20=US$20.00", "quick-USD-50=US$50.00", "quick-USD-100=US$100.00"}},
     };
     for (const Row &row : rows) {
@@ -78,7 +83,8 @@ TEST_F(PaymentPanelTextsTest, suggestsTheExactAmountThenLikelyBills)
 
 TEST_F(PaymentPanelTextsTest, aSuggestionWithCentsKeepsThemInItsKey)
 {
-    PaymentPanelLogic &panel = open(2150, [](PaymentPanelInputs &inputs) { inputs.options.foreignTenders = {dollars}; });
+    PaymentPanelLogic &panel =
+        open(2150, [](PaymentPanelInputs &inputs) { inputs.options.foreignTenders = {dollars}; });
     panel.selectForeign(QStringLiteral("USD"));
     const std::vector<SuggestedAmount> shown = texts().suggestedAmounts();
     ASSERT_FALSE(shown.empty());
@@ -100,7 +106,9 @@ TEST_F(PaymentPanelTextsTest, theChangeRowAndItsBreakdown)
     };
     const Row rows[] = {
         {"100", "Faltan", 25000, {}},
-        {"537.50", "Cambio", 18750,
+        {"537.50",
+         "Cambio",
+         18750,
          {"1 × $100", "1 × $50", "1 × $20", "1 × $10", "1 × $5", "1 × $2", "1 × 50¢"}},
         {"350.37", "Cambio", 37, {"1 × 37¢"}},
         {"350", "Cambio", 0, {}},
@@ -132,8 +140,8 @@ TEST_F(PaymentPanelTextsTest, theMainButtonSaysWhatFinishingWillDo)
         {"nothing typed", [](PaymentPanelLogic &) {}, "Cobrar $300.00 MXN", true, true},
         {"typed below the remaining", [](PaymentPanelLogic &p) { p.setAmountText(QStringLiteral("100")); },
          "Cobrar $300.00 MXN", true, true},
-        {"typed exactly", [](PaymentPanelLogic &p) { p.setAmountText(QStringLiteral("300")); }, "Cobrar $300.00 MXN",
-         true, true},
+        {"typed exactly", [](PaymentPanelLogic &p) { p.setAmountText(QStringLiteral("300")); },
+         "Cobrar $300.00 MXN", true, true},
         {"typed above", [](PaymentPanelLogic &p) { p.setAmountText(QStringLiteral("500")); },
          "Cobrar y dar $200.00 MXN", true, true},
         {"tenders cover with change", [](PaymentPanelLogic &p) { p.addCash(QStringLiteral("1,000")); },
@@ -170,17 +178,33 @@ TEST_F(PaymentPanelTextsTest, creditNoticesFollowTheCustomersLimit)
         std::optional<QString> overLimit;
     };
     const Row rows[] = {
-        {"under the limit", {20000, 100000, "Ana"}, "",
-         "Saldo de Ana: $200.00 MXN · le quedan $800.00 MXN de $1,000.00 MXN", false, std::nullopt},
-        {"at the limit", {100000, 100000, "Ana"}, "",
-         "Saldo de Ana: $1,000.00 MXN · le quedan $0.00 MXN de $1,000.00 MXN", false,
-         QStringLiteral("Ana rebasa su límite de crédito ($1,300.00 MXN de $1,000.00 MXN). La venta continúa.")},
-        {"already over", {120000, 100000, "Ana"}, "50",
-         "Ana ya rebasó su límite: saldo $1,200.00 MXN de $1,000.00 MXN", true,
-         QStringLiteral("Ana rebasa su límite de crédito ($1,250.00 MXN de $1,000.00 MXN). La venta continúa.")},
-        {"this sale passes it", {80000, 100000, "Ana"}, "250",
-         "Saldo de Ana: $800.00 MXN · le quedan $200.00 MXN de $1,000.00 MXN", false,
-         QStringLiteral("Ana rebasa su límite de crédito ($1,050.00 MXN de $1,000.00 MXN). La venta continúa.")},
+        {"under the limit",
+         {20000, 100000, "Ana"},
+         "",
+         "Saldo de Ana: $200.00 MXN · le quedan $800.00 MXN de $1,000.00 MXN",
+         false,
+         std::nullopt},
+        {"at the limit",
+         {100000, 100000, "Ana"},
+         "",
+         "Saldo de Ana: $1,000.00 MXN · le quedan $0.00 MXN de $1,000.00 MXN",
+         false,
+         QStringLiteral(
+             "Ana rebasa su límite de crédito ($1,300.00 MXN de $1,000.00 MXN). La venta continúa.")},
+        {"already over",
+         {120000, 100000, "Ana"},
+         "50",
+         "Ana ya rebasó su límite: saldo $1,200.00 MXN de $1,000.00 MXN",
+         true,
+         QStringLiteral(
+             "Ana rebasa su límite de crédito ($1,250.00 MXN de $1,000.00 MXN). La venta continúa.")},
+        {"this sale passes it",
+         {80000, 100000, "Ana"},
+         "250",
+         "Saldo de Ana: $800.00 MXN · le quedan $200.00 MXN de $1,000.00 MXN",
+         false,
+         QStringLiteral(
+             "Ana rebasa su límite de crédito ($1,050.00 MXN de $1,000.00 MXN). La venta continúa.")},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -189,7 +213,8 @@ TEST_F(PaymentPanelTextsTest, creditNoticesFollowTheCustomersLimit)
             inputs.creditEnabled = true;
             inputs.customerId = QStringLiteral("c1");
             inputs.creditLookup = [credit](QString) -> QCoro::Task<std::optional<CreditInfo>> {
-                return [](CreditInfo info) -> QCoro::Task<std::optional<CreditInfo>> { co_return info; }(credit);
+                return
+                    [](CreditInfo info) -> QCoro::Task<std::optional<CreditInfo>> { co_return info; }(credit);
             };
         });
         EXPECT_FALSE(texts().creditSummary()) << "only with credit selected";
@@ -246,14 +271,16 @@ TEST_F(PaymentPanelTextsTest, theDrawerWarnsWhenItPassesItsMaximum)
         inputs.options.drawer = [] { return DrawerState{100000, 120000}; };
     });
     EXPECT_EQ(texts().drawerLine(),
-              QStringLiteral("El cajón queda en $1,350.00 MXN: pasa el máximo de $1,200.00 MXN, toca hacer retiro"));
+              QStringLiteral(
+                  "El cajón queda en $1,350.00 MXN: pasa el máximo de $1,200.00 MXN, toca hacer retiro"));
     panel.selectMethod(QStringLiteral("card"));
     EXPECT_FALSE(texts().drawerLine()) << "cash only";
 }
 
 TEST_F(PaymentPanelTextsTest, tendersAreLabelledByMethodOrCurrency)
 {
-    PaymentPanelLogic &panel = open(90000, [](PaymentPanelInputs &inputs) { inputs.options.foreignTenders = {dollars}; });
+    PaymentPanelLogic &panel =
+        open(90000, [](PaymentPanelInputs &inputs) { inputs.options.foreignTenders = {dollars}; });
     EXPECT_EQ(texts().dueCaption(), QStringLiteral("Total · 3 piezas"));
     panel.selectForeign(QStringLiteral("USD"));
     panel.addCash(QStringLiteral("20"));
