@@ -491,10 +491,12 @@ QCoro::Task<> PaymentPanelLogic::finishAsync(std::optional<bool> print)
     }
     bool printing = print.value_or(true);
     if (!print && _inputs.options.receiptPrintMode == ReceiptPrintMode::ask) {
+        _asking = true;
         const std::optional<bool> answer = _printQuestion ? co_await _printQuestion() : std::nullopt;
         if (!alive || !_open) {
             co_return;
         }
+        _asking = false;
         printing = answer.value_or(false);
     }
     _completed = true;
@@ -514,7 +516,9 @@ void PaymentPanelLogic::back()
 
 bool PaymentPanelLogic::handleKey(int key, Qt::KeyboardModifiers modifiers)
 {
-    if (!_open || (_inputs.isActive && !_inputs.isActive())) {
+    // The print question and a handed result own the keyboard: Esc answers the question there,
+    // it does not leave the sale.
+    if (!_open || _asking || _completed || (_inputs.isActive && !_inputs.isActive())) {
         return false;
     }
     const Qt::KeyboardModifiers held =

@@ -117,6 +117,7 @@ private:
     // a second finishing key from handing the same sale twice.
     bool _finishing = false;
     bool _completed = false;
+    bool _asking = false;
 };
 
 // The amount a typed text stands for, in cents: 0 for a blank, unreadable, non-finite or non-positive

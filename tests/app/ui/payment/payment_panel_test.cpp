@@ -151,6 +151,25 @@ TEST_F(PaymentPanelTest, repeatedFinishingKeysAndButtonsHandOneResult)
     }
 }
 
+TEST_F(PaymentPanelTest, escapeAnswersThePrintQuestionWithoutLeavingTheSale)
+{
+    PaymentPanelInputs given = inputs(1000);
+    given.options.receiptPrintMode = ReceiptPrintMode::ask;
+    show(std::move(given));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10"));
+    press(Qt::Key_F12);
+    ASSERT_NE(find("imprimir-si"), nullptr);
+    press(Qt::Key_F2);
+    press(Qt::Key_Escape);
+    EXPECT_EQ(find("imprimir-si"), nullptr);
+    EXPECT_EQ(backs, 0);
+    ASSERT_EQ(results.size(), 1u);
+    EXPECT_FALSE(results.front().print);
+    EXPECT_EQ(results.front().payments.front().method, QStringLiteral("cash"));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(backs, 0) << "the sale is being recorded";
+}
+
 TEST_F(PaymentPanelTest, keypadAndSuggestionsWriteTheAmountWithoutTakingIt)
 {
     show(inputs(35000));
