@@ -394,7 +394,7 @@ QWidget *PaymentPanel::buildMethodGrid()
     layout->setSpacing(4);
     const std::vector<QString> methods = _logic->availableMethods();
     for (int index = 0; index < static_cast<int>(methods.size()); ++index) {
-        const QString key = methods.at(static_cast<size_t>(index));
+        const QString &key = methods.at(static_cast<size_t>(index));
         const bool selected = !_logic->foreign() && _logic->method() == key;
         const QString name =
             key == QStringLiteral("transfer") ? QStringLiteral("Transfer.") : checkoutMethodLabel(key);
@@ -556,7 +556,7 @@ QWidget *PaymentPanel::buildKeypad()
                            QStringLiteral("7"), QStringLiteral("8"), QStringLiteral("9"),
                            QStringLiteral("."), QStringLiteral("0"), QStringLiteral("del")};
     for (int index = 0; index < keys.size(); ++index) {
-        const QString key = keys.at(index);
+        const QString &key = keys.at(index);
         const bool erase = key == QStringLiteral("del");
         auto *button = new SBtn({.key = QStringLiteral("tecla-") + key,
                                  .label = erase ? std::nullopt : std::optional<QString>(key),
