@@ -139,7 +139,8 @@ qint64 PaymentPanelLogic::partialCents() const
 
 qint64 PaymentPanelLogic::remainingInTender() const
 {
-    if (!_foreign) {
+    // A rate is always above 0; a broken one must not stop the sale with a division by zero.
+    if (!_foreign || _foreign->rate <= 0) {
         return remaining();
     }
     return (remaining() * 100 + _foreign->rate - 1) / _foreign->rate;
