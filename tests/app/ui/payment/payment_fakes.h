@@ -73,7 +73,7 @@ public:
 
     CreditLookup seam()
     {
-        return [this](QString) {
+        return [this](const QString &) {
             ++lookups;
             return lookup(answer);
         };

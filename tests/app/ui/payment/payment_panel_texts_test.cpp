@@ -71,7 +71,7 @@ TEST_F(PaymentPanelTextsTest, suggestsTheExactAmountThenLikelyBills)
             inputs.options.foreignTenders = {dollars};
             if (!row.likely.empty()) {
                 const std::vector<LikelyTender> likely = row.likely;
-                inputs.options.likelyTenders = [likely](qint64) { return likely; };
+                inputs.options.likelyTenders = [likely](qint64) { return std::vector<LikelyTender>(likely); };
             }
         });
         if (row.dollarsSelected) {
@@ -212,7 +212,7 @@ TEST_F(PaymentPanelTextsTest, creditNoticesFollowTheCustomersLimit)
         PaymentPanelLogic &panel = open(30000, [&](PaymentPanelInputs &inputs) {
             inputs.creditEnabled = true;
             inputs.customerId = QStringLiteral("c1");
-            inputs.creditLookup = [credit](QString) -> QCoro::Task<std::optional<CreditInfo>> {
+            inputs.creditLookup = [credit](const QString &) -> QCoro::Task<std::optional<CreditInfo>> {
                 return
                     [](CreditInfo info) -> QCoro::Task<std::optional<CreditInfo>> { co_return info; }(credit);
             };
