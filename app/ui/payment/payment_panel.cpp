@@ -216,11 +216,28 @@ void PaymentPanel::clearSections()
         lDiscard(section);
     }
     _transient.clear();
+    _placed.clear();
+}
+
+// The kept controls are hidden only when this redraw left them out: hiding the field being typed
+// into, even for a moment, would take the keyboard focus away from it.
+void PaymentPanel::hideUnplaced()
+{
     for (QWidget *kept : {_amountRow, _keypad, _form}) {
-        if (kept != nullptr) {
+        if (kept != nullptr && !_placed.contains(kept)) {
             kept->hide();
         }
     }
+}
+
+void PaymentPanel::place(QBoxLayout *layout, QWidget *section, QWidget *parent)
+{
+    if (section->parentWidget() != parent) {
+        section->setParent(parent);
+    }
+    layout->addWidget(section);
+    _placed.insert(section);
+    section->show();
 }
 
 void PaymentPanel::addSection(QWidget *section)
@@ -231,9 +248,7 @@ void PaymentPanel::addSection(QWidget *section)
     if (section != _amountRow && section != _keypad && section != _form) {
         _transient << section;
     }
-    section->setParent(_body);
-    _sections->addWidget(section);
-    section->show();
+    place(_sections, section, _body);
 }
 
 void PaymentPanel::refresh()
@@ -291,14 +306,14 @@ void PaymentPanel::refresh()
         if (height() >= tallPanel) {
             keypad->setMinimumHeight(0);
             keypad->setMaximumHeight(QWIDGETSIZE_MAX);
-            _tallKeypad->addWidget(keypad);
-            keypad->show();
+            place(_tallKeypad, keypad, this);
         } else {
             keypad->setFixedHeight(shortKeypadHeight);
             addSection(keypad);
         }
     }
     _sections->addStretch(1);
+    hideUnplaced();
     const bool tall = logic.isCash() && height() >= tallPanel;
     QVBoxLayout *root = static_cast<QVBoxLayout *>(layout());
     root->setStretchFactor(_scroll, tall ? 0 : 1);

@@ -4,11 +4,13 @@
 
 #include <QCoro/QCoroTask>
 #include <QHash>
+#include <QSet>
 #include <QWidget>
 
 class CurrencyCatalog;
 class LTextController;
 class LTextLabel;
+class QBoxLayout;
 class QScrollArea;
 class QVBoxLayout;
 class SBtn;
@@ -41,6 +43,8 @@ private:
     void refresh();
     void clearSections();
     void addSection(QWidget *section);
+    void place(QBoxLayout *layout, QWidget *section, QWidget *parent);
+    void hideUnplaced();
     QWidget *buildTenders();
     QWidget *buildMethodGrid();
     QWidget *buildCurrencySwitch();
@@ -74,5 +78,6 @@ private:
     QWidget *_form = nullptr;
     QString _formShape;
     QList<QWidget *> _transient;
+    QSet<QWidget *> _placed;
     bool _refreshing = false;
 };

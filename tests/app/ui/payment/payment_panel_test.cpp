@@ -81,6 +81,17 @@ protected:
         settle();
     }
 
+    // Text as the keyboard types it: each key to whatever has the focus at that moment.
+    void type(const QString &text)
+    {
+        for (const QChar character : text) {
+            QWidget *target = QApplication::focusWidget();
+            ASSERT_NE(target, nullptr);
+            QTest::keyClick(target, character.toLatin1());
+            settle();
+        }
+    }
+
     QString amountField() const { return find<QLineEdit>("cobro-importe")->text(); }
 
     void saveSheet(const QString &name)
@@ -105,7 +116,7 @@ TEST_F(PaymentPanelTest, cashTypedInTheFieldFinishesWithF12AndShowsTheChange)
     show(inputs(35000));
     EXPECT_EQ(find<SMoney>("cobro-total")->figureText(), QStringLiteral("$350.00"));
     ASSERT_EQ(QApplication::focusWidget(), find("cobro-importe")) << "the amount field takes the focus";
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("537.50"));
+    type(QStringLiteral("537.50"));
     settle();
     EXPECT_EQ(panel->logic().amountText(), QStringLiteral("537.50"));
     ASSERT_NE(find("cobro-resultado"), nullptr);
@@ -125,7 +136,7 @@ TEST_F(PaymentPanelTest, repeatedFinishingKeysAndButtonsHandOneResult)
         PaymentPanelInputs given = inputs(1000);
         given.options.receiptPrintMode = mode;
         show(std::move(given));
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("20"));
+        type(QStringLiteral("20"));
         settle();
         QWidget *pay = find("cobrar");
         QWidget *withoutTicket = find("cobrar-sin-imprimir");
@@ -156,7 +167,7 @@ TEST_F(PaymentPanelTest, escapeAnswersThePrintQuestionWithoutLeavingTheSale)
     PaymentPanelInputs given = inputs(1000);
     given.options.receiptPrintMode = ReceiptPrintMode::ask;
     show(std::move(given));
-    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("10"));
+    type(QStringLiteral("10"));
     press(Qt::Key_F12);
     ASSERT_NE(find("imprimir-si"), nullptr);
     press(Qt::Key_F2);
@@ -199,14 +210,14 @@ TEST_F(PaymentPanelTest, aCardTenderIsCapturedThroughItsFields)
     EXPECT_FALSE(find<SBtn>("cobrar")->isEnabled());
     auto *aut = find<QLineEdit>("pago-aut");
     aut->setFocus();
-    QTest::keyClicks(aut, QStringLiteral("4839"));
+    type(QStringLiteral("4839"));
     settle();
     EXPECT_EQ(find<QLineEdit>("pago-aut")->text(), QStringLiteral("4839"))
         << "digits go to the focused field";
     EXPECT_TRUE(find("cobro-falta")->isHidden());
     auto *amount = find<QLineEdit>("pago-importe");
     amount->setFocus();
-    QTest::keyClicks(amount, QStringLiteral("100"));
+    type(QStringLiteral("100"));
     settle();
     EXPECT_TRUE(find("cobrar-sin-imprimir")->isHidden()) << "a partial tender cannot finish without a ticket";
     EXPECT_EQ(find<SBtn>("cobrar")->spec().label, QStringLiteral("Agregar $100.00 MXN y seguir"));
@@ -309,7 +320,7 @@ TEST_F(PaymentPanelTest, layoutsByWidth)
         EXPECT_EQ(find<SBtn>("cobrar")->buttonHeight(), row.payHeight);
         QWidget *keypad = find("tecla-1")->parentWidget();
         EXPECT_EQ(keypad->height() == 180, row.keypadScrolls);
-        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("400"));
+        type(QStringLiteral("400"));
         settle();
         saveSheet(QStringLiteral("cobro-efectivo-%1").arg(row.size.width()));
 
@@ -321,6 +332,11 @@ TEST_F(PaymentPanelTest, layoutsByWidth)
         saveSheet(QStringLiteral("cobro-credito-%1").arg(row.size.width()));
         press(Qt::Key_F3);
         saveSheet(QStringLiteral("cobro-transferencia-%1").arg(row.size.width()));
+        press(Qt::Key_F1);
+        type(QStringLiteral("1,50,0"));
+        press(Qt::Key_Return);
+        EXPECT_NE(find("cobro-error"), nullptr);
+        saveSheet(QStringLiteral("cobro-error-%1").arg(row.size.width()));
     }
 }
 
