@@ -30,6 +30,8 @@ namespace {
 constexpr int gap = 8;
 constexpr int shortKeypadHeight = 180;
 constexpr int tallPanel = 620;
+constexpr int keypadKeyHeight = 32;
+constexpr int smallestKeypad = 4 * keypadKeyHeight + 3 * 6;
 
 const LTextStyle captionStyle{.size = 12.5, .weight = 600, .colour = QColor::fromRgba(LPalette::muted)};
 
@@ -318,14 +320,20 @@ void PaymentPanel::refresh()
     QVBoxLayout *root = static_cast<QVBoxLayout *>(layout());
     root->setStretchFactor(_scroll, tall ? 0 : 1);
     root->setStretchFactor(_tallKeypad, tall ? 1 : 0);
-    _scroll->setVerticalScrollBarPolicy(tall ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     if (tall) {
-        // Wrapped notes grow with the width they get, so the height is asked for that width.
-        const int width =
-            contentsRect().width() - layout()->contentsMargins().left() - layout()->contentsMargins().right();
-        _scroll->setFixedHeight(_sections->hasHeightForWidth() ? _sections->totalHeightForWidth(width)
-                                                               : _body->sizeHint().height());
+        // Wrapped notes grow with the width they get, so the height is asked for that width. What
+        // does not fit above the smallest keypad and the footer scrolls instead of growing the panel.
+        const QMargins margins = layout()->contentsMargins();
+        const int width = contentsRect().width() - margins.left() - margins.right();
+        const int content = _sections->hasHeightForWidth() ? _sections->totalHeightForWidth(width)
+                                                           : _body->sizeHint().height();
+        const int below = smallestKeypad + 3 * gap + SDense::of(this).pay() + margins.bottom()
+                          + (_missing->isHidden() ? 0 : _missing->sizeHint().height() + gap);
+        const int room = std::max(0, height() - _scroll->y() - below);
+        _scroll->setVerticalScrollBarPolicy(content > room ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
+        _scroll->setFixedHeight(std::min(content, room));
     } else {
+        _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         _scroll->setMinimumHeight(0);
         _scroll->setMaximumHeight(QWIDGETSIZE_MAX);
     }
@@ -583,7 +591,7 @@ QWidget *PaymentPanel::buildKeypad()
                                 _keypad);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         // The keypad takes what height is left; on a short window its keys give way first.
-        button->setMinimumHeight(32);
+        button->setMinimumHeight(keypadKeyHeight);
         grid->addWidget(button, index / 3, index % 3);
     }
     for (int line = 0; line < 4; ++line) {
