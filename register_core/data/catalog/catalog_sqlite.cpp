@@ -45,11 +45,11 @@ Product CatalogSqlite::rowToProduct(const SQLite::Statement &row)
     product.unit = textOf(row.getColumn("unit"));
     const qint64 catalogPrice = row.getColumn("price").getInt64();
     const std::optional<qint64> catalogWholesale = optionalInt(row.getColumn("wholesale_price"));
-    product.price = optionalInt(row.getColumn("branch_price")).value_or(catalogPrice);
-    product.wholesalePrice = optionalInt(row.getColumn("branch_wholesale_price"));
-    if (!product.wholesalePrice) {
-        product.wholesalePrice = catalogWholesale;
-    }
+    const std::optional<qint64> branchPrice = optionalInt(row.getColumn("branch_price"));
+    product.price = branchPrice.value_or(catalogPrice);
+    // A branch price states the branch's wholesale price with it: none there means the branch
+    // sells without one, not at the catalogue's.
+    product.wholesalePrice = branchPrice ? optionalInt(row.getColumn("branch_wholesale_price")) : catalogWholesale;
     product.basePrice = catalogPrice;
     product.baseWholesalePrice = catalogWholesale;
     product.cost = row.getColumn("cost").getInt64();
