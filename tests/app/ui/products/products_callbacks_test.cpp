@@ -1,0 +1,233 @@
+#include "ui/products/products_callbacks.h"
+
+#include "data/cashiers/cashier_repository.h"
+#include "data/catalog/catalog_sqlite.h"
+#include "data/database/app_database.h"
+#include "data/events/event_store_sqlite.h"
+#include "data/sync/no_server_sync_client.h"
+#include "domain/currency_catalog.h"
+#include "domain/format_error.h"
+#include "domain/product_draft.h"
+#include "domain/ulid.h"
+#include "services/data_location.h"
+#include "services/product_image_store.h"
+#include "services/product_photo_catalog.h"
+#include "session/register.h"
+#include "support/fake_clock.h"
+#include "support/fake_platform.h"
+#include "support/fake_random.h"
+#include "support/fake_timers.h"
+#include "support/wait_for_task.h"
+#include "ui/access/permission_gate.h"
+#include "ui/products/product_save_flow.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+EncodedProductImage photo()
+{
+    QImage image(90, 60, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return *encodeProductImage(bytes);
+}
+
+ProductDraft breadDraft(const QString &id)
+{
+    ProductDraft draft;
+    draft.id = id;
+    draft.code = QStringLiteral("7501000111");
+    draft.description = QStringLiteral("Pan de caja");
+    draft.price = 4500;
+    draft.cost = 3000;
+    return draft;
+}
+
+// An open register over a file, with its photo store in a data folder, bound as the module binds it.
+class ProductsCallbacks : public ::testing::Test
+{
+protected:
+    ProductsCallbacks()
+        : ids(clock, random)
+        , folders(root.path() + QStringLiteral("/support"))
+        , location(folders)
+        , open(Register::open(root.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                              identity, RegisterContext{clock, ids, currencies, random}))
+        , photoCatalog(open->catalog())
+        , store(photoCatalog, std::nullopt, QUrl(QStringLiteral("http://127.0.0.1:9/api")),
+                QUrl(QStringLiteral("http://127.0.0.1:9/public/")), location, missing, timers)
+        , inputs(productsScreenInputs(*open, nullptr, &store, nullptr))
+    {
+    }
+
+    qint64 count(const std::string &sql)
+    {
+        SQLite::Statement query(open->database().connection(), sql);
+        query.executeStep();
+        return query.getColumn(0).getInt64();
+    }
+
+    bool hasOwnPhoto(const QString &id) { return store.localFile(id).has_value(); }
+
+    QTemporaryDir root;
+    FakeClock clock;
+    FakeRandom random;
+    UlidGenerator ids;
+    CurrencyCatalog currencies;
+    Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
+                      QStringLiteral("user"), QStringLiteral("A")};
+    FakePlatformFolders folders;
+    DataLocation location;
+    std::unique_ptr<Register> open;
+    CatalogSqlitePhotos photoCatalog;
+    MissingCatalogPhotos missing;
+    FakeTimerFactory timers;
+    ProductImageStore store;
+    ProductsScreenInputs inputs;
+};
+
+TEST_F(ProductsCallbacks, aPickedPhotoIsKeptWithTheProductItNames)
+{
+    const QString id = newProductId(ids);
+    ProductDraft draft = breadDraft(id);
+    const EncodedProductImage picked = photo();
+    draft.imageSha256 = picked.digest;
+    const Product saved = inputs.save({draft, picked});
+    EXPECT_EQ(saved.id, id);
+    const std::optional<Product> stored = open->catalog().findById(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->imageSha256, picked.digest);
+    EXPECT_TRUE(store.fileFor(*stored)) << "the digest the event names is the photo on disk";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events WHERE type = 'product.saved'"), 1);
+}
+
+TEST_F(ProductsCallbacks, aFailedSaveKeepsNoPhoto)
+{
+    struct Row
+    {
+        const char *name;
+        QString id;
+        std::function<void()> breakIt;
+    };
+    const Row rows[] = {
+        {"an id that would name a file elsewhere", QStringLiteral("../fuera"), [] {}},
+        {"a database that refuses the event", newProductId(ids),
+         [this] { open->database().connection().exec("CREATE TRIGGER no_events BEFORE INSERT ON events "
+                                                     "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"); }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.breakIt();
+        ProductDraft draft = breadDraft(row.id);
+        const EncodedProductImage picked = photo();
+        draft.imageSha256 = picked.digest;
+        EXPECT_ANY_THROW(inputs.save({draft, picked}));
+        EXPECT_FALSE(hasOwnPhoto(row.id));
+        EXPECT_FALSE(open->catalog().findById(row.id));
+    }
+}
+
+TEST_F(ProductsCallbacks, aRemovedPhotoGoesOnlyWhenTheProductIsSaved)
+{
+    const QString id = newProductId(ids);
+    ProductDraft draft = breadDraft(id);
+    const EncodedProductImage picked = photo();
+    draft.imageSha256 = picked.digest;
+    inputs.save({draft, picked});
+    ASSERT_TRUE(hasOwnPhoto(id));
+
+    draft.imageSha256 = QString();
+    clock.advanceSeconds(1);
+    inputs.save({draft, std::nullopt});
+    EXPECT_FALSE(hasOwnPhoto(id));
+    EXPECT_EQ(open->catalog().findById(id)->imageSha256, std::nullopt);
+}
+
+TEST_F(ProductsCallbacks, withoutBusinessSettingsEverythingIsOffered)
+{
+    EXPECT_TRUE(inputs.bulkAllowed);
+    EXPECT_TRUE(inputs.wholesaleEnabled);
+    EXPECT_TRUE(inputs.inventoryEnabled);
+    EXPECT_FALSE(inputs.marginFor);
+    EXPECT_FALSE(inputs.findByCode(QString()));
+    const ProductFormInputs form = productFormInputs(inputs, std::nullopt, QStringLiteral("123"));
+    EXPECT_TRUE(form.allUnits);
+    EXPECT_EQ(form.initialCode, QStringLiteral("123"));
+    EXPECT_FALSE(form.starterEntry);
+}
+
+TEST_F(ProductsCallbacks, createsADepartmentOnTheSpot)
+{
+    EXPECT_EQ(waitForTask(inputs.createDepartment(QStringLiteral("Bebidas"))), QStringLiteral("Bebidas"));
+    EXPECT_EQ(waitForTask(inputs.createDepartment(QStringLiteral("   "))), std::nullopt);
+    EXPECT_TRUE(open->departmentNames().contains(QStringLiteral("Bebidas")));
+}
+
+TEST(ProductSaveFlow, asksForThePriceRightOnlyWhenAShownPriceChanges)
+{
+    Product shown;
+    shown.id = QStringLiteral("p1");
+    shown.price = 1200;
+    shown.basePrice = 1000;
+    shown.wholesalePrice = 900;
+    struct Row
+    {
+        const char *name;
+        bool existing;
+        qint64 price;
+        std::optional<qint64> wholesale;
+        bool active;
+        CashierPermission needed;
+    };
+    const Row rows[] = {
+        {"new product", false, 1, std::nullopt, true, CashierPermission::createProduct},
+        {"prices as shown", true, 1200, 900, true, CashierPermission::createProduct},
+        {"new price", true, 1300, 900, true, CashierPermission::changePrice},
+        {"wholesale removed", true, 1200, std::nullopt, true, CashierPermission::changePrice},
+        {"deactivated with catalogue prices", true, 1000, std::nullopt, false, CashierPermission::createProduct},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ProductDraft draft = breadDraft(QStringLiteral("p1"));
+        draft.price = row.price;
+        draft.wholesalePrice = row.wholesale;
+        draft.active = row.active;
+        EXPECT_EQ(permissionForSaving(row.existing ? std::optional(shown) : std::nullopt, draft), row.needed);
+    }
+}
+
+TEST_F(ProductsCallbacks, savesOnlyWithTheActingCashiersPermission)
+{
+    struct Row
+    {
+        const char *name;
+        CashierRole role;
+        bool saved;
+    };
+    const Row rows[] = {{"owner", CashierRole::owner, true}, {"plain cashier", CashierRole::cashier, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget place;
+        Cashier cashier;
+        cashier.id = QStringLiteral("c-") + QString::fromUtf8(row.name);
+        cashier.role = row.role;
+        ActingCashier::install(&place, cashier, open->cashiers());
+        const QString id = newProductId(ids);
+        const bool done = waitForTask(
+            saveWithPermission(QPointer<QWidget>(&place), inputs.save, std::nullopt, {breadDraft(id), std::nullopt}));
+        EXPECT_EQ(done, row.saved);
+        EXPECT_EQ(open->catalog().findById(id).has_value(), row.saved);
+    }
+}
+
+} // namespace
