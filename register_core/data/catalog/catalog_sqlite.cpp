@@ -29,6 +29,9 @@ void CatalogSqlite::migrate(SQLite::Database &connection)
 {
     // Word and product id together: a prefix search reads the index alone, never the table.
     connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_prefix ON product_word (word, product_id)");
+    // The department names and counts every product screen opens with read the index, not the
+    // whole table.
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_products_department ON products (active, department)");
 }
 
 QString newProductId(UlidGenerator &ids)
