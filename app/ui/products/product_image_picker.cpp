@@ -7,6 +7,7 @@
 #include "ui/design/l_tap.h"
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_tokens.h"
+#include "ui/design/l_wrap.h"
 #include "ui/products/product_icon.h"
 
 #include <QFile>
@@ -94,7 +95,7 @@ ProductImagePicker::ProductImagePicker(ProductImagePickerSpec spec, QWidget *par
     , _spec(std::move(spec))
     , _square(new PhotoSquare(_spec.product, _spec.size, this))
     , _links(new QWidget(this))
-    , _linkRow(new QHBoxLayout(_links))
+    , _linkRow(new LWrapLayout(10, 2, _links))
     , _errorLabel(new LTextLabel(QString(), LTextStyle{.size = 12, .colour = QColor::fromRgba(removeRed)}, this))
 {
     setObjectName(QStringLiteral("foto-") + _spec.product.id);
@@ -104,7 +105,6 @@ ProductImagePicker::ProductImagePicker(ProductImagePickerSpec spec, QWidget *par
     column->setSpacing(6);
     column->addWidget(_square);
     _linkRow->setContentsMargins(0, 0, 0, 0);
-    _linkRow->setSpacing(10);
     column->addWidget(_links);
     _errorLabel->setAlignment(Qt::AlignHCenter);
     _errorLabel->setObjectName(QStringLiteral("foto-error"));
@@ -207,7 +207,6 @@ void ProductImagePicker::refresh()
         }
         delete item;
     }
-    _linkRow->addStretch();
     if (_busy) {
         _linkRow->addWidget(new LTextLabel(QStringLiteral("Preparando…"),
                                            LTextStyle{.size = linkSize, .colour = QColor::fromRgba(LPalette::muted)}));
@@ -223,7 +222,6 @@ void ProductImagePicker::refresh()
                                                  .colour = QColor::fromRgba(removeRed)}));
         }
     }
-    _linkRow->addStretch();
     _errorLabel->setText(_error.value_or(QString()));
     _errorLabel->setVisible(_error.has_value());
 }

@@ -13,7 +13,7 @@
 
 class FileSelectorPlugin;
 class ProductImageStore;
-class QHBoxLayout;
+class LWrapLayout;
 class LTextLabel;
 class PhotoSquare;
 
@@ -71,6 +71,6 @@ private:
     std::optional<QString> _error;
     PhotoSquare *_square;
     QWidget *_links;
-    QHBoxLayout *_linkRow;
+    LWrapLayout *_linkRow;
     LTextLabel *_errorLabel;
 };

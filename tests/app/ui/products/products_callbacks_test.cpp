@@ -20,8 +20,14 @@
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/products/product_save_flow.h"
+#include "ui/products/products_module.h"
+#include "platform/host_plugins.h"
+#include "ui/design/l_text_label.h"
 
 #include <QBuffer>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
 #include <QImage>
 #include <QTemporaryDir>
 
@@ -228,6 +234,115 @@ TEST_F(ProductsCallbacks, savesOnlyWithTheActingCashiersPermission)
         EXPECT_EQ(done, row.saved);
         EXPECT_EQ(open->catalog().findById(id).has_value(), row.saved);
     }
+}
+
+class OnePhoto final : public FileSelectorPlugin
+{
+public:
+    std::optional<QString> openFile(const QString &, const QString &) override { return path; }
+    std::optional<QString> saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> pickFolder(const QString &) override { return {}; }
+    QString path;
+};
+
+// The F4 screen over the register, with the owner acting on it.
+class ProductsModule : public ProductsCallbacks
+{
+protected:
+    ProductsModule()
+    {
+        QImage image(200, 160, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        files.path = root.filePath(QStringLiteral("foto.png"));
+        image.save(files.path, "PNG");
+        inputs.files = &files;
+        window.resize(1100, 760);
+        screen = new ProductsModuleScreen(inputs, [this](const Product &product) { receiving = product; }, &window);
+        screen->resize(window.size());
+        Cashier owner;
+        owner.id = QStringLiteral("duena");
+        owner.role = CashierRole::owner;
+        ActingCashier::install(&window, owner, open->cashiers());
+        window.show();
+    }
+
+    QWidget *shown(const QString &key)
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget *found : window.findChildren<QWidget *>(key)) {
+            if (found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    void typeInto(const QString &key, const QString &text)
+    {
+        auto *field = qobject_cast<QLineEdit *>(shown(key));
+        ASSERT_NE(field, nullptr) << key.toStdString();
+        QTest::keyClicks(field, text);
+    }
+
+    void click(const QString &key)
+    {
+        QWidget *button = shown(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void pickThePhoto()
+    {
+        click(QStringLiteral("foto-elegir"));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("foto-quitar")) != nullptr; }, 5000));
+    }
+
+    QStringList photoFiles() { return QDir(store.directory()).entryList(QDir::Files); }
+
+    OnePhoto files;
+    QWidget window;
+    ProductsModuleScreen *screen = nullptr;
+    std::optional<Product> receiving;
+};
+
+TEST_F(ProductsModule, aNewProductIsSavedWithItsPhotoAndGoesOnToReceiving)
+{
+    click(QStringLiteral("products-new"));
+    pickThePhoto();
+    typeInto(QStringLiteral("product-form-code"), QStringLiteral("7501234"));
+    typeInto(QStringLiteral("product-form-description"), QStringLiteral("Refresco 2 L"));
+    typeInto(QStringLiteral("product-form-price"), QStringLiteral("35"));
+    const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QCoreApplication::processEvents();
+        window.grab().save(QDir(folder).filePath(QStringLiteral("products_module_form.png")));
+    }
+    click(QStringLiteral("product-form-continue"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return receiving.has_value(); }, 5000));
+    const std::optional<Product> saved = open->catalog().findByCode(QStringLiteral("7501234"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->id, receiving->id);
+    EXPECT_EQ(saved->price, 3500);
+    ASSERT_TRUE(saved->imageSha256);
+    EXPECT_TRUE(store.fileFor(*saved));
+    auto *count = qobject_cast<LTextLabel *>(shown(QStringLiteral("products-count")));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("1 producto"));
+    if (!folder.isEmpty()) {
+        window.grab().save(QDir(folder).filePath(QStringLiteral("products_module.png")));
+    }
+}
+
+TEST_F(ProductsModule, aPhotoPickedInACancelledFormIsNeitherStoredNorQueued)
+{
+    click(QStringLiteral("products-new"));
+    pickThePhoto();
+    click(QStringLiteral("product-form-cancel"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("product-form-cancel")) == nullptr; }, 5000));
+    EXPECT_TRUE(photoFiles().isEmpty()) << photoFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
 }
 
 } // namespace
