@@ -26,7 +26,6 @@
 #include <QTemporaryDir>
 
 #include <benchmark/benchmark.h>
-
 #include <memory>
 
 namespace {
@@ -55,8 +54,9 @@ struct Shop
         , folders(dir.path() + QStringLiteral("/support"))
         , location(folders)
         , open(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                              Identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
-                                       QStringLiteral("user"), QStringLiteral("A")},
+                              Identity{QStringLiteral("org"), QStringLiteral("branch"),
+                                       QStringLiteral("register"), QStringLiteral("user"),
+                                       QStringLiteral("A")},
                               RegisterContext{clock, ids, currencies, random}))
         , photoCatalog(open->catalog())
         , store(photoCatalog, std::nullopt, QUrl(QStringLiteral("http://127.0.0.1:9/api")),

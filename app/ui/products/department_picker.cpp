@@ -34,24 +34,25 @@ DepartmentPicker::DepartmentPicker(DepartmentPickerSpec spec, QWidget *parent)
         options.append({newDepartmentValue(), QStringLiteral("+ Nuevo departamento")});
     }
     const QVariant value = _spec.current && !_spec.current->isEmpty() ? QVariant(*_spec.current) : QVariant();
-    column->addWidget(new LSelect({.key = _spec.key + QStringLiteral("-select"),
-                                   .value = value,
-                                   .options = options,
-                                   .onChanged =
-                                       [this](const QVariant &chosen) {
-                                           if (chosen.toString() == newDepartmentValue()) {
-                                               runDetached(createDepartment(), QStringLiteral("nuevo departamento"));
-                                               return;
-                                           }
-                                           if (_spec.onChanged) {
-                                               _spec.onChanged(chosen.isValid() ? std::optional(chosen.toString())
-                                                                                : std::nullopt);
-                                           }
-                                       },
-                                   .label = QStringLiteral("Departamento")}));
+    column->addWidget(new LSelect(
+        {.key = _spec.key + QStringLiteral("-select"),
+         .value = value,
+         .options = options,
+         .onChanged =
+             [this](const QVariant &chosen) {
+                 if (chosen.toString() == newDepartmentValue()) {
+                     runDetached(createDepartment(), QStringLiteral("nuevo departamento"));
+                     return;
+                 }
+                 if (_spec.onChanged) {
+                     _spec.onChanged(chosen.isValid() ? std::optional(chosen.toString()) : std::nullopt);
+                 }
+             },
+         .label = QStringLiteral("Departamento")}));
     if (names.isEmpty()) {
-        column->addWidget(new LTextLabel(QStringLiteral("Todavía no hay departamentos. Crea el primero aquí mismo."),
-                                         LTextStyle{.size = 12.5, .colour = QColor::fromRgba(LPalette::muted)}));
+        column->addWidget(
+            new LTextLabel(QStringLiteral("Todavía no hay departamentos. Crea el primero aquí mismo."),
+                           LTextStyle{.size = 12.5, .colour = QColor::fromRgba(LPalette::muted)}));
     }
 }
 
@@ -107,12 +108,13 @@ QCoro::Task<std::optional<QString>> askNewDepartmentName(QWidget *context)
                 target->close(name);
             }
         };
-        column->addWidget(new LTextField({.fieldKey = QStringLiteral("new-department-name"),
-                                          .controller = controller,
-                                          .label = QStringLiteral("Nombre"),
-                                          .hint = QStringLiteral("Por ejemplo: «Bebidas», «Abarrotes», «Limpieza»."),
-                                          .autofocus = true,
-                                          .onSubmitted = [accept](const QString &) { accept(); }}));
+        column->addWidget(
+            new LTextField({.fieldKey = QStringLiteral("new-department-name"),
+                            .controller = controller,
+                            .label = QStringLiteral("Nombre"),
+                            .hint = QStringLiteral("Por ejemplo: «Bebidas», «Abarrotes», «Limpieza»."),
+                            .autofocus = true,
+                            .onSubmitted = [accept](const QString &) { accept(); }}));
         column->addWidget(note);
         LDialogSpec spec;
         spec.key = QStringLiteral("new-department");

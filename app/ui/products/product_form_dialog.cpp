@@ -41,7 +41,8 @@ public:
         setObjectName(key);
         auto *row = new QHBoxLayout(this);
         row->setContentsMargins(12, 10, 12, 10);
-        auto *label = new LTextLabel(text, LTextStyle{.size = 13, .weight = 500, .colour = QColor::fromRgba(toneColors(tone).ink)});
+        auto *label = new LTextLabel(
+            text, LTextStyle{.size = 13, .weight = 500, .colour = QColor::fromRgba(toneColors(tone).ink)});
         label->setObjectName(key + QStringLiteral("-texto"));
         row->addWidget(label, 1);
         if (trailing) {
@@ -123,13 +124,13 @@ ProductFormView::ProductFormView(ProductFormInputs inputs, ProductFormExtras ext
     auto *namesColumn = new QVBoxLayout(names);
     namesColumn->setContentsMargins(0, 0, 0, 0);
     namesColumn->setSpacing(10);
-    namesColumn->addWidget(textField(QStringLiteral("product-form-code"), _code, fields.code,
-                                     QStringLiteral("Código de barras"), std::nullopt,
-                                     [this](const QString &text) { _logic.editCode(text); }, codeFirst));
-    namesColumn->addWidget(textField(QStringLiteral("product-form-description"), _description, fields.description,
-                                     QStringLiteral("Nombre, marca y presentación"), QStringLiteral("Coca Cola 600 ml"),
-                                     [this](const QString &text) { _logic.editDescription(text); },
-                                     _logic.isNew() && !codeFirst));
+    namesColumn->addWidget(textField(
+        QStringLiteral("product-form-code"), _code, fields.code, QStringLiteral("Código de barras"),
+        std::nullopt, [this](const QString &text) { _logic.editCode(text); }, codeFirst));
+    namesColumn->addWidget(textField(
+        QStringLiteral("product-form-description"), _description, fields.description,
+        QStringLiteral("Nombre, marca y presentación"), QStringLiteral("Coca Cola 600 ml"),
+        [this](const QString &text) { _logic.editDescription(text); }, _logic.isNew() && !codeFirst));
     identityRow->addWidget(names, 1);
     column->addWidget(identity);
 
@@ -170,15 +171,14 @@ QWidget *ProductFormView::textField(const QString &key, LTextController *&contro
     // Each field owns its text, so that no field outlives the text it shows.
     controller = new LTextController(text);
     auto *field = new LTextField({.fieldKey = key,
-                           .controller = controller,
-                           .label = std::move(label),
-                           .hint = std::move(hint),
-                           .autofocus = autofocus,
-                           .onChanged =
-                               [this, edit = std::move(edit)](const QString &typed) {
-                                   edit(typed);
-                                   refresh();
-                               }});
+                                  .controller = controller,
+                                  .label = std::move(label),
+                                  .hint = std::move(hint),
+                                  .autofocus = autofocus,
+                                  .onChanged = [this, edit = std::move(edit)](const QString &typed) {
+                                      edit(typed);
+                                      refresh();
+                                  }});
     controller->setParent(field);
     return field;
 }
@@ -190,18 +190,18 @@ QWidget *ProductFormView::moneyField(const QString &key, LTextController *&contr
 {
     controller = new LTextController(text);
     auto *field = new LMoneyField({.fieldKey = key,
-                            .controller = controller,
-                            .label = label,
-                            .prefix = std::move(prefix),
-                            .suffix = std::move(suffix),
-                            .hint = std::move(hint),
-                            .onChanged =
-                                [this, edit = std::move(edit)](const QString &typed) {
-                                    edit(typed);
-                                    refresh();
-                                },
-                            .inputFilters = {decimalOnly},
-                            .figureSize = 18});
+                                   .controller = controller,
+                                   .label = label,
+                                   .prefix = std::move(prefix),
+                                   .suffix = std::move(suffix),
+                                   .hint = std::move(hint),
+                                   .onChanged =
+                                       [this, edit = std::move(edit)](const QString &typed) {
+                                           edit(typed);
+                                           refresh();
+                                       },
+                                   .inputFilters = {decimalOnly},
+                                   .figureSize = 18});
     controller->setParent(field);
     return field;
 }
@@ -216,25 +216,25 @@ QWidget *ProductFormView::buildPriceColumn()
     layout->setSpacing(10);
     layout->addWidget(new LTextLabel(QStringLiteral("PRECIO"), sectionLabelStyle()));
     const QString peso = QStringLiteral("$ ");
-    layout->addWidget(row({moneyField(QStringLiteral("product-form-cost"), _cost, fields.cost, QStringLiteral("Costo"),
-                                      peso, std::nullopt, std::nullopt,
-                                      [this](const QString &text) { _logic.editCost(text); }),
-                           moneyField(QStringLiteral("product-form-margin"), _margin, fields.margin,
-                                      QStringLiteral("Ganancia"), std::nullopt, QStringLiteral("%"), std::nullopt,
-                                      [this](const QString &text) { _logic.editMargin(text); }),
-                           moneyField(QStringLiteral("product-form-price"), _price, fields.price,
-                                      QStringLiteral("Precio"), peso, std::nullopt, std::nullopt,
-                                      [this](const QString &text) { _logic.editPrice(text); })}));
+    layout->addWidget(row(
+        {moneyField(QStringLiteral("product-form-cost"), _cost, fields.cost, QStringLiteral("Costo"), peso,
+                    std::nullopt, std::nullopt, [this](const QString &text) { _logic.editCost(text); }),
+         moneyField(QStringLiteral("product-form-margin"), _margin, fields.margin, QStringLiteral("Ganancia"),
+                    std::nullopt, QStringLiteral("%"), std::nullopt,
+                    [this](const QString &text) { _logic.editMargin(text); }),
+         moneyField(QStringLiteral("product-form-price"), _price, fields.price, QStringLiteral("Precio"),
+                    peso, std::nullopt, std::nullopt,
+                    [this](const QString &text) { _logic.editPrice(text); })}));
     if (inputs.wholesaleOffered) {
-        layout->addWidget(row({moneyField(QStringLiteral("product-form-wholesale"), _wholesale, fields.wholesale,
-                                          QStringLiteral("Mayoreo"), peso, std::nullopt, std::nullopt,
-                                          [this](const QString &text) { _logic.editWholesale(text); }),
-                               moneyField(QStringLiteral("product-form-wholesale-from"), _wholesaleFrom,
-                                          fields.wholesaleFrom, QStringLiteral("Desde"), std::nullopt, std::nullopt,
-                                          QStringLiteral("12"),
-                                          [this](const QString &text) { _logic.editWholesaleFrom(text); })}));
-        layout->addWidget(
-            new LTextLabel(QStringLiteral("El precio de mayoreo entra solo al llegar a esa cantidad."), noteStyle()));
+        layout->addWidget(row(
+            {moneyField(QStringLiteral("product-form-wholesale"), _wholesale, fields.wholesale,
+                        QStringLiteral("Mayoreo"), peso, std::nullopt, std::nullopt,
+                        [this](const QString &text) { _logic.editWholesale(text); }),
+             moneyField(QStringLiteral("product-form-wholesale-from"), _wholesaleFrom, fields.wholesaleFrom,
+                        QStringLiteral("Desde"), std::nullopt, std::nullopt, QStringLiteral("12"),
+                        [this](const QString &text) { _logic.editWholesaleFrom(text); })}));
+        layout->addWidget(new LTextLabel(
+            QStringLiteral("El precio de mayoreo entra solo al llegar a esa cantidad."), noteStyle()));
     }
     _taxSlot = new QVBoxLayout;
     _taxSlot->setContentsMargins(0, 0, 0, 0);
@@ -246,7 +246,8 @@ QWidget *ProductFormView::buildPriceColumn()
 QWidget *ProductFormView::buildTaxRow()
 {
     const TaxRate &store = _logic.inputs().storeTax;
-    QList<LSelectOption> options{{QVariant(), QStringLiteral("El de la tienda (") + store.label + QStringLiteral(")")}};
+    QList<LSelectOption> options{
+        {QVariant(), QStringLiteral("El de la tienda (") + store.label + QStringLiteral(")")}};
     const QStringList labels{QStringLiteral("IVA 16%"), QStringLiteral("IVA 8%"), QStringLiteral("Tasa 0%"),
                              QStringLiteral("Exento")};
     const std::vector<TaxRate> &builtIn = TaxRate::builtIn();
@@ -275,8 +276,9 @@ QWidget *ProductFormView::buildTaxRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(10);
     layout->addWidget(tax, 3);
-    layout->addWidget(moneyField(QStringLiteral("product-form-min-stock"), _minStock, _logic.fields().minStock,
-                                 QStringLiteral("Mínimo"), std::nullopt, std::nullopt, QStringLiteral("6"),
+    layout->addWidget(moneyField(QStringLiteral("product-form-min-stock"), _minStock,
+                                 _logic.fields().minStock, QStringLiteral("Mínimo"), std::nullopt,
+                                 std::nullopt, QStringLiteral("6"),
                                  [this](const QString &text) { _logic.editMinStock(text); }),
                       2);
     return holder;
@@ -285,9 +287,11 @@ QWidget *ProductFormView::buildTaxRow()
 void ProductFormView::refresh()
 {
     const ProductFormLogic::Fields &fields = _logic.fields();
-    const std::pair<LTextController *, const QString *> synced[] = {
-        {_code, &fields.code},   {_description, &fields.description}, {_cost, &fields.cost},
-        {_margin, &fields.margin}, {_price, &fields.price}};
+    const std::pair<LTextController *, const QString *> synced[] = {{_code, &fields.code},
+                                                                    {_description, &fields.description},
+                                                                    {_cost, &fields.cost},
+                                                                    {_margin, &fields.margin},
+                                                                    {_price, &fields.price}};
     for (const auto &[controller, text] : synced) {
         if (controller && controller->text() != *text) {
             controller->setText(*text);
@@ -306,12 +310,13 @@ void ProductFormView::refresh()
         shown.code = fields.code.trimmed();
         shown.description = fields.description.trimmed();
         shown.imageSha256 = _logic.inputs().product ? _logic.inputs().product->imageSha256 : std::nullopt;
-        column->addWidget(new ProductImagePicker({.product = shown,
-                                                  .lookups = *_extras.photos,
-                                                  .files = _extras.files,
-                                                  .onPicked = [this](const EncodedProductImage &photo) { _logic.pickPhoto(photo); },
-                                                  .onRemoved = [this] { _logic.removePhoto(); },
-                                                  .size = 112}));
+        column->addWidget(new ProductImagePicker(
+            {.product = shown,
+             .lookups = *_extras.photos,
+             .files = _extras.files,
+             .onPicked = [this](const EncodedProductImage &photo) { _logic.pickPhoto(photo); },
+             .onRemoved = [this] { _logic.removePhoto(); },
+             .size = 112}));
     }
     discard(_taxRow);
     _minStock = nullptr;
@@ -339,12 +344,11 @@ void ProductFormView::rebuildDetails()
         if (_extras.editAnother) {
             edit = new LLinkButton({.key = QStringLiteral("editar-existente"),
                                     .label = QStringLiteral("Editar ése"),
-                                    .onPressed =
-                                        [this, product = *duplicate] {
-                                            const auto editAnother = _extras.editAnother;
-                                            _onDone(std::nullopt);
-                                            editAnother(product);
-                                        }});
+                                    .onPressed = [this, product = *duplicate] {
+                                        const auto editAnother = _extras.editAnother;
+                                        _onDone(std::nullopt);
+                                        editAnother(product);
+                                    }});
         }
         column->addWidget(new NoticeBox(QStringLiteral("codigo-ya-existe"),
                                         QStringLiteral("Ese código ya es de «") + duplicate->description
@@ -369,11 +373,10 @@ void ProductFormView::rebuildDetails()
         unitRow->addWidget(new LFilterPill({.key = QStringLiteral("product-form-unit-") + key,
                                             .label = label,
                                             .selected = _logic.unit() == key,
-                                            .onTap =
-                                                [this, unit = key] {
-                                                    _logic.chooseUnit(unit);
-                                                    refresh();
-                                                }}));
+                                            .onTap = [this, unit = key] {
+                                                _logic.chooseUnit(unit);
+                                                refresh();
+                                            }}));
     }
     column->addWidget(units);
     column->addWidget(new LLinkButton({.key = QStringLiteral("product-form-more"),
@@ -386,15 +389,15 @@ void ProductFormView::rebuildDetails()
                                            },
                                        .colour = QColor::fromRgba(LPalette::muted)}));
     if (_logic.moreOptionsOpen()) {
-        column->addWidget(new LSwitchRow({.key = QStringLiteral("form-identificacion"),
-                                          .title = QStringLiteral("Pide identificación · mayores de 18"),
-                                          .subtitle = QStringLiteral("Al venderlo, la caja pide confirmar la edad."),
-                                          .value = _logic.requiresId(),
-                                          .onChanged =
-                                              [this](bool value) {
-                                                  _logic.setRequiresId(value);
-                                                  refresh();
-                                              }}));
+        column->addWidget(
+            new LSwitchRow({.key = QStringLiteral("form-identificacion"),
+                            .title = QStringLiteral("Pide identificación · mayores de 18"),
+                            .subtitle = QStringLiteral("Al venderlo, la caja pide confirmar la edad."),
+                            .value = _logic.requiresId(),
+                            .onChanged = [this](bool value) {
+                                _logic.setRequiresId(value);
+                                refresh();
+                            }}));
         auto *note = new LTextController(_logic.fields().note);
         auto *noteField = new LTextField({.fieldKey = QStringLiteral("form-nota"),
                                           .controller = note,
@@ -406,15 +409,16 @@ void ProductFormView::rebuildDetails()
         column->addWidget(noteField);
     }
     if (!_logic.isNew() && _extras.promotionsEditor) {
-        column->addWidget(new LSecondaryButton({.key = QStringLiteral("product-form-promotions"),
-                                                .label = _promotionsShown ? QStringLiteral("Ocultar promociones")
-                                                                          : QStringLiteral("Promociones"),
-                                                .onPressed =
-                                                    [this] {
-                                                        _promotionsShown = !_promotionsShown;
-                                                        refresh();
-                                                    },
-                                                .icon = LIconRef{.markup = LIcons::tag()}}));
+        column->addWidget(
+            new LSecondaryButton({.key = QStringLiteral("product-form-promotions"),
+                                  .label = _promotionsShown ? QStringLiteral("Ocultar promociones")
+                                                            : QStringLiteral("Promociones"),
+                                  .onPressed =
+                                      [this] {
+                                          _promotionsShown = !_promotionsShown;
+                                          refresh();
+                                      },
+                                  .icon = LIconRef{.markup = LIcons::tag()}}));
         if (_promotionsShown) {
             column->addWidget(_extras.promotionsEditor(*_logic.inputs().product));
         }
@@ -444,12 +448,13 @@ LDialogBuilder productFormBuilder(ProductFormInputs inputs, ProductFormExtras ex
 {
     return [inputs = std::move(inputs), extras = std::move(extras), result](LRoute &route) -> QWidget * {
         QPointer<LRoute> target(&route);
-        auto *view = new ProductFormView(inputs, extras, [target, result](std::optional<ProductFormResult> done) {
-            *result = std::move(done);
-            if (target) {
-                target->close(result->has_value());
-            }
-        });
+        auto *view =
+            new ProductFormView(inputs, extras, [target, result](std::optional<ProductFormResult> done) {
+                *result = std::move(done);
+                if (target) {
+                    target->close(result->has_value());
+                }
+            });
         LDialogSpec spec;
         spec.key = QStringLiteral("product-form");
         spec.title = view->title();

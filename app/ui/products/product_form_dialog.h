@@ -50,9 +50,9 @@ private:
     QWidget *textField(const QString &key, LTextController *&controller, const QString &text,
                        std::optional<QString> label, std::optional<QString> hint,
                        std::function<void(const QString &)> edit, bool autofocus);
-    QWidget *moneyField(const QString &key, LTextController *&controller, const QString &text, const QString &label,
-                        std::optional<QString> prefix, std::optional<QString> suffix, std::optional<QString> hint,
-                        std::function<void(const QString &)> edit);
+    QWidget *moneyField(const QString &key, LTextController *&controller, const QString &text,
+                        const QString &label, std::optional<QString> prefix, std::optional<QString> suffix,
+                        std::optional<QString> hint, std::function<void(const QString &)> edit);
     // Writes what the form changed back into the fields and redraws the parts that depend on it.
     void refresh();
     void rebuildDetails();

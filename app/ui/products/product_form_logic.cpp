@@ -20,8 +20,10 @@ ProductFormLogic::ProductFormLogic(ProductFormInputs inputs)
         _fields.description = product->description;
         _fields.cost = product->cost > 0 ? moneyText(product->cost) : QString();
         _fields.price = product->price > 0 ? moneyText(product->price) : QString();
-        _fields.wholesale = product->wholesalePrice.value_or(0) > 0 ? moneyText(*product->wholesalePrice) : QString();
-        _fields.wholesaleFrom = product->wholesaleMinQuantity > 0 ? quantityText(product->wholesaleMinQuantity) : QString();
+        _fields.wholesale =
+            product->wholesalePrice.value_or(0) > 0 ? moneyText(*product->wholesalePrice) : QString();
+        _fields.wholesaleFrom =
+            product->wholesaleMinQuantity > 0 ? quantityText(product->wholesaleMinQuantity) : QString();
         _fields.minStock = product->minStock > 0 ? quantityText(product->minStock) : QString();
         if (const std::optional<qint64> margin = marginPercentOf(product->cost, product->price)) {
             _fields.margin = QString::number(*margin);
@@ -74,7 +76,8 @@ void ProductFormLogic::editCost(const QString &text)
         return;
     }
     if (!marginOf(_fields.margin)) {
-        const qint64 margin = _inputs.marginFor ? _inputs.marginFor(_department.value_or(QString())) : defaultMargin;
+        const qint64 margin =
+            _inputs.marginFor ? _inputs.marginFor(_department.value_or(QString())) : defaultMargin;
         _fields.margin = QString::number(margin);
     }
     recomputePriceFromCost();
@@ -123,7 +126,8 @@ void ProductFormLogic::recomputeMargin()
 QList<std::pair<QString, QString>> ProductFormLogic::units() const
 {
     if (!_inputs.allUnits) {
-        return {{QStringLiteral("unit"), QStringLiteral("Por pieza")}, {QStringLiteral("service"), QStringLiteral("Servicio")}};
+        return {{QStringLiteral("unit"), QStringLiteral("Por pieza")},
+                {QStringLiteral("service"), QStringLiteral("Servicio")}};
     }
     return {{QStringLiteral("unit"), QStringLiteral("Por pieza")},
             {QStringLiteral("kg"), QStringLiteral("Por kilo")},

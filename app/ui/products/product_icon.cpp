@@ -81,7 +81,8 @@ void ProductIcon::paintEvent(QPaintEvent *)
     const QColor stroke = QColor::fromRgb(look.stroke);
     if (*look.linePath != '\0') {
         const QRectF box(QPointF(_size - glyph, _size - glyph) / 2, QSizeF(glyph, glyph));
-        paintLineIcon(painter, box, QStringLiteral("<path d=\"%1\"/>").arg(QLatin1String(look.linePath)), stroke, 1.5);
+        paintLineIcon(painter, box, QStringLiteral("<path d=\"%1\"/>").arg(QLatin1String(look.linePath)),
+                      stroke, 1.5);
         return;
     }
     const qreal drawn = 0.8 * glyph;

@@ -54,7 +54,8 @@ protected:
         painter.setPen(QColor::fromRgba(LPalette::line));
         painter.drawPath(frame);
         if (!_image.isNull()) {
-            const QSizeF fitted = QSizeF(_image.size()).scaled(box.size() - QSizeF(8, 8), Qt::KeepAspectRatio);
+            const QSizeF fitted =
+                QSizeF(_image.size()).scaled(box.size() - QSizeF(8, 8), Qt::KeepAspectRatio);
             const QRectF target(box.center() - QPointF(fitted.width(), fitted.height()) / 2, fitted);
             painter.setClipPath(frame);
             painter.drawImage(target, _image);
@@ -68,7 +69,8 @@ protected:
         painter.drawEllipse(iconBox.center() + QPointF(0, glyph * 0.08), glyph * 0.2, glyph * 0.2);
         LTextStyle style{.size = 12, .weight = 600, .colour = QColor::fromRgba(LPalette::muted)};
         painter.setFont(style.font());
-        painter.drawText(QRectF(0, _size * 0.6, _size, _size * 0.2), Qt::AlignCenter, QStringLiteral("Agregar foto"));
+        painter.drawText(QRectF(0, _size * 0.6, _size, _size * 0.2), Qt::AlignCenter,
+                         QStringLiteral("Agregar foto"));
     }
 
 private:
@@ -96,7 +98,8 @@ ProductImagePicker::ProductImagePicker(ProductImagePickerSpec spec, QWidget *par
     , _square(new PhotoSquare(_spec.product, _spec.size, this))
     , _links(new QWidget(this))
     , _linkRow(new LWrapLayout(10, 2, _links))
-    , _errorLabel(new LTextLabel(QString(), LTextStyle{.size = 12, .colour = QColor::fromRgba(removeRed)}, this))
+    , _errorLabel(
+          new LTextLabel(QString(), LTextStyle{.size = 12, .colour = QColor::fromRgba(removeRed)}, this))
 {
     setObjectName(QStringLiteral("foto-") + _spec.product.id);
     setFixedWidth(qRound(_spec.size));
@@ -208,13 +211,14 @@ void ProductImagePicker::refresh()
         delete item;
     }
     if (_busy) {
-        _linkRow->addWidget(new LTextLabel(QStringLiteral("Preparando…"),
-                                           LTextStyle{.size = linkSize, .colour = QColor::fromRgba(LPalette::muted)}));
+        _linkRow->addWidget(
+            new LTextLabel(QStringLiteral("Preparando…"),
+                           LTextStyle{.size = linkSize, .colour = QColor::fromRgba(LPalette::muted)}));
     } else {
-        _linkRow->addWidget(new LLinkButton({.key = QStringLiteral("foto-elegir"),
-                                             .label = showsPhoto() ? QStringLiteral("Cambiar foto")
-                                                                   : QStringLiteral("Elegir archivo"),
-                                             .onPressed = [this] { pick(); }}));
+        _linkRow->addWidget(new LLinkButton(
+            {.key = QStringLiteral("foto-elegir"),
+             .label = showsPhoto() ? QStringLiteral("Cambiar foto") : QStringLiteral("Elegir archivo"),
+             .onPressed = [this] { pick(); }}));
         if (showsPhoto() && !_fromCatalogue) {
             _linkRow->addWidget(new LLinkButton({.key = QStringLiteral("foto-quitar"),
                                                  .label = QStringLiteral("Quitar"),

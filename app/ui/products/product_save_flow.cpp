@@ -13,7 +13,8 @@ CashierPermission permissionForSaving(const std::optional<Product> &product, con
     return samePrices ? CashierPermission::createProduct : CashierPermission::changePrice;
 }
 
-QCoro::Task<bool> saveWithPermission(QPointer<QWidget> place, std::function<Product(const ProductFormResult &)> save,
+QCoro::Task<bool> saveWithPermission(QPointer<QWidget> place,
+                                     std::function<Product(const ProductFormResult &)> save,
                                      std::optional<Product> product, ProductFormResult result)
 {
     const CashierPermission permission = permissionForSaving(product, result.draft);

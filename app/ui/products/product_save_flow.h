@@ -18,5 +18,6 @@ CashierPermission permissionForSaving(const std::optional<Product> &product, con
 
 // Asks the acting cashier's permission at `place`, then saves. False when refused or when the
 // place went away meanwhile; nothing is saved then. Saving failures reach the caller.
-QCoro::Task<bool> saveWithPermission(QPointer<QWidget> place, std::function<Product(const ProductFormResult &)> save,
+QCoro::Task<bool> saveWithPermission(QPointer<QWidget> place,
+                                     std::function<Product(const ProductFormResult &)> save,
                                      std::optional<Product> product, ProductFormResult result);

@@ -76,8 +76,8 @@ Product saveProductFromForm(Register &open, ProductImageStore *photos, const Pro
     return saved;
 }
 
-ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *baseCatalog, ProductImageStore *photos,
-                                          FileSelectorPlugin *files)
+ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *baseCatalog,
+                                          ProductImageStore *photos, FileSelectorPlugin *files)
 {
     const std::optional<BusinessSettings> settings = open.settings().read();
     Register *registerOpen = &open;
@@ -89,16 +89,21 @@ ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *bas
         return catalog->list({.text = text, .filter = filter, .limit = limit});
     };
     inputs.listByDepartment = [catalog](const QString &text, const QString &department, int limit) {
-        return catalog->list({.text = text, .filter = CatalogFilter::all, .department = department, .limit = limit});
+        return catalog->list(
+            {.text = text, .filter = CatalogFilter::all, .department = department, .limit = limit});
     };
-    inputs.countBy = [catalog](CatalogFilter filter, const QString &text) { return catalog->countBy(filter, text); };
+    inputs.countBy = [catalog](CatalogFilter filter, const QString &text) {
+        return catalog->countBy(filter, text);
+    };
     inputs.save = [registerOpen, photoStore](const ProductFormResult &result) {
         return saveProductFromForm(*registerOpen, photoStore.data(), result);
     };
     inputs.stockOf = [stock](const Product &product) { return stock->quantity(product.id); };
     inputs.baseCatalog = baseCatalog;
     inputs.departments = open.departmentNames();
-    inputs.createDepartment = [registerOpen](QString name) { return ensureDepartment(registerOpen, std::move(name)); };
+    inputs.createDepartment = [registerOpen](QString name) {
+        return ensureDepartment(registerOpen, std::move(name));
+    };
     if (settings) {
         inputs.marginFor = [margins = *settings](const QString &department) -> qint64 {
             return margins.marginFor(department);

@@ -23,7 +23,8 @@ class Register;
 struct ProductsScreenInputs
 {
     std::function<std::vector<Product>(const QString &text, CatalogFilter filter, int limit)> list{};
-    std::function<std::vector<Product>(const QString &text, const QString &department, int limit)> listByDepartment{};
+    std::function<std::vector<Product>(const QString &text, const QString &department, int limit)>
+        listByDepartment{};
     std::function<qint64(CatalogFilter filter, const QString &text)> countBy{};
     // Saves a form's result (the draft, and a photo picked in it) and returns the saved product.
     // Throws what recording or storing throws; nothing of the photo is kept then.
@@ -48,8 +49,8 @@ struct ProductsScreenInputs
 
 // Binds the open register's repositories; `photos` is the register's photo store, none before it
 // exists. Reads the business settings once.
-ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *baseCatalog, ProductImageStore *photos,
-                                          FileSelectorPlugin *files);
+ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *baseCatalog,
+                                          ProductImageStore *photos, FileSelectorPlugin *files);
 
 // The product form's inputs for a new product (no `product`) or an existing one.
 ProductFormInputs productFormInputs(const ProductsScreenInputs &inputs, std::optional<Product> product,

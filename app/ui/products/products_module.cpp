@@ -15,7 +15,8 @@
 #include <QVBoxLayout>
 
 ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
-                                           std::function<void(const Product &)> continueToStock, QWidget *parent)
+                                           std::function<void(const Product &)> continueToStock,
+                                           QWidget *parent)
     : QWidget(parent)
     , _inputs(std::move(inputs))
     , _continueToStock(std::move(continueToStock))
@@ -31,11 +32,12 @@ ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
     _count->setObjectName(QStringLiteral("products-count"));
     titles->addWidget(_count);
     header->addLayout(titles, 1);
-    header->addWidget(new LPrimaryButton({.key = QStringLiteral("products-new"),
-                                          .label = QStringLiteral("Nuevo producto"),
-                                          .onPressed = [this] { openNewProduct(); },
-                                          .icon = LIconRef{.markup = QStringLiteral("<path d=\"M12 5v14M5 12h14\"/>")}}),
-                      0, Qt::AlignTop);
+    header->addWidget(
+        new LPrimaryButton({.key = QStringLiteral("products-new"),
+                            .label = QStringLiteral("Nuevo producto"),
+                            .onPressed = [this] { openNewProduct(); },
+                            .icon = LIconRef{.markup = QStringLiteral("<path d=\"M12 5v14M5 12h14\"/>")}}),
+        0, Qt::AlignTop);
     column->addLayout(header);
     column->addStretch();
     rebuild();
@@ -64,7 +66,8 @@ QCoro::Task<> ProductsModuleScreen::newProduct()
     const Product product = result->draft.toProduct();
     const bool continues = result->draft.continueToStock;
     try {
-        if (!co_await saveWithPermission(QPointer<QWidget>(this), inputs.save, std::nullopt, std::move(*result))) {
+        if (!co_await saveWithPermission(QPointer<QWidget>(this), inputs.save, std::nullopt,
+                                         std::move(*result))) {
             co_return;
         }
     } catch (const UserError &error) {
@@ -87,8 +90,9 @@ QCoro::Task<> ProductsModuleScreen::newProduct()
     }
 }
 
-ProductsModuleScreen *buildProductsModule(Register &open, const BaseCatalog *baseCatalog, ProductImageStore *photos,
-                                          FileSelectorPlugin *files, QWidget *parent)
+ProductsModuleScreen *buildProductsModule(Register &open, const BaseCatalog *baseCatalog,
+                                          ProductImageStore *photos, FileSelectorPlugin *files,
+                                          QWidget *parent)
 {
     return new ProductsModuleScreen(productsScreenInputs(open, baseCatalog, photos, files), {}, parent);
 }

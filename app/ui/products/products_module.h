@@ -26,7 +26,8 @@ class ProductsModuleScreen final : public QWidget
 public:
     // `continueToStock` opens stock receiving for a product saved with "Continuar"; absent, nothing
     // follows the save.
-    ProductsModuleScreen(ProductsScreenInputs inputs, std::function<void(const Product &)> continueToStock = {},
+    ProductsModuleScreen(ProductsScreenInputs inputs,
+                         std::function<void(const Product &)> continueToStock = {},
                          QWidget *parent = nullptr);
 
     void openNewProduct();
@@ -41,5 +42,6 @@ private:
 };
 
 // The module's builder: binds the open register and returns the screen.
-ProductsModuleScreen *buildProductsModule(Register &open, const BaseCatalog *baseCatalog, ProductImageStore *photos,
-                                          FileSelectorPlugin *files, QWidget *parent = nullptr);
+ProductsModuleScreen *buildProductsModule(Register &open, const BaseCatalog *baseCatalog,
+                                          ProductImageStore *photos, FileSelectorPlugin *files,
+                                          QWidget *parent = nullptr);

@@ -39,7 +39,8 @@ TEST(ProductDraft, statesOnlyWhatTheFormStated)
              draft.requiresId = false;
          },
          R"(,"imageSha256":"","requiresId":false,"note":"abc")"},
-        {"blank note clears it", [](ProductDraft &draft) { draft.note = QStringLiteral("   "); }, R"(,"note":"")"},
+        {"blank note clears it", [](ProductDraft &draft) { draft.note = QStringLiteral("   "); },
+         R"(,"note":"")"},
         {"wholesale and its quantity",
          [](ProductDraft &draft) {
              draft.wholesalePrice = 1700;
@@ -53,10 +54,11 @@ TEST(ProductDraft, statesOnlyWhatTheFormStated)
         SCOPED_TRACE(row.name);
         ProductDraft draft = soapDraft();
         row.change(draft);
-        const std::string wholesale = draft.wholesalePrice && *draft.wholesalePrice > 0 ? R"("wholesalePrice":1700,)" : "";
+        const std::string wholesale =
+            draft.wholesalePrice && *draft.wholesalePrice > 0 ? R"("wholesalePrice":1700,)" : "";
         EXPECT_EQ(dumpJson(draft.toPayload()),
-                  R"({"productId":"p9","code":"750","description":"Jabón","unit":"unit","price":1850,)" + wholesale
-                      + R"("cost":1200,"minStock":0.0,"active":true)" + row.tail + "}");
+                  R"({"productId":"p9","code":"750","description":"Jabón","unit":"unit","price":1850,)"
+                      + wholesale + R"("cost":1200,"minStock":0.0,"active":true)" + row.tail + "}");
     }
 }
 
@@ -64,8 +66,9 @@ TEST(ProductDraft, namesItsDepartmentAfterTheDescription)
 {
     ProductDraft draft = soapDraft();
     draft.department = QStringLiteral("Limpieza");
-    EXPECT_NE(dumpJson(draft.toPayload()).find(R"("description":"Jabón","department":"Limpieza","unit":"unit")"),
-              std::string::npos);
+    EXPECT_NE(
+        dumpJson(draft.toPayload()).find(R"("description":"Jabón","department":"Limpieza","unit":"unit")"),
+        std::string::npos);
 }
 
 TEST(ProductDraft, theProductToSellAtOnceCarriesNoPhotoAndATrimmedNote)

@@ -214,7 +214,8 @@ TEST(ProductFormDialog, opensOverTheWindowAndAnswersOnce)
             auto *price = shown->findChild<QLineEdit *>(QStringLiteral("product-form-price"));
             ASSERT_NE(price, nullptr);
             QTest::keyClicks(price, QStringLiteral("15"));
-            QTest::mouseClick(shown->findChild<QWidget *>(QStringLiteral("product-form-save")), Qt::LeftButton);
+            QTest::mouseClick(shown->findChild<QWidget *>(QStringLiteral("product-form-save")),
+                              Qt::LeftButton);
         });
         const std::optional<ProductFormResult> result =
             waitForTask(showProductForm(&window, std::move(inputs), ProductFormExtras{}));
@@ -233,7 +234,8 @@ TEST(ProductFormDialog, escapeCancels)
     QPointer<QWidget> place(&window);
     QTimer::singleShot(0, &window, [place] {
         if (place) {
-            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : place.data(), Qt::Key_Escape);
+            QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : place.data(),
+                            Qt::Key_Escape);
         }
     });
     EXPECT_FALSE(waitForTask(showProductForm(&window, formInputs(), ProductFormExtras{})));

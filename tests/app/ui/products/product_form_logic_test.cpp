@@ -54,8 +54,8 @@ TEST(ProductFormLogic, readsTypedAmounts)
         const char *text;
         qint64 cents;
     };
-    const Row rows[] = {{"12,5", 1250}, {"12.50", 1250}, {" 7 ", 700}, {"0", 0}, {"-3", 0},
-                        {"NaN", 0},     {"Infinity", 0}, {"1e3", 0},  {"abc", 0}, {"", 0}};
+    const Row rows[] = {{"12,5", 1250}, {"12.50", 1250}, {" 7 ", 700}, {"0", 0},   {"-3", 0},
+                        {"NaN", 0},     {"Infinity", 0}, {"1e3", 0},   {"abc", 0}, {"", 0}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(ProductFormLogic::moneyOf(QString::fromUtf8(row.text)), row.cents);
@@ -208,7 +208,8 @@ TEST(ProductFormLogic, buildsTheDraftFromTheFields)
 TEST(ProductFormLogic, editingKeepsWhatTheProductHolds)
 {
     ProductFormInputs inputs = newProductInputs();
-    Product stored = product(QStringLiteral("p1"), QStringLiteral("7501"), QStringLiteral("Leche Lala 1 L"), 2800);
+    Product stored =
+        product(QStringLiteral("p1"), QStringLiteral("7501"), QStringLiteral("Leche Lala 1 L"), 2800);
     stored.cost = 2000;
     stored.taxRate = 500;
     stored.department = QStringLiteral("Cremería");

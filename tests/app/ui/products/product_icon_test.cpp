@@ -94,8 +94,8 @@ TEST(ProductIcon, everySilhouetteIsADrawingOfItsOwn)
         QImage image(48, 48, QImage::Format_ARGB32_Premultiplied);
         image.fill(Qt::transparent);
         QPainter painter(&image);
-        paintTintedAsset(painter, QRectF(0, 0, 48, 48), QStringLiteral(":/assets/products/%1.svg").arg(QLatin1String(name)),
-                         Qt::red);
+        paintTintedAsset(painter, QRectF(0, 0, 48, 48),
+                         QStringLiteral(":/assets/products/%1.svg").arg(QLatin1String(name)), Qt::red);
         painter.end();
         int covered = 0;
         for (int y = 0; y < 48; ++y) {
@@ -111,10 +111,18 @@ TEST(ProductIcon, everySilhouetteIsADrawingOfItsOwn)
 // The sheet of every look, in tile and card forms, for a person to look at.
 TEST(ProductIcon, drawsASheetToLookAt)
 {
-    const char *samples[][2] = {{"Agua Purificada 20 L", ""}, {"Azúcar 1 kg", ""},     {"Huevo 12", ""},
-                                {"Coca Cola 600 ml", ""},    {"Leche 1 L", ""},        {"Jamón", ""},
-                                {"Pan de caja", ""},          {"Jabón Zote", ""},       {"Papas fritas", ""},
-                                {"Recarga 100", ""},          {"Mayonesa", ""},         {"Frijol", ""},
+    const char *samples[][2] = {{"Agua Purificada 20 L", ""},
+                                {"Azúcar 1 kg", ""},
+                                {"Huevo 12", ""},
+                                {"Coca Cola 600 ml", ""},
+                                {"Leche 1 L", ""},
+                                {"Jamón", ""},
+                                {"Pan de caja", ""},
+                                {"Jabón Zote", ""},
+                                {"Papas fritas", ""},
+                                {"Recarga 100", ""},
+                                {"Mayonesa", ""},
+                                {"Frijol", ""},
                                 {"Tornillo", ""}};
     QWidget sheet;
     auto *grid = new QGridLayout(&sheet);
@@ -122,7 +130,8 @@ TEST(ProductIcon, drawsASheetToLookAt)
     for (const auto &sample : samples) {
         grid->addWidget(new ProductIcon(described(sample[0]), 64), 0, column);
         grid->addWidget(new ProductIcon(described(sample[0]), 64, ProductIcon::Card{96, 48}), 1, column);
-        grid->addWidget(new ProductIcon(described(sample[0], nullptr, 0), 64, ProductIcon::Card{96, 48}), 2, column);
+        grid->addWidget(new ProductIcon(described(sample[0], nullptr, 0), 64, ProductIcon::Card{96, 48}), 2,
+                        column);
         grid->addWidget(new QLabel(QString::fromUtf8(sample[0]).left(10)), 3, column);
         ++column;
     }

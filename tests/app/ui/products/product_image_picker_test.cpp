@@ -54,11 +54,12 @@ protected:
         Product product;
         product.id = QStringLiteral("p1");
         product.code = QStringLiteral("7501055300075");
-        _picker.reset(new ProductImagePicker({.product = product,
-                                              .lookups = std::move(lookups),
-                                              .files = &_files,
-                                              .onPicked = [this](const EncodedProductImage &photo) { _picked = photo; },
-                                              .onRemoved = [this] { ++_removed; }}));
+        _picker.reset(
+            new ProductImagePicker({.product = product,
+                                    .lookups = std::move(lookups),
+                                    .files = &_files,
+                                    .onPicked = [this](const EncodedProductImage &photo) { _picked = photo; },
+                                    .onRemoved = [this] { ++_removed; }}));
         _picker->show();
         settle();
         return _picker.get();

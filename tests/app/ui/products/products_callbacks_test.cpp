@@ -9,6 +9,7 @@
 #include "domain/format_error.h"
 #include "domain/product_draft.h"
 #include "domain/ulid.h"
+#include "platform/host_plugins.h"
 #include "services/data_location.h"
 #include "services/product_image_store.h"
 #include "services/product_photo_catalog.h"
@@ -19,17 +20,16 @@
 #include "support/fake_timers.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
+#include "ui/design/l_text_label.h"
 #include "ui/products/product_save_flow.h"
 #include "ui/products/products_module.h"
-#include "platform/host_plugins.h"
-#include "ui/design/l_text_label.h"
 
 #include <QBuffer>
 #include <QDir>
-#include <QLineEdit>
-#include <QTest>
 #include <QImage>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -67,8 +67,9 @@ protected:
         : ids(clock, random)
         , folders(root.path() + QStringLiteral("/support"))
         , location(folders)
-        , open(Register::open(root.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                              identity, RegisterContext{clock, ids, currencies, random}))
+        , open(Register::open(root.filePath(QStringLiteral("caja.db")),
+                              std::make_unique<NoServerSyncClient>(), identity,
+                              RegisterContext{clock, ids, currencies, random}))
         , photoCatalog(open->catalog())
         , store(photoCatalog, std::nullopt, QUrl(QStringLiteral("http://127.0.0.1:9/api")),
                 QUrl(QStringLiteral("http://127.0.0.1:9/public/")), location, missing, timers)
@@ -128,8 +129,10 @@ TEST_F(ProductsCallbacks, aFailedSaveKeepsNoPhoto)
     const Row rows[] = {
         {"an id that would name a file elsewhere", QStringLiteral("../fuera"), [] {}},
         {"a database that refuses the event", newProductId(ids),
-         [this] { open->database().connection().exec("CREATE TRIGGER no_events BEFORE INSERT ON events "
-                                                     "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END"); }},
+         [this] {
+             open->database().connection().exec("CREATE TRIGGER no_events BEFORE INSERT ON events "
+                                                "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+         }},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -200,7 +203,8 @@ TEST(ProductSaveFlow, asksForThePriceRightOnlyWhenAShownPriceChanges)
         {"prices as shown", true, 1200, 900, true, CashierPermission::createProduct},
         {"new price", true, 1300, 900, true, CashierPermission::changePrice},
         {"wholesale removed", true, 1200, std::nullopt, true, CashierPermission::changePrice},
-        {"deactivated with catalogue prices", true, 1000, std::nullopt, false, CashierPermission::createProduct},
+        {"deactivated with catalogue prices", true, 1000, std::nullopt, false,
+         CashierPermission::createProduct},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -229,8 +233,8 @@ TEST_F(ProductsCallbacks, savesOnlyWithTheActingCashiersPermission)
         cashier.role = row.role;
         ActingCashier::install(&place, cashier, open->cashiers());
         const QString id = newProductId(ids);
-        const bool done = waitForTask(
-            saveWithPermission(QPointer<QWidget>(&place), inputs.save, std::nullopt, {breadDraft(id), std::nullopt}));
+        const bool done = waitForTask(saveWithPermission(QPointer<QWidget>(&place), inputs.save, std::nullopt,
+                                                         {breadDraft(id), std::nullopt}));
         EXPECT_EQ(done, row.saved);
         EXPECT_EQ(open->catalog().findById(id).has_value(), row.saved);
     }
@@ -257,7 +261,8 @@ protected:
         image.save(files.path, "PNG");
         inputs.files = &files;
         window.resize(1100, 760);
-        screen = new ProductsModuleScreen(inputs, [this](const Product &product) { receiving = product; }, &window);
+        screen = new ProductsModuleScreen(
+            inputs, [this](const Product &product) { receiving = product; }, &window);
         screen->resize(window.size());
         Cashier owner;
         owner.id = QStringLiteral("duena");
@@ -295,7 +300,8 @@ protected:
     void pickThePhoto()
     {
         click(QStringLiteral("foto-elegir"));
-        ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("foto-quitar")) != nullptr; }, 5000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return shown(QStringLiteral("foto-quitar")) != nullptr; }, 5000));
     }
 
     QStringList photoFiles() { return QDir(store.directory()).entryList(QDir::Files); }
@@ -340,7 +346,8 @@ TEST_F(ProductsModule, aPhotoPickedInACancelledFormIsNeitherStoredNorQueued)
     click(QStringLiteral("products-new"));
     pickThePhoto();
     click(QStringLiteral("product-form-cancel"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("product-form-cancel")) == nullptr; }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return shown(QStringLiteral("product-form-cancel")) == nullptr; }, 5000));
     EXPECT_TRUE(photoFiles().isEmpty()) << photoFiles().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
 }

@@ -20,8 +20,8 @@ ProductDraft milkDraft()
 }
 
 // The product as the catalogue holds it: catalogue prices and, optionally, this branch's own.
-Product stored(qint64 catalogPrice, std::optional<qint64> catalogWholesale, std::optional<qint64> branchPrice = {},
-               std::optional<qint64> branchWholesale = {})
+Product stored(qint64 catalogPrice, std::optional<qint64> catalogWholesale,
+               std::optional<qint64> branchPrice = {}, std::optional<qint64> branchWholesale = {})
 {
     Product product = milkDraft().toProduct();
     product.basePrice = catalogPrice;
@@ -94,39 +94,53 @@ TEST_F(ProductSaving, recordsTheCataloguePriceAndTheBranchPriceApart)
         std::vector<std::pair<EventType, std::string>> expected;
     };
     const std::vector<Row> rows = {
-        {"new product", std::nullopt, [](ProductDraft &draft) { draft.price = 2500; },
+        {"new product",
+         std::nullopt,
+         [](ProductDraft &draft) { draft.price = 2500; },
          {{EventType::productSaved, R"({"productId":"p1","code":"7501","description":"Leche","unit":"unit",)"
                                     R"("price":2500,"cost":600,"minStock":0.0,"active":true})"}}},
-        {"price change without a branch price", stored(1000, std::nullopt),
+        {"price change without a branch price",
+         stored(1000, std::nullopt),
          [](ProductDraft &draft) { draft.price = 1200; },
          {{EventType::productSaved, saved1000},
           {EventType::productBranchPrice, R"({"productId":"p1","price":1200})"}}},
-        {"edit without touching the branch price", stored(1000, std::nullopt, 1200),
+        {"edit without touching the branch price",
+         stored(1000, std::nullopt, 1200),
          [](ProductDraft &draft) {
              draft.price = 1200;
              draft.description = QStringLiteral("Leche entera");
          },
-         {{EventType::productSaved, R"({"productId":"p1","code":"7501","description":"Leche entera","unit":"unit",)"
-                                    R"("price":1000,"cost":600,"minStock":0.0,"active":true})"}}},
-        {"price change over a branch price", stored(1000, std::nullopt, 1200),
+         {{EventType::productSaved,
+           R"({"productId":"p1","code":"7501","description":"Leche entera","unit":"unit",)"
+           R"("price":1000,"cost":600,"minStock":0.0,"active":true})"}}},
+        {"price change over a branch price",
+         stored(1000, std::nullopt, 1200),
          [](ProductDraft &draft) { draft.price = 1300; },
          {{EventType::productSaved, saved1000},
           {EventType::productBranchPrice, R"({"productId":"p1","price":1300})"}}},
-        {"back to the catalogue price clears the branch", stored(1000, 500, 1200, 500),
+        {"back to the catalogue price clears the branch",
+         stored(1000, 500, 1200, 500),
          [](ProductDraft &draft) { draft.wholesalePrice = 500; },
-         {{EventType::productSaved, R"({"productId":"p1","code":"7501","description":"Leche","unit":"unit",)"
-                                    R"("price":1000,"cost":600,"minStock":0.0,"active":true,"wholesalePrice":500})"},
+         {{EventType::productSaved,
+           R"({"productId":"p1","code":"7501","description":"Leche","unit":"unit",)"
+           R"("price":1000,"cost":600,"minStock":0.0,"active":true,"wholesalePrice":500})"},
           {EventType::productBranchPrice, R"({"productId":"p1","price":null})"}}},
-        {"only the wholesale price changes", stored(1000, 500),
+        {"only the wholesale price changes",
+         stored(1000, 500),
          [](ProductDraft &draft) { draft.wholesalePrice = 600; },
-         {{EventType::productSaved, R"({"productId":"p1","code":"7501","description":"Leche","unit":"unit",)"
-                                    R"("price":1000,"cost":600,"minStock":0.0,"active":true,"wholesalePrice":500})"},
+         {{EventType::productSaved,
+           R"({"productId":"p1","code":"7501","description":"Leche","unit":"unit",)"
+           R"("price":1000,"cost":600,"minStock":0.0,"active":true,"wholesalePrice":500})"},
           {EventType::productBranchPrice, R"({"productId":"p1","price":1000,"wholesalePrice":600})"}}},
-        {"wholesale removed", stored(1000, 500), [](ProductDraft &) {},
-         {{EventType::productSaved, R"({"productId":"p1","code":"7501","description":"Leche","unit":"unit",)"
-                                    R"("price":1000,"cost":600,"minStock":0.0,"active":true,"wholesalePrice":500})"},
+        {"wholesale removed",
+         stored(1000, 500),
+         [](ProductDraft &) {},
+         {{EventType::productSaved,
+           R"({"productId":"p1","code":"7501","description":"Leche","unit":"unit",)"
+           R"("price":1000,"cost":600,"minStock":0.0,"active":true,"wholesalePrice":500})"},
           {EventType::productBranchPrice, R"({"productId":"p1","price":1000})"}}},
-        {"deactivation keeps the branch price", stored(1000, std::nullopt, 1200),
+        {"deactivation keeps the branch price",
+         stored(1000, std::nullopt, 1200),
          [](ProductDraft &draft) {
              draft.price = 1200;
              draft.active = false;
@@ -164,10 +178,10 @@ TEST_F(ProductSaving, theCatalogueSellsAtWhatTheCounterSaved)
     const Row rows[] = {
         {"untouched branch price stays a branch price", stored(1000, std::nullopt, 1200),
          [](ProductDraft &draft) { draft.price = 1200; }, 1200, std::nullopt, 1000, std::nullopt},
-        {"removed wholesale is gone at the branch", stored(1000, 500), [](ProductDraft &) {}, 1000, std::nullopt,
-         1000, 500},
-        {"new wholesale at the branch only", stored(1000, 500), [](ProductDraft &draft) { draft.wholesalePrice = 600; },
-         1000, 600, 1000, 500},
+        {"removed wholesale is gone at the branch", stored(1000, 500), [](ProductDraft &) {}, 1000,
+         std::nullopt, 1000, 500},
+        {"new wholesale at the branch only", stored(1000, 500),
+         [](ProductDraft &draft) { draft.wholesalePrice = 600; }, 1000, 600, 1000, 500},
         {"back to the catalogue", stored(1000, 500, 1200, 450),
          [](ProductDraft &draft) {
              draft.price = 1000;
