@@ -242,3 +242,63 @@ TEST(ProductFormDialog, escapeCancels)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DepartmentPicker, offersTheCurrentDepartmentEvenWhenItIsNotListed)
+{
+    struct Row
+    {
+        const char *name;
+        std::optional<QString> current;
+        QStringList given;
+        QStringList offered;
+    };
+    const Row rows[] = {
+        {"unlisted current",
+         QStringLiteral("Vinos"),
+         {QStringLiteral("Bebidas")},
+         {QStringLiteral("Bebidas"), QStringLiteral("Vinos")}},
+        {"repeats once, sorted",
+         QStringLiteral("Bebidas"),
+         {QStringLiteral("Limpieza"), QStringLiteral("Bebidas")},
+         {QStringLiteral("Bebidas"), QStringLiteral("Limpieza")}},
+        {"no current", std::nullopt, {}, {}},
+        {"empty current", QString(), {QStringLiteral("Pan")}, {QStringLiteral("Pan")}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(DepartmentPicker::namesFor(row.current, row.given), row.offered);
+    }
+    EXPECT_FALSE(DepartmentPicker::namesFor(std::nullopt, {QStringLiteral("Pan")})
+                     .contains(DepartmentPicker::newDepartmentValue()));
+}
+
+TEST(DepartmentPicker, aBlankNameIsRefusedAndATrimmedOneAccepted)
+{
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    QPointer<QWidget> place(&window);
+    QTimer::singleShot(0, &window, [place] {
+        if (!place) {
+            return;
+        }
+        QCoreApplication::processEvents();
+        auto *name = place->findChild<QLineEdit *>(QStringLiteral("new-department-name"));
+        ASSERT_NE(name, nullptr);
+        QTest::keyClicks(name, QStringLiteral("   "));
+        QTest::keyClick(name, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        auto *error = place->findChild<LTextLabel *>(QStringLiteral("new-department-error"));
+        ASSERT_NE(error, nullptr);
+        EXPECT_TRUE(error->isVisible());
+        EXPECT_EQ(error->text(), QStringLiteral("Escribe el nombre del departamento."));
+        QTest::keyClicks(name, QStringLiteral("Dulces "));
+        QTest::mouseClick(place->findChild<QWidget *>(QStringLiteral("new-department-create")),
+                          Qt::LeftButton);
+    });
+    EXPECT_EQ(waitForTask(askNewDepartmentName(&window)), QStringLiteral("Dulces"));
+}
+
+} // namespace
