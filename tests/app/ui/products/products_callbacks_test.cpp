@@ -4,6 +4,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/stock/stock_sqlite.h"
 #include "data/sync/no_server_sync_client.h"
 #include "domain/currency_catalog.h"
 #include "domain/format_error.h"
@@ -21,10 +22,12 @@
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/l_text_label.h"
+#include "ui/products/product_insights.h"
 #include "ui/products/product_save_flow.h"
 #include "ui/products/products_module.h"
 
 #include <QBuffer>
+#include <QDateTime>
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
@@ -238,6 +241,40 @@ TEST_F(ProductsCallbacks, savesOnlyWithTheActingCashiersPermission)
         EXPECT_EQ(done, row.saved);
         EXPECT_EQ(open->catalog().findById(id).has_value(), row.saved);
     }
+}
+
+TEST_F(ProductsCallbacks, listsWhatRunsOutAndWhatExpiresOnceByDescription)
+{
+    const auto saveProductNamed = [this](const QString &code, const QString &description, double minStock) {
+        ProductDraft draft = breadDraft(newProductId(ids));
+        draft.code = code;
+        draft.description = description;
+        draft.minStock = minStock;
+        return inputs.save({draft, std::nullopt});
+    };
+    const Product oil = saveProductNamed(QStringLiteral("111"), QStringLiteral("Aceite 1 L"), 5);
+    const Product coded = saveProductNamed(QStringLiteral("ACE-9"), QStringLiteral("Vinagre"), 5);
+    const Product milk = saveProductNamed(QStringLiteral("222"), QStringLiteral("Leche"), 0);
+    open->stock().record(oil.id, InventoryMovementType::inbound, 1);
+    open->stock().record(coded.id, InventoryMovementType::inbound, 1);
+    const QDate today = clock.now().toDateTime().toLocalTime().date();
+    for (const int days : {3, 5, 9}) {
+        open->stock().record(milk.id, InventoryMovementType::inbound, 2,
+                             {.expiresAt = today.addDays(days), .lotCode = QStringLiteral("L%1").arg(days)});
+    }
+    const ProductInsights insights = productInsights(*open);
+
+    std::vector<QString> running;
+    for (const Product &product : insights.runningOut(QStringLiteral("ACE"))) {
+        running.push_back(product.id);
+    }
+    EXPECT_EQ(running, std::vector<QString>{oil.id}) << "the description counts, the code never";
+    const std::vector<Product> expiring = insights.expiring(QString());
+    ASSERT_EQ(expiring.size(), 1u) << "three lots, one product";
+    EXPECT_EQ(expiring.front().id, milk.id);
+    EXPECT_TRUE(insights.expiring(QStringLiteral("aceite")).empty());
+    EXPECT_EQ(insights.lotsOf(milk).size(), 3u);
+    EXPECT_TRUE(insights.promotionLabels(milk).isEmpty());
 }
 
 class OnePhoto final : public FileSelectorPlugin
