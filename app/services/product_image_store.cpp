@@ -216,11 +216,19 @@ QCoro::Task<EncodedProductImage> ProductImageStore::save(QString productId, QByt
     if (!alive) {
         co_return *encoded;
     }
-    storePhoto(productId, encoded->contentType == QLatin1String("image/webp") ? webp : jpg, encoded->bytes);
-    writeDigest(productId, encoded->digest);
-    writeWhole(pathOf(productId + pendingSuffix), encoded->digest.toLatin1());
-    forgetOnScreen(productId);
+    keep(productId, *encoded);
     co_return *encoded;
+}
+
+void ProductImageStore::keep(const QString &productId, const EncodedProductImage &photo)
+{
+    if (!isSafeProductId(productId)) {
+        throw FormatError(QStringLiteral("no se pudo guardar la foto de este producto"));
+    }
+    storePhoto(productId, photo.contentType == QLatin1String("image/webp") ? webp : jpg, photo.bytes);
+    writeDigest(productId, photo.digest);
+    writeWhole(pathOf(productId + pendingSuffix), photo.digest.toLatin1());
+    forgetOnScreen(productId);
 }
 
 QCoro::Task<bool> ProductImageStore::upload(QString productId, EncodedProductImage photo)

@@ -44,6 +44,9 @@ public:
     // Encodes a picked photo on a worker thread and stores it, marked for upload. Throws
     // FormatError "no se pudo leer esa imagen", or UserError when it cannot be written.
     QCoro::Task<EncodedProductImage> save(QString productId, QByteArray bytes);
+    // Stores an already encoded photo as the product's own, marked for upload. Throws FormatError
+    // for an id that cannot name a file, UserError when it cannot be written.
+    void keep(const QString &productId, const EncodedProductImage &photo);
     QCoro::Task<bool> upload(QString productId, EncodedProductImage photo);
     QCoro::Task<int> uploadPending() override;
     QCoro::Task<bool> ensureDownloaded(Product product);

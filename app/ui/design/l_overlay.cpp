@@ -133,7 +133,10 @@ LRoute *LOverlay::push(const std::function<QWidget *(LRoute &)> &build, const QC
     route->show();
     route->raise();
     raiseEntries();
-    route->setFocus(Qt::OtherFocusReason);
+    // A control of the content that asked for the focus as it was shown keeps it.
+    if (!route->isAncestorOf(QApplication::focusWidget())) {
+        route->setFocus(Qt::OtherFocusReason);
+    }
     return route;
 }
 

@@ -29,6 +29,9 @@ void CatalogSqlite::migrate(SQLite::Database &connection)
 {
     // Word and product id together: a prefix search reads the index alone, never the table.
     connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_prefix ON product_word (word, product_id)");
+    // The department names and counts every product screen opens with read the index, not the
+    // whole table.
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_products_department ON products (active, department)");
 }
 
 QString newProductId(UlidGenerator &ids)
@@ -45,11 +48,12 @@ Product CatalogSqlite::rowToProduct(const SQLite::Statement &row)
     product.unit = textOf(row.getColumn("unit"));
     const qint64 catalogPrice = row.getColumn("price").getInt64();
     const std::optional<qint64> catalogWholesale = optionalInt(row.getColumn("wholesale_price"));
-    product.price = optionalInt(row.getColumn("branch_price")).value_or(catalogPrice);
-    product.wholesalePrice = optionalInt(row.getColumn("branch_wholesale_price"));
-    if (!product.wholesalePrice) {
-        product.wholesalePrice = catalogWholesale;
-    }
+    const std::optional<qint64> branchPrice = optionalInt(row.getColumn("branch_price"));
+    product.price = branchPrice.value_or(catalogPrice);
+    // A branch price states the branch's wholesale price with it: none there means the branch
+    // sells without one, not at the catalogue's.
+    product.wholesalePrice =
+        branchPrice ? optionalInt(row.getColumn("branch_wholesale_price")) : catalogWholesale;
     product.basePrice = catalogPrice;
     product.baseWholesalePrice = catalogWholesale;
     product.cost = row.getColumn("cost").getInt64();
@@ -111,8 +115,8 @@ std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int l
         matching += (index == 0 ? "" : " INTERSECT ");
         matching += "SELECT product_id FROM product_word WHERE word >= ? AND word < ?";
     }
-    SQLite::Statement query(_connection, "SELECT * FROM products WHERE active = 1 AND id IN (" + matching + ")"
-                                             + pricedFirst + " LIMIT ?");
+    SQLite::Statement query(_connection, "SELECT * FROM products WHERE active = 1 AND id IN (" + matching
+                                             + ")" + pricedFirst + " LIMIT ?");
     int index = 0;
     for (const QString &word : words) {
         const WordPrefixRange range = wordPrefixRange(word);
@@ -130,10 +134,10 @@ std::vector<Product> CatalogSqlite::list(const CatalogListQuery &request) const
     if (request.department) {
         where = "(" + where + ") AND p.department = ?";
     }
-    SQLite::Statement query(_connection, "SELECT p.* FROM products p LEFT JOIN stock s ON s.product_id = p.id WHERE "
-                                             + where
-                                             + " ORDER BY (COALESCE(p.branch_price, p.price) > 0) DESC,"
-                                               " p.description LIMIT ?");
+    SQLite::Statement query(
+        _connection, "SELECT p.* FROM products p LEFT JOIN stock s ON s.product_id = p.id WHERE " + where
+                         + " ORDER BY (COALESCE(p.branch_price, p.price) > 0) DESC,"
+                           " p.description LIMIT ?");
     int index = 0;
     for (const std::string &parameter : clause.parameters) {
         query.bind(++index, parameter);
@@ -148,8 +152,9 @@ std::vector<Product> CatalogSqlite::list(const CatalogListQuery &request) const
 qint64 CatalogSqlite::countBy(CatalogFilter filter, const QString &text) const
 {
     const CatalogFilterClause clause = catalogFilterClause(_connection, filter, text);
-    SQLite::Statement query(
-        _connection, "SELECT COUNT(*) FROM products p LEFT JOIN stock s ON s.product_id = p.id WHERE " + clause.sql);
+    SQLite::Statement query(_connection,
+                            "SELECT COUNT(*) FROM products p LEFT JOIN stock s ON s.product_id = p.id WHERE "
+                                + clause.sql);
     int index = 0;
     for (const std::string &parameter : clause.parameters) {
         query.bind(++index, parameter);
@@ -167,8 +172,9 @@ qint64 CatalogSqlite::count() const
 
 QStringList CatalogSqlite::departments() const
 {
-    SQLite::Statement query(_connection, "SELECT DISTINCT department FROM products WHERE active = 1"
-                                         " AND department IS NOT NULL AND department <> '' ORDER BY department");
+    SQLite::Statement query(_connection,
+                            "SELECT DISTINCT department FROM products WHERE active = 1"
+                            " AND department IS NOT NULL AND department <> '' ORDER BY department");
     QStringList found;
     while (query.executeStep()) {
         found.append(textOf(query.getColumn("department")));

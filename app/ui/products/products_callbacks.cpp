@@ -1,0 +1,161 @@
+#include "ui/products/products_callbacks.h"
+
+#include "data/catalog/catalog_sqlite.h"
+#include "data/catalog/product_saving.h"
+#include "data/currencies/currency_repository.h"
+#include "data/departments/department_service.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/starter_catalog/base_catalog.h"
+#include "data/stock/stock_sqlite.h"
+#include "domain/errors.h"
+#include "domain/event.h"
+#include "domain/product_draft.h"
+#include "services/detached_task.h"
+#include "services/product_image_store.h"
+#include "session/register.h"
+
+#include <QPointer>
+
+namespace {
+
+EventProjection catalogueApplier(CatalogSqlite &catalog)
+{
+    return [&catalog](const Event &event) {
+        if (event.type() == EventType::productBranchPrice) {
+            catalog.applyBranchPriceEvent(event);
+        } else {
+            catalog.applyProductEvent(event);
+        }
+    };
+}
+
+// Departments are created without moving products, so the saver is never asked to save one.
+ProductSaver noProductMoves()
+{
+    return [](const Product &, const std::optional<Json> &) {
+        throw StateError(QStringLiteral("No se pudo guardar el producto."));
+    };
+}
+
+QCoro::Task<std::optional<QString>> ensureDepartment(Register *open, QString name)
+{
+    try {
+        DepartmentService service(open->departments(), open->catalog(), open->recorder(), noProductMoves(),
+                                  open->ids());
+        co_return service.ensure(name).name;
+    } catch (const DepartmentException &) {
+        co_return std::nullopt;
+    }
+}
+
+} // namespace
+
+Product saveProductFromForm(Register &open, ProductImageStore *photos, const ProductFormResult &result)
+{
+    const ProductDraft &draft = result.draft;
+    const std::optional<Product> existing = open.catalog().findById(draft.id);
+    // The photo is on disk before any event names its digest, and gone again if none does.
+    const bool keepsPhoto = photos && result.photo;
+    if (keepsPhoto) {
+        photos->keep(draft.id, *result.photo);
+    }
+    Product saved;
+    try {
+        saved = saveProduct(draft, existing, open.recorder(), catalogueApplier(open.catalog()));
+    } catch (...) {
+        if (keepsPhoto) {
+            photos->remove(draft.id);
+        }
+        throw;
+    }
+    if (keepsPhoto) {
+        runDetached(photos->upload(draft.id, *result.photo), QStringLiteral("subir foto del producto"));
+    } else if (photos && draft.imageSha256 && draft.imageSha256->isEmpty()) {
+        photos->remove(draft.id);
+    }
+    return saved;
+}
+
+ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *baseCatalog,
+                                          ProductImageStore *photos, FileSelectorPlugin *files)
+{
+    const std::optional<BusinessSettings> settings = open.settings().read();
+    Register *registerOpen = &open;
+    CatalogSqlite *catalog = &open.catalog();
+    StockSqlite *stock = &open.stock();
+    QPointer<ProductImageStore> photoStore(photos);
+    ProductsScreenInputs inputs;
+    inputs.list = [catalog](const QString &text, CatalogFilter filter, int limit) {
+        return catalog->list({.text = text, .filter = filter, .limit = limit});
+    };
+    inputs.listByDepartment = [catalog](const QString &text, const QString &department, int limit) {
+        return catalog->list(
+            {.text = text, .filter = CatalogFilter::all, .department = department, .limit = limit});
+    };
+    inputs.countBy = [catalog](CatalogFilter filter, const QString &text) {
+        return catalog->countBy(filter, text);
+    };
+    inputs.save = [registerOpen, photoStore](const ProductFormResult &result) {
+        return saveProductFromForm(*registerOpen, photoStore.data(), result);
+    };
+    inputs.stockOf = [stock](const Product &product) { return stock->quantity(product.id); };
+    inputs.baseCatalog = baseCatalog;
+    inputs.departments = open.departmentNames();
+    inputs.createDepartment = [registerOpen](QString name) {
+        return ensureDepartment(registerOpen, std::move(name));
+    };
+    if (settings) {
+        inputs.marginFor = [margins = *settings](const QString &department) -> qint64 {
+            return margins.marginFor(department);
+        };
+        inputs.bulkAllowed = settings->businessType == BusinessType::grocery;
+        inputs.wholesaleEnabled = settings->moduleEnabled(QStringLiteral("wholesale"));
+        inputs.inventoryEnabled = settings->moduleEnabled(QStringLiteral("inventory"));
+    }
+    inputs.codeExists = [catalog](const QString &code) { return catalog->findByCode(code).has_value(); };
+    inputs.findByCode = [catalog](const QString &code) -> std::optional<Product> {
+        if (code.isEmpty()) {
+            return std::nullopt;
+        }
+        return catalog->findByCode(code);
+    };
+    inputs.storeTax = open.currencies().readTax().defaultRate;
+    inputs.changes = catalog->changes();
+    inputs.newProductId = [registerOpen] { return newProductId(registerOpen->ids()); };
+    if (photos) {
+        inputs.photos = photoLookupsOf(*photos);
+    }
+    inputs.files = files;
+    return inputs;
+}
+
+ProductFormInputs productFormInputs(const ProductsScreenInputs &inputs, std::optional<Product> product,
+                                    std::optional<QString> initialCode)
+{
+    ProductFormInputs form;
+    form.product = std::move(product);
+    form.initialCode = std::move(initialCode);
+    if (const BaseCatalog *starter = inputs.baseCatalog) {
+        form.starterEntry = [starter](const QString &code) { return starter->findByCode(code); };
+    }
+    form.departments = inputs.departments;
+    form.marginFor = inputs.marginFor;
+    form.allUnits = inputs.bulkAllowed;
+    form.wholesaleOffered = inputs.wholesaleEnabled;
+    form.stockTracked = inputs.inventoryEnabled;
+    form.offerContinue = true;
+    form.codeExists = inputs.codeExists;
+    form.productByCode = inputs.findByCode;
+    form.storeTax = inputs.storeTax;
+    form.newProductId = inputs.newProductId;
+    return form;
+}
+
+ProductFormExtras productFormExtras(const ProductsScreenInputs &inputs)
+{
+    ProductFormExtras extras;
+    extras.createDepartment = inputs.createDepartment;
+    extras.photos = inputs.photos;
+    extras.files = inputs.files;
+    return extras;
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "data/catalog/catalog_types.h"
+#include "domain/product.h"
+#include "domain/tax_rate.h"
+#include "ui/products/department_picker.h"
+#include "ui/products/product_form_dialog.h"
+
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class BaseCatalog;
+class CatalogChanges;
+class FileSelectorPlugin;
+class ProductImageStore;
+class Register;
+
+// What the products screens are given: the register's repositories bound into plain functions,
+// so the screens never hold a repository and can be driven with any functions of these shapes.
+struct ProductsScreenInputs
+{
+    std::function<std::vector<Product>(const QString &text, CatalogFilter filter, int limit)> list{};
+    std::function<std::vector<Product>(const QString &text, const QString &department, int limit)>
+        listByDepartment{};
+    std::function<qint64(CatalogFilter filter, const QString &text)> countBy{};
+    // Saves a form's result (the draft, and a photo picked in it) and returns the saved product.
+    // Throws what recording or storing throws; nothing of the photo is kept then.
+    std::function<Product(const ProductFormResult &result)> save{};
+    std::function<double(const Product &product)> stockOf{};
+    const BaseCatalog *baseCatalog = nullptr;
+    QStringList departments{};
+    DepartmentCreator createDepartment{};
+    // Absent without business settings.
+    std::function<qint64(const QString &department)> marginFor{};
+    std::function<bool(const QString &code)> codeExists{};
+    std::function<std::optional<Product>(const QString &code)> findByCode{};
+    bool bulkAllowed = true;
+    bool wholesaleEnabled = true;
+    bool inventoryEnabled = true;
+    TaxRate storeTax = TaxRate::of(1600);
+    CatalogChanges *changes = nullptr;
+    std::function<QString()> newProductId{};
+    std::optional<ProductPhotoLookups> photos{};
+    FileSelectorPlugin *files = nullptr;
+};
+
+// Binds the open register's repositories; `photos` is the register's photo store, none before it
+// exists. Reads the business settings once.
+ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *baseCatalog,
+                                          ProductImageStore *photos, FileSelectorPlugin *files);
+
+// The product form's inputs for a new product (no `product`) or an existing one.
+ProductFormInputs productFormInputs(const ProductsScreenInputs &inputs, std::optional<Product> product,
+                                    std::optional<QString> initialCode = std::nullopt);
+ProductFormExtras productFormExtras(const ProductsScreenInputs &inputs);
+
+// Saves a form's result on the register: the picked photo is stored before the events are
+// recorded and uploaded after them; a removed photo is removed once the events stand.
+Product saveProductFromForm(Register &open, ProductImageStore *photos, const ProductFormResult &result);

@@ -1,0 +1,69 @@
+#include "data/catalog/product_saving.h"
+
+#include "domain/event.h"
+#include "domain/product.h"
+#include "domain/product_draft.h"
+
+namespace {
+
+// What the product costs catalogue-wide, before any branch price. A product value that was not
+// read from the catalogue has no catalogue prices: its own prices stand for both.
+struct CataloguePrices
+{
+    qint64 price = 0;
+    qint64 wholesale = 0;
+};
+
+CataloguePrices cataloguePricesOf(const Product &product)
+{
+    if (!product.basePrice) {
+        return {product.price, product.wholesalePrice.value_or(0)};
+    }
+    return {*product.basePrice, product.baseWholesalePrice.value_or(0)};
+}
+
+Json branchPricePayload(const ProductDraft &draft, const CataloguePrices &catalogue)
+{
+    const qint64 wholesale = draft.wholesalePrice.value_or(0);
+    Json payload = Json::object();
+    payload["productId"] = draft.id.toStdString();
+    if (draft.price == catalogue.price && wholesale == catalogue.wholesale) {
+        payload["price"] = nullptr;
+        return payload;
+    }
+    payload["price"] = draft.price;
+    // Left out, the branch sells without a wholesale price: removing it at the counter removes it.
+    if (wholesale > 0) {
+        payload["wholesalePrice"] = wholesale;
+    }
+    return payload;
+}
+
+} // namespace
+
+Product saveProduct(const ProductDraft &draft, const std::optional<Product> &existing,
+                    const EventRecorder &record, const EventProjection &apply)
+{
+    Json payload = draft.toPayload();
+    bool branchPriceChanges = false;
+    CataloguePrices catalogue;
+    if (existing) {
+        catalogue = cataloguePricesOf(*existing);
+        // Deactivating is no price change: the branch keeps its prices for a later reactivation.
+        branchPriceChanges = draft.active
+                             && (draft.price != existing->price
+                                 || draft.wholesalePrice.value_or(0) != existing->wholesalePrice.value_or(0));
+        // Prices shown in a form are this branch's; the catalogue-wide ones are never overwritten
+        // with them, changed or not.
+        payload["price"] = catalogue.price;
+        payload.erase("wholesalePrice");
+        if (catalogue.wholesale > 0) {
+            payload["wholesalePrice"] = catalogue.wholesale;
+        }
+    }
+    record(EventType::productSaved, std::move(payload), apply);
+    if (branchPriceChanges) {
+        record(EventType::productBranchPrice, branchPricePayload(draft, catalogue), apply);
+    }
+    return draft.toProduct();
+}

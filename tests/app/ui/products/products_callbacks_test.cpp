@@ -1,0 +1,392 @@
+#include "ui/products/products_callbacks.h"
+
+#include "data/cashiers/cashier_repository.h"
+#include "data/catalog/catalog_sqlite.h"
+#include "data/database/app_database.h"
+#include "data/events/event_store_sqlite.h"
+#include "data/stock/stock_sqlite.h"
+#include "data/sync/no_server_sync_client.h"
+#include "domain/currency_catalog.h"
+#include "domain/format_error.h"
+#include "domain/product_draft.h"
+#include "domain/ulid.h"
+#include "platform/host_plugins.h"
+#include "services/data_location.h"
+#include "services/product_image_store.h"
+#include "services/product_photo_catalog.h"
+#include "session/register.h"
+#include "support/fake_clock.h"
+#include "support/fake_platform.h"
+#include "support/fake_random.h"
+#include "support/fake_timers.h"
+#include "support/wait_for_task.h"
+#include "ui/access/permission_gate.h"
+#include "ui/design/l_text_label.h"
+#include "ui/products/product_insights.h"
+#include "ui/products/product_save_flow.h"
+#include "ui/products/products_module.h"
+
+#include <QBuffer>
+#include <QDateTime>
+#include <QDir>
+#include <QImage>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+EncodedProductImage photo()
+{
+    QImage image(90, 60, QImage::Format_RGB32);
+    image.fill(Qt::darkRed);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return *encodeProductImage(bytes);
+}
+
+ProductDraft breadDraft(const QString &id)
+{
+    ProductDraft draft;
+    draft.id = id;
+    draft.code = QStringLiteral("7501000111");
+    draft.description = QStringLiteral("Pan de caja");
+    draft.price = 4500;
+    draft.cost = 3000;
+    return draft;
+}
+
+// An open register over a file, with its photo store in a data folder, bound as the module binds it.
+class ProductsCallbacks : public ::testing::Test
+{
+protected:
+    ProductsCallbacks()
+        : ids(clock, random)
+        , folders(root.path() + QStringLiteral("/support"))
+        , location(folders)
+        , open(Register::open(root.filePath(QStringLiteral("caja.db")),
+                              std::make_unique<NoServerSyncClient>(), identity,
+                              RegisterContext{clock, ids, currencies, random}))
+        , photoCatalog(open->catalog())
+        , store(photoCatalog, std::nullopt, QUrl(QStringLiteral("http://127.0.0.1:9/api")),
+                QUrl(QStringLiteral("http://127.0.0.1:9/public/")), location, missing, timers)
+        , inputs(productsScreenInputs(*open, nullptr, &store, nullptr))
+    {
+    }
+
+    qint64 count(const std::string &sql)
+    {
+        SQLite::Statement query(open->database().connection(), sql);
+        query.executeStep();
+        return query.getColumn(0).getInt64();
+    }
+
+    bool hasOwnPhoto(const QString &id) { return store.localFile(id).has_value(); }
+
+    QTemporaryDir root;
+    FakeClock clock;
+    FakeRandom random;
+    UlidGenerator ids;
+    CurrencyCatalog currencies;
+    Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
+                      QStringLiteral("user"), QStringLiteral("A")};
+    FakePlatformFolders folders;
+    DataLocation location;
+    std::unique_ptr<Register> open;
+    CatalogSqlitePhotos photoCatalog;
+    MissingCatalogPhotos missing;
+    FakeTimerFactory timers;
+    ProductImageStore store;
+    ProductsScreenInputs inputs;
+};
+
+TEST_F(ProductsCallbacks, aPickedPhotoIsKeptWithTheProductItNames)
+{
+    const QString id = newProductId(ids);
+    ProductDraft draft = breadDraft(id);
+    const EncodedProductImage picked = photo();
+    draft.imageSha256 = picked.digest;
+    const Product saved = inputs.save({draft, picked});
+    EXPECT_EQ(saved.id, id);
+    const std::optional<Product> stored = open->catalog().findById(id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->imageSha256, picked.digest);
+    EXPECT_TRUE(store.fileFor(*stored)) << "the digest the event names is the photo on disk";
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events WHERE type = 'product.saved'"), 1);
+}
+
+TEST_F(ProductsCallbacks, aFailedSaveKeepsNoPhoto)
+{
+    struct Row
+    {
+        const char *name;
+        QString id;
+        std::function<void()> breakIt;
+    };
+    const Row rows[] = {
+        {"an id that would name a file elsewhere", QStringLiteral("../fuera"), [] {}},
+        {"a database that refuses the event", newProductId(ids),
+         [this] {
+             open->database().connection().exec("CREATE TRIGGER no_events BEFORE INSERT ON events "
+                                                "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        row.breakIt();
+        ProductDraft draft = breadDraft(row.id);
+        const EncodedProductImage picked = photo();
+        draft.imageSha256 = picked.digest;
+        EXPECT_ANY_THROW(inputs.save({draft, picked}));
+        EXPECT_FALSE(hasOwnPhoto(row.id));
+        EXPECT_FALSE(open->catalog().findById(row.id));
+    }
+}
+
+TEST_F(ProductsCallbacks, aRemovedPhotoGoesOnlyWhenTheProductIsSaved)
+{
+    const QString id = newProductId(ids);
+    ProductDraft draft = breadDraft(id);
+    const EncodedProductImage picked = photo();
+    draft.imageSha256 = picked.digest;
+    inputs.save({draft, picked});
+    ASSERT_TRUE(hasOwnPhoto(id));
+
+    draft.imageSha256 = QString();
+    clock.advanceSeconds(1);
+    inputs.save({draft, std::nullopt});
+    EXPECT_FALSE(hasOwnPhoto(id));
+    EXPECT_EQ(open->catalog().findById(id)->imageSha256, std::nullopt);
+}
+
+TEST_F(ProductsCallbacks, withoutBusinessSettingsEverythingIsOffered)
+{
+    EXPECT_TRUE(inputs.bulkAllowed);
+    EXPECT_TRUE(inputs.wholesaleEnabled);
+    EXPECT_TRUE(inputs.inventoryEnabled);
+    EXPECT_FALSE(inputs.marginFor);
+    EXPECT_FALSE(inputs.findByCode(QString()));
+    const ProductFormInputs form = productFormInputs(inputs, std::nullopt, QStringLiteral("123"));
+    EXPECT_TRUE(form.allUnits);
+    EXPECT_EQ(form.initialCode, QStringLiteral("123"));
+    EXPECT_FALSE(form.starterEntry);
+}
+
+TEST_F(ProductsCallbacks, createsADepartmentOnTheSpot)
+{
+    EXPECT_EQ(waitForTask(inputs.createDepartment(QStringLiteral("Bebidas"))), QStringLiteral("Bebidas"));
+    EXPECT_EQ(waitForTask(inputs.createDepartment(QStringLiteral("   "))), std::nullopt);
+    EXPECT_TRUE(open->departmentNames().contains(QStringLiteral("Bebidas")));
+}
+
+TEST(ProductSaveFlow, asksForThePriceRightOnlyWhenAShownPriceChanges)
+{
+    Product shown;
+    shown.id = QStringLiteral("p1");
+    shown.price = 1200;
+    shown.basePrice = 1000;
+    shown.wholesalePrice = 900;
+    struct Row
+    {
+        const char *name;
+        bool existing;
+        qint64 price;
+        std::optional<qint64> wholesale;
+        bool active;
+        CashierPermission needed;
+    };
+    const Row rows[] = {
+        {"new product", false, 1, std::nullopt, true, CashierPermission::createProduct},
+        {"prices as shown", true, 1200, 900, true, CashierPermission::createProduct},
+        {"new price", true, 1300, 900, true, CashierPermission::changePrice},
+        {"wholesale removed", true, 1200, std::nullopt, true, CashierPermission::changePrice},
+        {"deactivated with catalogue prices", true, 1000, std::nullopt, false,
+         CashierPermission::createProduct},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ProductDraft draft = breadDraft(QStringLiteral("p1"));
+        draft.price = row.price;
+        draft.wholesalePrice = row.wholesale;
+        draft.active = row.active;
+        EXPECT_EQ(permissionForSaving(row.existing ? std::optional(shown) : std::nullopt, draft), row.needed);
+    }
+}
+
+TEST_F(ProductsCallbacks, savesOnlyWithTheActingCashiersPermission)
+{
+    struct Row
+    {
+        const char *name;
+        CashierRole role;
+        bool saved;
+    };
+    const Row rows[] = {{"owner", CashierRole::owner, true}, {"plain cashier", CashierRole::cashier, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget place;
+        Cashier cashier;
+        cashier.id = QStringLiteral("c-") + QString::fromUtf8(row.name);
+        cashier.role = row.role;
+        ActingCashier::install(&place, cashier, open->cashiers());
+        const QString id = newProductId(ids);
+        const bool done = waitForTask(saveWithPermission(QPointer<QWidget>(&place), inputs.save, std::nullopt,
+                                                         {breadDraft(id), std::nullopt}));
+        EXPECT_EQ(done, row.saved);
+        EXPECT_EQ(open->catalog().findById(id).has_value(), row.saved);
+    }
+}
+
+TEST_F(ProductsCallbacks, listsWhatRunsOutAndWhatExpiresOnceByDescription)
+{
+    const auto saveProductNamed = [this](const QString &code, const QString &description, double minStock) {
+        ProductDraft draft = breadDraft(newProductId(ids));
+        draft.code = code;
+        draft.description = description;
+        draft.minStock = minStock;
+        return inputs.save({draft, std::nullopt});
+    };
+    const Product oil = saveProductNamed(QStringLiteral("111"), QStringLiteral("Aceite 1 L"), 5);
+    const Product coded = saveProductNamed(QStringLiteral("ACE-9"), QStringLiteral("Vinagre"), 5);
+    const Product milk = saveProductNamed(QStringLiteral("222"), QStringLiteral("Leche"), 0);
+    open->stock().record(oil.id, InventoryMovementType::inbound, 1);
+    open->stock().record(coded.id, InventoryMovementType::inbound, 1);
+    const QDate today = clock.now().toDateTime().toLocalTime().date();
+    for (const int days : {3, 5, 9}) {
+        open->stock().record(milk.id, InventoryMovementType::inbound, 2,
+                             {.expiresAt = today.addDays(days), .lotCode = QStringLiteral("L%1").arg(days)});
+    }
+    const ProductInsights insights = productInsights(*open);
+
+    std::vector<QString> running;
+    for (const Product &product : insights.runningOut(QStringLiteral("ACE"))) {
+        running.push_back(product.id);
+    }
+    EXPECT_EQ(running, std::vector<QString>{oil.id}) << "the description counts, the code never";
+    const std::vector<Product> expiring = insights.expiring(QString());
+    ASSERT_EQ(expiring.size(), 1u) << "three lots, one product";
+    EXPECT_EQ(expiring.front().id, milk.id);
+    EXPECT_TRUE(insights.expiring(QStringLiteral("aceite")).empty());
+    EXPECT_EQ(insights.lotsOf(milk).size(), 3u);
+    EXPECT_TRUE(insights.promotionLabels(milk).isEmpty());
+}
+
+class OnePhoto final : public FileSelectorPlugin
+{
+public:
+    std::optional<QString> openFile(const QString &, const QString &) override { return path; }
+    std::optional<QString> saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> pickFolder(const QString &) override { return {}; }
+    QString path;
+};
+
+// The F4 screen over the register, with the owner acting on it.
+class ProductsModule : public ProductsCallbacks
+{
+protected:
+    ProductsModule()
+    {
+        QImage image(200, 160, QImage::Format_RGB32);
+        image.fill(Qt::darkBlue);
+        files.path = root.filePath(QStringLiteral("foto.png"));
+        image.save(files.path, "PNG");
+        inputs.files = &files;
+        window.resize(1100, 760);
+        screen = new ProductsModuleScreen(
+            inputs, [this](const Product &product) { receiving = product; }, &window);
+        screen->resize(window.size());
+        Cashier owner;
+        owner.id = QStringLiteral("duena");
+        owner.role = CashierRole::owner;
+        ActingCashier::install(&window, owner, open->cashiers());
+        window.show();
+    }
+
+    QWidget *shown(const QString &key)
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget *found : window.findChildren<QWidget *>(key)) {
+            if (found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    void typeInto(const QString &key, const QString &text)
+    {
+        auto *field = qobject_cast<QLineEdit *>(shown(key));
+        ASSERT_NE(field, nullptr) << key.toStdString();
+        QTest::keyClicks(field, text);
+    }
+
+    void click(const QString &key)
+    {
+        QWidget *button = shown(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+
+    void pickThePhoto()
+    {
+        click(QStringLiteral("foto-elegir"));
+        ASSERT_TRUE(
+            QTest::qWaitFor([this] { return shown(QStringLiteral("foto-quitar")) != nullptr; }, 5000));
+    }
+
+    QStringList photoFiles() { return QDir(store.directory()).entryList(QDir::Files); }
+
+    OnePhoto files;
+    QWidget window;
+    ProductsModuleScreen *screen = nullptr;
+    std::optional<Product> receiving;
+};
+
+TEST_F(ProductsModule, aNewProductIsSavedWithItsPhotoAndGoesOnToReceiving)
+{
+    click(QStringLiteral("products-new"));
+    pickThePhoto();
+    typeInto(QStringLiteral("product-form-code"), QStringLiteral("7501234"));
+    typeInto(QStringLiteral("product-form-description"), QStringLiteral("Refresco 2 L"));
+    typeInto(QStringLiteral("product-form-price"), QStringLiteral("35"));
+    const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
+    if (!folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QCoreApplication::processEvents();
+        window.grab().save(QDir(folder).filePath(QStringLiteral("products_module_form.png")));
+    }
+    click(QStringLiteral("product-form-continue"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return receiving.has_value(); }, 5000));
+    const std::optional<Product> saved = open->catalog().findByCode(QStringLiteral("7501234"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->id, receiving->id);
+    EXPECT_EQ(saved->price, 3500);
+    ASSERT_TRUE(saved->imageSha256);
+    EXPECT_TRUE(store.fileFor(*saved));
+    auto *count = qobject_cast<LTextLabel *>(shown(QStringLiteral("products-count")));
+    ASSERT_NE(count, nullptr);
+    EXPECT_EQ(count->text(), QStringLiteral("1 producto"));
+    if (!folder.isEmpty()) {
+        window.grab().save(QDir(folder).filePath(QStringLiteral("products_module.png")));
+    }
+}
+
+TEST_F(ProductsModule, aPhotoPickedInACancelledFormIsNeitherStoredNorQueued)
+{
+    click(QStringLiteral("products-new"));
+    pickThePhoto();
+    click(QStringLiteral("product-form-cancel"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return shown(QStringLiteral("product-form-cancel")) == nullptr; }, 5000));
+    EXPECT_TRUE(photoFiles().isEmpty()) << photoFiles().join(QLatin1Char(' ')).toStdString();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
+}
+
+} // namespace
