@@ -51,6 +51,7 @@ LBootOption *option(const OnboardingTile &tile, bool selected, bool circular, st
     spec.selected = selected;
     spec.circularMark = circular;
     spec.onTap = std::move(onTap);
+    spec.subtitleLines = 2;
     return new LBootOption(spec);
 }
 

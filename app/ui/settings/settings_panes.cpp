@@ -141,7 +141,7 @@ QList<QWidget *> SettingsScreen::paymentRows()
                                                        "propone solo con este porcentaje. Siempre lo puedes cambiar."),
                                         QStringLiteral("When you add a product and type its cost, the price is suggested "
                                                        "with this percentage. You can always change it.")),
-                              [this] { return marginsSection(); }});
+                              [this] { return marginsSection(); }, false, true});
                     })));
     const QString roundingTitle = _logic.tr(QStringLiteral("Redondeo de centavos"), QStringLiteral("Cash rounding"));
     rows.append(row({}, roundingTitle, QStringLiteral("Al cobrar en efectivo"),
@@ -308,7 +308,7 @@ QList<QWidget *> SettingsScreen::deviceRows()
                     _logic.tr(QStringLiteral("Versión y créditos del catálogo base"), QStringLiteral("Version and base catalog credits")),
                     editButton(QStringLiteral("settings-open-about-detail"), [this, about] {
                         edit({QStringLiteral("settings-about-dialog"), about, std::nullopt,
-                              [this] { return aboutSection(); }, true});
+                              [this] { return aboutSection(); }, true, true});
                     }, QStringLiteral("Abrir"))));
     return rows;
 }

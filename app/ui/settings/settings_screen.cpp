@@ -285,7 +285,8 @@ QCoro::Task<> SettingsScreen::editAsync(Dialog dialog)
                                 .subtitle = dialog.subtitle,
                                 .tone = LTone::amber,
                                 .body = {_dialogHost},
-                                .actions = actions});
+                                .actions = actions,
+                                .scrollable = dialog.scrollable});
         };
         const QVariant result = co_await showLDialogAsync(this, builder);
         if (!alive) {

@@ -74,6 +74,8 @@ private:
         std::optional<QString> subtitle{};
         Body body;
         bool closeOnly = false;
+        // Only the long bodies scroll; a short one is sized to what it holds.
+        bool scrollable = false;
     };
 
     // A change of the working copy: the pane follows, and the open dialog too unless typing made it.

@@ -369,3 +369,16 @@ TEST(OnboardingWizard, aNameFromTheAccountIsShownNotAskedAndHasNoChangeLink)
     EXPECT_EQ(open.reg().settings().readDraft().businessName, QStringLiteral("Farmacia Lupita"));
     EXPECT_FALSE(ui.wizard->flow().summary()[0].changeStep.has_value());
 }
+
+TEST(OnboardingWizard, aNarrowWindowShowsTheStepUnderTheTopBar)
+{
+    OpenRegister open;
+    WizardUnderTest ui(open.reg());
+    ui.window.window.resize(420, 800);
+    ui.wizard->resize(420, 800);
+    ui.typeName(QStringLiteral("Tienda Sol"));
+    EXPECT_NE(child<QWidget>(ui.window.window, QStringLiteral("boot-top-bar")), nullptr);
+    ui.window.sheet(QStringLiteral("asistente-angosto"));
+    ui.next();
+    EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::businessType);
+}

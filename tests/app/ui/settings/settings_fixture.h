@@ -99,7 +99,9 @@ struct TestWindow
         if (folder.isEmpty()) {
             return;
         }
-        QCoreApplication::processEvents();
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::processEvents();
+        }
         QDir().mkpath(folder);
         window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
     }
