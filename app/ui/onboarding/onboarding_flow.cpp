@@ -253,8 +253,8 @@ bool OnboardingFlow::confirm()
         return true;
     case OnboardingStep::modules:
         if (!stored([this] {
-                _settings.saveModules({_modules.credit, _modules.inventory, _modules.shifts, _modules.wholesale,
-                                       _modules.customers, _modules.suppliers});
+                _settings.saveModules({_modules.credit, _modules.inventory, _modules.shifts,
+                                       _modules.wholesale, _modules.customers, _modules.suppliers});
             })) {
             return false;
         }
@@ -345,8 +345,9 @@ QString OnboardingFlow::businessHint() const
 {
     if (!hasBaseCatalog()) {
         return QStringLiteral("Para ") + _country
-               + QStringLiteral(" todavía no hay catálogo de arranque: lo traes de un archivo o das de alta cada "
-                                "producto al venderlo.");
+               + QStringLiteral(
+                   " todavía no hay catálogo de arranque: lo traes de un archivo o das de alta cada "
+                   "producto al venderlo.");
     }
     if (_baseCatalogCount && *_baseCatalogCount != 0) {
         return _country + QStringLiteral(" tiene catálogo de arranque: ") + groupedCount(*_baseCatalogCount)
@@ -362,22 +363,29 @@ std::vector<OnboardingSummaryRow> OnboardingFlow::summary() const
                     nameFromAccount() ? std::nullopt : std::optional(OnboardingStep::businessInfo)});
     QString type = QStringLiteral("—");
     if (_businessType) {
-        type = *_businessType == BusinessType::other ? QStringLiteral("Otro giro") : businessTypeLabel(*_businessType);
+        type = *_businessType == BusinessType::other ? QStringLiteral("Otro giro")
+                                                     : businessTypeLabel(*_businessType);
     }
     rows.push_back({QStringLiteral("Giro"), type, OnboardingStep::businessType});
     QStringList names;
     const std::pair<bool, const char *> switches[] = {
-        {_modules.inventory, "Inventario"}, {_modules.credit, "Fiado"},      {_modules.wholesale, "Mayoreo"},
-        {_modules.shifts, "Turnos"},        {_modules.customers, "Clientes"}, {_modules.suppliers, "Proveedores"}};
+        {_modules.inventory, "Inventario"}, {_modules.credit, "Fiado"},
+        {_modules.wholesale, "Mayoreo"},    {_modules.shifts, "Turnos"},
+        {_modules.customers, "Clientes"},   {_modules.suppliers, "Proveedores"}};
     for (const auto &[on, label] : switches) {
         if (on) {
             names.append(QString::fromUtf8(label));
         }
     }
-    rows.push_back({QStringLiteral("Módulos"), names.isEmpty() ? QStringLiteral("Ninguno") : names.join(QStringLiteral(", ")),
+    rows.push_back({QStringLiteral("Módulos"),
+                    names.isEmpty() ? QStringLiteral("Ninguno") : names.join(QStringLiteral(", ")),
                     OnboardingStep::modules});
-    rows.push_back({QStringLiteral("Monedas"), QStringList{_primary.code}.join(QString()) + (_accepted.isEmpty() ? QString() : QStringLiteral(" + ") + _accepted.join(QStringLiteral(" + "))),
-                    OnboardingStep::currencies});
+    rows.push_back(
+        {QStringLiteral("Monedas"),
+         QStringList{_primary.code}.join(QString())
+             + (_accepted.isEmpty() ? QString()
+                                    : QStringLiteral(" + ") + _accepted.join(QStringLiteral(" + "))),
+         OnboardingStep::currencies});
     rows.push_back({QStringLiteral("Catálogo"), catalogStartSummary(_chosenStart), std::nullopt});
     return rows;
 }
@@ -388,7 +396,8 @@ QString OnboardingFlow::productCountText() const
         return QStringLiteral("Bajando tu catálogo…");
     }
     if (*_productCount > 0) {
-        return groupedCount(*_productCount) + (*_productCount == 1 ? QStringLiteral(" producto") : QStringLiteral(" productos"))
+        return groupedCount(*_productCount)
+               + (*_productCount == 1 ? QStringLiteral(" producto") : QStringLiteral(" productos"))
                + QStringLiteral(" ya en tu caja.");
     }
     return QStringLiteral("Tu catálogo está bajando; puede tardar según tu conexión.");

@@ -44,8 +44,8 @@ enum class CatalogAction {
 class OnboardingFlow final
 {
 public:
-    OnboardingFlow(AppDatabase &database, BusinessSettingsRepository &settings, CurrencyRepository &currencies,
-                   OnboardingAccount account);
+    OnboardingFlow(AppDatabase &database, BusinessSettingsRepository &settings,
+                   CurrencyRepository &currencies, OnboardingAccount account);
 
     OnboardingStep current() const { return _current; }
     int stepNumber() const { return static_cast<int>(_current) + 1; }

@@ -1,6 +1,8 @@
 #include "ui/onboarding/onboarding_wizard.h"
 
 #include "domain/currency_catalog.h"
+#include "l10n/locale_controller.h"
+#include "l10n/locale_scope.h"
 #include "ui/design/l_boot.h"
 #include "ui/design/l_buttons.h"
 #include "ui/design/l_input_decoration.h"
@@ -15,8 +17,8 @@
 
 namespace {
 
-const QStringList countries{QStringLiteral("México"),    QStringLiteral("Colombia"),
-                            QStringLiteral("Perú"),      QStringLiteral("Guatemala"),
+const QStringList countries{QStringLiteral("México"),         QStringLiteral("Colombia"),
+                            QStringLiteral("Perú"),           QStringLiteral("Guatemala"),
                             QStringLiteral("Estados Unidos"), QStringLiteral("Otro")};
 
 QWidget *column(const QList<QWidget *> &blocks, int spacing = 20)
@@ -56,7 +58,8 @@ LBootOption *option(const OnboardingTile &tile, bool selected, bool circular, st
 }
 
 // Label, value and an optional "Cambiar" link per row of the summary.
-QWidget *summaryBox(const std::vector<OnboardingSummaryRow> &rows, const std::function<void(OnboardingStep)> &goTo)
+QWidget *summaryBox(const std::vector<OnboardingSummaryRow> &rows,
+                    const std::function<void(OnboardingStep)> &goTo)
 {
     auto *box = new QWidget;
     box->setObjectName(QStringLiteral("asistente-resumen"));
@@ -67,7 +70,8 @@ QWidget *summaryBox(const std::vector<OnboardingSummaryRow> &rows, const std::fu
         auto *line = new QWidget;
         auto *across = new QHBoxLayout(line);
         across->setContentsMargins(0, 0, 0, 0);
-        auto *label = new LTextLabel(row.label, LTextStyle{.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
+        auto *label =
+            new LTextLabel(row.label, LTextStyle{.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
         label->setFixedWidth(110);
         auto *value = new LTextLabel(row.value, LTextStyle{.size = 14, .weight = 600});
         value->setObjectName(QStringLiteral("resumen-") + row.label);
@@ -186,12 +190,14 @@ QWidget *OnboardingWizard::businessInfoStep()
 {
     const bool fromAccount = _flow.nameFromAccount();
     QList<QWidget *> blocks{new LBootHeading(
-        eyebrow(), fromAccount ? QStringLiteral("Tu tienda y esta caja") : QStringLiteral("¿Cómo se llama tu tienda?"),
+        eyebrow(),
+        fromAccount ? QStringLiteral("Tu tienda y esta caja") : QStringLiteral("¿Cómo se llama tu tienda?"),
         fromAccount ? QStringLiteral("Así aparecen en tu cuenta y en el ticket.")
                     : QStringLiteral("Aparece en el ticket que le das al cliente."))};
     if (fromAccount) {
-        std::vector<OnboardingSummaryRow> facts{
-            {QStringLiteral("Negocio"), _flow.name() + QStringLiteral(" · Se cambia en el panel"), std::nullopt}};
+        std::vector<OnboardingSummaryRow> facts{{QStringLiteral("Negocio"),
+                                                 _flow.name() + QStringLiteral(" · Se cambia en el panel"),
+                                                 std::nullopt}};
         const OnboardingAccount &account = _flow.account();
         if (account.registerLabel) {
             QStringList parts{*account.registerLabel};
@@ -206,7 +212,8 @@ QWidget *OnboardingWizard::businessInfoStep()
     } else {
         auto *edit = new QLineEdit(_flow.name());
         edit->setObjectName(QStringLiteral("asistente-nombre"));
-        LInputDecorationSpec look{.hint = QStringLiteral("Ej. Abarrotes Doña Lupita"), .errorText = _flow.nameError()};
+        LInputDecorationSpec look{.hint = QStringLiteral("Ej. Abarrotes Doña Lupita"),
+                                  .errorText = _flow.nameError()};
         _nameInput = new LDecoratedInput(edit, lInputDecoration(look));
         connect(edit, &QLineEdit::textEdited, this, [this, look](const QString &text) mutable {
             const bool hadError = _flow.nameError().has_value();
@@ -231,13 +238,23 @@ QWidget *OnboardingWizard::businessInfoStep()
                                      _flow.setCountry(value.toString());
                                      rebuild();
                                  }});
-    auto *language = new LSelect(
-        {.key = QStringLiteral("asistente-idioma"),
-         .value = _flow.locale(),
-         .options = {{QStringLiteral("es"), QStringLiteral("Español")}, {QStringLiteral("en"), QStringLiteral("English")}},
-         .onChanged = [this](const QVariant &value) { _flow.setLocale(value.toString()); rebuild(); },
-         .itemKey = [](const QVariant &value) { return std::optional(QStringLiteral("asistente-") + value.toString()); }});
-    blocks.append(new LBootGrid({field(QStringLiteral("País"), country), field(QStringLiteral("Idioma de la caja"), language)}, 2, 12));
+    auto *language =
+        new LSelect({.key = QStringLiteral("asistente-idioma"),
+                     .value = _flow.locale(),
+                     .options = {{QStringLiteral("es"), QStringLiteral("Español")},
+                                 {QStringLiteral("en"), QStringLiteral("English")}},
+                     .onChanged =
+                         [this](const QVariant &value) {
+                             _flow.setLocale(value.toString());
+                             rebuild();
+                         },
+                     .itemKey =
+                         [](const QVariant &value) {
+                             return std::optional(QStringLiteral("asistente-") + value.toString());
+                         }});
+    blocks.append(new LBootGrid(
+        {field(QStringLiteral("País"), country), field(QStringLiteral("Idioma de la caja"), language)}, 2,
+        12));
     auto *hint = new LBootHint(_flow.businessHint());
     hint->setObjectName(QStringLiteral("asistente-pista-catalogo"));
     blocks.append(hint);
@@ -286,20 +303,33 @@ QWidget *OnboardingWizard::currenciesStep()
     QList<QWidget *> primaries;
     for (const Currency &currency : CurrencyCatalog::builtIn()) {
         const QString code = currency.code;
-        primaries.append(option({QStringLiteral("moneda-principal-") + code, currency.name,
-                                 currencyDescription(currency), {}},
-                                _flow.primary().code == code, true,
-                                [this, code] { _flow.choosePrimary(code); rebuild(); }, code));
+        primaries.append(option(
+            {QStringLiteral("moneda-principal-") + code, currency.name, currencyDescription(currency), {}},
+            _flow.primary().code == code, true,
+            [this, code] {
+                _flow.choosePrimary(code);
+                rebuild();
+            },
+            code));
     }
-    QList<QWidget *> blocks{new LBootHeading(eyebrow(), QStringLiteral("¿Con qué te pagan?"),
-                                             QStringLiteral("La moneda de tus precios y las que también recibes.")),
-                            new LBootGroupLabel(QStringLiteral("Tus precios están en")), new LBootGrid(primaries, 2)};
+    QList<QWidget *> blocks{
+        new LBootHeading(eyebrow(), QStringLiteral("¿Con qué te pagan?"),
+                         QStringLiteral("La moneda de tus precios y las que también recibes.")),
+        new LBootGroupLabel(QStringLiteral("Tus precios están en")), new LBootGrid(primaries, 2)};
     QList<QWidget *> extras;
     for (const Currency &currency : _flow.others()) {
         const QString code = currency.code;
-        extras.append(option({QStringLiteral("asistente-") + code.toLower(), currency.name,
-                              code + QStringLiteral(" · se cuenta aparte en el corte"), {}},
-                             _flow.accepts(code), false, [this, code] { _flow.toggleAccepted(code); rebuild(); }, code));
+        extras.append(option(
+            {QStringLiteral("asistente-") + code.toLower(),
+             currency.name,
+             code + QStringLiteral(" · se cuenta aparte en el corte"),
+             {}},
+            _flow.accepts(code), false,
+            [this, code] {
+                _flow.toggleAccepted(code);
+                rebuild();
+            },
+            code));
     }
     if (!extras.isEmpty()) {
         blocks.append(new LBootGroupLabel(QStringLiteral("También recibes")));
@@ -313,12 +343,13 @@ QWidget *OnboardingWizard::currenciesStep()
 QWidget *OnboardingWizard::catalogStep()
 {
     if (_flow.isPreviewing()) {
-        return column({new LBootHeading(eyebrow(), QStringLiteral("Esto es lo que vas a tener"),
-                                        QStringLiteral("Ninguno trae precio: se lo pones la primera vez que lo pasas "
-                                                       "por la caja.")),
-                       new LBootHint(QStringLiteral("No se pudo abrir la vista previa. Puedes agregarlo de todos modos "
-                                                    "o regresar con «Atrás».")),
-                       problemLine()});
+        return column(
+            {new LBootHeading(eyebrow(), QStringLiteral("Esto es lo que vas a tener"),
+                              QStringLiteral("Ninguno trae precio: se lo pones la primera vez que lo pasas "
+                                             "por la caja.")),
+             new LBootHint(QStringLiteral("No se pudo abrir la vista previa. Puedes agregarlo de todos modos "
+                                          "o regresar con «Atrás».")),
+             problemLine()});
     }
     const auto choose = [this](CatalogStart start) {
         return [this, start] {
@@ -331,21 +362,23 @@ QWidget *OnboardingWizard::catalogStep()
     if (_flow.hasBaseCatalog()) {
         const std::optional<qint64> &count = _flow.baseCatalogCount();
         if (count && *count == 0) {
-            tiles.append(option({QStringLiteral("catalogo-abarrotes"), QStringLiteral("Catálogo de abarrotes"),
-                                 QStringLiteral("Necesita internet. Toca para reintentar"), sideSteps()[4].icon},
-                                false, true, [this] {
-                                    if (!_flow.isSaving()) {
-                                        _flow.setBaseCatalogCount(std::nullopt);
-                                        rebuild();
-                                        countBaseCatalog();
-                                    }
-                                }));
+            tiles.append(
+                option({QStringLiteral("catalogo-abarrotes"), QStringLiteral("Catálogo de abarrotes"),
+                        QStringLiteral("Necesita internet. Toca para reintentar"), sideSteps()[4].icon},
+                       false, true, [this] {
+                           if (!_flow.isSaving()) {
+                               _flow.setBaseCatalogCount(std::nullopt);
+                               rebuild();
+                               countBaseCatalog();
+                           }
+                       }));
         } else {
             const QString subtitle = count ? groupedCount(*count) + QStringLiteral(" productos con código")
                                            : QStringLiteral("Bajando de internet…");
-            tiles.append(option({QStringLiteral("catalogo-abarrotes"), QStringLiteral("Catálogo de abarrotes"), subtitle,
-                                 sideSteps()[4].icon},
-                                selected(CatalogStart::baseCatalog), true, choose(CatalogStart::baseCatalog)));
+            tiles.append(option({QStringLiteral("catalogo-abarrotes"),
+                                 QStringLiteral("Catálogo de abarrotes"), subtitle, sideSteps()[4].icon},
+                                selected(CatalogStart::baseCatalog), true,
+                                choose(CatalogStart::baseCatalog)));
         }
     }
     tiles.append(option({QStringLiteral("catalogo-archivo"), QStringLiteral("Traer de un archivo"),
@@ -360,13 +393,15 @@ QWidget *OnboardingWizard::catalogStep()
     return column({new LBootHeading(eyebrow(), QStringLiteral("¿De dónde sale tu catálogo?"),
                                     QStringLiteral("Escoge el camino más corto para tu tienda.")),
                    new LBootGrid(tiles, 2),
-                   new LBootHint(QStringLiteral("Ningún camino es definitivo: después traes tu archivo desde Productos.")),
+                   new LBootHint(QStringLiteral(
+                       "Ningún camino es definitivo: después traes tu archivo desde Productos.")),
                    problemLine()});
 }
 
 QWidget *OnboardingWizard::doneStep()
 {
-    auto *count = new LTextLabel(_flow.productCountText(), LTextStyle{.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
+    auto *count = new LTextLabel(_flow.productCountText(),
+                                 LTextStyle{.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
     count->setObjectName(QStringLiteral("asistente-productos"));
     return column({new LBootHeading(eyebrow(), QStringLiteral("Todo listo"),
                                     QStringLiteral("Revisa y cambia lo que haga falta.")),
@@ -417,6 +452,12 @@ void OnboardingWizard::next()
         return;
     }
     const bool moved = _flow.confirm();
+    if (moved && before == OnboardingStep::businessInfo) {
+        // The whole application speaks the chosen language from here on.
+        if (LocaleController *locale = LocaleScope::maybeOf(this)) {
+            locale->setBusinessLocale(_flow.locale());
+        }
+    }
     if (moved && before == OnboardingStep::done) {
         _finished = true;
         _countTimer->stop();

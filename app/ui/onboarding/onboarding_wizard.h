@@ -31,8 +31,9 @@ class OnboardingWizard final : public QWidget
     Q_OBJECT
 
 public:
-    OnboardingWizard(AppDatabase &database, BusinessSettingsRepository &settings, CurrencyRepository &currencies,
-                     OnboardingAccount account, OnboardingOperations operations,
+    OnboardingWizard(AppDatabase &database, BusinessSettingsRepository &settings,
+                     CurrencyRepository &currencies, OnboardingAccount account,
+                     OnboardingOperations operations,
                      std::function<void(const OnboardingResult &)> onFinished,
                      std::optional<QString> versionText = std::nullopt, QWidget *parent = nullptr);
 

@@ -84,11 +84,12 @@ bool SettingsLogic::storeAtOnce(const std::function<void()> &writes)
     }
     _problem = failure->message;
     if (failure->fromStorage) {
-        _problem = tr(QStringLiteral("No se pudo guardar la configuración; no se cambió nada. Revisa el espacio "
-                                     "del disco e inténtalo de nuevo."),
-                      QStringLiteral("The settings could not be saved; nothing was changed. Check the disk space "
-                                     "and try again."))
-                   + QStringLiteral(" (") + failure->message + QStringLiteral(")");
+        _problem =
+            tr(QStringLiteral("No se pudo guardar la configuración; no se cambió nada. Revisa el espacio "
+                              "del disco e inténtalo de nuevo."),
+               QStringLiteral("The settings could not be saved; nothing was changed. Check the disk space "
+                              "and try again."))
+            + QStringLiteral(" (") + failure->message + QStringLiteral(")");
     }
     // Money is formatted with the primary the currency store wrote; the rolled-back one is in force.
     try {
@@ -124,8 +125,11 @@ std::pair<QString, QString> &SettingsLogic::limitFieldsFor(const QString &code)
     auto found = _copy.limitFields.find(code);
     if (found == _copy.limitFields.end()) {
         const CashLimitRule rule = _copy.cashRules.limitFor(code);
-        const auto text = [](const std::optional<qint64> &cents) { return cents ? twoDecimals(*cents) : QString(); };
-        found = _copy.limitFields.emplace(code, std::pair(text(rule.maxInDrawer), text(rule.maxAfterCut))).first;
+        const auto text = [](const std::optional<qint64> &cents) {
+            return cents ? twoDecimals(*cents) : QString();
+        };
+        found =
+            _copy.limitFields.emplace(code, std::pair(text(rule.maxInDrawer), text(rule.maxAfterCut))).first;
     }
     return found->second;
 }
@@ -183,8 +187,8 @@ void SettingsLogic::setDepartmentPercent(const QString &name, const QString &tex
         return;
     }
     DepartmentMargins &margins = _copy.draft.marginByDepartment;
-    const auto entry =
-        std::find_if(margins.begin(), margins.end(), [&name](const auto &pair) { return pair.first == name; });
+    const auto entry = std::find_if(margins.begin(), margins.end(),
+                                    [&name](const auto &pair) { return pair.first == name; });
     if (entry != margins.end()) {
         entry->second = *percent;
     } else {
@@ -195,7 +199,8 @@ void SettingsLogic::setDepartmentPercent(const QString &name, const QString &tex
 void SettingsLogic::removeDepartment(const QString &name)
 {
     DepartmentMargins &margins = _copy.draft.marginByDepartment;
-    margins.erase(std::remove_if(margins.begin(), margins.end(), [&name](const auto &pair) { return pair.first == name; }),
+    margins.erase(std::remove_if(margins.begin(), margins.end(),
+                                 [&name](const auto &pair) { return pair.first == name; }),
                   margins.end());
     _copy.departmentFields.erase(name);
 }
@@ -206,7 +211,8 @@ QString SettingsLogic::taxLine() const
         return {};
     }
     return taxRateLabel(_copy.tax->defaultRate, _english) + QStringLiteral(" · ")
-           + (_copy.tax->pricesIncludeTax ? QStringLiteral("incluido en el precio") : QStringLiteral("se suma al precio"));
+           + (_copy.tax->pricesIncludeTax ? QStringLiteral("incluido en el precio")
+                                          : QStringLiteral("se suma al precio"));
 }
 
 QString SettingsLogic::contactLine() const
@@ -223,8 +229,9 @@ QString SettingsLogic::contactLine() const
 
 QString SettingsLogic::businessLine() const
 {
-    static const QStringList english{QStringLiteral("Grocery"), QStringLiteral("Stationery"), QStringLiteral("Pharmacy"),
-                                     QStringLiteral("Clothing and shoes"), QStringLiteral("Other")};
+    static const QStringList english{QStringLiteral("Grocery"), QStringLiteral("Stationery"),
+                                     QStringLiteral("Pharmacy"), QStringLiteral("Clothing and shoes"),
+                                     QStringLiteral("Other")};
     const BusinessType type = _copy.draft.businessType;
     QStringList parts{_english ? english[static_cast<int>(type)] : businessTypeLabel(type), _copy.country};
     if (!_copy.taxId.trimmed().isEmpty()) {
@@ -235,8 +242,9 @@ QString SettingsLogic::businessLine() const
 
 QString SettingsLogic::languageLine() const
 {
-    return AppLocales::normalize(_copy.draft.locale) == QStringLiteral("en") ? QStringLiteral("English")
-                                                                             : QStringLiteral("Español · México");
+    return AppLocales::normalize(_copy.draft.locale) == QStringLiteral("en")
+               ? QStringLiteral("English")
+               : QStringLiteral("Español · México");
 }
 
 QString SettingsLogic::moneyNames() const
@@ -354,7 +362,8 @@ QStringList departmentSuggestions(BusinessType type)
         return {QStringLiteral("Bebidas"), QStringLiteral("Abarrotes"), QStringLiteral("Lácteos"),
                 QStringLiteral("Limpieza"), QStringLiteral("Botanas")};
     case BusinessType::stationery:
-        return {QStringLiteral("Escolar"), QStringLiteral("Oficina"), QStringLiteral("Arte"), QStringLiteral("Regalos")};
+        return {QStringLiteral("Escolar"), QStringLiteral("Oficina"), QStringLiteral("Arte"),
+                QStringLiteral("Regalos")};
     case BusinessType::pharmacy:
         return {QStringLiteral("Medicamentos"), QStringLiteral("Cuidado personal"), QStringLiteral("Bebés"),
                 QStringLiteral("Suplementos")};
@@ -379,8 +388,9 @@ LogoCheck checkLogo(const QByteArray &bytes, bool english)
     }
     QImage image;
     if (!image.loadFromData(bytes, "PNG") || image.isNull()) {
-        return {std::nullopt, english ? QStringLiteral("The logo file is damaged: it could not be read as an image")
-                                      : QStringLiteral("El archivo del logotipo está dañado: no se pudo leer como imagen")};
+        return {std::nullopt,
+                english ? QStringLiteral("The logo file is damaged: it could not be read as an image")
+                        : QStringLiteral("El archivo del logotipo está dañado: no se pudo leer como imagen")};
     }
     return {bytes, std::nullopt};
 }

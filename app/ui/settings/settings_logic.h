@@ -16,7 +16,8 @@ class CurrencyRepository;
 class SettingsLogic final
 {
 public:
-    SettingsLogic(AppDatabase &database, BusinessSettingsRepository &settings, CurrencyRepository &currencies);
+    SettingsLogic(AppDatabase &database, BusinessSettingsRepository &settings,
+                  CurrencyRepository &currencies);
 
     const SettingsWorkingCopy &copy() const { return _copy; }
     SettingsWorkingCopy &edit() { return _copy; }

@@ -1,5 +1,6 @@
 #include "ui/settings/settings_screen.h"
 
+#include "data/settings/business_settings_repository.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
 #include "ui/access/permission_gate.h"
@@ -41,7 +42,8 @@ const PaneEntry paneEntries[] = {
     {SettingsPane::cash, "cash", "Reglas de efectivo", "Reglas de efectivo", "settings-open-cash"},
     {SettingsPane::receipt, "receipt", "Ticket", "Ticket", "settings-open-receipt"},
     {SettingsPane::modules, "modules", "Módulos", "Modules", "settings-open-modules"},
-    {SettingsPane::intelligence, "intelligence", "Sales Intelligence", "Sales Intelligence", "settings-open-si"},
+    {SettingsPane::intelligence, "intelligence", "Sales Intelligence", "Sales Intelligence",
+     "settings-open-si"},
     {SettingsPane::equipment, "equipment", "Equipo", "Equipo", "settings-open-equipment"},
     {SettingsPane::device, "device", "Accesos", "Accesos", "settings-open-about"},
 };
@@ -88,12 +90,12 @@ SettingsScreen::SettingsScreen(SettingsScreenInputs inputs, QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(16, 12, 16, 16);
     layout->setSpacing(12);
-    layout->addWidget(new LHeader({.title = _logic.tr(QStringLiteral("Configuración"), QStringLiteral("Settings")),
-                                   .onBack = [this] {
-                                       if (_inputs.onBack) {
-                                           _inputs.onBack();
-                                       }
-                                   }}));
+    layout->addWidget(new LHeader(
+        {.title = _logic.tr(QStringLiteral("Configuración"), QStringLiteral("Settings")), .onBack = [this] {
+             if (_inputs.onBack) {
+                 _inputs.onBack();
+             }
+         }}));
     auto *main = new QWidget;
     auto *across = new QBoxLayout(QBoxLayout::TopToBottom, main);
     across->setContentsMargins(0, 0, 0, 0);
@@ -148,16 +150,32 @@ void SettingsScreen::rebuildMenu()
     list->setSpacing(6);
     for (const PaneEntry &entry : paneEntries) {
         const SettingsPane pane = entry.pane;
-        list->addWidget(new LFilterPill({.key = QString::fromLatin1(entry.key),
-                                         .label = _logic.tr(QString::fromUtf8(entry.spanish), QString::fromUtf8(entry.english)),
-                                         .selected = pane == _pane,
-                                         .onTap = [this, pane] { show(pane); }}));
+        list->addWidget(new LFilterPill(
+            {.key = QString::fromLatin1(entry.key),
+             .label = _logic.tr(QString::fromUtf8(entry.spanish), QString::fromUtf8(entry.english)),
+             .selected = pane == _pane,
+             .onTap = [this, pane] { show(pane); }}));
     }
     list->addStretch(1);
     if (_wide) {
         menu->setFixedWidth(220);
     }
     replaceContent(_menu, menu);
+}
+
+void SettingsScreen::receiptTemplateClosed()
+{
+    try {
+        if (const std::optional<BusinessSettings> stored = _inputs.settings.read()) {
+            SettingsWorkingCopy &copy = _logic.edit();
+            copy.draft.profile.receipt = stored->profile.receipt;
+            copy.draft.profile.ticketFooter = stored->profile.ticketFooter;
+            copy.footer = stored->profile.ticketFooter;
+            changed();
+        }
+    } catch (const std::exception &error) {
+        showLToast(this, QString::fromUtf8(error.what()), LTone::red);
+    }
 }
 
 void SettingsScreen::changed(bool dialogToo)
@@ -212,8 +230,8 @@ QList<QWidget *> SettingsScreen::paneRows()
     return deviceRows();
 }
 
-QWidget *SettingsScreen::row(const QString &key, const QString &title, const QString &subtitle, QWidget *trailing,
-                             std::function<void()> onTap, const QString &subtitleKey)
+QWidget *SettingsScreen::row(const QString &key, const QString &title, const QString &subtitle,
+                             QWidget *trailing, std::function<void()> onTap, const QString &subtitleKey)
 {
     auto *line = new LRow({.key = key,
                            .title = title,
@@ -232,10 +250,11 @@ QWidget *SettingsScreen::row(const QString &key, const QString &title, const QSt
 
 QWidget *SettingsScreen::editButton(const QString &key, std::function<void()> action, const QString &label)
 {
-    return new LSecondaryButton({.key = key,
-                                 .label = label.isEmpty() ? _logic.tr(QStringLiteral("Editar"), QStringLiteral("Edit")) : label,
-                                 .onPressed = std::move(action),
-                                 .compact = true});
+    return new LSecondaryButton(
+        {.key = key,
+         .label = label.isEmpty() ? _logic.tr(QStringLiteral("Editar"), QStringLiteral("Edit")) : label,
+         .onPressed = std::move(action),
+         .compact = true});
 }
 
 QWidget *SettingsScreen::readOnlyTag()
@@ -269,16 +288,18 @@ QCoro::Task<> SettingsScreen::editAsync(Dialog dialog)
                                                        }
                                                    }}));
             } else {
-                actions.append(new LSecondaryButton({.key = QStringLiteral("settings-cancel"),
-                                                     .label = _logic.tr(QStringLiteral("Cancelar"), QStringLiteral("Cancel")),
-                                                     .onPressed = [open] {
-                                                         if (open) {
-                                                             open->close(false);
-                                                         }
-                                                     }}));
-                actions.append(new LPrimaryButton({.key = QStringLiteral("settings-save"),
-                                                   .label = _logic.tr(QStringLiteral("Guardar"), QStringLiteral("Save")),
-                                                   .onPressed = [this, open] { pressSave(open); }}));
+                actions.append(new LSecondaryButton(
+                    {.key = QStringLiteral("settings-cancel"),
+                     .label = _logic.tr(QStringLiteral("Cancelar"), QStringLiteral("Cancel")),
+                     .onPressed = [open] {
+                         if (open) {
+                             open->close(false);
+                         }
+                     }}));
+                actions.append(
+                    new LPrimaryButton({.key = QStringLiteral("settings-save"),
+                                        .label = _logic.tr(QStringLiteral("Guardar"), QStringLiteral("Save")),
+                                        .onPressed = [this, open] { pressSave(open); }}));
             }
             return new LDialog({.key = dialog.key,
                                 .title = dialog.title,
@@ -342,7 +363,8 @@ QCoro::Task<bool> SettingsScreen::save()
     }
     changed();
     QTimer::singleShot(0, this, [this] {
-        showLToast(this, _logic.tr(QStringLiteral("Configuración guardada."), QStringLiteral("Settings saved.")),
+        showLToast(this,
+                   _logic.tr(QStringLiteral("Configuración guardada."), QStringLiteral("Settings saved.")),
                    LTone::green);
     });
     co_return true;

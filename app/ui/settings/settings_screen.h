@@ -58,6 +58,8 @@ public:
     SettingsLogic &logic() { return _logic; }
     SettingsPane pane() const { return _pane; }
     void show(SettingsPane pane);
+    // The receipt template page has closed: its footer and template are read back into the copy.
+    void receiptTemplateClosed();
     // Stores the working copy behind the gate; true when everything was stored.
     QCoro::Task<bool> save();
 

@@ -1,5 +1,3 @@
-#include "ui/settings/settings_screen.h"
-
 #include "data/currencies/currency_repository.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
@@ -15,6 +13,7 @@
 #include "ui/design/l_switch_row.h"
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_toast.h"
+#include "ui/settings/settings_screen.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -54,7 +53,8 @@ QWidget *side(const QList<QWidget *> &parts, int spacing = 8)
 
 LTextLabel *heading(const QString &text)
 {
-    return new LTextLabel(text.toUpper(), LTextStyle{.size = 12, .weight = 700, .colour = QColor::fromRgba(LPalette::muted)});
+    return new LTextLabel(text.toUpper(),
+                          LTextStyle{.size = 12, .weight = 700, .colour = QColor::fromRgba(LPalette::muted)});
 }
 
 LTextLabel *help(const QString &text)
@@ -64,13 +64,14 @@ LTextLabel *help(const QString &text)
     return label;
 }
 
-QWidget *settingRow(const QString &title, QWidget *control, const std::optional<QString> &description = std::nullopt)
+QWidget *settingRow(const QString &title, QWidget *control,
+                    const std::optional<QString> &description = std::nullopt)
 {
     return new LSettingRow({.title = title, .description = description, .control = control});
 }
 
-const QStringList countries{QStringLiteral("México"),    QStringLiteral("Colombia"),
-                            QStringLiteral("Perú"),      QStringLiteral("Guatemala"),
+const QStringList countries{QStringLiteral("México"),         QStringLiteral("Colombia"),
+                            QStringLiteral("Perú"),           QStringLiteral("Guatemala"),
                             QStringLiteral("Estados Unidos"), QStringLiteral("Otro")};
 
 } // namespace
@@ -107,26 +108,29 @@ QWidget *SettingsScreen::taxSection()
                                       changed();
                                   }
                               }});
-    auto *include = new LSwitchRow({.key = QStringLiteral("tax-prices-include"),
-                                    .title = _logic.tr(QStringLiteral("Los precios ya incluyen IVA"),
-                                                       QStringLiteral("Prices already include VAT")),
-                                    .subtitle = _logic.tr(QStringLiteral("Apagado, el IVA se suma al cobrar."),
-                                                          QStringLiteral("When off, VAT is added at checkout.")),
-                                    .value = tax.pricesIncludeTax,
-                                    .onChanged = [this](bool on) {
-                                        _logic.edit().tax->pricesIncludeTax = on;
-                                        changed();
-                                    }});
-    auto *breakdown = new LSwitchRow({.key = QStringLiteral("tax-breakdown"),
-                                      .title = _logic.tr(QStringLiteral("Imprimir el desglose de IVA en el ticket"),
-                                                         QStringLiteral("Print the VAT breakdown on the receipt")),
-                                      .value = tax.showBreakdownOnReceipt,
-                                      .onChanged = [this](bool on) {
-                                          _logic.edit().tax->showBreakdownOnReceipt = on;
-                                          changed();
-                                      }});
-    return stack({settingRow(_logic.tr(QStringLiteral("IVA por omisión"), QStringLiteral("Default VAT rate")), rate), include,
-                  breakdown});
+    auto *include =
+        new LSwitchRow({.key = QStringLiteral("tax-prices-include"),
+                        .title = _logic.tr(QStringLiteral("Los precios ya incluyen IVA"),
+                                           QStringLiteral("Prices already include VAT")),
+                        .subtitle = _logic.tr(QStringLiteral("Apagado, el IVA se suma al cobrar."),
+                                              QStringLiteral("When off, VAT is added at checkout.")),
+                        .value = tax.pricesIncludeTax,
+                        .onChanged = [this](bool on) {
+                            _logic.edit().tax->pricesIncludeTax = on;
+                            changed();
+                        }});
+    auto *breakdown =
+        new LSwitchRow({.key = QStringLiteral("tax-breakdown"),
+                        .title = _logic.tr(QStringLiteral("Imprimir el desglose de IVA en el ticket"),
+                                           QStringLiteral("Print the VAT breakdown on the receipt")),
+                        .value = tax.showBreakdownOnReceipt,
+                        .onChanged = [this](bool on) {
+                            _logic.edit().tax->showBreakdownOnReceipt = on;
+                            changed();
+                        }});
+    return stack(
+        {settingRow(_logic.tr(QStringLiteral("IVA por omisión"), QStringLiteral("Default VAT rate")), rate),
+         include, breakdown});
 }
 
 QWidget *SettingsScreen::contactSection()
@@ -134,21 +138,24 @@ QWidget *SettingsScreen::contactSection()
     const QString address = _logic.copy().draft.profile.printedAddress().trimmed();
     auto *shown = new LTextLabel(address.isEmpty() ? QStringLiteral("Sin capturar") : address, LTextStyle{});
     shown->setObjectName(QStringLiteral("branch-address"));
-    return stack({settingRow(_logic.tr(QStringLiteral("Teléfono"), QStringLiteral("Phone")),
-                             textField(QStringLiteral("business-phone"), _logic.copy().phone,
-                                       _logic.tr(QStringLiteral("Teléfono"), QStringLiteral("Phone")),
-                                       [this](const QString &text) { _logic.edit().phone = text; })),
-                  settingRow(_logic.tr(QStringLiteral("Dirección"), QStringLiteral("Address")), shown,
-                             QStringLiteral("La de esta sucursal. Se cambia en el panel web, en Sucursales."))});
+    return stack(
+        {settingRow(_logic.tr(QStringLiteral("Teléfono"), QStringLiteral("Phone")),
+                    textField(QStringLiteral("business-phone"), _logic.copy().phone,
+                              _logic.tr(QStringLiteral("Teléfono"), QStringLiteral("Phone")),
+                              [this](const QString &text) { _logic.edit().phone = text; })),
+         settingRow(_logic.tr(QStringLiteral("Dirección"), QStringLiteral("Address")), shown,
+                    QStringLiteral("La de esta sucursal. Se cambia en el panel web, en Sucursales."))});
 }
 
 QWidget *SettingsScreen::businessSection()
 {
-    static const QStringList english{QStringLiteral("Grocery"), QStringLiteral("Stationery"), QStringLiteral("Pharmacy"),
-                                     QStringLiteral("Clothing and shoes"), QStringLiteral("Other")};
+    static const QStringList english{QStringLiteral("Grocery"), QStringLiteral("Stationery"),
+                                     QStringLiteral("Pharmacy"), QStringLiteral("Clothing and shoes"),
+                                     QStringLiteral("Other")};
     QList<LSelectOption> types;
     for (BusinessType type : businessTypes) {
-        types.append({businessTypeKey(type), _logic.english() ? english[static_cast<int>(type)] : businessTypeLabel(type)});
+        types.append({businessTypeKey(type),
+                      _logic.english() ? english[static_cast<int>(type)] : businessTypeLabel(type)});
     }
     auto *type = new LSelect({.key = QStringLiteral("business-type"),
                               .value = businessTypeKey(_logic.copy().draft.businessType),
@@ -174,9 +181,10 @@ QWidget *SettingsScreen::businessSection()
                                  }});
     return stack({settingRow(_logic.tr(QStringLiteral("Giro"), QStringLiteral("Business type")), type),
                   settingRow(_logic.tr(QStringLiteral("País"), QStringLiteral("Country")), country),
-                  settingRow(QStringLiteral("RFC"), textField(QStringLiteral("business-tax-id"), _logic.copy().taxId,
-                                                              _logic.tr(QStringLiteral("RFC"), QStringLiteral("Tax ID")),
-                                                              [this](const QString &text) { _logic.edit().taxId = text; }))});
+                  settingRow(QStringLiteral("RFC"),
+                             textField(QStringLiteral("business-tax-id"), _logic.copy().taxId,
+                                       _logic.tr(QStringLiteral("RFC"), QStringLiteral("Tax ID")),
+                                       [this](const QString &text) { _logic.edit().taxId = text; }))});
 }
 
 QWidget *SettingsScreen::logoSection()
@@ -192,28 +200,33 @@ QWidget *SettingsScreen::logoSection()
     } else {
         preview->setText(QStringLiteral("—"));
     }
-    auto *title = new LTextLabel(_logic.tr(QStringLiteral("Logotipo"), QStringLiteral("Logo")), LTextStyle{.weight = 700});
-    auto *line = new LTextLabel(copy.logoError.value_or(_logic.tr(QStringLiteral("PNG. Sale en lo que exportas a Excel y PDF."),
-                                                                  QStringLiteral("PNG. Goes on the Excel and PDF exports."))),
-                                LTextStyle{.size = 13,
-                                           .colour = QColor::fromRgba(copy.logoError ? LPalette::danger : LPalette::muted)});
+    auto *title = new LTextLabel(_logic.tr(QStringLiteral("Logotipo"), QStringLiteral("Logo")),
+                                 LTextStyle{.weight = 700});
+    auto *line = new LTextLabel(
+        copy.logoError.value_or(_logic.tr(QStringLiteral("PNG. Sale en lo que exportas a Excel y PDF."),
+                                          QStringLiteral("PNG. Goes on the Excel and PDF exports."))),
+        LTextStyle{.size = 13,
+                   .colour = QColor::fromRgba(copy.logoError ? LPalette::danger : LPalette::muted)});
     line->setObjectName(QStringLiteral("business-logo-message"));
     line->setMaxLines(0);
     QList<QWidget *> parts{preview, stack({title, line}, {}, 4)};
     if (copy.logoPng) {
-        parts.append(new LSecondaryButton({.key = QStringLiteral("business-logo-remove"),
-                                           .label = _logic.tr(QStringLiteral("Quitar"), QStringLiteral("Remove")),
-                                           .onPressed = [this] {
-                                               _logic.edit().logoPng.reset();
-                                               changed();
-                                           },
-                                           .compact = true}));
+        parts.append(
+            new LSecondaryButton({.key = QStringLiteral("business-logo-remove"),
+                                  .label = _logic.tr(QStringLiteral("Quitar"), QStringLiteral("Remove")),
+                                  .onPressed =
+                                      [this] {
+                                          _logic.edit().logoPng.reset();
+                                          changed();
+                                      },
+                                  .compact = true}));
     }
     parts.append(new LSecondaryButton(
         {.key = QStringLiteral("business-logo-choose"),
          .label = copy.logoPng ? _logic.tr(QStringLiteral("Cambiar…"), QStringLiteral("Change…"))
                                : _logic.tr(QStringLiteral("Elegir…"), QStringLiteral("Choose…")),
-         .onPressed = _inputs.pickLogo ? std::function<void()>([this] { chooseLogo(); }) : std::function<void()>(),
+         .onPressed =
+             _inputs.pickLogo ? std::function<void()>([this] { chooseLogo(); }) : std::function<void()>(),
          .compact = true}));
     return side(parts, 12);
 }
@@ -245,7 +258,8 @@ QWidget *SettingsScreen::languageSection()
 {
     const QString current = AppLocales::normalize(_logic.copy().draft.locale);
     const std::tuple<const char *, QString, QString> options[] = {
-        {"es", QStringLiteral("Español"), QStringLiteral("ES · México")}, {"en", QStringLiteral("English"), QStringLiteral("EN")}};
+        {"es", QStringLiteral("Español"), QStringLiteral("ES · México")},
+        {"en", QStringLiteral("English"), QStringLiteral("EN")}};
     QList<QWidget *> tiles;
     for (const auto &[code, name, caption] : options) {
         const QString locale = QString::fromLatin1(code);
@@ -270,21 +284,24 @@ QWidget *SettingsScreen::currencySection()
     QList<QWidget *> extras;
     for (const Currency &currency : CurrencyCatalog::builtIn()) {
         const QString code = currency.code;
-        primaries.append(new LFilterPill({.key = QStringLiteral("currency-primary-") + code,
-                                          .label = currencyLabel(currency, _logic.english()) + QStringLiteral(" · ") + currency.symbol,
-                                          .selected = setup.primary.code == code,
-                                          .onTap = [this, currency] {
-                                              CurrencySetup &edited = *_logic.edit().currencies;
-                                              edited.primary = currency;
-                                              std::erase(edited.additional, currency);
-                                              changed();
-                                          }}));
+        primaries.append(new LFilterPill(
+            {.key = QStringLiteral("currency-primary-") + code,
+             .label = currencyLabel(currency, _logic.english()) + QStringLiteral(" · ") + currency.symbol,
+             .selected = setup.primary.code == code,
+             .onTap = [this, currency] {
+                 CurrencySetup &edited = *_logic.edit().currencies;
+                 edited.primary = currency;
+                 std::erase(edited.additional, currency);
+                 changed();
+             }}));
         if (code == setup.primary.code) {
             continue;
         }
-        const bool accepted = std::find(setup.additional.begin(), setup.additional.end(), currency) != setup.additional.end();
+        const bool accepted =
+            std::find(setup.additional.begin(), setup.additional.end(), currency) != setup.additional.end();
         extras.append(new LFilterPill({.key = QStringLiteral("currency-accept-") + code,
-                                       .label = (accepted ? QStringLiteral("✓ ") : QString()) + currencyLabel(currency, _logic.english()),
+                                       .label = (accepted ? QStringLiteral("✓ ") : QString())
+                                                + currencyLabel(currency, _logic.english()),
                                        .selected = accepted,
                                        .onTap = [this, currency, accepted] {
                                            CurrencySetup &edited = *_logic.edit().currencies;
@@ -300,8 +317,10 @@ QWidget *SettingsScreen::currencySection()
     primaryGroup->setObjectName(QStringLiteral("currency-primary"));
     return stack({help(_logic.tr(QStringLiteral("Viaja a todas las cajas del negocio al guardar."),
                                  QStringLiteral("Sent to every register of the business when saved."))),
-                  heading(_logic.tr(QStringLiteral("Moneda principal"), QStringLiteral("Main currency"))), primaryGroup,
-                  heading(_logic.tr(QStringLiteral("También se aceptan"), QStringLiteral("Also accepted"))), side(extras)},
+                  heading(_logic.tr(QStringLiteral("Moneda principal"), QStringLiteral("Main currency"))),
+                  primaryGroup,
+                  heading(_logic.tr(QStringLiteral("También se aceptan"), QStringLiteral("Also accepted"))),
+                  side(extras)},
                  QStringLiteral("settings-taxes"));
 }
 
@@ -316,12 +335,15 @@ QWidget *SettingsScreen::paymentsSection()
                             .value = containsPaymentMethod(accepted, method)};
         if (method == PaymentMethod::cash) {
             spec.subtitle = _logic.tr(QStringLiteral("Siempre"), QStringLiteral("Always"));
-            spec.tooltip = _logic.tr(QStringLiteral("El efectivo no se puede apagar."), QStringLiteral("Cash cannot be turned off."));
+            spec.tooltip = _logic.tr(QStringLiteral("El efectivo no se puede apagar."),
+                                     QStringLiteral("Cash cannot be turned off."));
         } else if (method == PaymentMethod::credit) {
             spec.subtitle = _logic.tr(QStringLiteral("Módulo"), QStringLiteral("Module"));
-            spec.tooltip = _logic.tr(QStringLiteral("Es el módulo de fiado: apagarlo quita también Clientes y el crédito al cobrar."),
-                                     QStringLiteral("This is the credit module: turning it off also hides Customers and "
-                                                    "credit at checkout."));
+            spec.tooltip = _logic.tr(
+                QStringLiteral(
+                    "Es el módulo de fiado: apagarlo quita también Clientes y el crédito al cobrar."),
+                QStringLiteral("This is the credit module: turning it off also hides Customers and "
+                               "credit at checkout."));
             spec.onChanged = [this](bool on) {
                 _logic.edit().draft.creditEnabled = on;
                 changed();
@@ -346,17 +368,20 @@ QWidget *SettingsScreen::marginsSection()
 {
     const auto digitsOnly = [](QWidget *decorated) {
         auto *edit = static_cast<QLineEdit *>(static_cast<LDecoratedInput *>(decorated)->input());
-        edit->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
+        edit->setValidator(
+            new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), edit));
         return decorated;
     };
-    QWidget *general = digitsOnly(textField(QStringLiteral("settings-default-margin"), _logic.copy().margin, {},
-                                            [this](const QString &text) { _logic.edit().margin = text; }));
+    QWidget *general =
+        digitsOnly(textField(QStringLiteral("settings-default-margin"), _logic.copy().margin, {},
+                             [this](const QString &text) { _logic.edit().margin = text; }));
     auto *sign = new LTextLabel(QStringLiteral("%"), LTextStyle{.size = 18, .weight = 700});
     sign->setObjectName(QStringLiteral("settings-margin-example"));
     sign->setToolTip(_logic.marginExample());
-    QList<QWidget *> parts{heading(_logic.tr(QStringLiteral("Ganancia general"), QStringLiteral("General margin"))),
-                           side({general, sign}),
-                           heading(_logic.tr(QStringLiteral("Por departamento"), QStringLiteral("By department")))};
+    QList<QWidget *> parts{
+        heading(_logic.tr(QStringLiteral("Ganancia general"), QStringLiteral("General margin"))),
+        side({general, sign}),
+        heading(_logic.tr(QStringLiteral("Por departamento"), QStringLiteral("By department")))};
     const DepartmentMarginChoices departments = _inputs.settings.readDepartments();
     QStringList listed;
     for (const auto &[name, stored] : departments) {
@@ -364,36 +389,42 @@ QWidget *SettingsScreen::marginsSection()
         const QString department = name;
         auto *label = new LTextLabel(name, LTextStyle{});
         label->setMinimumWidth(160);
-        QWidget *box = digitsOnly(textField(QStringLiteral("settings-dept-") + name, _logic.departmentField(name),
-                                            QStringLiteral("%"), [this, department](const QString &text) {
-                                                _logic.setDepartmentPercent(department, text);
-                                            }));
-        box->setAccessibleName(_logic.tr(QStringLiteral("Ganancia en "), QStringLiteral("Markup in ")) + name);
-        auto *remove = new LIconButton({.key = QStringLiteral("settings-remove-dept-") + name,
-                                        .icon = {.markup = LControlGlyphs::closeCross()},
-                                        .onPressed = [this, department] {
-                                            _logic.removeDepartment(department);
-                                            changed();
-                                        },
-                                        .tooltip = _logic.tr(QStringLiteral("Quitar"), QStringLiteral("Remove")),
-                                        .size = 28});
+        QWidget *box = digitsOnly(textField(
+            QStringLiteral("settings-dept-") + name, _logic.departmentField(name), QStringLiteral("%"),
+            [this, department](const QString &text) { _logic.setDepartmentPercent(department, text); }));
+        box->setAccessibleName(_logic.tr(QStringLiteral("Ganancia en "), QStringLiteral("Markup in "))
+                               + name);
+        auto *remove =
+            new LIconButton({.key = QStringLiteral("settings-remove-dept-") + name,
+                             .icon = {.markup = LControlGlyphs::closeCross()},
+                             .onPressed =
+                                 [this, department] {
+                                     _logic.removeDepartment(department);
+                                     changed();
+                                 },
+                             .tooltip = _logic.tr(QStringLiteral("Quitar"), QStringLiteral("Remove")),
+                             .size = 28});
         QWidget *line = side({label, remove, box});
         line->setObjectName(QStringLiteral("settings-dept-row-") + name);
         parts.append(line);
     }
     if (departments.empty()) {
-        parts.append(help(_logic.tr(QStringLiteral("Ningún departamento tiene ganancia propia: todos usan la general."),
-                                    QStringLiteral("No department has its own margin: all use the general one."))));
+        parts.append(help(
+            _logic.tr(QStringLiteral("Ningún departamento tiene ganancia propia: todos usan la general."),
+                      QStringLiteral("No department has its own margin: all use the general one."))));
     }
-    QWidget *name = textField(QStringLiteral("settings-new-dept"), _newDepartment,
-                              QStringLiteral("+ ") + _logic.tr(QStringLiteral("Agregar departamento"), QStringLiteral("Add department")),
-                              [this](const QString &text) { _newDepartment = text; });
-    QWidget *percent = digitsOnly(textField(QStringLiteral("settings-new-dept-percent"), _newDepartmentPercent,
-                                            _logic.tr(QStringLiteral("Porcentaje"), QStringLiteral("Percent")),
-                                            [this](const QString &text) { _newDepartmentPercent = text; }));
+    QWidget *name =
+        textField(QStringLiteral("settings-new-dept"), _newDepartment,
+                  QStringLiteral("+ ")
+                      + _logic.tr(QStringLiteral("Agregar departamento"), QStringLiteral("Add department")),
+                  [this](const QString &text) { _newDepartment = text; });
+    QWidget *percent =
+        digitsOnly(textField(QStringLiteral("settings-new-dept-percent"), _newDepartmentPercent,
+                             _logic.tr(QStringLiteral("Porcentaje"), QStringLiteral("Percent")),
+                             [this](const QString &text) { _newDepartmentPercent = text; }));
     for (QWidget *field : {name, percent}) {
-        connect(static_cast<QLineEdit *>(static_cast<LDecoratedInput *>(field)->input()), &QLineEdit::returnPressed, this,
-                [this] { addDepartment(); });
+        connect(static_cast<QLineEdit *>(static_cast<LDecoratedInput *>(field)->input()),
+                &QLineEdit::returnPressed, this, [this] { addDepartment(); });
     }
     auto *add = new LIconButton({.key = QStringLiteral("settings-add-dept"),
                                  .icon = {.markup = QStringLiteral(R"svg(<path d="M12 5v14M5 12h14"/>)svg")},
@@ -415,10 +446,11 @@ QWidget *SettingsScreen::marginsSection()
     if (!chips.isEmpty()) {
         parts.append(side(chips, 6));
     }
-    parts.append(help(_logic.tr(QStringLiteral("En cada producto puedes poner su propio porcentaje, o de plano fijar el "
-                                               "precio a mano: lo que escribas ahí manda sobre esto."),
-                                QStringLiteral("Each product can carry its own percentage, or a fixed price typed by "
-                                               "hand: what you type there wins over this."))));
+    parts.append(help(
+        _logic.tr(QStringLiteral("En cada producto puedes poner su propio porcentaje, o de plano fijar el "
+                                 "precio a mano: lo que escribas ahí manda sobre esto."),
+                  QStringLiteral("Each product can carry its own percentage, or a fixed price typed by "
+                                 "hand: what you type there wins over this."))));
     return stack(parts, QStringLiteral("settings-margins"));
 }
 
@@ -506,8 +538,9 @@ QWidget *SettingsScreen::printModeSection()
 {
     const ReceiptPrintMode current = _inputs.printer->settings().receiptPrintMode;
     QList<QWidget *> pills;
-    const std::pair<ReceiptPrintMode, QString> modes[] = {{ReceiptPrintMode::always, QStringLiteral("Siempre")},
-                                                          {ReceiptPrintMode::ask, QStringLiteral("Preguntar en cada venta")}};
+    const std::pair<ReceiptPrintMode, QString> modes[] = {
+        {ReceiptPrintMode::always, QStringLiteral("Siempre")},
+        {ReceiptPrintMode::ask, QStringLiteral("Preguntar en cada venta")}};
     for (const auto &[mode, label] : modes) {
         const int value = static_cast<int>(mode);
         pills.append(new LFilterPill({.key = QStringLiteral("print-mode-") + toKey(mode),
@@ -552,31 +585,41 @@ QWidget *SettingsScreen::aboutSection()
     const auto bold = [](const QString &text) { return new LTextLabel(text, LTextStyle{.weight = 700}); };
     QWidget *box = stack(
         {bold(english ? QStringLiteral("Lumaro · register") : QStringLiteral("Lumaro · caja")),
-         bold(english ? QStringLiteral("Base catalog \"Abarrotes México\"") : QStringLiteral("Catálogo base «Abarrotes México»")),
+         bold(english ? QStringLiteral("Base catalog \"Abarrotes México\"")
+                      : QStringLiteral("Catálogo base «Abarrotes México»")),
          plain(english ? QStringLiteral("Base catalog with data from Open Food Facts (ODbL 1.0).")
                        : QStringLiteral("Catálogo base con datos de Open Food Facts (ODbL 1.0)."),
                true),
          plain(QStringLiteral("https://world.openfoodfacts.org"), true),
-         plain(english ? QStringLiteral("It also includes data from its sister projects: Open Beauty Facts, Open Products "
-                                        "Facts and Open Pet Food Facts.")
-                       : QStringLiteral("Incluye también datos de sus proyectos hermanos: Open Beauty Facts, Open Products "
-                                        "Facts y Open Pet Food Facts."),
+         plain(english
+                   ? QStringLiteral(
+                       "It also includes data from its sister projects: Open Beauty Facts, Open Products "
+                       "Facts and Open Pet Food Facts.")
+                   : QStringLiteral(
+                       "Incluye también datos de sus proyectos hermanos: Open Beauty Facts, Open Products "
+                       "Facts y Open Pet Food Facts."),
                true),
-         plain(english ? QStringLiteral("Database under the Open Database License (ODbL) 1.0. This derived database is "
-                                        "distributed under the same license. Product photographs come from Open Food Facts "
-                                        "under Creative Commons Attribution-ShareAlike 3.0 (CC-BY-SA) and are redistributed "
-                                        "under that same license, with credit to Open Food Facts for each image.")
-                       : QStringLiteral("Base de datos bajo Open Database License (ODbL) 1.0. Esta base derivada se distribuye "
-                                        "bajo la misma licencia. Las fotografías de producto son de Open Food Facts bajo "
-                                        "Creative Commons Atribución-CompartirIgual 3.0 (CC-BY-SA) y se redistribuyen bajo "
-                                        "esa misma licencia, con crédito a Open Food Facts por cada imagen."),
-               true),
+         plain(
+             english
+                 ? QStringLiteral(
+                     "Database under the Open Database License (ODbL) 1.0. This derived database is "
+                     "distributed under the same license. Product photographs come from Open Food Facts "
+                     "under Creative Commons Attribution-ShareAlike 3.0 (CC-BY-SA) and are redistributed "
+                     "under that same license, with credit to Open Food Facts for each image.")
+                 : QStringLiteral(
+                     "Base de datos bajo Open Database License (ODbL) 1.0. Esta base derivada se distribuye "
+                     "bajo la misma licencia. Las fotografías de producto son de Open Food Facts bajo "
+                     "Creative Commons Atribución-CompartirIgual 3.0 (CC-BY-SA) y se redistribuyen bajo "
+                     "esa misma licencia, con crédito a Open Food Facts por cada imagen."),
+             true),
          plain(QStringLiteral("https://opendatacommons.org/licenses/odbl/1-0/"), true),
          plain(QStringLiteral("https://lumaro.mx/datos/abarrotes-mx.tsv.gz"), true),
-         help(english ? QStringLiteral("Brands mentioned in the descriptions belong to their owners and are used to identify "
-                                       "the product.")
-                      : QStringLiteral("Las marcas mencionadas en las descripciones son de sus titulares y se usan para "
-                                       "identificar el producto."))},
+         help(english ? QStringLiteral(
+                  "Brands mentioned in the descriptions belong to their owners and are used to identify "
+                  "the product.")
+                      : QStringLiteral(
+                          "Las marcas mencionadas en las descripciones son de sus titulares y se usan para "
+                          "identificar el producto."))},
         QStringLiteral("settings-about"), 8);
     return box;
 }

@@ -1,27 +1,27 @@
 #include "ui/onboarding/onboarding_wizard.h"
 
+#include "app/ui/settings/settings_fixture.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "domain/currency_catalog.h"
 #include "ui/design/l_boot.h"
 #include "ui/design/l_select.h"
 #include "ui/design/l_text_label.h"
 #include "ui/onboarding/onboarding_gate.h"
-#include "app/ui/settings/settings_fixture.h"
-
-#include <gtest/gtest.h>
 
 #include <QLineEdit>
+
+#include <gtest/gtest.h>
 
 namespace {
 
 struct WizardUnderTest
 {
-    explicit WizardUnderTest(Register &reg, OnboardingAccount account = {}, OnboardingOperations operations = {})
+    explicit WizardUnderTest(Register &reg, OnboardingAccount account = {},
+                             OnboardingOperations operations = {})
     {
         wizard = new OnboardingWizard(reg.database(), reg.settings(), reg.currencies(), std::move(account),
-                                      std::move(operations), [this](const OnboardingResult &result) {
-                                          finished.push_back(result);
-                                      });
+                                      std::move(operations),
+                                      [this](const OnboardingResult &result) { finished.push_back(result); });
         window.show(wizard);
     }
 
@@ -188,7 +188,8 @@ TEST(OnboardingFlow, writesTheTextsOfCurrenciesCountsAndTheSummary)
 {
     EXPECT_EQ(currencyDescription(CurrencyCatalog::mxn()),
               QStringLiteral("MXN · billetes de $1,000 a $20 y monedas de $20 a 10 centavos"));
-    EXPECT_EQ(currencyDescription(CurrencyCatalog::usd()), QStringLiteral("USD · billetes de $100 a $1 y monedas de 50 a 1 centavo"));
+    EXPECT_EQ(currencyDescription(CurrencyCatalog::usd()),
+              QStringLiteral("USD · billetes de $100 a $1 y monedas de 50 a 1 centavo"));
 
     OpenRegister open;
     OnboardingFlow flow(open.reg().database(), open.reg().settings(), open.reg().currencies(), {});
@@ -281,7 +282,9 @@ TEST(OnboardingWizard, theStarterCatalogueIsPreviewedFirstAndSeededOnTheSecondPr
     OnboardingOperations operations;
     operations.countBaseCatalog = [] { return countOf(1500); };
     operations.countProducts = [] { return countOf(1500); };
-    operations.seedBaseCatalog = [&seeded](QSet<QString> leaveOut) { return noteSeed(&seeded, std::move(leaveOut)); };
+    operations.seedBaseCatalog = [&seeded](QSet<QString> leaveOut) {
+        return noteSeed(&seeded, std::move(leaveOut));
+    };
     WizardUnderTest ui(open.reg(), {}, operations);
     walkToCatalog(ui);
     EXPECT_EQ(ui.wizard->flow().catalogStart(), CatalogStart::baseCatalog);
@@ -361,7 +364,8 @@ TEST(OnboardingWizard, changingTheModulesFromTheSummaryWalksForwardAgain)
 TEST(OnboardingWizard, aNameFromTheAccountIsShownNotAskedAndHasNoChangeLink)
 {
     OpenRegister open;
-    WizardUnderTest ui(open.reg(), {QStringLiteral("  Farmacia Lupita "), std::nullopt, QStringLiteral("Centro")});
+    WizardUnderTest ui(open.reg(),
+                       {QStringLiteral("  Farmacia Lupita "), std::nullopt, QStringLiteral("Centro")});
     EXPECT_FALSE(ui.has(QStringLiteral("asistente-nombre")));
     EXPECT_TRUE(ui.has(QStringLiteral("asistente-de-la-cuenta")));
     ui.window.sheet(QStringLiteral("asistente-1-cuenta"));

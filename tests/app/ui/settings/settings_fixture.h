@@ -11,15 +11,13 @@
 #include "ui/design/l_overlay.h"
 #include "ui/design/l_select.h"
 
-#include <gtest/gtest.h>
-
 #include <QDir>
 #include <QImage>
 #include <QTest>
 #include <QWidget>
 
 #include <SQLiteCpp/Statement.h>
-
+#include <gtest/gtest.h>
 #include <memory>
 
 // A register opened by the real start-up on a fresh data folder, working without a server.
@@ -67,7 +65,8 @@ struct OpenRegister
     {
         NewCashier details;
         details.role = role;
-        return waitForTask(reg().cashiers().create(QStringLiteral("Ana"), pin, QStringLiteral("Ruiz"), details));
+        return waitForTask(
+            reg().cashiers().create(QStringLiteral("Ana"), pin, QStringLiteral("Ruiz"), details));
     }
 
     StartupFixture startup;

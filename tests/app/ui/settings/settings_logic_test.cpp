@@ -1,11 +1,11 @@
 #include "ui/settings/settings_logic.h"
 
-#include "domain/currency_catalog.h"
 #include "app/ui/settings/settings_fixture.h"
-
-#include <gtest/gtest.h>
+#include "domain/currency_catalog.h"
 
 #include <QBuffer>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -34,9 +34,16 @@ TEST(SettingsLogic, readsTypedCashLimitsAsCentsOrNoLimit)
         const char *typed;
         std::optional<qint64> cents;
     };
-    const Row rows[] = {{"1,500", 150000},     {"2.5", 250},          {"$ 2,000", 200000}, {"0", std::nullopt},
-                        {"-5", std::nullopt},   {"abc", std::nullopt}, {"", std::nullopt},  {"inf", std::nullopt},
-                        {"nan", std::nullopt},  {"1e400", std::nullopt},
+    const Row rows[] = {{"1,500", 150000},
+                        {"2.5", 250},
+                        {"$ 2,000", 200000},
+                        {"0", std::nullopt},
+                        {"-5", std::nullopt},
+                        {"abc", std::nullopt},
+                        {"", std::nullopt},
+                        {"inf", std::nullopt},
+                        {"nan", std::nullopt},
+                        {"1e400", std::nullopt},
                         {"99999999999999999999999", std::nullopt}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.typed);
@@ -51,8 +58,13 @@ TEST(SettingsLogic, readsPercentagesAsWholeDigitsOnly)
         const char *typed;
         std::optional<int> percent;
     };
-    const Row rows[] = {{"30", 30}, {"0", 0}, {"250", 250}, {"", std::nullopt}, {"-3", std::nullopt},
-                        {"3.5", std::nullopt}, {"12345678901", std::nullopt}};
+    const Row rows[] = {{"30", 30},
+                        {"0", 0},
+                        {"250", 250},
+                        {"", std::nullopt},
+                        {"-3", std::nullopt},
+                        {"3.5", std::nullopt},
+                        {"12345678901", std::nullopt}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.typed);
         EXPECT_EQ(SettingsLogic::readPercent(QString::fromUtf8(row.typed)), row.percent);
@@ -63,7 +75,8 @@ TEST(SettingsLogic, aLimitIsShownInItsOwnCurrency)
 {
     OpenRegister open;
     SettingsLogic logic = logicOf(open);
-    EXPECT_EQ(logic.limitText(QStringLiteral("USD"), 50000), CurrencyCatalog::usd().format(50000) + QStringLiteral(" USD"));
+    EXPECT_EQ(logic.limitText(QStringLiteral("USD"), 50000),
+              CurrencyCatalog::usd().format(50000) + QStringLiteral(" USD"));
     EXPECT_EQ(logic.limitText(QStringLiteral("MXN"), 150000), QStringLiteral("$1,500.00 MXN"));
     EXPECT_EQ(logic.limitText(QStringLiteral("USD"), std::nullopt), QStringLiteral("Sin tope"));
     EXPECT_NE(CurrencyCatalog::usd().format(50000), CurrencyCatalog::mxn().format(50000));
@@ -76,7 +89,8 @@ TEST(SettingsLogic, limitFieldsOverlayOnlyTheCurrenciesOpenedAndEmptyFieldsDropT
     stored.limits = {{QStringLiteral("MXN"), {250, 100000}}, {QStringLiteral("USD"), {50000, std::nullopt}}};
     open.reg().settings().saveCashRules(stored);
     SettingsLogic logic = logicOf(open);
-    EXPECT_EQ(logic.limitFieldsFor(QStringLiteral("MXN")), std::pair(QStringLiteral("2.50"), QStringLiteral("1000.00")));
+    EXPECT_EQ(logic.limitFieldsFor(QStringLiteral("MXN")),
+              std::pair(QStringLiteral("2.50"), QStringLiteral("1000.00")));
     logic.limitFieldsFor(QStringLiteral("MXN")) = {QString(), QString()};
     ASSERT_TRUE(logic.save());
     const CashRules after = open.reg().settings().readCashRules();
@@ -130,10 +144,12 @@ TEST(SettingsLogic, writesTheRowTexts)
     EXPECT_EQ(logic.moneyNames(), QStringLiteral("Pesos (MXN) y Dólares (USD)"));
 
     logic.edit().margin = QStringLiteral("30");
-    EXPECT_EQ(logic.marginExample(), QStringLiteral("Un producto que cuesta $10.00 MXN se propone en $13.00 MXN."));
+    EXPECT_EQ(logic.marginExample(),
+              QStringLiteral("Un producto que cuesta $10.00 MXN se propone en $13.00 MXN."));
     logic.edit().margin.clear();
     logic.edit().draft.defaultMarginPercent = 50;
-    EXPECT_EQ(logic.marginExample(), QStringLiteral("Un producto que cuesta $10.00 MXN se propone en $15.00 MXN."));
+    EXPECT_EQ(logic.marginExample(),
+              QStringLiteral("Un producto que cuesta $10.00 MXN se propone en $15.00 MXN."));
     EXPECT_EQ(logic.composed().defaultMarginPercent, 50);
 
     logic.edit().draft.paymentMethods = {PaymentMethod::cash, PaymentMethod::credit, PaymentMethod::voucher};

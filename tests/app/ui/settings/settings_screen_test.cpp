@@ -1,18 +1,17 @@
 #include "ui/settings/settings_screen.h"
 
+#include "app/ui/settings/settings_fixture.h"
 #include "data/promotions/promotion_repository.h"
+#include "support/fake_timers.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
-#include "support/fake_timers.h"
 #include "ui/design/l_select.h"
 #include "ui/design/l_switch_row.h"
 #include "ui/design/l_toast.h"
-#include "app/ui/settings/settings_fixture.h"
-
-#include <gtest/gtest.h>
 
 #include <QLineEdit>
 
+#include <gtest/gtest.h>
 #include <iostream>
 
 namespace {
@@ -31,7 +30,8 @@ struct ScreenUnderTest
         inputs.printerSettingsPath = open.startup.dataFile(QStringLiteral("impresora.json"));
         screen = new SettingsScreen(std::move(inputs));
         if (role) {
-            ActingCashier::install(&window.window, open.person(*role, QStringLiteral("4821")), open.reg().cashiers());
+            ActingCashier::install(&window.window, open.person(*role, QStringLiteral("4821")),
+                                   open.reg().cashiers());
         }
         window.show(screen);
     }
@@ -143,7 +143,8 @@ TEST(SettingsScreen, cancellingADialogPutsTheWorkingCopyBack)
     QTest::keyClick(child<QLineEdit>(ui.window.window, QStringLiteral("cash-max-cut-MXN")), Qt::Key_Escape);
     QCoreApplication::processEvents();
     EXPECT_FALSE(ui.dialogOpen());
-    EXPECT_FALSE(ui.screen->logic().cashRulesFromFields().limitFor(QStringLiteral("MXN")).maxAfterCut.has_value());
+    EXPECT_FALSE(
+        ui.screen->logic().cashRulesFromFields().limitFor(QStringLiteral("MXN")).maxAfterCut.has_value());
 
     ui.screen->show(SettingsPane::business);
     ui.tap(QStringLiteral("editar-idioma"));
@@ -265,4 +266,22 @@ TEST(SettingsScreen, everyPaneShowsItsRows)
     ui.tap(QStringLiteral("settings-open-about-detail"));
     EXPECT_TRUE(ui.has(QStringLiteral("settings-about")));
     ui.window.sheet(QStringLiteral("ajustes-acerca"));
+}
+
+TEST(SettingsScreen, theFooterRowFollowsATemplateSavedOnItsOwnPage)
+{
+    OpenRegister open;
+    open.answerBusinessSteps();
+    ScreenUnderTest ui(open);
+    ui.screen->show(SettingsPane::receipt);
+    BusinessSettings stored = *open.reg().settings().read();
+    stored.profile.ticketFooter = QStringLiteral("Gracias por su compra");
+    open.reg().settings().save(stored);
+    ui.screen->receiptTemplateClosed();
+    EXPECT_EQ(ui.screen->logic().copy().footer, QStringLiteral("Gracias por su compra"));
+
+    ui.tap(QStringLiteral("editar-pie"));
+    ui.type(QStringLiteral("business-footer"), QStringLiteral("Vuelva pronto"));
+    ui.tap(QStringLiteral("settings-save"));
+    EXPECT_EQ(open.reg().settings().read()->profile.ticketFooter, QStringLiteral("Vuelva pronto"));
 }
