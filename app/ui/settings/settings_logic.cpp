@@ -137,7 +137,8 @@ std::pair<QString, QString> &SettingsLogic::limitFieldsFor(const QString &code)
 CashRules SettingsLogic::cashRulesFromFields() const
 {
     CashRules rules = _copy.cashRules;
-    for (const auto &[code, fields] : _copy.limitFields) {
+    for (const auto &[typedCode, fields] : _copy.limitFields) {
+        const QString &code = typedCode;
         const CashLimitRule rule{readLimit(fields.first), readLimit(fields.second)};
         const auto entry = std::find_if(rules.limits.begin(), rules.limits.end(),
                                         [&code](const auto &pair) { return pair.first == code; });

@@ -288,7 +288,7 @@ QList<QWidget *> SettingsScreen::equipmentRows()
                                          : QStringLiteral("Ticket de ") + paperLabel(settings.paper)
                                                + QStringLiteral(" · ") + drawer;
     }
-    const auto gated = [this](std::function<void()> action) -> std::function<void()> {
+    const auto gated = [this](const std::function<void()> &action) -> std::function<void()> {
         if (!action) {
             return {};
         }

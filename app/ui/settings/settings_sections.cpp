@@ -81,7 +81,7 @@ QWidget *SettingsScreen::textField(const QString &key, const QString &text, cons
 {
     auto *edit = new QLineEdit(text);
     edit->setObjectName(key);
-    connect(edit, &QLineEdit::textEdited, this, [this, onEdited](const QString &typed) {
+    connect(edit, &QLineEdit::textEdited, this, [this, onEdited = std::move(onEdited)](const QString &typed) {
         onEdited(typed);
         changed(false);
     });
