@@ -209,9 +209,9 @@ QWidget *SettingsScreen::logoSection()
                    .colour = QColor::fromRgba(copy.logoError ? LPalette::danger : LPalette::muted)});
     line->setObjectName(QStringLiteral("business-logo-message"));
     line->setMaxLines(0);
-    QList<QWidget *> parts{preview, stack({title, line}, {}, 4)};
+    QList<QWidget *> buttons;
     if (copy.logoPng) {
-        parts.append(
+        buttons.append(
             new LSecondaryButton({.key = QStringLiteral("business-logo-remove"),
                                   .label = _logic.tr(QStringLiteral("Quitar"), QStringLiteral("Remove")),
                                   .onPressed =
@@ -221,14 +221,15 @@ QWidget *SettingsScreen::logoSection()
                                       },
                                   .compact = true}));
     }
-    parts.append(new LSecondaryButton(
+    buttons.append(new LSecondaryButton(
         {.key = QStringLiteral("business-logo-choose"),
          .label = copy.logoPng ? _logic.tr(QStringLiteral("Cambiar…"), QStringLiteral("Change…"))
                                : _logic.tr(QStringLiteral("Elegir…"), QStringLiteral("Choose…")),
          .onPressed =
              _inputs.pickLogo ? std::function<void()>([this] { chooseLogo(); }) : std::function<void()>(),
          .compact = true}));
-    return side(parts, 12);
+    // The buttons stand under the message, which may take two lines.
+    return side({preview, stack({title, line, side(buttons)}, {}, 6)}, 12);
 }
 
 QCoro::Task<> SettingsScreen::chooseLogo()

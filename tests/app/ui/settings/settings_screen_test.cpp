@@ -7,14 +7,21 @@
 #include "ticket/thermal_printer.h"
 #include "ui/design/l_select.h"
 #include "ui/design/l_switch_row.h"
+#include "ui/design/l_text_label.h"
 #include "ui/design/l_toast.h"
 
+#include <QBuffer>
 #include <QLineEdit>
 
 #include <gtest/gtest.h>
 #include <iostream>
 
 namespace {
+
+QCoro::Task<std::optional<QByteArray>> pickedFile(std::optional<QByteArray> bytes)
+{
+    co_return bytes;
+}
 
 struct ScreenUnderTest
 {
@@ -27,6 +34,7 @@ struct ScreenUnderTest
                                     open.reg().promotions()};
         inputs.onSaved = [this](const BusinessSettings &settings) { saved.push_back(settings); };
         inputs.printer = &printer;
+        inputs.pickLogo = [this] { return pickedFile(nextFile); };
         inputs.printerSettingsPath = open.startup.dataFile(QStringLiteral("impresora.json"));
         screen = new SettingsScreen(std::move(inputs));
         if (role) {
@@ -54,6 +62,7 @@ struct ScreenUnderTest
     ThermalPrinter printer;
     SettingsScreen *screen;
     std::vector<BusinessSettings> saved;
+    std::optional<QByteArray> nextFile;
 };
 
 } // namespace
@@ -284,4 +293,34 @@ TEST(SettingsScreen, theFooterRowFollowsATemplateSavedOnItsOwnPage)
     ui.type(QStringLiteral("business-footer"), QStringLiteral("Vuelva pronto"));
     ui.tap(QStringLiteral("settings-save"));
     EXPECT_EQ(open.reg().settings().read()->profile.ticketFooter, QStringLiteral("Vuelva pronto"));
+}
+
+TEST(SettingsScreen, aRefusedLogoKeepsTheEarlierOneAndSaysWhyUnderTheTitle)
+{
+    OpenRegister open;
+    ScreenUnderTest ui(open);
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+
+    ui.tap(QStringLiteral("editar-logo"));
+    ui.nextFile = png;
+    ui.tap(QStringLiteral("business-logo-choose"));
+    EXPECT_EQ(ui.screen->logic().copy().logoPng, png);
+    QByteArray damaged = png.left(20);
+    damaged.append(QByteArray(64, 'x'));
+    ui.nextFile = damaged;
+    ui.tap(QStringLiteral("business-logo-choose"));
+    EXPECT_EQ(ui.screen->logic().copy().logoPng, png);
+    auto *message = child<LTextLabel>(ui.window.window, QStringLiteral("business-logo-message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("El archivo del logotipo está dañado: no se pudo leer como imagen"));
+    EXPECT_TRUE(ui.has(QStringLiteral("business-logo-remove")));
+    ui.window.sheet(QStringLiteral("ajustes-negocio-logo"));
+    ui.tap(QStringLiteral("settings-save"));
+    ASSERT_EQ(ui.saved.size(), 1u);
+    EXPECT_EQ(ui.saved[0].profile.logoPng, png);
 }
