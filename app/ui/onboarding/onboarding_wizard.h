@@ -1,0 +1,69 @@
+#pragma once
+
+#include "ui/onboarding/onboarding_flow.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QSet>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class QKeyEvent;
+class QTimer;
+class LDecoratedInput;
+
+// What the shell does for the wizard; an operation left empty counts as unavailable.
+struct OnboardingOperations
+{
+    std::function<QCoro::Task<qint64>()> countProducts{};
+    std::function<QCoro::Task<qint64>()> countBaseCatalog{};
+    std::function<QCoro::Task<>(QSet<QString>)> seedBaseCatalog{};
+    std::function<void()> syncFromPanel{};
+    std::function<QCoro::Task<>(QPointer<QWidget>)> importFromFile{};
+};
+
+// The first-run wizard: six steps on a boot page, each stored when confirmed; the last one tells
+// the shell through `onFinished`.
+class OnboardingWizard final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    OnboardingWizard(AppDatabase &database, BusinessSettingsRepository &settings,
+                     CurrencyRepository &currencies, OnboardingAccount account,
+                     OnboardingOperations operations,
+                     std::function<void(const OnboardingResult &)> onFinished,
+                     std::optional<QString> versionText = std::nullopt, QWidget *parent = nullptr);
+
+    const OnboardingFlow &flow() const { return _flow; }
+
+private:
+    void rebuild();
+    QWidget *stepContent();
+    QWidget *businessInfoStep();
+    QWidget *businessTypeStep();
+    QWidget *modulesStep();
+    QWidget *currenciesStep();
+    QWidget *catalogStep();
+    QWidget *doneStep();
+    QWidget *problemLine() const;
+    QString eyebrow() const;
+    bool onKey(QKeyEvent *event);
+    void next();
+    void back();
+    void startCounts();
+    QCoro::Task<> countBaseCatalog();
+    QCoro::Task<> countProducts();
+    QCoro::Task<> carryOutCatalog(CatalogStart start);
+
+    OnboardingFlow _flow;
+    OnboardingOperations _operations;
+    std::function<void(const OnboardingResult &)> _onFinished;
+    std::optional<QString> _versionText;
+    QWidget *_frame = nullptr;
+    LDecoratedInput *_nameInput = nullptr;
+    QTimer *_countTimer;
+    bool _finished = false;
+};

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "domain/business_settings.h"
+#include "domain/cash_rules.h"
+#include "domain/currency_setup.h"
+#include "domain/tax_rate.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <utility>
+
+// The panes of the settings screen, in menu order.
+enum class SettingsPane {
+    business,
+    payments,
+    cash,
+    receipt,
+    modules,
+    intelligence,
+    equipment,
+    device,
+};
+
+// Everything the owner is editing, composed into the stored settings by one save. A dialog takes a
+// copy when it opens and puts it back when it is cancelled.
+struct SettingsWorkingCopy
+{
+    BusinessSettings draft;
+    QString margin;
+    QString taxId;
+    QString phone;
+    QString footer;
+    std::optional<TaxSettings> tax;
+    std::optional<CurrencySetup> currencies;
+    CashRules cashRules;
+    // By currency code: the most in the drawer and the most after the close, as typed.
+    std::map<QString, std::pair<QString, QString>> limitFields;
+    // By department name: its margin as typed.
+    std::map<QString, QString> departmentFields;
+    QString country;
+    std::optional<QByteArray> logoPng;
+    std::optional<QString> logoError;
+};
+
+// A row of the equipment pane: something the shell can open.
+struct EquipmentAction
+{
+    QString id;
+    QString label;
+    std::optional<QString> keyLabel;
+    std::function<void()> run;
+};

@@ -1,0 +1,388 @@
+#include "ui/onboarding/onboarding_wizard.h"
+
+#include "app/ui/settings/settings_fixture.h"
+#include "data/catalog/catalog_sqlite.h"
+#include "domain/currency_catalog.h"
+#include "ui/design/l_boot.h"
+#include "ui/design/l_select.h"
+#include "ui/design/l_text_label.h"
+#include "ui/onboarding/onboarding_gate.h"
+
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct WizardUnderTest
+{
+    explicit WizardUnderTest(Register &reg, OnboardingAccount account = {},
+                             OnboardingOperations operations = {})
+    {
+        wizard = new OnboardingWizard(reg.database(), reg.settings(), reg.currencies(), std::move(account),
+                                      std::move(operations),
+                                      [this](const OnboardingResult &result) { finished.push_back(result); });
+        window.show(wizard);
+    }
+
+    void next() { click(child<QWidget>(window.window, QStringLiteral("siguiente-paso"))); }
+    void tap(const QString &key) { click(child<QWidget>(window.window, key)); }
+    bool has(const QString &key) { return child<QWidget>(window.window, key) != nullptr; }
+    void key(Qt::Key key)
+    {
+        QTest::keyClick(wizard->findChild<LBootFrame *>(), key);
+        QCoreApplication::processEvents();
+    }
+    void pick(const QString &selectKey, const QString &value) { ::pick(window.window, selectKey, value); }
+    void typeName(const QString &name)
+    {
+        auto *field = child<QLineEdit>(window.window, QStringLiteral("asistente-nombre"));
+        ASSERT_NE(field, nullptr);
+        field->setFocus();
+        QTest::keyClicks(field, name);
+    }
+
+    TestWindow window;
+    OnboardingWizard *wizard;
+    std::vector<OnboardingResult> finished;
+};
+
+} // namespace
+
+TEST(OnboardingWizard, aFreshRegisterWithoutServerIsSetUpOnceAndGoesStraightToSignInAfterwards)
+{
+    OpenRegister open;
+    ASSERT_TRUE(needsOnboarding(open.reg().settings()));
+    const qint64 settingsEventsBefore = open.eventsOf("business.settings_saved");
+    {
+        WizardUnderTest ui(open.reg());
+        EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::businessInfo);
+        EXPECT_EQ(ui.wizard->flow().country(), QStringLiteral("México"));
+        ui.window.sheet(QStringLiteral("asistente-1-tienda"));
+        ui.typeName(QStringLiteral("Abarrotes Luz"));
+        ui.next();
+        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::businessType);
+        ui.tap(QStringLiteral("giro-grocery"));
+        ui.window.sheet(QStringLiteral("asistente-2-giro"));
+        ui.next();
+        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::modules);
+        ui.tap(QStringLiteral("modulo-proveedores"));
+        ui.window.sheet(QStringLiteral("asistente-3-modulos"));
+        ui.next();
+        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::currencies);
+        ui.tap(QStringLiteral("asistente-usd"));
+        ui.window.sheet(QStringLiteral("asistente-4-monedas"));
+        ui.next();
+        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::catalog);
+        ui.tap(QStringLiteral("catalogo-cero"));
+        ui.window.sheet(QStringLiteral("asistente-5-catalogo"));
+        ui.next();
+        ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+        ui.window.sheet(QStringLiteral("asistente-6-listo"));
+        EXPECT_TRUE(needsOnboarding(open.reg().settings()));
+        ui.next();
+        ASSERT_EQ(ui.finished.size(), 1u);
+        EXPECT_EQ(ui.finished[0].businessName, QStringLiteral("Abarrotes Luz"));
+    }
+
+    const std::optional<BusinessSettings> stored = open.reg().settings().read();
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->businessName, QStringLiteral("Abarrotes Luz"));
+    EXPECT_EQ(stored->businessType, BusinessType::grocery);
+    EXPECT_EQ(stored->suppliersEnabled,
+              !BusinessSettings::defaultsFor(BusinessType::grocery, QString()).suppliersEnabled);
+    EXPECT_EQ(stored->country, QStringLiteral("México"));
+    const CurrencySetup currencies = open.reg().currencies().readCurrencies();
+    ASSERT_EQ(currencies.additional.size(), 1u);
+    EXPECT_EQ(currencies.additional[0].code, QStringLiteral("USD"));
+    EXPECT_GT(open.eventsOf("business.settings_saved"), settingsEventsBefore);
+    {
+        SQLite::Statement last(open.db(), "SELECT payload FROM events WHERE type = 'business.settings_saved' "
+                                          "ORDER BY sequence DESC LIMIT 1");
+        ASSERT_TRUE(last.executeStep());
+        EXPECT_NE(last.getColumn(0).getString().find("Abarrotes Luz"), std::string::npos);
+    }
+
+    // The sign-in gate comes next: its first person is the owner, published like every cashier.
+    EXPECT_FALSE(needsOnboarding(open.reg().settings()));
+    const Cashier owner = open.person(CashierRole::owner, QStringLiteral("4821"));
+    EXPECT_EQ(open.eventsOf("cashier.saved"), 1);
+    EXPECT_EQ(open.reg().cashiers().list().front().role, CashierRole::owner);
+
+    open.state->closeRegister();
+    auto second = open.startup.makeState();
+    waitForTask(second->bootstrap());
+    ASSERT_NE(second->handedOver(), nullptr);
+    EXPECT_FALSE(needsOnboarding(second->handedOver()->settings()));
+    EXPECT_EQ(second->handedOver()->cashiers().findById(owner.id)->role, CashierRole::owner);
+}
+
+TEST(OnboardingWizard, aBlankNameIsAskedForAndTheErrorGoesWithTheNextKeystroke)
+{
+    OpenRegister open;
+    WizardUnderTest ui(open.reg());
+    ui.typeName(QStringLiteral("   "));
+    ui.next();
+    EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::businessInfo);
+    EXPECT_EQ(ui.wizard->flow().nameError(), QStringLiteral("Captura el nombre de tu tienda"));
+    EXPECT_FALSE(open.reg().settings().readDraft().businessName.has_value());
+    ui.typeName(QStringLiteral("x"));
+    EXPECT_FALSE(ui.wizard->flow().nameError().has_value());
+}
+
+TEST(OnboardingWizard, resumesAtTheFirstUnansweredStepWithNothingToGoBackTo)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(BusinessSettingsRepository &)> answered;
+        OnboardingStep expected;
+    };
+    const Row rows[] = {
+        {"nothing answered", [](BusinessSettingsRepository &) {}, OnboardingStep::businessInfo},
+        {"name only", [](BusinessSettingsRepository &s) { s.saveBusinessName(QStringLiteral("Luz")); },
+         OnboardingStep::businessType},
+        {"name and type",
+         [](BusinessSettingsRepository &s) {
+             s.saveBusinessName(QStringLiteral("Luz"));
+             s.saveBusinessType(BusinessType::pharmacy);
+         },
+         OnboardingStep::modules},
+        {"modules confirmed",
+         [](BusinessSettingsRepository &s) {
+             s.saveBusinessName(QStringLiteral("Luz"));
+             s.saveBusinessType(BusinessType::pharmacy);
+             s.saveModules({true, true, true, false, true, false});
+         },
+         OnboardingStep::currencies},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        OpenRegister open;
+        row.answered(open.reg().settings());
+        OnboardingFlow flow(open.reg().database(), open.reg().settings(), open.reg().currencies(), {});
+        EXPECT_EQ(flow.current(), row.expected);
+        EXPECT_FALSE(flow.canGoBack());
+    }
+}
+
+TEST(OnboardingFlow, startsWithTheFallbackModulesAndATypeResetsThemToItsDefaults)
+{
+    OpenRegister open;
+    OnboardingFlow flow(open.reg().database(), open.reg().settings(), open.reg().currencies(), {});
+    const OnboardingModules fresh = flow.modules();
+    EXPECT_TRUE(fresh.inventory && fresh.credit && fresh.shifts && fresh.customers);
+    EXPECT_FALSE(fresh.wholesale || fresh.suppliers);
+    EXPECT_EQ(flow.primary().code, QStringLiteral("MXN"));
+    EXPECT_EQ(flow.locale(), QStringLiteral("es"));
+
+    flow.setModules({false, false, true, false, false, true});
+    flow.chooseBusinessType(BusinessType::clothing);
+    const BusinessSettings defaults = BusinessSettings::defaultsFor(BusinessType::clothing, QString());
+    EXPECT_EQ(flow.modules().inventory, defaults.inventoryEnabled);
+    EXPECT_EQ(flow.modules().wholesale, defaults.wholesaleEnabled);
+    EXPECT_EQ(flow.modules().suppliers, defaults.suppliersEnabled);
+}
+
+TEST(OnboardingFlow, writesTheTextsOfCurrenciesCountsAndTheSummary)
+{
+    EXPECT_EQ(currencyDescription(CurrencyCatalog::mxn()),
+              QStringLiteral("MXN · billetes de $1,000 a $20 y monedas de $20 a 10 centavos"));
+    EXPECT_EQ(currencyDescription(CurrencyCatalog::usd()),
+              QStringLiteral("USD · billetes de $100 a $1 y monedas de 50 a 1 centavo"));
+
+    OpenRegister open;
+    OnboardingFlow flow(open.reg().database(), open.reg().settings(), open.reg().currencies(), {});
+    struct Row
+    {
+        std::optional<qint64> count;
+        const char *expected;
+    };
+    const Row rows[] = {{std::nullopt, "Bajando tu catálogo…"},
+                        {1, "1 producto ya en tu caja."},
+                        {1234, "1,234 productos ya en tu caja."},
+                        {0, "Tu catálogo está bajando; puede tardar según tu conexión."}};
+    for (const Row &row : rows) {
+        if (row.count) {
+            flow.setProductCount(*row.count);
+        }
+        EXPECT_EQ(flow.productCountText(), QString::fromUtf8(row.expected));
+    }
+
+    flow.setModules({false, false, false, false, false, false});
+    flow.toggleAccepted(QStringLiteral("USD"));
+    const std::vector<OnboardingSummaryRow> summary = flow.summary();
+    EXPECT_EQ(summary[1].value, QStringLiteral("—"));
+    EXPECT_EQ(summary[2].value, QStringLiteral("Ninguno"));
+    EXPECT_EQ(summary[3].value, QStringLiteral("MXN + USD"));
+    EXPECT_EQ(summary[4].value, QStringLiteral("De cero"));
+
+    // Making the additional currency primary drops it from the additional ones.
+    flow.choosePrimary(QStringLiteral("USD"));
+    EXPECT_FALSE(flow.accepts(QStringLiteral("USD")));
+    ASSERT_EQ(flow.others().size(), 1u);
+    EXPECT_EQ(flow.others()[0].code, QStringLiteral("MXN"));
+}
+
+TEST(OnboardingWizard, aCountryWithoutStarterCatalogueOffersTheFileInstead)
+{
+    OpenRegister open;
+    WizardUnderTest ui(open.reg());
+    ui.typeName(QStringLiteral("Tienda Sol"));
+    ui.pick(QStringLiteral("asistente-pais"), QStringLiteral("Colombia"));
+    ui.next();
+    EXPECT_EQ(open.reg().settings().readCountry(), QStringLiteral("Colombia"));
+    ui.tap(QStringLiteral("giro-other"));
+    ui.next();
+    ui.next();
+    ui.next();
+    ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::catalog);
+    EXPECT_FALSE(ui.has(QStringLiteral("catalogo-abarrotes")));
+    EXPECT_EQ(ui.wizard->flow().catalogStart(), CatalogStart::importFile);
+    EXPECT_TRUE(ui.wizard->flow().businessHint().startsWith(QStringLiteral("Para Colombia")));
+}
+
+namespace {
+
+// Walks a fresh wizard up to the catalogue step.
+void walkToCatalog(WizardUnderTest &ui)
+{
+    ui.typeName(QStringLiteral("Abarrotes Luz"));
+    ui.next();
+    ui.tap(QStringLiteral("giro-grocery"));
+    ui.next();
+    ui.next();
+    ui.next();
+    ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::catalog);
+}
+
+QCoro::Task<qint64> countOf(qint64 count)
+{
+    co_return count;
+}
+
+QCoro::Task<> noteSeed(std::vector<QSet<QString>> *seeded, QSet<QString> leaveOut)
+{
+    seeded->push_back(std::move(leaveOut));
+    co_return;
+}
+
+QCoro::Task<qint64> offline()
+{
+    throw std::runtime_error("sin conexión");
+    co_return 0;
+}
+
+} // namespace
+
+TEST(OnboardingWizard, theStarterCatalogueIsPreviewedFirstAndSeededOnTheSecondPress)
+{
+    OpenRegister open;
+    std::vector<QSet<QString>> seeded;
+    OnboardingOperations operations;
+    operations.countBaseCatalog = [] { return countOf(1500); };
+    operations.countProducts = [] { return countOf(1500); };
+    operations.seedBaseCatalog = [&seeded](QSet<QString> leaveOut) {
+        return noteSeed(&seeded, std::move(leaveOut));
+    };
+    WizardUnderTest ui(open.reg(), {}, operations);
+    walkToCatalog(ui);
+    EXPECT_EQ(ui.wizard->flow().catalogStart(), CatalogStart::baseCatalog);
+    ui.next();
+    EXPECT_TRUE(ui.wizard->flow().isPreviewing());
+    EXPECT_TRUE(seeded.empty());
+    ui.key(Qt::Key_Escape);
+    EXPECT_FALSE(ui.wizard->flow().isPreviewing());
+    EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::catalog);
+    ui.next();
+    ui.key(Qt::Key_Return);
+    EXPECT_EQ(seeded.size(), 1u);
+    ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+    EXPECT_EQ(ui.wizard->flow().summary()[4].value, QStringLiteral("Catálogo de abarrotes"));
+    EXPECT_EQ(ui.wizard->flow().productCountText(), QStringLiteral("1,500 productos ya en tu caja."));
+}
+
+TEST(OnboardingWizard, anOfflineStarterCatalogueOffersARetry)
+{
+    OpenRegister open;
+    int attempts = 0;
+    OnboardingOperations operations;
+    operations.countBaseCatalog = [&attempts] {
+        ++attempts;
+        return offline();
+    };
+    WizardUnderTest ui(open.reg(), {}, operations);
+    walkToCatalog(ui);
+    auto *tile = child<LBootOption>(ui.window.window, QStringLiteral("catalogo-abarrotes"));
+    ASSERT_NE(tile, nullptr);
+    EXPECT_FALSE(tile->isChecked());
+    EXPECT_EQ(ui.wizard->flow().baseCatalogCount(), 0);
+    ui.tap(QStringLiteral("catalogo-abarrotes"));
+    EXPECT_EQ(attempts, 2);
+    EXPECT_EQ(ui.wizard->flow().baseCatalogCount(), 0);
+}
+
+TEST(OnboardingWizard, aFailedLastStepStoresNothingAndSaysSo)
+{
+    OpenRegister open;
+    WizardUnderTest ui(open.reg());
+    walkToCatalog(ui);
+    ui.tap(QStringLiteral("catalogo-cero"));
+    ui.next();
+    ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+    open.failSettingsWrites("NEW.onboarding_done = 1");
+    ui.next();
+    EXPECT_TRUE(ui.finished.empty());
+    EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+    EXPECT_TRUE(needsOnboarding(open.reg().settings()));
+    auto *problem = child<QWidget>(ui.window.window, QStringLiteral("asistente-problema"));
+    ASSERT_NE(problem, nullptr);
+    ASSERT_TRUE(ui.wizard->flow().problem());
+    EXPECT_TRUE(ui.wizard->flow().problem()->startsWith(QStringLiteral("No se pudo guardar este paso")));
+    ui.window.sheet(QStringLiteral("asistente-6-error"));
+}
+
+TEST(OnboardingWizard, changingTheModulesFromTheSummaryWalksForwardAgain)
+{
+    OpenRegister open;
+    WizardUnderTest ui(open.reg());
+    walkToCatalog(ui);
+    ui.tap(QStringLiteral("catalogo-cero"));
+    ui.next();
+    ui.tap(QStringLiteral("cambiar-Módulos"));
+    EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::modules);
+    ui.key(Qt::Key_Escape);
+    EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+    ui.tap(QStringLiteral("cambiar-Módulos"));
+    const bool wholesale = ui.wizard->flow().modules().wholesale;
+    ui.tap(QStringLiteral("modulo-mayoreo"));
+    ui.next();
+    EXPECT_EQ(open.reg().settings().readDraft().wholesaleEnabled, !wholesale);
+    EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::currencies);
+}
+
+TEST(OnboardingWizard, aNameFromTheAccountIsShownNotAskedAndHasNoChangeLink)
+{
+    OpenRegister open;
+    WizardUnderTest ui(open.reg(),
+                       {QStringLiteral("  Farmacia Lupita "), std::nullopt, QStringLiteral("Centro")});
+    EXPECT_FALSE(ui.has(QStringLiteral("asistente-nombre")));
+    EXPECT_TRUE(ui.has(QStringLiteral("asistente-de-la-cuenta")));
+    ui.window.sheet(QStringLiteral("asistente-1-cuenta"));
+    ui.next();
+    EXPECT_EQ(open.reg().settings().readDraft().businessName, QStringLiteral("Farmacia Lupita"));
+    EXPECT_FALSE(ui.wizard->flow().summary()[0].changeStep.has_value());
+}
+
+TEST(OnboardingWizard, aNarrowWindowShowsTheStepUnderTheTopBar)
+{
+    OpenRegister open;
+    WizardUnderTest ui(open.reg());
+    ui.window.window.resize(420, 800);
+    ui.wizard->resize(420, 800);
+    ui.typeName(QStringLiteral("Tienda Sol"));
+    EXPECT_NE(child<QWidget>(ui.window.window, QStringLiteral("boot-top-bar")), nullptr);
+    ui.window.sheet(QStringLiteral("asistente-angosto"));
+    ui.next();
+    EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::businessType);
+}

@@ -1,0 +1,326 @@
+#include "ui/settings/settings_screen.h"
+
+#include "app/ui/settings/settings_fixture.h"
+#include "data/promotions/promotion_repository.h"
+#include "support/fake_timers.h"
+#include "ticket/printer_settings_store.h"
+#include "ticket/thermal_printer.h"
+#include "ui/design/l_select.h"
+#include "ui/design/l_switch_row.h"
+#include "ui/design/l_text_label.h"
+#include "ui/design/l_toast.h"
+
+#include <QBuffer>
+#include <QLineEdit>
+
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+QCoro::Task<std::optional<QByteArray>> pickedFile(std::optional<QByteArray> bytes)
+{
+    co_return bytes;
+}
+
+struct ScreenUnderTest
+{
+    explicit ScreenUnderTest(OpenRegister &open, std::optional<CashierRole> role = CashierRole::owner,
+                             QSize size = {1280, 800})
+        : window(size)
+        , printer(PrinterTransports{}, timers, open.startup.currencies, std::cout)
+    {
+        SettingsScreenInputs inputs{open.reg().database(), open.reg().settings(), open.reg().currencies(),
+                                    open.reg().promotions()};
+        inputs.onSaved = [this](const BusinessSettings &settings) { saved.push_back(settings); };
+        inputs.printer = &printer;
+        inputs.pickLogo = [this] { return pickedFile(nextFile); };
+        inputs.printerSettingsPath = open.startup.dataFile(QStringLiteral("impresora.json"));
+        screen = new SettingsScreen(std::move(inputs));
+        if (role) {
+            ActingCashier::install(&window.window, open.person(*role, QStringLiteral("4821")),
+                                   open.reg().cashiers());
+        }
+        window.show(screen);
+    }
+
+    void tap(const QString &key) { click(child<QWidget>(window.window, key)); }
+    bool has(const QString &key) { return child<QWidget>(window.window, key) != nullptr; }
+    void type(const QString &key, const QString &text)
+    {
+        auto *field = child<QLineEdit>(window.window, key);
+        ASSERT_NE(field, nullptr);
+        field->selectAll();
+        QTest::keyClicks(field, text);
+        QCoreApplication::processEvents();
+    }
+    void pick(const QString &selectKey, const QString &value) { ::pick(window.window, selectKey, value); }
+    bool dialogOpen() { return LOverlay::of(&window.window)->topmost() != nullptr; }
+
+    TestWindow window;
+    FakeTimerFactory timers;
+    ThermalPrinter printer;
+    SettingsScreen *screen;
+    std::vector<BusinessSettings> saved;
+    std::optional<QByteArray> nextFile;
+};
+
+} // namespace
+
+TEST(SettingsScreen, anOwnersSaveIsStoredAndPublishedOnceAndTheOwnerIsTold)
+{
+    OpenRegister open;
+    {
+        // Before the wizard's answers the screen shows the defaults of a business of another type.
+        ScreenUnderTest fresh(open, std::nullopt);
+        EXPECT_EQ(fresh.screen->logic().copy().draft.businessType, BusinessType::other);
+        EXPECT_EQ(fresh.screen->logic().copy().country, QStringLiteral("México"));
+    }
+    open.answerBusinessSteps();
+    ScreenUnderTest ui(open);
+    EXPECT_TRUE(ui.has(QStringLiteral("settings-pane-business")));
+    ui.window.sheet(QStringLiteral("ajustes-negocio"));
+    ui.tap(QStringLiteral("editar-contacto"));
+    ASSERT_TRUE(ui.dialogOpen());
+    ui.type(QStringLiteral("business-phone"), QStringLiteral("55 1234 5678"));
+    ui.window.sheet(QStringLiteral("ajustes-negocio-contacto"));
+    ui.tap(QStringLiteral("settings-save"));
+    EXPECT_FALSE(ui.dialogOpen());
+    ASSERT_EQ(ui.saved.size(), 1u);
+    EXPECT_EQ(ui.saved[0].profile.phone, QStringLiteral("55 1234 5678"));
+    ASSERT_TRUE(open.reg().settings().read());
+    EXPECT_EQ(open.reg().settings().read()->profile.phone, QStringLiteral("55 1234 5678"));
+    EXPECT_EQ(open.eventsOf("business.settings_saved"), 1);
+    auto *toast = ui.window.window.findChild<LToast *>();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_EQ(toast->message(), QStringLiteral("Configuración guardada."));
+}
+
+TEST(SettingsScreen, aCashierWhoIsNotAnAdministratorIsRefusedAndTheSwitchGoesBack)
+{
+    OpenRegister open;
+    open.person(CashierRole::owner, QStringLiteral("1111"));
+    ScreenUnderTest ui(open, CashierRole::cashier);
+    ui.screen->show(SettingsPane::modules);
+    const bool before = ui.screen->logic().copy().draft.customersEnabled;
+    ui.tap(QStringLiteral("module-customers"));
+    EXPECT_EQ(ui.screen->logic().copy().draft.customersEnabled, before);
+    EXPECT_TRUE(ui.saved.empty());
+    EXPECT_EQ(open.eventsOf("business.settings_saved"), 0);
+
+    ui.screen->show(SettingsPane::payments);
+    ui.tap(QStringLiteral("editar-ganancia"));
+    ui.type(QStringLiteral("settings-default-margin"), QStringLiteral("45"));
+    ui.tap(QStringLiteral("settings-save"));
+    EXPECT_TRUE(ui.dialogOpen());
+    EXPECT_EQ(ui.screen->logic().copy().margin, QStringLiteral("45"));
+    EXPECT_FALSE(open.reg().settings().read().has_value());
+}
+
+TEST(SettingsScreen, anOwnersModuleSwitchIsStoredAtOnceAndTappingTheRowDoesTheSame)
+{
+    OpenRegister open;
+    ScreenUnderTest ui(open);
+    ui.screen->show(SettingsPane::modules);
+    ui.window.sheet(QStringLiteral("ajustes-modulos"));
+    const bool before = ui.screen->logic().copy().draft.customersEnabled;
+    ui.tap(QStringLiteral("module-switch-customers"));
+    ASSERT_EQ(ui.saved.size(), 1u);
+    EXPECT_EQ(ui.saved[0].customersEnabled, !before);
+    ui.tap(QStringLiteral("module-customers"));
+    ASSERT_EQ(ui.saved.size(), 2u);
+    EXPECT_EQ(ui.saved[1].customersEnabled, before);
+}
+
+TEST(SettingsScreen, cancellingADialogPutsTheWorkingCopyBack)
+{
+    OpenRegister open;
+    ScreenUnderTest ui(open);
+    const SettingsWorkingCopy before = ui.screen->logic().copy();
+
+    ui.tap(QStringLiteral("editar-negocio"));
+    ui.pick(QStringLiteral("business-country"), QStringLiteral("Perú"));
+    ui.type(QStringLiteral("business-tax-id"), QStringLiteral("XAXX010101000"));
+    EXPECT_EQ(ui.screen->logic().copy().country, QStringLiteral("Perú"));
+    ui.tap(QStringLiteral("settings-cancel"));
+    EXPECT_EQ(ui.screen->logic().copy().country, before.country);
+    EXPECT_EQ(ui.screen->logic().copy().taxId, before.taxId);
+
+    ui.screen->show(SettingsPane::cash);
+    ui.tap(QStringLiteral("editar-max-cut-MXN"));
+    ui.type(QStringLiteral("cash-max-cut-MXN"), QStringLiteral("500"));
+    QTest::keyClick(child<QLineEdit>(ui.window.window, QStringLiteral("cash-max-cut-MXN")), Qt::Key_Escape);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(ui.dialogOpen());
+    EXPECT_FALSE(
+        ui.screen->logic().cashRulesFromFields().limitFor(QStringLiteral("MXN")).maxAfterCut.has_value());
+
+    ui.screen->show(SettingsPane::business);
+    ui.tap(QStringLiteral("editar-idioma"));
+    ui.tap(QStringLiteral("lang-en"));
+    EXPECT_EQ(ui.screen->logic().copy().draft.locale, QStringLiteral("en"));
+    ui.tap(QStringLiteral("settings-cancel"));
+    EXPECT_EQ(ui.screen->logic().languageLine(), QStringLiteral("Español · México"));
+    EXPECT_TRUE(ui.saved.empty());
+}
+
+TEST(SettingsScreen, aCashLimitTypedInItsDialogIsStoredInCents)
+{
+    OpenRegister open;
+    ScreenUnderTest ui(open);
+    ui.screen->show(SettingsPane::cash);
+    ui.tap(QStringLiteral("editar-max-MXN"));
+    ui.type(QStringLiteral("cash-max-MXN"), QStringLiteral("1,500"));
+    ui.window.sheet(QStringLiteral("ajustes-efectivo-tope"));
+    ui.tap(QStringLiteral("settings-save"));
+    EXPECT_EQ(open.reg().settings().readCashRules().limitFor(QStringLiteral("MXN")).maxInDrawer, 150000);
+    ui.window.sheet(QStringLiteral("ajustes-efectivo"));
+}
+
+TEST(SettingsScreen, aFailedSaveKeepsTheDialogOpenAndShowsWhy)
+{
+    OpenRegister open;
+    ScreenUnderTest ui(open);
+    ui.tap(QStringLiteral("editar-impuesto"));
+    ui.tap(QStringLiteral("tax-prices-include"));
+    open.failSettingsWrites();
+    ui.tap(QStringLiteral("settings-save"));
+    EXPECT_TRUE(ui.dialogOpen());
+    EXPECT_TRUE(ui.saved.empty());
+    EXPECT_TRUE(open.reg().currencies().readTax().pricesIncludeTax);
+    auto *toast = ui.window.window.findChild<LToast *>();
+    ASSERT_NE(toast, nullptr);
+    EXPECT_TRUE(toast->message().startsWith(QStringLiteral("No se pudo guardar la configuración")));
+}
+
+TEST(SettingsScreen, aDepartmentIsAddedBehindTheGateAndAnExistingFoldedNameOnlyTakesTheMargin)
+{
+    OpenRegister open;
+    ScreenUnderTest ui(open);
+    ui.screen->show(SettingsPane::payments);
+    ui.window.sheet(QStringLiteral("ajustes-cobro"));
+    ui.tap(QStringLiteral("editar-ganancia"));
+    ui.type(QStringLiteral("settings-new-dept"), QStringLiteral("Bebidas"));
+    ui.type(QStringLiteral("settings-new-dept-percent"), QStringLiteral("25"));
+    ui.tap(QStringLiteral("settings-add-dept"));
+    EXPECT_TRUE(ui.has(QStringLiteral("settings-dept-row-Bebidas")));
+    ui.type(QStringLiteral("settings-new-dept"), QStringLiteral("bebidas"));
+    ui.type(QStringLiteral("settings-new-dept-percent"), QStringLiteral("40"));
+    ui.tap(QStringLiteral("settings-add-dept"));
+    ui.window.sheet(QStringLiteral("ajustes-cobro-ganancia"));
+    const DepartmentMarginChoices departments = open.reg().settings().readDepartments();
+    const auto named = std::count_if(departments.begin(), departments.end(), [](const auto &entry) {
+        return entry.first.compare(QStringLiteral("bebidas"), Qt::CaseInsensitive) == 0;
+    });
+    EXPECT_EQ(named, 1);
+    for (const auto &[name, margin] : departments) {
+        if (name == QStringLiteral("Bebidas")) {
+            EXPECT_EQ(margin, 40);
+        }
+    }
+}
+
+TEST(SettingsScreen, thePrintModeIsWrittenToThePrinterFileBehindTheGate)
+{
+    OpenRegister open;
+    ScreenUnderTest ui(open);
+    ui.screen->show(SettingsPane::receipt);
+    ui.tap(QStringLiteral("editar-impresion"));
+    ui.tap(QStringLiteral("print-mode-ask"));
+    EXPECT_EQ(ui.printer.settings().receiptPrintMode, ReceiptPrintMode::ask);
+    const PrinterSettingsLoad load =
+        PrinterSettingsStore(open.startup.dataFile(QStringLiteral("impresora.json"))).read();
+    EXPECT_EQ(load.settings.receiptPrintMode, ReceiptPrintMode::ask);
+    ui.tap(QStringLiteral("settings-close"));
+    ui.window.sheet(QStringLiteral("ajustes-ticket"));
+}
+
+TEST(SettingsScreen, theMenuStandsAsideFromNineHundredAndOnePixels)
+{
+    struct Row
+    {
+        int width;
+        bool aside;
+    };
+    for (const Row row : {Row{900, false}, Row{901, true}}) {
+        SCOPED_TRACE(row.width);
+        OpenRegister open;
+        ScreenUnderTest ui(open, CashierRole::owner, {row.width, 700});
+        QWidget *menu = child<QWidget>(ui.window.window, QStringLiteral("settings-menu"));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(menu->width() == 220, row.aside);
+        ui.window.sheet(QStringLiteral("ajustes-ancho-") + QString::number(row.width));
+    }
+}
+
+TEST(SettingsScreen, everyPaneShowsItsRows)
+{
+    OpenRegister open;
+    ScreenUnderTest ui(open);
+    struct Row
+    {
+        SettingsPane pane;
+        const char *name;
+        const char *key;
+    };
+    const Row rows[] = {{SettingsPane::intelligence, "si", "settings-si"},
+                        {SettingsPane::equipment, "equipo", "equipo-pendiente-scale"},
+                        {SettingsPane::device, "accesos", "settings-staff"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ui.screen->show(row.pane);
+        EXPECT_TRUE(ui.has(QString::fromLatin1(row.key)));
+        ui.window.sheet(QStringLiteral("ajustes-") + QString::fromLatin1(row.name));
+    }
+    ui.tap(QStringLiteral("settings-open-about-detail"));
+    EXPECT_TRUE(ui.has(QStringLiteral("settings-about")));
+    ui.window.sheet(QStringLiteral("ajustes-acerca"));
+}
+
+TEST(SettingsScreen, theFooterRowFollowsATemplateSavedOnItsOwnPage)
+{
+    OpenRegister open;
+    open.answerBusinessSteps();
+    ScreenUnderTest ui(open);
+    ui.screen->show(SettingsPane::receipt);
+    BusinessSettings stored = *open.reg().settings().read();
+    stored.profile.ticketFooter = QStringLiteral("Gracias por su compra");
+    open.reg().settings().save(stored);
+    ui.screen->receiptTemplateClosed();
+    EXPECT_EQ(ui.screen->logic().copy().footer, QStringLiteral("Gracias por su compra"));
+
+    ui.tap(QStringLiteral("editar-pie"));
+    ui.type(QStringLiteral("business-footer"), QStringLiteral("Vuelva pronto"));
+    ui.tap(QStringLiteral("settings-save"));
+    EXPECT_EQ(open.reg().settings().read()->profile.ticketFooter, QStringLiteral("Vuelva pronto"));
+}
+
+TEST(SettingsScreen, aRefusedLogoKeepsTheEarlierOneAndSaysWhyUnderTheTitle)
+{
+    OpenRegister open;
+    ScreenUnderTest ui(open);
+    QImage image(4, 4, QImage::Format_ARGB32);
+    image.fill(Qt::blue);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+
+    ui.tap(QStringLiteral("editar-logo"));
+    ui.nextFile = png;
+    ui.tap(QStringLiteral("business-logo-choose"));
+    EXPECT_EQ(ui.screen->logic().copy().logoPng, png);
+    QByteArray damaged = png.left(20);
+    damaged.append(QByteArray(64, 'x'));
+    ui.nextFile = damaged;
+    ui.tap(QStringLiteral("business-logo-choose"));
+    EXPECT_EQ(ui.screen->logic().copy().logoPng, png);
+    auto *message = child<LTextLabel>(ui.window.window, QStringLiteral("business-logo-message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(message->text(), QStringLiteral("El archivo del logotipo está dañado: no se pudo leer como imagen"));
+    EXPECT_TRUE(ui.has(QStringLiteral("business-logo-remove")));
+    ui.window.sheet(QStringLiteral("ajustes-negocio-logo"));
+    ui.tap(QStringLiteral("settings-save"));
+    ASSERT_EQ(ui.saved.size(), 1u);
+    EXPECT_EQ(ui.saved[0].profile.logoPng, png);
+}
