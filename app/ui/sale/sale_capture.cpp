@@ -141,8 +141,9 @@ QCoro::Task<> SaleScreen::askThenAdd(Product product, double quantity)
 QCoro::Task<> SaleScreen::confirmAgeThenPut(Product product, double quantity)
 {
     QPointer<SaleScreen> alive{this};
-    const bool adult = co_await showLConfirmAsync(
-        this, {.title = QStringLiteral("Pide identificación"),
+    // The question is built before the wait: a braced temporary inside a co_await expression is
+    // destroyed twice by this compiler.
+    const LConfirmSpec question{.title = QStringLiteral("Pide identificación"),
                .message = product.description
                           + QStringLiteral(" es sólo para mayores de 18. Revisa la identificación antes de venderlo."),
                .confirmLabel = QStringLiteral("Es mayor de edad"),
@@ -151,7 +152,8 @@ QCoro::Task<> SaleScreen::confirmAgeThenPut(Product product, double quantity)
                .confirmKey = QStringLiteral("edad-si"),
                .icon = LIcons::key(),
                .key = QStringLiteral("confirmar-edad"),
-               .tone = LTone::amber});
+               .tone = LTone::amber};
+    const bool adult = co_await showLConfirmAsync(this, question);
     if (!alive)
         co_return;
     if (adult)
@@ -244,15 +246,15 @@ QCoro::Task<> SaleScreen::clearCart()
     const QString products =
         pieces == 1 ? QStringLiteral("1 producto") : QStringLiteral("%1 productos").arg(pieces);
     QPointer<SaleScreen> alive{this};
-    const bool clear = co_await showLConfirmAsync(
-        this, {.title = QStringLiteral("¿Vaciar el carrito?"),
+    const LConfirmSpec question{.title = QStringLiteral("¿Vaciar el carrito?"),
                .message = QStringLiteral("Tienes %1 por %2. Se quitan todos y la venta empieza de cero.")
                               .arg(products, formatMoneyCode(_logic.cart().total(), *_inputs.currencies)),
                .confirmLabel = QStringLiteral("Vaciar"),
                .cancelKey = QStringLiteral("cancelar-vaciar"),
                .confirmKey = QStringLiteral("confirmar-vaciar"),
                .icon = DesignIcons::cart(),
-               .tone = LTone::red});
+               .tone = LTone::red};
+    const bool clear = co_await showLConfirmAsync(this, question);
     if (!clear || !alive)
         co_return;
     _logic.cart().clear();

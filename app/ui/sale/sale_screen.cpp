@@ -234,7 +234,11 @@ QCoro::Task<QVariant> SaleScreen::openSection(PageBuilder builder, std::optional
     _sectionArea->setCurrentWidget(page);
     redraw();
     QPointer<SaleScreen> alive{this};
-    co_await qCoro(page, &QObject::destroyed);
+    QObject *closed = nullptr;
+    while (closed != page) {
+        const std::optional<QObject *> next = co_await qCoro(this, &SaleScreen::sectionClosed);
+        closed = next.value_or(nullptr);
+    }
     if (alive)
         redraw();
     co_return *result;
@@ -246,14 +250,15 @@ void SaleScreen::closeTopSection()
         return;
     OpenSection top = _sections.back();
     _sections.pop_back();
+    _sectionArea->setCurrentWidget(_sections.empty() ? _work : _sections.back().page.data());
+    if (_sections.empty())
+        focusCapture();
     if (top.page) {
         *top.result = top.page->property("sectionResult");
         _sectionArea->removeWidget(top.page);
         top.page->deleteLater();
+        emit sectionClosed(top.page);
     }
-    _sectionArea->setCurrentWidget(_sections.empty() ? _work : _sections.back().page.data());
-    if (_sections.empty())
-        focusCapture();
 }
 
 void SaleScreen::backToSale()

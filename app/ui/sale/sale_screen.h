@@ -70,6 +70,10 @@ public:
     // A dialog or another page stands above the screen.
     bool isCovered() const;
 
+signals:
+    // A section's page has been taken off; its result was read first.
+    void sectionClosed(QObject *page);
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
@@ -109,6 +113,7 @@ private:
     SField *_captureField = nullptr;
     QStackedWidget *_sectionArea;
     QWidget *_work;
+    QWidget *_columnWidget = nullptr;
     QVBoxLayout *_column = nullptr;
     QWidget *_banners = nullptr;
     QWidget *_phoneBar = nullptr;

@@ -50,6 +50,15 @@ QRgb noticeInk(NoticeTone tone)
     return LPalette::muted;
 }
 
+// A replaced part may be the very control whose tap caused the redraw: it leaves the screen at
+// once and is deleted once that tap is over.
+void retire(QWidget *part)
+{
+    part->hide();
+    part->setParent(nullptr);
+    part->deleteLater();
+}
+
 } // namespace
 
 void SaleScreen::resizeEvent(QResizeEvent *event)
@@ -61,12 +70,15 @@ void SaleScreen::resizeEvent(QResizeEvent *event)
 
 void SaleScreen::rebuildWorkingArea()
 {
+    QWidget *oldColumn = _columnWidget;
+    QWidget *oldSide = _cartSide;
     delete _work->layout();
     _workRow = new QHBoxLayout(_work);
     _workRow->setContentsMargins(0, 0, 0, 0);
     _workRow->setSpacing(0);
 
     auto *column = new QWidget;
+    _columnWidget = column;
     _column = new QVBoxLayout(column);
     _column->setContentsMargins(16, 14, 16, 14);
     _column->setSpacing(10);
@@ -95,6 +107,11 @@ void SaleScreen::rebuildWorkingArea()
     _workRow->addWidget(column, 1);
     _cartSide = new QWidget;
     _workRow->addWidget(_cartSide);
+    // The capture field has moved to the new column by now, so it outlives the old one.
+    for (QWidget *old : {oldColumn, oldSide}) {
+        if (old)
+            retire(old);
+    }
 }
 
 void SaleScreen::redraw()
@@ -111,21 +128,21 @@ void SaleScreen::redraw()
 
     QWidget *banners = buildBanners(size.width());
     _column->replaceWidget(_banners, banners);
-    delete _banners;
+    retire(_banners);
     _banners = banners;
 
     QWidget *bar = phone ? buildPhoneCartBar() : new QWidget;
     _column->replaceWidget(_phoneBar, bar);
-    delete _phoneBar;
+    retire(_phoneBar);
     _phoneBar = bar;
 
     const bool cartOverPhone = phone && (_logic.phoneCartOpen() || _logic.paymentMode());
     QWidget *side = buildCartSide(size.width(), size.height());
     _workRow->replaceWidget(_cartSide, side);
-    delete _cartSide;
+    retire(_cartSide);
     _cartSide = side;
     _workRow->setStretchFactor(_cartSide, phone ? 1 : 0);
-    _column->parentWidget()->setVisible(!cartOverPhone);
+    _columnWidget->setVisible(!cartOverPhone);
     _cartSide->setVisible(!phone || cartOverPhone);
 }
 
