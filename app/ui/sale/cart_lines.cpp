@@ -146,7 +146,7 @@ QWidget *buildTicketLines(SaleScreen &screen, const SDense &dense)
     if (cart.isEmpty())
         return emptyCart();
     const CartPricing pricing = cart.pricing();
-    auto *list = new QWidget;
+    auto *list = new SaleSurface(LPalette::surface);
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);

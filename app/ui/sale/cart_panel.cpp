@@ -87,16 +87,20 @@ QWidget *functionRow(SaleScreen &screen, const SDense &dense)
         std::function<void()> tap;
         if (enabled)
             tap = [&screen, action] { screen.runDetachedAction(action); };
+        // With key caps the cells drop their icons, so four of them still fit the desk's cart.
         auto *cell = new SBtn({.key = QStringLiteral("funcion-") + id,
                                .label = id == QStringLiteral("sales_history") ? QStringLiteral("Devolución") : action.label,
-                               .icon = action.icon.isEmpty() ? LIcons::note() : action.icon,
+                               .icon = dense.keys() ? QString() : action.icon.isEmpty() ? LIcons::note() : action.icon,
                                .onPressed = tap,
                                .tone = lit ? SBtnTone::neutral : SBtnTone::quiet,
                                .keyHint = dense.keys() ? action.keyLabel : std::nullopt,
                                .height = dense.control(),
                                .expand = true,
-                               .fontSize = 12.5});
-        cell->setProperty("highlighted", lit);
+                               .fontSize = 12,
+                               .padding = QMarginsF(4, 0, 4, 0)});
+        // Cells share the row equally and shrink (their labels cut short) on narrow windows.
+        cell->setMinimumWidth(0);
+        cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         row->addWidget(cell, 1);
     }
     if (row->count() == 0) {
@@ -256,6 +260,7 @@ QWidget *buildCartPanel(SaleScreen &screen, const SDense &dense, bool tall)
     scroll->setObjectName(QStringLiteral("carrito-desplazable"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(content);
     outer->addWidget(scroll);
     return panel;

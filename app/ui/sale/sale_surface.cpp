@@ -13,6 +13,8 @@ SaleSurface::SaleSurface(QRgb fill, Rule rule, qreal radius, QWidget *parent)
 {
     setDisablesWithoutAction(false);
     setFocusPolicy(Qt::NoFocus);
+    // A box, not a button: it takes the room its layout gives it.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
 }
 
 void SaleSurface::paintEvent(QPaintEvent *)
