@@ -5,12 +5,14 @@
 #include "ui/design/l_signal.h"
 #include "ui/design/l_signal_button.h"
 #include "ui/design/l_signal_controls.h"
+#include "ui/design/l_tokens.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/sale/sale_surface.h"
 #include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -145,18 +147,11 @@ QWidget *buildTicketLines(SaleScreen &screen, const SDense &dense)
     const Cart &cart = screen.logic().cart();
     if (cart.isEmpty())
         return emptyCart();
-    const CartPricing pricing = cart.pricing();
+    auto pricing = std::make_shared<const CartPricing>(cart.pricing());
     auto *list = new SaleSurface(LPalette::surface);
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    const int count = static_cast<int>(cart.lines().size());
-    for (int position = 0; position < count; ++position) {
-        const int index = count - 1 - position;
-        const PricedLine *priced =
-            static_cast<std::size_t>(index) < pricing.lines().size() ? &pricing.lines()[static_cast<std::size_t>(index)] : nullptr;
-        column->addWidget(lineRow(screen, dense, index, priced));
-    }
     column->addStretch(1);
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("renglones"));
@@ -164,5 +159,26 @@ QWidget *buildTicketLines(SaleScreen &screen, const SDense &dense)
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(list);
+
+    // Rows are made as they come into view: a scan into a long cart rebuilds only what shows.
+    const int count = static_cast<int>(cart.lines().size());
+    auto built = std::make_shared<int>(0);
+    auto addRows = [&screen, dense, pricing, column, built, count](int howMany) {
+        const int until = std::min(count, *built + howMany);
+        for (; *built < until; ++*built) {
+            const int index = count - 1 - *built;
+            const PricedLine *priced = static_cast<std::size_t>(index) < pricing->lines().size()
+                                           ? &pricing->lines()[static_cast<std::size_t>(index)]
+                                           : nullptr;
+            column->insertWidget(*built, lineRow(screen, dense, index, priced));
+        }
+    };
+    const int rowsInView = windowSizeOf(&screen).height() / 40 + 4;
+    addRows(rowsInView);
+    QScrollBar *bar = scroll->verticalScrollBar();
+    QObject::connect(bar, &QScrollBar::valueChanged, list, [bar, addRows, built, count](int value) {
+        if (*built < count && value >= bar->maximum() - bar->pageStep() / 2)
+            addRows(20);
+    });
     return scroll;
 }
