@@ -147,7 +147,7 @@ QWidget *buildTicketLines(SaleScreen &screen, const SDense &dense)
     const Cart &cart = screen.logic().cart();
     if (cart.isEmpty())
         return emptyCart();
-    auto pricing = std::make_shared<const CartPricing>(cart.pricing());
+    auto pricing = std::make_shared<const CartPricing>(screen.pricing());
     auto *list = new SaleSurface(LPalette::surface);
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);

@@ -81,7 +81,7 @@ QWidget *functionRow(SaleScreen &screen, const SDense &dense)
             continue;
         const SaleAction action = *found;
         const bool lit = (id == QStringLiteral("customer") && cart.customerId())
-                         || (id == QStringLiteral("discount") && cart.total() != cart.pricing().subtotal())
+                         || (id == QStringLiteral("discount") && screen.pricing().total() != screen.pricing().subtotal())
                          || (id == QStringLiteral("note") && cart.note() && !cart.note()->isEmpty());
         const bool enabled = !logic.blocked() || id == QStringLiteral("sales_history");
         std::function<void()> tap;
@@ -185,7 +185,7 @@ QWidget *footer(SaleScreen &screen, const SDense &dense)
     SaleScreenLogic &logic = screen.logic();
     const Cart &cart = logic.cart();
     const CurrencyCatalog &currencies = *screen.inputs().currencies;
-    const CartPricing pricing = cart.pricing();
+    const CartPricing &pricing = screen.pricing();
     auto *box = new SaleSurface(LPalette::page, SaleSurface::Rule::top);
     box->setObjectName(QStringLiteral("carrito-total"));
     auto *column = new QVBoxLayout(box);

@@ -10,6 +10,7 @@
 
 #include <memory>
 
+class CartPricing;
 class LTextController;
 class QKeyEvent;
 class QStackedWidget;
@@ -66,6 +67,8 @@ public:
     void setNotice(const QString &text, NoticeTone tone);
     // Draws the screen again from the cart and the kept state.
     void redraw();
+    // The cart's pricing as of the last redraw: the panel's parts all read this one.
+    const CartPricing &pricing() const { return *_pricing; }
     void focusCapture();
     // A dialog or another page stands above the screen.
     bool isCovered() const;
@@ -121,6 +124,7 @@ private:
     QHBoxLayout *_workRow = nullptr;
     std::vector<OpenSection> _sections;
     std::vector<Product> _pool;
+    std::unique_ptr<CartPricing> _pricing;
     bool _refocusPending = false;
     bool _catalogRefreshQueued = false;
     int _widthClass = -1;

@@ -116,7 +116,8 @@ void SaleScreen::rebuildWorkingArea()
 
 void SaleScreen::redraw()
 {
-    _logic.settle();
+    _pricing = std::make_unique<CartPricing>(_logic.cart().pricing());
+    _logic.settle(_pricing->total());
     const QSize size = window()->size();
     const int widthClass = widthClassOf(size);
     if (widthClass != _widthClass || !_workRow) {
@@ -206,7 +207,7 @@ QWidget *SaleScreen::buildPhoneCartBar()
     auto *texts = new QVBoxLayout(open);
     texts->setContentsMargins(0, 0, 0, 0);
     texts->addWidget(saleText(QStringLiteral("Carrito · ") + piecesText(_logic.pieces()), 12, 500, LPalette::muted));
-    texts->addWidget(saleText(formatMoney(_logic.cart().total(), *_inputs.currencies), 18, 800, LPalette::ink));
+    texts->addWidget(saleText(formatMoney(_pricing->total(), *_inputs.currencies), 18, 800, LPalette::ink));
     row->addWidget(open, 1);
     std::function<void()> charge;
     if (!_logic.cart().isEmpty())

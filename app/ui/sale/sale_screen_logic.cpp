@@ -34,9 +34,9 @@ void SaleScreenLogic::chooseQuickTender(qint64 cents)
     _tenderTotal = _cart.total();
 }
 
-void SaleScreenLogic::settle()
+void SaleScreenLogic::settle(qint64 total)
 {
-    if (_quickTender && _cart.total() != _tenderTotal)
+    if (_quickTender && total != _tenderTotal)
         _quickTender.reset();
     if (_cart.isEmpty())
         _paymentMode = false;

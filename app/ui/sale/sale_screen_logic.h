@@ -71,7 +71,7 @@ public:
 
     // Every redraw first drops what no longer fits the cart: a tender for another total, payment
     // mode with no lines, a selection past the end.
-    void settle();
+    void settle(qint64 total);
     EscapeStep escapeStep() const;
 
     bool canRun(const SaleAction &action) const;

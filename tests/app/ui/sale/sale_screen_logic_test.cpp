@@ -73,12 +73,12 @@ TEST(SaleScreenLogic, settlesWhatNoLongerFitsTheCart)
     logic.chooseQuickTender(20000);
     logic.toggleLine(0);
     logic.setPaymentMode(true);
-    logic.settle();
+    logic.settle(cart.total());
     EXPECT_EQ(logic.quickTender(), 20000);
     EXPECT_EQ(logic.escapeStep(), EscapeStep::dropTender);
 
     logic.putInCart(item("b", 100), 1);
-    logic.settle();
+    logic.settle(cart.total());
     EXPECT_EQ(logic.quickTender(), std::nullopt) << "another product changes the total";
 
     logic.setPhoneCartOpen(true);
@@ -88,7 +88,7 @@ TEST(SaleScreenLogic, settlesWhatNoLongerFitsTheCart)
 
     logic.toggleLine(1);
     cart.clear();
-    logic.settle();
+    logic.settle(cart.total());
     EXPECT_FALSE(logic.paymentMode());
     EXPECT_EQ(logic.selectedLine(), std::nullopt);
 }
