@@ -173,7 +173,8 @@ QWidget *buildTicketLines(SaleScreen &screen, const SDense &dense)
             column->insertWidget(*built, lineRow(screen, dense, index, priced));
         }
     };
-    const int rowsInView = windowSizeOf(&screen).height() / 40 + 4;
+    // The header, function row and footer take about 280 px; a desk row is about 47 px tall.
+    const int rowsInView = std::max(4, (windowSizeOf(&screen).height() - 280) / 44 + 2);
     addRows(rowsInView);
     QScrollBar *bar = scroll->verticalScrollBar();
     QObject::connect(bar, &QScrollBar::valueChanged, list, [bar, addRows, built, count](int value) {

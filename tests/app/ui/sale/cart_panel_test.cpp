@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -218,4 +219,21 @@ TEST_F(CartPanel, theNoShiftBannerOffersToOpenTheShift)
         sheet(QStringLiteral("sin-turno-%1").arg(size.width()));
     }
     EXPECT_EQ(opened, 2);
+}
+
+TEST_F(CartPanel, aLongCartMakesItsOlderRowsAsTheyScrollIntoView)
+{
+    for (int index = 0; index < 60; ++index)
+        cart.add(product(QStringLiteral("p-%1").arg(index), QString::number(index), QStringLiteral("Producto %1").arg(index), 100),
+                 1);
+    open();
+    EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("renglon-59")));
+    EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("renglon-0")));
+    auto *lines = screen->findChild<QScrollArea *>(QStringLiteral("renglones"));
+    ASSERT_TRUE(lines);
+    for (int round = 0; round < 10 && !screen->findChild<QWidget *>(QStringLiteral("renglon-0")); ++round) {
+        settle();
+        lines->verticalScrollBar()->setValue(lines->verticalScrollBar()->maximum());
+    }
+    EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("renglon-0")));
 }
