@@ -19,9 +19,8 @@
 #include <QVBoxLayout>
 
 #include <SQLiteCpp/Database.h>
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <random>
 
 namespace {
@@ -41,9 +40,9 @@ Event productEvent(int index)
                  {"description", QStringLiteral("Producto número %1").arg(index).toStdString()},
                  {"price", 1000 + index % 5000},
                  {"cost", 700}};
-    return Event(QStringLiteral("e%1").arg(index), EventType::productSaved, QStringLiteral("o"), QStringLiteral("b"),
-                 QStringLiteral("r"), QStringLiteral("u"), QStringLiteral("register"), index,
-                 Timestamp::fromMicros(1741370645120000), std::move(payload));
+    return Event(QStringLiteral("e%1").arg(index), EventType::productSaved, QStringLiteral("o"),
+                 QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"), QStringLiteral("register"),
+                 index, Timestamp::fromMicros(1741370645120000), std::move(payload));
 }
 
 QApplication &application()
@@ -76,7 +75,8 @@ struct Counter
         for (int combo = 0; combo < 50; ++combo) {
             KitCombo kit{.name = QStringLiteral("Kit %1").arg(combo), .components = {}, .price = 2500};
             for (int component = 0; component < 3; ++component)
-                kit.components.emplace_back(QStringLiteral("p%1").arg((combo * 7 + component * 11) % cartLines), 1.0);
+                kit.components.emplace_back(
+                    QStringLiteral("p%1").arg((combo * 7 + component * 11) % cartLines), 1.0);
             combos.push_back(kit);
         }
         promotionTable = PromotionTable(promotions);

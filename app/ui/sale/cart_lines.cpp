@@ -56,8 +56,8 @@ QWidget *amountColumn(const PricedLine *priced, qint64 shown, const CurrencyCata
     return box;
 }
 
-void addAdjustment(QVBoxLayout *column, const QString &label, qint64 amount, const CurrencyCatalog &currencies,
-                   const QString &key)
+void addAdjustment(QVBoxLayout *column, const QString &label, qint64 amount,
+                   const CurrencyCatalog &currencies, const QString &key)
 {
     auto *row = new QHBoxLayout;
     auto *text = saleText(label, 11.5, 600, LPalette::accent);
@@ -85,14 +85,21 @@ QWidget *lineRow(SaleScreen &screen, const SDense &dense, int index, const Price
     texts->setSpacing(1);
     texts->addWidget(saleText(line.product().description, 13.5, 600, LPalette::ink));
     texts->addWidget(saleText(formatMoney(line.unitPrice, currencies), 11, 500, LPalette::muted));
-    SStepperSpec stepper{.text = quantityText(line), .height = dense.desk() ? 30.0 : 34.0,
-                         .minusKey = QStringLiteral("Quitar uno"), .plusKey = QStringLiteral("Agregar uno")};
+    SStepperSpec stepper{.text = quantityText(line),
+                         .height = dense.desk() ? 30.0 : 34.0,
+                         .minusKey = QStringLiteral("Quitar uno"),
+                         .plusKey = QStringLiteral("Agregar uno")};
     if (!logic.blocked()) {
-        stepper.onMinus = [&screen, index] { runDetached(screen.stepLine(index, -1), QStringLiteral("paso")); };
-        stepper.onPlus = [&screen, index] { runDetached(screen.stepLine(index, +1), QStringLiteral("paso")); };
+        stepper.onMinus = [&screen, index] {
+            runDetached(screen.stepLine(index, -1), QStringLiteral("paso"));
+        };
+        stepper.onPlus = [&screen, index] {
+            runDetached(screen.stepLine(index, +1), QStringLiteral("paso"));
+        };
     }
-    const qint64 shown = priced ? priced->shownAmount()
-                                : static_cast<qint64>(std::llround(static_cast<double>(line.unitPrice) * line.quantity));
+    const qint64 shown =
+        priced ? priced->shownAmount()
+               : static_cast<qint64>(std::llround(static_cast<double>(line.unitPrice) * line.quantity));
     auto *main = new QHBoxLayout;
     main->setSpacing(10);
     if (dense.desk()) {
@@ -108,16 +115,17 @@ QWidget *lineRow(SaleScreen &screen, const SDense &dense, int index, const Price
         column->addLayout(main);
     }
     if (priced && priced->promo)
-        addAdjustment(column, QStringLiteral("Promoción ") + priced->promo->label(), priced->promotionDiscount(),
-                      currencies, QStringLiteral("promo-renglon"));
+        addAdjustment(column, QStringLiteral("Promoción ") + priced->promo->label(),
+                      priced->promotionDiscount(), currencies, QStringLiteral("promo-renglon"));
     if (priced && line.discount && priced->lineDiscount > 0)
-        addAdjustment(column, QStringLiteral("Descuento ") + line.discount->label(), priced->lineDiscount, currencies,
-                      QStringLiteral("descuento-renglon"));
+        addAdjustment(column, QStringLiteral("Descuento ") + line.discount->label(), priced->lineDiscount,
+                      currencies, QStringLiteral("descuento-renglon"));
     if (selected) {
         auto *bar = new QHBoxLayout;
         const std::vector<SaleAction> &tools = screen.inputs().tools;
-        const auto change = std::find_if(tools.begin(), tools.end(),
-                                         [](const SaleAction &a) { return a.id == QStringLiteral("change_price"); });
+        const auto change = std::find_if(tools.begin(), tools.end(), [](const SaleAction &a) {
+            return a.id == QStringLiteral("change_price");
+        });
         if (change != tools.end()) {
             const SaleAction action = *change;
             bar->addWidget(new SBtn({.key = QStringLiteral("cambiar-precio-renglon"),

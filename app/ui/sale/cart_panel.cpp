@@ -15,11 +15,15 @@
 
 namespace {
 
-SBtn *headerButton(const QString &key, const QString &icon, const QString &tooltip, std::function<void()> action,
-                   std::optional<QString> label = std::nullopt)
+SBtn *headerButton(const QString &key, const QString &icon, const QString &tooltip,
+                   std::function<void()> action, std::optional<QString> label = std::nullopt)
 {
-    return new SBtn({.key = key, .label = std::move(label), .icon = icon, .onPressed = std::move(action),
-                     .tone = SBtnTone::quiet, .tooltip = tooltip});
+    return new SBtn({.key = key,
+                     .label = std::move(label),
+                     .icon = icon,
+                     .onPressed = std::move(action),
+                     .tone = SBtnTone::quiet,
+                     .tooltip = tooltip});
 }
 
 QWidget *header(SaleScreen &screen, const SDense &dense)
@@ -48,25 +52,27 @@ QWidget *header(SaleScreen &screen, const SDense &dense)
     if (held > 0) {
         if (auto resume = screen.cartTool(QStringLiteral("resume"), false, false))
             row->addWidget(headerButton(QStringLiteral("carrito-espera"), LIcons::receipt(),
-                                        QStringLiteral("Ventas en espera (RePág)"), resume, QString::number(held)));
+                                        QStringLiteral("Ventas en espera (RePág)"), resume,
+                                        QString::number(held)));
     }
     if (auto change = screen.cartTool(QStringLiteral("change_price"), true, true))
         row->addWidget(headerButton(QStringLiteral("carrito-cambiar-precio"), LIcons::tag(),
                                     QStringLiteral("Cambiar precio (AvPág)"), change));
     if (!empty && !logic.blocked())
-        row->addWidget(headerButton(QStringLiteral("vaciar-carrito"), LIcons::close(),
-                                    QStringLiteral("Vaciar el carrito (Esc)"),
-                                    [&screen] { runDetached(screen.clearCart(), QStringLiteral("vaciar")); }));
+        row->addWidget(headerButton(
+            QStringLiteral("vaciar-carrito"), LIcons::close(), QStringLiteral("Vaciar el carrito (Esc)"),
+            [&screen] { runDetached(screen.clearCart(), QStringLiteral("vaciar")); }));
     if (dense.phone())
-        row->addWidget(headerButton(QStringLiteral("cerrar-carrito"), LIcons::close(), QStringLiteral("Cerrar carrito"),
+        row->addWidget(headerButton(QStringLiteral("cerrar-carrito"), LIcons::close(),
+                                    QStringLiteral("Cerrar carrito"),
                                     [&screen] { screen.setPhoneCartOpen(false); }));
     return box;
 }
 
 QWidget *functionRow(SaleScreen &screen, const SDense &dense)
 {
-    static const QStringList order{QStringLiteral("customer"), QStringLiteral("discount"), QStringLiteral("note"),
-                                   QStringLiteral("sales_history")};
+    static const QStringList order{QStringLiteral("customer"), QStringLiteral("discount"),
+                                   QStringLiteral("note"), QStringLiteral("sales_history")};
     SaleScreenLogic &logic = screen.logic();
     const Cart &cart = logic.cart();
     const std::vector<SaleAction> functions = screen.functions();
@@ -80,24 +86,28 @@ QWidget *functionRow(SaleScreen &screen, const SDense &dense)
         if (found == functions.end())
             continue;
         const SaleAction action = *found;
-        const bool lit = (id == QStringLiteral("customer") && cart.customerId())
-                         || (id == QStringLiteral("discount") && screen.pricing().total() != screen.pricing().subtotal())
-                         || (id == QStringLiteral("note") && cart.note() && !cart.note()->isEmpty());
+        const bool lit =
+            (id == QStringLiteral("customer") && cart.customerId())
+            || (id == QStringLiteral("discount") && screen.pricing().total() != screen.pricing().subtotal())
+            || (id == QStringLiteral("note") && cart.note() && !cart.note()->isEmpty());
         const bool enabled = !logic.blocked() || id == QStringLiteral("sales_history");
         std::function<void()> tap;
         if (enabled)
             tap = [&screen, action] { screen.runDetachedAction(action); };
         // With key caps the cells drop their icons, so four of them still fit the desk's cart.
-        auto *cell = new SBtn({.key = QStringLiteral("funcion-") + id,
-                               .label = id == QStringLiteral("sales_history") ? QStringLiteral("Devolución") : action.label,
-                               .icon = dense.keys() ? QString() : action.icon.isEmpty() ? LIcons::note() : action.icon,
-                               .onPressed = tap,
-                               .tone = lit ? SBtnTone::neutral : SBtnTone::quiet,
-                               .keyHint = dense.keys() ? action.keyLabel : std::nullopt,
-                               .height = dense.control(),
-                               .expand = true,
-                               .fontSize = 12,
-                               .padding = QMarginsF(4, 0, 4, 0)});
+        auto *cell = new SBtn(
+            {.key = QStringLiteral("funcion-") + id,
+             .label = id == QStringLiteral("sales_history") ? QStringLiteral("Devolución") : action.label,
+             .icon = dense.keys()            ? QString()
+                     : action.icon.isEmpty() ? LIcons::note()
+                                             : action.icon,
+             .onPressed = tap,
+             .tone = lit ? SBtnTone::neutral : SBtnTone::quiet,
+             .keyHint = dense.keys() ? action.keyLabel : std::nullopt,
+             .height = dense.control(),
+             .expand = true,
+             .fontSize = 12,
+             .padding = QMarginsF(4, 0, 4, 0)});
         // Cells share the row equally and shrink (their labels cut short) on narrow windows.
         cell->setMinimumWidth(0);
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
@@ -121,9 +131,11 @@ QWidget *customerRow(SaleScreen &screen)
     box->setObjectName(QStringLiteral("carrito-cliente"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 8, 14, 8);
-    row->addWidget(saleText(customer ? customer->name : QStringLiteral("Cliente"), 13, 700, LPalette::ink), 1);
+    row->addWidget(saleText(customer ? customer->name : QStringLiteral("Cliente"), 13, 700, LPalette::ink),
+                   1);
     if (customer && customer->balance > 0)
-        row->addWidget(saleText(QStringLiteral("Saldo ") + formatMoneyCode(customer->balance, *screen.inputs().currencies),
+        row->addWidget(saleText(QStringLiteral("Saldo ")
+                                    + formatMoneyCode(customer->balance, *screen.inputs().currencies),
                                 11.5, 500, LPalette::muted));
     const std::vector<SaleAction> functions = screen.functions();
     const auto picker = std::find_if(functions.begin(), functions.end(),
@@ -149,7 +161,8 @@ QWidget *pairHint(SaleScreen &screen)
     auto *box = new SaleSurface(LPalette::accentFill);
     box->setObjectName(QStringLiteral("sugerencia-par"));
     const Product suggested = *product;
-    box->setAction([&screen, suggested] { runDetached(screen.addFromGrid(suggested), QStringLiteral("sugerencia")); });
+    box->setAction(
+        [&screen, suggested] { runDetached(screen.addFromGrid(suggested), QStringLiteral("sugerencia")); });
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 8, 14, 8);
     row->addWidget(saleText(QStringLiteral("Suele llevarse con"), 12.5, 500, LPalette::secondaryText));
@@ -207,21 +220,25 @@ QWidget *footer(SaleScreen &screen, const SDense &dense)
         addFigure(column, QStringLiteral("IVA incluido"), formatMoney(tax, currencies), LPalette::muted);
     auto *totalRow = new QHBoxLayout;
     totalRow->addWidget(saleText(QStringLiteral("Total"), 16, 800, LPalette::ink), 1);
-    auto *total = saleText(formatMoney(pricing.total(), currencies), dense.desk() ? 28 : 24, 800, LPalette::ink);
+    auto *total =
+        saleText(formatMoney(pricing.total(), currencies), dense.desk() ? 28 : 24, 800, LPalette::ink);
     total->setObjectName(QStringLiteral("carrito-total-monto"));
     totalRow->addWidget(total);
     column->addLayout(totalRow);
     std::function<void()> charge;
     if (!cart.isEmpty() && !logic.blocked())
-        charge = [&screen] { runDetached(screen.chargeWith(QStringLiteral("cash")), QStringLiteral("cobrar")); };
-    column->addWidget(new SBtn({.key = QStringLiteral("cobrar"),
-                                .label = QStringLiteral("Cobrar"),
-                                .onPressed = charge,
-                                .tone = SBtnTone::green,
-                                .keyHint = dense.keys() ? std::optional<QString>(QStringLiteral("F12")) : std::nullopt,
-                                .height = dense.pay(),
-                                .expand = true,
-                                .fontSize = 16}));
+        charge = [&screen] {
+            runDetached(screen.chargeWith(QStringLiteral("cash")), QStringLiteral("cobrar"));
+        };
+    column->addWidget(
+        new SBtn({.key = QStringLiteral("cobrar"),
+                  .label = QStringLiteral("Cobrar"),
+                  .onPressed = charge,
+                  .tone = SBtnTone::green,
+                  .keyHint = dense.keys() ? std::optional<QString>(QStringLiteral("F12")) : std::nullopt,
+                  .height = dense.pay(),
+                  .expand = true,
+                  .fontSize = 16}));
     return box;
 }
 
@@ -229,7 +246,8 @@ QWidget *footer(SaleScreen &screen, const SDense &dense)
 
 QWidget *buildCartPanel(SaleScreen &screen, const SDense &dense, bool tall)
 {
-    auto *panel = new SaleSurface(LPalette::surface, dense.phone() ? SaleSurface::Rule::none : SaleSurface::Rule::left);
+    auto *panel =
+        new SaleSurface(LPalette::surface, dense.phone() ? SaleSurface::Rule::none : SaleSurface::Rule::left);
     panel->setObjectName(QStringLiteral("carrito"));
     auto *column = new QVBoxLayout;
     column->setContentsMargins(dense.phone() ? 0 : 1, 0, 0, 0);

@@ -4,8 +4,8 @@
 #include "ui/design/l_dialog.h"
 #include "ui/design/l_icons.h"
 #include "ui/design/l_signal_field.h"
-#include "ui/design/l_toast.h"
 #include "ui/design/l_text_controller.h"
+#include "ui/design/l_toast.h"
 #include "ui/sale/capture_text.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/theme/money_format.h"
@@ -143,16 +143,18 @@ QCoro::Task<> SaleScreen::confirmAgeThenPut(Product product, double quantity)
     QPointer<SaleScreen> alive{this};
     // The question is built before the wait: a braced temporary inside a co_await expression is
     // destroyed twice by this compiler.
-    const LConfirmSpec question{.title = QStringLiteral("Pide identificación"),
-               .message = product.description
-                          + QStringLiteral(" es sólo para mayores de 18. Revisa la identificación antes de venderlo."),
-               .confirmLabel = QStringLiteral("Es mayor de edad"),
-               .cancelLabel = QStringLiteral("No se vende"),
-               .cancelKey = QStringLiteral("edad-no"),
-               .confirmKey = QStringLiteral("edad-si"),
-               .icon = LIcons::key(),
-               .key = QStringLiteral("confirmar-edad"),
-               .tone = LTone::amber};
+    const LConfirmSpec question{
+        .title = QStringLiteral("Pide identificación"),
+        .message =
+            product.description
+            + QStringLiteral(" es sólo para mayores de 18. Revisa la identificación antes de venderlo."),
+        .confirmLabel = QStringLiteral("Es mayor de edad"),
+        .cancelLabel = QStringLiteral("No se vende"),
+        .cancelKey = QStringLiteral("edad-no"),
+        .confirmKey = QStringLiteral("edad-si"),
+        .icon = LIcons::key(),
+        .key = QStringLiteral("confirmar-edad"),
+        .tone = LTone::amber};
     const bool adult = co_await showLConfirmAsync(this, question);
     if (!alive)
         co_return;
@@ -164,7 +166,8 @@ QCoro::Task<> SaleScreen::confirmAgeThenPut(Product product, double quantity)
 
 void SaleScreen::putInCart(const Product &product, double quantity)
 {
-    const bool pooled = std::any_of(_pool.begin(), _pool.end(), [&](const Product &p) { return p.id == product.id; });
+    const bool pooled =
+        std::any_of(_pool.begin(), _pool.end(), [&](const Product &p) { return p.id == product.id; });
     if (!pooled)
         reloadPool();
     if (_logic.putInCart(product, quantity)) {
@@ -246,14 +249,15 @@ QCoro::Task<> SaleScreen::clearCart()
     const QString products =
         pieces == 1 ? QStringLiteral("1 producto") : QStringLiteral("%1 productos").arg(pieces);
     QPointer<SaleScreen> alive{this};
-    const LConfirmSpec question{.title = QStringLiteral("¿Vaciar el carrito?"),
-               .message = QStringLiteral("Tienes %1 por %2. Se quitan todos y la venta empieza de cero.")
-                              .arg(products, formatMoneyCode(_logic.cart().total(), *_inputs.currencies)),
-               .confirmLabel = QStringLiteral("Vaciar"),
-               .cancelKey = QStringLiteral("cancelar-vaciar"),
-               .confirmKey = QStringLiteral("confirmar-vaciar"),
-               .icon = DesignIcons::cart(),
-               .tone = LTone::red};
+    const LConfirmSpec question{
+        .title = QStringLiteral("¿Vaciar el carrito?"),
+        .message = QStringLiteral("Tienes %1 por %2. Se quitan todos y la venta empieza de cero.")
+                       .arg(products, formatMoneyCode(_logic.cart().total(), *_inputs.currencies)),
+        .confirmLabel = QStringLiteral("Vaciar"),
+        .cancelKey = QStringLiteral("cancelar-vaciar"),
+        .confirmKey = QStringLiteral("confirmar-vaciar"),
+        .icon = DesignIcons::cart(),
+        .tone = LTone::red};
     const bool clear = co_await showLConfirmAsync(this, question);
     if (!clear || !alive)
         co_return;
@@ -316,7 +320,8 @@ std::function<void()> SaleScreen::cartTool(const QString &id, bool needsLine, bo
     SaleAction action = *found;
     if (needsLine && !_logic.validSelectedLine()) {
         return [this] {
-            setNotice(QStringLiteral("Toca un producto del carrito para cambiarle el precio."), NoticeTone::info);
+            setNotice(QStringLiteral("Toca un producto del carrito para cambiarle el precio."),
+                      NoticeTone::info);
         };
     }
     return [this, action] { runDetachedAction(action); };

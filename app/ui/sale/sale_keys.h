@@ -6,15 +6,7 @@
 #include <vector>
 
 // What a key of the sale screen starts.
-enum class SaleKeyOperation
-{
-    charge,
-    escape,
-    removeSelected,
-    openTools,
-    backToSale,
-    runAction
-};
+enum class SaleKeyOperation { charge, escape, removeSelected, openTools, backToSale, runAction };
 
 struct SaleBinding
 {

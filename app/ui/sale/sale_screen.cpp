@@ -68,7 +68,8 @@ SaleScreen::SaleScreen(SaleScreenInputs inputs, QWidget *parent)
     , _sectionArea(new QStackedWidget(this))
     , _work(new QWidget)
 {
-    Q_ASSERT_X(_inputs.cart && _inputs.currencies, "SaleScreen", "the shell hands over the cart and currencies");
+    Q_ASSERT_X(_inputs.cart && _inputs.currencies, "SaleScreen",
+               "the shell hands over the cart and currencies");
     _noteAction = {.id = QStringLiteral("note"),
                    .label = QStringLiteral("Nota"),
                    .icon = LIcons::note(),
@@ -207,7 +208,8 @@ QCoro::Task<> SaleScreen::run(SaleAction action)
         co_await runAction(action.run, _work, _logic.validSelectedLine());
     } catch (const std::exception &) {
         if (alive)
-            setNotice(QStringLiteral("No se pudo abrir %1. Intenta de nuevo.").arg(action.label), NoticeTone::bad);
+            setNotice(QStringLiteral("No se pudo abrir %1. Intenta de nuevo.").arg(action.label),
+                      NoticeTone::bad);
         if (_inputs.errorReport)
             _inputs.errorReport(action.id, std::current_exception());
         else
@@ -369,7 +371,8 @@ void runSaleAction(const QString &id)
     }
 }
 
-QCoro::Task<QVariant> openInShell(QWidget *context, SaleScreen::PageBuilder builder, std::optional<QString> section)
+QCoro::Task<QVariant> openInShell(QWidget *context, SaleScreen::PageBuilder builder,
+                                  std::optional<QString> section)
 {
     SaleScreen *screen = enclosingScreen(context);
     if (!screen)

@@ -64,10 +64,12 @@ struct SaleScreenInputs
     CatalogChanges *catalogChanges = nullptr;
     std::function<std::optional<ProductQuantity>(const QString &code)> scaleLabel{};
 
-    std::function<QCoro::Task<std::optional<ProductQuantity>>(QWidget *context, QString code, double quantity)>
+    std::function<QCoro::Task<std::optional<ProductQuantity>>(QWidget *context, QString code,
+                                                              double quantity)>
         unknownCode{};
     std::function<QCoro::Task<std::optional<Product>>(QWidget *context, Product product)> pricingPrompt{};
-    std::function<QCoro::Task<WeightAnswer>(QWidget *context, Product product, bool allowByAmount)> askWeight{};
+    std::function<QCoro::Task<WeightAnswer>(QWidget *context, Product product, bool allowByAmount)>
+        askWeight{};
     std::function<QCoro::Task<AmountAnswer>(QWidget *context, Product product, std::optional<qint64> amount)>
         askAmount{};
 

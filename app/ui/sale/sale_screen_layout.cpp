@@ -84,18 +84,19 @@ void SaleScreen::rebuildWorkingArea()
     _column->setSpacing(10);
     if (!_captureField) {
         const bool blocked = _logic.blocked();
-        _captureField = new SField({.controller = _captureText,
-                                    .fieldKey = QStringLiteral("captura"),
-                                    .hint = blocked ? QStringLiteral("Sin turno abierto: abre el turno para vender")
-                                                    : QStringLiteral("Código de barras o nombre del producto"),
-                                    .icon = LIcons::search(),
-                                    .iconColour = QColor::fromRgba(blocked ? LPalette::muted : LPalette::accent),
-                                    .onSubmitted = [this](const QString &text) { detach(capture(text), QStringLiteral("captura")); },
-                                    .autofocus = true,
-                                    .height = 46,
-                                    .fontSize = 15,
-                                    .highlighted = !blocked,
-                                    .enabled = !blocked});
+        _captureField = new SField(
+            {.controller = _captureText,
+             .fieldKey = QStringLiteral("captura"),
+             .hint = blocked ? QStringLiteral("Sin turno abierto: abre el turno para vender")
+                             : QStringLiteral("Código de barras o nombre del producto"),
+             .icon = LIcons::search(),
+             .iconColour = QColor::fromRgba(blocked ? LPalette::muted : LPalette::accent),
+             .onSubmitted = [this](const QString &text) { detach(capture(text), QStringLiteral("captura")); },
+             .autofocus = true,
+             .height = 46,
+             .fontSize = 15,
+             .highlighted = !blocked,
+             .enabled = !blocked});
         _captureField->setObjectName(QStringLiteral("captura"));
     }
     _banners = new QWidget;
@@ -170,9 +171,10 @@ QWidget *SaleScreen::buildBanners(int width)
         auto *texts = new QVBoxLayout;
         texts->setSpacing(4);
         texts->addWidget(saleText(QStringLiteral("Sin turno abierto"), 14, 700, LPalette::ink));
-        texts->addWidget(saleText(QStringLiteral("Puedes gestionar productos, inventario, clientes, compras y "
-                                                 "reportes. Para vender, abre el turno."),
-                                  13, 400, LPalette::muted, 0));
+        texts->addWidget(
+            saleText(QStringLiteral("Puedes gestionar productos, inventario, clientes, compras y "
+                                    "reportes. Para vender, abre el turno."),
+                     13, 400, LPalette::muted, 0));
         auto *open = new SBtn({.key = QStringLiteral("sin-turno-abrir"),
                                .label = QStringLiteral("Abrir turno"),
                                .onPressed = _inputs.openShift,
@@ -206,7 +208,8 @@ QWidget *SaleScreen::buildPhoneCartBar()
     open->setAction([this] { setPhoneCartOpen(true); });
     auto *texts = new QVBoxLayout(open);
     texts->setContentsMargins(0, 0, 0, 0);
-    texts->addWidget(saleText(QStringLiteral("Carrito · ") + piecesText(_logic.pieces()), 12, 500, LPalette::muted));
+    texts->addWidget(
+        saleText(QStringLiteral("Carrito · ") + piecesText(_logic.pieces()), 12, 500, LPalette::muted));
     texts->addWidget(saleText(formatMoney(_pricing->total(), *_inputs.currencies), 18, 800, LPalette::ink));
     row->addWidget(open, 1);
     std::function<void()> charge;

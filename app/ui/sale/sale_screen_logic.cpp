@@ -15,7 +15,8 @@ SaleScreenLogic::SaleScreenLogic(Cart &cart, bool blocked)
 
 std::optional<int> SaleScreenLogic::validSelectedLine() const
 {
-    if (_selectedLine && *_selectedLine >= 0 && static_cast<std::size_t>(*_selectedLine) < _cart.lines().size())
+    if (_selectedLine && *_selectedLine >= 0
+        && static_cast<std::size_t>(*_selectedLine) < _cart.lines().size())
         return _selectedLine;
     return std::nullopt;
 }
@@ -69,8 +70,9 @@ bool SaleScreenLogic::putInCart(const Product &product, double quantity)
         return line.product().id == product.id && line.unitPrice == product.unitPriceFor(line.quantity);
     });
     if (merging == lines.end() && quantity <= 0) {
-        _notice = {QStringLiteral("La cantidad debe ser mayor que cero para agregar %1.").arg(product.description),
-                   NoticeTone::bad};
+        _notice = {
+            QStringLiteral("La cantidad debe ser mayor que cero para agregar %1.").arg(product.description),
+            NoticeTone::bad};
         return false;
     }
     if (merging != lines.end() && merging->quantity + quantity <= 0)
@@ -145,14 +147,16 @@ QString quantityText(const SaleLine &line)
 
 QString piecesText(int pieces)
 {
-    return QStringLiteral("%1 %2").arg(pieces).arg(pieces == 1 ? QStringLiteral("pieza") : QStringLiteral("piezas"));
+    return QStringLiteral("%1 %2").arg(pieces).arg(pieces == 1 ? QStringLiteral("pieza")
+                                                               : QStringLiteral("piezas"));
 }
 
 std::vector<SaleAction> functionActions(const std::vector<SaleAction> &given, const SaleAction &noteAction)
 {
     std::vector<SaleAction> actions = given;
-    const bool hasNote = std::any_of(given.begin(), given.end(),
-                                     [](const SaleAction &action) { return action.id == QStringLiteral("note"); });
+    const bool hasNote = std::any_of(given.begin(), given.end(), [](const SaleAction &action) {
+        return action.id == QStringLiteral("note");
+    });
     if (!hasNote)
         actions.push_back(noteAction);
     std::stable_sort(actions.begin(), actions.end(),

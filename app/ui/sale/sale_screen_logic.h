@@ -12,12 +12,7 @@
 class Cart;
 class SaleLine;
 
-enum class NoticeTone
-{
-    good,
-    bad,
-    info
-};
+enum class NoticeTone { good, bad, info };
 
 // The one line that tells the cashier why something did not happen; it stays until the next
 // product goes into the cart or a sale completes.
@@ -28,12 +23,7 @@ struct SaleNotice
 };
 
 // What Esc does while selling, first match wins.
-enum class EscapeStep
-{
-    dropTender,
-    closePhoneCart,
-    clearCart
-};
+enum class EscapeStep { dropTender, closePhoneCart, clearCart };
 
 // The sale screen's decisions and kept state, free of pixels: what goes into the cart, what is
 // selected, which actions may run, and the figures the cart panel shows.

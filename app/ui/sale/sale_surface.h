@@ -12,13 +12,7 @@ class SaleSurface final : public LTapSurface
     Q_OBJECT
 
 public:
-    enum class Rule
-    {
-        none,
-        top,
-        bottom,
-        left
-    };
+    enum class Rule { none, top, bottom, left };
 
     explicit SaleSurface(QRgb fill, Rule rule = Rule::none, qreal radius = 0, QWidget *parent = nullptr);
     void setBorder(QRgb colour) { _border = colour; }

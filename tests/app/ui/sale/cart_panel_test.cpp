@@ -39,10 +39,15 @@ class CartPanel : public SaleFixture
 protected:
     CartPanel()
     {
-        inputs.functionActions = {
-            {.id = QStringLiteral("customer"), .label = QStringLiteral("Cliente"), .keyLabel = QStringLiteral("F8")},
-            {.id = QStringLiteral("discount"), .label = QStringLiteral("Descuento"), .keyLabel = QStringLiteral("F9")},
-            {.id = QStringLiteral("sales_history"), .label = QStringLiteral("Historial"), .keyLabel = QStringLiteral("F11")}};
+        inputs.functionActions = {{.id = QStringLiteral("customer"),
+                                   .label = QStringLiteral("Cliente"),
+                                   .keyLabel = QStringLiteral("F8")},
+                                  {.id = QStringLiteral("discount"),
+                                   .label = QStringLiteral("Descuento"),
+                                   .keyLabel = QStringLiteral("F9")},
+                                  {.id = QStringLiteral("sales_history"),
+                                   .label = QStringLiteral("Historial"),
+                                   .keyLabel = QStringLiteral("F11")}};
         inputs.tools = {{.id = QStringLiteral("change_price"), .label = QStringLiteral("Cambiar precio")},
                         {.id = QStringLiteral("hold"), .label = QStringLiteral("En espera")},
                         {.id = QStringLiteral("resume"), .label = QStringLiteral("Ventas en espera")}};
@@ -76,7 +81,8 @@ TEST_F(CartPanel, anEmptyCartInvitesTheFirstProduct)
     EXPECT_TRUE(hasText(screen, QStringLiteral("Sin productos")));
     EXPECT_TRUE(hasText(screen, QStringLiteral("Pasa el primer producto")));
     EXPECT_TRUE(hasText(screen, QStringLiteral("Subtotal · 0 piezas")));
-    for (const char *absent : {"carrito-pausar", "carrito-cambiar-precio", "vaciar-carrito", "carrito-espera"})
+    for (const char *absent :
+         {"carrito-pausar", "carrito-cambiar-precio", "vaciar-carrito", "carrito-espera"})
         EXPECT_FALSE(screen->findChild<QWidget *>(QString::fromUtf8(absent))) << absent;
     sheet(QStringLiteral("vacio-1280"));
 }
@@ -123,7 +129,8 @@ TEST_F(CartPanel, changePriceWithoutASelectionAsksForALine)
     ASSERT_TRUE(change);
     QTest::mouseClick(change, Qt::LeftButton);
     QApplication::processEvents();
-    EXPECT_EQ(screen->logic().notice().text, QStringLiteral("Toca un producto del carrito para cambiarle el precio."));
+    EXPECT_EQ(screen->logic().notice().text,
+              QStringLiteral("Toca un producto del carrito para cambiarle el precio."));
 }
 
 TEST_F(CartPanel, highlightsTheFunctionsThatCarrySomething)
@@ -148,10 +155,14 @@ TEST_F(CartPanel, highlightsTheFunctionsThatCarrySomething)
 
 TEST_F(CartPanel, syncedTextsAreShownAsPlainText)
 {
-    cart.add(product(QStringLiteral("p-html"), QStringLiteral("1"), QStringLiteral("<b>Pan</b> & <i>más</i>"), 500), 1);
+    cart.add(product(QStringLiteral("p-html"), QStringLiteral("1"), QStringLiteral("<b>Pan</b> & <i>más</i>"),
+                     500),
+             1);
     cart.setNote(QStringLiteral("<img src=x>"));
     cart.setCustomerId(QStringLiteral("c-1"));
-    inputs.customerLookup = [](const QString &) { return std::optional<CustomerBrief>({QStringLiteral("<u>Ana</u>"), 0}); };
+    inputs.customerLookup = [](const QString &) {
+        return std::optional<CustomerBrief>({QStringLiteral("<u>Ana</u>"), 0});
+    };
     open();
     EXPECT_TRUE(hasText(screen, QStringLiteral("<b>Pan</b> & <i>más</i>")));
     EXPECT_TRUE(hasText(screen, QStringLiteral("Nota: <img src=x>")));
@@ -176,7 +187,9 @@ TEST_F(CartPanel, rendersAtEveryWindowClass)
     fillCart();
     cart.setNote(QStringLiteral("Entregar en la tarde"));
     inputs.taxTotal = [](const Cart &) { return qint64(2345); };
-    inputs.pairFor = [this](const QStringList &) { return std::optional<Product>(catalogue.value(QStringLiteral("7502"))); };
+    inputs.pairFor = [this](const QStringList &) {
+        return std::optional<Product>(catalogue.value(QStringLiteral("7502")));
+    };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         open(row.size);
@@ -188,7 +201,8 @@ TEST_F(CartPanel, rendersAtEveryWindowClass)
             EXPECT_FALSE(panel->isVisible()) << "the phone shows its cart bar";
             EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("ver-carrito"))->isVisible());
             sheet(QString::fromUtf8(row.name));
-            QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("ver-carrito")), Qt::LeftButton);
+            QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("ver-carrito")),
+                              Qt::LeftButton);
             settle();
             panel = screen->findChild<QWidget *>(QStringLiteral("carrito"));
             EXPECT_TRUE(panel->isVisible());
@@ -197,11 +211,13 @@ TEST_F(CartPanel, rendersAtEveryWindowClass)
             continue;
         }
         EXPECT_EQ(panel->width(), row.cartWidth);
-        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("carrito-desplazable")) != nullptr, row.scrolls);
+        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("carrito-desplazable")) != nullptr,
+                  row.scrolls);
         if (row.scrolls) {
             EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("renglones"))->height(), 180);
         }
-        EXPECT_EQ(screen->findChild<SBtn *>(QStringLiteral("cobrar"))->showsKeyHint(), row.size.width() > 1100);
+        EXPECT_EQ(screen->findChild<SBtn *>(QStringLiteral("cobrar"))->showsKeyHint(),
+                  row.size.width() > 1100);
         sheet(QString::fromUtf8(row.name));
     }
 }
@@ -224,7 +240,8 @@ TEST_F(CartPanel, theNoShiftBannerOffersToOpenTheShift)
 TEST_F(CartPanel, aLongCartMakesItsOlderRowsAsTheyScrollIntoView)
 {
     for (int index = 0; index < 60; ++index)
-        cart.add(product(QStringLiteral("p-%1").arg(index), QString::number(index), QStringLiteral("Producto %1").arg(index), 100),
+        cart.add(product(QStringLiteral("p-%1").arg(index), QString::number(index),
+                         QStringLiteral("Producto %1").arg(index), 100),
                  1);
     open();
     EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("renglon-59")));

@@ -14,7 +14,6 @@
 #include <QVBoxLayout>
 
 #include <gtest/gtest.h>
-
 #include <memory>
 
 template <typename T> QCoro::Task<T> ready(T value)
@@ -53,13 +52,14 @@ protected:
     SaleFixture()
     {
         catalogue[QStringLiteral("7501")] = product(QStringLiteral("p-leche"), QStringLiteral("7501"),
-                                                     QStringLiteral("Leche entera 1 l"), 2850);
+                                                    QStringLiteral("Leche entera 1 l"), 2850);
         catalogue[QStringLiteral("7502")] = product(QStringLiteral("p-arroz"), QStringLiteral("7502"),
-                                                     QStringLiteral("Arroz blanco 1 kg"), 3200);
+                                                    QStringLiteral("Arroz blanco 1 kg"), 3200);
         catalogue[QStringLiteral("*7501")] = product(QStringLiteral("p-estrella"), QStringLiteral("*7501"),
-                                                      QStringLiteral("Código con estrella"), 1000);
-        catalogue[QStringLiteral("200")] = product(QStringLiteral("p-queso"), QStringLiteral("200"),
-                                                    QStringLiteral("Queso fresco"), 16000, QStringLiteral("kg"));
+                                                     QStringLiteral("Código con estrella"), 1000);
+        catalogue[QStringLiteral("200")] =
+            product(QStringLiteral("p-queso"), QStringLiteral("200"), QStringLiteral("Queso fresco"), 16000,
+                    QStringLiteral("kg"));
         inputs.cart = &cart;
         inputs.currencies = &currencies;
         inputs.lookup = [this](const QString &code) -> std::optional<Product> {
@@ -103,7 +103,10 @@ protected:
         return screen;
     }
 
-    QLineEdit *captureInput() const { return screen->findChild<SField *>(QStringLiteral("captura"))->input(); }
+    QLineEdit *captureInput() const
+    {
+        return screen->findChild<SField *>(QStringLiteral("captura"))->input();
+    }
 
     // Types into the capture field as a scanner does: the characters, then Enter.
     void scan(const QString &text)

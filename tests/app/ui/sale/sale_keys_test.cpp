@@ -8,20 +8,22 @@ namespace {
 
 SaleAction action(const char *id, int key, const char *keyLabel, bool shift = false)
 {
-    return {.id = QString::fromUtf8(id), .activator = KeyActivator{key, shift}, .keyLabel = QString::fromUtf8(keyLabel)};
+    return {.id = QString::fromUtf8(id),
+            .activator = KeyActivator{key, shift},
+            .keyLabel = QString::fromUtf8(keyLabel)};
 }
 
 struct Lists
 {
     std::vector<SaleAction> rail{action("cash", Qt::Key_F2, "F2"), action("products", Qt::Key_F4, "F4"),
                                  action("reports", Qt::Key_F7, "F7")};
-    std::vector<SaleAction> functions{action("customer", Qt::Key_F8, "F8"), action("discount", Qt::Key_F9, "F9"),
+    std::vector<SaleAction> functions{action("customer", Qt::Key_F8, "F8"),
+                                      action("discount", Qt::Key_F9, "F9"),
                                       action("note", Qt::Key_F10, "F10")};
-    std::vector<SaleAction> tools{action("common_product", Qt::Key_Insert, "Insert"),
-                                  action("hold", Qt::Key_End, "Fin"),
-                                  action("change_price", Qt::Key_PageDown, "AvPág"),
-                                  action("reports", Qt::Key_F7, "F7"),
-                                  action("price_checker", Qt::Key_F3, "Shift+F3", true)};
+    std::vector<SaleAction> tools{
+        action("common_product", Qt::Key_Insert, "Insert"), action("hold", Qt::Key_End, "Fin"),
+        action("change_price", Qt::Key_PageDown, "AvPág"), action("reports", Qt::Key_F7, "F7"),
+        action("price_checker", Qt::Key_F3, "Shift+F3", true)};
     std::optional<SaleAction> settings = action("settings", Qt::Key_F5, "Shift+F5", true);
 };
 
@@ -105,9 +107,12 @@ TEST(SaleKeys, answerTheKeyMapWhileSellingAndInsideASection)
 TEST(SaleKeys, leaveEveryKeyToThePaymentPanelAndRefuseOtherModifiers)
 {
     const Lists lists;
-    const std::vector<SaleBinding> paying = saleBindings(
-        {.rail = lists.rail, .functions = lists.functions, .tools = lists.tools, .settings = lists.settings,
-         .paymentMode = true, .hasSaleTools = true});
+    const std::vector<SaleBinding> paying = saleBindings({.rail = lists.rail,
+                                                          .functions = lists.functions,
+                                                          .tools = lists.tools,
+                                                          .settings = lists.settings,
+                                                          .paymentMode = true,
+                                                          .hasSaleTools = true});
     EXPECT_TRUE(paying.empty());
 
     const std::vector<SaleBinding> selling = saleBindings(

@@ -1,5 +1,6 @@
-#include "domain/cart.h"
 #include "ui/sale/sale_screen_logic.h"
+
+#include "domain/cart.h"
 
 #include <gtest/gtest.h>
 
@@ -114,7 +115,8 @@ TEST(SaleScreenLogic, repricingLeavesLinesPricedByHandAlone)
     logic.putInCart(item("a", 1000), 1);
     logic.putInCart(item("b", 2000), 1);
     cart.lineAt(1).unitPrice = 1500;
-    const int changed = logic.refreshPrices([](const QString &code) { return std::optional<Product>(item(code.toUtf8().constData(), 999)); });
+    const int changed = logic.refreshPrices(
+        [](const QString &code) { return std::optional<Product>(item(code.toUtf8().constData(), 999)); });
     EXPECT_EQ(changed, 1);
     EXPECT_EQ(cart.lines()[0].unitPrice, 999);
     EXPECT_EQ(cart.lines()[1].unitPrice, 1500);

@@ -21,7 +21,8 @@ SaleAction counting(const char *id, const char *label, int key, const char *keyL
 
 QCoro::Task<> openCashSection(SaleScreen *screen, QWidget **page, QVariant *result, bool *finished)
 {
-    *result = co_await openInShell(screen, [page] { return *page = new QWidget; }, QStringLiteral("cash"));
+    *result = co_await openInShell(
+        screen, [page] { return *page = new QWidget; }, QStringLiteral("cash"));
     *finished = true;
 }
 
@@ -56,7 +57,8 @@ TEST_F(SaleScreenKeys, runsTheBoundActionOncePerPress)
     press(Qt::Key_F9);
     press(Qt::Key_F4);
     press(Qt::Key_End);
-    EXPECT_EQ(runs, (QStringList{QStringLiteral("discount"), QStringLiteral("products"), QStringLiteral("hold")}));
+    EXPECT_EQ(runs,
+              (QStringList{QStringLiteral("discount"), QStringLiteral("products"), QStringLiteral("hold")}));
 
     runs.clear();
     QTest::sendKeyEvent(QTest::KeyAction::Press, captureInput(), Qt::Key_F9, QString(), Qt::NoModifier);
@@ -70,7 +72,8 @@ TEST_F(SaleScreenKeys, showsTheFunctionsInKeyOrderAndAddsItsOwnNote)
 {
     open();
     EXPECT_EQ(labelsOf(screen->functions()),
-              (QStringList{QStringLiteral("Cliente/F8"), QStringLiteral("Descuento/F9"), QStringLiteral("Nota/F10")}));
+              (QStringList{QStringLiteral("Cliente/F8"), QStringLiteral("Descuento/F9"),
+                           QStringLiteral("Nota/F10")}));
     inputs.functionActions.erase(inputs.functionActions.begin());
     open();
     EXPECT_EQ(labelsOf(screen->functions()).last(), QStringLiteral("Nota/F10"));
@@ -79,7 +82,8 @@ TEST_F(SaleScreenKeys, showsTheFunctionsInKeyOrderAndAddsItsOwnNote)
 TEST_F(SaleScreenKeys, answerNoKeyWhileADialogStandsAbove)
 {
     open();
-    showLConfirm(screen, {.title = QStringLiteral("¿Seguro?"), .confirmLabel = QStringLiteral("Sí")}, [](bool) {});
+    showLConfirm(screen, {.title = QStringLiteral("¿Seguro?"), .confirmLabel = QStringLiteral("Sí")},
+                 [](bool) {});
     QApplication::processEvents();
     press(Qt::Key_F9);
     EXPECT_TRUE(runs.isEmpty());
@@ -110,7 +114,8 @@ TEST_F(SaleScreenKeys, aSectionTakesModuleKeysAndEscBringsTheSaleBack)
                            .run = [this](QWidget *context, std::optional<int>) -> QCoro::Task<> {
                                runs << QStringLiteral("products");
                                return [](QWidget *place) -> QCoro::Task<> {
-                                   co_await openInShell(place, [] { return new QWidget; }, QStringLiteral("products"));
+                                   co_await openInShell(
+                                       place, [] { return new QWidget; }, QStringLiteral("products"));
                                }(context);
                            }}};
     open();
