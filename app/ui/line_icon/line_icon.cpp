@@ -62,9 +62,7 @@ QImage renderLineIcon(const QString &icon, qreal size, const QColor &colour, qre
         painter.fillRect(image.rect(), colour);
     }
     image.setDevicePixelRatio(devicePixelRatio);
-    // A deep copy: the painted image keeps its paint engine, and a cached one outlives the
-    // application, whose end the engine does not survive.
-    iconCache().insert(key, new QImage(image.copy()));
+    iconCache().insert(key, new QImage(image));
     return image;
 }
 
