@@ -1,0 +1,338 @@
+// The roads by which products go into the cart: the capture field, the grid, the pills, and the
+// operations on the cart's lines.
+#include "domain/cart.h"
+#include "ui/design/l_dialog.h"
+#include "ui/design/l_icons.h"
+#include "ui/design/l_signal_field.h"
+#include "ui/design/l_text_controller.h"
+#include "ui/design/l_toast.h"
+#include "ui/sale/capture_text.h"
+#include "ui/sale/sale_screen.h"
+#include "ui/theme/money_format.h"
+
+#include <QLineEdit>
+
+#include <algorithm>
+
+QCoro::Task<> SaleScreen::capture(QString submitted)
+{
+    const QString text = submitted.trimmed();
+    if (text.isEmpty())
+        co_return;
+    if (_logic.blocked()) {
+        _captureText->setText({});
+        setNotice(QStringLiteral("Abre el turno para vender."), NoticeTone::info);
+        co_return;
+    }
+    QPointer<SaleScreen> alive{this};
+    const CaptureRequest request = readCapture(text);
+    if (!request.refusal.isEmpty()) {
+        setNotice(request.refusal, NoticeTone::bad);
+        co_return;
+    }
+    if (request.amountCents) {
+        const std::optional<Product> found = _inputs.lookup ? _inputs.lookup(request.code) : std::nullopt;
+        if (!found) {
+            _captureText->setText({});
+            setNotice(QStringLiteral("No encontrado: %1").arg(request.code), NoticeTone::bad);
+            focusCapture();
+            co_return;
+        }
+        const std::optional<Product> product = co_await priced(*found);
+        if (!product || !alive)
+            co_return;
+        const std::optional<double> quantity = co_await askAmount(*product, request.amountCents);
+        if (quantity && alive)
+            co_await askThenAdd(*product, *quantity);
+        co_return;
+    }
+    if (!request.hasPrefix && _inputs.scaleLabel) {
+        if (std::optional<ProductQuantity> label = _inputs.scaleLabel(request.code)) {
+            co_await askThenAdd(label->product, label->quantity);
+            co_return;
+        }
+    }
+    const std::optional<Product> found = _inputs.lookup ? _inputs.lookup(request.code) : std::nullopt;
+    if (!found) {
+        if (_inputs.unknownCode) {
+            const std::optional<ProductQuantity> made =
+                co_await _inputs.unknownCode(_work, request.code, request.quantity);
+            if (!alive)
+                co_return;
+            if (made) {
+                co_await askThenAdd(made->product, made->quantity);
+                co_return;
+            }
+        }
+        clearCaptureAndFocus();
+        co_return;
+    }
+    const std::optional<Product> product = co_await priced(*found);
+    if (!product || !alive)
+        co_return;
+    if (request.hasPrefix || !_inputs.groceryMode || !product->isBulk()) {
+        co_await askThenAdd(*product, request.quantity);
+        co_return;
+    }
+    const std::optional<double> weight = co_await askWeight(*product, true);
+    if (!alive)
+        co_return;
+    if (weight)
+        co_await askThenAdd(*product, *weight);
+    else
+        clearCaptureAndFocus();
+}
+
+QCoro::Task<std::optional<Product>> SaleScreen::priced(Product product)
+{
+    if (product.price > 0)
+        co_return product;
+    if (!_inputs.pricingPrompt) {
+        clearCaptureAndFocus();
+        co_return std::nullopt;
+    }
+    QPointer<SaleScreen> alive{this};
+    std::optional<Product> answer = co_await _inputs.pricingPrompt(_work, product);
+    if (!alive)
+        co_return std::nullopt;
+    if (!answer)
+        clearCaptureAndFocus();
+    co_return answer;
+}
+
+QCoro::Task<std::optional<double>> SaleScreen::askWeight(Product product, bool allowByAmount)
+{
+    if (!_inputs.askWeight)
+        co_return std::nullopt;
+    QPointer<SaleScreen> alive{this};
+    const WeightAnswer answer = co_await _inputs.askWeight(_work, product, allowByAmount);
+    if (!alive)
+        co_return std::nullopt;
+    if (answer.switchToAmount && allowByAmount)
+        co_return co_await askAmount(product, std::nullopt);
+    co_return answer.quantity;
+}
+
+QCoro::Task<std::optional<double>> SaleScreen::askAmount(Product product, std::optional<qint64> amount)
+{
+    if (!_inputs.askAmount)
+        co_return std::nullopt;
+    QPointer<SaleScreen> alive{this};
+    const AmountAnswer answer = co_await _inputs.askAmount(_work, product, amount);
+    if (!alive)
+        co_return std::nullopt;
+    // The weight dialog reached from here offers no way back, so the switching ends.
+    if (answer.switchToWeight)
+        co_return co_await askWeight(product, false);
+    co_return answer.quantity;
+}
+
+QCoro::Task<> SaleScreen::askThenAdd(Product product, double quantity)
+{
+    const std::vector<SaleLine> &lines = _logic.cart().lines();
+    const bool inCart = std::any_of(lines.begin(), lines.end(),
+                                    [&](const SaleLine &line) { return line.product().id == product.id; });
+    if (product.requiresId && !inCart)
+        co_await confirmAgeThenPut(product, quantity);
+    else
+        putInCart(product, quantity);
+}
+
+QCoro::Task<> SaleScreen::confirmAgeThenPut(Product product, double quantity)
+{
+    QPointer<SaleScreen> alive{this};
+    // The question is built before the wait: a braced temporary inside a co_await expression is
+    // destroyed twice by this compiler.
+    const LConfirmSpec question{
+        .title = QStringLiteral("Pide identificación"),
+        .message =
+            product.description
+            + QStringLiteral(" es sólo para mayores de 18. Revisa la identificación antes de venderlo."),
+        .confirmLabel = QStringLiteral("Es mayor de edad"),
+        .cancelLabel = QStringLiteral("No se vende"),
+        .cancelKey = QStringLiteral("edad-no"),
+        .confirmKey = QStringLiteral("edad-si"),
+        .icon = LIcons::key(),
+        .key = QStringLiteral("confirmar-edad"),
+        .tone = LTone::amber};
+    const bool adult = co_await showLConfirmAsync(this, question);
+    if (!alive)
+        co_return;
+    if (adult)
+        putInCart(product, quantity);
+    else
+        clearCaptureAndFocus();
+}
+
+void SaleScreen::putInCart(const Product &product, double quantity)
+{
+    const bool pooled =
+        std::any_of(_pool.begin(), _pool.end(), [&](const Product &p) { return p.id == product.id; });
+    if (!pooled)
+        reloadPool();
+    if (_logic.putInCart(product, quantity)) {
+        _captureText->setText({});
+    }
+    redraw();
+    focusCapture();
+}
+
+void SaleScreen::clearCaptureAndFocus()
+{
+    _captureText->setText({});
+    redraw();
+    focusCapture();
+}
+
+QCoro::Task<> SaleScreen::addFromGrid(Product tapped)
+{
+    if (_logic.blocked())
+        co_return;
+    QPointer<SaleScreen> alive{this};
+    const std::optional<Product> product = co_await priced(tapped);
+    if (!product || !alive)
+        co_return;
+    double quantity = 1;
+    if (_inputs.groceryMode && product->isBulk()) {
+        const std::optional<double> weight = co_await askWeight(*product, true);
+        if (!weight || !alive)
+            co_return;
+        quantity = *weight;
+    }
+    co_await askThenAdd(*product, quantity);
+}
+
+void SaleScreen::setQuantityPrefix(int quantity)
+{
+    _captureText->setText(QStringLiteral("%1*").arg(quantity));
+    focusCapture();
+}
+
+void SaleScreen::toggleLine(int index)
+{
+    _logic.toggleLine(index);
+    redraw();
+}
+
+void SaleScreen::removeSelected()
+{
+    if (_logic.removeSelected())
+        redraw();
+}
+
+QCoro::Task<> SaleScreen::stepLine(int index, int step)
+{
+    if (index < 0 || static_cast<std::size_t>(index) >= _logic.cart().lines().size())
+        co_return;
+    const Product product = _logic.cart().lines()[static_cast<std::size_t>(index)].product();
+    if (_inputs.groceryMode && product.isBulk()) {
+        QPointer<SaleScreen> alive{this};
+        const std::optional<double> weight = co_await askWeight(product, false);
+        if (!weight || !alive || static_cast<std::size_t>(index) >= _logic.cart().lines().size())
+            co_return;
+        SaleLine &line = _logic.cart().lineAt(index);
+        line.quantity = *weight;
+        line.unitPrice = line.product().unitPriceFor(*weight);
+        redraw();
+        co_return;
+    }
+    _logic.stepLine(index, step);
+    redraw();
+    focusCapture();
+}
+
+QCoro::Task<> SaleScreen::clearCart()
+{
+    if (_logic.cart().isEmpty())
+        co_return;
+    const int pieces = _logic.pieces();
+    const QString products =
+        pieces == 1 ? QStringLiteral("1 producto") : QStringLiteral("%1 productos").arg(pieces);
+    QPointer<SaleScreen> alive{this};
+    const LConfirmSpec question{
+        .title = QStringLiteral("¿Vaciar el carrito?"),
+        .message = QStringLiteral("Tienes %1 por %2. Se quitan todos y la venta empieza de cero.")
+                       .arg(products, formatMoneyCode(_logic.cart().total(), *_inputs.currencies)),
+        .confirmLabel = QStringLiteral("Vaciar"),
+        .cancelKey = QStringLiteral("cancelar-vaciar"),
+        .confirmKey = QStringLiteral("confirmar-vaciar"),
+        .icon = DesignIcons::cart(),
+        .tone = LTone::red};
+    const bool clear = co_await showLConfirmAsync(this, question);
+    if (!clear || !alive)
+        co_return;
+    _logic.cart().clear();
+    _logic.clearSelection();
+    redraw();
+}
+
+QCoro::Task<> SaleScreen::escape()
+{
+    switch (_logic.escapeStep()) {
+    case EscapeStep::dropTender:
+        _logic.dropQuickTender();
+        redraw();
+        break;
+    case EscapeStep::closePhoneCart:
+        setPhoneCartOpen(false);
+        break;
+    case EscapeStep::clearCart:
+        co_await clearCart();
+        break;
+    }
+}
+
+QCoro::Task<> SaleScreen::chargeWith(QString method)
+{
+    if (_logic.cart().isEmpty()) {
+        setNotice(QStringLiteral("Agrega un producto para cobrar"), NoticeTone::info);
+        focusCapture();
+        co_return;
+    }
+    if (_logic.blocked()) {
+        setNotice(QStringLiteral("Abre el turno para cobrar."), NoticeTone::info);
+        co_return;
+    }
+    QPointer<SaleScreen> alive{this};
+    if (_inputs.preChargeCheck) {
+        const std::optional<QString> refusal = co_await _inputs.preChargeCheck(_work);
+        if (!alive)
+            co_return;
+        if (refusal) {
+            setNotice(*refusal, NoticeTone::bad);
+            co_return;
+        }
+    }
+    _logic.dropQuickTender();
+    _logic.setPhoneCartOpen(true);
+    if (_inputs.charge)
+        co_await _inputs.charge(_work, method);
+}
+
+std::function<void()> SaleScreen::cartTool(const QString &id, bool needsLine, bool needsLines)
+{
+    const auto found = std::find_if(_inputs.tools.begin(), _inputs.tools.end(),
+                                    [&](const SaleAction &action) { return action.id == id; });
+    if (found == _inputs.tools.end() || !_logic.canRun(*found))
+        return {};
+    if (needsLines && _logic.cart().isEmpty())
+        return {};
+    SaleAction action = *found;
+    if (needsLine && !_logic.validSelectedLine()) {
+        return [this] {
+            setNotice(QStringLiteral("Toca un producto del carrito para cambiarle el precio."),
+                      NoticeTone::info);
+        };
+    }
+    return [this, action] { runDetachedAction(action); };
+}
+
+QCoro::Task<> SaleScreen::closeShift()
+{
+    if (!_inputs.closeShift)
+        co_return;
+    QPointer<SaleScreen> alive{this};
+    const bool closed = co_await _inputs.closeShift();
+    if (closed && alive)
+        showLToast(this, QStringLiteral("Turno cerrado."), LTone::green);
+}

@@ -1,0 +1,141 @@
+#pragma once
+
+#include "ui/sale/sale_keys.h"
+#include "ui/sale/sale_screen_inputs.h"
+#include "ui/sale/sale_screen_logic.h"
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+
+#include <memory>
+
+class CartPricing;
+class LTextController;
+class QKeyEvent;
+class QStackedWidget;
+class QHBoxLayout;
+class QVBoxLayout;
+class SField;
+
+// The register's main screen while a cashier sells: the capture field, the notices, the cart
+// panel and the section area in which modules open. The screen persists nothing: the cart is the
+// shell's, and every record is written by the shell's callbacks.
+class SaleScreen final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using PageBuilder = std::function<QWidget *()>;
+
+    explicit SaleScreen(SaleScreenInputs inputs, QWidget *parent = nullptr);
+    ~SaleScreen() override;
+
+    SaleScreenLogic &logic() { return _logic; }
+    const SaleScreenInputs &inputs() const { return _inputs; }
+    const SaleAction &noteAction() const { return _noteAction; }
+    std::vector<SaleAction> functions() const;
+
+    // Runs an action with the working area as its context and the selected line; a failure
+    // becomes a notice. Completes when the action does.
+    QCoro::Task<> run(SaleAction action);
+    void runDetachedAction(const SaleAction &action);
+    // Opens a module page in the section area; completes with its result when it closes.
+    QCoro::Task<QVariant> openSection(PageBuilder builder, std::optional<QString> section);
+    // Closes the top section; the page may leave a result in its "sectionResult" property.
+    void closeTopSection();
+    void backToSale();
+    std::optional<QString> section() const;
+    bool sectionOpen() const { return !_sections.empty(); }
+
+    // The roads into the cart besides the capture field.
+    QCoro::Task<> capture(QString text);
+    QCoro::Task<> addFromGrid(Product product);
+    void setQuantityPrefix(int quantity);
+
+    void toggleLine(int index);
+    void removeSelected();
+    QCoro::Task<> stepLine(int index, int step);
+    QCoro::Task<> clearCart();
+    QCoro::Task<> chargeWith(QString method);
+    // The action of a cart tool button, or none when the button is not shown.
+    std::function<void()> cartTool(const QString &id, bool needsLine, bool needsLines);
+    QCoro::Task<> closeShift();
+
+    void setPaymentMode(bool on);
+    void setPhoneCartOpen(bool open);
+    void setNotice(const QString &text, NoticeTone tone);
+    // Draws the screen again from the cart and the kept state.
+    void redraw();
+    // The cart's pricing as of the last redraw: the panel's parts all read this one.
+    const CartPricing &pricing() const { return *_pricing; }
+    void focusCapture();
+    // A dialog or another page stands above the screen.
+    bool isCovered() const;
+
+signals:
+    // A section's page has been taken off; its result was read first.
+    void sectionClosed(QObject *page);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    struct OpenSection
+    {
+        std::optional<QString> id;
+        QPointer<QWidget> page;
+        std::shared_ptr<QVariant> result;
+    };
+
+    bool onKey(QKeyEvent *event);
+    void startOperation(SaleKeyOperation operation, const SaleAction *action);
+    QCoro::Task<> escape();
+    QCoro::Task<> askThenAdd(Product product, double quantity);
+    QCoro::Task<std::optional<Product>> priced(Product product);
+    QCoro::Task<std::optional<double>> askWeight(Product product, bool allowByAmount);
+    QCoro::Task<std::optional<double>> askAmount(Product product, std::optional<qint64> amount);
+    QCoro::Task<> confirmAgeThenPut(Product product, double quantity);
+    void putInCart(const Product &product, double quantity);
+    void clearCaptureAndFocus();
+    void guardScannerFocus();
+    void scheduleCatalogRefresh();
+    void refreshFromCatalog();
+    void reloadPool();
+    void rebuildWorkingArea();
+    QWidget *buildCartSide(int width, int height);
+    QWidget *buildPhoneCartBar();
+    QWidget *buildBanners(int width);
+    void detach(QCoro::Task<> task, const QString &what);
+
+    SaleScreenInputs _inputs;
+    SaleScreenLogic _logic;
+    SaleAction _noteAction;
+    LTextController *_captureText;
+    SField *_captureField = nullptr;
+    QStackedWidget *_sectionArea;
+    QWidget *_work;
+    QWidget *_columnWidget = nullptr;
+    QVBoxLayout *_column = nullptr;
+    QWidget *_banners = nullptr;
+    QWidget *_phoneBar = nullptr;
+    QWidget *_cartSide = nullptr;
+    QHBoxLayout *_workRow = nullptr;
+    std::vector<OpenSection> _sections;
+    std::vector<Product> _pool;
+    std::unique_ptr<CartPricing> _pricing;
+    bool _refocusPending = false;
+    bool _catalogRefreshQueued = false;
+    int _widthClass = -1;
+};
+
+// The entry points by which other parts of the program reach the one sale screen on view. Each
+// does nothing, answers none or opens an ordinary page when no sale screen is mounted.
+void runSaleAction(const QString &id);
+QCoro::Task<QVariant> openInShell(QWidget *context, SaleScreen::PageBuilder builder,
+                                  std::optional<QString> section = std::nullopt);
+void closeInShell();
+QCoro::Task<> closeShiftInShell();
+std::function<void()> openShiftInShell();
+std::optional<QString> registerLabelOf();

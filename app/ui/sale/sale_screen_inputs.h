@@ -1,0 +1,94 @@
+#pragma once
+
+#include "domain/product.h"
+#include "services/detached_task.h"
+#include "ui/sale/sale_action.h"
+
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class Cart;
+class CatalogChanges;
+class CurrencyCatalog;
+class QWidget;
+
+// A product and how much of it: what a scale label or the unknown-code dialog answers.
+struct ProductQuantity
+{
+    Product product;
+    double quantity = 1;
+};
+
+// The weight dialog's answer: a quantity, a switch to the sale by amount, or nothing (cancelled).
+struct WeightAnswer
+{
+    std::optional<double> quantity{};
+    bool switchToAmount = false;
+};
+
+// The amount-sale dialog's answer: a quantity, a switch to weighing, or nothing (cancelled).
+struct AmountAnswer
+{
+    std::optional<double> quantity{};
+    bool switchToWeight = false;
+};
+
+struct CustomerBrief
+{
+    QString name;
+    qint64 balance = 0;
+};
+
+// Everything the sale screen is given by the shell: the cart of the sale in progress, the action
+// lists, and the callbacks through which it reaches the catalogue, the dialogs and the shell's
+// flows. A callback left empty is a feature the shell does not offer.
+struct SaleScreenInputs
+{
+    Cart *cart = nullptr;
+    const CurrencyCatalog *currencies = nullptr;
+
+    std::vector<SaleAction> railActions{};
+    std::vector<SaleAction> functionActions{};
+    std::vector<SaleAction> tools{};
+    std::vector<SaleAction> saleTools{};
+    std::optional<SaleAction> settingsAction{};
+
+    // Exact code first, else the first product whose description matches.
+    std::function<std::optional<Product>(const QString &code)> lookup{};
+    std::function<std::vector<Product>()> poolLoader{};
+    CatalogChanges *catalogChanges = nullptr;
+    std::function<std::optional<ProductQuantity>(const QString &code)> scaleLabel{};
+
+    std::function<QCoro::Task<std::optional<ProductQuantity>>(QWidget *context, QString code,
+                                                              double quantity)>
+        unknownCode{};
+    std::function<QCoro::Task<std::optional<Product>>(QWidget *context, Product product)> pricingPrompt{};
+    std::function<QCoro::Task<WeightAnswer>(QWidget *context, Product product, bool allowByAmount)>
+        askWeight{};
+    std::function<QCoro::Task<AmountAnswer>(QWidget *context, Product product, std::optional<qint64> amount)>
+        askAmount{};
+
+    bool groceryMode = false;
+    // Shifts are in use and none is open.
+    bool sellingBlocked = false;
+    std::function<void()> openShift{};
+    std::function<QCoro::Task<bool>()> closeShift{};
+
+    // The shell's refusal of a charge, as a message, or none.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *context)> preChargeCheck{};
+    // Starts the payment of the cart with a method key, once the cart is ready to be charged.
+    std::function<QCoro::Task<>(QWidget *context, QString method)> charge{};
+
+    std::function<int()> heldCount{};
+    std::function<qint64(const Cart &cart)> taxTotal{};
+    std::function<std::optional<Product>(const QStringList &productIds)> pairFor{};
+    std::function<std::optional<CustomerBrief>(const QString &customerId)> customerLookup{};
+
+    QString registerLabel{};
+    DetachedFailureReport errorReport{};
+};

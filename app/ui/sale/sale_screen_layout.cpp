@@ -1,0 +1,223 @@
+// How the sale screen lays itself out by window size, and its banners.
+#include "domain/cart.h"
+#include "ui/design/l_icons.h"
+#include "ui/design/l_signal.h"
+#include "ui/design/l_signal_button.h"
+#include "ui/design/l_signal_field.h"
+#include "ui/design/l_text_controller.h"
+#include "ui/sale/cart_panel.h"
+#include "ui/sale/sale_screen.h"
+#include "ui/sale/sale_surface.h"
+#include "ui/theme/money_format.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QVBoxLayout>
+
+namespace {
+
+// 0 phone, 1 up to 900, 2 up to 1100, 3 desk; and short windows apart.
+int widthClassOf(QSize window)
+{
+    const int width = window.width();
+    const int band = width <= 500 ? 0 : width <= 900 ? 1 : width <= 1100 ? 2 : 3;
+    return band * 2 + (window.height() < 560 ? 1 : 0);
+}
+
+QRgb noticeFill(NoticeTone tone)
+{
+    switch (tone) {
+    case NoticeTone::good:
+        return 0xFFE3F7EE;
+    case NoticeTone::bad:
+        return LPalette::dangerFill;
+    case NoticeTone::info:
+        break;
+    }
+    return LPalette::page;
+}
+
+QRgb noticeInk(NoticeTone tone)
+{
+    switch (tone) {
+    case NoticeTone::good:
+        return 0xFF04724D;
+    case NoticeTone::bad:
+        return LPalette::danger;
+    case NoticeTone::info:
+        break;
+    }
+    return LPalette::muted;
+}
+
+// A replaced part may be the very control whose tap caused the redraw: it leaves the screen at
+// once and is deleted once that tap is over.
+void retire(QWidget *part)
+{
+    part->hide();
+    part->setParent(nullptr);
+    part->deleteLater();
+}
+
+} // namespace
+
+void SaleScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (widthClassOf(window()->size()) != _widthClass)
+        redraw();
+}
+
+void SaleScreen::rebuildWorkingArea()
+{
+    QWidget *oldColumn = _columnWidget;
+    QWidget *oldSide = _cartSide;
+    delete _work->layout();
+    _workRow = new QHBoxLayout(_work);
+    _workRow->setContentsMargins(0, 0, 0, 0);
+    _workRow->setSpacing(0);
+
+    auto *column = new QWidget;
+    _columnWidget = column;
+    _column = new QVBoxLayout(column);
+    _column->setContentsMargins(16, 14, 16, 14);
+    _column->setSpacing(10);
+    if (!_captureField) {
+        const bool blocked = _logic.blocked();
+        _captureField = new SField(
+            {.controller = _captureText,
+             .fieldKey = QStringLiteral("captura"),
+             .hint = blocked ? QStringLiteral("Sin turno abierto: abre el turno para vender")
+                             : QStringLiteral("Código de barras o nombre del producto"),
+             .icon = LIcons::search(),
+             .iconColour = QColor::fromRgba(blocked ? LPalette::muted : LPalette::accent),
+             .onSubmitted = [this](const QString &text) { detach(capture(text), QStringLiteral("captura")); },
+             .autofocus = true,
+             .height = 46,
+             .fontSize = 15,
+             .highlighted = !blocked,
+             .enabled = !blocked});
+        _captureField->setObjectName(QStringLiteral("captura"));
+    }
+    _banners = new QWidget;
+    _column->addWidget(_banners);
+    _column->addWidget(_captureField);
+    _column->addStretch(1);
+    _phoneBar = new QWidget;
+    _column->addWidget(_phoneBar);
+    _workRow->addWidget(column, 1);
+    _cartSide = new QWidget;
+    _workRow->addWidget(_cartSide);
+    // The capture field has moved to the new column by now, so it outlives the old one.
+    for (QWidget *old : {oldColumn, oldSide}) {
+        if (old)
+            retire(old);
+    }
+}
+
+void SaleScreen::redraw()
+{
+    _pricing = std::make_unique<CartPricing>(_logic.cart().pricing());
+    _logic.settle(_pricing->total());
+    const QSize size = window()->size();
+    const int widthClass = widthClassOf(size);
+    if (widthClass != _widthClass || !_workRow) {
+        _widthClass = widthClass;
+        rebuildWorkingArea();
+    }
+    const SDense dense(size.width());
+    const bool phone = dense.phone();
+
+    QWidget *banners = buildBanners(size.width());
+    _column->replaceWidget(_banners, banners);
+    retire(_banners);
+    _banners = banners;
+
+    QWidget *bar = phone ? buildPhoneCartBar() : new QWidget;
+    _column->replaceWidget(_phoneBar, bar);
+    retire(_phoneBar);
+    _phoneBar = bar;
+
+    const bool cartOverPhone = phone && (_logic.phoneCartOpen() || _logic.paymentMode());
+    QWidget *side = buildCartSide(size.width(), size.height());
+    _workRow->replaceWidget(_cartSide, side);
+    retire(_cartSide);
+    _cartSide = side;
+    _workRow->setStretchFactor(_cartSide, phone ? 1 : 0);
+    _columnWidget->setVisible(!cartOverPhone);
+    _cartSide->setVisible(!phone || cartOverPhone);
+}
+
+QWidget *SaleScreen::buildCartSide(int width, int height)
+{
+    const SDense dense(width);
+    QWidget *side = buildCartPanel(*this, dense, height >= 560);
+    if (!dense.phone())
+        side->setFixedWidth(width <= 900 ? 330 : width <= 1100 ? 340 : 396);
+    return side;
+}
+
+QWidget *SaleScreen::buildBanners(int width)
+{
+    auto *holder = new QWidget;
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    const SaleNotice &notice = _logic.notice();
+    if (_logic.blocked()) {
+        auto *banner = new SaleSurface(LPalette::surface, SaleSurface::Rule::none, 10);
+        banner->setBorder(LPalette::line);
+        banner->setObjectName(QStringLiteral("sin-turno"));
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(4);
+        texts->addWidget(saleText(QStringLiteral("Sin turno abierto"), 14, 700, LPalette::ink));
+        texts->addWidget(
+            saleText(QStringLiteral("Puedes gestionar productos, inventario, clientes, compras y "
+                                    "reportes. Para vender, abre el turno."),
+                     13, 400, LPalette::muted, 0));
+        auto *open = new SBtn({.key = QStringLiteral("sin-turno-abrir"),
+                               .label = QStringLiteral("Abrir turno"),
+                               .onPressed = _inputs.openShift,
+                               .tone = SBtnTone::green,
+                               .expand = width <= 500});
+        QBoxLayout *row = width <= 500 ? static_cast<QBoxLayout *>(new QVBoxLayout(banner))
+                                       : static_cast<QBoxLayout *>(new QHBoxLayout(banner));
+        row->setContentsMargins(14, 12, 14, 12);
+        row->setSpacing(12);
+        row->addLayout(texts, 1);
+        row->addWidget(open, 0, width <= 500 ? Qt::Alignment() : Qt::AlignVCenter);
+        layout->addWidget(banner);
+    } else if (notice.text) {
+        auto *banner = new SaleSurface(noticeFill(notice.tone), SaleSurface::Rule::none, 8);
+        banner->setObjectName(QStringLiteral("aviso"));
+        auto *row = new QHBoxLayout(banner);
+        row->setContentsMargins(12, 9, 12, 9);
+        row->addWidget(saleText(*notice.text, 13, 700, noticeInk(notice.tone), 0));
+        layout->addWidget(banner);
+    }
+    return holder;
+}
+
+QWidget *SaleScreen::buildPhoneCartBar()
+{
+    auto *bar = new SaleSurface(LPalette::surface, SaleSurface::Rule::top);
+    auto *row = new QHBoxLayout(bar);
+    row->setContentsMargins(12, 8, 12, 8);
+    auto *open = new SaleSurface(LPalette::surface);
+    open->setObjectName(QStringLiteral("ver-carrito"));
+    open->setAction([this] { setPhoneCartOpen(true); });
+    auto *texts = new QVBoxLayout(open);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->addWidget(
+        saleText(QStringLiteral("Carrito · ") + piecesText(_logic.pieces()), 12, 500, LPalette::muted));
+    texts->addWidget(saleText(formatMoney(_pricing->total(), *_inputs.currencies), 18, 800, LPalette::ink));
+    row->addWidget(open, 1);
+    std::function<void()> charge;
+    if (!_logic.cart().isEmpty())
+        charge = [this] { setPhoneCartOpen(true); };
+    row->addWidget(new SBtn({.key = QStringLiteral("barra-cobrar"),
+                             .label = QStringLiteral("Cobrar"),
+                             .onPressed = charge,
+                             .tone = SBtnTone::green}));
+    return bar;
+}

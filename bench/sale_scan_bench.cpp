@@ -1,0 +1,165 @@
+// From a scanner's Enter to the repainted cart: the code looked up in a catalogue of 100,000
+// products, added to a 100-line cart priced with 200 promotions and 50 kits, and the cart panel
+// rebuilt and painted. Each scan is timed alone; the median and the 99th percentile are reported.
+#include "data/catalog/catalog_sqlite.h"
+#include "data/database/app_database.h"
+#include "domain/cart.h"
+#include "domain/currency_catalog.h"
+#include "domain/event.h"
+#include "domain/pricing_sources.h"
+#include "ui/design/l_overlay.h"
+#include "ui/design/l_signal_field.h"
+#include "ui/sale/sale_screen.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <SQLiteCpp/Database.h>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <random>
+
+namespace {
+
+constexpr int productCount = 100000;
+constexpr int cartLines = 100;
+
+QString codeOf(int index)
+{
+    return QString::number(7500000000000LL + index);
+}
+
+Event productEvent(int index)
+{
+    Json payload{{"productId", QStringLiteral("p%1").arg(index).toStdString()},
+                 {"code", codeOf(index).toStdString()},
+                 {"description", QStringLiteral("Producto número %1").arg(index).toStdString()},
+                 {"price", 1000 + index % 5000},
+                 {"cost", 700}};
+    return Event(QStringLiteral("e%1").arg(index), EventType::productSaved, QStringLiteral("o"),
+                 QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"), QStringLiteral("register"),
+                 index, Timestamp::fromMicros(1741370645120000), std::move(payload));
+}
+
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "sale_scan_bench";
+    static char *argv[] = {name, nullptr};
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+struct Counter
+{
+    Counter()
+        : database(filled(dir.filePath(QStringLiteral("caja.db"))))
+        , catalog(database.connection())
+    {
+        std::vector<Promotion> promotions;
+        for (int number = 0; number < 200; ++number) {
+            Promotion promotion;
+            promotion.id = QStringLiteral("promo-%1").arg(number);
+            promotion.productId = QStringLiteral("p%1").arg(number * 3);
+            promotion.kind = number % 2 == 0 ? PromotionKind::bundle : PromotionKind::fromQuantity;
+            promotion.quantity = number % 2 == 0 ? 2 : 3;
+            promotion.price = 1500;
+            promotions.push_back(promotion);
+        }
+        std::vector<KitCombo> combos;
+        for (int combo = 0; combo < 50; ++combo) {
+            KitCombo kit{.name = QStringLiteral("Kit %1").arg(combo), .components = {}, .price = 2500};
+            for (int component = 0; component < 3; ++component)
+                kit.components.emplace_back(
+                    QStringLiteral("p%1").arg((combo * 7 + component * 11) % cartLines), 1.0);
+            combos.push_back(kit);
+        }
+        promotionTable = PromotionTable(promotions);
+        comboList = KitComboList(std::move(combos));
+        cart.setPromotions(promotionTable);
+        cart.setKitCombos(comboList);
+        for (int index = 0; index < cartLines; ++index)
+            cart.add(*catalog.findByCode(codeOf(index)), 1);
+
+        SaleScreenInputs inputs;
+        inputs.cart = &cart;
+        inputs.currencies = &currencies;
+        inputs.lookup = [this](const QString &code) -> std::optional<Product> {
+            if (std::optional<Product> found = catalog.findByCode(code))
+                return found;
+            std::vector<Product> matches = catalog.findByDescription(code, 1);
+            return matches.empty() ? std::nullopt : std::optional<Product>(matches.front());
+        };
+        window.resize(1280, 800);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new SaleScreen(inputs, &window);
+        layout->addWidget(screen);
+        LOverlay::install(&window);
+        window.show();
+        QApplication::processEvents();
+        input = screen->findChild<SField *>(QStringLiteral("captura"))->input();
+    }
+
+    static AppDatabase filled(const QString &path)
+    {
+        AppDatabase filling = AppDatabase::open(path);
+        SQLite::Database &connection = filling.connection();
+        CatalogSqlite::migrate(connection);
+        CatalogSqlite writer(connection);
+        connection.exec("BEGIN");
+        for (int index = 0; index < productCount; ++index)
+            writer.applyProductEvent(productEvent(index));
+        connection.exec("COMMIT");
+        filling.close();
+        return AppDatabase::open(path);
+    }
+
+    QTemporaryDir dir;
+    AppDatabase database;
+    CatalogSqlite catalog;
+    PromotionTable promotionTable;
+    KitComboList comboList;
+    Cart cart;
+    CurrencyCatalog currencies;
+    QWidget window;
+    SaleScreen *screen = nullptr;
+    QLineEdit *input = nullptr;
+};
+
+double percentile(std::vector<double> values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+void scanIntoABusyCart(benchmark::State &state)
+{
+    application();
+    static Counter counter;
+    std::mt19937 random(9);
+    std::vector<double> millis;
+    for (auto _ : state) {
+        counter.input->setText(codeOf(static_cast<int>(random() % cartLines)));
+        QElapsedTimer timer;
+        timer.start();
+        QTest::keyClick(counter.input, Qt::Key_Return);
+        // The new panel's widgets show, lay out and paint, and the old ones go.
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        counter.window.repaint();
+        millis.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    }
+    state.counters["p50_ms"] = percentile(millis, 0.5);
+    state.counters["p99_ms"] = percentile(millis, 0.99);
+    state.counters["lines"] = static_cast<double>(counter.cart.lines().size());
+}
+
+} // namespace
+
+BENCHMARK(scanIntoABusyCart)->Unit(benchmark::kMillisecond)->Iterations(300);

@@ -1,0 +1,154 @@
+#pragma once
+
+#include "domain/cart.h"
+#include "domain/currency_catalog.h"
+#include "ui/design/l_overlay.h"
+#include "ui/design/l_signal_field.h"
+#include "ui/sale/sale_screen.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QMap>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+#include <memory>
+
+template <typename T> QCoro::Task<T> ready(T value)
+{
+    co_return value;
+}
+
+inline QCoro::Task<> done()
+{
+    co_return;
+}
+
+inline QCoro::Task<> fails()
+{
+    throw std::runtime_error("no se pudo");
+    co_return;
+}
+
+inline Product product(const QString &id, const QString &code, const QString &description, qint64 price,
+                       const QString &unit = QStringLiteral("unit"))
+{
+    Product made;
+    made.id = id;
+    made.code = code;
+    made.description = description;
+    made.price = price;
+    made.unit = unit;
+    return made;
+}
+
+// A small catalogue, a window with its overlay, and a sale screen over a cart. Inputs can be
+// changed before `open()` builds the screen.
+class SaleFixture : public ::testing::Test
+{
+protected:
+    SaleFixture()
+    {
+        catalogue[QStringLiteral("7501")] = product(QStringLiteral("p-leche"), QStringLiteral("7501"),
+                                                    QStringLiteral("Leche entera 1 l"), 2850);
+        catalogue[QStringLiteral("7502")] = product(QStringLiteral("p-arroz"), QStringLiteral("7502"),
+                                                    QStringLiteral("Arroz blanco 1 kg"), 3200);
+        catalogue[QStringLiteral("*7501")] = product(QStringLiteral("p-estrella"), QStringLiteral("*7501"),
+                                                     QStringLiteral("Código con estrella"), 1000);
+        catalogue[QStringLiteral("200")] =
+            product(QStringLiteral("p-queso"), QStringLiteral("200"), QStringLiteral("Queso fresco"), 16000,
+                    QStringLiteral("kg"));
+        inputs.cart = &cart;
+        inputs.currencies = &currencies;
+        inputs.lookup = [this](const QString &code) -> std::optional<Product> {
+            ++lookups;
+            if (catalogue.contains(code))
+                return catalogue.value(code);
+            for (const Product &p : catalogue) {
+                if (!code.isEmpty() && p.description.contains(code, Qt::CaseInsensitive))
+                    return p;
+            }
+            return std::nullopt;
+        };
+        inputs.unknownCode = [this](QWidget *, QString code, double) {
+            unknownCodes << code;
+            return ready(std::optional<ProductQuantity>());
+        };
+        inputs.errorReport = [this](const QString &what, std::exception_ptr) { reported << what; };
+    }
+
+    ~SaleFixture() override
+    {
+        screen = nullptr;
+        window.reset();
+    }
+
+    SaleScreen *open(QSize size = {1280, 800})
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(size);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new SaleScreen(inputs, window.get());
+        layout->addWidget(screen);
+        LOverlay::install(window.get());
+        window->show();
+        window->activateWindow();
+        QApplication::processEvents();
+        screen->redraw();
+        screen->focusCapture();
+        QApplication::processEvents();
+        return screen;
+    }
+
+    QLineEdit *captureInput() const
+    {
+        return screen->findChild<SField *>(QStringLiteral("captura"))->input();
+    }
+
+    // Types into the capture field as a scanner does: the characters, then Enter.
+    void scan(const QString &text)
+    {
+        QTest::keyClicks(captureInput(), text);
+        QTest::keyClick(captureInput(), Qt::Key_Return);
+        QApplication::processEvents();
+    }
+
+    void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : window.get();
+        QTest::keyClick(target, key, modifiers);
+        settle();
+    }
+
+    // Lets queued work run and closed dialogs and pages go.
+    static void settle()
+    {
+        for (int pass = 0; pass < 3; ++pass) {
+            QApplication::processEvents();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        }
+    }
+
+    double quantityOf(const QString &productId) const
+    {
+        double sum = 0;
+        for (const SaleLine &line : cart.lines()) {
+            if (line.product().id == productId)
+                sum += line.quantity;
+        }
+        return sum;
+    }
+
+    QMap<QString, Product> catalogue;
+    Cart cart;
+    CurrencyCatalog currencies;
+    SaleScreenInputs inputs;
+    std::unique_ptr<QWidget> window;
+    SaleScreen *screen = nullptr;
+    int lookups = 0;
+    QStringList unknownCodes;
+    QStringList reported;
+};
