@@ -87,7 +87,7 @@ std::vector<SaleRecordedPayment> SaleRecorded::payments() const
         payments.push_back({payloadText(*payment, "method"), payloadInt(*payment, "amount"),
                             payloadText(*payment, "currency"),
                             payloadOptionalInt(*payment, "amountInCurrency"),
-                            payloadOptionalInt(*payment, "exchangeRate")});
+                            payloadOptionalInt(*payment, "exchangeRate"), payloadText(*payment, "reference")});
     }
     return payments;
 }
