@@ -37,7 +37,10 @@ void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
+            // Out of the tree at once, so nothing finds a replaced control; deleted once the
+            // event that may be running inside it is over.
             widget->hide();
+            widget->setParent(nullptr);
             widget->deleteLater();
         } else if (QLayout *child = item->layout()) {
             clearLayout(child);
