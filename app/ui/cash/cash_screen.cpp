@@ -324,7 +324,8 @@ QCoro::Task<> CashScreen::openMovementAsync(CashMovementType type, std::optional
     form.cashierName = _input.cashierName;
     form.type = type;
     const int height = std::clamp(windowSizeOf(this).height() - 48, 320, 720);
-    co_await showLDialogAsync(this, [this, form, height](LRoute &route) {
+    // Built apart from the co_await: g++ 12 destroys temporaries of a co_await expression twice.
+    const LDialogBuilder builder = [this, form, height](LRoute &route) {
         auto *card = new CashBox(LPalette::surface, 0, 12);
         card->setFixedSize(480, height);
         QPointer<LRoute> routePointer{&route};
@@ -340,7 +341,9 @@ QCoro::Task<> CashScreen::openMovementAsync(CashMovementType type, std::optional
         auto *layout = new QGridLayout(centre);
         layout->addWidget(card, 0, 0, Qt::AlignCenter);
         return centre;
-    });
+    };
+    QCoro::Task<QVariant> dialog = showLDialogAsync(this, builder);
+    co_await std::move(dialog);
 }
 
 QCoro::Task<bool> CashScreen::submitAndClose(CashMovementRequest request, QPointer<LRoute> route)
@@ -355,8 +358,9 @@ QCoro::Task<bool> CashScreen::submitAndClose(CashMovementRequest request, QPoint
 QCoro::Task<bool> CashScreen::submit(CashMovementRequest request)
 {
     QPointer<CashScreen> alive{this};
+    const QPointer<QWidget> place{this};
     if (request.type == CashMovementType::withdrawal
-        && !co_await requirePermission(QPointer<QWidget>(this), CashierPermission::cashWithdrawal)) {
+        && !co_await requirePermission(place, CashierPermission::cashWithdrawal)) {
         co_return false;
     }
     if (!alive) {
@@ -378,7 +382,7 @@ QCoro::Task<bool> CashScreen::submit(CashMovementRequest request)
 QCoro::Task<> CashScreen::cancelMovement(CashMovement movement)
 {
     QPointer<CashScreen> alive{this};
-    const QVariant answer = co_await showLDialogAsync(this, [movement](LRoute &route) {
+    const LDialogBuilder builder = [movement](LRoute &route) {
         QPointer<LRoute> routePointer{&route};
         auto *keep = new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("cancelar-dejar"),
                                                                .label = QStringLiteral("Dejarlo como está"),
@@ -408,11 +412,14 @@ QCoro::Task<> CashScreen::cancelMovement(CashMovement movement)
             .body = {cashMovementRow(movement)},
             .actions = {keep, cancel},
             .maxWidth = 560});
-    });
+    };
+    QCoro::Task<QVariant> dialog = showLDialogAsync(this, builder);
+    const QVariant answer = co_await std::move(dialog);
     if (!alive || answer.toBool() != true) {
         co_return;
     }
-    if (!co_await requirePermission(QPointer<QWidget>(this), CashierPermission::cashWithdrawal) || !alive) {
+    const QPointer<QWidget> place{this};
+    if (!co_await requirePermission(place, CashierPermission::cashWithdrawal) || !alive) {
         co_return;
     }
     try {

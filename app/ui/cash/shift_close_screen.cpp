@@ -276,8 +276,10 @@ QCoro::Task<> ShiftCloseScreen::closeAsync()
     refresh();
     QPointer<ShiftCloseScreen> alive{this};
     ShiftPinCheck verify = _input.verifyPin;
-    const QVariant pin = co_await showLDialogAsync(
-        this, [verify](LRoute &route) { return new ShiftClosePinPrompt(verify, route); }, true);
+    // Built apart from the co_await: g++ 12 destroys temporaries of a co_await expression twice.
+    const LDialogBuilder builder = [verify](LRoute &route) { return new ShiftClosePinPrompt(verify, route); };
+    QCoro::Task<QVariant> dialog = showLDialogAsync(this, builder);
+    const QVariant pin = co_await std::move(dialog);
     if (!alive || !pin.isValid() || _logic.isBusy()) {
         co_return;
     }
