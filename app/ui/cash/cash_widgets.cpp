@@ -86,6 +86,9 @@ CashStepChip::CashStepChip(const QString &badge, const QString &title, const QSt
 {
     setCursor(Qt::PointingHandCursor);
     setText(title);
+    // On a phone the steps share the width and cut their texts rather than widen the screen.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    setMinimumWidth(56);
     connect(this, &QAbstractButton::clicked, this, [onTap = std::move(onTap)] {
         if (onTap) {
             onTap();

@@ -75,7 +75,7 @@ DenominationTile::DenominationTile(const Currency &currency, const Denomination 
     setObjectName(QStringLiteral("%1-%2-%3")
                       .arg(currency.code, denominationKindKey(denomination.kind))
                       .arg(denomination.value));
-    _label->setMaxLines(2);
+    _label->setMaxLines(1);
     _subtotal->setMaxLines(1);
     _subtotal->setAlignment(Qt::AlignRight);
     auto *field = new LMoneyField(LMoneyFieldSpec{.fieldKey = fieldKey.value_or(QString()),
@@ -107,6 +107,8 @@ DenominationTile::DenominationTile(const Currency &currency, const Denomination 
     column->addWidget(field);
     column->addWidget(_subtotal);
     showSubtotal();
+    // Its height never depends on the width it gets: the grid's rows stay whole on a phone.
+    setMinimumHeight(column->sizeHint().height());
 }
 
 void DenominationTile::setPieces(qint64 pieces)
@@ -154,6 +156,8 @@ DenominationGrid::DenominationGrid(DrawerCount &count, std::vector<Denomination>
 {
     _layout->setContentsMargins(0, 0, 0, 0);
     _layout->setSpacing(static_cast<int>(tileGap));
+    // The grid takes the width it is given and lays its tiles out for it, never the other way.
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     qreal widest = 0;
     for (const Denomination &denomination : denominations) {
         widest = std::max(widest, naturalTextWidth(denominationLabel(count.currency(), denomination),
@@ -198,6 +202,8 @@ void DenominationGrid::arrange(int columns)
     _columns = columns;
     for (DenominationTile *tile : _tiles) {
         _layout->removeWidget(tile);
+        tile->setMinimumWidth(0);
+        tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Minimum);
     }
     for (int column = 0; column < _layout->columnCount(); ++column) {
         _layout->setColumnStretch(column, 0);
@@ -209,6 +215,8 @@ void DenominationGrid::arrange(int columns)
     for (int column = 0; column < columns; ++column) {
         _layout->setColumnStretch(column, 1);
     }
+    _layout->invalidate();
+    updateGeometry();
 }
 
 QWidget *denominationGridHeader(const QString &title, const QString &hint, QWidget *parent)

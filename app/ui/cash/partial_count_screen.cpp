@@ -66,6 +66,7 @@ PartialCountScreen::PartialCountScreen(PartialCountScreenInput input, QWidget *p
         column->addStretch(2);
     } else {
         auto *body = new QBoxLayout(QBoxLayout::LeftToRight);
+        _body = body;
         body->setSpacing(16);
         auto *cardHolder = new QWidget;
         _cardHolder = new QVBoxLayout(cardHolder);
@@ -75,7 +76,7 @@ PartialCountScreen::PartialCountScreen(PartialCountScreenInput input, QWidget *p
         body->addWidget(cardHolder, 1);
 
         auto *panel = new CashBox(LPalette::navy, 0, 14);
-        panel->setMinimumWidth(300);
+        _panel = panel;
         auto *side = panel->column();
         side->setContentsMargins(22, 20, 22, 20);
         side->addWidget(cashLabel(QStringLiteral("Lo que dice la caja"), nullptr, LPalette::secondaryOnDark));
@@ -205,6 +206,23 @@ void PartialCountScreen::refresh()
                                   cashText(700, LPalette::surface, 13), QStringLiteral("arqueo-%1").arg(index)));
         _list->addWidget(cashLine(below, cashText(500, LPalette::secondaryOnDark, 12),
                                   QStringLiteral("arqueo-detalle-%1").arg(index)));
+    }
+}
+
+void PartialCountScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_body == nullptr) {
+        return;
+    }
+    // Side by side from 900 px; below that the count and the panel make one column.
+    const bool wide = width() >= 900;
+    _body->setDirection(wide ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom);
+    if (wide) {
+        _panel->setFixedWidth(430);
+    } else {
+        _panel->setMinimumWidth(0);
+        _panel->setMaximumWidth(QWIDGETSIZE_MAX);
     }
 }
 

@@ -13,6 +13,7 @@
 class Clock;
 class LTextController;
 class LTextLabel;
+class QBoxLayout;
 class QVBoxLayout;
 class Register;
 class DenominationGrid;
@@ -42,6 +43,7 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     QWidget *buildCard();
@@ -54,6 +56,8 @@ private:
     LTextController *_note;
     int _round = 0;
     QVBoxLayout *_cardHolder = nullptr;
+    QBoxLayout *_body = nullptr;
+    QWidget *_panel = nullptr;
     LTextLabel *_countedLine = nullptr;
     LTextLabel *_difference = nullptr;
     LTextLabel *_confirmation = nullptr;

@@ -157,9 +157,12 @@ QWidget *ShiftCloseScreen::buildCountCard(int index)
     auto *band = new CashBox(LPalette::page, 0, 10);
     auto *bandRow = new QHBoxLayout;
     auto *bandText = new QVBoxLayout;
-    bandText->addWidget(new LTextLabel(QStringLiteral("Contaste en ") + currency.plural.toLower(),
-                                       cashText(700, LPalette::ink, 13)));
+    auto *bandTitle = new LTextLabel(QStringLiteral("Contaste en ") + currency.plural.toLower(),
+                                     cashText(700, LPalette::ink, 13));
+    bandTitle->setMaxLines(1);
+    bandText->addWidget(bandTitle);
     _pieceLabels.push_back(new LTextLabel(QString(), cashText(500, LPalette::muted, 12)));
+    _pieceLabels.back()->setMaxLines(1);
     bandText->addWidget(_pieceLabels.back());
     bandRow->addLayout(bandText, 1);
     _countedLabels.push_back(cashLine(QString(), cashText(800, LPalette::ink, 26, true),
@@ -334,7 +337,7 @@ void ShiftCloseScreen::refreshStepBar()
                                           refresh();
                                       });
         chip->setObjectName(QStringLiteral("paso-%1").arg(step));
-        _stepBar->addWidget(chip, drawer ? 1 : 0);
+        _stepBar->addWidget(chip, 1);
     }
     if (_next == nullptr) {
         _next = new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("siguiente-paso"),
