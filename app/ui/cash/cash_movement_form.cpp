@@ -6,6 +6,7 @@
 #include "ui/cash/cash_widgets.h"
 #include "ui/design/l_buttons.h"
 #include "ui/design/l_choice_chips.h"
+#include "ui/design/l_icons.h"
 #include "ui/design/l_money_field.h"
 #include "ui/design/l_pill.h"
 #include "ui/design/l_text_controller.h"
@@ -141,7 +142,11 @@ void CashMovementForm::rebuild()
     if (_logic.reason() == CashMovementReason::supplierPayment) {
         _column->addWidget(cashLabel(QStringLiteral("A qué proveedor")));
         auto *row = new QHBoxLayout;
-        row->addWidget(new LPill(supplierInitials(_supplier->text()).value_or(QStringLiteral("🚚")), LTone::neutral));
+        if (const auto initials = supplierInitials(_supplier->text())) {
+            row->addWidget(new LPill(*initials, LTone::neutral));
+        } else {
+            row->addWidget(new LIconTile(LIcons::box(), LTone::neutral, 32));
+        }
         row->addWidget(new LTextField(LTextFieldSpec{.fieldKey = QStringLiteral("proveedor"),
                                                      .controller = _supplier,
                                                      .hint = QStringLiteral("Nombre del proveedor"),

@@ -324,10 +324,12 @@ QCoro::Task<> CashScreen::openMovementAsync(CashMovementType type, std::optional
     form.cashierName = _input.cashierName;
     form.type = type;
     const int height = std::clamp(windowSizeOf(this).height() - 48, 320, 720);
+    // 480 wide, or the whole width less a margin on a phone.
+    const int width = std::min(480, windowSizeOf(this).width() - 16);
     // Built apart from the co_await: g++ 12 destroys temporaries of a co_await expression twice.
-    const LDialogBuilder builder = [this, form, height](LRoute &route) {
+    const LDialogBuilder builder = [this, form, height, width](LRoute &route) {
         auto *card = new CashBox(LPalette::surface, 0, 12);
-        card->setFixedSize(480, height);
+        card->setFixedSize(width, height);
         QPointer<LRoute> routePointer{&route};
         card->column()->setContentsMargins(0, 0, 0, 0);
         card->column()->addWidget(new CashMovementForm(
