@@ -13,7 +13,6 @@
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <algorithm>
 #include <set>
 
@@ -40,7 +39,8 @@ std::vector<StoredEvent> eventsOfType(Register &reg, const char *type, const Tim
         if (!event.payload.is_object()) {
             event.payload = Json::object();
         }
-        event.at = Timestamp::tryParseIso(QString::fromStdString(query.getColumn(2).getString())).value_or(now);
+        event.at =
+            Timestamp::tryParseIso(QString::fromStdString(query.getColumn(2).getString())).value_or(now);
         events.push_back(std::move(event));
     }
     return events;
@@ -70,8 +70,8 @@ void addSaleRows(Register &reg, const QString &shiftId, const QString &primary, 
             }
             rows.push_back(CashLedgerRow{event.at, QStringLiteral("Venta · Ticket ") + receipt,
                                          paymentMethodLabel(payment.method.value_or(QStringLiteral("cash"))),
-                                         amount, foreign ? currency : primary, payment.reference, std::nullopt,
-                                         receipt, voided.count(event.id) > 0});
+                                         amount, foreign ? currency : primary, payment.reference,
+                                         std::nullopt, receipt, voided.count(event.id) > 0});
         }
     }
 }
@@ -92,8 +92,8 @@ void addCreditRows(Register &reg, const QString &shiftId, const QString &primary
         rows.push_back(CashLedgerRow{
             event.at, conceptText,
             paymentMethodLabel(payloadText(event.payload, "method").value_or(QStringLiteral("cash"))),
-            payloadInt(event.payload, "amount"), primary, payloadText(event.payload, "reference"), std::nullopt,
-            std::nullopt, false});
+            payloadInt(event.payload, "amount"), primary, payloadText(event.payload, "reference"),
+            std::nullopt, std::nullopt, false});
     }
 }
 
@@ -109,11 +109,12 @@ void addMovementRows(Register &reg, const QString &shiftId, std::vector<CashLedg
             conceptText = QStringLiteral("Apertura · Fondo");
         } else {
             conceptText = (movement.type == CashMovementType::withdrawal ? QStringLiteral("Salida")
-                                                                      : QStringLiteral("Entrada"))
-                      + QStringLiteral(" · ")
-                      + movement.reference.value_or(cashMovementReasonLabel(movement.reason));
+                                                                         : QStringLiteral("Entrada"))
+                          + QStringLiteral(" · ")
+                          + movement.reference.value_or(cashMovementReasonLabel(movement.reason));
         }
-        const qint64 amount = movement.type == CashMovementType::withdrawal ? -movement.amount : movement.amount;
+        const qint64 amount =
+            movement.type == CashMovementType::withdrawal ? -movement.amount : movement.amount;
         rows.push_back(CashLedgerRow{movement.occurredAt, conceptText, QStringLiteral("Efectivo"), amount,
                                      movement.currency, movement.reference, movement, std::nullopt,
                                      movement.isCancelled()});
@@ -128,14 +129,16 @@ std::vector<CashLedgerRow> cashLedgerOf(Register &reg, const QString &shiftId)
     const Timestamp now = reg.clock().now();
     std::vector<CashLedgerRow> rows;
     if (const auto open = reg.shifts().currentOpen(); open && open->id == shiftId) {
-        rows.push_back(CashLedgerRow{open->openedAt, QStringLiteral("Apertura · Fondo"), QStringLiteral("Efectivo"),
-                                     open->openingFloat, primary, std::nullopt, std::nullopt, std::nullopt, false});
+        rows.push_back(CashLedgerRow{open->openedAt, QStringLiteral("Apertura · Fondo"),
+                                     QStringLiteral("Efectivo"), open->openingFloat, primary, std::nullopt,
+                                     std::nullopt, std::nullopt, false});
     }
     addSaleRows(reg, shiftId, primary, now, rows);
     addCreditRows(reg, shiftId, primary, now, rows);
     addMovementRows(reg, shiftId, rows);
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const CashLedgerRow &left, const CashLedgerRow &right) { return left.at > right.at; });
+    std::stable_sort(rows.begin(), rows.end(), [](const CashLedgerRow &left, const CashLedgerRow &right) {
+        return left.at > right.at;
+    });
     return rows;
 }
 

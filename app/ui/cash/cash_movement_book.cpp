@@ -13,7 +13,8 @@ CashMovementBook::CashMovementBook(CashMovementRepository &movements, EventRecor
 CashMovement CashMovementBook::record(const CashMovementRequest &request, const QString &shiftId)
 {
     if (request.amount < 1) {
-        throw ArgumentError(QStringLiteral("amount"), QStringLiteral("Un movimiento de caja mueve más que cero"));
+        throw ArgumentError(QStringLiteral("amount"),
+                            QStringLiteral("Un movimiento de caja mueve más que cero"));
     }
     // The payload carries no id or time, so it can be written before the row it describes.
     CashMovement planned;
@@ -42,11 +43,12 @@ CashMovement CashMovementBook::cancel(const QString &movementId)
         throw StateError(QStringLiteral("No existe el movimiento ") + movementId);
     }
     if (movement->isCancelled()) {
-        throw StateError(QStringLiteral("El movimiento ") + movementId + QStringLiteral(" ya estaba cancelado"));
+        throw StateError(QStringLiteral("El movimiento ") + movementId
+                         + QStringLiteral(" ya estaba cancelado"));
     }
     std::optional<CashMovement> cancelled;
-    _record(EventType::registerCashMovement, movement->toEventPayload(oppositeOf(movement->type), movement->eventId),
-            [&](const Event &event) {
+    _record(EventType::registerCashMovement,
+            movement->toEventPayload(oppositeOf(movement->type), movement->eventId), [&](const Event &event) {
                 cancelled = _movements.cancel(movementId);
                 _movements.attachCancelEvent(movementId, event.id());
                 cancelled->cancelEventId = event.id();

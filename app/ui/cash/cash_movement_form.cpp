@@ -53,15 +53,17 @@ void CashMovementForm::rebuild()
     _column->addWidget(new LTextLabel(_logic.subtitle(), cashText(500, LPalette::muted, 12.5)));
     auto *tabs = new QHBoxLayout;
     for (const CashMovementType type : {CashMovementType::withdrawal, CashMovementType::deposit}) {
-        tabs->addWidget(new LFilterPill(LFilterPillSpec{.key = QStringLiteral("tipo-") + cashMovementTypeKey(type),
-                                                        .label = cashMovementTypeVerb(type),
-                                                        .selected = _logic.type() == type,
-                                                        .onTap = [this, type] {
-                                                            _logic.selectType(type);
-                                                            rebuild();
-                                                        },
-                                                        .height = 44}),
-                        1);
+        tabs->addWidget(
+            new LFilterPill(LFilterPillSpec{.key = QStringLiteral("tipo-") + cashMovementTypeKey(type),
+                                            .label = cashMovementTypeVerb(type),
+                                            .selected = _logic.type() == type,
+                                            .onTap =
+                                                [this, type] {
+                                                    _logic.selectType(type);
+                                                    rebuild();
+                                                },
+                                            .height = 44}),
+            1);
     }
     _column->addLayout(tabs);
     const QStringList currencies = _logic.input().currencies;
@@ -73,10 +75,11 @@ void CashMovementForm::rebuild()
                                                            .label = code + QStringLiteral(" · ")
                                                                     + CurrencyCatalog::resolve(code).plural,
                                                            .selected = _logic.currency() == code,
-                                                           .onTap = [this, code] {
-                                                               _logic.selectCurrency(code);
-                                                               rebuild();
-                                                           }}),
+                                                           .onTap =
+                                                               [this, code] {
+                                                                   _logic.selectCurrency(code);
+                                                                   rebuild();
+                                                               }}),
                            1);
         }
         _column->addLayout(row);
@@ -84,17 +87,19 @@ void CashMovementForm::rebuild()
         _column->addWidget(cashLabel(_logic.amountLabel()));
     }
     const Currency currency = CurrencyCatalog::resolve(_logic.currency());
-    auto *resulting = cashLine(QString(), cashText(600, LPalette::secondaryText, 12.5), QStringLiteral("quedaria"));
-    auto *confirmButton = new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("confirmar-movimiento"),
-                                                                .label = _logic.confirmLabel(),
-                                                                .onPressed = [this] { confirm(); },
-                                                                .tone = withdrawal ? LButtonTone::danger
-                                                                                   : LButtonTone::charge});
+    auto *resulting =
+        cashLine(QString(), cashText(600, LPalette::secondaryText, 12.5), QStringLiteral("quedaria"));
+    auto *confirmButton = new LPrimaryButton(
+        LPrimaryButtonSpec{.key = QStringLiteral("confirmar-movimiento"),
+                           .label = _logic.confirmLabel(),
+                           .onPressed = [this] { confirm(); },
+                           .tone = withdrawal ? LButtonTone::danger : LButtonTone::charge});
     const auto showAmount = [this, resulting, confirmButton] {
         const auto text = _logic.resultingText();
         resulting->setVisible(text.has_value());
         resulting->setText(text.value_or(QString()));
-        resulting->setStyle(cashText(600, _logic.resulting() < 0 ? LPalette::danger : LPalette::secondaryText, 12.5));
+        resulting->setStyle(
+            cashText(600, _logic.resulting() < 0 ? LPalette::danger : LPalette::secondaryText, 12.5));
         LPrimaryButtonSpec spec = confirmButton->spec();
         spec.label = _logic.confirmLabel();
         confirmButton->setSpec(spec);
@@ -126,13 +131,14 @@ void CashMovementForm::rebuild()
             reasonRows->addLayout(line);
             inLine = 0;
         }
-        line->addWidget(new LFilterPill(LFilterPillSpec{.key = QStringLiteral("motivo-") + cashMovementReasonKey(reason),
-                                                        .label = cashMovementReasonLabel(reason),
-                                                        .selected = _logic.reason() == reason,
-                                                        .onTap = [this, reason] {
-                                                            _logic.selectReason(reason);
-                                                            rebuild();
-                                                        }}));
+        line->addWidget(
+            new LFilterPill(LFilterPillSpec{.key = QStringLiteral("motivo-") + cashMovementReasonKey(reason),
+                                            .label = cashMovementReasonLabel(reason),
+                                            .selected = _logic.reason() == reason,
+                                            .onTap = [this, reason] {
+                                                _logic.selectReason(reason);
+                                                rebuild();
+                                            }}));
         ++inLine;
     }
     if (line != nullptr) {
@@ -147,21 +153,24 @@ void CashMovementForm::rebuild()
         } else {
             row->addWidget(new LIconTile(LIcons::box(), LTone::neutral, 32));
         }
-        row->addWidget(new LTextField(LTextFieldSpec{.fieldKey = QStringLiteral("proveedor"),
-                                                     .controller = _supplier,
-                                                     .hint = QStringLiteral("Nombre del proveedor"),
-                                                     .helpText = QStringLiteral("Queda anotado en el movimiento"),
-                                                     .onChanged = [this](const QString &text) {
-                                                         _logic.supplierText = text;
-                                                         _logic.clearError();
-                                                     },
-                                                     .onSubmitted = [this](const QString &) { confirm(); }}),
-                       1);
+        row->addWidget(
+            new LTextField(LTextFieldSpec{.fieldKey = QStringLiteral("proveedor"),
+                                          .controller = _supplier,
+                                          .hint = QStringLiteral("Nombre del proveedor"),
+                                          .helpText = QStringLiteral("Queda anotado en el movimiento"),
+                                          .onChanged =
+                                              [this](const QString &text) {
+                                                  _logic.supplierText = text;
+                                                  _logic.clearError();
+                                              },
+                                          .onSubmitted = [this](const QString &) { confirm(); }}),
+            1);
         _column->addLayout(row);
     }
     _column->addStretch(1);
     if (_logic.error()) {
-        _column->addWidget(cashLine(*_logic.error(), cashText(700, LPalette::danger, 13), QStringLiteral("movimiento-error")));
+        _column->addWidget(cashLine(*_logic.error(), cashText(700, LPalette::danger, 13),
+                                    QStringLiteral("movimiento-error")));
     }
     auto *buttons = new QHBoxLayout;
     buttons->addWidget(new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("cancelar-movimiento"),
@@ -227,12 +236,13 @@ QWidget *cashMovementRow(const CashMovement &movement, QWidget *parent)
     } else {
         subtitle += cashMovementReasonLabel(movement.reason).toLower();
     }
-    texts->addWidget(new LTextLabel(subtitle, cashText(500, movement.isCancelled() ? LPalette::danger : LPalette::muted, 12)));
+    texts->addWidget(new LTextLabel(
+        subtitle, cashText(500, movement.isCancelled() ? LPalette::danger : LPalette::muted, 12)));
     line->addLayout(texts, 1);
-    line->addWidget(new LTextLabel((withdrawal ? QStringLiteral("−") : QStringLiteral("+"))
-                                       + CurrencyCatalog::resolve(movement.currency).formatWithCode(movement.amount),
-                                   cashText(800, movement.isCancelled() ? LPalette::faint
-                                                                         : (withdrawal ? LPalette::danger : 0xFF0A7A4F),
-                                            14, true)));
+    line->addWidget(new LTextLabel(
+        (withdrawal ? QStringLiteral("−") : QStringLiteral("+"))
+            + CurrencyCatalog::resolve(movement.currency).formatWithCode(movement.amount),
+        cashText(800, movement.isCancelled() ? LPalette::faint : (withdrawal ? LPalette::danger : 0xFF0A7A4F),
+                 14, true)));
     return row;
 }

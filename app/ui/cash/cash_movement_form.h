@@ -2,9 +2,8 @@
 
 #include "ui/cash/cash_movement_form_logic.h"
 
-#include <QWidget>
-
 #include <QCoro/QCoroTask>
+#include <QWidget>
 
 #include <functional>
 
@@ -20,8 +19,8 @@ class CashMovementForm final : public QWidget
     Q_OBJECT
 
 public:
-    CashMovementForm(const CashMovementFormInput &input, CashMovementSubmit onSubmit, std::function<void()> onCancel,
-                     QWidget *parent = nullptr);
+    CashMovementForm(const CashMovementFormInput &input, CashMovementSubmit onSubmit,
+                     std::function<void()> onCancel, QWidget *parent = nullptr);
 
     CashMovementFormLogic &logic() { return _logic; }
     void confirm();

@@ -52,7 +52,8 @@ void CashMovementFormLogic::selectType(CashMovementType type)
 {
     _type = type;
     _error.reset();
-    if (_reason && (cashMovementReasonAllowedTypes(*_reason) & (type == CashMovementType::withdrawal ? 1 : 2)) == 0) {
+    if (_reason
+        && (cashMovementReasonAllowedTypes(*_reason) & (type == CashMovementType::withdrawal ? 1 : 2)) == 0) {
         _reason.reset();
     }
 }
@@ -85,14 +86,16 @@ QString CashMovementFormLogic::subtitle() const
 
 QString CashMovementFormLogic::amountLabel() const
 {
-    return _type == CashMovementType::withdrawal ? QStringLiteral("Cuánto sale") : QStringLiteral("Cuánto entra");
+    return _type == CashMovementType::withdrawal ? QStringLiteral("Cuánto sale")
+                                                 : QStringLiteral("Cuánto entra");
 }
 
 QString CashMovementFormLogic::confirmLabel() const
 {
     const auto amount = capturedAmount();
     if (!amount) {
-        return _type == CashMovementType::withdrawal ? QStringLiteral("Sacar dinero") : QStringLiteral("Meter dinero");
+        return _type == CashMovementType::withdrawal ? QStringLiteral("Sacar dinero")
+                                                     : QStringLiteral("Meter dinero");
     }
     return cashMovementTypeVerb(_type) + QLatin1Char(' ')
            + CurrencyCatalog::resolve(_currency).formatWithCode(*amount);

@@ -7,7 +7,6 @@
 #include "domain/currency_catalog.h"
 #include "domain/user_error.h"
 #include "session/register.h"
-#include "ui/access/permission_gate.h"
 #include "ui/cash/cash_movement_form.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/cash_widgets.h"
@@ -45,25 +44,28 @@ CashScreen::CashScreen(CashScreenInput input, QWidget *parent)
     setObjectName(QStringLiteral("cash-screen"));
     setFocusPolicy(Qt::StrongFocus);
     const QList<QWidget *> actions{
-        new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("caja-entrada"),
-                                                  .label = QStringLiteral("Entrada"),
-                                                  .onPressed = [this] { openMovement(CashMovementType::deposit); },
-                                                  .compact = true}),
-        new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("caja-salida"),
-                                                  .label = QStringLiteral("Salida"),
-                                                  .onPressed = [this] { openMovement(CashMovementType::withdrawal); },
-                                                  .compact = true}),
+        new LSecondaryButton(
+            LSecondaryButtonSpec{.key = QStringLiteral("caja-entrada"),
+                                 .label = QStringLiteral("Entrada"),
+                                 .onPressed = [this] { openMovement(CashMovementType::deposit); },
+                                 .compact = true}),
+        new LSecondaryButton(
+            LSecondaryButtonSpec{.key = QStringLiteral("caja-salida"),
+                                 .label = QStringLiteral("Salida"),
+                                 .onPressed = [this] { openMovement(CashMovementType::withdrawal); },
+                                 .compact = true}),
         new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("caja-cerrar-turno"),
                                               .label = QStringLiteral("Cerrar turno"),
                                               .onPressed = _input.onCloseShift,
                                               .compact = true})};
-    const QString title = _input.settings.registerLabel ? QStringLiteral("Turno · ") + *_input.settings.registerLabel
-                                                        : QStringLiteral("Turno");
-    auto *header = new SHeader(SHeaderSpec{
-        .title = title,
-        .subtitle = new LTextLabel(QStringLiteral("Abierto desde ") + cashHour(_input.openedAt),
-                                   cashText(500, LPalette::muted, 13)),
-        .actions = actions});
+    const QString title = _input.settings.registerLabel
+                              ? QStringLiteral("Turno · ") + *_input.settings.registerLabel
+                              : QStringLiteral("Turno");
+    auto *header = new SHeader(
+        SHeaderSpec{.title = title,
+                    .subtitle = new LTextLabel(QStringLiteral("Abierto desde ") + cashHour(_input.openedAt),
+                                               cashText(500, LPalette::muted, 13)),
+                    .actions = actions});
     auto *bodyWidget = new QWidget;
     _body = new QGridLayout(bodyWidget);
     _body->setContentsMargins(0, 0, 0, 0);
@@ -158,17 +160,17 @@ QWidget *CashScreen::tiles()
     auto *row = new QHBoxLayout;
     for (const QString &code : _logic->data().currencies) {
         const bool selected = code == _logic->selected();
-        auto *tile = new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("caja-divisa-") + code,
-                                                               .label = cashTileName(code) + QStringLiteral("  ")
-                                                                        + _logic->tileValue(code),
-                                                               .onPressed =
-                                                                   [this, code] {
-                                                                       _selected = code;
-                                                                       reload();
-                                                                   },
-                                                               .height = 56,
-                                                               .accent = selected,
-                                                               .fullWidth = true});
+        auto *tile = new LSecondaryButton(
+            LSecondaryButtonSpec{.key = QStringLiteral("caja-divisa-") + code,
+                                 .label = cashTileName(code) + QStringLiteral("  ") + _logic->tileValue(code),
+                                 .onPressed =
+                                     [this, code] {
+                                         _selected = code;
+                                         reload();
+                                     },
+                                 .height = 56,
+                                 .accent = selected,
+                                 .fullWidth = true});
         row->addWidget(tile, 1);
     }
     sheet->column()->addLayout(row);
@@ -180,9 +182,10 @@ QWidget *CashScreen::details()
     auto *sheet = new CashBox(LPalette::surface, LPalette::line, 14);
     sheet->setObjectName(QStringLiteral("caja-detalles"));
     if (_input.settings.blind) {
-        sheet->column()->addWidget(cashLine(QStringLiteral("En este negocio quien cuenta no ve cuánto debería haber. "
-                                                           "El resultado lo ven el dueño y los administradores."),
-                                            cashText(500, LPalette::secondaryText, 12.5), QStringLiteral("caja-a-ciegas")));
+        sheet->column()->addWidget(
+            cashLine(QStringLiteral("En este negocio quien cuenta no ve cuánto debería haber. "
+                                    "El resultado lo ven el dueño y los administradores."),
+                     cashText(500, LPalette::secondaryText, 12.5), QStringLiteral("caja-a-ciegas")));
     }
     for (const CashDetailLine &line : _logic->detailLines()) {
         if (!line.key.isEmpty()) {
@@ -192,8 +195,9 @@ QWidget *CashScreen::details()
                 .label = line.label + QStringLiteral("  ") + line.value,
                 .onPressed =
                     [this] {
-                        showLToast(this, QStringLiteral("El máximo en caja lo pone el dueño en Configuración → "
-                                                        "Reglas de efectivo."));
+                        showLToast(this,
+                                   QStringLiteral("El máximo en caja lo pone el dueño en Configuración → "
+                                                  "Reglas de efectivo."));
                     },
                 .compact = true,
                 .fullWidth = true}));
@@ -220,14 +224,13 @@ QWidget *CashScreen::advice()
     box->column()->addWidget(new LTextLabel(*text, cashText(700, toneColors(LTone::amber).ink, 13)));
     auto *buttons = new QHBoxLayout;
     const qint64 amount = _logic->suggestedWithdrawal();
-    buttons->addWidget(new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("caja-registrar-retiro"),
-                                                             .label = QStringLiteral("Registrar retiro"),
-                                                             .onPressed =
-                                                                 [this, amount] {
-                                                                     openMovement(CashMovementType::withdrawal, amount);
-                                                                 },
-                                                             .compact = true}),
-                       1);
+    buttons->addWidget(
+        new LPrimaryButton(LPrimaryButtonSpec{
+            .key = QStringLiteral("caja-registrar-retiro"),
+            .label = QStringLiteral("Registrar retiro"),
+            .onPressed = [this, amount] { openMovement(CashMovementType::withdrawal, amount); },
+            .compact = true}),
+        1);
     buttons->addWidget(new LIconButton(LIconButtonSpec{.key = QStringLiteral("caja-retiro-descartar"),
                                                        .icon = LIcons::close(),
                                                        .onPressed =
@@ -276,7 +279,8 @@ QWidget *CashScreen::table()
                 }
                 column->addWidget(conceptLabel);
                 if (row.voided) {
-                    column->addWidget(new LTextLabel(QStringLiteral("Cancelado"), cashText(700, LPalette::danger, 11.5)));
+                    column->addWidget(
+                        new LTextLabel(QStringLiteral("Cancelado"), cashText(700, LPalette::danger, 11.5)));
                 }
                 if (narrow) {
                     column->addWidget(new LTextLabel(row.method, cashText(500, LPalette::muted, 11.5)));
@@ -289,8 +293,9 @@ QWidget *CashScreen::table()
                 if (!narrow) {
                     cells << new LTextLabel(row.method, cashText(500, LPalette::secondaryText, 12.5));
                 }
-                auto *amount = new LTextLabel(signedMoney(row.currency, row.amount),
-                                              cashText(800, row.amount < 0 ? LPalette::danger : LPalette::ink, 13, true));
+                auto *amount = new LTextLabel(
+                    signedMoney(row.currency, row.amount),
+                    cashText(800, row.amount < 0 ? LPalette::danger : LPalette::ink, 13, true));
                 amount->setAlignment(Qt::AlignRight);
                 cells << amount;
                 return cells;
@@ -333,7 +338,10 @@ QCoro::Task<> CashScreen::openMovementAsync(CashMovementType type, std::optional
         QPointer<LRoute> routePointer{&route};
         card->column()->setContentsMargins(0, 0, 0, 0);
         card->column()->addWidget(new CashMovementForm(
-            form, [this, routePointer](CashMovementRequest request) { return submitAndClose(request, routePointer); },
+            form,
+            [this, routePointer](CashMovementRequest request) {
+                return submitAndClose(request, routePointer);
+            },
             [routePointer] {
                 if (routePointer) {
                     routePointer->close();
@@ -361,9 +369,14 @@ QCoro::Task<bool> CashScreen::submit(CashMovementRequest request)
 {
     QPointer<CashScreen> alive{this};
     const QPointer<QWidget> place{this};
-    if (request.type == CashMovementType::withdrawal
-        && !co_await requirePermission(place, CashierPermission::cashWithdrawal)) {
-        co_return false;
+    if (request.type == CashMovementType::withdrawal) {
+        if (!_input.requirePermission) {
+            co_return false;
+        }
+        QCoro::Task<bool> allowed = _input.requirePermission(place, CashierPermission::cashWithdrawal);
+        if (!co_await std::move(allowed)) {
+            co_return false;
+        }
     }
     if (!alive) {
         co_return false;
@@ -374,7 +387,8 @@ QCoro::Task<bool> CashScreen::submit(CashMovementRequest request)
         showLToast(this, error.userMessage(), LTone::red);
         co_return false;
     } catch (const std::exception &) {
-        showLToast(this, QStringLiteral("No se pudo anotar el movimiento; la caja quedó como estaba."), LTone::red);
+        showLToast(this, QStringLiteral("No se pudo anotar el movimiento; la caja quedó como estaba."),
+                   LTone::red);
         co_return false;
     }
     reload();
@@ -395,20 +409,23 @@ QCoro::Task<> CashScreen::cancelMovement(CashMovement movement)
                                                                }});
         auto *cancel = new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("cancelar-confirmar"),
                                                              .label = QStringLiteral("Cancelar movimiento"),
-                                                             .onPressed = [routePointer] {
-                                                                 if (routePointer) {
-                                                                     routePointer->close(true);
-                                                                 }
-                                                             },
+                                                             .onPressed =
+                                                                 [routePointer] {
+                                                                     if (routePointer) {
+                                                                         routePointer->close(true);
+                                                                     }
+                                                                 },
                                                              .tone = LButtonTone::danger});
         const bool withdrawal = movement.type == CashMovementType::withdrawal;
         return new LDialog(LDialogSpec{
             .key = QStringLiteral("cancelar-movimiento-dialogo"),
             .title = QStringLiteral("Cancelar el movimiento"),
-            .subtitle = withdrawal ? QStringLiteral("Se queda anotado como cancelado y el dinero vuelve a contar como "
-                                                    "efectivo del turno.")
-                                   : QStringLiteral("Se queda anotado como cancelado y el dinero deja de contar como "
-                                                    "efectivo del turno."),
+            .subtitle =
+                withdrawal
+                    ? QStringLiteral("Se queda anotado como cancelado y el dinero vuelve a contar como "
+                                     "efectivo del turno.")
+                    : QStringLiteral("Se queda anotado como cancelado y el dinero deja de contar como "
+                                     "efectivo del turno."),
             .icon = LIcons::warning(),
             .tone = LTone::red,
             .body = {cashMovementRow(movement)},
@@ -421,7 +438,11 @@ QCoro::Task<> CashScreen::cancelMovement(CashMovement movement)
         co_return;
     }
     const QPointer<QWidget> place{this};
-    if (!co_await requirePermission(place, CashierPermission::cashWithdrawal) || !alive) {
+    if (!_input.requirePermission) {
+        co_return;
+    }
+    QCoro::Task<bool> allowed = _input.requirePermission(place, CashierPermission::cashWithdrawal);
+    if (!co_await std::move(allowed) || !alive) {
         co_return;
     }
     try {
@@ -429,7 +450,8 @@ QCoro::Task<> CashScreen::cancelMovement(CashMovement movement)
     } catch (const UserError &error) {
         showLToast(this, error.userMessage(), LTone::red);
     } catch (const std::exception &) {
-        showLToast(this, QStringLiteral("No se pudo cancelar el movimiento; la caja quedó como estaba."), LTone::red);
+        showLToast(this, QStringLiteral("No se pudo cancelar el movimiento; la caja quedó como estaba."),
+                   LTone::red);
     }
     reload();
 }
@@ -452,31 +474,35 @@ QWidget *noShiftScreen(std::function<void()> onOpenShift, QWidget *parent)
 {
     auto *card = new CashBox(LPalette::surface, LPalette::line, 14);
     card->column()->setContentsMargins(22, 20, 22, 20);
-    card->column()->addWidget(new LTextLabel(QStringLiteral("Sin turno abierto"), cashText(800, LPalette::ink, 20)));
-    card->column()->addWidget(new LTextLabel(QStringLiteral("Cada persona abre y cierra su propio turno. Abre un turno "
-                                                            "para poder meter o sacar dinero de la caja."),
-                                             cashText(500, LPalette::muted, 13.5)));
+    card->column()->addWidget(
+        new LTextLabel(QStringLiteral("Sin turno abierto"), cashText(800, LPalette::ink, 20)));
+    card->column()->addWidget(
+        new LTextLabel(QStringLiteral("Cada persona abre y cierra su propio turno. Abre un turno "
+                                      "para poder meter o sacar dinero de la caja."),
+                       cashText(500, LPalette::muted, 13.5)));
     if (onOpenShift) {
-        card->column()->addWidget(new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("turno-abrir"),
-                                                                        .label = QStringLiteral("Abrir turno"),
-                                                                        .onPressed = std::move(onOpenShift),
-                                                                        .tone = LButtonTone::charge}));
+        card->column()->addWidget(
+            new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("turno-abrir"),
+                                                  .label = QStringLiteral("Abrir turno"),
+                                                  .onPressed = std::move(onOpenShift),
+                                                  .tone = LButtonTone::charge}));
     }
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->addWidget(card);
     column->addStretch(1);
-    auto *module = new SModule(SModuleSpec{.header = new SHeader(SHeaderSpec{.title = QStringLiteral("Turno")}),
-                                           .body = body},
-                               parent);
+    auto *module = new SModule(
+        SModuleSpec{.header = new SHeader(SHeaderSpec{.title = QStringLiteral("Turno")}), .body = body},
+        parent);
     module->setObjectName(QStringLiteral("caja-sin-turno"));
     return module;
 }
 
 } // namespace
 
-QWidget *buildCashScreen(QWidget *context, Register &reg, std::function<void()> onCloseShift,
-                         std::optional<QString> registerLabel, std::function<void()> onOpenShift, QWidget *parent)
+QWidget *buildCashScreen(Register &reg, const CashScreenAccess &access, std::function<void()> onCloseShift,
+                         std::optional<QString> registerLabel, std::function<void()> onOpenShift,
+                         QWidget *parent)
 {
     const std::optional<Shift> shift = reg.shifts().currentOpen();
     if (!shift) {
@@ -484,10 +510,9 @@ QWidget *buildCashScreen(QWidget *context, Register &reg, std::function<void()> 
     }
     const CurrencySetup setup = reg.currencies().readCurrencies();
     const CashRules rules = reg.settings().readCashRules();
-    const ActingCashier *acting = ActingCashier::maybeOf(context);
-    const bool administers = acting != nullptr
-                             && (acting->cashier().role == CashierRole::owner
-                                 || acting->cashier().role == CashierRole::admin);
+    const bool administers =
+        access.acting
+        && (access.acting->role == CashierRole::owner || access.acting->role == CashierRole::admin);
     CashScreenSettings settings;
     settings.blind = rules.blindCut && !administers;
     for (const Currency &currency : setup.all()) {
@@ -510,9 +535,9 @@ QWidget *buildCashScreen(QWidget *context, Register &reg, std::function<void()> 
     auto *holder = new CashScreenHolder(reg, parent);
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new CashScreen(CashScreenInput{shift->openedAt.toDateTime().toLocalTime(),
-                                                     [&reg, shiftId] { return cashLedgerOf(reg, shiftId); }, settings,
-                                                     std::move(onCloseShift), shiftId, shift->cashierName,
-                                                     &holder->book, currencies}));
+    layout->addWidget(new CashScreen(CashScreenInput{
+        shift->openedAt.toDateTime().toLocalTime(), [&reg, shiftId] { return cashLedgerOf(reg, shiftId); },
+        settings, std::move(onCloseShift), shiftId, shift->cashierName, &holder->book, currencies,
+        access.requirePermission}));
     return holder;
 }

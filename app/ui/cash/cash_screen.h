@@ -1,20 +1,25 @@
 #pragma once
 
+#include "domain/cashier.h"
 #include "ui/cash/cash_movement_book.h"
 #include "ui/cash/cash_screen_logic.h"
 
+#include <QCoro/QCoroTask>
 #include <QDateTime>
 #include <QPointer>
 #include <QWidget>
-
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>
 
 class LRoute;
+struct Cashier;
 class QGridLayout;
 class Register;
+
+// The permission gate as the shell hands it down: whether the person acting at the place may do it.
+using CashPermissionCheck =
+    std::function<QCoro::Task<bool>(QPointer<QWidget> place, CashierPermission permission)>;
 
 struct CashScreenInput
 {
@@ -26,6 +31,8 @@ struct CashScreenInput
     QString cashierName;
     CashMovementBook *book = nullptr;
     QStringList currencies; // the primary first
+    // Asked before every withdrawal and every cancellation; without it they are refused.
+    CashPermissionCheck requirePermission;
 };
 
 // The open shift's money: the cash in each currency and how it came about, the ledger, the
@@ -65,8 +72,16 @@ private:
     int _widthClass = -1;
 };
 
+// Who acts on the cash module: the person (none when nobody is signed in, which counts as a
+// cashier for the blind cut) and the permission gate.
+struct CashScreenAccess
+{
+    std::optional<Cashier> acting;
+    CashPermissionCheck requirePermission;
+};
+
 // The module screen of the open shift, or the screen that says there is none. `onOpenShift` is
 // the shell's open-shift action, when it offers one.
-QWidget *buildCashScreen(QWidget *context, Register &reg, std::function<void()> onCloseShift,
+QWidget *buildCashScreen(Register &reg, const CashScreenAccess &access, std::function<void()> onCloseShift,
                          std::optional<QString> registerLabel, std::function<void()> onOpenShift,
                          QWidget *parent = nullptr);

@@ -93,9 +93,9 @@ std::vector<CashDetailLine> CashScreenLogic::detailLines() const
         }
         lines.push_back({QStringLiteral("Fondo inicial"), money(code, summary.openingFloat)});
         const std::pair<const char *, qint64> optional[] = {{"Ventas en efectivo", summary.fromSales},
-                                                             {"Abonos de clientes", creditPayments},
-                                                             {"Entradas", summary.deposits},
-                                                             {"Salidas", summary.withdrawals}};
+                                                            {"Abonos de clientes", creditPayments},
+                                                            {"Entradas", summary.deposits},
+                                                            {"Salidas", summary.withdrawals}};
         for (const auto &[label, amount] : optional) {
             if (amount != 0) {
                 lines.push_back({QString::fromUtf8(label), money(code, amount < 0 ? -amount : amount)});
@@ -116,8 +116,9 @@ std::vector<CashDetailLine> CashScreenLogic::detailLines() const
         const QString &other = _data.currencies.at(index);
         if (_settings.rateOf) {
             if (const auto rate = _settings.rateOf(other)) {
-                lines.push_back({QStringLiteral("Tipo de cambio"), QStringLiteral("1 %1 = %2 %3")
-                                                                       .arg(other, money(primary(), *rate), primary())});
+                lines.push_back(
+                    {QStringLiteral("Tipo de cambio"),
+                     QStringLiteral("1 %1 = %2 %3").arg(other, money(primary(), *rate), primary())});
             }
         }
     }
@@ -144,8 +145,9 @@ std::optional<QString> CashScreenLogic::adviceText() const
         return std::nullopt;
     }
     const QString code = selected();
-    QString text = QStringLiteral("Retira %1 %2 de %3. El efectivo rebasó tu tope")
-                       .arg(money(code, amount), code, _settings.registerLabel.value_or(QStringLiteral("esta caja")));
+    QString text =
+        QStringLiteral("Retira %1 %2 de %3. El efectivo rebasó tu tope")
+            .arg(money(code, amount), code, _settings.registerLabel.value_or(QStringLiteral("esta caja")));
     if (const auto maximum = maximumOf(code)) {
         text += QStringLiteral(" de %1 %2").arg(money(code, *maximum), code);
     }

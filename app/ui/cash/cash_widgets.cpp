@@ -76,8 +76,8 @@ void CashBox::paintEvent(QPaintEvent *)
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), _radius, _radius);
 }
 
-CashStepChip::CashStepChip(const QString &badge, const QString &title, const QString &subtitle, CashStepLook look,
-                           std::function<void()> onTap, QWidget *parent)
+CashStepChip::CashStepChip(const QString &badge, const QString &title, const QString &subtitle,
+                           CashStepLook look, std::function<void()> onTap, QWidget *parent)
     : QAbstractButton(parent)
     , _badge(badge)
     , _title(title)
@@ -132,7 +132,8 @@ void CashStepChip::paintEvent(QPaintEvent *)
     case CashStepLook::pending:
         break;
     }
-    painter.setPen(_look == CashStepLook::current ? QPen(Qt::NoPen) : QPen(QColor::fromRgba(LPalette::line), 1));
+    painter.setPen(_look == CashStepLook::current ? QPen(Qt::NoPen)
+                                                  : QPen(QColor::fromRgba(LPalette::line), 1));
     painter.setBrush(QColor::fromRgba(fill));
     painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
     const QRectF badge(12, (height() - 28) / 2.0, 28, 28);
@@ -142,5 +143,6 @@ void CashStepChip::paintEvent(QPaintEvent *)
     paintText(painter, badge.adjusted(0, 6, 0, 0), _badge, cashText(800, badgeText, 12), 1, Qt::AlignHCenter);
     const qreal left = badge.right() + 10;
     paintText(painter, QRectF(left, 10, width() - left - 8, 18), _title, cashText(700, titleColour, 13), 1);
-    paintText(painter, QRectF(left, 30, width() - left - 8, 16), _subtitle, cashText(500, subtitleColour, 11), 1);
+    paintText(painter, QRectF(left, 30, width() - left - 8, 16), _subtitle, cashText(500, subtitleColour, 11),
+              1);
 }

@@ -67,9 +67,10 @@ DenominationTile::DenominationTile(const Currency &currency, const Denomination 
     , _pieces(pieces)
     , _text(new LTextController(pieces > 0 ? QString::number(pieces) : QString(), this))
     , _label(new LTextLabel(denominationLabel(currency, denomination), labelStyle(large, pieces > 0), this))
-    , _subtotal(new LTextLabel(QString(), LTextStyle{.size = large ? 12.0 : 11.0, .weight = 600,
-                                                      .colour = QColor::fromRgba(LPalette::muted)},
-                               this))
+    , _subtotal(new LTextLabel(
+          QString(),
+          LTextStyle{.size = large ? 12.0 : 11.0, .weight = 600, .colour = QColor::fromRgba(LPalette::muted)},
+          this))
     , _onChanged(std::move(onChanged))
 {
     setObjectName(QStringLiteral("%1-%2-%3")
@@ -78,26 +79,26 @@ DenominationTile::DenominationTile(const Currency &currency, const Denomination 
     _label->setMaxLines(1);
     _subtotal->setMaxLines(1);
     _subtotal->setAlignment(Qt::AlignRight);
-    auto *field = new LMoneyField(LMoneyFieldSpec{.fieldKey = fieldKey.value_or(QString()),
-                                                  .controller = _text,
-                                                  .hint = QStringLiteral("0"),
-                                                  .onChanged =
-                                                      [this](const QString &text) {
-                                                          bool ok = false;
-                                                          const qint64 value = text.toLongLong(&ok);
-                                                          _pieces = ok ? value : 0;
-                                                          showSubtotal();
-                                                          _label->setStyle(labelStyle(
-                                                              _label->style().size > 15, _pieces > 0));
-                                                          update();
-                                                          if (_onChanged) {
-                                                              _onChanged(_pieces);
-                                                          }
-                                                      },
-                                                  .keyboardType = LKeyboardType::number,
-                                                  .inputFilters = {piecesFilter},
-                                                  .figureSize = large ? 22.0 : 18.0},
-                                   this);
+    auto *field = new LMoneyField(
+        LMoneyFieldSpec{.fieldKey = fieldKey.value_or(QString()),
+                        .controller = _text,
+                        .hint = QStringLiteral("0"),
+                        .onChanged =
+                            [this](const QString &text) {
+                                bool ok = false;
+                                const qint64 value = text.toLongLong(&ok);
+                                _pieces = ok ? value : 0;
+                                showSubtotal();
+                                _label->setStyle(labelStyle(_label->style().size > 15, _pieces > 0));
+                                update();
+                                if (_onChanged) {
+                                    _onChanged(_pieces);
+                                }
+                            },
+                        .keyboardType = LKeyboardType::number,
+                        .inputFilters = {piecesFilter},
+                        .figureSize = large ? 22.0 : 18.0},
+        this);
     field->input()->setAlignment(Qt::AlignCenter);
     auto *column = new QVBoxLayout(this);
     const int inset = large ? 12 : 10;
@@ -143,7 +144,8 @@ void DenominationTile::paintEvent(QPaintEvent *)
     const bool counted = _pieces > 0;
     painter.setPen(QPen(QColor::fromRgba(counted ? highlightBorder : LPalette::line), 1));
     painter.setBrush(QColor::fromRgba(counted ? highlightFill : LPalette::surface));
-    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), LRadius::control, LRadius::control);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), LRadius::control,
+                            LRadius::control);
 }
 
 DenominationGrid::DenominationGrid(DrawerCount &count, std::vector<Denomination> denominations, bool large,
@@ -224,14 +226,16 @@ QWidget *denominationGridHeader(const QString &title, const QString &hint, QWidg
     auto *header = new QWidget(parent);
     auto *row = new QHBoxLayout(header);
     row->setContentsMargins(0, 0, 0, 0);
-    row->addWidget(new LTextLabel(title.toUpper(), LTextStyle{.size = 10.5, .weight = 700,
-                                                               .colour = QColor::fromRgba(LPalette::muted),
-                                                               .letterSpacing = 0.945},
+    row->addWidget(new LTextLabel(title.toUpper(),
+                                  LTextStyle{.size = 10.5,
+                                             .weight = 700,
+                                             .colour = QColor::fromRgba(LPalette::muted),
+                                             .letterSpacing = 0.945},
                                   header),
                    0, Qt::AlignBottom);
     row->addStretch(1);
-    row->addWidget(new LTextLabel(hint, LTextStyle{.size = 11.5, .colour = QColor::fromRgba(LPalette::faint)},
-                                  header),
-                   0, Qt::AlignBottom);
+    row->addWidget(
+        new LTextLabel(hint, LTextStyle{.size = 11.5, .colour = QColor::fromRgba(LPalette::faint)}, header),
+        0, Qt::AlignBottom);
     return header;
 }

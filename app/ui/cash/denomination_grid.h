@@ -59,7 +59,8 @@ class DenominationGrid final : public QWidget
 public:
     DenominationGrid(DrawerCount &count, std::vector<Denomination> denominations, bool large,
                      std::function<void()> onChanged,
-                     std::function<QString(const Denomination &)> fieldKeyFor = {}, QWidget *parent = nullptr);
+                     std::function<QString(const Denomination &)> fieldKeyFor = {},
+                     QWidget *parent = nullptr);
 
     // Shows the count's pieces again after the owner changed it.
     void refresh();

@@ -44,7 +44,8 @@ std::vector<Currency> OpenShiftLogic::drawerCurrencies() const
 
 QString OpenShiftLogic::primaryLabel() const
 {
-    return _primary.code == QStringLiteral("MXN") ? _primary.plural + QStringLiteral(" mexicanos") : _primary.plural;
+    return _primary.code == QStringLiteral("MXN") ? _primary.plural + QStringLiteral(" mexicanos")
+                                                  : _primary.plural;
 }
 
 std::optional<QString> OpenShiftLogic::floatError(int index) const
@@ -121,7 +122,8 @@ void OpenShiftLogic::writeFloats(const std::function<qint64(int)> &amountOfDrawe
 std::optional<ShiftOpening> OpenShiftLogic::confirmKnown()
 {
     const std::vector<Currency> currencies = drawerCurrencies();
-    writeFloats([&](int drawer) { return knownAmount(currencies.at(static_cast<std::size_t>(drawer)).code); });
+    writeFloats(
+        [&](int drawer) { return knownAmount(currencies.at(static_cast<std::size_t>(drawer)).code); });
     return submit();
 }
 

@@ -63,20 +63,24 @@ OpenShiftScreen::OpenShiftScreen(OpenShiftScreenInput input, QWidget *parent)
         withoutShift = new QWidget;
         auto *block = new QVBoxLayout(withoutShift);
         block->setContentsMargins(0, 0, 0, 0);
-        block->addWidget(new LTextLabel(QStringLiteral("¿No vas a cobrar?"), cashText(700, LPalette::surface, 14)));
-        block->addWidget(new LTextLabel(QStringLiteral("Productos, inventario, reportes y ajustes no necesitan turno."),
-                                        cashText(500, LPalette::secondaryOnDark, 12)));
+        block->addWidget(
+            new LTextLabel(QStringLiteral("¿No vas a cobrar?"), cashText(700, LPalette::surface, 14)));
+        block->addWidget(
+            new LTextLabel(QStringLiteral("Productos, inventario, reportes y ajustes no necesitan turno."),
+                           cashText(500, LPalette::secondaryOnDark, 12)));
         if (_input.onManageWithoutShift) {
-            block->addWidget(new LBootButton(LBootButtonSpec{.key = QStringLiteral("open-shift-without"),
-                                                             .label = QStringLiteral("Gestionar sin abrir turno"),
-                                                             .onPressed = _input.onManageWithoutShift,
-                                                             .icon = LIcons::box()}));
+            block->addWidget(
+                new LBootButton(LBootButtonSpec{.key = QStringLiteral("open-shift-without"),
+                                                .label = QStringLiteral("Gestionar sin abrir turno"),
+                                                .onPressed = _input.onManageWithoutShift,
+                                                .icon = LIcons::box()}));
         }
         if (_input.onPriceChecker) {
-            block->addWidget(new LBootButton(LBootButtonSpec{.key = QStringLiteral("open-shift-price-checker"),
-                                                             .label = QStringLiteral("Verificador de precios"),
-                                                             .onPressed = _input.onPriceChecker,
-                                                             .icon = LIcons::tag()}));
+            block->addWidget(
+                new LBootButton(LBootButtonSpec{.key = QStringLiteral("open-shift-price-checker"),
+                                                .label = QStringLiteral("Verificador de precios"),
+                                                .onPressed = _input.onPriceChecker,
+                                                .icon = LIcons::tag()}));
         }
     }
     QList<QWidget *> side;
@@ -92,7 +96,8 @@ OpenShiftScreen::OpenShiftScreen(OpenShiftScreenInput input, QWidget *parent)
                                                 .phoneTitle = _input.businessName,
                                                 .contentWidth = 560,
                                                 .keyHandler = [this](QKeyEvent *event) {
-                                                    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+                                                    if (event->key() == Qt::Key_Return
+                                                        || event->key() == Qt::Key_Enter) {
                                                         submit();
                                                         return true;
                                                     }
@@ -147,7 +152,8 @@ void OpenShiftScreen::rebuildCard()
 }
 
 QWidget *OpenShiftScreen::amountRow(const Currency &currency, bool primary, LTextController *controller,
-                                    const QString &fieldKey, const std::optional<QString> &error, const QString &label)
+                                    const QString &fieldKey, const std::optional<QString> &error,
+                                    const QString &label)
 {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);
@@ -184,8 +190,9 @@ QWidget *OpenShiftScreen::manualView()
     column->addWidget(new LTextLabel(QStringLiteral("Cuenta el efectivo del cajón antes de cobrar."),
                                      cashText(500, LPalette::muted, 13.5)));
     column->addWidget(cashLabel(QStringLiteral("Con cuánto abres la caja")));
-    column->addWidget(amountRow(_input.primary, true, _primaryText, QStringLiteral("fondo-") + _input.primary.code,
-                                _logic.primaryError(), _logic.primaryLabel()));
+    column->addWidget(amountRow(_input.primary, true, _primaryText,
+                                QStringLiteral("fondo-") + _input.primary.code, _logic.primaryError(),
+                                _logic.primaryLabel()));
     _pills = new QWidget;
     auto *pills = new QHBoxLayout(_pills);
     pills->setContentsMargins(0, 0, 0, 0);
@@ -209,16 +216,17 @@ QWidget *OpenShiftScreen::manualView()
                               _logic.floatError(at), currency.plural);
         row->setObjectName(QStringLiteral("fila-fondo-") + currency.code);
         static_cast<QHBoxLayout *>(row->layout())
-            ->addWidget(new LIconButton(LIconButtonSpec{.key = QStringLiteral("quitar-fondo-") + currency.code,
-                                                        .icon = LIcons::close(),
-                                                        .onPressed =
-                                                            [this, at] {
-                                                                syncTexts();
-                                                                _logic.leftOut.insert(at);
-                                                                rebuildCard();
-                                                            },
-                                                        .tooltip = QStringLiteral("Quitar los ") + currency.plural.toLower()
-                                                                   + QStringLiteral(" del fondo")}));
+            ->addWidget(new LIconButton(
+                LIconButtonSpec{.key = QStringLiteral("quitar-fondo-") + currency.code,
+                                .icon = LIcons::close(),
+                                .onPressed =
+                                    [this, at] {
+                                        syncTexts();
+                                        _logic.leftOut.insert(at);
+                                        rebuildCard();
+                                    },
+                                .tooltip = QStringLiteral("Quitar los ") + currency.plural.toLower()
+                                           + QStringLiteral(" del fondo")}));
         column->addWidget(row);
     }
     if (!_input.additional.empty()) {
@@ -259,8 +267,9 @@ QWidget *OpenShiftScreen::ratesBox()
 {
     auto *box = new CashBox(LPalette::page, 0, 10);
     box->column()->addWidget(cashLabel(QStringLiteral("Tipo de cambio de hoy")));
-    box->column()->addWidget(new LTextLabel(QStringLiteral("Uno por cada moneda que aceptas. Sirve para cobrar y dar cambio."),
-                                            cashText(500, LPalette::muted, 12)));
+    box->column()->addWidget(
+        new LTextLabel(QStringLiteral("Uno por cada moneda que aceptas. Sirve para cobrar y dar cambio."),
+                       cashText(500, LPalette::muted, 12)));
     for (std::size_t index = 0; index < _input.additional.size(); ++index) {
         const Currency &currency = _input.additional[index];
         auto *row = new QHBoxLayout;
@@ -292,8 +301,9 @@ QWidget *OpenShiftScreen::knownView()
                                      cashText(800, LPalette::ink, 24)));
     const std::vector<Currency> currencies = _logic.drawerCurrencies();
     if (!_logic.counting) {
-        column->addWidget(new LTextLabel(QStringLiteral("Confirma que el cajón tiene lo que dejó el último corte."),
-                                         cashText(500, LPalette::muted, 13.5)));
+        column->addWidget(
+            new LTextLabel(QStringLiteral("Confirma que el cajón tiene lo que dejó el último corte."),
+                           cashText(500, LPalette::muted, 13.5)));
         auto *box = new CashBox(LPalette::page, 0, 10);
         box->setObjectName(QStringLiteral("caja-conocida"));
         box->column()->addWidget(cashLabel(QStringLiteral("En la caja hay")));
@@ -303,13 +313,15 @@ QWidget *OpenShiftScreen::knownView()
             row->addWidget(currencyBadge(currency, index == 0));
             row->addWidget(new LTextLabel(currency.plural, cashText(600, LPalette::ink, 14)), 1);
             row->addWidget(cashLine(currency.formatWithCode(_logic.knownAmount(currency.code)),
-                                    cashText(800, LPalette::ink, 16, true), QStringLiteral("conocido-") + currency.code));
+                                    cashText(800, LPalette::ink, 16, true),
+                                    QStringLiteral("conocido-") + currency.code));
             box->column()->addLayout(row);
         }
         column->addWidget(box);
     } else {
-        column->addWidget(new LTextLabel(QStringLiteral("Cuenta lo que hay en el cajón, billete por billete."),
-                                         cashText(500, LPalette::muted, 13.5)));
+        column->addWidget(
+            new LTextLabel(QStringLiteral("Cuenta lo que hay en el cajón, billete por billete."),
+                           cashText(500, LPalette::muted, 13.5)));
         for (std::size_t index = 0; index < currencies.size(); ++index) {
             const Currency &currency = currencies[index];
             DrawerCount &count = _logic.countOf(static_cast<int>(index));
@@ -317,17 +329,22 @@ QWidget *OpenShiftScreen::knownView()
             card->setObjectName(QStringLiteral("conteo-apertura-") + currency.code);
             auto *head = new QHBoxLayout;
             head->addWidget(new LTextLabel(currency.plural, cashText(700, LPalette::ink, 14)), 1);
-            auto *total = cashLine(currency.formatWithCode(count.counted()), cashText(800, LPalette::ink, 16, true),
-                                   QStringLiteral("contado-apertura-") + currency.code);
+            auto *total =
+                cashLine(currency.formatWithCode(count.counted()), cashText(800, LPalette::ink, 16, true),
+                         QStringLiteral("contado-apertura-") + currency.code);
             head->addWidget(total);
             card->column()->addLayout(head);
-            const auto changed = [total, &count] { total->setText(count.currency().formatWithCode(count.counted())); };
+            const auto changed = [total, &count] {
+                total->setText(count.currency().formatWithCode(count.counted()));
+            };
             if (!currency.bills().empty()) {
-                card->column()->addWidget(denominationGridHeader(QStringLiteral("Billetes"), QStringLiteral("Cuántos hay de cada uno")));
+                card->column()->addWidget(denominationGridHeader(QStringLiteral("Billetes"),
+                                                                 QStringLiteral("Cuántos hay de cada uno")));
                 card->column()->addWidget(new DenominationGrid(count, currency.bills(), true, changed));
             }
             if (!currency.coins().empty()) {
-                card->column()->addWidget(denominationGridHeader(QStringLiteral("Monedas"), QStringLiteral("Todas las que circulan")));
+                card->column()->addWidget(denominationGridHeader(QStringLiteral("Monedas"),
+                                                                 QStringLiteral("Todas las que circulan")));
                 card->column()->addWidget(new DenominationGrid(count, currency.coins(), false, changed));
             }
             column->addWidget(card);
@@ -338,22 +355,25 @@ QWidget *OpenShiftScreen::knownView()
     }
     auto *buttons = new QHBoxLayout;
     const bool counting = _logic.counting;
-    buttons->addWidget(new LSecondaryButton(LSecondaryButtonSpec{
-                           .key = counting ? QStringLiteral("open-shift-back-known") : QStringLiteral("open-shift-mismatch"),
-                           .label = counting ? QStringLiteral("Volver") : QStringLiteral("No coincide, contar"),
-                           .onPressed = [this] {
-                               syncTexts();
-                               _logic.counting = !_logic.counting;
-                               rebuildCard();
-                           }}),
-                       1);
-    buttons->addWidget(new LPrimaryButton(LPrimaryButtonSpec{
-                           .key = QStringLiteral("open-shift-submit"),
-                           .label = counting ? QStringLiteral("Abrir con lo contado") : QStringLiteral("Sí, está · Abrir turno"),
-                           .onPressed = [this] { submit(); },
-                           .keyHint = QStringLiteral("Enter"),
-                           .tone = LButtonTone::charge}),
-                       2);
+    buttons->addWidget(
+        new LSecondaryButton(LSecondaryButtonSpec{
+            .key = counting ? QStringLiteral("open-shift-back-known") : QStringLiteral("open-shift-mismatch"),
+            .label = counting ? QStringLiteral("Volver") : QStringLiteral("No coincide, contar"),
+            .onPressed =
+                [this] {
+                    syncTexts();
+                    _logic.counting = !_logic.counting;
+                    rebuildCard();
+                }}),
+        1);
+    buttons->addWidget(
+        new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("open-shift-submit"),
+                                              .label = counting ? QStringLiteral("Abrir con lo contado")
+                                                                : QStringLiteral("Sí, está · Abrir turno"),
+                                              .onPressed = [this] { submit(); },
+                                              .keyHint = QStringLiteral("Enter"),
+                                              .tone = LButtonTone::charge}),
+        2);
     column->addLayout(buttons);
     return view;
 }

@@ -20,7 +20,7 @@ struct OpenShiftScreenInput
     Currency primary;
     std::vector<Currency> additional;
     std::optional<std::map<QString, qint64>> knownBalance;
-    std::function<void(qint64)> onOpen;                                               // no additional currency
+    std::function<void(qint64)> onOpen; // no additional currency
     std::function<void(qint64, const std::vector<OpeningForeignCash> &)> onOpenWithForeign; // with them
     std::function<void()> onSignOut;
     std::function<void()> onManageWithoutShift; // optional
@@ -45,8 +45,8 @@ private:
     QWidget *manualView();
     QWidget *knownView();
     QWidget *ratesBox();
-    QWidget *amountRow(const Currency &currency, bool primary, LTextController *controller, const QString &fieldKey,
-                       const std::optional<QString> &error, const QString &label);
+    QWidget *amountRow(const Currency &currency, bool primary, LTextController *controller,
+                       const QString &fieldKey, const std::optional<QString> &error, const QString &label);
     void handOver(const std::optional<ShiftOpening> &opening);
     void syncTexts();
     void refreshPills();

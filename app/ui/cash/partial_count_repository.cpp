@@ -2,8 +2,8 @@
 
 #include "data/database/app_database.h"
 
-#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
 PartialCountRepository::PartialCountRepository(AppDatabase &database)

@@ -17,7 +17,8 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-PartialCountScreen *PartialCountScreen::forRegister(Register &reg, std::function<void()> onLeave, QWidget *parent)
+PartialCountScreen *PartialCountScreen::forRegister(Register &reg, std::function<void()> onLeave,
+                                                    QWidget *parent)
 {
     const std::optional<Shift> shift = reg.shifts().currentOpen();
     auto repository = std::make_unique<PartialCountRepository>(reg.database());
@@ -82,13 +83,16 @@ PartialCountScreen::PartialCountScreen(PartialCountScreenInput input, QWidget *p
         side->addWidget(cashLabel(QStringLiteral("Lo que dice la caja"), nullptr, LPalette::secondaryOnDark));
         side->addWidget(new LTextLabel(QStringLiteral("Arqueo en ") + _input.primary.plural.toLower(),
                                        cashText(800, LPalette::surface, 20)));
-        side->addWidget(new LTextLabel(QStringLiteral("El turno sigue abierto: esto sólo deja constancia de lo que había."),
-                                       cashText(500, LPalette::secondaryOnDark, 12.5)));
+        side->addWidget(new LTextLabel(
+            QStringLiteral("El turno sigue abierto: esto sólo deja constancia de lo que había."),
+            cashText(500, LPalette::secondaryOnDark, 12.5)));
         _countedLine = new LTextLabel(QString(), cashText(700, LPalette::surface, 14, true));
         side->addWidget(_countedLine);
-        side->addWidget(new LTextLabel(QStringLiteral("Debe haber ") + _input.primary.formatWithCode(_input.expected),
-                                       cashText(600, LPalette::secondaryOnDark, 14, true)));
-        _difference = cashLine(QString(), cashText(800, LPalette::secondary, 16), QStringLiteral("diferencia"));
+        side->addWidget(
+            new LTextLabel(QStringLiteral("Debe haber ") + _input.primary.formatWithCode(_input.expected),
+                           cashText(600, LPalette::secondaryOnDark, 14, true)));
+        _difference =
+            cashLine(QString(), cashText(800, LPalette::secondary, 16), QStringLiteral("diferencia"));
         side->addWidget(_difference);
         side->addWidget(new LTextField(LTextFieldSpec{.fieldKey = QStringLiteral("nota-arqueo"),
                                                       .controller = _note,
@@ -98,7 +102,8 @@ PartialCountScreen::PartialCountScreen(PartialCountScreenInput input, QWidget *p
                                                               .onPressed = [this] { record(); },
                                                               .tone = LButtonTone::charge,
                                                               .fullWidth = true}));
-        _confirmation = cashLine(QString(), cashText(700, LPalette::secondary, 13), QStringLiteral("arqueo-registrado"));
+        _confirmation =
+            cashLine(QString(), cashText(700, LPalette::secondary, 13), QStringLiteral("arqueo-registrado"));
         _confirmation->hide();
         side->addWidget(_confirmation);
         _list = new QVBoxLayout;
@@ -123,28 +128,33 @@ QWidget *PartialCountScreen::buildCard()
     card->setObjectName(QStringLiteral("ronda-%1").arg(_round));
     const auto changed = [this] { refresh(); };
     const auto keyOf = [](const Denomination &denomination) {
-        return QStringLiteral("pieza-%1-%2").arg(denominationKindKey(denomination.kind)).arg(denomination.value);
+        return QStringLiteral("pieza-%1-%2")
+            .arg(denominationKindKey(denomination.kind))
+            .arg(denomination.value);
     };
     _grids.clear();
     if (_input.primary.canBeCounted()) {
         if (!_input.primary.bills().empty()) {
-            card->column()->addWidget(denominationGridHeader(QStringLiteral("Billetes"), QStringLiteral("Cuántos hay de cada uno")));
+            card->column()->addWidget(denominationGridHeader(QStringLiteral("Billetes"),
+                                                             QStringLiteral("Cuántos hay de cada uno")));
             _grids.push_back(new DenominationGrid(_count, _input.primary.bills(), true, changed, keyOf));
             card->column()->addWidget(_grids.back());
         }
         if (!_input.primary.coins().empty()) {
-            card->column()->addWidget(denominationGridHeader(QStringLiteral("Monedas"), QStringLiteral("Todas las que circulan")));
+            card->column()->addWidget(
+                denominationGridHeader(QStringLiteral("Monedas"), QStringLiteral("Todas las que circulan")));
             _grids.push_back(new DenominationGrid(_count, _input.primary.coins(), false, changed, keyOf));
             card->column()->addWidget(_grids.back());
         }
     } else {
-        card->column()->addWidget(new LMoneyField(LMoneyFieldSpec{.fieldKey = QStringLiteral("total-contado"),
-                                                                  .controller = _total,
-                                                                  .label = QStringLiteral("Total contado"),
-                                                                  .prefix = _input.primary.symbol,
-                                                                  .suffix = _input.primary.code,
-                                                                  .hint = QStringLiteral("0.00"),
-                                                                  .onChanged = [this](const QString &) { refresh(); }}));
+        card->column()->addWidget(
+            new LMoneyField(LMoneyFieldSpec{.fieldKey = QStringLiteral("total-contado"),
+                                            .controller = _total,
+                                            .label = QStringLiteral("Total contado"),
+                                            .prefix = _input.primary.symbol,
+                                            .suffix = _input.primary.code,
+                                            .hint = QStringLiteral("0.00"),
+                                            .onChanged = [this](const QString &) { refresh(); }}));
     }
     return card;
 }
@@ -201,9 +211,10 @@ void PartialCountScreen::refresh()
         if (count.note) {
             below += QStringLiteral(" · ") + *count.note;
         }
-        _list->addWidget(cashLine(cashHour(count.countedAt.toDateTime().toLocalTime()) + QStringLiteral(" · ")
-                                      + _input.primary.format(count.counted) + QLatin1Char(' ') + _input.primary.code,
-                                  cashText(700, LPalette::surface, 13), QStringLiteral("arqueo-%1").arg(index)));
+        _list->addWidget(
+            cashLine(cashHour(count.countedAt.toDateTime().toLocalTime()) + QStringLiteral(" · ")
+                         + _input.primary.format(count.counted) + QLatin1Char(' ') + _input.primary.code,
+                     cashText(700, LPalette::surface, 13), QStringLiteral("arqueo-%1").arg(index)));
         _list->addWidget(cashLine(below, cashText(500, LPalette::secondaryOnDark, 12),
                                   QStringLiteral("arqueo-detalle-%1").arg(index)));
     }

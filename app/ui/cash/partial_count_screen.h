@@ -36,7 +36,8 @@ class PartialCountScreen final : public QWidget
 public:
     explicit PartialCountScreen(PartialCountScreenInput input, QWidget *parent = nullptr);
     // The screen of the register's open shift, with its own store over the register's database.
-    static PartialCountScreen *forRegister(Register &reg, std::function<void()> onLeave, QWidget *parent = nullptr);
+    static PartialCountScreen *forRegister(Register &reg, std::function<void()> onLeave,
+                                           QWidget *parent = nullptr);
 
     qint64 counted() const;
     void record();

@@ -78,15 +78,16 @@ ShiftClosePinPrompt::ShiftClosePinPrompt(ShiftPinCheck verify, LRoute &route, QW
                                                              .label = QStringLiteral("Cancelar"),
                                                              .onPressed = [this] { _route.close(); },
                                                              .keyHint = QStringLiteral("Esc")});
-    auto *dialog = new LDialog(LDialogSpec{.key = QStringLiteral("pin-corte-dialogo"),
-                                           .title = QStringLiteral("Confirma con tu PIN"),
-                                           .subtitle = QStringLiteral("Los del cajero del turno o los de un administrador"),
-                                           .icon = LIcons::lock(),
-                                           .tone = LTone::blue,
-                                           .body = {body},
-                                           .actions = {cancel},
-                                           .footerNote = QStringLiteral("Se cierra el turno en cuanto el PIN es correcto."),
-                                           .maxWidth = 440});
+    auto *dialog = new LDialog(
+        LDialogSpec{.key = QStringLiteral("pin-corte-dialogo"),
+                    .title = QStringLiteral("Confirma con tu PIN"),
+                    .subtitle = QStringLiteral("Los del cajero del turno o los de un administrador"),
+                    .icon = LIcons::lock(),
+                    .tone = LTone::blue,
+                    .body = {body},
+                    .actions = {cancel},
+                    .footerNote = QStringLiteral("Se cierra el turno en cuanto el PIN es correcto."),
+                    .maxWidth = 440});
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(dialog);

@@ -89,8 +89,8 @@ ShiftCloseScreen::ShiftCloseScreen(ShiftCloseScreenInput input, QWidget *parent)
         _cards->addWidget(buildCountCard(index));
     }
     auto *summary = new CashBox(LPalette::surface, LPalette::line);
-    summary->column()->addWidget(denominationGridHeader(QStringLiteral("Cada moneda, su corte"),
-                                                        QStringLiteral("Nada se convierte")));
+    summary->column()->addWidget(
+        denominationGridHeader(QStringLiteral("Cada moneda, su corte"), QStringLiteral("Nada se convierte")));
     _summaryRows = new QVBoxLayout;
     _summaryRows->setSpacing(8);
     summary->column()->addLayout(_summaryRows);
@@ -145,12 +145,14 @@ QWidget *ShiftCloseScreen::buildCountCard(int index)
     column->setSpacing(10);
     const auto changed = [this] { refresh(); };
     if (!currency.bills().empty()) {
-        column->addWidget(denominationGridHeader(QStringLiteral("Billetes"), QStringLiteral("Cuántos hay de cada uno")));
+        column->addWidget(
+            denominationGridHeader(QStringLiteral("Billetes"), QStringLiteral("Cuántos hay de cada uno")));
         _grids.push_back(new DenominationGrid(_logic.count(index), currency.bills(), true, changed));
         column->addWidget(_grids.back());
     }
     if (!currency.coins().empty()) {
-        column->addWidget(denominationGridHeader(QStringLiteral("Monedas"), QStringLiteral("Todas las que circulan")));
+        column->addWidget(
+            denominationGridHeader(QStringLiteral("Monedas"), QStringLiteral("Todas las que circulan")));
         _grids.push_back(new DenominationGrid(_logic.count(index), currency.coins(), false, changed));
         column->addWidget(_grids.back());
     }
@@ -201,7 +203,8 @@ QWidget *ShiftCloseScreen::buildPanel()
     _floatBox = floatBox;
     auto *floatHead = new QHBoxLayout;
     floatHead->addWidget(cashLabel(QStringLiteral("Deja de fondo"), nullptr, onDark), 1);
-    floatHead->addWidget(new LTextLabel(QStringLiteral("Para el turno que sigue"), cashText(500, onDark, 11.5)));
+    floatHead->addWidget(
+        new LTextLabel(QStringLiteral("Para el turno que sigue"), cashText(500, onDark, 11.5)));
     floatBox->column()->addLayout(floatHead);
     const Currency &primary = _logic.drawer(0).currency;
     floatBox->column()->addWidget(new LMoneyField(LMoneyFieldSpec{
@@ -224,7 +227,8 @@ QWidget *ShiftCloseScreen::buildPanel()
         .figureSize = 22}));
     _limitLine = new LTextLabel(QString(), cashText(500, onDark, 11.5));
     floatBox->column()->addWidget(_limitLine);
-    _withdrawLine = cashLine(QString(), cashText(700, LPalette::surface, 12.5), QStringLiteral("retira-al-cerrar"));
+    _withdrawLine =
+        cashLine(QString(), cashText(700, LPalette::surface, 12.5), QStringLiteral("retira-al-cerrar"));
     floatBox->column()->addWidget(_withdrawLine);
     column->addWidget(floatBox);
 
@@ -232,14 +236,13 @@ QWidget *ShiftCloseScreen::buildPanel()
         _printRow = new QWidget;
         auto *printRow = new QHBoxLayout(_printRow);
         printRow->setContentsMargins(0, 0, 0, 0);
-        printRow->addWidget(new LCheck(LCheckSpec{.key = QStringLiteral("imprimir-corte"),
-                                                  .value = _logic.print(),
-                                                  .onChanged =
-                                                      [this](bool) {
-                                                          _logic.togglePrint();
-                                                          refresh();
-                                                      }}));
-        printRow->addWidget(new LTextLabel(QStringLiteral("Imprimir el corte"), cashText(600, LPalette::surface, 13)), 1);
+        printRow->addWidget(new LCheck(LCheckSpec{
+            .key = QStringLiteral("imprimir-corte"), .value = _logic.print(), .onChanged = [this](bool) {
+                _logic.togglePrint();
+                refresh();
+            }}));
+        printRow->addWidget(
+            new LTextLabel(QStringLiteral("Imprimir el corte"), cashText(600, LPalette::surface, 13)), 1);
         column->addWidget(_printRow);
     }
     column->addStretch(1);
@@ -310,7 +313,8 @@ void ShiftCloseScreen::refresh()
                 .arg(bills == 1 ? QStringLiteral("billete") : QStringLiteral("billetes"))
                 .arg(coins)
                 .arg(coins == 1 ? QStringLiteral("moneda") : QStringLiteral("monedas")));
-        _countedLabels[static_cast<std::size_t>(index)]->setText(count.currency().formatWithCode(count.counted()));
+        _countedLabels[static_cast<std::size_t>(index)]->setText(
+            count.currency().formatWithCode(count.counted()));
     }
     refreshSummary();
     refreshPanel();
@@ -331,11 +335,12 @@ void ShiftCloseScreen::refreshStepBar()
             look = CashStepLook::done;
             badge = QStringLiteral("✓");
         }
-        auto *chip = new CashStepChip(badge, drawer ? _logic.drawer(step).currency.plural : QStringLiteral("Cerrar"),
-                                      _logic.stepSubtitle(step), look, [this, step] {
-                                          _logic.goToStep(step);
-                                          refresh();
-                                      });
+        auto *chip =
+            new CashStepChip(badge, drawer ? _logic.drawer(step).currency.plural : QStringLiteral("Cerrar"),
+                             _logic.stepSubtitle(step), look, [this, step] {
+                                 _logic.goToStep(step);
+                                 refresh();
+                             });
         chip->setObjectName(QStringLiteral("paso-%1").arg(step));
         _stepBar->addWidget(chip, 1);
     }
@@ -375,14 +380,17 @@ void ShiftCloseScreen::refreshSummary()
                                                                     : LTone::neutral;
         line->addWidget(new LPill(currency.code, tone));
         auto *texts = new QVBoxLayout;
-        texts->addWidget(new LTextLabel(QStringLiteral("Contaste ") + currency.formatWithCode(count.counted()),
-                                        cashText(700, LPalette::ink, 13)));
+        texts->addWidget(
+            new LTextLabel(QStringLiteral("Contaste ") + currency.formatWithCode(count.counted()),
+                           cashText(700, LPalette::ink, 13)));
         if (!_logic.isBlind()) {
-            texts->addWidget(new LTextLabel(QStringLiteral("Debe haber ") + currency.formatWithCode(count.expectedCash()),
-                                            cashText(500, LPalette::muted, 12)));
+            texts->addWidget(
+                new LTextLabel(QStringLiteral("Debe haber ") + currency.formatWithCode(count.expectedCash()),
+                               cashText(500, LPalette::muted, 12)));
         }
         if (_logic.withdrawalOf(index) > 0) {
-            texts->addWidget(new LTextLabel(QStringLiteral("Retira ") + currency.formatWithCode(_logic.withdrawalOf(index))
+            texts->addWidget(new LTextLabel(QStringLiteral("Retira ")
+                                                + currency.formatWithCode(_logic.withdrawalOf(index))
                                                 + QStringLiteral(" al cerrar"),
                                             cashText(600, LPalette::secondaryText, 12)));
         }
@@ -398,14 +406,15 @@ void ShiftCloseScreen::refreshSummary()
         }
         line->addWidget(new LPill(pill, pillTone));
         row->column()->addLayout(line);
-        auto *tap = new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("summary-ir-") + currency.code,
-                                                              .label = QStringLiteral("Revisar"),
-                                                              .onPressed =
-                                                                  [this, index] {
-                                                                      _logic.goToStep(index);
-                                                                      refresh();
-                                                                  },
-                                                              .compact = true});
+        auto *tap =
+            new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("summary-ir-") + currency.code,
+                                                      .label = QStringLiteral("Revisar"),
+                                                      .onPressed =
+                                                          [this, index] {
+                                                              _logic.goToStep(index);
+                                                              refresh();
+                                                          },
+                                                      .compact = true});
         line->addWidget(tap);
         _summaryRows->addWidget(row);
     }
@@ -417,7 +426,8 @@ void ShiftCloseScreen::refreshPanel()
     const DrawerToClose &drawer = _logic.drawer(index);
     const DrawerCount &count = _logic.count(index);
     const Currency &currency = drawer.currency;
-    _panelTitle->setText(QStringLiteral("Corte en ") + currency.plural.toLower() + QStringLiteral(" · ") + currency.code);
+    _panelTitle->setText(QStringLiteral("Corte en ") + currency.plural.toLower() + QStringLiteral(" · ")
+                         + currency.code);
 
     clearLayout(_breakdown);
     if (!_logic.isBlind()) {
@@ -427,54 +437,63 @@ void ShiftCloseScreen::refreshPanel()
                                              cashText(500, onDark, 12.5),
                                              cashText(700, breakdownColour(line), 12.5, true)));
         }
-        box->column()->addWidget(lineRow(QStringLiteral("Debe haber en ") + currency.plural.toLower(),
-                                         currency.formatWithCode(drawer.expectedCash), cashText(700, LPalette::surface, 14),
-                                         cashText(800, LPalette::surface, 16, true),
-                                         QStringLiteral("esperado-") + currency.code));
+        box->column()->addWidget(
+            lineRow(QStringLiteral("Debe haber en ") + currency.plural.toLower(),
+                    currency.formatWithCode(drawer.expectedCash), cashText(700, LPalette::surface, 14),
+                    cashText(800, LPalette::surface, 16, true), QStringLiteral("esperado-") + currency.code));
         _breakdown->addWidget(box);
     }
 
     clearLayout(_result);
     auto *result = new CashBox(0x14FFFFFF, 0, 10);
     result->column()->addWidget(lineRow(QStringLiteral("Contaste"), currency.formatWithCode(count.counted()),
-                                        cashText(500, onDark, 13), cashText(800, LPalette::surface, 16, true)));
+                                        cashText(500, onDark, 13),
+                                        cashText(800, LPalette::surface, 16, true)));
     if (_logic.isBlind()) {
-        result->column()->addWidget(cashLine(QStringLiteral("Corte a ciegas: el resultado lo revisa el dueño."),
-                                             cashText(600, 0xFFFFD27A, 12.5), QStringLiteral("corte-a-ciegas")));
+        result->column()->addWidget(
+            cashLine(QStringLiteral("Corte a ciegas: el resultado lo revisa el dueño."),
+                     cashText(600, 0xFFFFD27A, 12.5), QStringLiteral("corte-a-ciegas")));
     } else {
-        result->column()->addWidget(lineRow(QStringLiteral("Debe haber"), currency.formatWithCode(count.expectedCash()),
-                                            cashText(500, onDark, 13), cashText(700, LPalette::surface, 14, true)));
+        result->column()->addWidget(
+            lineRow(QStringLiteral("Debe haber"), currency.formatWithCode(count.expectedCash()),
+                    cashText(500, onDark, 13), cashText(700, LPalette::surface, 14, true)));
         const qint64 difference = count.difference();
         QString verdict = QStringLiteral("✓ Cuadra · Contaste lo mismo que lo esperado");
         QRgb colour = LPalette::secondary;
         if (difference < 0) {
-            verdict = QStringLiteral("− Falta dinero · Menos de lo esperado · ") + currency.formatWithCode(-difference);
+            verdict = QStringLiteral("− Falta dinero · Menos de lo esperado · ")
+                      + currency.formatWithCode(-difference);
             colour = 0xFFFF8A8A;
         } else if (difference > 0) {
-            verdict = QStringLiteral("+ Sobra dinero · Más de lo esperado · ") + currency.formatWithCode(difference);
+            verdict = QStringLiteral("+ Sobra dinero · Más de lo esperado · ")
+                      + currency.formatWithCode(difference);
         }
-        result->column()->addWidget(cashLine(verdict, cashText(700, colour, 13), QStringLiteral("veredicto")));
+        result->column()->addWidget(
+            cashLine(verdict, cashText(700, colour, 13), QStringLiteral("veredicto")));
     }
     _result->addWidget(result);
 
     if (_noteHintShown != _logic.noteHint()) {
         _noteHintShown = _logic.noteHint();
         clearLayout(_noteHolder);
-        _noteHolder->addWidget(new LTextField(LTextFieldSpec{.fieldKey = QStringLiteral("nota-corte"),
-                                                            .controller = _note,
-                                                            .hint = _noteHintShown,
-                                                            .onChanged = [this](const QString &text) { _logic.setNote(text); },
-                                                            .maxLength = 1000}));
+        _noteHolder->addWidget(
+            new LTextField(LTextFieldSpec{.fieldKey = QStringLiteral("nota-corte"),
+                                          .controller = _note,
+                                          .hint = _noteHintShown,
+                                          .onChanged = [this](const QString &text) { _logic.setNote(text); },
+                                          .maxLength = 1000}));
     }
 
     _floatBox->setVisible(index == 0);
     const auto &cap = _logic.drawer(0).maxAfterCut;
     _limitLine->setVisible(cap.has_value());
     if (cap) {
-        _limitLine->setText(QStringLiteral("Se pueden dejar hasta ") + _logic.drawer(0).currency.formatWithCode(*cap)
+        _limitLine->setText(QStringLiteral("Se pueden dejar hasta ")
+                            + _logic.drawer(0).currency.formatWithCode(*cap)
                             + QStringLiteral(" (regla del negocio)"));
     }
-    _withdrawLine->setText(QStringLiteral("Retira ") + _logic.drawer(0).currency.formatWithCode(_logic.withdrawalOf(0))
+    _withdrawLine->setText(QStringLiteral("Retira ")
+                           + _logic.drawer(0).currency.formatWithCode(_logic.withdrawalOf(0))
                            + QStringLiteral(" (caja fuerte o banco)"));
     LPrimaryButtonSpec spec = _main->spec();
     spec.label = _logic.mainButtonLabel();

@@ -2,10 +2,9 @@
 
 #include "ui/cash/shift_close_logic.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
-
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <optional>

@@ -27,29 +27,32 @@ ExchangeRatesScreen::ExchangeRatesScreen(std::vector<Currency> currencies,
     card->column()->setSpacing(12);
     card->column()->addWidget(new LSetupTitle(LSetupTitleSpec{
         .title = QStringLiteral("Tipo de cambio de hoy"),
-        .subtitle = QStringLiteral("Se guarda con el turno y sólo sirve para cobrar: lo que entra en cada moneda se "
-                                   "cuenta aparte.")}));
+        .subtitle =
+            QStringLiteral("Se guarda con el turno y sólo sirve para cobrar: lo que entra en cada moneda se "
+                           "cuenta aparte.")}));
     bool first = true;
     for (const Currency &currency : _currencies) {
         _fields.push_back(new LTextController(QString(), this));
-        card->column()->addWidget(new LMoneyField(LMoneyFieldSpec{
-            .fieldKey = QStringLiteral("tc-") + currency.code,
-            .controller = _fields.back(),
-            .label = QStringLiteral("$ por 1 ") + currency.code + QStringLiteral(" (") + currency.plural + QStringLiteral(")"),
-            .prefix = QStringLiteral("$"),
-            .autofocus = first,
-            .onSubmitted = [this](const QString &) { save(); },
-            .figureSize = 24}));
+        card->column()->addWidget(new LMoneyField(
+            LMoneyFieldSpec{.fieldKey = QStringLiteral("tc-") + currency.code,
+                            .controller = _fields.back(),
+                            .label = QStringLiteral("$ por 1 ") + currency.code + QStringLiteral(" (")
+                                     + currency.plural + QStringLiteral(")"),
+                            .prefix = QStringLiteral("$"),
+                            .autofocus = first,
+                            .onSubmitted = [this](const QString &) { save(); },
+                            .figureSize = 24}));
         first = false;
     }
     _error->hide();
     card->column()->addWidget(_error);
-    card->column()->addWidget(new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("tc-guardar"),
-                                                                    .label = QStringLiteral("Guardar tipo de cambio"),
-                                                                    .onPressed = [this] { save(); },
-                                                                    .keyHint = QStringLiteral("Enter"),
-                                                                    .tone = LButtonTone::charge,
-                                                                    .fullWidth = true}));
+    card->column()->addWidget(
+        new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("tc-guardar"),
+                                              .label = QStringLiteral("Guardar tipo de cambio"),
+                                              .onPressed = [this] { save(); },
+                                              .keyHint = QStringLiteral("Enter"),
+                                              .tone = LButtonTone::charge,
+                                              .fullWidth = true}));
     auto *holder = new QWidget;
     auto *centre = new QHBoxLayout(holder);
     centre->addWidget(card);
@@ -81,13 +84,16 @@ QString pendingCutExplanation(const PendingCutScreenInput &input)
     if (date.endsWith(QLatin1Char('.'))) {
         date.chop(1);
     }
-    QString text = QStringLiteral("El turno de ") + input.shiftCashierName + QStringLiteral(" está abierto desde el ")
-                   + date + QStringLiteral(". ");
+    QString text = QStringLiteral("El turno de ") + input.shiftCashierName
+                   + QStringLiteral(" está abierto desde el ") + date + QStringLiteral(". ");
     if (input.recovered) {
-        text += QStringLiteral("Se trajo al recuperar esta caja: su cajón era el de la instalación anterior. ");
+        text +=
+            QStringLiteral("Se trajo al recuperar esta caja: su cajón era el de la instalación anterior. ");
     }
-    return text + QStringLiteral("Cuenta el cajón y haz su corte para empezar limpio: el siguiente turno abre con lo "
-                                 "que cuentes.");
+    return text
+           + QStringLiteral(
+               "Cuenta el cajón y haz su corte para empezar limpio: el siguiente turno abre con lo "
+               "que cuentes.");
 }
 
 PendingCutScreen::PendingCutScreen(const PendingCutScreenInput &input, QWidget *parent)
@@ -97,14 +103,17 @@ PendingCutScreen::PendingCutScreen(const PendingCutScreenInput &input, QWidget *
     auto *content = new CashBox(LPalette::surface, LPalette::line, 14);
     content->column()->setContentsMargins(22, 20, 22, 20);
     content->column()->setSpacing(14);
-    content->column()->addWidget(new LTextLabel(QStringLiteral("Hay un turno sin corte"), cashText(800, LPalette::ink, 24)));
-    content->column()->addWidget(cashLine(pendingCutExplanation(input), cashText(500, LPalette::secondaryText, 14),
+    content->column()->addWidget(
+        new LTextLabel(QStringLiteral("Hay un turno sin corte"), cashText(800, LPalette::ink, 24)));
+    content->column()->addWidget(cashLine(pendingCutExplanation(input),
+                                          cashText(500, LPalette::secondaryText, 14),
                                           QStringLiteral("pending-explanation")));
-    content->column()->addWidget(new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("pending-cut"),
-                                                                       .label = QStringLiteral("Contar y hacer el corte"),
-                                                                       .onPressed = input.onCut,
-                                                                       .tone = LButtonTone::charge,
-                                                                       .fullWidth = true}));
+    content->column()->addWidget(
+        new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("pending-cut"),
+                                              .label = QStringLiteral("Contar y hacer el corte"),
+                                              .onPressed = input.onCut,
+                                              .tone = LButtonTone::charge,
+                                              .fullWidth = true}));
     if (input.onContinue) {
         content->column()->addWidget(new LSecondaryButton(
             LSecondaryButtonSpec{.key = QStringLiteral("pending-continue"),
@@ -121,7 +130,6 @@ PendingCutScreen::PendingCutScreen(const PendingCutScreenInput &input, QWidget *
     content->column()->addLayout(link);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new LBootFrame(LBootFrameSpec{.content = content,
-                                                    .phoneTitle = input.businessName,
-                                                    .contentWidth = 560}));
+    layout->addWidget(new LBootFrame(
+        LBootFrameSpec{.content = content, .phoneTitle = input.businessName, .contentWidth = 560}));
 }

@@ -20,7 +20,8 @@ class ExchangeRatesScreen final : public QWidget
 
 public:
     ExchangeRatesScreen(std::vector<Currency> currencies,
-                        std::function<void(const std::map<QString, qint64> &)> onSave, QWidget *parent = nullptr);
+                        std::function<void(const std::map<QString, qint64> &)> onSave,
+                        QWidget *parent = nullptr);
 
     void save();
 

@@ -1,8 +1,7 @@
+#include "domain/currency_catalog.h"
 #include "ui/cash/cash_movement_form_logic.h"
 #include "ui/cash/cash_screen_logic.h"
 #include "ui/cash/open_shift_logic.h"
-
-#include "domain/currency_catalog.h"
 
 #include <gtest/gtest.h>
 
@@ -99,8 +98,9 @@ TEST(CashMovementFormLogic, warnsOfANegativeDrawerAndHidesItInBlindMode)
     CashMovementFormLogic logic(input);
     EXPECT_EQ(logic.amountText, QStringLiteral("1500.00"));
     EXPECT_EQ(logic.confirmLabel(), QStringLiteral("Sacar $1,500.00 MXN"));
-    EXPECT_EQ(logic.resultingText(),
-              QStringLiteral("Quedarían -$500.00 MXN: estás sacando más de lo que la caja tiene registrado."));
+    EXPECT_EQ(
+        logic.resultingText(),
+        QStringLiteral("Quedarían -$500.00 MXN: estás sacando más de lo que la caja tiene registrado."));
     input.showResulting = false;
     EXPECT_FALSE(CashMovementFormLogic(input).resultingText());
     input.currency = QStringLiteral("EUR");
@@ -157,8 +157,10 @@ TEST(OpenShiftLogic, opensWithTheKnownDrawerOrItsCount)
 
 TEST(ExchangeRates, nameTheFirstCurrencyWithoutARate)
 {
-    const Currency euro{QStringLiteral("EUR"), QStringLiteral("€"), QStringLiteral("Euros"), QStringLiteral("Euro"), {}};
-    const RatesReading missing = readExchangeRates({CurrencyCatalog::usd(), euro}, {QStringLiteral("17.25"), QString()});
+    const Currency euro{
+        QStringLiteral("EUR"), QStringLiteral("€"), QStringLiteral("Euros"), QStringLiteral("Euro"), {}};
+    const RatesReading missing =
+        readExchangeRates({CurrencyCatalog::usd(), euro}, {QStringLiteral("17.25"), QString()});
     EXPECT_EQ(missing.error, QStringLiteral("Captura el tipo de cambio de Euros"));
     const RatesReading read = readExchangeRates({CurrencyCatalog::usd()}, {QStringLiteral("1,017.5")});
     EXPECT_EQ(read.rates, (std::vector<std::pair<QString, qint64>>{{QStringLiteral("USD"), 101750}}));
@@ -172,10 +174,11 @@ TEST(CashScreenLogic, measuresTheDrawerAgainstItsMaximum)
         qint64 maximum;
         std::optional<int> percent;
     };
-    const Row rows[] = {{0, 100000, 0}, {300000, 100000, 300}, {2000000, 100000, 999}, {-5000, 100000, 0},
-                        {0, 0, std::nullopt}, {5000, 0, std::nullopt}};
+    const Row rows[] = {{0, 100000, 0},     {300000, 100000, 300}, {2000000, 100000, 999},
+                        {-5000, 100000, 0}, {0, 0, std::nullopt},  {5000, 0, std::nullopt}};
     for (const Row &row : rows) {
-        EXPECT_EQ(maximumPercent(row.balance, row.maximum), row.percent) << row.balance << " / " << row.maximum;
+        EXPECT_EQ(maximumPercent(row.balance, row.maximum), row.percent)
+            << row.balance << " / " << row.maximum;
     }
 }
 
@@ -184,12 +187,15 @@ TEST(CashScreenLogic, suggestsAWithdrawalAndCountsTicketsAndCards)
     CashScreenData data;
     data.currencies = {QStringLiteral("MXN"), QStringLiteral("USD")};
     data.balances = {{QStringLiteral("MXN"), 350000}, {QStringLiteral("USD"), 1000}};
-    data.ledger = {CashLedgerRow{Timestamp::fromMicros(2), QStringLiteral("Venta · Ticket A1-1"), QStringLiteral("Tarjeta"),
-                                 4000, QStringLiteral("MXN"), std::nullopt, std::nullopt, QStringLiteral("A1-1"), false},
-                   CashLedgerRow{Timestamp::fromMicros(2), QStringLiteral("Venta · Ticket A1-1"), QStringLiteral("Efectivo"),
-                                 1000, QStringLiteral("MXN"), std::nullopt, std::nullopt, QStringLiteral("A1-1"), false},
-                   CashLedgerRow{Timestamp::fromMicros(1), QStringLiteral("Venta · Ticket A1-2"), QStringLiteral("Tarjeta"),
-                                 2500, QStringLiteral("MXN"), std::nullopt, std::nullopt, QStringLiteral("A1-2"), true}};
+    data.ledger = {CashLedgerRow{Timestamp::fromMicros(2), QStringLiteral("Venta · Ticket A1-1"),
+                                 QStringLiteral("Tarjeta"), 4000, QStringLiteral("MXN"), std::nullopt,
+                                 std::nullopt, QStringLiteral("A1-1"), false},
+                   CashLedgerRow{Timestamp::fromMicros(2), QStringLiteral("Venta · Ticket A1-1"),
+                                 QStringLiteral("Efectivo"), 1000, QStringLiteral("MXN"), std::nullopt,
+                                 std::nullopt, QStringLiteral("A1-1"), false},
+                   CashLedgerRow{Timestamp::fromMicros(1), QStringLiteral("Venta · Ticket A1-2"),
+                                 QStringLiteral("Tarjeta"), 2500, QStringLiteral("MXN"), std::nullopt,
+                                 std::nullopt, QStringLiteral("A1-2"), true}};
     CashScreenSettings settings;
     settings.limits = {{QStringLiteral("MXN"), 200000}, {QStringLiteral("USD"), 0}};
     settings.registerLabel = QStringLiteral("Caja 2");

@@ -13,7 +13,8 @@ struct CashLedgerTest : CashRegisterFixture
     QString sale(const char *receipt, Json payments)
     {
         clock.advanceSeconds(600);
-        Json payload = salePayload(receipt, Json::array({saleLine("p1", "Leche", 1, 2500)}), std::move(payments), 0);
+        Json payload =
+            salePayload(receipt, Json::array({saleLine("p1", "Leche", 1, 2500)}), std::move(payments), 0);
         payload["shiftId"] = shift.id.toStdString();
         return reg->record(EventType::saleRecorded, payload).id();
     }
@@ -28,18 +29,23 @@ TEST_F(CashLedgerTest, aDayOfSalesAddsUpToTheShiftJournal)
     const QString voided = sale("A1-000003", Json::array({salePayment("cash", 2000)}));
     clock.advanceSeconds(60);
     reg->record(EventType::saleVoided, Json{{"saleEventId", voided.toStdString()}});
-    sale("A1-000004", Json::array({Json{{"method", "cash"}, {"amount", 17250}, {"currency", "USD"}, {"amountInCurrency", 1000}}}));
+    sale("A1-000004",
+         Json::array(
+             {Json{{"method", "cash"}, {"amount", 17250}, {"currency", "USD"}, {"amountInCurrency", 1000}}}));
     clock.advanceSeconds(60);
-    book.record({CashMovementType::deposit, 1000, CashMovementReason::changeFund, QStringLiteral("USD"), std::nullopt},
+    book.record({CashMovementType::deposit, 1000, CashMovementReason::changeFund, QStringLiteral("USD"),
+                 std::nullopt},
                 shift.id);
     book.record({CashMovementType::deposit, 1000, CashMovementReason::serviceSale, QStringLiteral("USD"),
                  QStringLiteral("Venta A1-000004")},
                 shift.id);
     clock.advanceSeconds(60);
-    const CashMovement drop = book.record(
-        {CashMovementType::withdrawal, 10000, CashMovementReason::safeDrop, QStringLiteral("MXN"), std::nullopt}, shift.id);
+    const CashMovement drop = book.record({CashMovementType::withdrawal, 10000, CashMovementReason::safeDrop,
+                                           QStringLiteral("MXN"), std::nullopt},
+                                          shift.id);
     clock.advanceSeconds(60);
-    book.record({CashMovementType::withdrawal, 3000, CashMovementReason::storeExpense, QStringLiteral("MXN"), std::nullopt},
+    book.record({CashMovementType::withdrawal, 3000, CashMovementReason::storeExpense, QStringLiteral("MXN"),
+                 std::nullopt},
                 shift.id);
     book.cancel(drop.id);
     reg->shifts().reconcile(shift.id, QStringLiteral("MXN"));
@@ -49,8 +55,10 @@ TEST_F(CashLedgerTest, aDayOfSalesAddsUpToTheShiftJournal)
     qint64 cash = 0;
     QStringList concepts;
     for (const CashLedgerRow &row : ledger) {
-        concepts << row.conceptText + QStringLiteral(" | ") + row.method + QStringLiteral(" | ") + row.currency;
-        if (row.currency == QStringLiteral("MXN") && row.method == QStringLiteral("Efectivo") && !row.voided) {
+        concepts << row.conceptText + QStringLiteral(" | ") + row.method + QStringLiteral(" | ")
+                        + row.currency;
+        if (row.currency == QStringLiteral("MXN") && row.method == QStringLiteral("Efectivo")
+            && !row.voided) {
             cash += row.amount;
         }
     }
@@ -78,8 +86,10 @@ TEST_F(CashLedgerTest, readsOddPaymentsWithoutLosingTheRest)
     Json payload{{"shiftId", shift.id.toStdString()},
                  {"payments", Json::array({Json{{"amount", 900}}, Json{{"method", "cash"}, {"amount", 0}}})}};
     reg->record(EventType::saleRecorded, payload);
-    reg->record(EventType::creditPayment, Json{{"shiftId", shift.id.toStdString()}, {"customerId", "nadie"},
-                                               {"method", "cash"}, {"amount", 3000}});
+    reg->record(EventType::creditPayment, Json{{"shiftId", shift.id.toStdString()},
+                                               {"customerId", "nadie"},
+                                               {"method", "cash"},
+                                               {"amount", 3000}});
 
     const std::vector<CashLedgerRow> ledger = cashLedgerOf(*reg, shift.id);
 
@@ -87,7 +97,8 @@ TEST_F(CashLedgerTest, readsOddPaymentsWithoutLosingTheRest)
     for (const CashLedgerRow &row : ledger) {
         concepts << row.conceptText;
     }
-    EXPECT_TRUE(concepts.contains(QStringLiteral("Venta · Ticket "))) << "no receipt number leaves the concept open";
+    EXPECT_TRUE(concepts.contains(QStringLiteral("Venta · Ticket ")))
+        << "no receipt number leaves the concept open";
     EXPECT_TRUE(concepts.contains(QStringLiteral("Abono"))) << "an unknown customer is not named";
     EXPECT_EQ(ledger.size(), 3U) << "a payment of 0 gives no row";
 }
@@ -95,8 +106,9 @@ TEST_F(CashLedgerTest, readsOddPaymentsWithoutLosingTheRest)
 TEST_F(CashLedgerTest, cashSalesStopOnlyWhenTheBlockingLimitIsPassed)
 {
     EXPECT_FALSE(cashSalesBlocked(*reg));
+    reg->database().connection().exec("CREATE TABLE IF NOT EXISTS cash_settings (id INTEGER PRIMARY KEY, "
+                                      "max_cash INTEGER, block_cash_sales INTEGER)");
     reg->database().connection().exec(
-        "CREATE TABLE IF NOT EXISTS cash_settings (id INTEGER PRIMARY KEY, max_cash INTEGER, block_cash_sales INTEGER)");
-    reg->database().connection().exec("INSERT OR REPLACE INTO cash_settings (id, max_cash, block_cash_sales) VALUES (1, 40000, 1)");
+        "INSERT OR REPLACE INTO cash_settings (id, max_cash, block_cash_sales) VALUES (1, 40000, 1)");
     EXPECT_TRUE(cashSalesBlocked(*reg));
 }

@@ -12,8 +12,8 @@ struct CashMovementBookTest : CashRegisterFixture
 
     CashMovementRequest withdrawal(qint64 amount)
     {
-        return {CashMovementType::withdrawal, amount, CashMovementReason::supplierPayment, QStringLiteral("MXN"),
-                QStringLiteral("  Abarrotes La Esquina ")};
+        return {CashMovementType::withdrawal, amount, CashMovementReason::supplierPayment,
+                QStringLiteral("MXN"), QStringLiteral("  Abarrotes La Esquina ")};
     }
 
     Json lastPayload()
@@ -34,9 +34,10 @@ TEST_F(CashMovementBookTest, recordsTheMovementItsJournalPostingAndItsEventToget
     ASSERT_TRUE(movement.eventId.has_value());
     EXPECT_EQ(reg->cashMovements().byId(movement.id)->eventId, movement.eventId);
     EXPECT_EQ(reg->cashMovements().balance(shift.id), 50000 - 12550);
-    EXPECT_EQ(lastPayload(), Json::parse(R"({"shiftId":")" + shift.id.toStdString()
-                                         + R"(","type":"withdrawal","amount":12550,"currency":"MXN",)"
-                                           R"("reason":"supplier_payment","reference":"Abarrotes La Esquina"})"));
+    EXPECT_EQ(lastPayload(),
+              Json::parse(R"({"shiftId":")" + shift.id.toStdString()
+                          + R"(","type":"withdrawal","amount":12550,"currency":"MXN",)"
+                            R"("reason":"supplier_payment","reference":"Abarrotes La Esquina"})"));
 }
 
 TEST_F(CashMovementBookTest, anEventThatCannotBeRecordedLeavesNoMovementBehind)
@@ -101,7 +102,8 @@ TEST_F(CashMovementBookTest, aShortageTakesOutOnlyWhatTheCountMissed)
         qint64 counted;
         std::optional<qint64> taken;
     };
-    const Row rows[] = {{"exact", 50000, std::nullopt}, {"more than expected", 60000, std::nullopt},
+    const Row rows[] = {{"exact", 50000, std::nullopt},
+                        {"more than expected", 60000, std::nullopt},
                         {"short by 50.00", 45000, 5000}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

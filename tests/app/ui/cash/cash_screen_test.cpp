@@ -16,6 +16,14 @@
 
 namespace {
 
+// The shell's wiring: the acting person marked on the window and the permission gate.
+CashScreenAccess access(const Cashier &person)
+{
+    return {person, [](QPointer<QWidget> place, CashierPermission permission) {
+                return requirePermission(std::move(place), permission);
+            }};
+}
+
 struct CashScreenTest : CashRegisterFixture
 {
     CashScreenTest()
@@ -29,14 +37,16 @@ struct CashScreenTest : CashRegisterFixture
     {
         if (role != CashierRole::owner) {
             // The first person ever stored becomes the owner, whatever was asked.
-            waitForTask(reg->cashiers().create(QStringLiteral("Ana"), QStringLiteral("1111"), QStringLiteral("Ríos")));
+            waitForTask(reg->cashiers().create(QStringLiteral("Ana"), QStringLiteral("1111"),
+                                               QStringLiteral("Ríos")));
         }
         const Cashier person = waitForTask(reg->cashiers().create(
             role == CashierRole::owner ? QStringLiteral("Ana") : QStringLiteral("Luz"),
-            role == CashierRole::owner ? QStringLiteral("1111") : QStringLiteral("2222"), QStringLiteral("Ríos"),
-            NewCashier{role, {}, std::nullopt}));
+            role == CashierRole::owner ? QStringLiteral("1111") : QStringLiteral("2222"),
+            QStringLiteral("Ríos"), NewCashier{role, {}, std::nullopt}));
         ActingCashier::install(&window, person, reg->cashiers());
-        QWidget *screen = buildCashScreen(&window, *reg, [] {}, QStringLiteral("Caja 1"), {}, &window);
+        QWidget *screen = buildCashScreen(
+            *reg, access(person), [] {}, QStringLiteral("Caja 1"), {}, &window);
         screen->resize(window.size());
         screen->show();
         QApplication::processEvents();
@@ -52,9 +62,11 @@ struct CashScreenTest : CashRegisterFixture
         auto *form = window.findChild<CashMovementForm *>();
         ASSERT_NE(form, nullptr);
         QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("monto-movimiento")), amount);
-        QTest::mouseClick(form->findChild<QAbstractButton *>(QStringLiteral("motivo-safe_drop")), Qt::LeftButton);
+        QTest::mouseClick(form->findChild<QAbstractButton *>(QStringLiteral("motivo-safe_drop")),
+                          Qt::LeftButton);
         QApplication::processEvents();
-        QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("confirmar-movimiento")), Qt::LeftButton);
+        QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("confirmar-movimiento")),
+                          Qt::LeftButton);
         for (int turn = 0; turn < 5; ++turn) {
             QApplication::processEvents();
         }
@@ -91,11 +103,13 @@ TEST_F(CashScreenTest, withoutAShiftOffersToOpenOne)
 {
     reg->shifts().close(shift.id, 50000);
     bool opened = false;
-    QWidget *screen = buildCashScreen(&window, *reg, [] {}, std::nullopt, [&] { opened = true; }, &window);
+    QWidget *screen = buildCashScreen(
+        *reg, {}, [] {}, std::nullopt, [&] { opened = true; }, &window);
     auto *button = screen->findChild<QAbstractButton *>(QStringLiteral("turno-abrir"));
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(opened);
-    QWidget *without = buildCashScreen(&window, *reg, [] {}, std::nullopt, {}, &window);
+    QWidget *without = buildCashScreen(
+        *reg, {}, [] {}, std::nullopt, {}, &window);
     EXPECT_EQ(without->findChild<QAbstractButton *>(QStringLiteral("turno-abrir")), nullptr);
 }

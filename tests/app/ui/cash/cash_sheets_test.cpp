@@ -56,12 +56,14 @@ struct CashSheets : CashRegisterFixture
             for (int turn = 0; turn < 3; ++turn) {
                 QApplication::processEvents();
             }
-            EXPECT_LE(screen->minimumSizeHint().width(), width.size.width()) << "the screen is wider than the window";
+            EXPECT_LE(screen->minimumSizeHint().width(), width.size.width())
+                << "the screen is wider than the window";
             const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
             if (!folder.isEmpty()) {
                 QDir().mkpath(folder);
-                window.grab().save(QDir(folder).filePath(QStringLiteral("%1-%2.png").arg(QString::fromLatin1(name),
-                                                                                         QString::fromLatin1(width.name))));
+                window.grab().save(QDir(folder).filePath(
+                    QStringLiteral("%1-%2.png")
+                        .arg(QString::fromLatin1(name), QString::fromLatin1(width.name))));
             }
         }
     }
@@ -83,38 +85,52 @@ struct CashSheets : CashRegisterFixture
 TEST_F(CashSheets, openingStepsAtDeskAndPhoneWidths)
 {
     sheet("apertura", [](QWidget &) {
-        return new OpenShiftScreen(OpenShiftScreenInput{QStringLiteral("Abarrotes Lupita"), QStringLiteral("Luz Vega"),
-                                                        CurrencyCatalog::mxn(), {CurrencyCatalog::usd()}, std::nullopt,
-                                                        {}, {}, [] {}, [] {}, [] {},
+        return new OpenShiftScreen(OpenShiftScreenInput{QStringLiteral("Abarrotes Lupita"),
+                                                        QStringLiteral("Luz Vega"),
+                                                        CurrencyCatalog::mxn(),
+                                                        {CurrencyCatalog::usd()},
+                                                        std::nullopt,
+                                                        {},
+                                                        {},
+                                                        [] {},
+                                                        [] {},
+                                                        [] {},
                                                         QDateTime(QDate(2025, 5, 5), QTime(9, 5))});
     });
     sheet(
         "apertura-conteo",
         [](QWidget &) {
-            return new OpenShiftScreen(OpenShiftScreenInput{
-                QStringLiteral("Abarrotes Lupita"), QStringLiteral("Luz Vega"), CurrencyCatalog::mxn(), {},
-                std::map<QString, qint64>{{QStringLiteral("MXN"), 80000}}, [](qint64) {}, {}, [] {}, {}, {},
-                QDateTime(QDate(2025, 5, 5), QTime(9, 5))});
+            return new OpenShiftScreen(
+                OpenShiftScreenInput{QStringLiteral("Abarrotes Lupita"),
+                                     QStringLiteral("Luz Vega"),
+                                     CurrencyCatalog::mxn(),
+                                     {},
+                                     std::map<QString, qint64>{{QStringLiteral("MXN"), 80000}},
+                                     [](qint64) {},
+                                     {},
+                                     [] {},
+                                     {},
+                                     {},
+                                     QDateTime(QDate(2025, 5, 5), QTime(9, 5))});
         },
         [](QWidget &window) {
-            QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("open-shift-mismatch")), Qt::LeftButton);
+            QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("open-shift-mismatch")),
+                              Qt::LeftButton);
         });
     sheet("tipo-de-cambio", [](QWidget &) {
         return new ExchangeRatesScreen({CurrencyCatalog::usd()}, [](const std::map<QString, qint64> &) {});
     });
     sheet("turno-sin-corte", [](QWidget &) {
-        return new PendingCutScreen(PendingCutScreenInput{QStringLiteral("Abarrotes Lupita"), QStringLiteral("Luz Vega"),
-                                                          QStringLiteral("otra persona"),
-                                                          QDateTime(QDate(2025, 5, 5), QTime(21, 40)), true, [] {},
-                                                          [] {}, [] {}});
+        return new PendingCutScreen(PendingCutScreenInput{
+            QStringLiteral("Abarrotes Lupita"), QStringLiteral("Luz Vega"), QStringLiteral("otra persona"),
+            QDateTime(QDate(2025, 5, 5), QTime(21, 40)), true, [] {}, [] {}, [] {}});
     });
 }
 
 TEST_F(CashSheets, countAndCloseAtDeskAndPhoneWidths)
 {
     sheet(
-        "arqueo-parcial",
-        [this](QWidget &) { return PartialCountScreen::forRegister(*reg, [] {}); },
+        "arqueo-parcial", [this](QWidget &) { return PartialCountScreen::forRegister(*reg, [] {}); },
         [](QWidget &window) {
             type(window, QStringLiteral("pieza-bill-50000"), QStringLiteral("3"));
             type(window, QStringLiteral("pieza-coin-1000"), QStringLiteral("2"));
@@ -127,12 +143,14 @@ TEST_F(CashSheets, countAndCloseAtDeskAndPhoneWidths)
             input.subtitle = QStringLiteral("Desde 9:05 · 12 tickets");
             input.canPrint = true;
             input.openingFloat = 50000;
-            input.drawers = {DrawerToClose{CurrencyCatalog::mxn(), 150000,
-                                           {{QStringLiteral("Fondo inicial"), 50000, DrawerLineTone::neutral, false},
-                                            {QStringLiteral("Ventas en efectivo"), 120000, DrawerLineTone::inflow, true},
-                                            {QStringLiteral("Salidas"), -20000, DrawerLineTone::outflow, true}},
-                                           100000},
-                             DrawerToClose{CurrencyCatalog::usd(), 2000, {}, std::nullopt}};
+            input.drawers = {
+                DrawerToClose{CurrencyCatalog::mxn(),
+                              150000,
+                              {{QStringLiteral("Fondo inicial"), 50000, DrawerLineTone::neutral, false},
+                               {QStringLiteral("Ventas en efectivo"), 120000, DrawerLineTone::inflow, true},
+                               {QStringLiteral("Salidas"), -20000, DrawerLineTone::outflow, true}},
+                              100000},
+                DrawerToClose{CurrencyCatalog::usd(), 2000, {}, std::nullopt}};
             input.verifyPin = never;
             return new ShiftCloseScreen(std::move(input));
         },
@@ -148,23 +166,22 @@ TEST_F(CashSheets, cashScreenAndMovementFormAtDeskAndPhoneWidths)
     sale["shiftId"] = shift.id.toStdString();
     reg->record(EventType::saleRecorded, sale);
     clock.advanceSeconds(600);
-    book.record({CashMovementType::withdrawal, 20000, CashMovementReason::supplierPayment, QStringLiteral("MXN"),
-                 QStringLiteral("Abarrotes La Esquina")},
+    book.record({CashMovementType::withdrawal, 20000, CashMovementReason::supplierPayment,
+                 QStringLiteral("MXN"), QStringLiteral("Abarrotes La Esquina")},
                 shift.id);
-    const CashMovement drop = book.record(
-        {CashMovementType::withdrawal, 10000, CashMovementReason::safeDrop, QStringLiteral("MXN"), std::nullopt}, shift.id);
+    const CashMovement drop = book.record({CashMovementType::withdrawal, 10000, CashMovementReason::safeDrop,
+                                           QStringLiteral("MXN"), std::nullopt},
+                                          shift.id);
     book.cancel(drop.id);
     reg->shifts().reconcile(shift.id, QStringLiteral("MXN"));
-    sheet("caja", [this](QWidget &window) {
-        return buildCashScreen(&window, *reg, [] {}, QStringLiteral("Caja 1"), {});
-    });
+    sheet("caja",
+          [this](QWidget &) { return buildCashScreen(*reg, {}, [] {}, QStringLiteral("Caja 1"), {}); });
     sheet(
         "movimiento",
-        [this](QWidget &window) {
-            return buildCashScreen(&window, *reg, [] {}, QStringLiteral("Caja 1"), {});
-        },
+        [this](QWidget &) { return buildCashScreen(*reg, {}, [] {}, QStringLiteral("Caja 1"), {}); },
         [](QWidget &window) {
-            QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("caja-salida")), Qt::LeftButton);
+            QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("caja-salida")),
+                              Qt::LeftButton);
             QApplication::processEvents();
             type(window, QStringLiteral("monto-movimiento"), QStringLiteral("800"));
             QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("motivo-supplier_payment")),

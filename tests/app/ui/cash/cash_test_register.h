@@ -23,8 +23,9 @@ struct CashRegisterFixture : ::testing::Test
     CashRegisterFixture()
         : ids(clock, random)
         , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                             Identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
-                                      QStringLiteral("user"), QStringLiteral("A1")},
+                             Identity{QStringLiteral("org"), QStringLiteral("branch"),
+                                      QStringLiteral("register"), QStringLiteral("user"),
+                                      QStringLiteral("A1")},
                              RegisterContext{clock, ids, currencies, random}))
         , shift(reg->shifts().open(QStringLiteral("cajera-1"), QStringLiteral("Luz Vega"), 50000))
     {

@@ -4,7 +4,6 @@
 #include "domain/errors.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/denomination_grid.h"
-
 #include "ui/design/l_text_label.h"
 
 #include <QLineEdit>
@@ -14,15 +13,17 @@
 
 namespace {
 
-DrawerToClose drawerOf(const Currency &currency, qint64 expected, std::optional<qint64> maxAfterCut = std::nullopt)
+DrawerToClose drawerOf(const Currency &currency, qint64 expected,
+                       std::optional<qint64> maxAfterCut = std::nullopt)
 {
     return DrawerToClose{currency, expected, {}, maxAfterCut};
 }
 
 ShiftCloseLogic pesosAndDollars(bool blind = false)
 {
-    return ShiftCloseLogic({drawerOf(CurrencyCatalog::mxn(), 150000), drawerOf(CurrencyCatalog::usd(), 12000)}, 50000,
-                           blind, true);
+    return ShiftCloseLogic(
+        {drawerOf(CurrencyCatalog::mxn(), 150000), drawerOf(CurrencyCatalog::usd(), 12000)}, 50000, blind,
+        true);
 }
 
 void type(DenominationGrid &grid, const QString &tileKey, const QString &text)
@@ -58,9 +59,15 @@ TEST(DenominationGrid, sumsWhatIsTypedPerCurrency)
         {"pesos: three 500 bills", CurrencyCatalog::mxn(), {{"MXN-bill-50000", "3"}}, 150000},
         {"pesos: bills and coins, 20 bill and 20 coin apart",
          CurrencyCatalog::mxn(),
-         {{"MXN-bill-50000", "3"}, {"MXN-coin-1000", "2"}, {"MXN-bill-2000", "1"}, {"MXN-coin-2000", "4"}, {"MXN-coin-50", "3"}},
+         {{"MXN-bill-50000", "3"},
+          {"MXN-coin-1000", "2"},
+          {"MXN-bill-2000", "1"},
+          {"MXN-coin-2000", "4"},
+          {"MXN-coin-50", "3"}},
          150000 + 2000 + 2000 + 8000 + 150},
-        {"dollars: cents coins", CurrencyCatalog::usd(), {{"USD-bill-10000", "1"}, {"USD-coin-25", "3"}, {"USD-coin-1", "7"}},
+        {"dollars: cents coins",
+         CurrencyCatalog::usd(),
+         {{"USD-bill-10000", "1"}, {"USD-coin-25", "3"}, {"USD-coin-1", "7"}},
          10000 + 75 + 7},
         {"emptied again", CurrencyCatalog::mxn(), {{"MXN-bill-10000", "4"}, {"MXN-bill-10000", ""}}, 0},
         {"a typed 0 counts nothing", CurrencyCatalog::mxn(), {{"MXN-coin-500", "0"}}, 0},
@@ -174,10 +181,10 @@ TEST(ShiftCloseLogic, readsTheFloatLeftAsEveryTypedAmount)
         std::optional<qint64> cap;
         qint64 floatLeft;
     };
-    const Row rows[] = {{"500.00", std::nullopt, 50000},  {"1,500", std::nullopt, 150000},
-                        {"500,50", std::nullopt, 50050},  {"", std::nullopt, 0},
-                        {".", std::nullopt, 0},           {"-20", std::nullopt, 0},
-                        {"2,000.00", 100000, 100000},     {"1,2,3", std::nullopt, 0}};
+    const Row rows[] = {{"500.00", std::nullopt, 50000}, {"1,500", std::nullopt, 150000},
+                        {"500,50", std::nullopt, 50050}, {"", std::nullopt, 0},
+                        {".", std::nullopt, 0},          {"-20", std::nullopt, 0},
+                        {"2,000.00", 100000, 100000},    {"1,2,3", std::nullopt, 0}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.typed);
         ShiftCloseLogic logic({drawerOf(CurrencyCatalog::mxn(), 150000, row.cap)}, 50000, false, true);
@@ -189,8 +196,9 @@ TEST(ShiftCloseLogic, readsTheFloatLeftAsEveryTypedAmount)
 
 TEST(ShiftCloseLogic, leavesTheFloatUpToWhatWasCountedAndForeignCashUpToItsLimit)
 {
-    ShiftCloseLogic logic({drawerOf(CurrencyCatalog::mxn(), 150000), drawerOf(CurrencyCatalog::usd(), 12000, 5000)},
-                          50000, false, true);
+    ShiftCloseLogic logic(
+        {drawerOf(CurrencyCatalog::mxn(), 150000), drawerOf(CurrencyCatalog::usd(), 12000, 5000)}, 50000,
+        false, true);
     logic.count(0).setPieces(Denomination{20000, DenominationKind::bill}, 2);
     logic.count(1).setPieces(Denomination{10000, DenominationKind::bill}, 1);
     logic.count(1).setPieces(Denomination{1000, DenominationKind::bill}, 2);
@@ -205,8 +213,8 @@ TEST(ShiftCloseLogic, leavesTheFloatUpToWhatWasCountedAndForeignCashUpToItsLimit
     ASSERT_TRUE(logic.beginClose());
     const ShiftCloseResult result = logic.accept();
     EXPECT_EQ(result.floatLeft, 50000) << "the float stays as typed; the drawer keeps what there is";
-    EXPECT_EQ(result.leftInDrawer,
-              (std::vector<std::pair<QString, qint64>>{{QStringLiteral("MXN"), 40000}, {QStringLiteral("USD"), 5000}}));
+    EXPECT_EQ(result.leftInDrawer, (std::vector<std::pair<QString, qint64>>{{QStringLiteral("MXN"), 40000},
+                                                                            {QStringLiteral("USD"), 5000}}));
     EXPECT_EQ(logic.summaryPill(1), QStringLiteral("Cuadra"));
 }
 
@@ -246,11 +254,16 @@ TEST(CashTexts, writeTheClockAndTheDateInSpanish)
         QTime time;
         const char *hour;
     };
-    const Row rows[] = {{QTime(0, 0), "12:00 a. m."},  {QTime(0, 5), "12:05 a. m."}, {QTime(12, 0), "12:00 p. m."},
-                        {QTime(15, 7), "3:07 p. m."},   {QTime(23, 59), "11:59 p. m."}};
+    const Row rows[] = {{QTime(0, 0), "12:00 a. m."},
+                        {QTime(0, 5), "12:05 a. m."},
+                        {QTime(12, 0), "12:00 p. m."},
+                        {QTime(15, 7), "3:07 p. m."},
+                        {QTime(23, 59), "11:59 p. m."}};
     for (const Row &row : rows) {
         EXPECT_EQ(cashHour(QDateTime(monday, row.time)), QString::fromUtf8(row.hour));
     }
-    EXPECT_EQ(formatShiftDate(QDateTime(monday, QTime(9, 5))), QStringLiteral("Lunes 5 de mayo · 9:05 a. m."));
-    EXPECT_EQ(joinSpanish({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}), QStringLiteral("a, b y c"));
+    EXPECT_EQ(formatShiftDate(QDateTime(monday, QTime(9, 5))),
+              QStringLiteral("Lunes 5 de mayo · 9:05 a. m."));
+    EXPECT_EQ(joinSpanish({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c")}),
+              QStringLiteral("a, b y c"));
 }

@@ -71,11 +71,13 @@ struct CloseScreenTest : ::testing::Test
         input.subtitle = QStringLiteral("Desde 9:05 · 12 tickets");
         input.canPrint = true;
         input.openingFloat = 50000;
-        input.drawers = {DrawerToClose{CurrencyCatalog::mxn(), 150000,
-                                       {{QStringLiteral("Fondo inicial"), 50000, DrawerLineTone::neutral, false},
-                                        {QStringLiteral("Ventas en efectivo"), 100000, DrawerLineTone::inflow, true}},
-                                       std::nullopt},
-                         DrawerToClose{CurrencyCatalog::usd(), 2000, {}, std::nullopt}};
+        input.drawers = {
+            DrawerToClose{CurrencyCatalog::mxn(),
+                          150000,
+                          {{QStringLiteral("Fondo inicial"), 50000, DrawerLineTone::neutral, false},
+                           {QStringLiteral("Ventas en efectivo"), 100000, DrawerLineTone::inflow, true}},
+                          std::nullopt},
+            DrawerToClose{CurrencyCatalog::usd(), 2000, {}, std::nullopt}};
         input.verifyPin = [this](std::optional<qint64>, QString pin) {
             pinsTried << pin;
             return answer(pin == QStringLiteral("1234"));
@@ -107,14 +109,18 @@ TEST_F(CloseScreenTest, aBlindCutCountsEachCurrencyAndClosesWithTheRightPin)
     EXPECT_FALSE(textsUnder(*screen).contains(QStringLiteral("Fondo inicial")));
 
     typeInto(*screen, QStringLiteral("MXN-bill-50000"), QStringLiteral("3"));
-    EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("counted-MXN"))->text(), QStringLiteral("$1,500.00 MXN"));
-    EXPECT_EQ(find<LPrimaryButton>(*screen, QStringLiteral("close-shift"))->spec().label, QStringLiteral("Contar dólares"));
+    EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("counted-MXN"))->text(),
+              QStringLiteral("$1,500.00 MXN"));
+    EXPECT_EQ(find<LPrimaryButton>(*screen, QStringLiteral("close-shift"))->spec().label,
+              QStringLiteral("Contar dólares"));
 
     press(*screen, QStringLiteral("close-shift"));
     EXPECT_EQ(screen->logic().step(), 1);
     typeInto(*screen, QStringLiteral("USD-bill-1000"), QStringLiteral("2"));
-    EXPECT_EQ(find<LPrimaryButton>(*screen, QStringLiteral("close-shift"))->spec().label, QStringLiteral("Cerrar turno"));
-    EXPECT_TRUE(textsUnder(*screen).contains(QStringLiteral("Al cerrar se pide tu PIN, o el de un administrador.")));
+    EXPECT_EQ(find<LPrimaryButton>(*screen, QStringLiteral("close-shift"))->spec().label,
+              QStringLiteral("Cerrar turno"));
+    EXPECT_TRUE(
+        textsUnder(*screen).contains(QStringLiteral("Al cerrar se pide tu PIN, o el de un administrador.")));
 
     press(*screen, QStringLiteral("close-shift"));
     auto *prompt = find<ShiftClosePinPrompt>(window, QStringLiteral("pin-corte"));
@@ -123,7 +129,8 @@ TEST_F(CloseScreenTest, aBlindCutCountsEachCurrencyAndClosesWithTheRightPin)
     ASSERT_NE(pin, nullptr);
     QTest::keyClicks(pin, QStringLiteral("0000"));
     QApplication::processEvents();
-    EXPECT_EQ(find<LTextLabel>(*prompt, QStringLiteral("pin-error"))->text(), QStringLiteral("PIN incorrecto"));
+    EXPECT_EQ(find<LTextLabel>(*prompt, QStringLiteral("pin-error"))->text(),
+              QStringLiteral("PIN incorrecto"));
     EXPECT_TRUE(pin->text().isEmpty());
     EXPECT_TRUE(results.empty());
 
@@ -146,7 +153,8 @@ TEST_F(CloseScreenTest, aBlindCutCountsEachCurrencyAndClosesWithTheRightPin)
 TEST_F(CloseScreenTest, anOpenCutShowsTheBreakdownAndTheVerdict)
 {
     ShiftCloseScreen *screen = show(false);
-    EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("esperado-MXN"))->text(), QStringLiteral("$1,500.00 MXN"));
+    EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("esperado-MXN"))->text(),
+              QStringLiteral("$1,500.00 MXN"));
     EXPECT_TRUE(textsUnder(*screen).contains(QStringLiteral("+$1,000.00 MXN")));
     typeInto(*screen, QStringLiteral("MXN-bill-100000"), QStringLiteral("1"));
     EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("veredicto"))->text(),
@@ -161,7 +169,8 @@ struct ClosePinTest : CashRegisterFixture
 {
     Cashier create(const char *name, const char *pin, CashierRole role)
     {
-        return waitForTask(reg->cashiers().create(QString::fromUtf8(name), QString::fromLatin1(pin), QStringLiteral("Ríos"),
+        return waitForTask(reg->cashiers().create(QString::fromUtf8(name), QString::fromLatin1(pin),
+                                                  QStringLiteral("Ríos"),
                                                   NewCashier{role, {}, std::nullopt}));
     }
 
@@ -189,8 +198,10 @@ TEST_F(ClosePinTest, onlyTheShiftCashierOrAnActiveOwnerOrAdministratorCloses)
         const char *pin;
         bool closes;
     };
-    const Row rows[] = {{"owner", "1111", true},          {"the shift's cashier", "2222", true},
-                        {"another cashier", "3333", false}, {"a deactivated administrator", "4444", false},
+    const Row rows[] = {{"owner", "1111", true},
+                        {"the shift's cashier", "2222", true},
+                        {"another cashier", "3333", false},
+                        {"a deactivated administrator", "4444", false},
                         {"an active administrator", "5555", true}};
     for (const Row &row : rows) {
         EXPECT_EQ(check(verify, row.pin), row.closes) << row.who;
