@@ -3,6 +3,7 @@
 #include "data/cash/cash_movement_repository.h"
 #include "domain/errors.h"
 #include "domain/event.h"
+#include "session/register.h"
 
 CashMovementBook::CashMovementBook(CashMovementRepository &movements, EventRecorder record)
     : _movements(movements)
@@ -65,4 +66,9 @@ std::optional<CashMovement> CashMovementBook::recordShortage(qint64 countedCash,
     return record(CashMovementRequest{CashMovementType::withdrawal, missing, CashMovementReason::shortage,
                                       _movements.primaryCurrency(), std::nullopt},
                   shiftId);
+}
+
+std::optional<CashMovement> recordShiftShortage(Register &reg, qint64 countedCash, const QString &shiftId)
+{
+    return CashMovementBook(reg.cashMovements(), reg.recorder()).recordShortage(countedCash, shiftId);
 }
