@@ -84,10 +84,10 @@ std::vector<SaleRecordedPayment> SaleRecorded::payments() const
 {
     std::vector<SaleRecordedPayment> payments;
     for (const Json *payment : objectsOf(_payload, "payments")) {
-        payments.push_back({payloadText(*payment, "method"), payloadInt(*payment, "amount"),
-                            payloadText(*payment, "currency"),
-                            payloadOptionalInt(*payment, "amountInCurrency"),
-                            payloadOptionalInt(*payment, "exchangeRate")});
+        payments.push_back(
+            {payloadText(*payment, "method"), payloadInt(*payment, "amount"),
+             payloadText(*payment, "currency"), payloadOptionalInt(*payment, "amountInCurrency"),
+             payloadOptionalInt(*payment, "exchangeRate"), payloadText(*payment, "reference")});
     }
     return payments;
 }

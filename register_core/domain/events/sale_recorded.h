@@ -18,6 +18,8 @@ struct SaleRecordedPayment
     std::optional<QString> currency;
     std::optional<qint64> amountInCurrency;
     std::optional<qint64> exchangeRate;
+    // The card's authorisation, the transfer's folio and the like; absent when blank.
+    std::optional<QString> reference{};
 };
 
 // One line of a recorded sale, as the stores read it.

@@ -1,0 +1,149 @@
+#include "ui/cash/cash_ledger.h"
+
+#include "data/cash/cash_movement_repository.h"
+#include "data/currencies/currency_repository.h"
+#include "data/customers/customer_repository.h"
+#include "data/database/app_database.h"
+#include "data/shifts/shift_repository.h"
+#include "domain/clock.h"
+#include "domain/events/payload_values.h"
+#include "domain/events/sale_recorded.h"
+#include "domain/payment_method_label.h"
+#include "session/register.h"
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <set>
+
+namespace {
+
+struct StoredEvent
+{
+    QString id;
+    Timestamp at;
+    Json payload;
+};
+
+// The events of one type, oldest first; a payload that is not JSON reads as an empty object.
+std::vector<StoredEvent> eventsOfType(Register &reg, const char *type, const Timestamp &now)
+{
+    SQLite::Statement query(reg.database().connection(),
+                            "SELECT id, payload, occurred_at FROM events WHERE type = ? ORDER BY sequence");
+    query.bind(1, type);
+    std::vector<StoredEvent> events;
+    while (query.executeStep()) {
+        StoredEvent event;
+        event.id = QString::fromStdString(query.getColumn(0).getString());
+        event.payload = Json::parse(query.getColumn(1).getString(), nullptr, false);
+        if (!event.payload.is_object()) {
+            event.payload = Json::object();
+        }
+        event.at =
+            Timestamp::tryParseIso(QString::fromStdString(query.getColumn(2).getString())).value_or(now);
+        events.push_back(std::move(event));
+    }
+    return events;
+}
+
+void addSaleRows(Register &reg, const QString &shiftId, const QString &primary, const Timestamp &now,
+                 std::vector<CashLedgerRow> &rows)
+{
+    std::set<QString> voided;
+    for (const StoredEvent &event : eventsOfType(reg, "sale.voided", now)) {
+        if (auto saleId = payloadText(event.payload, "saleEventId")) {
+            voided.insert(*saleId);
+        }
+    }
+    for (StoredEvent &event : eventsOfType(reg, "sale.recorded", now)) {
+        const SaleRecorded sale = SaleRecorded::fromJson(std::move(event.payload));
+        if (sale.shiftId() != shiftId) {
+            continue;
+        }
+        const QString receipt = sale.receiptNumber().value_or(QString());
+        for (const SaleRecordedPayment &payment : sale.payments()) {
+            const QString currency = payment.currency.value_or(primary);
+            const bool foreign = payment.amountInCurrency.has_value() && currency != primary;
+            const qint64 amount = foreign ? *payment.amountInCurrency : payment.amount;
+            if (amount <= 0) {
+                continue;
+            }
+            rows.push_back(CashLedgerRow{event.at, QStringLiteral("Venta · Ticket ") + receipt,
+                                         paymentMethodLabel(payment.method.value_or(QStringLiteral("cash"))),
+                                         amount, foreign ? currency : primary, payment.reference,
+                                         std::nullopt, receipt, voided.count(event.id) > 0});
+        }
+    }
+}
+
+void addCreditRows(Register &reg, const QString &shiftId, const QString &primary, const Timestamp &now,
+                   std::vector<CashLedgerRow> &rows)
+{
+    for (const StoredEvent &event : eventsOfType(reg, "credit.payment", now)) {
+        if (payloadText(event.payload, "shiftId") != shiftId) {
+            continue;
+        }
+        QString conceptText = QStringLiteral("Abono");
+        if (auto customerId = payloadText(event.payload, "customerId")) {
+            if (auto customer = reg.customers().findById(*customerId)) {
+                conceptText += QStringLiteral(" · ") + customer->name;
+            }
+        }
+        rows.push_back(CashLedgerRow{
+            event.at, conceptText,
+            paymentMethodLabel(payloadText(event.payload, "method").value_or(QStringLiteral("cash"))),
+            payloadInt(event.payload, "amount"), primary, payloadText(event.payload, "reference"),
+            std::nullopt, std::nullopt, false});
+    }
+}
+
+void addMovementRows(Register &reg, const QString &shiftId, std::vector<CashLedgerRow> &rows)
+{
+    for (const CashMovement &movement : reg.cashMovements().ofShift(shiftId)) {
+        // The foreign cash of a sale is already that sale's payment row.
+        if (movement.reference && movement.reference->startsWith(QStringLiteral("Venta "))) {
+            continue;
+        }
+        QString conceptText;
+        if (movement.type == CashMovementType::deposit && movement.reason == CashMovementReason::changeFund) {
+            conceptText = QStringLiteral("Apertura · Fondo");
+        } else {
+            conceptText = (movement.type == CashMovementType::withdrawal ? QStringLiteral("Salida")
+                                                                         : QStringLiteral("Entrada"))
+                          + QStringLiteral(" · ")
+                          + movement.reference.value_or(cashMovementReasonLabel(movement.reason));
+        }
+        const qint64 amount =
+            movement.type == CashMovementType::withdrawal ? -movement.amount : movement.amount;
+        rows.push_back(CashLedgerRow{movement.occurredAt, conceptText, QStringLiteral("Efectivo"), amount,
+                                     movement.currency, movement.reference, movement, std::nullopt,
+                                     movement.isCancelled()});
+    }
+}
+
+} // namespace
+
+std::vector<CashLedgerRow> cashLedgerOf(Register &reg, const QString &shiftId)
+{
+    const QString primary = reg.currencies().readCurrencies().primary.code;
+    const Timestamp now = reg.clock().now();
+    std::vector<CashLedgerRow> rows;
+    if (const auto open = reg.shifts().currentOpen(); open && open->id == shiftId) {
+        rows.push_back(CashLedgerRow{open->openedAt, QStringLiteral("Apertura · Fondo"),
+                                     QStringLiteral("Efectivo"), open->openingFloat, primary, std::nullopt,
+                                     std::nullopt, std::nullopt, false});
+    }
+    addSaleRows(reg, shiftId, primary, now, rows);
+    addCreditRows(reg, shiftId, primary, now, rows);
+    addMovementRows(reg, shiftId, rows);
+    std::stable_sort(rows.begin(), rows.end(), [](const CashLedgerRow &left, const CashLedgerRow &right) {
+        return left.at > right.at;
+    });
+    return rows;
+}
+
+bool cashSalesBlocked(Register &reg)
+{
+    const auto open = reg.shifts().currentOpen();
+    return open && reg.cashMovements().cashSalesBlocked(open->id);
+}

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "domain/cash_movement.h"
+#include "domain/timestamp.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+class Register;
+
+// One line of a shift's money: a sale's payment, a customer's credit payment, the opening float
+// or a drawer movement.
+struct CashLedgerRow
+{
+    Timestamp at;
+    QString conceptText;
+    QString method;
+    qint64 amount = 0; // cents of `currency`; negative for money out
+    QString currency;
+    std::optional<QString> reference;
+    std::optional<CashMovement> movement;
+    std::optional<QString> receiptNumber;
+    bool voided = false;
+};
+
+// The shift's ledger from the event log and the drawer movements, every currency, newest first.
+std::vector<CashLedgerRow> cashLedgerOf(Register &reg, const QString &shiftId);
+
+// True while the open shift's single cash limit is exceeded and set to stop cash sales.
+bool cashSalesBlocked(Register &reg);

@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui/cash/open_shift_logic.h"
+
+#include <QDateTime>
+#include <QWidget>
+
+#include <functional>
+#include <map>
+#include <optional>
+#include <vector>
+
+class LTextController;
+class QVBoxLayout;
+
+struct OpenShiftScreenInput
+{
+    QString businessName;
+    QString cashierName;
+    Currency primary;
+    std::vector<Currency> additional;
+    std::optional<std::map<QString, qint64>> knownBalance;
+    std::function<void(qint64)> onOpen; // no additional currency
+    std::function<void(qint64, const std::vector<OpeningForeignCash> &)> onOpenWithForeign; // with them
+    std::function<void()> onSignOut;
+    std::function<void()> onManageWithoutShift; // optional
+    std::function<void()> onPriceChecker;       // optional
+    QDateTime now;                              // local, for the side panel
+};
+
+// The step that opens a shift: the float of every currency, the day's rates, or the drawer the
+// last close left, confirmed or counted. It stores nothing: the amounts go to the callbacks.
+class OpenShiftScreen final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit OpenShiftScreen(OpenShiftScreenInput input, QWidget *parent = nullptr);
+
+    OpenShiftLogic &logic() { return _logic; }
+    void submit();
+
+private:
+    void rebuildCard();
+    QWidget *manualView();
+    QWidget *knownView();
+    QWidget *ratesBox();
+    QWidget *amountRow(const Currency &currency, bool primary, LTextController *controller,
+                       const QString &fieldKey, const std::optional<QString> &error, const QString &label);
+    void handOver(const std::optional<ShiftOpening> &opening);
+    void syncTexts();
+    void refreshPills();
+
+    OpenShiftScreenInput _input;
+    OpenShiftLogic _logic;
+    LTextController *_primaryText;
+    std::vector<LTextController *> _floatTexts;
+    std::vector<LTextController *> _rateTexts;
+    QVBoxLayout *_card = nullptr;
+    QWidget *_pills = nullptr;
+};

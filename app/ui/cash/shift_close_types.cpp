@@ -1,0 +1,8 @@
+#include "ui/cash/shift_close_types.h"
+
+#include "domain/shift.h"
+
+Json ShiftCloseResult::toPayload(const QString &shiftId) const
+{
+    return shiftClosedPayload(counts, note, shiftId);
+}

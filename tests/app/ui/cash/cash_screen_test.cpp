@@ -1,0 +1,115 @@
+#include "ui/cash/cash_screen.h"
+
+#include "cash_test_register.h"
+#include "data/cashiers/cashier_repository.h"
+#include "data/cashiers/cashier_types.h"
+#include "support/wait_for_task.h"
+#include "ui/access/permission_gate.h"
+#include "ui/cash/cash_movement_form.h"
+#include "ui/design/l_overlay.h"
+#include "ui/design/l_text_label.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// The shell's wiring: the acting person marked on the window and the permission gate.
+CashScreenAccess access(const Cashier &person)
+{
+    return {person, [](QPointer<QWidget> place, CashierPermission permission) {
+                return requirePermission(std::move(place), permission);
+            }};
+}
+
+struct CashScreenTest : CashRegisterFixture
+{
+    CashScreenTest()
+    {
+        window.resize(1280, 800);
+        LOverlay::install(&window);
+        window.show();
+    }
+
+    QWidget *open(CashierRole role)
+    {
+        if (role != CashierRole::owner) {
+            // The first person ever stored becomes the owner, whatever was asked.
+            waitForTask(reg->cashiers().create(QStringLiteral("Ana"), QStringLiteral("1111"),
+                                               QStringLiteral("Ríos")));
+        }
+        const Cashier person = waitForTask(reg->cashiers().create(
+            role == CashierRole::owner ? QStringLiteral("Ana") : QStringLiteral("Luz"),
+            role == CashierRole::owner ? QStringLiteral("1111") : QStringLiteral("2222"),
+            QStringLiteral("Ríos"), NewCashier{role, {}, std::nullopt}));
+        ActingCashier::install(&window, person, reg->cashiers());
+        QWidget *screen = buildCashScreen(
+            *reg, access(person), [] {}, QStringLiteral("Caja 1"), {}, &window);
+        screen->resize(window.size());
+        screen->show();
+        QApplication::processEvents();
+        return screen;
+    }
+
+    void withdraw(const QString &amount)
+    {
+        auto *button = window.findChild<QAbstractButton *>(QStringLiteral("caja-salida"));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        QApplication::processEvents();
+        auto *form = window.findChild<CashMovementForm *>();
+        ASSERT_NE(form, nullptr);
+        QTest::keyClicks(form->findChild<QLineEdit *>(QStringLiteral("monto-movimiento")), amount);
+        QTest::mouseClick(form->findChild<QAbstractButton *>(QStringLiteral("motivo-safe_drop")),
+                          Qt::LeftButton);
+        QApplication::processEvents();
+        QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("confirmar-movimiento")),
+                          Qt::LeftButton);
+        for (int turn = 0; turn < 5; ++turn) {
+            QApplication::processEvents();
+        }
+    }
+
+    QWidget window;
+};
+
+} // namespace
+
+TEST_F(CashScreenTest, anOwnerRecordsAWithdrawalThatShowsInTheTable)
+{
+    open(CashierRole::owner);
+    withdraw(QStringLiteral("1,250.50"));
+
+    EXPECT_EQ(scalar("SELECT amount FROM cash_movements"), 125050);
+    EXPECT_EQ(scalar("SELECT count(*) FROM cash_movements WHERE event_id IS NOT NULL"), 1);
+    const CashMovement movement = reg->cashMovements().ofShift(shift.id).at(0);
+    EXPECT_NE(window.findChild<QWidget *>(QStringLiteral("movimiento-") + movement.id), nullptr);
+    EXPECT_EQ(LOverlay::of(&window)->routes().size(), 0) << "the dialog closes once recorded";
+}
+
+TEST_F(CashScreenTest, aCashierWithoutThePermissionTakesNothingOut)
+{
+    open(CashierRole::cashier);
+    withdraw(QStringLiteral("100"));
+
+    EXPECT_EQ(LOverlay::of(&window)->routes().size(), 1) << "the form stays open with what was typed";
+    EXPECT_EQ(scalar("SELECT count(*) FROM cash_movements"), 0);
+    EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'register.cash_movement'"), 0);
+}
+
+TEST_F(CashScreenTest, withoutAShiftOffersToOpenOne)
+{
+    reg->shifts().close(shift.id, 50000);
+    bool opened = false;
+    QWidget *screen = buildCashScreen(
+        *reg, {}, [] {}, std::nullopt, [&] { opened = true; }, &window);
+    auto *button = screen->findChild<QAbstractButton *>(QStringLiteral("turno-abrir"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_TRUE(opened);
+    QWidget *without = buildCashScreen(
+        *reg, {}, [] {}, std::nullopt, {}, &window);
+    EXPECT_EQ(without->findChild<QAbstractButton *>(QStringLiteral("turno-abrir")), nullptr);
+}

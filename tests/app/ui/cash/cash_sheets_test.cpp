@@ -1,0 +1,190 @@
+#include "cash_test_register.h"
+#include "support/sale_payloads.h"
+#include "ui/cash/cash_movement_book.h"
+#include "ui/cash/cash_movement_form.h"
+#include "ui/cash/cash_screen.h"
+#include "ui/cash/open_shift_screen.h"
+#include "ui/cash/partial_count_screen.h"
+#include "ui/cash/shift_close_screen.h"
+#include "ui/cash/shift_gate_screens.h"
+#include "ui/design/l_fonts.h"
+#include "ui/design/l_overlay.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+
+#include <functional>
+
+// Every shift and cash screen drawn at a desk and a phone width. With LUMARO_SHEETS_DIR set the
+// pictures are written there to be looked at; either way a screen must fit the phone's width.
+namespace {
+
+struct Width
+{
+    const char *name;
+    QSize size;
+};
+const Width widths[] = {{"desk", QSize(1280, 800)}, {"phone", QSize(390, 844)}};
+
+QCoro::Task<bool> never(std::optional<qint64>, QString)
+{
+    co_return false;
+}
+
+struct CashSheets : CashRegisterFixture
+{
+    void sheet(const char *name, const std::function<QWidget *(QWidget &window)> &build,
+               const std::function<void(QWidget &window)> &drive = {})
+    {
+        for (const Width &width : widths) {
+            SCOPED_TRACE(std::string(name) + " " + width.name);
+            QWidget window;
+            window.resize(width.size);
+            LOverlay::install(&window);
+            QWidget *screen = build(window);
+            screen->setParent(&window);
+            screen->resize(width.size);
+            window.show();
+            screen->show();
+            QApplication::processEvents();
+            if (drive) {
+                drive(window);
+            }
+            for (int turn = 0; turn < 3; ++turn) {
+                QApplication::processEvents();
+            }
+            EXPECT_LE(screen->minimumSizeHint().width(), width.size.width())
+                << "the screen is wider than the window";
+            const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
+            if (!folder.isEmpty()) {
+                QDir().mkpath(folder);
+                window.grab().save(QDir(folder).filePath(
+                    QStringLiteral("%1-%2.png")
+                        .arg(QString::fromLatin1(name), QString::fromLatin1(width.name))));
+            }
+        }
+    }
+
+    static void type(QWidget &window, const QString &key, const QString &text)
+    {
+        QWidget *holder = window.findChild<QWidget *>(key);
+        auto *input = qobject_cast<QLineEdit *>(holder);
+        if (input == nullptr && holder != nullptr) {
+            input = holder->findChild<QLineEdit *>();
+        }
+        ASSERT_NE(input, nullptr) << key.toStdString();
+        QTest::keyClicks(input, text);
+    }
+};
+
+} // namespace
+
+TEST_F(CashSheets, openingStepsAtDeskAndPhoneWidths)
+{
+    sheet("apertura", [](QWidget &) {
+        return new OpenShiftScreen(OpenShiftScreenInput{QStringLiteral("Abarrotes Lupita"),
+                                                        QStringLiteral("Luz Vega"),
+                                                        CurrencyCatalog::mxn(),
+                                                        {CurrencyCatalog::usd()},
+                                                        std::nullopt,
+                                                        {},
+                                                        {},
+                                                        [] {},
+                                                        [] {},
+                                                        [] {},
+                                                        QDateTime(QDate(2025, 5, 5), QTime(9, 5))});
+    });
+    sheet(
+        "apertura-conteo",
+        [](QWidget &) {
+            return new OpenShiftScreen(
+                OpenShiftScreenInput{QStringLiteral("Abarrotes Lupita"),
+                                     QStringLiteral("Luz Vega"),
+                                     CurrencyCatalog::mxn(),
+                                     {},
+                                     std::map<QString, qint64>{{QStringLiteral("MXN"), 80000}},
+                                     [](qint64) {},
+                                     {},
+                                     [] {},
+                                     {},
+                                     {},
+                                     QDateTime(QDate(2025, 5, 5), QTime(9, 5))});
+        },
+        [](QWidget &window) {
+            QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("open-shift-mismatch")),
+                              Qt::LeftButton);
+        });
+    sheet("tipo-de-cambio", [](QWidget &) {
+        return new ExchangeRatesScreen({CurrencyCatalog::usd()}, [](const std::map<QString, qint64> &) {});
+    });
+    sheet("turno-sin-corte", [](QWidget &) {
+        return new PendingCutScreen(PendingCutScreenInput{
+            QStringLiteral("Abarrotes Lupita"), QStringLiteral("Luz Vega"), QStringLiteral("otra persona"),
+            QDateTime(QDate(2025, 5, 5), QTime(21, 40)), true, [] {}, [] {}, [] {}});
+    });
+}
+
+TEST_F(CashSheets, countAndCloseAtDeskAndPhoneWidths)
+{
+    sheet(
+        "arqueo-parcial", [this](QWidget &) { return PartialCountScreen::forRegister(*reg, [] {}); },
+        [](QWidget &window) {
+            type(window, QStringLiteral("pieza-bill-50000"), QStringLiteral("3"));
+            type(window, QStringLiteral("pieza-coin-1000"), QStringLiteral("2"));
+        });
+    sheet(
+        "corte",
+        [](QWidget &) {
+            ShiftCloseScreenInput input;
+            input.cashierName = QStringLiteral("Luz Vega");
+            input.subtitle = QStringLiteral("Desde 9:05 · 12 tickets");
+            input.canPrint = true;
+            input.openingFloat = 50000;
+            input.drawers = {
+                DrawerToClose{CurrencyCatalog::mxn(),
+                              150000,
+                              {{QStringLiteral("Fondo inicial"), 50000, DrawerLineTone::neutral, false},
+                               {QStringLiteral("Ventas en efectivo"), 120000, DrawerLineTone::inflow, true},
+                               {QStringLiteral("Salidas"), -20000, DrawerLineTone::outflow, true}},
+                              100000},
+                DrawerToClose{CurrencyCatalog::usd(), 2000, {}, std::nullopt}};
+            input.verifyPin = never;
+            return new ShiftCloseScreen(std::move(input));
+        },
+        [](QWidget &window) { type(window, QStringLiteral("MXN-bill-50000"), QStringLiteral("3")); });
+}
+
+TEST_F(CashSheets, cashScreenAndMovementFormAtDeskAndPhoneWidths)
+{
+    CashMovementBook book(reg->cashMovements(), reg->recorder());
+    clock.advanceSeconds(900);
+    Json sale = salePayload("A1-000001", Json::array({saleLine("p1", "Leche", 1, 2500)}),
+                            Json::array({salePayment("card", 4000), salePayment("cash", 1500)}), 5500);
+    sale["shiftId"] = shift.id.toStdString();
+    reg->record(EventType::saleRecorded, sale);
+    clock.advanceSeconds(600);
+    book.record({CashMovementType::withdrawal, 20000, CashMovementReason::supplierPayment,
+                 QStringLiteral("MXN"), QStringLiteral("Abarrotes La Esquina")},
+                shift.id);
+    const CashMovement drop = book.record({CashMovementType::withdrawal, 10000, CashMovementReason::safeDrop,
+                                           QStringLiteral("MXN"), std::nullopt},
+                                          shift.id);
+    book.cancel(drop.id);
+    reg->shifts().reconcile(shift.id, QStringLiteral("MXN"));
+    sheet("caja",
+          [this](QWidget &) { return buildCashScreen(*reg, {}, [] {}, QStringLiteral("Caja 1"), {}); });
+    sheet(
+        "movimiento",
+        [this](QWidget &) { return buildCashScreen(*reg, {}, [] {}, QStringLiteral("Caja 1"), {}); },
+        [](QWidget &window) {
+            QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("caja-salida")),
+                              Qt::LeftButton);
+            QApplication::processEvents();
+            type(window, QStringLiteral("monto-movimiento"), QStringLiteral("800"));
+            QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("motivo-supplier_payment")),
+                              Qt::LeftButton);
+        });
+}
