@@ -36,6 +36,8 @@ public:
                    std::ostream &console, PrinterSettings settings = {}, QObject *parent = nullptr);
 
     const PrinterSettings &settings() const { return _settings; }
+    // Whether this computer can reach a printer over that kind of link.
+    bool hasTransport(PrinterLinkKind kind) const { return transportFor(kind) != nullptr; }
     void setSettings(const PrinterSettings &settings) { _settings = settings; }
 
     // Never fails: a failure is recorded as an incident and reported in the result. Returns at the
