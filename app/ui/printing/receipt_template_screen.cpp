@@ -16,6 +16,7 @@
 #include "ui/design/l_toast.h"
 
 #include <QBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
@@ -33,6 +34,7 @@ QWidget *stack(const QList<QWidget *> &children)
     for (QWidget *child : children) {
         layout->addWidget(child);
     }
+    layout->addStretch(1);
     return column;
 }
 
@@ -55,7 +57,7 @@ ReceiptTemplateScreen::ReceiptTemplateScreen(ReceiptTemplateLogic::AdminCheck ad
     _columns = new QBoxLayout(QBoxLayout::TopToBottom, body);
     _columns->setContentsMargins(16, 16, 16, 16);
     _columns->setSpacing(12);
-    _columns->addWidget(previewCard(), 1);
+    _columns->addWidget(previewCard(), 1, Qt::AlignTop);
     _columns->addWidget(stack({sectionsCard(), footerCard()}), 1);
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
@@ -91,15 +93,24 @@ QWidget *ReceiptTemplateScreen::previewCard()
                                      refreshPreview();
                                  });
     paper->setObjectName(QStringLiteral("receipt-paper"));
-    _preview = new LTextLabel(QString(), {.size = 12, .mono = true});
-    _preview->setMaxLines(0);
+    // Plain text, line for line as the printer gets it: the paper's columns, never reflowed.
+    _preview = new QLabel;
+    _preview->setTextFormat(Qt::PlainText);
+    _preview->setFont(LTextStyle{.size = 12, .mono = true}.font());
+    _preview->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    _preview->setMargin(12);
+    _preview->setAutoFillBackground(true);
+    QPalette paperColours = _preview->palette();
+    paperColours.setColor(QPalette::Window, Qt::white);
+    paperColours.setColor(QPalette::WindowText, QColor::fromRgba(LPalette::ink));
+    _preview->setPalette(paperColours);
     _preview->setObjectName(QStringLiteral("receipt-preview-text"));
     auto *sideways = new QScrollArea;
+    _previewScroll = sideways;
     sideways->setWidget(_preview);
     sideways->setWidgetResizable(true);
     sideways->setFrameShape(QFrame::NoFrame);
     sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    sideways->setMinimumHeight(420);
     auto *note = new LNote(text("La fecha, las partidas y el TOTAL van siempre: sin ellos el papel deja de ser un "
                                 "comprobante.",
                                 "Date, line items and TOTAL always print: without them the paper is no longer a "
@@ -183,6 +194,8 @@ QWidget *ReceiptTemplateScreen::footerCard()
 void ReceiptTemplateScreen::refreshPreview()
 {
     _preview->setText(_logic.previewText());
+    // The whole ticket shows; only a paper wider than the card scrolls sideways.
+    _previewScroll->setMinimumHeight(_preview->sizeHint().height() + 20);
 }
 
 void ReceiptTemplateScreen::resizeEvent(QResizeEvent *event)

@@ -5,8 +5,8 @@
 #include <QWidget>
 
 class QBoxLayout;
+class QLabel;
 class QLineEdit;
-class LTextLabel;
 
 // "Ticket": what every register of the business prints on its receipts, with a live preview of
 // a sample sale rendered by the same text the printer receives.
@@ -42,7 +42,7 @@ private:
     ReceiptTemplateLogic _logic;
     bool _english = false;
     QBoxLayout *_columns = nullptr;
-    LTextLabel *_preview = nullptr;
-    LTextLabel *_subtitle = nullptr;
+    QLabel *_preview = nullptr;
+    QWidget *_previewScroll = nullptr;
     QLineEdit *_footer = nullptr;
 };
