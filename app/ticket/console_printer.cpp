@@ -13,3 +13,9 @@ void ConsolePrinter::printTicket(const Ticket &ticket, int columns)
     _out << ticket.render(columns, _currencies).toStdString() << '\n';
     _out.flush();
 }
+
+void ConsolePrinter::printText(const QString &text)
+{
+    _out << text.toStdString() << '\n';
+    _out.flush();
+}

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 #include <ostream>
 
 class CurrencyCatalog;
@@ -12,6 +14,7 @@ public:
     ConsolePrinter(std::ostream &out, const CurrencyCatalog &currencies);
 
     void printTicket(const Ticket &ticket, int columns);
+    void printText(const QString &text);
 
 private:
     std::ostream &_out;

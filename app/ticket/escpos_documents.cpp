@@ -12,12 +12,13 @@ namespace {
 
 constexpr int logoMaxHeight = 160;
 
+} // namespace
+
 void addBigName(EscPosBuilder &builder, const QString &name, int columns)
 {
     builder.bold(true).size(2, 2).line(name.left(columns / 2)).size().bold(false);
 }
 
-// Every document ends the same way: the drawer when asked, then a cut or a feed.
 QByteArray finished(EscPosBuilder &builder, const EscPosOptions &options)
 {
     if (options.openDrawer) {
@@ -30,8 +31,6 @@ QByteArray finished(EscPosBuilder &builder, const EscPosOptions &options)
     }
     return builder.done();
 }
-
-} // namespace
 
 std::optional<EscPosRaster> rasterFromPng(const QByteArray &png, int dots)
 {

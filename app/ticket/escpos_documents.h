@@ -10,6 +10,7 @@
 #include <utility>
 
 class CurrencyCatalog;
+class EscPosBuilder;
 struct Ticket;
 
 // A monochrome bitmap for GS v 0: rows of `widthBytes`, leftmost dot in the high bit, 1 = black.
@@ -51,3 +52,8 @@ struct EscPosOptions
 QByteArray escPosTicket(const Ticket &ticket, const EscPosOptions &options, const CurrencyCatalog &currencies,
                         LogoRasters *logos = nullptr);
 QByteArray escPosTestPage(const QString &businessName, const EscPosOptions &options);
+
+// The large bold line a document starts with, cut to half the columns because it prints twice as wide.
+void addBigName(EscPosBuilder &builder, const QString &name, int columns);
+// Every document ends the same way: the drawer when asked, then a cut or a feed.
+QByteArray finished(EscPosBuilder &builder, const EscPosOptions &options);

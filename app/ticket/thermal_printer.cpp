@@ -2,6 +2,7 @@
 
 #include "ticket/job_time_limit.h"
 #include "ticket/network_transport.h"
+#include "ticket/shift_close_report.h"
 
 #include <QPointer>
 
@@ -11,6 +12,15 @@
 namespace {
 
 const QString noAnswer = QStringLiteral("La impresora no contestó. Revisa que esté encendida y con papel.");
+const QString shortNoAnswer = QStringLiteral("La impresora no contestó.");
+
+QString detailOf(const std::exception &error)
+{
+    if (const auto *user = dynamic_cast<const UserError *>(&error)) {
+        return user->userMessage();
+    }
+    return QString::fromUtf8(error.what());
+}
 
 // The list lands in shared storage: a listing that outlives its time limit still has somewhere
 // to write.
@@ -43,6 +53,68 @@ PrinterTransport *ThermalPrinter::transportFor(PrinterLinkKind kind) const
 QCoro::Task<> ThermalPrinter::sendBounded(PrinterTransport &transport, QString deviceId, QByteArray bytes)
 {
     co_await withTimeLimit(transport.send(std::move(deviceId), std::move(bytes)), _timers, jobTimeLimit);
+}
+
+QCoro::Task<> ThermalPrinter::sendConfigured(QByteArray bytes)
+{
+    PrinterTransport *transport = transportFor(_settings.link);
+    if (transport == nullptr) {
+        throw PrinterException(QStringLiteral("No hay ninguna impresora configurada."));
+    }
+    co_await sendBounded(*transport, _settings.deviceId, std::move(bytes));
+}
+
+QCoro::Task<TicketPrintResult> ThermalPrinter::printShiftClose(ShiftCloseReport report)
+{
+    const int columns = paperColumns(_settings.paper);
+    if (!_settings.configured()) {
+        _console.printText(report.textForColumns(columns));
+        co_return TicketPrintResult{TicketPrintStatus::console,
+                                    QStringLiteral("Sin impresora: el corte se escribió en la consola.")};
+    }
+    try {
+        co_await sendConfigured(escPosShiftClose(report, _settings.codePage, _settings.cut, _settings.paper));
+        co_return TicketPrintResult{TicketPrintStatus::printed, QStringLiteral("Corte impreso.")};
+    } catch (const PrinterException &error) {
+        co_return TicketPrintResult{TicketPrintStatus::failed, error.userMessage()};
+    } catch (const JobTimedOut &) {
+        co_return TicketPrintResult{TicketPrintStatus::failed, shortNoAnswer};
+    } catch (const std::exception &error) {
+        co_return TicketPrintResult{TicketPrintStatus::failed,
+                                    QStringLiteral("No se pudo imprimir el corte. ") + detailOf(error)};
+    }
+}
+
+QCoro::Task<LabelPrintResult> ThermalPrinter::printLabels(std::vector<ShelfLabel> labels)
+{
+    const int total = static_cast<int>(labels.size());
+    const PrinterSettings settings = _settings;
+    if (!settings.configured()) {
+        for (const ShelfLabel &label : labels) {
+            _console.printText(labelText(label, paperColumns(settings.paper), _currencies));
+        }
+        co_return LabelPrintResult{total, total, std::nullopt, true};
+    }
+    int printed = 0;
+    QPointer<ThermalPrinter> alive(this);
+    for (const ShelfLabel &label : labels) {
+        if (!alive) {
+            co_return LabelPrintResult{printed, total, QStringLiteral("La impresión se interrumpió."), false};
+        }
+        try {
+            co_await sendConfigured(escPosLabel(label, settings.labelBarcode, settings.codePage, settings.labelCut,
+                                                settings.paper, _currencies));
+        } catch (const PrinterException &error) {
+            co_return LabelPrintResult{printed, total, error.userMessage(), false};
+        } catch (const JobTimedOut &) {
+            co_return LabelPrintResult{printed, total, shortNoAnswer, false};
+        } catch (const std::exception &error) {
+            co_return LabelPrintResult{printed, total, QStringLiteral("No se pudo imprimir. ") + detailOf(error),
+                                       false};
+        }
+        ++printed;
+    }
+    co_return LabelPrintResult{printed, total, std::nullopt, false};
 }
 
 QCoro::Task<std::optional<ThermalPrinter::Failure>> ThermalPrinter::attempt(Ticket ticket, bool pulseDrawer)

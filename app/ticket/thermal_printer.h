@@ -5,6 +5,7 @@
 #include "ticket/print_incident.h"
 #include "ticket/printer_settings.h"
 #include "ticket/printer_transport.h"
+#include "ticket/shelf_label.h"
 
 #include <QObject>
 #include <QSet>
@@ -17,6 +18,7 @@
 
 class CurrencyCatalog;
 class TimerFactory;
+struct ShiftCloseReport;
 
 using PrinterTransports = std::map<PrinterLinkKind, std::unique_ptr<PrinterTransport>>;
 
@@ -34,6 +36,8 @@ public:
                    std::ostream &console, PrinterSettings settings = {}, QObject *parent = nullptr);
 
     const PrinterSettings &settings() const { return _settings; }
+    // Whether this computer can reach a printer over that kind of link.
+    bool hasTransport(PrinterLinkKind kind) const { return transportFor(kind) != nullptr; }
     void setSettings(const PrinterSettings &settings) { _settings = settings; }
 
     // Never fails: a failure is recorded as an incident and reported in the result. Returns at the
@@ -45,6 +49,11 @@ public:
     void dismiss(int incidentId);
     const std::vector<PrintIncident> &incidents() const { return _incidents; }
     bool isRetrying(int incidentId) const { return _retrying.contains(incidentId); }
+
+    // Never fails and raises no incident: the report can be printed again from the shift.
+    QCoro::Task<TicketPrintResult> printShiftClose(ShiftCloseReport report);
+    // One job per label, in order; the batch stops at the first failure and says how many went out.
+    QCoro::Task<LabelPrintResult> printLabels(std::vector<ShelfLabel> labels);
 
     // Tries settings still being edited; throws PrinterException or JobTimedOut.
     QCoro::Task<> printTest(PrinterSettings settings, QString businessName);
@@ -63,6 +72,8 @@ private:
 
     QCoro::Task<std::optional<Failure>> attempt(Ticket ticket, bool pulseDrawer);
     QCoro::Task<> sendBounded(PrinterTransport &transport, QString deviceId, QByteArray bytes);
+    // Sends with the current settings' link and device; throws what the transport throws.
+    QCoro::Task<> sendConfigured(QByteArray bytes);
     PrinterTransport *transportFor(PrinterLinkKind kind) const;
     void replaceIncident(const PrintIncident &incident);
 

@@ -6,6 +6,7 @@
 #include "support/qt_printers.h"
 #include "support/wait_for_task.h"
 #include "ticket/job_time_limit.h"
+#include "ticket/shift_close_report.h"
 
 #include <QObject>
 #include <qcoro/qcorosignal.h>
@@ -322,6 +323,66 @@ TEST_F(ThermalPrinterTest, sendsTheTestPageToTheEditedDevice)
     ASSERT_EQ(transport->sent.size(), 1u);
     EXPECT_EQ(transport->sent[0].deviceId, QStringLiteral("10.0.0.10"));
     EXPECT_TRUE(transport->sent[0].bytes.contains("Prueba de impresi"));
+}
+
+TEST_F(ThermalPrinterTest, stopsALabelBatchAtTheFirstFailure)
+{
+    const ShelfLabel label{QStringLiteral("Pan"), 500, QStringLiteral("123"), QStringLiteral("unit"), QString()};
+    transport->script = {Outcome::prints, Outcome::prints, Outcome::fails};
+    const LabelPrintResult result = waitForTask(printer->printLabels(std::vector<ShelfLabel>(5, label)));
+    EXPECT_EQ(result, (LabelPrintResult{2, 5, QStringLiteral("Sin papel 3."), false}));
+    EXPECT_EQ(transport->sent.size(), 3U);
+
+    transport->script = {Outcome::crashes};
+    EXPECT_EQ(waitForTask(printer->printLabels({label})).error, QStringLiteral("No se pudo imprimir. boom"));
+}
+
+TEST_F(ThermalPrinterTest, aShiftCloseReportNeverFailsAndSaysWhereItWent)
+{
+    ShiftCloseReport report;
+    report.businessName = QStringLiteral("Tienda");
+    report.openedAt = Timestamp::parseIso(QStringLiteral("2025-03-07T14:00:00Z"));
+    report.printedAt = QDateTime(QDate(2025, 3, 7), QTime(20, 30));
+    struct Row
+    {
+        const char *name;
+        Outcome outcome;
+        TicketPrintStatus status;
+        const char *message;
+    };
+    const Row rows[] = {{"printed", Outcome::prints, TicketPrintStatus::printed, "Corte impreso."},
+                        {"printer error", Outcome::fails, TicketPrintStatus::failed, "Sin papel 2."},
+                        {"other error", Outcome::crashes, TicketPrintStatus::failed, "No se pudo imprimir el corte. boom"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        transport->script = {row.outcome};
+        const TicketPrintResult result = waitForTask(printer->printShiftClose(report));
+        EXPECT_EQ(result.status, row.status);
+        EXPECT_EQ(result.message, QString::fromUtf8(row.message));
+    }
+    EXPECT_TRUE(printer->incidents().empty());
+    EXPECT_TRUE(transport->sent.front().bytes.contains("CORTE DE CAJA"));
+
+    transport->script = {Outcome::hangs};
+    auto hanging = printer->printShiftClose(report);
+    timers.advance(ThermalPrinter::jobTimeLimit);
+    EXPECT_EQ(waitForTask(std::move(hanging)).message, QStringLiteral("La impresora no contestó."));
+}
+
+TEST_F(ThermalPrinterTest, withoutAPrinterTheReportAndLabelsGoToTheConsole)
+{
+    printer->setSettings(PrinterSettings{});
+    ShiftCloseReport report;
+    report.businessName = QStringLiteral("Tienda");
+    const TicketPrintResult result = waitForTask(printer->printShiftClose(report));
+    EXPECT_EQ(result.status, TicketPrintStatus::console);
+    EXPECT_EQ(result.message, QStringLiteral("Sin impresora: el corte se escribió en la consola."));
+    const ShelfLabel label{QStringLiteral("Pan"), 500, QStringLiteral("123"), QStringLiteral("unit"), QString()};
+    EXPECT_EQ(waitForTask(printer->printLabels({label, label})), (LabelPrintResult{2, 2, std::nullopt, true}));
+    const QString written = QString::fromStdString(console.str());
+    EXPECT_TRUE(written.contains(QStringLiteral("CORTE DE CAJA")));
+    EXPECT_EQ(written.count(QStringLiteral("$5.00")), 2);
+    EXPECT_TRUE(transport->sent.empty());
 }
 
 #include "thermal_printer_test.moc"

@@ -1,0 +1,172 @@
+#include "ui/printing/printer_settings_logic.h"
+#include "ui/printing/printer_settings_screen.h"
+
+#include "domain/currency_catalog.h"
+#include "support/fake_timers.h"
+#include "support/wait_for_task.h"
+#include "ticket/printer_settings_store.h"
+#include "ticket/thermal_printer.h"
+#include "ui/design/l_dialog_boxes.h"
+
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+// A transport that remembers what it sent and lists the printers the test gives it.
+class ListingTransport final : public PrinterTransport
+{
+public:
+    std::vector<DiscoveredPrinter> printers;
+    std::vector<QString> sentTo;
+
+    QCoro::Task<> send(QString deviceId, QByteArray) override
+    {
+        sentTo.push_back(deviceId);
+        co_return;
+    }
+    QCoro::Task<std::vector<DiscoveredPrinter>> discover() override { co_return printers; }
+};
+
+class PrinterSettingsTest : public ::testing::Test
+{
+protected:
+    PrinterSettingsTest()
+    {
+        PrinterTransports transports;
+        auto windows = std::make_unique<ListingTransport>();
+        spooler = windows.get();
+        transports.emplace(PrinterLinkKind::windows, std::move(windows));
+        transports.emplace(PrinterLinkKind::network, std::make_unique<ListingTransport>());
+        printer = std::make_unique<ThermalPrinter>(std::move(transports), timers, currencies, console);
+    }
+
+    QString settingsPath() const { return dir.filePath(QStringLiteral("impresora.json")); }
+
+    FakeTimerFactory timers;
+    CurrencyCatalog currencies;
+    std::ostringstream console;
+    ListingTransport *spooler = nullptr;
+    std::unique_ptr<ThermalPrinter> printer;
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_F(PrinterSettingsTest, theNetworkFieldsKeepTheirTextAcrossLinkChanges)
+{
+    PrinterSettingsLogic logic(*printer, QStringLiteral("Tienda"), settingsPath());
+    EXPECT_FALSE(logic.linkEnabled(PrinterLinkKind::bluetooth));
+    logic.chooseLink(PrinterLinkKind::bluetooth);
+    EXPECT_EQ(logic.working().link, PrinterLinkKind::none);
+
+    logic.chooseLink(PrinterLinkKind::network);
+    EXPECT_EQ(logic.portText(), QStringLiteral("9100"));
+    logic.setIp(QStringLiteral(" 10.0.0.7 "));
+    logic.setPort(QStringLiteral("9101"));
+    EXPECT_EQ(logic.working().deviceId, QStringLiteral("10.0.0.7:9101"));
+    logic.chooseLink(PrinterLinkKind::windows);
+    logic.chooseLink(PrinterLinkKind::network);
+    EXPECT_TRUE(logic.working().deviceId.isEmpty());
+    EXPECT_FALSE(logic.canProbe());
+    EXPECT_EQ(logic.ipText(), QStringLiteral(" 10.0.0.7 "));
+
+    struct Row
+    {
+        const char *name;
+        const char *ip;
+        const char *port;
+        const char *device;
+    };
+    const Row rows[] = {{"port not a number", "10.0.0.7", "abc", "10.0.0.7:9100"},
+                        {"port out of range", "10.0.0.7", "70000", "10.0.0.7:9100"},
+                        {"empty ip", "  ", "9101", ""}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        logic.setPort(QString::fromUtf8(row.port));
+        logic.setIp(QString::fromUtf8(row.ip));
+        EXPECT_EQ(logic.working().deviceId, QString::fromUtf8(row.device));
+        EXPECT_EQ(logic.working().deviceName, QString::fromUtf8(row.device));
+    }
+}
+
+TEST_F(PrinterSettingsTest, actionsReportTheServiceMessageOrTheirSuccess)
+{
+    PrinterSettingsLogic logic(*printer, QStringLiteral("Tienda"), settingsPath());
+    EXPECT_FALSE(logic.canTest());
+    logic.chooseLink(PrinterLinkKind::windows);
+    ASSERT_TRUE(logic.canTest());
+    waitForTask(logic.run(PrinterSettingsLogic::Action::test));
+    EXPECT_EQ(logic.errorText(), QStringLiteral("Elige primero una impresora de la lista."));
+
+    waitForTask(logic.run(PrinterSettingsLogic::Action::search));
+    EXPECT_TRUE(logic.found().empty());
+    EXPECT_FALSE(logic.errorText().has_value());
+    EXPECT_FALSE(logic.successText().has_value());
+
+    spooler->printers = {{QStringLiteral("EPSON_TM"), QStringLiteral("Epson TM-T20")}};
+    waitForTask(logic.run(PrinterSettingsLogic::Action::search));
+    ASSERT_EQ(logic.found().size(), 1U);
+    logic.choosePrinter(logic.found().front());
+    waitForTask(logic.run(PrinterSettingsLogic::Action::test));
+    EXPECT_EQ(logic.successText(), QStringLiteral("Salió la prueba. Revisa que los acentos y la ñ se lean bien."));
+    EXPECT_EQ(spooler->sentTo, std::vector<QString>{QStringLiteral("EPSON_TM")});
+    // The test printed with the working copy; the service has not taken it.
+    EXPECT_EQ(printer->settings().link, PrinterLinkKind::none);
+    logic.setCut(true);
+    EXPECT_FALSE(logic.successText().has_value());
+}
+
+TEST_F(PrinterSettingsTest, savingWritesTheFileThenHandsTheSettingsToTheService)
+{
+    PrinterSettingsLogic logic(*printer, QStringLiteral("Tienda"), settingsPath());
+    logic.chooseLink(PrinterLinkKind::windows);
+    logic.setWindowsPort(QStringLiteral("  COM3 "));
+    waitForTask(logic.run(PrinterSettingsLogic::Action::save));
+    EXPECT_EQ(logic.successText(), QStringLiteral("Configuración guardada."));
+    EXPECT_EQ(printer->settings().deviceId, QStringLiteral("COM3"));
+    EXPECT_EQ(PrinterSettingsStore(settingsPath()).read().settings.deviceName, QStringLiteral("COM3"));
+
+    PrinterSettingsLogic blocked(*printer, QStringLiteral("Tienda"), QStringLiteral("/proc/nowhere/impresora.json"));
+    blocked.setWindowsPort(QStringLiteral("COM4"));
+    waitForTask(blocked.run(PrinterSettingsLogic::Action::save));
+    ASSERT_TRUE(blocked.errorText().has_value());
+    EXPECT_TRUE(blocked.errorText()->startsWith(QStringLiteral("No se pudo hablar con la impresora. ")));
+    EXPECT_EQ(printer->settings().deviceId, QStringLiteral("COM3"));
+    // Reopened on a Windows port, the field shows it.
+    EXPECT_EQ(PrinterSettingsLogic(*printer, {}, settingsPath()).windowsPortText(), QStringLiteral("COM3"));
+}
+
+TEST_F(PrinterSettingsTest, theScreenIsDrivenByItsKeys)
+{
+    PrinterSettingsScreen screen(*printer, QStringLiteral("Tienda"), settingsPath());
+    screen.resize(800, 900);
+    screen.show();
+    screen.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
+    QTest::mouseClick(screen.findChild<QWidget *>(QStringLiteral("printer-link-network")), Qt::LeftButton);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    auto *ip = screen.findChild<QLineEdit *>(QStringLiteral("printer-ip"));
+    ASSERT_NE(ip, nullptr);
+    ip->setFocus();
+    QTest::keyClicks(ip, QStringLiteral("10.0.0.9"));
+    EXPECT_EQ(screen.logic().working().deviceId, QStringLiteral("10.0.0.9:9100"));
+    QTRY_VERIFY(ip->hasFocus());
+    EXPECT_EQ(ip->text(), QStringLiteral("10.0.0.9"));
+    QTest::mouseClick(screen.findChild<QWidget *>(QStringLiteral("printer-save")), Qt::LeftButton);
+    QTRY_VERIFY(screen.findChild<LNote *>(QStringLiteral("printer-success")) != nullptr);
+    EXPECT_EQ(printer->settings().deviceId, QStringLiteral("10.0.0.9:9100"));
+
+    if (const QString sheets = qEnvironmentVariable("LUMARO_SHEETS_DIR"); !sheets.isEmpty()) {
+        for (const int width : {360, 800, 1280}) {
+            screen.resize(width, 1500);
+            QCoreApplication::processEvents();
+            screen.grab().save(QDir(sheets).filePath(QStringLiteral("printer-settings-%1.png").arg(width)));
+        }
+    }
+}
