@@ -132,20 +132,6 @@ std::optional<ScaleReading> ScaleLineCollector::add(const QByteArray &chunk)
     return _reading;
 }
 
-bool isValidEan13(const QString &text)
-{
-    if (text.size() != 13)
-        return false;
-    int sum = 0;
-    for (int index = 0; index < 13; ++index) {
-        if (!text[index].isDigit() || text[index].unicode() > '9')
-            return false;
-        if (index < 12)
-            sum += (text[index].unicode() - '0') * (index % 2 == 0 ? 1 : 3);
-    }
-    return (10 - sum % 10) % 10 == text[12].unicode() - '0';
-}
-
 std::optional<ScaleLabel> EmbeddedBarcodeFormat::decode(const QString &text) const
 {
     const QString code = text.trimmed();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/ean13.h"
 #include "domain/json.h"
 #include "domain/product.h"
 #include "domain/user_error.h"
@@ -95,7 +96,6 @@ struct EmbeddedBarcodeFormat
     static EmbeddedBarcodeFormat fromJson(const Json &json);
 };
 
-bool isValidEan13(const QString &text);
 
 // The scale settings of this register; they stay on it and are never published.
 struct ScaleSettings

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/ean13.h"
+
 #include "ticket/printer_settings.h"
 
 #include <QByteArray>
@@ -24,8 +26,6 @@ struct ShelfLabel
     bool hasBarcode() const;
 };
 
-// Thirteen digits whose last is the check digit of the first twelve.
-bool isValidEan13(const QString &code);
 // The 95 modules of the code's bar pattern, true for a bar; none for an invalid code.
 std::optional<std::vector<bool>> ean13Modules(const QString &code);
 // The label at `columns` characters per line, every line centred.
