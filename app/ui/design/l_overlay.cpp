@@ -133,7 +133,11 @@ LRoute *LOverlay::push(const std::function<QWidget *(LRoute &)> &build, const QC
     route->show();
     route->raise();
     raiseEntries();
-    route->setFocus(Qt::OtherFocusReason);
+    // A field of the new content that took the focus as it was shown keeps it.
+    QWidget *shownFocus = _window->focusWidget();
+    if (shownFocus == nullptr || !route->isAncestorOf(shownFocus)) {
+        route->setFocus(Qt::OtherFocusReason);
+    }
     return route;
 }
 
