@@ -11,6 +11,7 @@
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
+#include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 
 namespace {
