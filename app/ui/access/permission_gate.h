@@ -1,11 +1,11 @@
 #pragma once
 
 #include "domain/cashier.h"
-
-#include <QObject>
-#include <QPointer>
+#include "ui/access/authorization_dialog.h"
 
 #include <QCoro/QCoroTask>
+#include <QObject>
+#include <QPointer>
 
 #include <optional>
 
@@ -34,8 +34,43 @@ private:
     CashierRepository *_repository;
 };
 
+// Marks a subtree shown while nobody can be signed in yet (onboarding, the very first person), where
+// privileged actions go ahead without a check.
+class NobodySignedInYet final : public QObject
+{
+    Q_OBJECT
+
+public:
+    static NobodySignedInYet *install(QWidget *subtree);
+
+private:
+    explicit NobodySignedInYet(QWidget *subtree);
+};
+
+// What the refund and void dialogs receive to let another person allow what the acting cashier may
+// not do.
+struct SaleAuthorization
+{
+    Cashier cashier;
+    // Number (when asked) and PIN of the person who allows the action, or none.
+    std::function<QCoro::Task<std::optional<Cashier>>(std::optional<qint64>, QString, CashierPermission)>
+        authorizeCallback;
+    bool askNumber = false;
+
+    bool allows(CashierPermission permission) const { return cashier.can(permission); }
+    QCoro::Task<std::optional<Cashier>> authorize(std::optional<qint64> number, QString pin,
+                                                  CashierPermission permission) const
+    {
+        return authorizeCallback(number, std::move(pin), permission);
+    }
+
+    // Bound to the cashier store of the open register.
+    static SaleAuthorization of(Cashier cashier, CashierRepository &repository);
+};
+
 // Whether the action may go ahead for the cashier acting at `place`: the acting cashier's own right,
-// or another person's authorisation. A place with nobody acting above it is refused.
+// or another person's authorisation. A place with nobody acting above it is refused (a mistake of the
+// caller, asserted in debug builds) unless it is marked as a place where nobody is signed in yet.
 QCoro::Task<bool> requirePermission(QPointer<QWidget> place, CashierPermission permission);
 
 // The cashier who allows the action (the given cashier, or whoever authorised it), or none.

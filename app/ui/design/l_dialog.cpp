@@ -8,12 +8,13 @@
 #include "ui/design/l_text_label.h"
 
 #include <QBoxLayout>
-#include <QCoro/QCoroSignal>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPromise>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <qcoro/qcorofuture.h>
 
 #include <cmath>
 
@@ -409,11 +410,20 @@ LRoute *showLDialog(QWidget *context, const LDialogBuilder &builder,
 
 QCoro::Task<QVariant> showLDialogAsync(QWidget *context, LDialogBuilder builder, bool barrierDismissible)
 {
-    QPointer<LRoute> route = showLDialog(context, builder, {}, barrierDismissible);
-    if (!route) {
-        co_return QVariant();
-    }
-    const QVariant result = co_await qCoro(route.data(), &LRoute::closed);
+    // The answer travels through a future, not through a wait on the route's own signal: the route
+    // deletes itself as it closes, and a resumption queued on it would be dropped with it whenever
+    // the deletion ran first, leaving the caller waiting for ever.
+    auto answer = std::make_shared<QPromise<QVariant>>();
+    QFuture<QVariant> closed = answer->future();
+    answer->start();
+    showLDialog(
+        context, builder,
+        [answer](const QVariant &result) {
+            answer->addResult(result);
+            answer->finish();
+        },
+        barrierDismissible);
+    const QVariant result = co_await closed;
     co_return result;
 }
 
@@ -459,10 +469,14 @@ LRoute *showLConfirm(QWidget *context, const LConfirmSpec &spec, std::function<v
 
 QCoro::Task<bool> showLConfirmAsync(QWidget *context, LConfirmSpec spec)
 {
-    QPointer<LRoute> route = showLConfirm(context, spec, {});
-    if (!route) {
-        co_return false;
-    }
-    const QVariant result = co_await qCoro(route.data(), &LRoute::closed);
-    co_return result.isValid() && result.toBool();
+    // Through a future for the reason given at showLDialogAsync.
+    auto answer = std::make_shared<QPromise<bool>>();
+    QFuture<bool> closed = answer->future();
+    answer->start();
+    showLConfirm(context, spec, [answer](bool confirmed) {
+        answer->addResult(confirmed);
+        answer->finish();
+    });
+    const bool confirmed = co_await closed;
+    co_return confirmed;
 }

@@ -133,8 +133,9 @@ LRoute *LOverlay::push(const std::function<QWidget *(LRoute &)> &build, const QC
     route->show();
     route->raise();
     raiseEntries();
-    // A control of the content that asked for the focus as it was shown keeps it.
-    if (!route->isAncestorOf(QApplication::focusWidget())) {
+    // A field of the new content that took the focus as it was shown keeps it.
+    QWidget *shownFocus = _window->focusWidget();
+    if (shownFocus == nullptr || !route->isAncestorOf(shownFocus)) {
         route->setFocus(Qt::OtherFocusReason);
     }
     return route;

@@ -57,7 +57,7 @@ CashierRepository::CashierRepository(AppDatabase &database, const PinHasher &has
     , _key(database.connection())
     , _publisher(database.connection(), std::move(record))
     , _matcher(database, hasher, _key, _publisher, clock)
-    , _limiter(clock)
+    , _limiter(database.connection(), clock)
 {
     migrateCashierSchema(_database.connection(), hasher);
     normalizeOwners(_database.connection());
@@ -193,6 +193,12 @@ QCoro::Task<std::vector<Cashier>> CashierRepository::pinOnlyMatches(QString pin)
 QCoro::Task<std::optional<Cashier>> CashierRepository::findByPin(QString pin)
 {
     co_return onlyMatch(co_await pinOnlyMatches(pin));
+}
+
+QCoro::Task<PinLookup> CashierRepository::lookUpPin(QString pin)
+{
+    const std::vector<Cashier> matches = co_await pinOnlyMatches(pin);
+    co_return PinLookup{onlyMatch(matches), matches.size() > 1};
 }
 
 QCoro::Task<std::optional<Cashier>> CashierRepository::administratorByPin(QString pin)

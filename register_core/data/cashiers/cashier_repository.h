@@ -46,6 +46,8 @@ public:
     QCoro::Task<std::optional<Cashier>> verifyNumberAndPin(qint64 personNumber, QString pin);
     QCoro::Task<std::optional<Cashier>> verifyPinOf(QString id, QString pin);
     QCoro::Task<std::optional<Cashier>> findByPin(QString pin);
+    // As findByPin, telling a PIN that several active people share from one nobody has.
+    QCoro::Task<PinLookup> lookUpPin(QString pin);
     QCoro::Task<std::optional<Cashier>> administratorByPin(QString pin);
     QCoro::Task<std::optional<Cashier>> authorize(QString pin, CashierPermission permission,
                                                   std::optional<qint64> personNumber = std::nullopt);

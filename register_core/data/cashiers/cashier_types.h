@@ -21,6 +21,13 @@ struct SignInResult
     std::optional<Timestamp> lockedUntil; // locked
 };
 
+// Whom a PIN typed alone names: one person, nobody, or several (who must then say their number).
+struct PinLookup
+{
+    std::optional<Cashier> cashier;
+    bool shared = false;
+};
+
 // What a new person starts with besides names and PIN.
 struct NewCashier
 {

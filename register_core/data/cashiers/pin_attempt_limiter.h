@@ -2,7 +2,6 @@
 
 #include "domain/timestamp.h"
 
-#include <QHash>
 #include <QSet>
 #include <QString>
 
@@ -10,6 +9,10 @@
 #include <optional>
 
 class Clock;
+
+namespace SQLite {
+class Database;
+}
 
 // How long a run of failures is remembered. A person's own checks forget it only on success; the
 // shared PIN-only checks never see a success that proves anything (a cashier can always type their
@@ -26,14 +29,17 @@ struct FailedAttempt
 };
 
 // Counts wrong PINs per key (a person number, a person, the PIN-only prompt) and locks the key for
-// five minutes at the fifth in a row. Held in memory for the life of the open register.
+// five minutes at the fifth in a row. Kept in the register's database: closing the program does not
+// buy a fresh set of guesses.
 class PinAttemptLimiter final
 {
 public:
     static constexpr int maxFailures = 5;
     static constexpr qint64 lockSeconds = 300;
 
-    explicit PinAttemptLimiter(const Clock &clock);
+    PinAttemptLimiter(SQLite::Database &database, const Clock &clock);
+
+    static void migrate(SQLite::Database &database);
 
     // Held while one check of a key runs. A second check of that key meanwhile is refused, so
     // checks started together cannot all get past the lock before the first failure is counted.
@@ -68,7 +74,10 @@ private:
         std::optional<Timestamp> lockedUntil;
     };
 
+    Entry entryOf(const QString &key) const;
+    void store(const QString &key, const Entry &entry);
+
+    SQLite::Database &_database;
     const Clock &_clock;
-    QHash<QString, Entry> _entries;
     std::shared_ptr<QSet<QString>> _busy = std::make_shared<QSet<QString>>();
 };

@@ -153,6 +153,31 @@ TEST_F(LDialogs, anAwaitedDialogReturnsTheResultItWasClosedWith)
     EXPECT_FALSE(QCoro::waitFor(confirm));
 }
 
+TEST_F(LDialogs, anAwaitedDialogAnswersEvenWhenItsRouteIsDeletedFirst)
+{
+    // A route deletes itself as it closes; its deletion may run before anything else that the
+    // closing queued (a wait loop that runs deferred deletions first does exactly that).
+    QWidget *window = makeWindow({800, 700});
+    QPointer<LRoute> opened;
+    QCoro::Task<QVariant> dialog = showLDialogAsync(window, [&](LRoute &route) -> QWidget * {
+        opened = &route;
+        return new LDialog({.title = "Cantidad"});
+    });
+    QCoro::Task<bool> confirm = showLConfirmAsync(window, {.title = "¿Seguro?", .confirmLabel = "Sí"});
+    settle();
+    QTest::mouseClick(_overlay->routes().back()->findChild<QWidget *>(QStringLiteral("dialog-close")),
+                      Qt::LeftButton);
+    ASSERT_TRUE(opened);
+    opened->close(QVariant(7));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(opened) << "the route is gone before any queued call ran";
+    QApplication::processEvents();
+    ASSERT_TRUE(dialog.isReady());
+    EXPECT_EQ(QCoro::waitFor(dialog).toInt(), 7);
+    ASSERT_TRUE(confirm.isReady());
+    EXPECT_FALSE(QCoro::waitFor(confirm));
+}
+
 TEST_F(LDialogs, aPhoneWindowShowsABottomSheetAcrossItsWidth)
 {
     struct Row

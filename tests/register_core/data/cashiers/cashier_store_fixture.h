@@ -93,6 +93,14 @@ protected:
 
     QString verifierOf(const char *pin) { return waitForTask(hasher.create(QString::fromLatin1(pin))); }
 
+    // Closes the register's database and opens the file again, as a restart of the program does.
+    void reopen()
+    {
+        _store.reset();
+        database.close();
+        database = AppDatabase::open(dir.filePath(QStringLiteral("caja.db")));
+    }
+
     PinHasher hasher{random, quickIterations};
     bool failRecording = false;
 

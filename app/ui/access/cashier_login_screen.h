@@ -1,0 +1,56 @@
+#pragma once
+
+#include "ui/access/cashier_login_logic.h"
+#include "ui/design/l_timer.h"
+
+#include <QWidget>
+
+#include <memory>
+
+class Clock;
+class LTextLabel;
+class QKeyEvent;
+class QVBoxLayout;
+
+// What the shell shows while nobody is signed in: number and PIN, the people list, the PIN alone
+// while nobody has a number, and the first person when nobody is here yet. Keyboard first.
+class CashierLoginScreen final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    CashierLoginScreen(CashierLoginInputs inputs, const Clock &clock,
+                       LTimerFactory timers = eventLoopTimers(), QWidget *parent = nullptr);
+    ~CashierLoginScreen() override;
+
+    CashierLoginLogic &logic() { return *_logic; }
+
+private:
+    bool handleKey(QKeyEvent *event);
+    void refresh();
+    void refreshSide();
+    void buildEmptyCard(QVBoxLayout *card);
+    void buildNumberCard(QVBoxLayout *card);
+    void buildPeopleCard(QVBoxLayout *card);
+    void buildPinCard(QVBoxLayout *card);
+    void addBoxes(QVBoxLayout *card, const QString &key, const QString &typed, bool masked);
+    void addMessage(QVBoxLayout *card, const std::optional<QString> &hint);
+    void addKeypad(QVBoxLayout *card);
+    void pressKey(const QString &key);
+    void openFirstPerson();
+    QCoro::Task<> createFirstPerson();
+    void flash();
+    void pollPeople();
+    void tickClock();
+
+    const Clock &_clock;
+    LTimerFactory _timers;
+    CashierLoginLogic *_logic;
+    QWidget *_frame = nullptr;
+    QWidget *_card = nullptr;
+    LTextLabel *_clockLabel = nullptr;
+    LTextLabel *_dateLabel = nullptr;
+    std::unique_ptr<LTimerHandle> _flashTimer;
+    std::unique_ptr<LTimerHandle> _pollTimer;
+    std::unique_ptr<LTimerHandle> _clockTimer;
+};

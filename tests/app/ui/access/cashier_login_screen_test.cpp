@@ -1,0 +1,341 @@
+#include "ui/access/cashier_login_screen.h"
+
+#include "access_fixture.h"
+#include "ui/design/l_boot.h"
+#include "ui/design/l_text_label.h"
+
+#include <QCoro/QCoroSignal>
+#include <QVBoxLayout>
+
+namespace {
+
+class HeldCheck : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void release();
+};
+
+QCoro::Task<PinLookup> lookUpLater(HeldCheck *held)
+{
+    co_await qCoro(held, &HeldCheck::release);
+    co_return PinLookup{};
+}
+
+class LoginScreen : public AccessTest
+{
+protected:
+    // The sign-in screen over the store, as the shell builds it.
+    CashierLoginScreen *open(QSize size = {1000, 760})
+    {
+        QWidget *window = openWindow(size);
+        CashierLoginInputs inputs = inputsForStore();
+        _screen = new CashierLoginScreen(std::move(inputs), _data.clock, _timers.factory(), window);
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(_screen);
+        settle();
+        return _screen;
+    }
+
+    CashierLoginInputs inputsForStore()
+    {
+        CashierLoginInputs inputs;
+        inputs.candidates = [this] {
+            return store().signInCandidates(QStringLiteral("branch"), QStringLiteral("register"));
+        };
+        if (store().usesPersonNumbers()) {
+            inputs.signInByNumber = [this](qint64 number, QString pin) {
+                return store().signIn(QStringLiteral("branch"), number, std::move(pin),
+                                      QStringLiteral("register"));
+            };
+        }
+        inputs.findByPin = [this](QString pin) { return store().lookUpPin(std::move(pin)); };
+        inputs.changePin = [this](QString id, QString pin) {
+            return store().changePin(std::move(id), std::move(pin));
+        };
+        inputs.onCreateFirst = [this](QString given, QString surnames, QString pin) {
+            return store().create(std::move(given), std::move(pin), std::move(surnames));
+        };
+        inputs.onSignedIn = [this](const Cashier &cashier) { _signedIn.push_back(cashier); };
+        inputs.businessName = QStringLiteral("Abarrotes La Esperanza");
+        inputs.placeLine = QStringLiteral("Centro · Caja 1");
+        return inputs;
+    }
+
+    void keys(const QString &typed) { QTest::keyClicks(find(QStringLiteral("login")), typed); }
+    void key(Qt::Key which) { QTest::keyClick(find(QStringLiteral("login")), which); }
+    void tap(const QString &objectName) { QTest::mouseClick(find(objectName), Qt::LeftButton); }
+
+    QString message() const { return find<LTextLabel>(QStringLiteral("login-mensaje"))->text(); }
+    LoginStage stage() const { return _screen->logic().stage(); }
+    bool settled() const { return !_screen->logic().isBusy(); }
+    int dots() const
+    {
+        return static_cast<int>(_window->findChildren<QWidget *>(QStringLiteral("punto-pin")).size());
+    }
+
+    void temporaryPin(const Cashier &person)
+    {
+        SQLite::Statement update(_data.db(), "UPDATE cashiers SET must_change_pin = 1 WHERE id = ?");
+        update.bind(1, person.id.toStdString());
+        update.exec();
+    }
+
+    CashierLoginScreen *_screen = nullptr;
+    std::vector<Cashier> _signedIn;
+};
+
+} // namespace
+
+TEST_F(LoginScreen, signsInWithNumberAndPin)
+{
+    const Cashier ana = make("Ana López", "1234");
+    giveNumber(ana, 42);
+    open();
+    EXPECT_EQ(stage(), LoginStage::number);
+    keys(QStringLiteral("0042"));
+    ASSERT_EQ(stage(), LoginStage::pin);
+    EXPECT_TRUE(find(QStringLiteral("login-persona")));
+    EXPECT_TRUE(find(QStringLiteral("otra-persona")));
+    keys(QStringLiteral("123"));
+    EXPECT_EQ(dots(), 3);
+    key(Qt::Key_Return);
+    EXPECT_TRUE(_signedIn.empty()) << "Enter with three PIN digits does nothing";
+    keys(QStringLiteral("4"));
+    ASSERT_TRUE(eventually([&] { return !_signedIn.empty(); }));
+    EXPECT_EQ(_signedIn.front().id, ana.id);
+    keys(QStringLiteral("5"));
+    EXPECT_EQ(_signedIn.size(), 1u) << "an entering screen takes no keys";
+}
+
+TEST_F(LoginScreen, explainsNumbersItCannotUse)
+{
+    const Cashier ana = make("Ana", "1234");
+    giveNumber(ana, 42);
+    open();
+    struct Row
+    {
+        const char *name;
+        const char *typed;
+        bool enter;
+        const char *message;
+    };
+    const Row rows[] = {
+        {"short number", "42", true, "Son cuatro dígitos, con todo y los ceros: 0042."},
+        {"nobody has it", "9999", false, "No hay nadie con el número 9999 en esta caja."},
+        {"a fifth digit keeps both", "99995", false, "No hay nadie con el número 9999 en esta caja."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        key(Qt::Key_Escape);
+        keys(QString::fromLatin1(row.typed));
+        if (row.enter) {
+            key(Qt::Key_Return);
+        }
+        EXPECT_EQ(message(), QString::fromUtf8(row.message));
+        EXPECT_EQ(stage(), LoginStage::number);
+    }
+    key(Qt::Key_Escape);
+    EXPECT_TRUE(_screen->logic().number().isEmpty()) << "Esc empties the number";
+    key(Qt::Key_Backspace);
+    EXPECT_TRUE(message().isEmpty());
+}
+
+TEST_F(LoginScreen, countsWrongPinsThenLocksTheNumber)
+{
+    const Cashier ana = make("Ana", "1234");
+    giveNumber(ana, 7);
+    open();
+    const char *expected[] = {"PIN incorrecto. Te quedan 4 intentos.",
+                              "PIN incorrecto. Te quedan 3 intentos.",
+                              "PIN incorrecto. Te quedan 2 intentos.", "PIN incorrecto. Te queda 1 intento."};
+    for (const char *text : expected) {
+        SCOPED_TRACE(text);
+        if (stage() == LoginStage::number) {
+            keys(QStringLiteral("0007"));
+        }
+        keys(QStringLiteral("9999"));
+        ASSERT_TRUE(eventually([&] { return settled(); }));
+        EXPECT_EQ(message(), QString::fromUtf8(text));
+        EXPECT_EQ(dots(), 0) << "the PIN is emptied";
+    }
+    keys(QStringLiteral("9999"));
+    ASSERT_TRUE(eventually([&] { return settled(); }));
+    EXPECT_EQ(message(),
+              QStringLiteral("Demasiados intentos con este número. Espera 5 minutos o pide ayuda al "
+                             "encargado."));
+    EXPECT_EQ(stage(), LoginStage::number);
+    EXPECT_TRUE(_signedIn.empty());
+}
+
+TEST_F(LoginScreen, signsInByPinAloneWhileNobodyHasANumber)
+{
+    const Cashier ana = make("Ana", "1234");
+    open();
+    EXPECT_EQ(stage(), LoginStage::pin);
+    EXPECT_FALSE(find(QStringLiteral("login-persona")));
+    EXPECT_FALSE(find(QStringLiteral("otra-persona")));
+    EXPECT_FALSE(find(QStringLiteral("no-se-mi-numero")));
+    picture(QStringLiteral("login-pin-solo-1000"));
+    keys(QStringLiteral("1234"));
+    ASSERT_TRUE(eventually([&] { return !_signedIn.empty(); }));
+    EXPECT_EQ(_signedIn.front().id, ana.id);
+}
+
+TEST_F(LoginScreen, leadsATemporaryPinToANewOneAlsoByPinAlone)
+{
+    make("Dueña", "1111");
+    const Cashier ana = make("Ana", "1234");
+    temporaryPin(ana);
+    open();
+    keys(QStringLiteral("1234"));
+    ASSERT_TRUE(eventually([&] { return find(QStringLiteral("nuevo-pin")) != nullptr; }));
+    EXPECT_TRUE(_signedIn.empty()) << "not in before the new PIN";
+    picture(QStringLiteral("nuevo-pin-1000"));
+    field("nuevo-pin")->setFocus();
+    type(QStringLiteral("5678"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    type(QStringLiteral("5678"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return !_signedIn.empty(); }));
+    EXPECT_FALSE(_signedIn.front().mustChangePin);
+    EXPECT_FALSE(store().findById(ana.id)->mustChangePin);
+    EXPECT_EQ(waitForTask(store().findByPin(QStringLiteral("5678")))->id, ana.id);
+}
+
+TEST_F(LoginScreen, leavingTheNewPinDialogKeepsThePersonOut)
+{
+    make("Dueña", "1111");
+    const Cashier ana = make("Ana", "1234");
+    giveNumber(ana, 1);
+    temporaryPin(ana);
+    open();
+    keys(QStringLiteral("00011234"));
+    ASSERT_TRUE(eventually([&] { return find(QStringLiteral("nuevo-pin")) != nullptr; }));
+    QTest::keyClick(focused(), Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return stage() == LoginStage::number; }));
+    EXPECT_TRUE(_signedIn.empty());
+    EXPECT_TRUE(store().findById(ana.id)->mustChangePin);
+}
+
+TEST_F(LoginScreen, aSharedPinSignsNobodyIn)
+{
+    make("Dueña", "1111");
+    const Cashier ana = make("Ana", "2222");
+    Json payload = *store().payloadFor(ana.id);
+    payload["pinVerifier"] = waitForTask(_hasher.create(QStringLiteral("1111"))).toStdString();
+    store().applyEvent(Event(_data.ids.next(), EventType::cashierSaved, _data.identity.organizationId,
+                             _data.identity.branchId, QStringLiteral("register-2"), QStringLiteral("user-2"),
+                             QStringLiteral("register"), 7, _data.clock.now().plusSeconds(5), payload));
+    open();
+    keys(QStringLiteral("1111"));
+    ASSERT_TRUE(eventually([&] { return settled(); }));
+    EXPECT_TRUE(_signedIn.empty());
+    EXPECT_EQ(message(),
+              QStringLiteral("Ese PIN lo tiene alguien más. Pide al encargado que te dé tu número de "
+                             "persona."));
+}
+
+TEST_F(LoginScreen, aPickedPersonEntersOnlyWithTheirOwnPin)
+{
+    const Cashier owner = make("Dueña", "1111");
+    giveNumber(owner, 1);
+    const Cashier ana = make("Ana", "2222");
+    open();
+    tap(QStringLiteral("no-se-mi-numero"));
+    ASSERT_EQ(stage(), LoginStage::people);
+    picture(QStringLiteral("login-personas-1000"));
+    tap(QStringLiteral("persona-") + ana.id);
+    ASSERT_EQ(stage(), LoginStage::pin);
+    keys(QStringLiteral("1111"));
+    ASSERT_TRUE(eventually([&] { return settled(); }));
+    EXPECT_EQ(message(), QStringLiteral("PIN incorrecto.")) << "the owner's PIN is not hers";
+    keys(QStringLiteral("2222"));
+    ASSERT_TRUE(eventually([&] { return !_signedIn.empty(); }));
+    EXPECT_EQ(_signedIn.front().id, ana.id);
+}
+
+TEST_F(LoginScreen, ignoresKeysWhileAPinIsBeingChecked)
+{
+    make("Ana", "1234");
+    HeldCheck held;
+    QWidget *window = openWindow();
+    CashierLoginInputs inputs = inputsForStore();
+    inputs.findByPin = [&held](QString) { return lookUpLater(&held); };
+    _screen = new CashierLoginScreen(std::move(inputs), _data.clock, _timers.factory(), window);
+    (new QVBoxLayout(window))->addWidget(_screen);
+    settle();
+    keys(QStringLiteral("1234"));
+    ASSERT_TRUE(_screen->logic().isBusy());
+    tap(QStringLiteral("tecla-5"));
+    keys(QStringLiteral("6"));
+    key(Qt::Key_Backspace);
+    EXPECT_EQ(_screen->logic().pin(), QStringLiteral("1234"));
+    emit held.release();
+    ASSERT_TRUE(eventually([&] { return settled(); }));
+    EXPECT_EQ(message(), QStringLiteral("PIN incorrecto."));
+}
+
+TEST_F(LoginScreen, letsTheFirstPersonBeCreatedWhenNobodyIsHere)
+{
+    open();
+    EXPECT_TRUE(find(QStringLiteral("login-sincronizar")));
+    picture(QStringLiteral("login-vacio-1000"));
+    tap(QStringLiteral("login-alta-aqui"));
+    settle();
+    ASSERT_TRUE(field("alta-nombres"));
+    picture(QStringLiteral("alta-1000"));
+    field("alta-nombres")->setFocus();
+    type(QStringLiteral("Rosa"));
+    field("alta-apellidos")->setFocus();
+    type(QStringLiteral("Pérez"));
+    field("alta-pin")->setFocus();
+    type(QStringLiteral("4321"));
+    field("alta-pin-otra-vez")->setFocus();
+    type(QStringLiteral("4321"));
+    QTest::keyClick(focused(), Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return !_signedIn.empty(); }));
+    EXPECT_EQ(_signedIn.front().role, CashierRole::owner) << "the first person of an empty store owns it";
+    EXPECT_EQ(_signedIn.front().name, QStringLiteral("Rosa Pérez"));
+}
+
+TEST_F(LoginScreen, drawsEveryStageAtEveryWidth)
+{
+    const Cashier ana = make("Ana López", "1234");
+    giveNumber(ana, 42);
+    for (const QSize size : {QSize(360, 740), QSize(800, 700), QSize(1280, 800)}) {
+        SCOPED_TRACE(size.width());
+        open(size);
+        picture(QStringLiteral("login-numero-%1").arg(size.width()));
+        keys(QStringLiteral("4"));
+        key(Qt::Key_Return);
+        picture(QStringLiteral("login-error-%1").arg(size.width()));
+        key(Qt::Key_Escape);
+        keys(QStringLiteral("004212"));
+        picture(QStringLiteral("login-pin-%1").arg(size.width()));
+        EXPECT_EQ(find<LBootFrame>(QStringLiteral("login"))->isWide(), size.width() >= 1000);
+        delete _screen;
+    }
+}
+
+TEST(LoginTexts, namesInitialsClockAndDate)
+{
+    struct Row
+    {
+        const char *name, *expected;
+    };
+    const Row rows[] = {{"", "?"}, {"  ", "?"}, {"ana", "AN"}, {"é", "É"}, {"Ana  López Ruiz", "AL"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(initials(QString::fromUtf8(row.name)), QString::fromUtf8(row.expected));
+    }
+    EXPECT_EQ(clockText(0, 5), QStringLiteral("12:05"));
+    EXPECT_EQ(clockText(13, 30), QStringLiteral("1:30"));
+    EXPECT_EQ(ampm(11), QStringLiteral("a. m."));
+    EXPECT_EQ(ampm(12), QStringLiteral("p. m."));
+    EXPECT_EQ(dateText(3, 1, 1), QStringLiteral("Miércoles 1 de enero"));
+}
+
+#include "cashier_login_screen_test.moc"
