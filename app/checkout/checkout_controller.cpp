@@ -42,6 +42,22 @@ QString stepsText(const std::vector<SaleFollowUpFailure> &failures)
     return labels.join(QStringLiteral(", ")) + QStringLiteral(" y ") + last;
 }
 
+// Kept out of the coroutines: GCC 12 cannot build a literal's text inside one.
+CheckoutMessage cashBlockedNotice()
+{
+    return {QString::fromUtf8("El cajón rebasó su tope: haz un retiro en Turno antes de recibir más efectivo."),
+            CheckoutTone::bad};
+}
+
+// One cash payment of everything handed over; the change is taken off it when it is recorded.
+CheckoutPayment wholeCashPayment(qint64 tender, qint64 total, bool print)
+{
+    Payment cash;
+    cash.method = QStringLiteral("cash");
+    cash.amount = tender;
+    return CheckoutPayment{{cash}, tender - total, print};
+}
+
 } // namespace
 
 CheckoutController::CheckoutController(Register &reg, Cart &cart, ThermalPrinter &printer,
@@ -102,6 +118,52 @@ QCoro::Task<CheckoutCompletion> CheckoutController::complete(CheckoutPayment pay
         _completing = false;
     }
     co_return completion;
+}
+
+QCoro::Task<QuickCashOutcome> CheckoutController::chargeQuickCash(qint64 tender, std::function<bool()> cashBlocked,
+                                                                  std::function<QCoro::Task<bool>()> askPrint)
+{
+    if (_completing) {
+        co_return QuickCashOutcome{std::nullopt, CheckoutCompletion{}};
+    }
+    // Taken before the first wait: a second press during the readiness check or the print
+    // question is turned away too.
+    _completing = true;
+    QPointer<CheckoutController> alive{this};
+    QuickCashOutcome outcome;
+    try {
+        outcome = co_await chargeQuickCashGuarded(tender, std::move(cashBlocked), std::move(askPrint));
+    } catch (const std::exception &error) {
+        qCWarning(checkoutLog) << "cobro interrumpido" << error.what();
+        outcome.notice = CheckoutMessage{messageOf(error), CheckoutTone::bad};
+    }
+    if (alive) {
+        _completing = false;
+    }
+    co_return outcome;
+}
+
+QCoro::Task<QuickCashOutcome> CheckoutController::chargeQuickCashGuarded(qint64 tender,
+                                                                         std::function<bool()> cashBlocked,
+                                                                         std::function<QCoro::Task<bool>()> askPrint)
+{
+    QPointer<CheckoutController> alive{this};
+    const std::optional<CheckoutMessage> refusal = co_await readiness();
+    if (!alive || refusal) {
+        co_return QuickCashOutcome{refusal, std::nullopt};
+    }
+    if (cashBlocked && cashBlocked()) {
+        co_return QuickCashOutcome{cashBlockedNotice(), std::nullopt};
+    }
+    bool print = true;
+    if (askPrint) {
+        print = co_await askPrint();
+        if (!alive) {
+            co_return QuickCashOutcome{};
+        }
+    }
+    CheckoutCompletion completion = co_await completeGuarded(wholeCashPayment(tender, _cart.total(), print));
+    co_return QuickCashOutcome{std::nullopt, std::move(completion)};
 }
 
 QCoro::Task<CheckoutCompletion> CheckoutController::completeGuarded(CheckoutPayment payment)

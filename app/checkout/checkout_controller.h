@@ -54,6 +54,12 @@ public:
     // the cart. Never throws: a refusal before recording comes back as `failed` with its message.
     QCoro::Task<CheckoutCompletion> complete(CheckoutPayment payment);
 
+    // F12 or the charge button with a chosen cash amount: readiness, the drawer's cash block, the
+    // print question when the print mode asks, then one cash payment of the whole amount handed
+    // over. `cashBlocked` and `askPrint` may be empty (no limit; print without asking).
+    QCoro::Task<QuickCashOutcome> chargeQuickCash(qint64 tender, std::function<bool()> cashBlocked,
+                                                  std::function<QCoro::Task<bool>()> askPrint);
+
     // An approved card charge of the sale being paid; it is settled with the sale that records it.
     void addCardCharge(const QString &chargeId) { _cardCharges.push_back(chargeId); }
     const std::vector<QString> &cardCharges() const { return _cardCharges; }
@@ -71,6 +77,8 @@ signals:
 
 private:
     QCoro::Task<CheckoutCompletion> completeGuarded(CheckoutPayment payment);
+    QCoro::Task<QuickCashOutcome> chargeQuickCashGuarded(qint64 tender, std::function<bool()> cashBlocked,
+                                                         std::function<QCoro::Task<bool>()> askPrint);
     Ticket ticketFor(const RecordedSale &sale, const CheckoutPayment &payment);
 
     Register &_register;

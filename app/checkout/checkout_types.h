@@ -51,3 +51,11 @@ struct CheckoutCompletion
         return status == CompletionStatus::recorded || status == CompletionStatus::recordedWithErrors;
     }
 };
+
+// The outcome of the charge entry with a chosen cash amount: a notice when it did not start, the
+// completion when it did.
+struct QuickCashOutcome
+{
+    std::optional<CheckoutMessage> notice;
+    std::optional<CheckoutCompletion> completion;
+};
