@@ -45,8 +45,9 @@ QString stepsText(const std::vector<SaleFollowUpFailure> &failures)
 // Kept out of the coroutines: GCC 12 cannot build a literal's text inside one.
 CheckoutMessage cashBlockedNotice()
 {
-    return {QString::fromUtf8("El cajón rebasó su tope: haz un retiro en Turno antes de recibir más efectivo."),
-            CheckoutTone::bad};
+    return {
+        QString::fromUtf8("El cajón rebasó su tope: haz un retiro en Turno antes de recibir más efectivo."),
+        CheckoutTone::bad};
 }
 
 // One cash payment of everything handed over; the change is taken off it when it is recorded.
@@ -120,7 +121,8 @@ QCoro::Task<CheckoutCompletion> CheckoutController::complete(CheckoutPayment pay
     co_return completion;
 }
 
-QCoro::Task<QuickCashOutcome> CheckoutController::chargeQuickCash(qint64 tender, std::function<bool()> cashBlocked,
+QCoro::Task<QuickCashOutcome> CheckoutController::chargeQuickCash(qint64 tender,
+                                                                  std::function<bool()> cashBlocked,
                                                                   std::function<QCoro::Task<bool>()> askPrint)
 {
     if (_completing) {
@@ -143,9 +145,9 @@ QCoro::Task<QuickCashOutcome> CheckoutController::chargeQuickCash(qint64 tender,
     co_return outcome;
 }
 
-QCoro::Task<QuickCashOutcome> CheckoutController::chargeQuickCashGuarded(qint64 tender,
-                                                                         std::function<bool()> cashBlocked,
-                                                                         std::function<QCoro::Task<bool>()> askPrint)
+QCoro::Task<QuickCashOutcome>
+CheckoutController::chargeQuickCashGuarded(qint64 tender, std::function<bool()> cashBlocked,
+                                           std::function<QCoro::Task<bool>()> askPrint)
 {
     QPointer<CheckoutController> alive{this};
     const std::optional<CheckoutMessage> refusal = co_await readiness();

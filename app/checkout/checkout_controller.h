@@ -68,7 +68,8 @@ public:
     int pendingFollowUps() { return _recorder.pendingFollowUps(); }
 
     // "Cobrado A-000001 · Cambio $14.50 MXN", "Cobrado A-000001 · Sin cambio".
-    static QString chargedText(const QString &receiptNumber, qint64 change, const CurrencyCatalog &currencies);
+    static QString chargedText(const QString &receiptNumber, qint64 change,
+                               const CurrencyCatalog &currencies);
 
 signals:
     // The cart was emptied after a sale: the screen drops its selection, tender, payment mode and

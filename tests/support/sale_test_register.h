@@ -29,15 +29,16 @@ struct SaleTestRegister
         : ids(clock, random)
     {
         open();
-        BusinessSettings settings = BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Lupita"));
+        BusinessSettings settings =
+            BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Lupita"));
         settings.inventoryEnabled = true;
         reg->settings().save(settings);
     }
 
     void open()
     {
-        reg = Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(), identity,
-                             RegisterContext{clock, ids, currencies, random});
+        reg = Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                             identity, RegisterContext{clock, ids, currencies, random});
     }
 
     // Closes and opens the same file again, as the next start of the program does.
@@ -53,7 +54,8 @@ struct SaleTestRegister
     {
         Json payload = productPayload(id, id, description, price, cost);
         payload["unit"] = unit;
-        reg->record(EventType::productSaved, payload, [this](const Event &event) { reg->catalog().applyProductEvent(event); });
+        reg->record(EventType::productSaved, payload,
+                    [this](const Event &event) { reg->catalog().applyProductEvent(event); });
         if (stock > 0) {
             reg->stock().record(id, InventoryMovementType::inbound, stock);
         }

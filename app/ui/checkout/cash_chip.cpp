@@ -48,13 +48,15 @@ void CashChip::paintEvent(QPaintEvent *)
     fillRounded(painter, box, LRadius::control,
                 QColor::fromRgba(isSelected() ? LPalette::navy : LPalette::quietFill));
     if (isDown()) {
-        fillRounded(painter, box, LRadius::control, withOpacity(LPalette::ink, LPalette::pressedOverlayOpacity));
+        fillRounded(painter, box, LRadius::control,
+                    withOpacity(LPalette::ink, LPalette::pressedOverlayOpacity));
     }
     const QColor ink = QColor::fromRgba(isSelected() ? LPalette::surface : LPalette::ink);
     const QFont amountFont = lFont(amountSize, 700, LFigures::tabular);
     const QFont codeFont = lFont(codeSize, 600);
     const qreal amountWidth = QFontMetricsF(amountFont).horizontalAdvance(_text);
-    const qreal codeWidth = _code.isEmpty() ? 0 : QFontMetricsF(codeFont).horizontalAdvance(QLatin1Char(' ') + _code);
+    const qreal codeWidth =
+        _code.isEmpty() ? 0 : QFontMetricsF(codeFont).horizontalAdvance(QLatin1Char(' ') + _code);
     const qreal left = box.center().x() - (amountWidth + codeWidth) / 2;
     painter.setPen(ink);
     painter.setFont(amountFont);

@@ -54,7 +54,8 @@ QString QuickCashLogic::chipText(qint64 amount, const CurrencyCatalog &currencie
     return text;
 }
 
-QString QuickCashLogic::chargeLabel(std::optional<qint64> tender, qint64 total, const CurrencyCatalog &currencies)
+QString QuickCashLogic::chargeLabel(std::optional<qint64> tender, qint64 total,
+                                    const CurrencyCatalog &currencies)
 {
     if (!tender) {
         return QStringLiteral("Cobrar en efectivo");
@@ -64,7 +65,8 @@ QString QuickCashLogic::chargeLabel(std::optional<qint64> tender, qint64 total, 
                       : QStringLiteral("Cobrar y dar ") + formatMoneyCode(change, currencies);
 }
 
-std::vector<QuickCashMethod> QuickCashLogic::methods(const std::optional<QSet<QString>> &accepted, bool creditModule)
+std::vector<QuickCashMethod> QuickCashLogic::methods(const std::optional<QSet<QString>> &accepted,
+                                                     bool creditModule)
 {
     const auto accepts = [&accepted](const char *key) {
         return !accepted || accepted->contains(QLatin1String(key));
@@ -75,8 +77,8 @@ std::vector<QuickCashMethod> QuickCashLogic::methods(const std::optional<QSet<QS
                          QStringLiteral("card")});
     }
     if (accepts("transfer")) {
-        shown.push_back({QStringLiteral("transfer"), QStringLiteral("Transfer."), QStringLiteral("Transferencia"),
-                         QStringLiteral("transfer")});
+        shown.push_back({QStringLiteral("transfer"), QStringLiteral("Transfer."),
+                         QStringLiteral("Transferencia"), QStringLiteral("transfer")});
     }
     if (creditModule && accepts("credit")) {
         shown.push_back({QStringLiteral("credit"), QString::fromUtf8("Crédito"), QString::fromUtf8("Crédito"),

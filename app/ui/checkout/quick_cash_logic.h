@@ -36,7 +36,8 @@ public:
     static QString chipText(qint64 amount, const CurrencyCatalog &currencies);
     static QString chargeLabel(std::optional<qint64> tender, qint64 total, const CurrencyCatalog &currencies);
     // Without an accepted set every method is taken.
-    static std::vector<QuickCashMethod> methods(const std::optional<QSet<QString>> &accepted, bool creditModule);
+    static std::vector<QuickCashMethod> methods(const std::optional<QSet<QString>> &accepted,
+                                                bool creditModule);
 
     std::optional<qint64> tender() const { return _tender; }
     // The chosen amount again clears the choice; any other becomes the tender.

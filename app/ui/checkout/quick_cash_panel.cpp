@@ -64,21 +64,24 @@ void QuickCashPanel::rebuild()
     };
     const qint64 total = _view.total;
     row->addWidget(new CashChip(QStringLiteral("billete-exacto"), QStringLiteral("Exacto"), QString(),
-                                total > 0 && _view.tender == total, total > 0 ? choose(total) : nullptr, chips));
+                                total > 0 && _view.tender == total, total > 0 ? choose(total) : nullptr,
+                                chips));
     const QString code = primaryCurrencyCode(_currencies);
     for (const qint64 amount : _view.amounts) {
-        row->addWidget(new CashChip(QStringLiteral("billete-%1").arg(amount), QuickCashLogic::chipText(amount, _currencies),
-                                    code, _view.tender == amount, choose(amount), chips));
+        row->addWidget(new CashChip(QStringLiteral("billete-%1").arg(amount),
+                                    QuickCashLogic::chipText(amount, _currencies), code,
+                                    _view.tender == amount, choose(amount), chips));
     }
     for (int place = static_cast<int>(_view.amounts.size()); place < amountPlaces; ++place) {
-        row->addWidget(new CashChip(QStringLiteral("billete-vacio-%1").arg(place), QString::fromUtf8("—"), QString(),
-                                    false, nullptr, chips));
+        row->addWidget(new CashChip(QStringLiteral("billete-vacio-%1").arg(place), QString::fromUtf8("—"),
+                                    QString(), false, nullptr, chips));
     }
     std::function<void()> other;
     if (enabled && _actions.otherAmount) {
         other = _actions.otherAmount;
     }
-    row->addWidget(new CashChip(QStringLiteral("billete-otra"), QStringLiteral("Otra"), QString(), false, other, chips));
+    row->addWidget(
+        new CashChip(QStringLiteral("billete-otra"), QStringLiteral("Otra"), QString(), false, other, chips));
     column->addWidget(chips);
 
     LPrimaryButtonSpec charge;

@@ -20,6 +20,8 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -70,8 +72,9 @@ void SaleFollowUps::plan(const Event &sale, bool inventoryEnabled, const std::ve
     for (const QString &chargeId : cardChargeIds) {
         steps.emplace_back(SaleFollowUpStep::cardCharge, chargeId);
     }
-    SQLite::Statement insert(_register.database().connection(),
-                             "INSERT OR IGNORE INTO sale_follow_ups (event_id, step, detail) VALUES (?, ?, ?)");
+    SQLite::Statement insert(
+        _register.database().connection(),
+        "INSERT OR IGNORE INTO sale_follow_ups (event_id, step, detail) VALUES (?, ?, ?)");
     for (const auto &[step, detail] : steps) {
         insert.bind(1, utf8(sale.id()));
         insert.bind(2, utf8(saleFollowUpStepKey(step)));
@@ -83,19 +86,25 @@ void SaleFollowUps::plan(const Event &sale, bool inventoryEnabled, const std::ve
 
 std::vector<SaleFollowUpFailure> SaleFollowUps::run(const Event &sale)
 {
-    std::vector<SaleFollowUpFailure> failures;
+    SQLite::Database &db = _register.database().connection();
     std::vector<Pending> owed;
+    std::optional<SQLite::Transaction> unit;
     try {
         owed = pendingOf(sale.id());
+        // One durable commit for all the steps of a sale, each in its own savepoint within it.
+        if (!owed.empty() && sqlite3_get_autocommit(db.getHandle()) != 0) {
+            unit.emplace(db);
+        }
     } catch (const std::exception &error) {
         qCWarning(followUpLog) << "venta" << sale.id() << "pasos pendientes ilegibles" << error.what();
         return {{sale.id(), std::nullopt, messageOf(error)}};
     }
+    std::vector<SaleFollowUpFailure> failures;
     for (const Pending &pending : owed) {
         try {
-            ScopedSavepoint savepoint(_register.database().connection(), "sale_follow_up");
+            ScopedSavepoint savepoint(db, "sale_follow_up");
             const std::optional<QString> refusal = apply(sale, pending);
-            SQLite::Statement done(_register.database().connection(), "DELETE FROM sale_follow_ups WHERE rowid = ?");
+            SQLite::Statement done(db, "DELETE FROM sale_follow_ups WHERE rowid = ?");
             done.bind(1, static_cast<int64_t>(pending.row));
             done.exec();
             savepoint.release();
@@ -107,6 +116,18 @@ std::vector<SaleFollowUpFailure> SaleFollowUps::run(const Event &sale)
             qCWarning(followUpLog) << "venta" << sale.id() << saleFollowUpStepKey(pending.step) << message;
             failures.push_back({sale.id(), pending.step, message});
             noteFailure(pending.row, message);
+        }
+    }
+    if (unit) {
+        try {
+            unit->commit();
+        } catch (const std::exception &error) {
+            // Nothing of this try holds: every step stays owed.
+            qCWarning(followUpLog) << "venta" << sale.id() << "no se guardaron los registros" << error.what();
+            failures.clear();
+            for (const Pending &pending : owed) {
+                failures.push_back({sale.id(), pending.step, messageOf(error)});
+            }
         }
     }
     return failures;
@@ -127,7 +148,8 @@ std::vector<SaleFollowUpFailure> SaleFollowUps::retryPending()
         const std::optional<Event> sale = _register.events().find(eventId);
         if (!sale) {
             // Purged long after the server took it: nothing left to project from.
-            SQLite::Statement drop(_register.database().connection(), "DELETE FROM sale_follow_ups WHERE event_id = ?");
+            SQLite::Statement drop(_register.database().connection(),
+                                   "DELETE FROM sale_follow_ups WHERE event_id = ?");
             drop.bind(1, utf8(eventId));
             drop.exec();
             continue;
@@ -148,8 +170,9 @@ int SaleFollowUps::pendingCount()
 
 std::vector<SaleFollowUps::Pending> SaleFollowUps::pendingOf(const QString &eventId)
 {
-    SQLite::Statement query(_register.database().connection(),
-                            "SELECT rowid, step, detail FROM sale_follow_ups WHERE event_id = ? ORDER BY rowid");
+    SQLite::Statement query(
+        _register.database().connection(),
+        "SELECT rowid, step, detail FROM sale_follow_ups WHERE event_id = ? ORDER BY rowid");
     query.bind(1, utf8(eventId));
     std::vector<Pending> pending;
     while (query.executeStep()) {
@@ -202,8 +225,8 @@ void SaleFollowUps::postCash(const Event &sale)
 {
     const SaleRecorded payload = SaleRecorded::fromJson(sale.payload());
     const QString primary = _register.cashMovements().primaryCurrency();
-    _register.shifts().registerCashSale(*payload.shiftId(), ShiftRepository::saleCashEffect(sale.payload(), primary),
-                                        sale.id());
+    _register.shifts().registerCashSale(*payload.shiftId(),
+                                        ShiftRepository::saleCashEffect(sale.payload(), primary), sale.id());
 }
 
 // The foreign drawer's own record of the bills taken; the sale's event already says it to others.
@@ -213,8 +236,9 @@ void SaleFollowUps::depositForeignCash(const Event &sale)
     CashMovementRepository &movements = _register.cashMovements();
     const QString counterparty = QStringLiteral("Venta ") + payload.receiptNumber().value_or(QString());
     for (const SaleRecordedPayment &payment : payload.payments()) {
-        const bool foreign = payment.currency && payment.currency->compare(movements.primaryCurrency(),
-                                                                           Qt::CaseInsensitive) != 0;
+        const bool foreign =
+            payment.currency
+            && payment.currency->compare(movements.primaryCurrency(), Qt::CaseInsensitive) != 0;
         if (payment.method == QLatin1String("cash") && foreign && payment.amountInCurrency.value_or(0) > 0) {
             movements.record(*payment.amountInCurrency, CashMovementReason::other, *payload.shiftId(),
                              CashMovementType::deposit, payment.currency, counterparty);
@@ -231,8 +255,9 @@ std::optional<QString> SaleFollowUps::settleCard(const Event &sale, const QStrin
     const QString reference = SaleRecorded::fromJson(sale.payload()).receiptNumber().value_or(sale.id());
     if (_cards->settle(chargeId, reference) == CardSettlement::refused) {
         // Not kept for a retry: a refused charge never becomes settleable later.
-        return QStringLiteral("El cobro con tarjeta %1 no se aplicó a la venta: sólo se aplica a una venta un "
-                              "cobro aprobado sin aplicar.")
+        return QStringLiteral(
+                   "El cobro con tarjeta %1 no se aplicó a la venta: sólo se aplica a una venta un "
+                   "cobro aprobado sin aplicar.")
             .arg(chargeId);
     }
     return std::nullopt;
@@ -241,8 +266,9 @@ std::optional<QString> SaleFollowUps::settleCard(const Event &sale, const QStrin
 void SaleFollowUps::noteFailure(qint64 row, const QString &message)
 {
     try {
-        SQLite::Statement note(_register.database().connection(),
-                               "UPDATE sale_follow_ups SET attempts = attempts + 1, last_error = ? WHERE rowid = ?");
+        SQLite::Statement note(
+            _register.database().connection(),
+            "UPDATE sale_follow_ups SET attempts = attempts + 1, last_error = ? WHERE rowid = ?");
         note.bind(1, utf8(message));
         note.bind(2, static_cast<int64_t>(row));
         note.exec();

@@ -40,7 +40,8 @@ RecordedSale SaleRecorder::record(const SaleToRecord &sale)
     // One unit: the number drawn, the event, the local appliers and the list of projections owed.
     SQLite::Transaction unit(_register.database().connection());
     const QString receiptNumber = _register.receipts().next();
-    PricedSalePayload priced = sale.cart->toSalePayload(sale.change, sale.payments, receiptNumber, sale.shiftId);
+    PricedSalePayload priced =
+        sale.cart->toSalePayload(sale.change, sale.payments, receiptNumber, sale.shiftId);
     Json &payload = priced.payload;
     payload["cashierId"] = jsonValue(sale.cashier.id);
     payload["cashierName"] = jsonValue(sale.cashier.name);
@@ -64,9 +65,10 @@ RecordedSale SaleRecorder::record(const SaleToRecord &sale)
         }
     }
     TaxBreakdown breakdown = saleTaxBreakdown(priced.pricing, defaultRate);
-    const Event event = _register.record(EventType::saleRecorded, std::move(payload), [&](const Event &stored) {
-        _followUps.plan(stored, inventoryEnabled, sale.cardChargeIds);
-    });
+    const Event event =
+        _register.record(EventType::saleRecorded, std::move(payload), [&](const Event &stored) {
+            _followUps.plan(stored, inventoryEnabled, sale.cardChargeIds);
+        });
     unit.commit();
 
     // The sale stands from here on: nothing below may throw.

@@ -33,8 +33,9 @@ struct CheckoutControllerTest : ::testing::Test
 
     void failStockWrites()
     {
-        h.shop.reg->database().connection().exec("CREATE TEMP TRIGGER no_stock BEFORE INSERT ON stock_movements "
-                                                 "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+        h.shop.reg->database().connection().exec(
+            "CREATE TEMP TRIGGER no_stock BEFORE INSERT ON stock_movements "
+            "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
     }
 
     CheckoutHarness h;
@@ -53,8 +54,9 @@ TEST_F(CheckoutControllerTest, quickCashRecordsPrintsAndEmptiesTheCart)
     ASSERT_TRUE(outcome.completion);
     EXPECT_FALSE(outcome.notice);
     EXPECT_EQ(outcome.completion->status, CompletionStatus::recorded);
-    EXPECT_EQ(outcome.completion->toast,
-              (CheckoutMessage{QString::fromUtf8("Cobrado A-000001 · Cambio $9.50 MXN"), CheckoutTone::good}));
+    EXPECT_EQ(
+        outcome.completion->toast,
+        (CheckoutMessage{QString::fromUtf8("Cobrado A-000001 · Cambio $9.50 MXN"), CheckoutTone::good}));
     ASSERT_EQ(h.shop.sales().size(), 1u);
     const QString expected = QString::fromUtf8(fixtureBytes("sale_recorded.json")).trimmed();
     ASSERT_FALSE(expected.isEmpty());
@@ -107,8 +109,9 @@ TEST_F(CheckoutControllerTest, aFailingProjectionStillEndsTheSaleAndHoldsAfterTh
     EXPECT_EQ(done.status, CompletionStatus::recordedWithErrors);
     ASSERT_TRUE(done.toast);
     EXPECT_EQ(done.toast->tone, CheckoutTone::warning);
-    EXPECT_EQ(done.toast->text, QString::fromUtf8("Cobrado A-000001 · Cambio $9.50 MXN · Registrada con errores en "
-                                                  "inventario; se reintentará."));
+    EXPECT_EQ(done.toast->text,
+              QString::fromUtf8("Cobrado A-000001 · Cambio $9.50 MXN · Registrada con errores en "
+                                "inventario; se reintentará."));
     EXPECT_EQ(h.shop.sales().size(), 1u);
     EXPECT_TRUE(h.cart.isEmpty());
     EXPECT_EQ(h.transport->jobs.size(), 1u);
@@ -143,10 +146,11 @@ TEST_F(CheckoutControllerTest, aRefusedRecordingLeavesTheCartAndItsCardChargesAs
     EXPECT_EQ(h.checkout->cardCharges(), std::vector<QString>{QStringLiteral("cobro-7")});
 
     card.amount = 9050;
-    EXPECT_EQ(waitForTask(h.checkout->complete(CheckoutPayment{{card}, 0, false})).status, CompletionStatus::recorded);
+    EXPECT_EQ(waitForTask(h.checkout->complete(CheckoutPayment{{card}, 0, false})).status,
+              CompletionStatus::recorded);
     EXPECT_TRUE(h.checkout->cardCharges().empty());
-    EXPECT_EQ(h.cards.settled, (std::vector<std::pair<QString, QString>>{{QStringLiteral("cobro-7"),
-                                                                          QStringLiteral("A-000002")}}))
+    EXPECT_EQ(h.cards.settled, (std::vector<std::pair<QString, QString>>{
+                                   {QStringLiteral("cobro-7"), QStringLiteral("A-000002")}}))
         << "a refused recording leaves a gap in the numbering";
     EXPECT_TRUE(h.transport->jobs.empty()) << "print was not asked";
 }
@@ -163,11 +167,30 @@ TEST_F(CheckoutControllerTest, quickCashStartsOnlyWhenTheCartMayBeCharged)
         CheckoutMessage notice;
     };
     const Row rows[] = {
-        {"empty cart", false, false, {}, false, {QStringLiteral("Agrega un producto para cobrar"), CheckoutTone::info}},
-        {"no shift", true, true, {}, false, {QStringLiteral("Abre el turno para cobrar."), CheckoutTone::info}},
-        {"shell refuses", true, false, QString::fromUtf8("Sin autorización para fiar: quita el cliente (F8) o cobra de contado."),
-         false, {QString::fromUtf8("Sin autorización para fiar: quita el cliente (F8) o cobra de contado."), CheckoutTone::bad}},
-        {"drawer over its limit", true, false, {}, true,
+        {"empty cart",
+         false,
+         false,
+         {},
+         false,
+         {QStringLiteral("Agrega un producto para cobrar"), CheckoutTone::info}},
+        {"no shift",
+         true,
+         true,
+         {},
+         false,
+         {QStringLiteral("Abre el turno para cobrar."), CheckoutTone::info}},
+        {"shell refuses",
+         true,
+         false,
+         QString::fromUtf8("Sin autorización para fiar: quita el cliente (F8) o cobra de contado."),
+         false,
+         {QString::fromUtf8("Sin autorización para fiar: quita el cliente (F8) o cobra de contado."),
+          CheckoutTone::bad}},
+        {"drawer over its limit",
+         true,
+         false,
+         {},
+         true,
          {QString::fromUtf8("El cajón rebasó su tope: haz un retiro en Turno antes de recibir más efectivo."),
           CheckoutTone::bad}},
     };
@@ -183,7 +206,8 @@ TEST_F(CheckoutControllerTest, quickCashStartsOnlyWhenTheCartMayBeCharged)
         h.checkout->setContext(context);
         const bool blocked = row.cashBlocked;
 
-        const QuickCashOutcome outcome = waitForTask(h.checkout->chargeQuickCash(10000, [blocked] { return blocked; }, {}));
+        const QuickCashOutcome outcome =
+            waitForTask(h.checkout->chargeQuickCash(10000, [blocked] { return blocked; }, {}));
 
         EXPECT_EQ(outcome.notice, std::optional(row.notice));
         EXPECT_FALSE(outcome.completion);

@@ -70,8 +70,10 @@ struct CheckoutHarness
                                                         QString::fromUtf8("Núñez"), details));
         shiftId = shop.reg->shifts().open(owner.id, owner.name, 50000).id;
         milk = shop.addProduct(QStringLiteral("p-leche"), QStringLiteral("Leche entera 1 l"), 2300, 1700, 10);
-        cheese = shop.addProduct(QStringLiteral("p-queso"), QStringLiteral("Queso Oaxaca"), 15000, 9800, 5, "kg");
-        soda = shop.addProduct(QStringLiteral("p-refresco"), QStringLiteral("Refresco de cola 600 ml"), 1800, 1100, 24);
+        cheese =
+            shop.addProduct(QStringLiteral("p-queso"), QStringLiteral("Queso Oaxaca"), 15000, 9800, 5, "kg");
+        soda = shop.addProduct(QStringLiteral("p-refresco"), QStringLiteral("Refresco de cola 600 ml"), 1800,
+                               1100, 24);
         Promotion twoForThirty;
         twoForThirty.id = QStringLiteral("promo-refresco");
         twoForThirty.productId = soda.id;
@@ -87,7 +89,8 @@ struct CheckoutHarness
         PrinterSettings settings;
         settings.link = PrinterLinkKind::network;
         settings.deviceId = QStringLiteral("10.0.0.9");
-        printer = std::make_unique<ThermalPrinter>(std::move(transports), timers, shop.currencies, console, settings);
+        printer = std::make_unique<ThermalPrinter>(std::move(transports), timers, shop.currencies, console,
+                                                   settings);
         checkout = std::make_unique<CheckoutController>(*shop.reg, cart, *printer, shop.currencies, &cards);
         checkout->setContext(CheckoutController::Context{owner, shiftId, false, {}, nullptr});
     }

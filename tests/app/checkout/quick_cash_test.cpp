@@ -1,7 +1,6 @@
-#include "ui/checkout/quick_cash_logic.h"
-
 #include "domain/currency_catalog.h"
 #include "ui/checkout/cash_chip.h"
+#include "ui/checkout/quick_cash_logic.h"
 #include "ui/checkout/quick_cash_panel.h"
 #include "ui/design/l_buttons.h"
 
@@ -76,10 +75,12 @@ TEST(QuickCashLogic, showsTheMethodsTheBusinessTakes)
         }
         return keys.join(QLatin1Char(' '));
     };
-    EXPECT_EQ(keysOf(QuickCashLogic::methods(std::nullopt, false)), QStringLiteral("card>card transfer>transfer otro>cash"));
+    EXPECT_EQ(keysOf(QuickCashLogic::methods(std::nullopt, false)),
+              QStringLiteral("card>card transfer>transfer otro>cash"));
     EXPECT_EQ(keysOf(QuickCashLogic::methods(std::nullopt, true)),
               QStringLiteral("card>card transfer>transfer credit>credit otro>cash"));
-    EXPECT_EQ(keysOf(QuickCashLogic::methods(QSet<QString>{QStringLiteral("cash"), QStringLiteral("credit")}, true)),
+    EXPECT_EQ(keysOf(QuickCashLogic::methods(QSet<QString>{QStringLiteral("cash"), QStringLiteral("credit")},
+                                             true)),
               QStringLiteral("credit>credit otro>cash"));
     EXPECT_EQ(QuickCashLogic::methods(std::nullopt, false).back().tooltip,
               QString::fromUtf8("Vale, cheque, dólares o pago combinado"));
@@ -134,8 +135,8 @@ TEST(QuickCashPanel, showsTheChipsAndReportsWhatIsTapped)
     QTest::mouseClick(panel.findChild<QWidget *>(QStringLiteral("cobro-credit")), Qt::LeftButton);
     QTest::mouseClick(panel.findChild<QWidget *>(QStringLiteral("cobro-otro")), Qt::LeftButton);
     EXPECT_EQ(chosen, std::vector<qint64>{8550});
-    EXPECT_EQ(charged, (QStringList{QStringLiteral("otra"), QStringLiteral("cobrar"), QStringLiteral("credit"),
-                                    QStringLiteral("cash")}));
+    EXPECT_EQ(charged, (QStringList{QStringLiteral("otra"), QStringLiteral("cobrar"),
+                                    QStringLiteral("credit"), QStringLiteral("cash")}));
 
     if (const QString sheets = qEnvironmentVariable("LUMARO_SHEETS_DIR"); !sheets.isEmpty()) {
         QDir().mkpath(sheets);

@@ -16,7 +16,10 @@ TEST(CashOptions, offersWhatACustomerMayHandOver)
         {"nothing below a cent", 0, 8, {}},
         {"coins dropped from 20.01 on", 8550, 8, {8550, 9000, 10000, 20000, 50000}},
         {"coins kept up to 20.00", 2000, 8, {2000, 5000, 10000, 20000, 50000}},
-        {"small amount keeps coins, far bills dropped", 1230, 8, {1230, 1250, 1300, 1400, 1500, 2000, 5000, 10000}},
+        {"small amount keeps coins, far bills dropped",
+         1230,
+         8,
+         {1230, 1250, 1300, 1400, 1500, 2000, 5000, 10000}},
         {"cut to the count, the amount itself first", 8550, 2, {8550, 9000}},
         {"an exact bill is offered once", 10000, 8, {10000, 20000, 50000}},
         {"far above every bill", 250050, 8, {250050, 251000, 252000, 255000, 260000, 300000}},
@@ -29,7 +32,8 @@ TEST(CashOptions, offersWhatACustomerMayHandOver)
 
 TEST(CashOptions, knowsTheBuiltInBillsOfPesosAndDollars)
 {
-    EXPECT_EQ(denominationsOf(QStringLiteral("USD")), (std::vector<qint64>{100, 500, 1000, 2000, 5000, 10000}));
+    EXPECT_EQ(denominationsOf(QStringLiteral("USD")),
+              (std::vector<qint64>{100, 500, 1000, 2000, 5000, 10000}));
     EXPECT_EQ(denominationsOf(QStringLiteral("EUR")), denominationsOf(QStringLiteral("MXN")));
     EXPECT_EQ(denominationsOf(QStringLiteral("MXN")).front(), 50);
     EXPECT_EQ(denominationsOf(QStringLiteral("MXN")).back(), 100000);

@@ -9,7 +9,6 @@
 #include "support/sale_test_register.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace {
@@ -43,7 +42,8 @@ class OneChangedPrice final : public PriceChangeMarks
 public:
     std::optional<HeldPriceChange> heldPriceChangeOf(const Cart &, int lineIndex) const override
     {
-        return lineIndex == 1 ? std::optional(HeldPriceChange{2500, QStringLiteral("Ana Ruiz")}) : std::nullopt;
+        return lineIndex == 1 ? std::optional(HeldPriceChange{2500, QStringLiteral("Ana Ruiz")})
+                              : std::nullopt;
     }
     void restoreHeldPriceChange(Cart &, int, const HeldPriceChange &) override {}
 };
@@ -91,8 +91,9 @@ struct SaleRecorderTest : ::testing::Test
 
     void failStockWrites()
     {
-        shop.reg->database().connection().exec("CREATE TEMP TRIGGER no_stock BEFORE INSERT ON stock_movements "
-                                               "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+        shop.reg->database().connection().exec(
+            "CREATE TEMP TRIGGER no_stock BEFORE INSERT ON stock_movements "
+            "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
     }
     void allowStockWrites() { shop.reg->database().connection().exec("DROP TRIGGER no_stock"); }
 
@@ -233,9 +234,12 @@ TEST_F(SaleRecorderTest, settlesEachCardChargeOnceAndOnlyWithItsOwnSale)
         bool owed;
     };
     const Row rows[] = {
-        {"approved", State::approved, false, false},   {"declined", State::declined, true, false},
-        {"cancelled", State::cancelled, true, false},  {"expired", State::expired, true, false},
-        {"unknown", State::unknown, true, false},      {"unresolved", State::unresolved, true, false},
+        {"approved", State::approved, false, false},
+        {"declined", State::declined, true, false},
+        {"cancelled", State::cancelled, true, false},
+        {"expired", State::expired, true, false},
+        {"unknown", State::unknown, true, false},
+        {"unresolved", State::unresolved, true, false},
         {"journal unwritable", State::unwritable, true, true},
     };
     SaleRecorder recorder(*shop.reg, &cards);
