@@ -38,7 +38,12 @@ void QuickCashPanel::showView(const QuickCashView &view)
 
 void QuickCashPanel::rebuild()
 {
-    delete _body;
+    if (_body) {
+        // A chip's tap may redraw the footer: the tapped chip is still in its own handler.
+        _body->hide();
+        _body->setParent(nullptr);
+        _body->deleteLater();
+    }
     _body = new QWidget(this);
     layout()->addWidget(_body);
     auto *column = new QVBoxLayout(_body);

@@ -5,8 +5,11 @@
 #include "data/events/event_store_sqlite.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/json.h"
+#include "ui/checkout/quick_cash_logic.h"
+#include "ui/checkout/quick_cash_panel.h"
 
 #include <QSignalSpy>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -48,8 +51,29 @@ TEST_F(CheckoutControllerTest, quickCashRecordsPrintsAndEmptiesTheCart)
     h.fillCart();
     ASSERT_EQ(h.cart.total(), 9050);
     QSignalSpy resets(h.checkout.get(), &CheckoutController::cartReset);
-
-    const QuickCashOutcome outcome = waitForTask(h.checkout->chargeQuickCash(10000, {}, {}));
+    // The cash block as the cart footer wires it: a chip chooses, the charge button (F12) charges.
+    QuickCashLogic tender;
+    std::optional<QCoro::Task<QuickCashOutcome>> charging;
+    QuickCashPanel footer(h.shop.currencies,
+                          {[&](qint64 amount) { tender.choose(amount, h.cart.total()); },
+                           {},
+                           [&] { charging = h.checkout->chargeQuickCash(*tender.tender(), {}, {}); },
+                           {}});
+    const auto redraw = [&] {
+        footer.showView(QuickCashView{h.cart.total(),
+                                      true,
+                                      tender.tender(),
+                                      QuickCashLogic::amountsFor(h.cart.total(), std::nullopt),
+                                      {},
+                                      false});
+    };
+    redraw();
+    footer.show();
+    QTest::mouseClick(footer.findChild<QWidget *>(QStringLiteral("billete-10000")), Qt::LeftButton);
+    redraw();
+    QTest::mouseClick(footer.findChild<QWidget *>(QStringLiteral("cobrar")), Qt::LeftButton);
+    ASSERT_TRUE(charging);
+    const QuickCashOutcome outcome = waitForTask(std::move(*charging));
 
     ASSERT_TRUE(outcome.completion);
     EXPECT_FALSE(outcome.notice);

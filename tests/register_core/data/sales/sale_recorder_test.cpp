@@ -1,8 +1,10 @@
 #include "data/sales/sale_recorder.h"
 
 #include "data/cash/cash_movement_repository.h"
+#include "data/currencies/currency_repository.h"
 #include "data/held_sales/price_change_marks.h"
 #include "data/sales/card_charge_settler.h"
+#include "data/sales/foreign_tenders.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/cart.h"
 #include "domain/errors.h"
@@ -286,4 +288,33 @@ TEST_F(SaleRecorderTest, putsForeignCashInItsOwnDrawerNamedAfterTheSale)
     EXPECT_EQ(movements.front().currency, QStringLiteral("USD"));
     EXPECT_EQ(movements.front().reference, std::optional(QStringLiteral("Venta A-000001")));
     EXPECT_EQ(shop.reg->shifts().balance(shiftId), 50000 - 800) << "the change left the peso drawer";
+}
+
+TEST_F(SaleRecorderTest, asksForAWithdrawalOnlyWhenTheSaleTakesTheDrawerOverItsLimit)
+{
+    shop.reg->database().connection().exec(
+        "INSERT INTO cash_settings (id, max_cash, block_cash_sales) VALUES (1, 58200, 0)");
+    SaleRecorder recorder(*shop.reg, &cards);
+
+    EXPECT_FALSE(recorder.record(sale({cash(8200)}, 0)).overLimit)
+        << "reaching the limit exactly is within it";
+    const RecordedSale over = recorder.record(sale({cash(8200)}, 0));
+    ASSERT_TRUE(over.overLimit);
+    EXPECT_EQ(over.overLimit->excess(), 8200);
+    SaleToRecord withoutShift = sale({cash(8200)}, 0);
+    withoutShift.shiftId.reset();
+    EXPECT_FALSE(recorder.record(withoutShift).overLimit) << "no shift, no drawer to watch";
+}
+
+TEST_F(SaleRecorderTest, offersForeignCashOnlyAtTheRateCapturedForTheShift)
+{
+    CurrencyRepository &currencies = shop.reg->currencies();
+    currencies.saveCurrencies(CurrencySetup{CurrencyCatalog::mxn(), {CurrencyCatalog::usd()}});
+    EXPECT_TRUE(foreignTenders(currencies, shiftId).empty()) << "no rate captured yet";
+    currencies.captureRates(shiftId, {ExchangeRate{QStringLiteral("USD"), 1750}});
+
+    EXPECT_EQ(foreignTenders(currencies, shiftId),
+              (std::vector<CheckoutForeignTender>{{QStringLiteral("USD"), CurrencyCatalog::usd().symbol,
+                                                   CurrencyCatalog::usd().plural, 1750}}));
+    EXPECT_TRUE(foreignTenders(currencies, std::nullopt).empty());
 }
