@@ -165,6 +165,16 @@ void EventStoreSqlite::burnSequence(qint64 sequence)
     }
 }
 
+std::optional<Event> EventStoreSqlite::find(const QString &id)
+{
+    SQLite::Statement query(connection(), std::string(selectColumns) + "WHERE id = ?");
+    query.bind(1, utf8(id));
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return eventFromRow(query);
+}
+
 std::vector<Event> EventStoreSqlite::readPage(const char *sql, int limit,
                                               std::vector<RefusedEvent> &unreadable)
 {

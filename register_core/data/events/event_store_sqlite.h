@@ -59,6 +59,8 @@ public:
 
     // The oldest pending events, at most a push batch. A stored row that cannot be read as an
     // event is marked failed with the reason instead of blocking the rows behind it.
+    // The stored event of that id, sent or not; none when it is not (or no longer) here.
+    std::optional<Event> find(const QString &id);
     std::vector<Event> pending();
     // Pending and failed events together, oldest first, at most `unsentPageSize`.
     std::vector<Event> unsent();

@@ -1,0 +1,122 @@
+#include "ui/checkout/quick_cash_panel.h"
+
+#include "ui/checkout/cash_chip.h"
+#include "ui/design/l_buttons.h"
+#include "ui/design/l_fonts.h"
+#include "ui/design/l_tokens.h"
+#include "ui/theme/money_format.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int amountPlaces = 2;
+constexpr qreal payHeight = 64;
+constexpr qreal deskPayHeight = 58;
+constexpr int methodGap = 6;
+constexpr qreal methodFontSize = 12;
+
+} // namespace
+
+QuickCashPanel::QuickCashPanel(const CurrencyCatalog &currencies, QuickCashActions actions, QWidget *parent)
+    : QWidget(parent)
+    , _currencies(currencies)
+    , _actions(std::move(actions))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void QuickCashPanel::showView(const QuickCashView &view)
+{
+    _view = view;
+    rebuild();
+}
+
+void QuickCashPanel::rebuild()
+{
+    if (_body) {
+        // A chip's tap may redraw the footer: the tapped chip is still in its own handler.
+        _body->hide();
+        _body->setParent(nullptr);
+        _body->deleteLater();
+    }
+    _body = new QWidget(this);
+    layout()->addWidget(_body);
+    auto *column = new QVBoxLayout(_body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    auto *caption = new QLabel(QString::fromUtf8("Efectivo · ¿con cuánto paga?"), _body);
+    caption->setFont(lFont(12, 600));
+    caption->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(LPalette::muted).name()));
+    column->addWidget(caption);
+
+    auto *chips = new QWidget(_body);
+    chips->setAccessibleName(QString::fromUtf8("Con cuánto paga. Solo elige, no cobra"));
+    auto *row = new QHBoxLayout(chips);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(methodGap);
+    const bool enabled = _view.enabled;
+    const auto choose = [this, enabled](qint64 amount) -> std::function<void()> {
+        if (!enabled || !_actions.choose) {
+            return {};
+        }
+        return [this, amount] { _actions.choose(amount); };
+    };
+    const qint64 total = _view.total;
+    row->addWidget(new CashChip(QStringLiteral("billete-exacto"), QStringLiteral("Exacto"), QString(),
+                                total > 0 && _view.tender == total, total > 0 ? choose(total) : nullptr,
+                                chips));
+    const QString code = primaryCurrencyCode(_currencies);
+    for (const qint64 amount : _view.amounts) {
+        row->addWidget(new CashChip(QStringLiteral("billete-%1").arg(amount),
+                                    QuickCashLogic::chipText(amount, _currencies), code,
+                                    _view.tender == amount, choose(amount), chips));
+    }
+    for (int place = static_cast<int>(_view.amounts.size()); place < amountPlaces; ++place) {
+        row->addWidget(new CashChip(QStringLiteral("billete-vacio-%1").arg(place), QString::fromUtf8("—"),
+                                    QString(), false, nullptr, chips));
+    }
+    std::function<void()> other;
+    if (enabled && _actions.otherAmount) {
+        other = _actions.otherAmount;
+    }
+    row->addWidget(
+        new CashChip(QStringLiteral("billete-otra"), QStringLiteral("Otra"), QString(), false, other, chips));
+    column->addWidget(chips);
+
+    LPrimaryButtonSpec charge;
+    charge.key = QStringLiteral("cobrar");
+    charge.label = QuickCashLogic::chargeLabel(_view.tender, total, _currencies);
+    charge.tone = LButtonTone::charge;
+    charge.keyHint = QStringLiteral("F12");
+    charge.fullWidth = true;
+    charge.height = _view.desk ? deskPayHeight : payHeight;
+    if (enabled && _actions.charge) {
+        charge.onPressed = _actions.charge;
+    }
+    column->addWidget(new LPrimaryButton(charge, _body));
+
+    auto *methods = new QHBoxLayout();
+    methods->setSpacing(methodGap);
+    for (const QuickCashMethod &method : _view.methods) {
+        LSecondaryButtonSpec spec;
+        spec.key = QStringLiteral("cobro-") + method.key;
+        spec.label = method.label;
+        spec.compact = true;
+        spec.fullWidth = true;
+        // Four methods share a phone's width: the short labels stay whole at 360 px.
+        spec.fontSize = methodFontSize;
+        if (enabled && _actions.chargeWith) {
+            spec.onPressed = [this, chosen = method.method] { _actions.chargeWith(chosen); };
+        }
+        auto *button = new LSecondaryButton(spec, _body);
+        button->setToolTip(method.tooltip);
+        methods->addWidget(button, 1);
+    }
+    column->addLayout(methods);
+}

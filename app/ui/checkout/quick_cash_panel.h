@@ -1,0 +1,55 @@
+#pragma once
+
+#include "ui/checkout/quick_cash_logic.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CurrencyCatalog;
+class QHBoxLayout;
+class QVBoxLayout;
+
+// What the cash block of the cart footer shows.
+struct QuickCashView
+{
+    qint64 total = 0;
+    // The cart has lines and the screen is not in its no-shift state.
+    bool enabled = false;
+    std::optional<qint64> tender;
+    std::vector<qint64> amounts;
+    std::vector<QuickCashMethod> methods;
+    // Over 1100 logical pixels wide the charge button is a little lower.
+    bool desk = false;
+};
+
+// What the cash block reports; it keeps no tender of its own.
+struct QuickCashActions
+{
+    std::function<void(qint64 amount)> choose;
+    std::function<void()> otherAmount;
+    std::function<void()> charge;
+    std::function<void(const QString &method)> chargeWith;
+};
+
+// The lower half of the cart footer: how much cash the customer hands over, the charge button that
+// says the change, and the other ways to pay.
+class QuickCashPanel final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    QuickCashPanel(const CurrencyCatalog &currencies, QuickCashActions actions, QWidget *parent = nullptr);
+
+    void showView(const QuickCashView &view);
+
+private:
+    void rebuild();
+
+    const CurrencyCatalog &_currencies;
+    QuickCashActions _actions;
+    QuickCashView _view;
+    QWidget *_body = nullptr;
+};

@@ -1,0 +1,93 @@
+#include "data/sales/sale_recorder.h"
+
+#include "data/cash/cash_movement_repository.h"
+#include "data/catalog/catalog_sqlite.h"
+#include "data/currencies/currency_repository.h"
+#include "data/database/app_database.h"
+#include "data/held_sales/price_change_marks.h"
+#include "data/identity/receipt_counter_sqlite.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/sql_values.h"
+#include "data/stock/stock_sqlite.h"
+#include "domain/cart.h"
+#include "domain/sale_taxes.h"
+#include "session/register.h"
+
+#include <QLoggingCategory>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Transaction.h>
+
+namespace {
+
+Q_LOGGING_CATEGORY(recorderLog, "lumaro.sales")
+
+} // namespace
+
+SaleRecorder::SaleRecorder(Register &reg, CardChargeSettler *cards)
+    : _register(reg)
+    , _followUps(reg, cards)
+{
+}
+
+RecordedSale SaleRecorder::record(const SaleToRecord &sale)
+{
+    Q_ASSERT_X(sale.cart, "SaleRecorder::record", "a sale needs its cart");
+    const std::optional<BusinessSettings> settings = _register.settings().read();
+    const bool inventoryEnabled = settings && settings->inventoryEnabled;
+    const TaxRate defaultRate = _register.currencies().readTax().defaultRate;
+
+    // One unit: the number drawn, the event, the local appliers and the list of projections owed.
+    SQLite::Transaction unit(_register.database().connection());
+    const QString receiptNumber = _register.receipts().next();
+    PricedSalePayload priced =
+        sale.cart->toSalePayload(sale.change, sale.payments, receiptNumber, sale.shiftId);
+    Json &payload = priced.payload;
+    payload["cashierId"] = jsonValue(sale.cashier.id);
+    payload["cashierName"] = jsonValue(sale.cashier.name);
+    addSaleTaxes(payload, priced.pricing, defaultRate);
+    Json &lines = payload["lines"];
+    const std::size_t marked = std::min(lines.size(), sale.cart->lines().size());
+    for (std::size_t index = 0; index < marked; ++index) {
+        const SaleLine &line = sale.cart->lines()[index];
+        Json &written = lines[index];
+        if (inventoryEnabled && _register.catalog().findById(line.product().id)) {
+            const qint64 stockCost = _register.stock().costFor(line.product().id);
+            if (stockCost > 0) {
+                written["unitCost"] = stockCost;
+            }
+        }
+        if (sale.priceMarks) {
+            if (const auto change = sale.priceMarks->heldPriceChangeOf(*sale.cart, static_cast<int>(index))) {
+                written["originalUnitPrice"] = change->originalUnitPrice;
+                written["priceChangedBy"] = jsonValue(change->priceChangedBy);
+            }
+        }
+    }
+    TaxBreakdown breakdown = saleTaxBreakdown(priced.pricing, defaultRate);
+    const Event event =
+        _register.record(EventType::saleRecorded, std::move(payload), [&](const Event &stored) {
+            _followUps.plan(stored, inventoryEnabled, sale.cardChargeIds);
+        });
+    unit.commit();
+
+    // The sale stands from here on: nothing below may throw.
+    RecordedSale recorded{event, receiptNumber, std::move(priced.pricing), std::move(breakdown), {}, {}};
+    recorded.failures = _followUps.run(event);
+    recorded.overLimit = overLimit(sale.shiftId);
+    return recorded;
+}
+
+std::optional<CashLimitStatus> SaleRecorder::overLimit(const std::optional<QString> &shiftId)
+{
+    if (!shiftId) {
+        return std::nullopt;
+    }
+    try {
+        const CashLimitStatus status = _register.cashMovements().limitStatus(*shiftId);
+        return status.exceeded() ? std::optional(status) : std::nullopt;
+    } catch (const std::exception &error) {
+        qCWarning(recorderLog) << "no se pudo leer el tope del cajón" << error.what();
+        return std::nullopt;
+    }
+}
