@@ -94,6 +94,14 @@ TEST_F(CashScreenTest, aCashierWithoutThePermissionTakesNothingOut)
     open(CashierRole::cashier);
     withdraw(QStringLiteral("100"));
 
+    // The gate asks for someone who may allow it; nobody answers.
+    ASSERT_EQ(LOverlay::of(&window)->routes().size(), 2) << "the authorisation prompt over the form";
+    QWidget *pin = window.findChild<QWidget *>(QStringLiteral("authorization-pin"));
+    ASSERT_NE(pin, nullptr);
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : pin, Qt::Key_Escape);
+    for (int turn = 0; turn < 5; ++turn) {
+        QApplication::processEvents();
+    }
     EXPECT_EQ(LOverlay::of(&window)->routes().size(), 1) << "the form stays open with what was typed";
     EXPECT_EQ(scalar("SELECT count(*) FROM cash_movements"), 0);
     EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'register.cash_movement'"), 0);

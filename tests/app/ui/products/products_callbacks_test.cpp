@@ -36,6 +36,10 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <QTimer>
+
+#include <QApplication>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -231,11 +235,24 @@ TEST_F(ProductsCallbacks, savesOnlyWithTheActingCashiersPermission)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         QWidget place;
+        place.resize(800, 600);
+        place.show();
         Cashier cashier;
         cashier.id = QStringLiteral("c-") + QString::fromUtf8(row.name);
         cashier.role = row.role;
         ActingCashier::install(&place, cashier, open->cashiers());
         const QString id = newProductId(ids);
+        // Whoever may allow it does not come: the authorisation prompt is dismissed.
+        QTimer dismiss;
+        QObject::connect(&dismiss, &QTimer::timeout, [] {
+            for (QWidget *top : QApplication::topLevelWidgets()) {
+                if (QWidget *pin = top->findChild<QWidget *>(QStringLiteral("authorization-pin"))) {
+                    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : pin,
+                                    Qt::Key_Escape);
+                }
+            }
+        });
+        dismiss.start(50);
         const bool done = waitForTask(saveWithPermission(QPointer<QWidget>(&place), inputs.save, std::nullopt,
                                                          {breadDraft(id), std::nullopt}));
         EXPECT_EQ(done, row.saved);
