@@ -5,7 +5,12 @@
 #include "startup/enrolment_view.h"
 #include "session/register.h"
 #include "startup/startup_state.h"
+#include "data/cashiers/cashier_repository.h"
+#include "net/timer_factory.h"
+#include "ui/access/authorization_dialog.h"
 #include "ui/design/l_text_label.h"
+#include "ui/price_checker/price_checker_screen.h"
+#include "ui/shell/shell_screens.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -25,10 +30,12 @@ QWidget *centredText(const QString &key, const QString &text, const LTextStyle &
 
 } // namespace
 
-StartupView::StartupView(StartupState &state, std::optional<QString> bootVersion, QWidget *parent)
+StartupView::StartupView(StartupState &state, std::optional<QString> bootVersion, QWidget *parent,
+                         StartupViewHost host)
     : QWidget(parent)
     , _state(state)
     , _bootVersion(std::move(bootVersion))
+    , _host(std::move(host))
 {
     setObjectName(QStringLiteral("arranque"));
     auto *layout = new QVBoxLayout(this);
@@ -44,8 +51,13 @@ void StartupView::start()
 
 void StartupView::rebuild()
 {
+    const StartupScreenKind kind = _state.screen();
+    const bool registerOpen = kind == StartupScreenKind::shell || kind == StartupScreenKind::kiosk;
+    if (registerOpen && _currentKind == static_cast<int>(kind))
+        return;
+    _currentKind = static_cast<int>(kind);
     QWidget *next = nullptr;
-    switch (_state.screen()) {
+    switch (kind) {
     case StartupScreenKind::error:
         next = buildError();
         break;
@@ -56,10 +68,10 @@ void StartupView::rebuild()
         next = buildEnrolment();
         break;
     case StartupScreenKind::kiosk:
-        next = buildPlaceholder(true);
+        next = buildKiosk();
         break;
     case StartupScreenKind::shell:
-        next = buildPlaceholder(false);
+        next = buildShell();
         break;
     }
     if (_current != nullptr) {
@@ -119,25 +131,50 @@ QWidget *StartupView::buildEnrolment()
     return new EnrolmentView(std::move(actions), _bootVersion);
 }
 
-QWidget *StartupView::buildPlaceholder(bool kiosk)
+QWidget *StartupView::buildShell()
 {
     const StoredCredentials &credentials = *_state.credentials();
-    auto *page = new QWidget;
-    page->setObjectName(kiosk ? QStringLiteral("verificador-precios") : QStringLiteral("caja-abierta"));
-    auto *column = new QVBoxLayout(page);
-    column->addStretch();
-    column->addWidget(centredText(QStringLiteral("caja-abierta-nombre"), credentials.registerName,
-                                  LTextStyle{.size = 24, .weight = 800, .colour = QColor::fromRgba(LPalette::ink)}));
-    column->addSpacing(6);
-    column->addWidget(centredText(QStringLiteral("caja-abierta-negocio"),
-                                  credentials.organizationName + QStringLiteral(" · ") + credentials.branchName,
-                                  LTextStyle{.size = 14, .weight = 400, .colour = QColor::fromRgba(LPalette::secondaryText)}));
-    column->addSpacing(6);
-    column->addWidget(centredText(QStringLiteral("caja-abierta-modo"),
-                                  kiosk ? QStringLiteral("Verificador de precios")
-                                        : (credentials.hasServer() ? QStringLiteral("Conectada a ") + credentials.serverUrl
-                                                                   : QStringLiteral("Sin servidor")),
-                                  LTextStyle{.size = 13, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)}));
-    column->addStretch();
-    return page;
+    Register &reg = *_state.handedOver();
+    ShellInputs inputs{.reg = reg, .cart = _state.cart()};
+    inputs.printer = _state.printer();
+    inputs.syncNow = _state.syncNow();
+    inputs.connectivity = _host.connectivity ? _host.connectivity() : nullptr;
+    inputs.windowChannel = _host.windowChannel;
+    inputs.accountBusinessName = credentials.organizationName;
+    inputs.registerName = credentials.registerName;
+    inputs.branchName = credentials.branchName;
+    inputs.version = _state.appVersion();
+    inputs.onKiosk = [this] { _state.setKiosk(true); };
+    auto *holder = new QWidget;
+    holder->setObjectName(QStringLiteral("caja-abierta"));
+    auto *wiring = new ShellWiring(
+        ShellAccount{credentials.organizationName, credentials.registerName, credentials.branchName}, holder);
+    auto *layout = new QVBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new RegisterShell(std::move(inputs), wiring->screens(), holder));
+    return holder;
+}
+
+QWidget *StartupView::buildKiosk()
+{
+    Register &reg = *_state.handedOver();
+    static QtTimerFactory timers;
+    auto authorize = [&reg](QWidget *context) -> QCoro::Task<bool> {
+        // Read before the first wait: the closure may go while the prompt is open.
+        CashierRepository &cashiers = reg.cashiers();
+        const QPointer<QWidget> where(context);
+        AuthorizationRequest spec;
+        spec.message =
+            QStringLiteral("Para volver a usar este equipo como caja, que se identifique un administrador o el dueño.");
+        spec.permission = CashierPermission::changePrice;
+        spec.askNumber = cashiers.usesPersonNumbers();
+        spec.authorize = [&cashiers](std::optional<qint64> number, QString pin) {
+            return cashiers.authorizeAdministrator(std::move(pin), number);
+        };
+        QCoro::Task<std::optional<Cashier>> asking = AuthorizationDialog::show(where, std::move(spec));
+        const std::optional<Cashier> allowed = co_await std::move(asking);
+        co_return allowed.has_value();
+    };
+    return new PriceCheckerScreen(PriceCheckerScreen::inputsFor(
+        reg, [this] { _state.setKiosk(false); }, true, std::move(authorize), timers));
 }

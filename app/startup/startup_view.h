@@ -2,9 +2,20 @@
 
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 
+class MethodChannel;
 class StartupState;
+class SyncConnectivity;
+
+// What the open register's screens need of the host and of synchronisation.
+struct StartupViewHost
+{
+    MethodChannel *windowChannel = nullptr;
+    // The connectivity watcher while synchronisation runs; none without a server.
+    std::function<SyncConnectivity *()> connectivity{};
+};
 
 // The home of the application: the splash while start-up works, the error screen when a stage
 // failed, the enrolment on a first run, and the open register once it is handed over.
@@ -13,7 +24,8 @@ class StartupView final : public QWidget
     Q_OBJECT
 
 public:
-    StartupView(StartupState &state, std::optional<QString> bootVersion, QWidget *parent = nullptr);
+    StartupView(StartupState &state, std::optional<QString> bootVersion, QWidget *parent = nullptr,
+                StartupViewHost host = {});
 
     // Starts start-up once the event loop runs, so the splash shows first.
     void start();
@@ -23,9 +35,14 @@ private:
     QWidget *buildSplash();
     QWidget *buildError();
     QWidget *buildEnrolment();
-    QWidget *buildPlaceholder(bool kiosk);
+    QWidget *buildShell();
+    QWidget *buildKiosk();
 
     StartupState &_state;
     std::optional<QString> _bootVersion;
+    StartupViewHost _host;
     QWidget *_current = nullptr;
+    // The kind of page standing, so a change of start-up's state that leaves the register open
+    // never rebuilds the shell (and with it the sale in progress on screen).
+    std::optional<int> _currentKind;
 };

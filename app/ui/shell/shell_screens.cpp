@@ -1,0 +1,287 @@
+#include "ui/shell/shell_screens.h"
+
+#include "checkout/checkout_controller.h"
+#include "data/cashiers/cashier_repository.h"
+#include "data/catalog/catalog_sqlite.h"
+#include "data/currencies/currency_repository.h"
+#include "data/drawer/drawer_repository.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/shifts/shift_repository.h"
+#include "data/sync/push_synchronizer.h"
+#include "domain/cart.h"
+#include "domain/clock.h"
+#include "domain/currency_catalog.h"
+#include "net/timer_factory.h"
+#include "services/detached_task.h"
+#include "session/register.h"
+#include "ticket/thermal_printer.h"
+#include "ui/access/cashier_login_screen.h"
+#include "ui/access/permission_gate.h"
+#include "ui/cash/open_shift_screen.h"
+#include "ui/cash/shift_gate_screens.h"
+#include "ui/design/l_dialog.h"
+#include "ui/design/l_overlay.h"
+#include "ui/design/l_toast.h"
+#include "ui/onboarding/onboarding_wizard.h"
+#include "ui/payment/payment_panel.h"
+#include "ui/sale/sale_screen.h"
+#include "ui/shell/shell_texts.h"
+
+#include <QDateTime>
+#include <QMetaType>
+
+#include <iostream>
+
+namespace {
+
+QString businessNameOf(Register &reg)
+{
+    const std::optional<BusinessSettings> settings = reg.settings().read();
+    return settings ? settings->businessName : QString();
+}
+
+LTone toneOf(CheckoutTone tone)
+{
+    switch (tone) {
+    case CheckoutTone::good:
+        return LTone::green;
+    case CheckoutTone::warning:
+        return LTone::amber;
+    case CheckoutTone::bad:
+        return LTone::red;
+    case CheckoutTone::info:
+        break;
+    }
+    return LTone::blue;
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(CheckoutPayment)
+
+namespace {
+
+QtTimerFactory &printerTimers()
+{
+    static QtTimerFactory timers;
+    return timers;
+}
+
+} // namespace
+
+ShellWiring::ShellWiring(ShellAccount account, QObject *parent)
+    : QObject(parent)
+    , _account(std::move(account))
+{
+}
+
+ShellWiring::~ShellWiring() = default;
+
+ShellScreens ShellWiring::screens()
+{
+    return ShellScreens{
+        [this](RegisterShell &shell) { return onboarding(shell); },
+        [this](RegisterShell &shell) { return signIn(shell); },
+        [this](RegisterShell &shell) { return pendingCut(shell); },
+        [this](RegisterShell &shell) { return openShift(shell); },
+        [this](RegisterShell &shell) { return exchangeRates(shell); },
+        [this](RegisterShell &shell) { return sale(shell); },
+    };
+}
+
+CheckoutController &ShellWiring::checkout(RegisterShell &shell)
+{
+    if (!_checkout) {
+        Register &reg = shell.reg();
+        ThermalPrinter *printer = shell.inputs().printer;
+        if (printer == nullptr) {
+            // A build without a printer service still prints: to the console.
+            _fallbackPrinter = std::make_unique<ThermalPrinter>(PrinterTransports{}, printerTimers(),
+                                                                reg.currencyCatalog(), std::cout);
+            printer = _fallbackPrinter.get();
+        }
+        _checkout = std::make_unique<CheckoutController>(reg, shell.cart(), *printer, reg.currencyCatalog(), nullptr);
+    }
+    return *_checkout;
+}
+
+QWidget *ShellWiring::onboarding(RegisterShell &shell)
+{
+    Register &reg = shell.reg();
+    OnboardingOperations operations;
+    operations.countProducts = [&reg]() -> QCoro::Task<qint64> { co_return reg.catalog().count(); };
+    operations.syncFromPanel = shell.inputs().syncNow;
+    auto *wizard = new OnboardingWizard(
+        reg.database(), reg.settings(), reg.currencies(),
+        OnboardingAccount{_account.businessName, _account.registerName, _account.branchName}, std::move(operations),
+        [&shell](const OnboardingResult &) { shell.scheduleRefresh(); },
+        shell.inputs().version ? std::optional<QString>(QStringLiteral("Versión ") + *shell.inputs().version)
+                               : std::nullopt);
+    // Nobody can be signed in before the business exists: its steps act for the first person.
+    NobodySignedInYet::install(wizard);
+    return wizard;
+}
+
+QWidget *ShellWiring::signIn(RegisterShell &shell)
+{
+    Register &reg = shell.reg();
+    CashierRepository &cashiers = reg.cashiers();
+    const Identity &identity = reg.identity();
+    CashierLoginInputs inputs;
+    inputs.candidates = [&cashiers, identity] {
+        return cashiers.signInCandidates(identity.branchId, identity.registerId);
+    };
+    const std::vector<Cashier> people = cashiers.signInCandidates(identity.branchId, identity.registerId);
+    const bool anyNumber = std::any_of(people.begin(), people.end(),
+                                       [](const Cashier &person) { return person.personNumber.has_value(); });
+    if (anyNumber) {
+        inputs.signInByNumber = [&cashiers, identity](qint64 number, QString pin) {
+            return cashiers.signIn(identity.branchId, number, std::move(pin), identity.registerId);
+        };
+    }
+    inputs.findByPin = [&cashiers](QString pin) { return cashiers.lookUpPin(std::move(pin)); };
+    inputs.changePin = [&cashiers](QString id, QString pin) { return cashiers.changePin(std::move(id), std::move(pin)); };
+    inputs.onCreateFirst = [&cashiers](QString given, QString pin, QString surnames) {
+        return cashiers.create(std::move(given), std::move(pin), std::move(surnames));
+    };
+    inputs.onSignedIn = [&shell](const Cashier &cashier) { shell.signIn(cashier); };
+    if (shell.inputs().syncNow) {
+        inputs.onSync = [sync = shell.inputs().syncNow]() -> QCoro::Task<> {
+            sync();
+            co_return;
+        };
+    }
+    inputs.onPeopleChanged = [&shell] { shell.scheduleRefresh(); };
+    inputs.businessName = businessNameOf(reg);
+    std::optional<QString> branch = _account.branchName;
+    inputs.placeLine = placeLineText(branch, _account.registerName, identity.receiptPrefix);
+    if (const std::optional<Shift> open = reg.shifts().currentOpen())
+        inputs.shiftLine = shiftLineText(*open, reg.drawer().readPause());
+    if (shell.inputs().version)
+        inputs.versionText = QStringLiteral("Versión ") + *shell.inputs().version;
+    auto *screen = new CashierLoginScreen(std::move(inputs), reg.clock());
+    // The first person is created from here, before anyone can act.
+    NobodySignedInYet::install(screen);
+    return screen;
+}
+
+QWidget *ShellWiring::pendingCut(RegisterShell &shell)
+{
+    const Shift &shift = *shell.facts().openShift;
+    const Cashier &cashier = *shell.cashier();
+    PendingCutScreenInput input;
+    input.businessName = businessNameOf(shell.reg());
+    input.cashierName = cashier.name;
+    input.shiftCashierName = shift.cashierName.isEmpty() ? QStringLiteral("otra persona") : shift.cashierName;
+    input.openedAt = shift.openedAt.toDateTime().toLocalTime();
+    input.recovered = shift.recovered;
+    input.onCut = [&shell] {
+        // The count and cut open from the shift module until its flow is joined here.
+        showLToast(&shell, QStringLiteral("Haz el corte desde Turno (F2)."), LTone::amber);
+    };
+    if (isOwnerOrAdmin(cashier))
+        input.onContinue = [&shell, id = shift.id] { shell.acknowledgeCut(id); };
+    input.onSignOut = [&shell] { shell.signOut(); };
+    return new PendingCutScreen(input);
+}
+
+QWidget *ShellWiring::openShift(RegisterShell &shell)
+{
+    Register &reg = shell.reg();
+    const Cashier cashier = *shell.cashier();
+    const CurrencySetup currencies = reg.currencies().readCurrencies();
+    OpenShiftScreenInput input;
+    input.businessName = businessNameOf(reg);
+    input.cashierName = cashier.name;
+    input.primary = currencies.primary;
+    input.additional = currencies.additional;
+    input.knownBalance = reg.drawer().knownBalance();
+    input.onOpen = [&shell, &reg, cashier](qint64 openingFloat) {
+        reg.shifts().open(cashier.id, cashier.name, openingFloat);
+        shell.scheduleRefresh();
+    };
+    input.onOpenWithForeign = [&shell, &reg, cashier](qint64 openingFloat, const std::vector<OpeningForeignCash> &) {
+        reg.shifts().open(cashier.id, cashier.name, openingFloat);
+        shell.scheduleRefresh();
+    };
+    input.onSignOut = [&shell] { shell.signOut(); };
+    if (mayWorkWithoutShift(cashier))
+        input.onManageWithoutShift = [&shell] { shell.workWithoutShift(); };
+    if (isOwnerOrAdmin(cashier) && shell.inputs().onKiosk)
+        input.onPriceChecker = shell.inputs().onKiosk;
+    input.now = reg.clock().now().toDateTime().toLocalTime();
+    return new OpenShiftScreen(std::move(input));
+}
+
+QWidget *ShellWiring::exchangeRates(RegisterShell &shell)
+{
+    Register &reg = shell.reg();
+    const QString shiftId = shell.facts().openShift->id;
+    return new ExchangeRatesScreen(reg.currencies().missingRates(shiftId),
+                                   [&shell, &reg, shiftId](const std::map<QString, qint64> &rates) {
+                                       std::vector<ExchangeRate> captured;
+                                       for (const auto &[code, rate] : rates)
+                                           captured.push_back(ExchangeRate{code, rate});
+                                       reg.currencies().captureRates(shiftId, captured);
+                                       shell.scheduleRefresh();
+                                   });
+}
+
+QWidget *ShellWiring::sale(RegisterShell &shell)
+{
+    Register &reg = shell.reg();
+    CheckoutController &controller = checkout(shell);
+    CheckoutController::Context context;
+    context.cashier = shell.cashier();
+    if (shell.facts().openShift)
+        context.shiftId = shell.facts().openShift->id;
+    context.noShiftState = shell.facts().shiftsEnabled && !shell.facts().openShift;
+    controller.setContext(std::move(context));
+
+    SaleScreenInputs inputs;
+    inputs.cart = &shell.cart();
+    inputs.currencies = &reg.currencyCatalog();
+    CatalogSqlite &catalog = reg.catalog();
+    inputs.lookup = [&catalog](const QString &code) -> std::optional<Product> {
+        if (std::optional<Product> product = catalog.findByCode(code))
+            return product;
+        const std::vector<Product> found = catalog.findByDescription(code, 1);
+        return found.empty() ? std::nullopt : std::optional<Product>(found.front());
+    };
+    const std::optional<BusinessSettings> settings = reg.settings().read();
+    inputs.groceryMode = settings && settings->businessType == BusinessType::grocery;
+    inputs.sellingBlocked = shell.facts().shiftsEnabled && !shell.facts().openShift;
+    inputs.openShift = [&shell] { shell.openShiftRequested(); };
+    inputs.charge = [&shell, &controller, &reg](QWidget *screen, QString method) -> QCoro::Task<> {
+        // The closure may go with its screen while this waits: keep what it holds in the frame.
+        RegisterShell &owner = shell;
+        CheckoutController &checkoutOf = controller;
+        Register &open = reg;
+        const QPointer<QWidget> where(screen);
+        PaymentPanelInputs panel;
+        panel.total = owner.cart().total();
+        panel.initialMethod = method;
+        const CurrencyCatalog &currencies = open.currencyCatalog();
+        LDialogBuilder builder = [panel, &currencies](LRoute &route) mutable -> QWidget * {
+            panel.onComplete = [&route](const PaymentResult &result) {
+                route.close(QVariant::fromValue(CheckoutPayment{result.payments, result.change, result.print}));
+            };
+            panel.onBack = [&route] { route.close(); };
+            auto *widget = new PaymentPanel(std::move(panel), currencies);
+            widget->setMinimumSize(720, 560);
+            return widget;
+        };
+        const QVariant answer = co_await showLDialogAsync(screen, std::move(builder), false);
+        if (!answer.isValid() || !where)
+            co_return;
+        const CheckoutPayment payment = answer.value<CheckoutPayment>();
+        const CheckoutCompletion completion = co_await checkoutOf.complete(payment);
+        if (where && completion.toast)
+            showLToast(where, completion.toast->text, toneOf(completion.toast->tone));
+    };
+    inputs.registerLabel = _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
+    auto *screen = new SaleScreen(std::move(inputs));
+    if (shell.cashier())
+        ActingCashier::install(screen, *shell.cashier(), reg.cashiers());
+    return screen;
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "ui/shell/register_shell.h"
+
+#include <QObject>
+
+#include <memory>
+#include <optional>
+
+class CheckoutController;
+class ConsolePrinter;
+class ThermalPrinter;
+
+// What start-up knows about the register beyond the shell's own inputs.
+struct ShellAccount
+{
+    std::optional<QString> businessName;
+    std::optional<QString> registerName;
+    std::optional<QString> branchName;
+};
+
+// Puts the real screens behind the shell's gates: the first-run wizard, the sign-in screen, the
+// shift screens and the sale screen with its checkout. It owns the checkout of the register.
+class ShellWiring final : public QObject
+{
+    Q_OBJECT
+
+public:
+    ShellWiring(ShellAccount account, QObject *parent = nullptr);
+    ~ShellWiring() override;
+
+    // The screens for a shell; the shell must outlive none of them (they are its children).
+    ShellScreens screens();
+
+    // Made on first use, over the shell's register, cart and printer.
+    CheckoutController &checkout(RegisterShell &shell);
+
+private:
+    QWidget *onboarding(RegisterShell &shell);
+    QWidget *signIn(RegisterShell &shell);
+    QWidget *pendingCut(RegisterShell &shell);
+    QWidget *openShift(RegisterShell &shell);
+    QWidget *exchangeRates(RegisterShell &shell);
+    QWidget *sale(RegisterShell &shell);
+
+    ShellAccount _account;
+    std::unique_ptr<ThermalPrinter> _fallbackPrinter;
+    std::unique_ptr<CheckoutController> _checkout;
+};
