@@ -203,7 +203,7 @@ TEST(XlsxXml, serialsAndNumbers)
     }
 }
 
-TEST_F(XlsxWriterTest, libreOfficeReadsValuesFormatsAndTheFrozenHeading)
+TEST_F(XlsxWriterTest, libreOfficeReadsTheValuesAndFormats)
 {
     if (!readers::installed(QStringLiteral("soffice"))) {
         GTEST_SKIP() << "LibreOffice (soffice) no está instalado: scripts/install-deps instala libreoffice-calc-nogui";
@@ -224,12 +224,12 @@ TEST_F(XlsxWriterTest, libreOfficeReadsValuesFormatsAndTheFrozenHeading)
     ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
     const QString flat = QString::fromUtf8(converted.readAll());
     for (const char *expected : {R"(office:value="-0.05")", R"(office:value="1234.56")", R"(office:date-value="2025-03-05")",
-                                 R"(office:value="0.155")", R"(office:value="15.5")", "VerticalSplitMode", "Ventas",
+                                 R"(office:value="0.155")", R"(office:value="15.5")", "Ventas",
                                  "Fechas", "Puntos"}) {
         EXPECT_TRUE(flat.contains(QString::fromUtf8(expected))) << expected;
     }
-    // The frozen split sits under the heading row (row 5 of the first sheet).
-    EXPECT_TRUE(flat.contains(QStringLiteral(R"(<config:config-item config:name="VerticalSplitPosition" config:type="int">5</config:config-item>)")));
+    // LibreOffice without a window writes no view settings, so the frozen heading row is checked in
+    // the package's own sheet view (the zip-reading test above), not here.
     EXPECT_TRUE(flat.contains(QStringLiteral("number:percentage-style")));
     EXPECT_TRUE(flat.contains(QStringLiteral("<number:text>$</number:text>")));
 }
