@@ -1,0 +1,134 @@
+// The shell's refresh after an outbox status (the gates re-read, the sale screen kept) and its gate
+// evaluation at start-up, on a shop of 100,000 products and 200,000 events with a 100-line cart.
+#include "data/cashiers/cashier_repository.h"
+#include "data/database/app_database.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/shifts/shift_repository.h"
+#include "data/sync/no_server_sync_client.h"
+#include "domain/cart.h"
+#include "domain/clock.h"
+#include "domain/currency_catalog.h"
+#include "domain/random_source.h"
+#include "domain/ulid.h"
+#include "session/register.h"
+#include "ui/design/l_fonts.h"
+#include "ui/shell/shell_screens.h"
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <QCoro/QCoroTask>
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+namespace {
+
+constexpr int productCount = 100000;
+constexpr int eventCount = 200000;
+constexpr int cartLines = 100;
+
+QApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "shell_refresh_bench";
+    static char *argv[] = {name, nullptr};
+    static std::unique_ptr<QApplication> app = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        auto created = std::make_unique<QApplication>(argc, argv);
+        loadDesignFonts();
+        return created;
+    }();
+    return *app;
+}
+
+struct Shop
+{
+    Shop()
+        : ids(clock, random)
+        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
+                                      QStringLiteral("u"), QStringLiteral("A")},
+                             RegisterContext{clock, ids, currencies, random}))
+    {
+        SQLite::Database &db = reg->database().connection();
+        {
+            SQLite::Transaction filling(db);
+            SQLite::Statement product(
+                db, "INSERT INTO products (id, code, description, normalized_description, price, cost, updated_at) "
+                    "VALUES (?, ?, 'Producto de prueba', 'producto de prueba', 2000, 1200, '2025-01-01T00:00:00.000Z')");
+            for (int index = 0; index < productCount; ++index) {
+                product.bind(1, "p" + std::to_string(index));
+                product.bind(2, std::to_string(7500000000000 + index));
+                product.exec();
+                product.reset();
+            }
+            for (int index = 0; index < eventCount; ++index)
+                reg->record(EventType::productSaved, Json{{"productId", "p" + std::to_string(index)}, {"n", index}});
+            filling.commit();
+        }
+        reg->settings().save(BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes")));
+        reg->settings().markOnboardingDone();
+        Cashier owner;
+        owner.id = QStringLiteral("c1");
+        owner.name = QStringLiteral("Ana");
+        owner.role = CashierRole::owner;
+        cashier = owner;
+        reg->shifts().open(owner.id, owner.name, 50000);
+        for (int line = 0; line < cartLines; ++line) {
+            Product product;
+            product.id = QStringLiteral("p%1").arg(line);
+            product.code = QString::number(7500000000000 + line);
+            product.description = QStringLiteral("Producto de prueba");
+            product.price = 2000;
+            cart.add(product, 1);
+        }
+    }
+
+    QTemporaryDir dir;
+    SystemClock clock;
+    SecureRandomSource random;
+    CurrencyCatalog currencies;
+    UlidGenerator ids;
+    std::unique_ptr<Register> reg;
+    Cart cart;
+    Cashier cashier;
+};
+
+Shop &shop()
+{
+    static Shop instance;
+    return instance;
+}
+
+void refreshAfterStatus(benchmark::State &state)
+{
+    application();
+    Shop &open = shop();
+    ShellWiring wiring(ShellAccount{});
+    RegisterShell shell(ShellInputs{.reg = *open.reg, .cart = open.cart}, wiring.screens());
+    shell.resize(1280, 800);
+    shell.show();
+    shell.signIn(open.cashier);
+    QApplication::processEvents();
+    for (auto _ : state) {
+        shell.refresh();
+        QApplication::processEvents();
+    }
+}
+BENCHMARK(refreshAfterStatus)->Unit(benchmark::kMillisecond);
+
+void gatesAtStart(benchmark::State &state)
+{
+    Shop &open = shop();
+    for (auto _ : state) {
+        const ShellFacts facts = readShellFacts(*open.reg, open.clock.now(), open.cashier, false, std::nullopt);
+        benchmark::DoNotOptimize(gateOf(facts));
+    }
+}
+BENCHMARK(gatesAtStart)->Unit(benchmark::kMillisecond);
+
+} // namespace
