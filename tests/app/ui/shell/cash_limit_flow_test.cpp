@@ -56,7 +56,10 @@ struct CashLimitFlowTest : ::testing::Test
 
     void click(const QString &key)
     {
-        auto *button = window.findChild<QAbstractButton *>(key);
+        // The topmost dialog only: one closed a moment ago may still be on its way out.
+        LRoute *top = LOverlay::of(&window)->topmost();
+        ASSERT_NE(top, nullptr);
+        auto *button = top->findChild<QAbstractButton *>(key);
         ASSERT_NE(button, nullptr) << key.toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
         settle();
@@ -102,7 +105,7 @@ TEST_F(CashLimitFlowTest, theWarningNamesTheBalanceTheMaximumAndTheExcess)
     ASSERT_EQ(entries.size(), 1U);
     const ForcedWithdrawalTexts texts = forcedWithdrawalTexts(entries[0]);
     EXPECT_EQ(texts.title, QStringLiteral("Retiro obligatorio"));
-    EXPECT_EQ(texts.subtitle, QStringLiteral("El cajón de pesos mexicanos rebasó el máximo del negocio."));
+    EXPECT_EQ(texts.subtitle, QStringLiteral("El cajón de pesos rebasó el máximo del negocio."));
     EXPECT_EQ(texts.body,
               QStringLiteral("Hay $5,200.00 MXN y el máximo es $5,000.00 MXN. Retira por lo menos "
                              "$200.00 MXN para seguir cobrando."));
@@ -150,7 +153,7 @@ TEST_F(CashLimitFlowTest, declinedOrShortWithdrawalsEndFalse)
         {"less than the excess",
          [](CashLimitFlowTest &test) {
              test.click(QStringLiteral("retiro-obligatorio"));
-             auto *form = test.window.findChild<CashMovementForm *>();
+             auto *form = LOverlay::of(&test.window)->topmost()->findChild<CashMovementForm *>();
              ASSERT_NE(form, nullptr);
              auto *amount = form->findChild<QLineEdit *>(QStringLiteral("monto-movimiento"));
              amount->selectAll();

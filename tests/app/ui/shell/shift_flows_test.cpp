@@ -129,7 +129,7 @@ TEST_F(ShiftFlowsTest, anOpeningNamesRatesAndTheDrawerLeftOnlyWhenThereAreAny)
          std::nullopt,
          {OpeningForeignCash{dollars(), 0, 1700}},
          true,
-         std::nullopt,
+         120000,
          0},
     };
     for (const Row &row : rows) {
@@ -278,8 +278,9 @@ TEST_F(ShiftFlowsTest, aFullDayAddsUpInTheJournalTheCloseAndTheDrawer)
     for (const Event &event : recorded()) {
         types << eventTypeKey(event.type());
     }
-    EXPECT_EQ(types, (QStringList{"product.saved", "shift.opened", "sale.recorded", "sale.recorded",
-                                  "register.cash_movement", "register.cash_movement", "shift.closed"}));
+    EXPECT_EQ(types, (QStringList{"business.settings_saved", "product.saved", "shift.opened", "sale.recorded",
+                                  "sale.recorded", "register.cash_movement", "register.cash_movement",
+                                  "shift.closed"}));
     EXPECT_EQ(shop.reg->drawer().knownBalance(), (std::map<QString, qint64>{{QStringLiteral("MXN"), 50000}}));
     EXPECT_FALSE(shop.reg->shifts().currentOpen().has_value());
 }
