@@ -1,0 +1,44 @@
+#pragma once
+
+#include "data/drawer/drawer_types.h"
+#include "data/shifts/shift_types.h"
+#include "domain/cash_drawer_summary.h"
+#include "domain/cash_movement.h"
+#include "domain/cash_rules.h"
+#include "domain/cashier.h"
+#include "domain/event.h"
+#include "domain/shift.h"
+#include "ui/cash/shift_close_types.h"
+
+#include <QDateTime>
+
+#include <optional>
+#include <vector>
+
+class CurrencyCatalog;
+class Register;
+
+// The primary drawer's breakdown, summed from the shift's cash journal by kind. Shortages are
+// left out: they are what the cut itself finds.
+std::vector<DrawerLine> journalBreakdown(const std::vector<JournalEntry> &journal);
+// Another currency's breakdown from its drawer summary; its float arrives as a deposit.
+std::vector<DrawerLine> summaryBreakdown(const CashDrawerSummary &summary);
+// "Desde 9:05 · 3 tickets": the local opening time and the shift's number of sales.
+QString shiftCloseSubtitle(const QDateTime &openedLocal, int saleCount);
+// Owners and administrators always see what the drawer should hold.
+bool isBlindCut(const CashRules &rules, const std::optional<Cashier> &signedIn);
+// "Arqueo de Ana (9:05): contó $1,000.00 MXN, debía haber $1,050.00 MXN."
+QString drawerCheckSentence(const DrawerCheck &check, const CurrencyCatalog &currencies);
+
+struct ShiftCloseRecord
+{
+    Shift closed;
+    std::optional<CashMovement> shortage;
+    Event event;
+};
+
+// Records a confirmed close, in order: the shortage withdrawal, the closed shift, `shift.closed`,
+// the drawer left for the next shift, the end of any pause. Nothing is recorded for a result
+// without counts or for a shift that is gone or already closed (StateError).
+ShiftCloseRecord recordShiftClose(Register &reg, const Shift &shift, const ShiftCloseResult &result,
+                                  const std::optional<Cashier> &signedIn);
