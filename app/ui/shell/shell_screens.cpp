@@ -25,7 +25,10 @@
 #include "ui/onboarding/onboarding_wizard.h"
 #include "ui/payment/payment_panel.h"
 #include "ui/sale/sale_screen.h"
+#include "ui/shell/pause_flows.h"
 #include "ui/shell/shell_texts.h"
+#include "ui/shell/shift_close_flow.h"
+#include "ui/shell/shift_opening.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -144,7 +147,8 @@ QWidget *ShellWiring::signIn(RegisterShell &shell)
     inputs.onCreateFirst = [&cashiers](QString given, QString pin, QString surnames) {
         return cashiers.create(std::move(given), std::move(pin), std::move(surnames));
     };
-    inputs.onSignedIn = [&shell](const Cashier &cashier) { shell.signIn(cashier); };
+    // Another person's open shift refuses the sign-in; the shift's own cashier comes back from a pause.
+    inputs.onSignedIn = [&shell](const Cashier &cashier) { admitCashier(shell, cashier); };
     if (shell.inputs().syncNow) {
         inputs.onSync = [sync = shell.inputs().syncNow]() -> QCoro::Task<> {
             sync();
@@ -175,13 +179,12 @@ QWidget *ShellWiring::pendingCut(RegisterShell &shell)
     input.shiftCashierName = shift.cashierName.isEmpty() ? QStringLiteral("otra persona") : shift.cashierName;
     input.openedAt = shift.openedAt.toDateTime().toLocalTime();
     input.recovered = shift.recovered;
-    input.onCut = [&shell] {
-        // The count and cut open from the shift module until its flow is joined here.
-        showLToast(&shell, QStringLiteral("Haz el corte desde Turno (F2)."), LTone::amber);
+    input.onCut = [&shell, shift] {
+        runDetached(closeShiftFlow(QPointer<RegisterShell>(&shell), shift), QStringLiteral("corte de turno"));
     };
     if (isOwnerOrAdmin(cashier))
         input.onContinue = [&shell, id = shift.id] { shell.acknowledgeCut(id); };
-    input.onSignOut = [&shell] { shell.signOut(); };
+    input.onSignOut = [&shell] { signOutCashier(shell); };
     return new PendingCutScreen(input);
 }
 
@@ -196,15 +199,11 @@ QWidget *ShellWiring::openShift(RegisterShell &shell)
     input.primary = currencies.primary;
     input.additional = currencies.additional;
     input.knownBalance = reg.drawer().knownBalance();
-    input.onOpen = [&shell, &reg, cashier](qint64 openingFloat) {
-        reg.shifts().open(cashier.id, cashier.name, openingFloat);
-        shell.scheduleRefresh();
+    input.onOpen = [&shell, cashier](qint64 openingFloat) { ::openShift(shell, cashier, openingFloat, {}); };
+    input.onOpenWithForeign = [&shell, cashier](qint64 openingFloat, const std::vector<OpeningForeignCash> &foreign) {
+        ::openShift(shell, cashier, openingFloat, foreign);
     };
-    input.onOpenWithForeign = [&shell, &reg, cashier](qint64 openingFloat, const std::vector<OpeningForeignCash> &) {
-        reg.shifts().open(cashier.id, cashier.name, openingFloat);
-        shell.scheduleRefresh();
-    };
-    input.onSignOut = [&shell] { shell.signOut(); };
+    input.onSignOut = [&shell] { signOutCashier(shell); };
     if (mayWorkWithoutShift(cashier))
         input.onManageWithoutShift = [&shell] { shell.workWithoutShift(); };
     if (isOwnerOrAdmin(cashier) && shell.inputs().onKiosk)
@@ -252,6 +251,12 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.groceryMode = settings && settings->businessType == BusinessType::grocery;
     inputs.sellingBlocked = shell.facts().shiftsEnabled && !shell.facts().openShift;
     inputs.openShift = [&shell] { shell.openShiftRequested(); };
+    if (shell.facts().openShift) {
+        inputs.closeShift = [&shell, shift = *shell.facts().openShift]() -> QCoro::Task<bool> {
+            QCoro::Task<bool> closing = closeShiftFlow(QPointer<RegisterShell>(&shell), shift);
+            co_return co_await std::move(closing);
+        };
+    }
     inputs.charge = [&shell, &controller, &reg](QWidget *screen, QString method) -> QCoro::Task<> {
         // The closure may go with its screen while this waits: keep what it holds in the frame.
         RegisterShell &owner = shell;
