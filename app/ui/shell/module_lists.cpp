@@ -9,6 +9,7 @@
 #include "ui/design/l_signal_button.h"
 #include "ui/design/l_signal_field.h"
 #include "ui/design/l_text_controller.h"
+#include "ui/sale/rail_logic.h"
 #include "ui/theme/money_format.h"
 
 #include <QDateTime>
@@ -56,13 +57,10 @@ QString listDate(const Timestamp &time)
     static const char *const months[] = {"ene", "feb", "mar", "abr", "may", "jun",
                                          "jul", "ago", "sep", "oct", "nov", "dic"};
     const QDateTime local = time.toDateTime().toLocalTime();
-    const int hour = local.time().hour();
-    return QStringLiteral("%1 %2 · %3:%4 %5")
-        .arg(local.date().day())
-        .arg(QLatin1String(months[local.date().month() - 1]))
-        .arg(hour % 12 == 0 ? 12 : hour % 12)
-        .arg(local.time().minute(), 2, 10, QLatin1Char('0'))
-        .arg(hour < 12 ? QStringLiteral("a. m.") : QStringLiteral("p. m."));
+    return QStringLiteral("%1 %2 · ")
+               .arg(local.date().day())
+               .arg(QLatin1String(months[local.date().month() - 1]))
+           + rail_texts::clock12(local.time().hour(), local.time().minute());
 }
 
 SupplierReceiptsList::SupplierReceiptsList(SupplierRepository &suppliers, const CurrencyCatalog &currencies,
