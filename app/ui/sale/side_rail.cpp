@@ -47,7 +47,7 @@ QWidget *initialsSquare(const QString &name, int side)
     layout->setContentsMargins(0, 0, 0, 0);
     LTextLabel *text = saleText(rail_texts::initials(name), 13, 800, 0xFFFFFFFF);
     text->setAlignment(Qt::AlignCenter);
-    layout->addWidget(text);
+    layout->addWidget(text, 0, Qt::AlignCenter);
     square->setAttribute(Qt::WA_TransparentForMouseEvents);
     return square;
 }
@@ -143,7 +143,7 @@ QWidget *SideRail::buildEntry(const SaleAction &action)
         layout->setContentsMargins(12, 0, 10, 0);
         layout->setSpacing(10);
         layout->addWidget(icon);
-        layout->addWidget(saleText(action.label, 13.5, 600, inkOf(selected).rgba()), 1);
+        layout->addWidget(saleText(action.label, 13.5, 600, inkOf(selected).rgba()), 1, Qt::AlignVCenter);
         if (railShowsKeyHint(true, _spec.windowWidth, action.keyLabel))
             layout->addWidget(new SKey(*action.keyLabel));
     }
@@ -183,7 +183,7 @@ QWidget *SideRail::buildSignals(const SaleAction &action)
         layout->setContentsMargins(12, 0, 10, 0);
         layout->setSpacing(10);
         layout->addWidget(new SBolt(16, Qt::white));
-        layout->addWidget(saleText(action.label, 13.5, 700, 0xFFFFFFFF), 1);
+        layout->addWidget(saleText(action.label, 13.5, 700, 0xFFFFFFFF), 1, Qt::AlignVCenter);
         if (badge)
             layout->addWidget(badge);
     }
@@ -271,7 +271,7 @@ QWidget *SideRail::buildBottomExpanded()
         layout->setContentsMargins(12, 0, 10, 0);
         layout->setSpacing(10);
         layout->addWidget(new LineIcon(railGearIcon(), 16, inkOf(selected), 1.9));
-        layout->addWidget(saleText(settings.label, 13, 600, inkOf(selected).rgba()), 1);
+        layout->addWidget(saleText(settings.label, 13, 600, inkOf(selected).rgba()), 1, Qt::AlignVCenter);
         if (railShowsKeyHint(true, _spec.windowWidth, settings.keyLabel))
             layout->addWidget(new SKey(*settings.keyLabel));
         for (QWidget *child : link->findChildren<QWidget *>())
@@ -300,24 +300,27 @@ QWidget *SideRail::buildExitRow()
                                     .tone = SBtnTone::primary,
                                     .height = 38,
                                     .expand = true,
-                                    .fontSize = 12}),
+                                    .fontSize = 12,
+                                    .padding = QMarginsF(6, 0, 6, 0)}),
                           1);
         layout->addWidget(new SBtn({.key = QStringLiteral("rail-sign-out"),
                                     .label = QStringLiteral("Pausar caja"),
                                     .onPressed = exitWith(SaleExit::pause),
-                                    .tone = SBtnTone::quiet,
+                                    .tone = SBtnTone::white,
                                     .height = 38,
                                     .expand = true,
-                                    .fontSize = 12}),
+                                    .fontSize = 12,
+                                    .padding = QMarginsF(6, 0, 6, 0)}),
                           1);
     } else {
         layout->addWidget(new SBtn({.key = QStringLiteral("rail-sign-out"),
                                     .label = QStringLiteral("Cerrar sesión"),
                                     .onPressed = exitWith(SaleExit::signOut),
-                                    .tone = SBtnTone::quiet,
+                                    .tone = SBtnTone::white,
                                     .height = 38,
                                     .expand = true,
-                                    .fontSize = 12}),
+                                    .fontSize = 12,
+                                    .padding = QMarginsF(6, 0, 6, 0)}),
                           1);
     }
     return row;

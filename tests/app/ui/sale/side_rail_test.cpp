@@ -105,7 +105,7 @@ protected:
     int pending = 0;
     int syncs = 0;
     int shiftCloses = 0;
-    SyncStatus status{.pendingCount = 2};
+    SyncStatus status{.pendingCount = 2, .lastSync = std::nullopt, .failedCount = 0};
 };
 
 TEST_F(SideRailTest, picksItsControlsByWindowSize)
@@ -124,16 +124,18 @@ TEST_F(SideRailTest, picksItsControlsByWindowSize)
         EXPECT_EQ(shows(QStringLiteral("riel")), !row.phone);
         const bool expanded = !row.phone && !row.collapsed;
         EXPECT_EQ(shows(QStringLiteral("rail-avatar-menu")), !row.phone && row.collapsed);
-        EXPECT_EQ(shows(QStringLiteral("rail-settings")), !row.phone && row.collapsed);
+        EXPECT_EQ(shows(QStringLiteral("rail-settings")), !row.phone);
         EXPECT_EQ(shows(QStringLiteral("rail-person")), expanded);
         EXPECT_EQ(shows(QStringLiteral("rail-close-shift")), expanded);
         EXPECT_EQ(shows(QStringLiteral("rail-sign-out")), expanded);
-        EXPECT_EQ(shows(QStringLiteral("rail-products")), !row.phone);
+        EXPECT_TRUE(shows(QStringLiteral("rail-products"))) << "a rail entry, or a tab of the phone bar";
+        EXPECT_EQ(shows(QStringLiteral("rail-customers")), !row.phone) << "on phones it sits in «Más»";
         EXPECT_FALSE(shows(QStringLiteral("riel-velo")));
         const QWidget *products = find(QStringLiteral("rail-products"));
         EXPECT_EQ(products && !products->findChildren<SKey *>().isEmpty(), row.keyCap);
-        if (const QWidget *settings = find(QStringLiteral("rail-settings")); settings && expanded)
+        if (const QWidget *settings = find(QStringLiteral("rail-settings")); settings && expanded) {
             EXPECT_TRUE(settings->findChildren<SKey *>().isEmpty()) << "a shifted key shows no cap";
+        }
     }
 }
 
@@ -186,8 +188,9 @@ TEST_F(SideRailTest, countsPendingSuggestionsOnTheSignalsButton)
         open({row.width, 800});
         const QWidget *badge = find(QStringLiteral("si-contador"));
         ASSERT_EQ(badge != nullptr, row.badge != nullptr);
-        if (badge)
+        if (badge) {
             EXPECT_EQ(textsUnder(badge), QStringList{QString::fromUtf8(row.badge)});
+        }
     }
 }
 

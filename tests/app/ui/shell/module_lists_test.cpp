@@ -10,6 +10,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -84,8 +85,11 @@ protected:
     void search(const QString &text)
     {
         QLineEdit *input = list->findChild<SField *>(QStringLiteral("tabla-buscar"))->input();
-        input->clear();
-        QTest::keyClicks(input, text);
+        input->selectAll();
+        // Committed as an input method does: accented capitals have no key of their own.
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(input, &commit);
         settle();
     }
 
