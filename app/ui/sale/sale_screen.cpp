@@ -1,4 +1,5 @@
 #include "ui/sale/sale_screen.h"
+#include "ui/sale/rail_frame.h"
 
 #include "data/catalog/catalog_changes.h"
 #include "domain/cart.h"
@@ -85,7 +86,8 @@ SaleScreen::SaleScreen(SaleScreenInputs inputs, QWidget *parent)
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_sectionArea);
+    _frame = new RailFrame(_sectionArea);
+    layout->addWidget(_frame);
     _work->setObjectName(QStringLiteral("venta"));
     _sectionArea->addWidget(_work);
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/sale/rail_logic.h"
 #include "ui/sale/sale_keys.h"
 #include "ui/sale/sale_screen_inputs.h"
 #include "ui/sale/sale_screen_logic.h"
@@ -16,6 +17,8 @@ class QKeyEvent;
 class QStackedWidget;
 class QHBoxLayout;
 class QVBoxLayout;
+class RailFrame;
+struct RailSpec;
 class SField;
 
 // The register's main screen while a cashier sells: the capture field, the notices, the cart
@@ -61,6 +64,9 @@ public:
     // The action of a cart tool button, or none when the button is not shown.
     std::function<void()> cartTool(const QString &id, bool needsLine, bool needsLines);
     QCoro::Task<> closeShift();
+    // The phone's "Más" screen, as a section of its own.
+    void openPhoneMore();
+    const RailChoice &railChoice() const { return _railChoice; }
 
     void setPaymentMode(bool on);
     void setPhoneCartOpen(bool open);
@@ -108,6 +114,8 @@ private:
     QWidget *buildPhoneCartBar();
     QWidget *buildBanners(int width);
     void detach(QCoro::Task<> task, const QString &what);
+    void redrawChrome();
+    RailSpec railSpec(int width);
 
     SaleScreenInputs _inputs;
     SaleScreenLogic _logic;
@@ -128,6 +136,8 @@ private:
     bool _refocusPending = false;
     bool _catalogRefreshQueued = false;
     int _widthClass = -1;
+    RailFrame *_frame = nullptr;
+    RailChoice _railChoice;
 };
 
 // The entry points by which other parts of the program reach the one sale screen on view. Each

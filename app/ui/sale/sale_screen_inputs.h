@@ -1,7 +1,9 @@
 #pragma once
 
 #include "domain/product.h"
+#include "domain/timestamp.h"
 #include "services/detached_task.h"
+#include "ui/sale/chrome_types.h"
 #include "ui/sale/sale_action.h"
 
 #include <QString>
@@ -90,5 +92,17 @@ struct SaleScreenInputs
     std::function<std::optional<CustomerBrief>(const QString &customerId)> customerLookup{};
 
     QString registerLabel{};
+
+    // The navigation chrome: who sells and since when, which rail modules sit on the phone bar
+    // (the rest go to its "Más" screen), and what the shell offers around the sale.
+    QString cashierName{};
+    std::optional<Timestamp> shiftStart{};
+    QStringList phoneBarIds{};
+    std::function<int()> pendingSuggestions{};
+    // The shell builds the sync indicator: it owns the status stream and the sync-now flow.
+    std::function<QWidget *(RailSyncStyle style)> syncIndicator{};
+    // The latest outbox status holds failed events.
+    std::function<bool()> syncFailed{};
+    std::function<void(SaleExit exit)> exit{};
     DetachedFailureReport errorReport{};
 };

@@ -146,6 +146,7 @@ void SaleScreen::redraw()
     _workRow->setStretchFactor(_cartSide, phone ? 1 : 0);
     _columnWidget->setVisible(!cartOverPhone);
     _cartSide->setVisible(!phone || cartOverPhone);
+    redrawChrome();
 }
 
 QWidget *SaleScreen::buildCartSide(int width, int height)

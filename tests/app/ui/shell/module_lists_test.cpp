@@ -1,0 +1,168 @@
+#include "ui/shell/module_lists.h"
+
+#include "domain/currency_catalog.h"
+#include "register_core/data/suppliers/purchasing_fixture.h"
+#include "ui/design/l_data_table.h"
+#include "ui/design/l_overlay.h"
+#include "ui/design/l_signal_button.h"
+#include "ui/design/l_signal_field.h"
+#include "ui/design/l_text_label.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+namespace {
+
+Timestamp localAt(int month, int day, int hour, int minute)
+{
+    return Timestamp::fromDateTime(QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::LocalTime));
+}
+
+void settle()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+} // namespace
+
+TEST(ListDate, writesDayShortMonthAndTwelveHourClock)
+{
+    qputenv("TZ", "America/Mexico_City");
+    struct Row { int month, day, hour, minute; const char *expected; };
+    const Row rows[] = {{3, 3, 0, 5, "3 mar · 12:05 a. m."},   {1, 31, 12, 30, "31 ene · 12:30 p. m."},
+                        {12, 9, 0, 30, "9 dic · 12:30 a. m."},   {9, 15, 23, 59, "15 sep · 11:59 p. m."},
+                        {5, 1, 11, 0, "1 may · 11:00 a. m."},    {8, 20, 13, 7, "20 ago · 1:07 p. m."}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.expected);
+        EXPECT_EQ(listDate(localAt(row.month, row.day, row.hour, row.minute)), QString::fromUtf8(row.expected));
+    }
+}
+
+// The receptions of two suppliers in a window of a chosen width.
+class ReceiptsList : public Purchasing
+{
+protected:
+    ReceiptsList()
+    {
+        supplier("s-lala", "Lácteos Ñuñez");
+        supplier("s-bimbo", "Panificadora del Sur");
+        DeliveryDraft paid(QStringLiteral("s-bimbo"), {line("p1", 3, 1200)});
+        paid.setReference(QStringLiteral("REM-77"));
+        suppliers.recordDelivery(paid, nullptr, std::nullopt, DeliveryPayment{.amount = 3600}, std::nullopt);
+        deliver("s-lala", {line("p2", 2.5, 2000)});
+    }
+
+    SupplierReceiptsList *open(int width)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(width, 700);
+        auto *layout = new QVBoxLayout(window.get());
+        list = new SupplierReceiptsList(suppliers, currencies, [this] { ++receptionStarts; });
+        layout->addWidget(list);
+        LOverlay::install(window.get());
+        window->show();
+        settle();
+        list->redraw();
+        settle();
+        return list;
+    }
+
+    QStringList columns() const
+    {
+        QStringList labels;
+        for (const LDataColumn &column : list->findChild<LDataTable *>(QStringLiteral("recepciones"))->spec().columns)
+            labels << column.label;
+        return labels;
+    }
+
+    void search(const QString &text)
+    {
+        QLineEdit *input = list->findChild<SField *>(QStringLiteral("tabla-buscar"))->input();
+        input->selectAll();
+        // Committed as an input method does: accented capitals have no key of their own.
+        QInputMethodEvent commit;
+        commit.setCommitString(text);
+        QApplication::sendEvent(input, &commit);
+        settle();
+    }
+
+    QStringList suppliersShown() const
+    {
+        QStringList names;
+        for (const SupplierDeliverySummary &row : list->rows())
+            names << row.supplierName;
+        return names;
+    }
+
+    CurrencyCatalog currencies;
+    std::unique_ptr<QWidget> window;
+    SupplierReceiptsList *list = nullptr;
+    int receptionStarts = 0;
+};
+
+TEST_F(ReceiptsList, showsItsColumnsByWindowWidth)
+{
+    struct Row { int width; QStringList columns; bool buttonLabel; };
+    const Row rows[] = {
+        {500, {QStringLiteral("Recepción"), QStringLiteral("Por pagar")}, false},
+        {501, {QStringLiteral("Recepción"), QStringLiteral("Proveedor"), QStringLiteral("Por pagar")}, true},
+        {1100, {QStringLiteral("Recepción"), QStringLiteral("Proveedor"), QStringLiteral("Por pagar")}, true},
+        {1101,
+         {QStringLiteral("Recepción"), QStringLiteral("Proveedor"), QStringLiteral("Remisión"),
+          QStringLiteral("Por pagar")},
+         true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.width);
+        open(row.width);
+        EXPECT_EQ(columns(), row.columns);
+        auto *button = list->findChild<SBtn *>(QStringLiteral("recibir-mercancia"));
+        ASSERT_TRUE(button);
+        EXPECT_EQ(button->spec().label.has_value(), row.buttonLabel);
+        EXPECT_EQ(button->spec().tooltip, std::optional<QString>(QStringLiteral("Recibir mercancía")));
+    }
+}
+
+TEST_F(ReceiptsList, searchesSupplierAndNoteIgnoringCaseAndBlanksButNotAccents)
+{
+    open(1280);
+    struct Row { const char *search; QStringList shown; };
+    const Row rows[] = {{"", {QStringLiteral("Lácteos Ñuñez"), QStringLiteral("Panificadora del Sur")}},
+                        {"  rem-77 ", {QStringLiteral("Panificadora del Sur")}},
+                        {"LÁCTEOS", {QStringLiteral("Lácteos Ñuñez")}},
+                        {"lacteos", {}}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.search);
+        search(QString::fromUtf8(row.search));
+        QStringList shown = suppliersShown();
+        shown.sort();
+        EXPECT_EQ(shown, row.shown);
+    }
+}
+
+TEST_F(ReceiptsList, marksPaidReceptionsAndShowsTheAmountDueOfOthers)
+{
+    open(1280);
+    auto *table = list->findChild<LDataTable *>(QStringLiteral("recepciones"));
+    QStringList dues;
+    for (int row = 0; row < int(list->rows().size()); ++row) {
+        const QList<QWidget *> cells = table->spec().buildRow(row);
+        if (qobject_cast<STag *>(cells.back()))
+            dues << QStringLiteral("Pagada");
+        else
+            dues << qobject_cast<LTextLabel *>(cells.back())->text();
+        qDeleteAll(cells);
+    }
+    dues.sort();
+    EXPECT_EQ(dues, (QStringList{QStringLiteral("$50.00"), QStringLiteral("Pagada")}));
+
+    const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
+    if (!folder.isEmpty() && QDir().mkpath(folder))
+        window->grab().save(folder + QStringLiteral("/recepciones-1280.png"));
+}
