@@ -10,15 +10,11 @@
 
 #include <vector>
 
+#include "ui/sale/chrome_types.h"
+
 class CurrencyCatalog;
 class RegisterShell;
 
-// The way out the sale screen asks for.
-enum class SaleExit {
-    pause,
-    signOut,
-    switchCashier,
-};
 
 // Told to a cashier who tries to enter while another cashier's shift is open.
 QString signInRefusalText(const QString &shiftCashierName);
