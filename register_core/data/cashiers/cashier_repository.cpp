@@ -5,8 +5,10 @@
 #include "data/cashiers/cashier_rows.h"
 #include "data/cashiers/cashier_schema.h"
 #include "data/database/app_database.h"
+#include "data/database/scoped_savepoint.h"
 #include "domain/cashier_rule.h"
 #include "domain/clock.h"
+#include "domain/errors.h"
 #include "domain/ulid.h"
 
 #include <SQLiteCpp/Database.h>
@@ -416,7 +418,14 @@ void CashierRepository::requireNotOwner(const QString &id, CashierRule rule) con
 void CashierRepository::change(const QString &id, const char *assignments,
                                const std::function<void(SQLite::Statement &)> &bindValues)
 {
-    SQLite::Statement update(_database.connection(), std::string("UPDATE cashiers SET ") + assignments + ", "
+    write(id, QString::fromLatin1(assignments), bindValues);
+    _publisher.publishPending();
+}
+
+void CashierRepository::write(const QString &id, const QString &assignments,
+                              const std::function<void(SQLite::Statement &)> &bindValues)
+{
+    SQLite::Statement update(_database.connection(), "UPDATE cashiers SET " + assignments.toStdString() + ", "
                                                          + CashierPublisher::markChanged + " WHERE id = :id");
     if (bindValues) {
         bindValues(update);
@@ -424,6 +433,86 @@ void CashierRepository::change(const QString &id, const char *assignments,
     update.bind(":now", utf8(_clock.now().toIso()));
     update.bind(":id", utf8(id));
     update.exec();
+}
+
+QCoro::Task<Cashier> CashierRepository::saveEdit(QString id, CashierEdit edit)
+{
+    const QString given = edit.givenNames.trimmed();
+    const QString family = edit.surnames.trimmed();
+    if (given.isEmpty()) {
+        throw CashierRuleError(CashierRule::nameRequired);
+    }
+    if (edit.pin && !isFourDigitPin(*edit.pin)) {
+        throw CashierRuleError(CashierRule::pinMustBeFourDigits);
+    }
+    if (edit.role == CashierRole::owner) {
+        throw CashierRuleError(CashierRule::ownerIsUnique);
+    }
+    const bool touchesRole = edit.role || edit.permissions;
+    if (touchesRole) {
+        requireNotOwner(id, CashierRule::ownerIsFixed);
+    }
+    std::optional<QString> verifier;
+    if (edit.pin) {
+        co_await requirePinFree(*edit.pin, id);
+        verifier = co_await _matcher.newVerifier(*edit.pin);
+    }
+    // The person may have become the owner through a pulled event while the PIN was being made.
+    if (touchesRole) {
+        requireNotOwner(id, CashierRule::ownerIsFixed);
+    }
+
+    QString assignments = QStringLiteral("name = :name, given_names = :given, surnames = :family, locale = :locale");
+    if (verifier) {
+        assignments += QStringLiteral(", pin_hash = '', pin_verifier = :verifier, pin_index = :index, "
+                                      "pin_pending = 0, must_change_pin = 0");
+    }
+    if (edit.role) {
+        assignments += QStringLiteral(", role = :role");
+    }
+    if (edit.permissions) {
+        assignments += QStringLiteral(", permissions = :permissions");
+    }
+    write(id, assignments, [&](SQLite::Statement &update) {
+        update.bind(":name", utf8(Cashier::displayNameOf(given, family)));
+        update.bind(":given", utf8(given));
+        update.bind(":family", utf8(family));
+        if (edit.locale) {
+            update.bind(":locale", utf8(*edit.locale));
+        } else {
+            update.bind(":locale");
+        }
+        if (verifier) {
+            update.bind(":verifier", utf8(*verifier));
+            update.bind(":index", utf8(_key.indexOf(*edit.pin)));
+        }
+        if (edit.role) {
+            update.bind(":role", utf8(cashierRoleKey(*edit.role)));
+        }
+        if (edit.permissions) {
+            update.bind(":permissions", utf8(encodeCashierPermissions(*edit.permissions)));
+        }
+    });
+    _publisher.publishPending();
+    const std::optional<Cashier> stored = findById(id);
+    if (!stored) {
+        throw StateError(QStringLiteral("Esa persona ya no existe en esta caja."));
+    }
+    co_return *stored;
+}
+
+void CashierRepository::updatePermissionsOfAll(const std::vector<std::pair<QString, CashierPermissionSet>> &sets)
+{
+    {
+        ScopedSavepoint savepoint(_database.connection(), "cashier_permissions_of_all");
+        for (const auto &[id, permissions] : sets) {
+            requireNotOwner(id, CashierRule::ownerIsFixed);
+            write(id, QStringLiteral("permissions = :permissions"), [&](SQLite::Statement &update) {
+                update.bind(":permissions", utf8(encodeCashierPermissions(permissions)));
+            });
+        }
+        savepoint.release();
+    }
     _publisher.publishPending();
 }
 

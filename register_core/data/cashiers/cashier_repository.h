@@ -61,6 +61,12 @@ public:
     void updateRole(const QString &id, CashierRole role);
     void updatePermissions(const QString &id, const CashierPermissionSet &permissions);
     void setLocale(const QString &id, const std::optional<QString> &locale);
+    // Every rule is checked (and the new PIN made) before anything is written, then names, PIN,
+    // role, permissions and language go in one statement: a refused PIN leaves the person as they
+    // were. Answers the person as stored.
+    QCoro::Task<Cashier> saveEdit(QString id, CashierEdit edit);
+    // One permission set per person, all in one transaction: a refusal changes nobody.
+    void updatePermissionsOfAll(const std::vector<std::pair<QString, CashierPermissionSet>> &sets);
     void deactivate(const QString &id);
     void reactivate(const QString &id);
 
@@ -89,6 +95,9 @@ private:
     void requireNotOwner(const QString &id, CashierRule rule) const;
     void change(const QString &id, const char *assignments,
                 const std::function<void(SQLite::Statement &)> &bindValues = {});
+    // Writes without publishing: the caller publishes once its whole unit is stored.
+    void write(const QString &id, const QString &assignments,
+               const std::function<void(SQLite::Statement &)> &bindValues);
 
     AppDatabase &_database;
     const Clock &_clock;

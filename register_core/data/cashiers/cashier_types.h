@@ -36,6 +36,18 @@ struct NewCashier
     std::optional<QString> locale;
 };
 
+// An administrator's edit of one person, stored whole or not at all. The role and permissions are
+// left out for the owner, whose are fixed.
+struct CashierEdit
+{
+    QString givenNames;
+    QString surnames;
+    std::optional<QString> pin; // absent keeps the current PIN
+    std::optional<CashierRole> role;
+    std::optional<CashierPermissionSet> permissions;
+    std::optional<QString> locale;
+};
+
 enum class IncludeInactive {
     no,
     yes,
