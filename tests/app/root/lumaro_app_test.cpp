@@ -74,7 +74,8 @@ TEST(LumaroApp, aFreshDataFolderReachesEnrolmentAndWorkingWithoutAServerOpensThe
         ASSERT_NE(next, nullptr);
         QTest::mouseClick(next, Qt::LeftButton);
         ASSERT_NE(first.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);
-        EXPECT_EQ(first.visible<LTextLabel>(QStringLiteral("caja-abierta-nombre"))->text(), QStringLiteral("Caja 1"));
+        // A new business starts with its first questions inside the register's shell.
+        EXPECT_NE(first.visible<QWidget>(QStringLiteral("register-shell")), nullptr);
     }
     // The full schema is there, the core tables and those of the stores opened with the register.
     EXPECT_GE(tableCount(dataFile(data, QStringLiteral("caja.db"))), 14);
