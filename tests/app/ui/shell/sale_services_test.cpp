@@ -4,7 +4,15 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "domain/cart.h"
 #include "data/starter_catalog/base_catalog.h"
-#include "support/sale_test_register.h"
+#include "data/sync/no_server_sync_client.h"
+#include "domain/currency_catalog.h"
+#include "domain/ulid.h"
+#include "session/register.h"
+#include "support/fake_clock.h"
+#include "support/fake_random.h"
+#include "support/test_events.h"
+
+#include <QTemporaryDir>
 #include "support/wait_for_task.h"
 #include "ui/design/l_buttons.h"
 
@@ -13,6 +21,26 @@
 #include <QTest>
 
 namespace {
+
+// An open register without a server in a temporary folder.
+struct SaleTestRegister
+{
+    SaleTestRegister()
+        : ids(clock, random)
+    {
+        reg = Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                             identity, RegisterContext{clock, ids, currencies, random});
+    }
+
+    const Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
+                            QStringLiteral("user"), QStringLiteral("A")};
+    QTemporaryDir dir;
+    FakeClock clock;
+    FakeRandom random;
+    UlidGenerator ids;
+    CurrencyCatalog currencies;
+    std::unique_ptr<Register> reg;
+};
 
 class Gate : public QObject
 {
@@ -37,13 +65,13 @@ QCoro::Task<std::shared_ptr<const BaseCatalog>> answerAtOnce(std::shared_ptr<con
 TEST(BaseCatalogWait, givesUpAfterTheTimeAndDropsTheLateAnswer)
 {
     Gate gate;
-    auto late = std::make_shared<const BaseCatalog>();
+    auto late = std::make_shared<const BaseCatalog>(BaseCatalog::empty());
     const StarterCatalogLoad load = [&gate, late] { return answerWhenOpened(&gate, late); };
     EXPECT_EQ(waitForTask(loadWithin(load, std::chrono::milliseconds(20))), nullptr);
     emit gate.open(); // the answer after the wait changes nothing and must not touch the gone waiter
     QCoreApplication::processEvents();
 
-    auto ready = std::make_shared<const BaseCatalog>();
+    auto ready = std::make_shared<const BaseCatalog>(BaseCatalog::empty());
     const StarterCatalogLoad quick = [ready] { return answerAtOnce(ready); };
     EXPECT_EQ(waitForTask(loadWithin(quick, std::chrono::milliseconds(20))), ready);
 }
@@ -68,8 +96,10 @@ TEST(CardCharge, answersThePaymentOrWhyNot)
         std::optional<QString> error;
         QStringList pending;
     };
-    const Payment card{
-        .method = QStringLiteral("card"), .amount = 5000, .reference = QStringLiteral("ref-1")};
+    Payment card;
+    card.method = QStringLiteral("card");
+    card.amount = 5000;
+    card.reference = QStringLiteral("ref-1");
     const Row rows[] = {
         {"no terminal", false, {}, 0, QStringLiteral("No hay terminal configurada"), {}},
         {"approved",
