@@ -54,10 +54,11 @@ Shop &shop()
 void typingAName(benchmark::State &state)
 {
     const QString typed = QStringLiteral("josé núñez");
+    CustomerRepository &customers = shop().customers; // built before the timing starts
     int keystroke = 0;
     for (auto _ : state) {
         const QString sofar = typed.left(1 + keystroke % typed.size());
-        benchmark::DoNotOptimize(shop().customers.list(pickerLimit, sofar));
+        benchmark::DoNotOptimize(customers.list(pickerLimit, sofar));
         ++keystroke;
     }
 }
@@ -77,8 +78,9 @@ BENCHMARK(typingAPhone)->Unit(benchmark::kMillisecond);
 
 void nobodyMatches(benchmark::State &state)
 {
+    CustomerRepository &customers = shop().customers;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(shop().customers.list(pickerLimit, QStringLiteral("zzzz")));
+        benchmark::DoNotOptimize(customers.list(pickerLimit, QStringLiteral("zzzz")));
     }
 }
 BENCHMARK(nobodyMatches)->Unit(benchmark::kMillisecond);
