@@ -64,9 +64,3 @@ QString firstNameOf(const QString &name)
     return name.trimmed().split(blanks).value(0);
 }
 
-QString plainAmountText(qint64 cents)
-{
-    const QString sign = cents < 0 ? QStringLiteral("-") : QString();
-    const qint64 magnitude = cents < 0 ? -cents : cents;
-    return sign + QStringLiteral("%1.%2").arg(magnitude / 100).arg(magnitude % 100, 2, 10, QLatin1Char('0'));
-}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/history/history_match.h" // plainAmountText: one writing of plain amounts
 #include "domain/currency.h"
 
 #include <QDateTime>
@@ -20,5 +21,3 @@ QString joinSpanish(const QStringList &words);
 QString differenceText(const Currency &currency, qint64 difference);
 // The name trimmed and cut at its first run of blanks.
 QString firstNameOf(const QString &name);
-// Cents written with two decimals and no grouping: 50050 gives "500.50".
-QString plainAmountText(qint64 cents);

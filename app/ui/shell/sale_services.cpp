@@ -1,0 +1,394 @@
+#include "ui/shell/sale_services.h"
+
+#include "data/catalog/catalog_sqlite.h"
+#include "domain/cart.h"
+#include "ui/sale/common_product_dialog.h"
+#include "data/catalog/product_saving.h"
+#include "data/history/sale_history_repository.h"
+#include "data/history/sale_record.h"
+#include "data/starter_catalog/base_catalog.h"
+#include "domain/ulid.h"
+#include "hardware/scale.h"
+#include "services/detached_task.h"
+#include "session/register.h"
+#include "ui/access/permission_gate.h"
+#include "ui/design/l_buttons.h"
+#include "ui/design/l_dialog.h"
+#include "ui/design/l_overlay.h"
+#include "ui/design/l_row.h"
+#include "ui/design/l_text.h"
+#include "ui/design/l_text_label.h"
+#include "ui/theme/money_format.h"
+
+#include <QCoro/QCoroSignal>
+#include <QObject>
+
+namespace {
+
+constexpr int departmentPage = 1000;
+constexpr int refundTickets = 4;
+constexpr double companionThreshold = 1.5;
+
+// Told when a detached load answers; gone once the waiter stopped waiting.
+class LoadAnswer final : public QObject
+{
+    Q_OBJECT
+
+public:
+    std::shared_ptr<const BaseCatalog> catalog;
+    bool answered = false;
+
+signals:
+    void ready();
+};
+
+QCoro::Task<> deliver(StarterCatalogLoad load, QPointer<LoadAnswer> answer)
+{
+    QCoro::Task<std::shared_ptr<const BaseCatalog>> loading = load();
+    std::shared_ptr<const BaseCatalog> loaded = co_await std::move(loading);
+    if (answer) {
+        answer->catalog = std::move(loaded);
+        answer->answered = true;
+        emit answer->ready();
+    }
+}
+
+} // namespace
+
+UnresolvedChargesError::UnresolvedChargesError(int count)
+    : UserError(QStringLiteral("Hay %1 cobro(s) con terminal por conciliar.").arg(count))
+{
+}
+
+QCoro::Task<std::shared_ptr<const BaseCatalog>> loadWithin(StarterCatalogLoad load,
+                                                           std::chrono::milliseconds wait)
+{
+    auto answer = std::make_unique<LoadAnswer>();
+    QPointer<LoadAnswer> watched{answer.get()};
+    runDetached(deliver(std::move(load), watched), QStringLiteral("base-catalog-load"));
+    if (!answer->answered) {
+        [[maybe_unused]] const auto woken = co_await qCoro(answer.get(), &LoadAnswer::ready, wait);
+    }
+    co_return answer->catalog;
+}
+
+std::vector<Product> productsInDepartment(const CatalogSqlite &catalog, const QString &department)
+{
+    // The list has no offset: ask again with a larger page until one comes back short.
+    for (int limit = departmentPage;; limit *= 2) {
+        std::vector<Product> page = catalog.list(
+            {.text = QString(), .filter = CatalogFilter::all, .department = department, .limit = limit});
+        if (static_cast<int>(page.size()) < limit) {
+            return page;
+        }
+    }
+}
+
+std::optional<ProductQuantity> resolveScaleLabelIn(Register &reg, const QString &code)
+{
+    const ScaleSettings settings = ScaleSettingsRepository(reg.database()).read();
+    const CatalogSqlite &catalog = reg.catalog();
+    // The catalogue answers active products only.
+    const ProductLookupByCode lookup = [&catalog](const QString &candidate) { return catalog.findByCode(candidate); };
+    const std::optional<ScaleLabelMatch> match = resolveScaleLabel(code, settings.barcode, lookup);
+    if (!match) {
+        return std::nullopt;
+    }
+    return ProductQuantity{.product = match->product, .quantity = match->quantity};
+}
+
+ProductDraft draftForCode(const QString &code, const UnknownCodeDraft &stated, const QString &productId)
+{
+    ProductDraft draft;
+    draft.id = productId;
+    draft.code = code;
+    draft.description = stated.description;
+    draft.price = stated.price;
+    draft.cost = stated.cost;
+    draft.wholesalePrice = stated.wholesalePrice;
+    draft.wholesaleMinQuantity = stated.wholesaleMinQuantity;
+    draft.department = stated.department;
+    draft.minStock = stated.minStock;
+    return draft;
+}
+
+std::vector<SaleRecord> refundCandidates(SaleHistoryRepository &history)
+{
+    std::vector<SaleRecord> kept;
+    for (SaleRecord &sale : history.search({})) {
+        if (sale.voidedAt) {
+            continue;
+        }
+        kept.push_back(std::move(sale));
+        if (static_cast<int>(kept.size()) == refundTickets) {
+            break;
+        }
+    }
+    return kept;
+}
+
+std::optional<Product> companionFor(const QStringList &cartProductIds, const QStringList &modelledIds,
+                                    const std::function<double(const QString &, const QString &)> &lift,
+                                    const std::function<std::optional<Product>(const QString &)> &findById)
+{
+    QStringList inCart;
+    for (const QString &id : cartProductIds) {
+        if (!inCart.contains(id)) {
+            inCart << id;
+        }
+    }
+    double best = companionThreshold;
+    std::optional<Product> answer;
+    for (const QString &candidate : modelledIds) {
+        if (inCart.contains(candidate)) {
+            continue;
+        }
+        for (const QString &held : inCart) {
+            const double value = lift(held, candidate);
+            if (value <= best) {
+                continue;
+            }
+            std::optional<Product> product = findById(candidate);
+            if (product && product->price > 0) {
+                answer = std::move(product);
+                best = value;
+            }
+        }
+    }
+    return answer;
+}
+
+SaleServices::SaleServices(SaleServicesInputs inputs)
+    : _inputs(std::move(inputs))
+{
+}
+
+QCoro::Task<CardChargeResult> SaleServices::chargeCard(qint64 amount)
+{
+    if (!_inputs.terminal) {
+        co_return CardChargeResult{.error = QStringLiteral("No hay terminal configurada")};
+    }
+    // Taken before the wait: the services may be rebuilt while the terminal answers.
+    const std::function<void(const QString &)> addPending = _inputs.addPendingCharge;
+    TerminalChargeOutcome outcome;
+    try {
+        QCoro::Task<TerminalChargeOutcome> charging = _inputs.terminal(amount, QStringLiteral("Venta"));
+        outcome = co_await std::move(charging);
+    } catch (const UnresolvedChargesError &unresolved) {
+        co_return CardChargeResult{
+            .error = unresolved.userMessage()
+                     + QStringLiteral(" Concílialo en Configuración antes de cobrar otra vez.")};
+    }
+    if (!outcome.approved) {
+        co_return CardChargeResult{
+            .error = outcome.message.value_or(QStringLiteral(
+                "La terminal no confirmó el cobro. Queda por conciliar: no se da por pagado."))};
+    }
+    if (addPending) {
+        addPending(outcome.chargeId);
+    }
+    co_return CardChargeResult{.payment = outcome.payment};
+}
+
+std::vector<Product> SaleServices::productsIn(const QString &department) const
+{
+    return productsInDepartment(_inputs.reg.catalog(), department);
+}
+
+std::optional<ProductQuantity> SaleServices::resolveScaleLabel(const QString &code) const
+{
+    return resolveScaleLabelIn(_inputs.reg, code);
+}
+
+QCoro::Task<bool> SaleServices::allows(QPointer<QWidget> context, Cashier cashier,
+                                       CashierPermission permission)
+{
+    QCoro::Task<std::optional<Cashier>> asking =
+        ensurePermission(context, std::move(cashier), _inputs.reg.cashiers(), permission);
+    const std::optional<Cashier> granted = co_await std::move(asking);
+    co_return granted.has_value() && !context.isNull();
+}
+
+Product SaleServices::saveStated(const ProductDraft &draft)
+{
+    CatalogSqlite &catalog = _inputs.reg.catalog();
+    const EventProjection apply = [&catalog](const Event &event) { catalog.applyProductEvent(event); };
+    return saveProduct(draft, std::nullopt, _inputs.record, apply);
+}
+
+QCoro::Task<std::optional<Product>> SaleServices::settleStated(QPointer<QWidget> context, Cashier cashier,
+                                                               QString code, UnknownCodeResult answer)
+{
+    const ProductDraft draft = draftForCode(code, answer.draft, _inputs.reg.ids().next());
+    if (answer.save) {
+        QCoro::Task<bool> creating = allows(context, cashier, CashierPermission::createProduct);
+        if (co_await std::move(creating)) {
+            co_return saveStated(draft);
+        }
+        if (!context) {
+            co_return std::nullopt;
+        }
+    }
+    QCoro::Task<bool> sellingOnce = allows(context, cashier, CashierPermission::sellCommonProduct);
+    if (!co_await std::move(sellingOnce)) {
+        co_return std::nullopt;
+    }
+    co_return draft.toProduct();
+}
+
+QCoro::Task<std::optional<ProductQuantity>>
+SaleServices::unknownCode(QPointer<QWidget> context, Cashier cashier, QString code, double quantity)
+{
+    std::shared_ptr<const BaseCatalog> base = _inputs.baseCatalog;
+    if ((!base || base->isEmpty()) && _inputs.loadBaseCatalog) {
+        QCoro::Task<std::shared_ptr<const BaseCatalog>> loading =
+            loadWithin(_inputs.loadBaseCatalog, _inputs.baseCatalogWait);
+        base = co_await std::move(loading);
+    }
+    if (!context) {
+        co_return std::nullopt;
+    }
+    UnknownCodeDialogInputs dialog{.code = code,
+                                   .entry = base ? base->findByCode(code) : std::nullopt,
+                                   .departments = _inputs.reg.departmentNames(),
+                                   .departmentField = _inputs.departmentField,
+                                   .wholesale = _inputs.wholesale,
+                                   .inventory = _inputs.inventory};
+    QCoro::Task<std::optional<UnknownCodeResult>> asking =
+        UnknownCodeDialog::show(context, std::move(dialog));
+    const std::optional<UnknownCodeResult> answer = co_await std::move(asking);
+    if (!answer || !context) {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<Product>> settling = settleStated(context, std::move(cashier), code, *answer);
+    const std::optional<Product> product = co_await std::move(settling);
+    if (!product) {
+        co_return std::nullopt;
+    }
+    co_return ProductQuantity{.product = *product, .quantity = quantity};
+}
+
+QCoro::Task<std::optional<Product>> SaleServices::priceUnpriced(QPointer<QWidget> context, Cashier cashier,
+                                                                Product product)
+{
+    if (product.price > 0) {
+        co_return product;
+    }
+    QCoro::Task<bool> pricing = allows(context, cashier, CashierPermission::changePrice);
+    if (!co_await std::move(pricing)) {
+        co_return std::nullopt;
+    }
+    UnpricedProductPrompt prompt;
+    prompt.openDialog = [factory = _inputs.departmentField](QWidget *place, UnknownCodeRequest request) {
+        return showUnknownCodeRequest(place, std::move(request), factory);
+    };
+    prompt.mayCreateProducts = [this, context, cashier]() {
+        return allows(context, cashier, CashierPermission::createProduct);
+    };
+    prompt.saveProduct = [this](const Product &priced) {
+        ProductDraft draft = draftForCode(priced.code, {}, priced.id);
+        draft.description = priced.description;
+        draft.price = priced.price;
+        draft.cost = priced.cost;
+        draft.wholesalePrice = priced.wholesalePrice;
+        draft.wholesaleMinQuantity = priced.wholesaleMinQuantity;
+        draft.department = priced.department;
+        draft.minStock = priced.minStock;
+        draft.unit = priced.unit;
+        draft.taxRate = priced.taxRate;
+        draft.taxExempt = priced.taxExempt;
+        CatalogSqlite &catalog = _inputs.reg.catalog();
+        const EventProjection apply = [&catalog](const Event &event) { catalog.applyProductEvent(event); };
+        return saveProduct(draft, catalog.findById(priced.id), _inputs.record, apply);
+    };
+    prompt.departments = _inputs.reg.departmentNames();
+    prompt.wholesaleOn = _inputs.wholesale;
+    prompt.inventoryOn = _inputs.inventory;
+    QCoro::Task<std::optional<Product>> priced =
+        ensurePricedForSale(context, std::move(product), std::move(prompt));
+    co_return co_await std::move(priced);
+}
+
+QCoro::Task<> SaleServices::pickRefundTicket(QPointer<QWidget> context)
+{
+    const std::vector<SaleRecord> sales =
+        _inputs.history != nullptr ? refundCandidates(*_inputs.history) : std::vector<SaleRecord>{};
+    const CurrencyCatalog &currencies = _inputs.reg.currencyCatalog();
+    const bool wide = context && context->window()->width() > 1100;
+    LDialogBuilder builder = [&sales, &currencies, wide](LRoute &route) -> QWidget * {
+        QList<QWidget *> rows;
+        for (const SaleRecord &sale : sales) {
+            const QString receipt = sale.receiptNumber;
+            auto *total = new LTextLabel(formatMoney(sale.total, currencies), {.size = 15, .weight = 700});
+            auto *row = new LRow(
+                {.key = QStringLiteral("devolucion-") + receipt,
+                 .title = QStringLiteral("Ticket ") + receipt + QStringLiteral(" · ") + sale.clockText(),
+                 .trailing = total,
+                 .onTap = [&route, receipt] { route.close(receipt); },
+                 .verticalInset = 0});
+            row->setFixedHeight(wide ? 38 : 48);
+            rows << row;
+        }
+        auto *search = new LSecondaryButton({.key = QStringLiteral("devolucion-buscar"),
+                                             .label = QStringLiteral("Buscar en el historial"),
+                                             .onPressed = [&route] { route.close(true); }});
+        rows << search;
+        return new LDialog({.key = QStringLiteral("devolucion-dialogo"),
+                            .title = QStringLiteral("Devolución"),
+                            .subtitle = QStringLiteral("Elige el ticket que el cliente trae."),
+                            .tone = LTone::amber,
+                            .body = rows,
+                            .maxWidth = 440});
+    };
+    QCoro::Task<QVariant> shown = showLDialogAsync(context, std::move(builder));
+    const QVariant chosen = co_await std::move(shown);
+    if (!chosen.isValid() || !context) {
+        co_return;
+    }
+    if (chosen.typeId() == QMetaType::QString && _inputs.openRefund) {
+        // The receipt goes on to the refund, so the cashier does not look for it a second time.
+        _inputs.openRefund(context, chosen.toString());
+    } else if (_inputs.openHistory) {
+        _inputs.openHistory(context);
+    }
+}
+
+void SaleServices::fillSaleScreen(SaleScreenInputs &inputs, const Cashier &cashier)
+{
+    inputs.unknownCode = [this, cashier](QWidget *context, QString code, double quantity) {
+        return unknownCode(context, cashier, std::move(code), quantity);
+    };
+    inputs.pricingPrompt = [this, cashier](QWidget *context, Product product) {
+        return priceUnpriced(context, cashier, std::move(product));
+    };
+    inputs.scaleLabel = [this](const QString &code) { return resolveScaleLabel(code); };
+}
+
+QCoro::Task<> sellCommonProduct(QPointer<QWidget> context, Cashier cashier, CashierRepository &cashiers, Cart &cart,
+                                const Clock &clock)
+{
+    QCoro::Task<std::optional<Cashier>> asking =
+        ensurePermission(context, std::move(cashier), cashiers, CashierPermission::sellCommonProduct);
+    const std::optional<Cashier> granted = co_await std::move(asking);
+    if (!granted || !context) {
+        co_return;
+    }
+    QCoro::Task<std::optional<CommonProductChoice>> shown = CommonProductDialog::show(context, clock);
+    const std::optional<CommonProductChoice> choice = co_await std::move(shown);
+    if (choice && context) {
+        cart.add(choice->product, choice->quantity);
+    }
+}
+
+QCoro::Task<> pickTicketCustomer(QPointer<QWidget> context, Cart &cart, CustomerPickerInputs inputs)
+{
+    inputs.currentId = cart.customerId();
+    QCoro::Task<std::optional<CustomerChoice>> shown = CustomerPicker::show(context, std::move(inputs));
+    const std::optional<CustomerChoice> choice = co_await std::move(shown);
+    if (!choice || !context) {
+        co_return;
+    }
+    cart.setCustomerId(choice->customer ? std::optional(choice->customer->id) : std::nullopt);
+}
+
+#include "sale_services.moc"

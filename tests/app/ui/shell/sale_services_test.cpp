@@ -1,0 +1,377 @@
+#include "ui/shell/sale_services.h"
+
+#include "app/ui/design/design_fixture.h"
+#include "data/catalog/catalog_sqlite.h"
+#include "domain/cart.h"
+#include "data/starter_catalog/base_catalog.h"
+#include "data/sync/no_server_sync_client.h"
+#include "domain/currency_catalog.h"
+#include "domain/ulid.h"
+#include "session/register.h"
+#include "support/fake_clock.h"
+#include "support/fake_random.h"
+#include "support/test_events.h"
+
+#include <QTemporaryDir>
+#include "support/wait_for_task.h"
+#include "ui/design/l_buttons.h"
+
+#include <QCoro/QCoroSignal>
+#include <QLineEdit>
+#include <QTest>
+
+namespace {
+
+// An open register without a server in a temporary folder.
+struct SaleTestRegister
+{
+    SaleTestRegister()
+        : ids(clock, random)
+    {
+        reg = Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                             identity, RegisterContext{clock, ids, currencies, random});
+    }
+
+    const Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
+                            QStringLiteral("user"), QStringLiteral("A")};
+    QTemporaryDir dir;
+    FakeClock clock;
+    FakeRandom random;
+    UlidGenerator ids;
+    CurrencyCatalog currencies;
+    std::unique_ptr<Register> reg;
+};
+
+class Gate : public QObject
+{
+    Q_OBJECT
+
+signals:
+    void open();
+};
+
+QCoro::Task<std::shared_ptr<const BaseCatalog>> answerWhenOpened(Gate *gate,
+                                                                 std::shared_ptr<const BaseCatalog> answer)
+{
+    co_await qCoro(gate, &Gate::open);
+    co_return answer;
+}
+
+QCoro::Task<std::shared_ptr<const BaseCatalog>> answerAtOnce(std::shared_ptr<const BaseCatalog> answer)
+{
+    co_return answer;
+}
+
+TEST(BaseCatalogWait, givesUpAfterTheTimeAndDropsTheLateAnswer)
+{
+    Gate gate;
+    auto late = std::make_shared<const BaseCatalog>(BaseCatalog::empty());
+    const StarterCatalogLoad load = [&gate, late] { return answerWhenOpened(&gate, late); };
+    EXPECT_EQ(waitForTask(loadWithin(load, std::chrono::milliseconds(20))), nullptr);
+    emit gate.open(); // the answer after the wait changes nothing and must not touch the gone waiter
+    QCoreApplication::processEvents();
+
+    auto ready = std::make_shared<const BaseCatalog>(BaseCatalog::empty());
+    const StarterCatalogLoad quick = [ready] { return answerAtOnce(ready); };
+    EXPECT_EQ(waitForTask(loadWithin(quick, std::chrono::milliseconds(20))), ready);
+}
+
+QCoro::Task<TerminalChargeOutcome> terminalSays(TerminalChargeOutcome outcome, int unresolved)
+{
+    if (unresolved > 0) {
+        throw UnresolvedChargesError(unresolved);
+    }
+    co_return outcome;
+}
+
+TEST(CardCharge, answersThePaymentOrWhyNot)
+{
+    SaleTestRegister shop;
+    struct Row
+    {
+        const char *why;
+        bool terminal;
+        TerminalChargeOutcome outcome;
+        int unresolved;
+        std::optional<QString> error;
+        QStringList pending;
+    };
+    Payment card;
+    card.method = QStringLiteral("card");
+    card.amount = 5000;
+    card.reference = QStringLiteral("ref-1");
+    const Row rows[] = {
+        {"no terminal", false, {}, 0, QStringLiteral("No hay terminal configurada"), {}},
+        {"approved",
+         true,
+         {.approved = true, .chargeId = QStringLiteral("ch-1"), .payment = card},
+         0,
+         std::nullopt,
+         {QStringLiteral("ch-1")}},
+        {"declined with a message",
+         true,
+         {.message = QStringLiteral("Fondos insuficientes")},
+         0,
+         QStringLiteral("Fondos insuficientes"),
+         {}},
+        {"no word from the terminal",
+         true,
+         {},
+         0,
+         QStringLiteral("La terminal no confirmó el cobro. Queda por conciliar: no se da por pagado."),
+         {}},
+        {"charges still unresolved",
+         true,
+         {},
+         2,
+         QStringLiteral(
+             "Hay 2 cobro(s) con terminal por conciliar. Concílialo en Configuración antes de cobrar "
+             "otra vez."),
+         {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.why);
+        QStringList pending;
+        QStringList descriptions;
+        SaleServicesInputs inputs{.reg = *shop.reg};
+        if (row.terminal) {
+            inputs.terminal = [&descriptions, outcome = row.outcome,
+                               unresolved = row.unresolved](qint64, QString what) {
+                descriptions << what;
+                return terminalSays(outcome, unresolved);
+            };
+        }
+        inputs.addPendingCharge = [&pending](const QString &id) { pending << id; };
+        SaleServices services(std::move(inputs));
+        const CardChargeResult result = waitForTask(services.chargeCard(5000));
+        EXPECT_EQ(result.error, row.error);
+        EXPECT_EQ(result.payment.has_value(), !row.error.has_value());
+        EXPECT_EQ(pending, row.pending);
+        if (row.terminal) {
+            EXPECT_EQ(descriptions, QStringList{QStringLiteral("Venta")});
+        }
+    }
+}
+
+TEST(DepartmentProducts, listsTheWholeDepartmentPastTheFirstPage)
+{
+    SaleTestRegister shop;
+    auto add = [&shop](const QString &id, const QString &description, const char *department) {
+        Json payload = productPayload(id, id, description, 1000, 500);
+        payload["department"] = department;
+        shop.reg->record(EventType::productSaved, payload,
+                         [&shop](const Event &event) { shop.reg->catalog().applyProductEvent(event); });
+    };
+    for (int index = 0; index < 1001; ++index) {
+        add(QStringLiteral("a%1").arg(index, 4, 10, QLatin1Char('0')),
+            QStringLiteral("Arroz %1").arg(index, 4, 10, QLatin1Char('0')), "Abarrotes");
+    }
+    add(QStringLiteral("z1"), QStringLiteral("Zarzamora"), "Frutas");
+    add(QStringLiteral("z2"), QStringLiteral("Zapote"), "Frutas");
+    const std::vector<Product> fruit = productsInDepartment(shop.reg->catalog(), QStringLiteral("Frutas"));
+    ASSERT_EQ(fruit.size(), 2U) << "the department sorts after the first 1,000 products";
+    EXPECT_EQ(fruit.front().description, QStringLiteral("Zapote"));
+    EXPECT_EQ(productsInDepartment(shop.reg->catalog(), QStringLiteral("Abarrotes")).size(), 1001U);
+    EXPECT_TRUE(productsInDepartment(shop.reg->catalog(), QStringLiteral("abarrotes")).empty())
+        << "exact name";
+}
+
+TEST(Companion, suggestsTheFirstStrongestSellableProduct)
+{
+    std::map<QString, Product> catalogue;
+    for (const char *id : {"pan", "leche", "cafe", "azucar"}) {
+        Product made;
+        made.id = QString::fromLatin1(id);
+        made.price = 1000;
+        catalogue[made.id] = made;
+    }
+    catalogue[QStringLiteral("azucar")].price = 0;
+    const std::map<std::pair<QString, QString>, double> lifts{
+        {{QStringLiteral("pan"), QStringLiteral("leche")}, 2.0},
+        {{QStringLiteral("pan"), QStringLiteral("cafe")}, 2.0},
+        {{QStringLiteral("pan"), QStringLiteral("azucar")}, 9.0}};
+    const auto lift = [&lifts](const QString &held, const QString &candidate) {
+        const auto found = lifts.find({held, candidate});
+        return found == lifts.end() ? 1.0 : found->second;
+    };
+    const auto find = [&catalogue](const QString &id) -> std::optional<Product> {
+        const auto found = catalogue.find(id);
+        return found == catalogue.end() ? std::nullopt : std::optional(found->second);
+    };
+    const QStringList model{QStringLiteral("azucar"), QStringLiteral("leche"), QStringLiteral("cafe")};
+    struct Row
+    {
+        const char *why;
+        QStringList cart;
+        QStringList model;
+        std::optional<QString> expected;
+    };
+    const Row rows[] = {
+        {"equal lifts: first in the model; the unpriced one neither counts nor raises the bar",
+         {QStringLiteral("pan")},
+         model,
+         QStringLiteral("leche")},
+        {"empty model", {QStringLiteral("pan")}, {}, std::nullopt},
+        {"cart holds what lifts",
+         {QStringLiteral("pan"), QStringLiteral("leche"), QStringLiteral("cafe")},
+         model,
+         std::nullopt},
+        {"no lift above 1.5", {QStringLiteral("cafe")}, model, std::nullopt}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.why);
+        const std::optional<Product> suggested = companionFor(row.cart, row.model, lift, find);
+        EXPECT_EQ(suggested ? std::optional(suggested->id) : std::nullopt, row.expected);
+    }
+}
+
+// The unknown-code flow over a real register, with a cashier who holds no rights of her own.
+class UnknownCodeFlow : public DesignFixture
+{
+protected:
+    UnknownCodeFlow()
+    {
+        plain.id = QStringLiteral("cajera");
+        plain.name = QStringLiteral("Dani");
+        page = new QWidget(makeWindow({1280, 800}));
+        QApplication::setActiveWindow(_window.get());
+    }
+
+    SaleServices services(std::shared_ptr<const BaseCatalog> base = {})
+    {
+        return SaleServices({.reg = *shop.reg,
+                             .baseCatalog = std::move(base),
+                             .record = [this](EventType type, Json payload, const EventProjection &project) {
+                                 return shop.reg->record(type, std::move(payload), project);
+                             }});
+    }
+
+    QLineEdit *input(const char *key) const
+    {
+        return _window->findChild<QLineEdit *>(QString::fromLatin1(key));
+    }
+
+    void fillAndPress(const char *button)
+    {
+        settle();
+        ASSERT_TRUE(input("unknown-code-name"));
+        QTest::keyClicks(input("unknown-code-name"), QStringLiteral("Hielo en bolsa"));
+        QTest::keyClicks(input("unknown-code-price"), QStringLiteral("30"));
+        QTest::mouseClick(_window->findChild<LButtonBase *>(QString::fromLatin1(button)), Qt::LeftButton);
+        settle();
+    }
+
+    void refuseAuthorisation()
+    {
+        ASSERT_TRUE(_window->findChild<QWidget *>(QStringLiteral("authorization-dialog")));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        settle();
+    }
+
+    SaleTestRegister shop;
+    Cashier plain;
+    QWidget *page = nullptr;
+};
+
+TEST_F(UnknownCodeFlow, aRefusedPermissionAddsNothing)
+{
+    for (const char *button : {"unknown-code-charge-once", "unknown-code-save"}) {
+        SCOPED_TRACE(button);
+        SaleServices flow = services();
+        QCoro::Task<std::optional<ProductQuantity>> asked =
+            flow.unknownCode(page, plain, QStringLiteral("7509"), 2);
+        fillAndPress(button);
+        if (QString::fromLatin1(button) == QStringLiteral("unknown-code-save")) {
+            refuseAuthorisation(); // may not create products: falls back to selling once
+        }
+        refuseAuthorisation(); // may not sell it once either
+        EXPECT_FALSE(waitForTask(std::move(asked)));
+        EXPECT_FALSE(shop.reg->catalog().findByCode(QStringLiteral("7509")));
+    }
+}
+
+TEST_F(UnknownCodeFlow, commonProductNeedsItsRightAndGoesIntoTheCart)
+{
+    Cart cart;
+    QCoro::Task<> refused = sellCommonProduct(page, plain, shop.reg->cashiers(), cart, shop.clock);
+    settle();
+    refuseAuthorisation();
+    waitForTask(std::move(refused));
+    EXPECT_FALSE(_window->findChild<QWidget *>(QStringLiteral("comun-dialogo"))) << "no dialog after a refusal";
+    EXPECT_TRUE(cart.lines().empty());
+
+    Cashier owner = plain;
+    owner.role = CashierRole::owner;
+    QCoro::Task<> selling = sellCommonProduct(page, owner, shop.reg->cashiers(), cart, shop.clock);
+    settle();
+    QTest::keyClicks(input("comun-descripcion"), QStringLiteral("Copia"));
+    QTest::keyClicks(input("comun-precio"), QStringLiteral("2"));
+    QTest::keyClick(input("comun-precio"), Qt::Key_Return);
+    waitForTask(std::move(selling));
+    ASSERT_EQ(cart.lines().size(), 1U);
+    EXPECT_TRUE(cart.lines().front().product().id.startsWith(QStringLiteral("common-")));
+}
+
+TEST_F(UnknownCodeFlow, anOwnerAddsTheProductToTheCatalogue)
+{
+    Cashier owner = plain;
+    owner.role = CashierRole::owner;
+    SaleServices flow = services();
+    QCoro::Task<std::optional<ProductQuantity>> asked =
+        flow.unknownCode(page, owner, QStringLiteral("7509"), 2);
+    fillAndPress("unknown-code-save");
+    const std::optional<ProductQuantity> sold = waitForTask(std::move(asked));
+    ASSERT_TRUE(sold);
+    EXPECT_EQ(sold->quantity, 2);
+    const std::optional<Product> saved = shop.reg->catalog().findByCode(QStringLiteral("7509"));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->id, sold->product.id);
+    EXPECT_EQ(saved->price, 3000);
+}
+
+TEST_F(UnknownCodeFlow, anOwnerSellsOnceWithoutTouchingTheCatalogue)
+{
+    Cashier owner = plain;
+    owner.role = CashierRole::owner;
+    SaleServices flow = services();
+    QCoro::Task<std::optional<ProductQuantity>> asked =
+        flow.unknownCode(page, owner, QStringLiteral("7509"), 1);
+    fillAndPress("unknown-code-charge-once");
+    const std::optional<ProductQuantity> sold = waitForTask(std::move(asked));
+    ASSERT_TRUE(sold);
+    EXPECT_EQ(sold->product.code, QStringLiteral("7509"));
+    EXPECT_EQ(sold->product.price, 3000);
+    EXPECT_FALSE(shop.reg->catalog().findByCode(QStringLiteral("7509")));
+}
+
+TEST_F(UnknownCodeFlow, pricingAnUnpricedProductNeedsTheRightToChangePrices)
+{
+    Product unpriced;
+    unpriced.id = QStringLiteral("p-1");
+    unpriced.code = QStringLiteral("7501");
+    unpriced.description = QStringLiteral("Galletas");
+    SaleServices flow = services();
+    QCoro::Task<std::optional<Product>> asked = flow.priceUnpriced(page, plain, unpriced);
+    settle();
+    refuseAuthorisation();
+    EXPECT_FALSE(waitForTask(std::move(asked)));
+    EXPECT_FALSE(_window->findChild<QWidget *>(QStringLiteral("unknown-code-dialog"))) << "no dialog opened";
+}
+
+TEST_F(UnknownCodeFlow, refundPickerWithoutSalesOffersOnlyTheHistory)
+{
+    QStringList opened;
+    SaleServices flow({.reg = *shop.reg,
+                       .openRefund = [&opened](QWidget *, QString receipt) { opened << receipt; },
+                       .openHistory = [&opened](QWidget *) { opened << QStringLiteral("historial"); }});
+    QCoro::Task<> picking = flow.pickRefundTicket(page);
+    settle();
+    auto *search = _window->findChild<LButtonBase *>(QStringLiteral("devolucion-buscar"));
+    ASSERT_TRUE(search);
+    QTest::mouseClick(search, Qt::LeftButton);
+    waitForTask(std::move(picking));
+    EXPECT_EQ(opened, QStringList{QStringLiteral("historial")});
+}
+
+} // namespace
+
+#include "sale_services_test.moc"
