@@ -46,13 +46,13 @@ QWidget *figureRow(const QString &key, const QString &label, const QString &figu
     return row;
 }
 
-void clearLayout(QLayout *layout)
+void emptyLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->deleteLater();
         } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
+            emptyLayout(inner);
         }
         delete item;
     }

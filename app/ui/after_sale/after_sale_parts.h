@@ -24,7 +24,7 @@ LTextLabel *keyedText(const QString &key, const QString &text, const LTextStyle 
 // A row with a text on the left and a figure on the right.
 QWidget *figureRow(const QString &key, const QString &label, const QString &figure, const LTextStyle &figureStyle,
                    const LTextStyle &labelStyle = afterSaleText(500, LPalette::secondaryText, 13.5));
-void clearLayout(QLayout *layout);
+void emptyLayout(QLayout *layout);
 // Leaves the dialog with no result, unless it is already gone.
 std::function<void()> closesRoute(const QPointer<LRoute> &route);
 

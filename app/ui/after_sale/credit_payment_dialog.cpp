@@ -119,7 +119,7 @@ QWidget *CreditPaymentDialog::frame()
 
 void CreditPaymentDialog::refresh()
 {
-    clearLayout(_payAll);
+    emptyLayout(_payAll);
     const qint64 balance = _logic.input().customer.balance;
     if (!_logic.settle() && balance > 0) {
         _payAll->addWidget(new LSecondaryButton({.key = QStringLiteral("abono-paga-todo"),
@@ -135,7 +135,7 @@ void CreditPaymentDialog::refresh()
     }
     fillTickets();
     fillPreview();
-    clearLayout(_favour);
+    emptyLayout(_favour);
     if (const qint64 favour = _logic.creditInFavour(); favour > 0) {
         auto *note = new LNote(QStringLiteral("Abona más que su saldo: le quedan ")
                                    + formatMoneyCode(favour, _currencies) + QStringLiteral(" a favor."),
@@ -150,7 +150,7 @@ void CreditPaymentDialog::refresh()
 
 void CreditPaymentDialog::fillTickets()
 {
-    clearLayout(_tickets);
+    emptyLayout(_tickets);
     const std::vector<CreditTicket> open = _logic.openTickets();
     if (_logic.settle() || open.size() < 2) {
         return;
@@ -182,7 +182,7 @@ void CreditPaymentDialog::fillTickets()
 
 void CreditPaymentDialog::fillPreview()
 {
-    clearLayout(_preview);
+    emptyLayout(_preview);
     for (const CreditPreviewLine &line : _logic.preview()) {
         const bool paidOff = line.leftOpen < 1;
         _preview->addWidget(figureRow(
@@ -196,7 +196,7 @@ void CreditPaymentDialog::fillPreview()
 
 void CreditPaymentDialog::fillMethods()
 {
-    clearLayout(_methods);
+    emptyLayout(_methods);
     _methods->addWidget(sectionLabel(QStringLiteral("Forma de pago")));
     auto *row = new QHBoxLayout;
     int position = 1;
@@ -213,7 +213,7 @@ void CreditPaymentDialog::fillMethods()
 
 void CreditPaymentDialog::fillReferences()
 {
-    clearLayout(_referenceFields);
+    emptyLayout(_referenceFields);
     for (const ReferenceField &field : _logic.referenceFieldsShown()) {
         const QString key = field.key;
         _referenceFields->addWidget(

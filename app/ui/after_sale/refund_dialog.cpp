@@ -10,6 +10,7 @@
 #include "ui/design/l_text_controller.h"
 #include "ui/theme/money_format.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
@@ -75,12 +76,14 @@ RefundDialog::RefundDialog(RefundDialogInput input, const CurrencyCatalog &curre
     column->addWidget(new LInfoBox(std::nullopt, summary));
     column->addWidget(sectionLabel(QStringLiteral("Por qué")));
     column->addLayout(_pills);
-    column->addWidget(new LTextField({.fieldKey = QStringLiteral("refund-reason"),
+    auto *reasonField = new LTextField({.fieldKey = QStringLiteral("refund-reason"),
                                       .controller = _reason,
                                       .hint = QStringLiteral("¿Por qué se devuelve?"),
                                       .autofocus = true,
                                       .onChanged = [this](const QString &) { changed(); },
-                                      .onSubmitted = [this](const QString &) { confirm(); }}));
+                                      .onSubmitted = [this](const QString &) { confirm(); }});
+    _reasonInput = reasonField->input();
+    column->addWidget(reasonField);
     if (!_input.authorization.allows(CashierPermission::refund)) {
         column->addWidget(authorizationBlock(
             reversalAuthorizationNotice(_input.authorization, refundTexts), _input.authorization.askNumber,
@@ -124,18 +127,25 @@ void RefundDialog::changed()
 
 void RefundDialog::refresh()
 {
-    clearLayout(_rows);
+    // A step button that had the focus is rebuilt below: hand the focus to the reason so that F12
+    // still reaches the dialog.
+    if (QWidget *focus = QApplication::focusWidget(); focus != nullptr && _rows->parentWidget() != nullptr
+                                                      && _rows->parentWidget()->isAncestorOf(focus)
+                                                      && !focus->inherits("QLineEdit")) {
+        _reasonInput->setFocus();
+    }
+    emptyLayout(_rows);
     for (const SoldLine &line : _logic.offeredLines()) {
         _rows->addWidget(lineRow(line));
     }
-    clearLayout(_summary);
+    emptyLayout(_summary);
     fillSummary();
-    clearLayout(_pills);
+    emptyLayout(_pills);
     _pills->addWidget(quickReasonPills(refundReasons(), _reason->text(), [this](const QString &reason) {
         _reason->setText(reason);
         changed();
     }));
-    clearLayout(_error);
+    emptyLayout(_error);
     if (QWidget *note = errorNote(QStringLiteral("refund-error"), _logic.error())) {
         _error->addWidget(note);
     }
@@ -165,9 +175,9 @@ QWidget *RefundDialog::lineRow(const SoldLine &line)
     outer->setSpacing(2);
     outer->addWidget(new LTextLabel(line.description, afterSaleText(700, LPalette::ink, 14)));
     const QString sold = refundable < line.quantity - quantityTolerance
-                             ? QStringLiteral("Quedan ") + formatQuantity(refundable) + QStringLiteral(" de ")
-                                   + formatQuantity(line.quantity) + QStringLiteral(" · ") + unit
-                             : formatQuantity(line.quantity) + QStringLiteral(" vendidas · ") + unit;
+                             ? QStringLiteral("Quedan ") + formatSoldQuantity(refundable) + QStringLiteral(" de ")
+                                   + formatSoldQuantity(line.quantity) + QStringLiteral(" · ") + unit
+                             : formatSoldQuantity(line.quantity) + QStringLiteral(" vendidas · ") + unit;
     outer->addWidget(new LTextLabel(sold, afterSaleText(500, LPalette::muted, 12.5)));
     if (line.discount > 0) {
         outer->addWidget(new LTextLabel(line.promotion.value_or(QStringLiteral("Con descuento"))
@@ -193,7 +203,7 @@ QWidget *RefundDialog::lineRow(const SoldLine &line)
                                                    : std::function<void()>());
     const double chosen = _logic.chosen(line.productId);
     controls->addWidget(minus);
-    controls->addWidget(keyedText(QStringLiteral("refund-qty-") + line.productId, formatQuantity(chosen),
+    controls->addWidget(keyedText(QStringLiteral("refund-qty-") + line.productId, formatSoldQuantity(chosen),
                                   afterSaleText(700, chosen > 0 ? LPalette::ink : LPalette::faint, 15)));
     controls->addWidget(plus);
     controls->addWidget(new LSecondaryButton({.key = QStringLiteral("refund-all-") + line.productId,

@@ -63,4 +63,5 @@ private:
     QVBoxLayout *_pills;
     QVBoxLayout *_error;
     LPrimaryButton *_confirm = nullptr;
+    QWidget *_reasonInput = nullptr;
 };

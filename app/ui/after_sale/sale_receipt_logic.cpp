@@ -70,7 +70,7 @@ Ticket reprintTicketOf(const SaleRecord &sale, const QString &businessName)
     ticket.folio = sale.receiptNumber;
     ticket.date = sale.occurredAt;
     for (const SoldLine &line : sale.lines) {
-        ReceiptLine printed{line.description, formatQuantity(line.quantity), line.unitPrice,
+        ReceiptLine printed{line.description, formatSoldQuantity(line.quantity), line.unitPrice,
                             roundToInt64(static_cast<double>(line.unitPrice) * line.quantity), {}};
         if (line.discount > 0) {
             printed.adjustments.push_back(

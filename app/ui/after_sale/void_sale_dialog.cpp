@@ -40,7 +40,7 @@ VoidSaleSummary voidSaleSummary(const SaleRecord &sale, bool restock, const Curr
             quantity += line.quantity;
         }
         const qsizetype count = static_cast<qsizetype>(sale.lines.size());
-        summary.stockLine = QStringLiteral("Regresan al inventario ") + formatQuantity(quantity) + QLatin1Char(' ')
+        summary.stockLine = QStringLiteral("Regresan al inventario ") + formatSoldQuantity(quantity) + QLatin1Char(' ')
                             + (count == 1 ? QStringLiteral("de 1 producto")
                                           : QStringLiteral("de ") + QString::number(count)
                                                 + QStringLiteral(" productos"))
@@ -146,12 +146,12 @@ void VoidSaleDialog::changed()
 
 void VoidSaleDialog::refresh()
 {
-    clearLayout(_pills);
+    emptyLayout(_pills);
     _pills->addWidget(quickReasonPills(voidReasons(), _reason->text(), [this](const QString &reason) {
         _reason->setText(reason);
         changed();
     }));
-    clearLayout(_errorPlace);
+    emptyLayout(_errorPlace);
     if (QWidget *note = errorNote(QStringLiteral("void-error"), _error)) {
         _errorPlace->addWidget(note);
     }

@@ -11,7 +11,7 @@ const char *const monthAbbreviations[] = {"ene", "feb", "mar", "abr", "may", "ju
 
 } // namespace
 
-QString formatQuantity(double quantity)
+QString formatSoldQuantity(double quantity)
 {
     const double whole = std::round(quantity);
     if (std::abs(quantity - whole) < quantityTolerance) {

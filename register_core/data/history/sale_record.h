@@ -14,7 +14,7 @@
 inline constexpr double quantityTolerance = 0.000001;
 
 // "2" for a whole quantity, "1.500" otherwise.
-QString formatQuantity(double quantity);
+QString formatSoldQuantity(double quantity);
 
 // One line of a past sale; `discount` already holds its promotion, manual discount and share of
 // the ticket discount.

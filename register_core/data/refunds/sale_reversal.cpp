@@ -90,7 +90,7 @@ Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine
         }
         if (line.quantity > remaining + quantityTolerance) {
             throw StateError(QStringLiteral("De %1 sólo quedan %2 por devolver")
-                                 .arg(sold->description, formatQuantity(remaining)));
+                                 .arg(sold->description, formatSoldQuantity(remaining)));
         }
         asked.insert(line.productId, line.quantity);
     }

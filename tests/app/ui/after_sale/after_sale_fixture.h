@@ -4,6 +4,7 @@
 #include "data/history/sale_record.h"
 #include "domain/currency_catalog.h"
 #include "ui/access/permission_gate.h"
+#include "ui/design/l_buttons.h"
 #include "ui/design/l_dialog_boxes.h"
 #include "ui/design/l_text_label.h"
 

@@ -25,19 +25,20 @@ class CreditPayments : public AfterSaleTest
 {
 protected:
     QCoro::Task<std::optional<CreditPaymentResult>> open(Customer customer, std::vector<CreditTicket> tickets,
-                                                         bool settle = false,
+                                                         bool settleMode = false,
                                                          std::optional<QString> saleEventId = std::nullopt)
     {
         openWindow();
         QCoro::Task<std::optional<CreditPaymentResult>> task = showCreditPaymentDialog(
-            _window.get(), std::move(customer), std::move(saleEventId), settle, std::move(tickets), currencies);
+            _window.get(), std::move(customer), std::move(saleEventId), settleMode, std::move(tickets), currencies);
         settle();
         return task;
     }
 
     void setAmount(const QString &text)
     {
-        field("abono-importe")->clear();
+        field("abono-importe")->setFocus();
+        field("abono-importe")->selectAll();
         typeIn("abono-importe", text);
     }
 };

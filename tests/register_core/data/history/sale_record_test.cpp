@@ -151,8 +151,8 @@ TEST(SaleRecord, writesItsTimeTheSpanishWay)
 
 TEST(FormatQuantity, wholeWithoutDecimalsElseThree)
 {
-    EXPECT_EQ(formatQuantity(1), QStringLiteral("1"));
-    EXPECT_EQ(formatQuantity(1.5), QStringLiteral("1.500"));
-    EXPECT_EQ(formatQuantity(2.0000001), QStringLiteral("2"));
-    EXPECT_EQ(formatQuantity(0.125), QStringLiteral("0.125"));
+    EXPECT_EQ(formatSoldQuantity(1), QStringLiteral("1"));
+    EXPECT_EQ(formatSoldQuantity(1.5), QStringLiteral("1.500"));
+    EXPECT_EQ(formatSoldQuantity(2.0000001), QStringLiteral("2"));
+    EXPECT_EQ(formatSoldQuantity(0.125), QStringLiteral("0.125"));
 }
