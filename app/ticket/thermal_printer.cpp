@@ -158,6 +158,20 @@ QCoro::Task<TicketPrintResult> ThermalPrinter::printTicket(Ticket ticket)
     co_return TicketPrintResult{TicketPrintStatus::failed, failure->message};
 }
 
+QCoro::Task<TicketPrintResult> ThermalPrinter::reprintTicket(Ticket ticket)
+{
+    if (!_settings.configured()) {
+        _console.printTicket(ticket, paperColumns(_settings.paper));
+        co_return TicketPrintResult{TicketPrintStatus::console,
+                                    QStringLiteral("Sin impresora: el ticket se escribió en la consola.")};
+    }
+    const std::optional<Failure> failure = co_await attempt(std::move(ticket), false);
+    if (!failure) {
+        co_return TicketPrintResult{TicketPrintStatus::printed, QStringLiteral("Ticket impreso.")};
+    }
+    co_return TicketPrintResult{TicketPrintStatus::failed, failure->message};
+}
+
 QCoro::Task<bool> ThermalPrinter::retry(int incidentId)
 {
     const auto found =

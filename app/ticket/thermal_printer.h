@@ -43,6 +43,9 @@ public:
     // Never fails: a failure is recorded as an incident and reported in the result. Returns at the
     // first wait, so the next sale goes on while the printer works.
     QCoro::Task<TicketPrintResult> printTicket(Ticket ticket);
+    // A copy of a past ticket: the drawer stays shut (no money changes hands) and a failure is only
+    // reported, since the sale's own receipt already came out or has its incident.
+    QCoro::Task<TicketPrintResult> reprintTicket(Ticket ticket);
     // True when the ticket printed (its incident is gone), or when there is no such incident.
     // A retry already running for the incident is not doubled: that call gives false.
     QCoro::Task<bool> retry(int incidentId);

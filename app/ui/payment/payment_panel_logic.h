@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/payment/payment_references.h"
+#include "checkout/payment_references.h"
 #include "ui/payment/payment_types.h"
 
 #include <QCoro/QCoroTask>

@@ -34,6 +34,19 @@ Customer CustomerService::registerPayment(const QString &customerId, qint64 amou
     throw StateError(QStringLiteral("No existe el cliente ") + customerId);
 }
 
+SettleOutcome CustomerService::settle(const QString &customerId, qint64 shownBalance,
+                                      CreditPaymentMethod method, const QString &reference)
+{
+    std::optional<Customer> current = _repository.findById(customerId);
+    if (!current) {
+        throw StateError(QStringLiteral("No existe el cliente ") + customerId);
+    }
+    if (current->balance != shownBalance || shownBalance < 1) {
+        return {*current, false};
+    }
+    return {registerPayment(customerId, shownBalance, method, reference), true};
+}
+
 Json creditPaymentPayload(const QString &customerId, qint64 amount, CreditPaymentMethod method,
                           const QString &reference, const std::vector<CreditAllocation> &allocations)
 {

@@ -15,6 +15,12 @@ class ShiftRepository;
 // Cash received for a credit payment, handed to the drawer: amount and the payment's event id.
 using CreditCashIn = std::function<void(qint64 amount, const QString &ref)>;
 
+struct SettleOutcome
+{
+    Customer customer;
+    bool paid = false;
+};
+
 // The customer-credit service of one open register: it owns the register's customer ledger and
 // records the payments customers make on their store credit.
 class CustomerService final
@@ -31,6 +37,12 @@ public:
     Customer registerPayment(const QString &customerId, qint64 amount, CreditPaymentMethod method,
                              const QString &reference = QString(),
                              const std::optional<QString> &saleEventId = std::nullopt);
+
+    // Pays off the whole balance only while it is still `shownBalance`, the figure the cashier
+    // confirmed; when a sale or payment moved it meanwhile nothing is recorded and the customer comes
+    // back with the new balance, so the cashier is asked again rather than charged a different sum.
+    SettleOutcome settle(const QString &customerId, qint64 shownBalance, CreditPaymentMethod method,
+                         const QString &reference = QString());
 
 private:
     CustomerRepository _repository;

@@ -127,9 +127,10 @@ Event SaleHistoryRepository::voidSale(const SaleRecord &sale, const QString &cas
 }
 
 Event SaleHistoryRepository::refund(const SaleRecord &sale, const std::vector<RefundLine> &lines,
-                                    const QString &reason)
+                                    const QString &reason, const std::optional<SaleAuthoriser> &authoriser)
 {
-    return SaleReversal(*this, _recordEvent, _stock, _primaryCurrency, _hooks).refund(sale, lines, reason);
+    return SaleReversal(*this, _recordEvent, _stock, _primaryCurrency, _hooks)
+        .refund(sale, lines, reason, authoriser);
 }
 
 SaleRecord SaleHistoryRepository::completed(SaleRecord record)

@@ -36,7 +36,8 @@ public:
     Event voidSale(const SaleRecord &sale, const QString &cashierId, const QString &cashierName,
                    const QString &reason);
     // Only product id and quantity of `lines` count; the amounts come from the sale.
-    Event refund(const SaleRecord &sale, const std::vector<RefundLine> &lines, const QString &reason);
+    Event refund(const SaleRecord &sale, const std::vector<RefundLine> &lines, const QString &reason,
+                 const std::optional<SaleAuthoriser> &authoriser = std::nullopt);
 
 private:
     SaleRecord completed(SaleRecord record);

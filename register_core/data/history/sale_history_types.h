@@ -20,6 +20,13 @@ struct SaleHistoryQuery
     int scanLimit = 2000;
 };
 
+// The person who allowed a void or refund, kept beside it for the history and the shift report.
+struct SaleAuthoriser
+{
+    QString cashierId;
+    QString cashierName;
+};
+
 // What the history needs from the rest of the register. The two cash callbacks are absent when
 // no shift is open: a void or refund then moves no journal.
 struct SaleHistoryHooks

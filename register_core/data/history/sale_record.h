@@ -54,6 +54,9 @@ struct RefundRecord
     std::optional<QString> reason;
     qint64 creditAmount = 0;
     qint64 cashAmount = 0;
+    // Who allowed it; absent on refunds recorded before the register kept it.
+    std::optional<QString> cashierId;
+    std::optional<QString> cashierName;
 
     qint64 total() const;
 };

@@ -82,6 +82,8 @@ RefundRecord refundRecordFrom(const QString &occurredAtIso, const Json &payload)
             {jsonString(line, "productId"), jsonNumber(line, "quantity"), jsonRounded(line, "amount")});
     }
     refund.reason = jsonOptionalString(payload, "reason");
+    refund.cashierId = jsonOptionalString(payload, "cashierId");
+    refund.cashierName = jsonOptionalString(payload, "cashierName");
     refund.creditAmount = roundedOrZero(payload, "creditAmount");
     const std::optional<double> cash = jsonOptionalNumber(payload, "cashAmount");
     refund.cashAmount = cash ? roundToInt64(*cash) : refund.total() - refund.creditAmount;

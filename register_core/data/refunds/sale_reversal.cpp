@@ -29,18 +29,25 @@ const SoldLine *firstLineOf(const SaleRecord &sale, const QString &productId)
 }
 
 Json refundPayload(const QString &saleEventId, const std::vector<RefundLine> &lines, const QString &reason,
-                   qint64 credit, qint64 cash)
+                   qint64 credit, qint64 cash, const std::optional<SaleAuthoriser> &authoriser)
 {
     Json refundLines = Json::array();
     for (const RefundLine &line : lines) {
         refundLines.push_back(Json{
             {"productId", jsonValue(line.productId)}, {"quantity", line.quantity}, {"amount", line.amount}});
     }
-    return Json{{"saleEventId", jsonValue(saleEventId)},
-                {"lines", std::move(refundLines)},
-                {"reason", jsonValue(reason)},
-                {"creditAmount", credit},
-                {"cashAmount", cash}};
+    Json payload{{"saleEventId", jsonValue(saleEventId)},
+                 {"lines", std::move(refundLines)},
+                 {"reason", jsonValue(reason)},
+                 {"creditAmount", credit},
+                 {"cashAmount", cash}};
+    // Added after the keys other registers read, with the names a void already uses; readers that
+    // do not know them pass them by.
+    if (authoriser) {
+        payload["cashierId"] = jsonValue(authoriser->cashierId);
+        payload["cashierName"] = jsonValue(authoriser->cashierName);
+    }
+    return payload;
 }
 
 } // namespace
@@ -57,7 +64,7 @@ SaleReversal::SaleReversal(SaleHistoryRepository &history, const EventRecorder &
 }
 
 Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine> &lines,
-                           const QString &reason)
+                           const QString &reason, const std::optional<SaleAuthoriser> &authoriser)
 {
     const QString why = reason.trimmed();
     if (why.isEmpty()) {
@@ -99,7 +106,7 @@ Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine
     const qint64 cash = split.first;
     const qint64 credit = split.second;
 
-    return _recordEvent(EventType::saleRefunded, refundPayload(sale.id, refundLines, why, credit, cash),
+    return _recordEvent(EventType::saleRefunded, refundPayload(sale.id, refundLines, why, credit, cash, authoriser),
                         [&](const Event &event) {
                             if (_hooks.customerEvents) {
                                 _hooks.customerEvents(event);

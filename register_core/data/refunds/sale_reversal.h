@@ -21,7 +21,8 @@ public:
 
     Event voidSale(const SaleRecord &sale, const QString &cashierId, const QString &cashierName,
                    const QString &reason);
-    Event refund(const SaleRecord &sale, const std::vector<RefundLine> &lines, const QString &reason);
+    Event refund(const SaleRecord &sale, const std::vector<RefundLine> &lines, const QString &reason,
+                 const std::optional<SaleAuthoriser> &authoriser = std::nullopt);
 
 private:
     SaleRecord currentSale(const SaleRecord &sale);

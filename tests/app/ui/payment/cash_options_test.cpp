@@ -1,6 +1,6 @@
 #include "ui/payment/cash_options.h"
 
-#include "ui/payment/payment_references.h"
+#include "checkout/payment_references.h"
 #include "ui/payment/payment_types.h"
 
 #include <gtest/gtest.h>

@@ -141,3 +141,22 @@ TEST_F(CreditPayments, aPaymentForAnUnknownCustomerIsRecordedThenReported)
                  StateError);
     EXPECT_EQ(lastPayload().at("customerId"), "nobody");
 }
+
+TEST_F(CreditPayments, settlingPaysOnlyTheBalanceTheCashierSaw)
+{
+    const SettleOutcome stale = [&] {
+        const qint64 shown = service.repository().findById(QStringLiteral("k1"))->balance;
+        creditSale("A-3", 50); // synced in while the dialog was open
+        return service.settle(QStringLiteral("k1"), shown, CreditPaymentMethod::cash);
+    }();
+    EXPECT_FALSE(stale.paid);
+    EXPECT_EQ(stale.customer.balance, 250);
+    EXPECT_EQ(service.repository().findById(QStringLiteral("k1"))->balance, 250) << "nothing was paid";
+
+    const SettleOutcome settled = service.settle(QStringLiteral("k1"), 250, CreditPaymentMethod::card,
+                                                 QStringLiteral("Aut. 1"));
+    EXPECT_TRUE(settled.paid);
+    EXPECT_EQ(settled.customer.balance, 0);
+    EXPECT_EQ(lastPayload()["amount"], 250);
+    EXPECT_THROW(service.settle(QStringLiteral("nadie"), 0, CreditPaymentMethod::cash), StateError);
+}

@@ -303,3 +303,79 @@ TEST(OpenShiftCash, withoutAnOpenShiftNoDrawerMoves)
     EXPECT_FALSE(hooks.journalPost);
     EXPECT_FALSE(hooks.foreignCashOut);
 }
+
+TEST_F(SaleReversals, twoPartialRefundsNeverGiveBackMoreThanWasSold)
+{
+    struct Row
+    {
+        const char *name;
+        double first;
+        double second;
+        bool secondAccepted;
+    };
+    // A sale of 1.5 kg at 80.00 a kilo: 120.00.
+    const Row rows[] = {
+        {"second takes exactly the rest", 1.0, 0.5, true},
+        {"second one gram too many", 1.0, 0.501, false},
+        {"each alone fits, together they do not", 1.0, 1.0, false},
+        {"thirds that round", 0.333, 1.167, true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const SaleRecord sale = recordSale(salePayload("B-1", Json::array({saleLine("p1", "Queso", 1.5, 8000)}),
+                                                       Json::array({salePayment("cash", 12000)}), 12000));
+        history().refund(sale, {{QStringLiteral("p1"), row.first, 0}}, QStringLiteral("x"));
+        const qint64 before = eventCount();
+        if (row.secondAccepted) {
+            history().refund(sale, {{QStringLiteral("p1"), row.second, 0}}, QStringLiteral("x"));
+        } else {
+            EXPECT_THROW(history().refund(sale, {{QStringLiteral("p1"), row.second, 0}}, QStringLiteral("x")),
+                         StateError);
+            EXPECT_EQ(eventCount(), before);
+        }
+        const SaleRecord after = *history().byId(sale.id);
+        qint64 returned = 0;
+        for (const RefundRecord &refund : after.refunds) {
+            returned += refund.total();
+        }
+        EXPECT_LE(after.refundedQuantityOf(QStringLiteral("p1")), 1.5 + quantityTolerance);
+        EXPECT_LE(returned, 12000);
+        if (row.secondAccepted) {
+            EXPECT_EQ(returned, 12000) << "the shares of a line add up to what it was sold for";
+        }
+    }
+}
+
+TEST_F(SaleReversals, aRefundKeepsWhoAllowedItBesideTheFieldsOtherRegistersRead)
+{
+    const SaleRecord sale = recordSale(creditAndCashSale());
+    history().refund(sale, {{QStringLiteral("p1"), 1, 0}}, QStringLiteral("x"),
+                     SaleAuthoriser{QStringLiteral("c7"), QStringLiteral("Marta")});
+    const Json payload = lastPayload();
+    std::vector<std::string> keys;
+    for (const auto &item : payload.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"saleEventId", "lines", "reason", "creditAmount", "cashAmount",
+                                              "cashierId", "cashierName"}));
+    const RefundRecord kept = history().byId(sale.id)->refunds.front();
+    EXPECT_EQ(kept.cashierId, QStringLiteral("c7"));
+    EXPECT_EQ(kept.cashierName, QStringLiteral("Marta"));
+
+    history().refund(sale, {{QStringLiteral("p1"), 1, 0}}, QStringLiteral("x"));
+    EXPECT_FALSE(lastPayload().contains("cashierId"));
+    EXPECT_FALSE(history().byId(sale.id)->refunds.back().cashierName.has_value());
+}
+
+TEST_F(SaleReversals, aVoidOfACashSalePostsTheDrawerAndTheStockBack)
+{
+    const SaleRecord sale = recordSale(salePayload(
+        "A-6", Json::array({saleLine("p1", "Arroz", 2.0, 1500), saleLine("p2", "Sal", 0.75, 400)}),
+        Json::array({salePayment("cash", 3300)}), 3300));
+    const qint64 before = shifts.balance(shiftId());
+    const Event voided =
+        history().voidSale(sale, QStringLiteral("c1"), QStringLiteral("Ana"), QStringLiteral("error"));
+    EXPECT_EQ(before - shifts.balance(shiftId()), 3300);
+    EXPECT_TRUE(shifts.hasEntry(QStringLiteral("void"), voided.id()));
+    EXPECT_EQ(stock.putBackItems, (std::vector<ProductQuantity>{{"p1", 2}, {"p2", 0.75}}));
+}

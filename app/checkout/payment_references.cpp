@@ -1,4 +1,4 @@
-#include "ui/payment/payment_references.h"
+#include "checkout/payment_references.h"
 
 #include <map>
 

@@ -1,0 +1,308 @@
+#include "ui/after_sale/credit_payment_dialog.h"
+
+#include "data/customers/customer_service.h"
+#include "ui/after_sale/after_sale_parts.h"
+#include "ui/design/l_buttons.h"
+#include "ui/design/l_choice_chips.h"
+#include "ui/design/l_dialog.h"
+#include "ui/design/l_dialog_boxes.h"
+#include "ui/design/l_money_field.h"
+#include "ui/design/l_overlay.h"
+#include "ui/design/l_text_controller.h"
+#include "ui/theme/money_format.h"
+
+#include <QHBoxLayout>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr CreditPaymentMethod methods[] = {CreditPaymentMethod::cash, CreditPaymentMethod::card,
+                                           CreditPaymentMethod::transfer};
+
+QVBoxLayout *place(QVBoxLayout *column)
+{
+    auto *layout = new QVBoxLayout;
+    layout->setSpacing(6);
+    column->addLayout(layout);
+    return layout;
+}
+
+} // namespace
+
+CreditPaymentDialog::CreditPaymentDialog(CreditPaymentInput input, const CurrencyCatalog &currencies,
+                                         LRoute &route, std::optional<CreditPaymentResult> &result)
+    : _logic(std::move(input))
+    , _currencies(currencies)
+    , _route(&route)
+    , _result(result)
+    , _amount(new LTextController(_logic.amountText(), this))
+{
+    setObjectName(QStringLiteral("credit-payment-body"));
+    const Customer &customer = _logic.input().customer;
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+    if (_logic.input().notice) {
+        auto *notice = new LNote(*_logic.input().notice, LTone::amber);
+        notice->setObjectName(QStringLiteral("abono-aviso"));
+        column->addWidget(notice);
+    }
+    auto *balance = new QWidget;
+    auto *balanceLine = new QVBoxLayout(balance);
+    balanceLine->setContentsMargins(0, 0, 0, 0);
+    balanceLine->addWidget(figureRow(
+        QStringLiteral("abono-saldo"), QStringLiteral("Saldo actual"), formatMoney(customer.balance, _currencies),
+        afterSaleText(800, customer.balance > customer.creditLimit ? LPalette::danger : 0xFFB45309, 22)));
+    column->addWidget(new LInfoBox(std::nullopt, balance));
+    _amountField = new LMoneyField({.fieldKey = QStringLiteral("abono-importe"),
+                                    .controller = _amount,
+                                    .label = _logic.settle() ? QStringLiteral("Liquida todo")
+                                                             : QStringLiteral("Importe del abono"),
+                                    .prefix = QStringLiteral("$ "),
+                                    .hint = QStringLiteral("0.00"),
+                                    // Focused in settle mode too, read-only, so that F12 and Esc reach the dialog.
+                                    .autofocus = true,
+                                    .onChanged =
+                                        [this](const QString &text) {
+                                            _logic.setAmountText(text);
+                                            refresh();
+                                        },
+                                    .onSubmitted = [this](const QString &) { confirm(); }});
+    _amountField->input()->setReadOnly(_logic.settle());
+    column->addWidget(_amountField);
+    _payAll = place(column);
+    _tickets = place(column);
+    _preview = place(column);
+    _methods = place(column);
+    _referenceFields = place(column);
+    _favour = place(column);
+    fillMethods();
+    fillReferences();
+}
+
+QWidget *CreditPaymentDialog::frame()
+{
+    auto *cancel = new LSecondaryButton({.key = QStringLiteral("abono-cancelar"),
+                                         .label = QStringLiteral("Cancelar"),
+                                         .onPressed = closesRoute(_route),
+                                         .keyHint = QStringLiteral("Esc")});
+    auto *registerButton = new LPrimaryButton(
+        {.key = QStringLiteral("abono-registrar"),
+         .label = _logic.settle() ? QStringLiteral("Liquidar") : QStringLiteral("Registrar abono"),
+         .onPressed = [this] { confirm(); },
+         .tone = LButtonTone::charge});
+    refresh();
+    auto *dialog = new LDialog({.key = QStringLiteral("credit-payment-dialog"),
+                                .title = _logic.settle() ? QStringLiteral("Liquidar cuenta")
+                                                         : QStringLiteral("Recibir abono"),
+                                .subtitle = _logic.input().customer.name,
+                                .tone = LTone::amber,
+                                .body = {this},
+                                .actions = {cancel, registerButton},
+                                .maxWidth = 480});
+    new DialogKeys(dialog, [this](int key) {
+        switch (key) {
+        case Qt::Key_F12:
+            confirm();
+            return true;
+        case Qt::Key_F1:
+        case Qt::Key_F2:
+        case Qt::Key_F3:
+            chooseMethod(methods[key - Qt::Key_F1]);
+            return true;
+        default:
+            return false;
+        }
+    });
+    return dialog;
+}
+
+void CreditPaymentDialog::refresh()
+{
+    emptyLayout(_payAll);
+    const qint64 balance = _logic.input().customer.balance;
+    if (!_logic.settle() && balance > 0) {
+        _payAll->addWidget(new LSecondaryButton({.key = QStringLiteral("abono-paga-todo"),
+                                                 .label = QStringLiteral("Paga todo · ")
+                                                          + formatMoneyCode(balance, _currencies),
+                                                 .onPressed =
+                                                     [this] {
+                                                         _logic.payAll();
+                                                         _amount->setText(_logic.amountText());
+                                                         refresh();
+                                                     },
+                                                 .compact = true}));
+    }
+    fillTickets();
+    fillPreview();
+    emptyLayout(_favour);
+    if (const qint64 favour = _logic.creditInFavour(); favour > 0) {
+        auto *note = new LNote(QStringLiteral("Abona más que su saldo: le quedan ")
+                                   + formatMoneyCode(favour, _currencies) + QStringLiteral(" a favor."),
+                               LTone::amber);
+        note->setObjectName(QStringLiteral("abono-a-favor"));
+        _favour->addWidget(note);
+    }
+    if (QWidget *error = errorNote(QStringLiteral("abono-error"), _logic.error())) {
+        _favour->addWidget(error);
+    }
+}
+
+void CreditPaymentDialog::fillTickets()
+{
+    emptyLayout(_tickets);
+    const std::vector<CreditTicket> open = _logic.openTickets();
+    if (_logic.settle() || open.size() < 2) {
+        return;
+    }
+    _tickets->addWidget(sectionLabel(QStringLiteral("Aplicar a")));
+    auto *wrap = new QVBoxLayout;
+    wrap->addWidget(new LFilterPill({.key = QStringLiteral("abono-repartir"),
+                                     .label = QStringLiteral("Repartir, del más viejo"),
+                                     .selected = !_logic.chosenTicket(),
+                                     .onTap = [this] {
+                                         _logic.chooseTicket(std::nullopt);
+                                         refresh();
+                                     }}));
+    for (const CreditTicket &ticket : open) {
+        const QString id = ticket.saleEventId;
+        wrap->addWidget(new LFilterPill(
+            {.key = QStringLiteral("abono-ticket-") + ticket.receiptNumber,
+             .label = ticket.receiptNumber + QStringLiteral(" · ") + formatMoney(ticket.open(), _currencies)
+                      + QLatin1Char(' ') + primaryCurrencyCode(_currencies),
+             .selected = _logic.chosenTicket() == id,
+             .onTap = [this, id] {
+                 _logic.chooseTicket(id);
+                 _amount->setText(_logic.amountText());
+                 refresh();
+             }}));
+    }
+    _tickets->addLayout(wrap);
+}
+
+void CreditPaymentDialog::fillPreview()
+{
+    emptyLayout(_preview);
+    for (const CreditPreviewLine &line : _logic.preview()) {
+        const bool paidOff = line.leftOpen < 1;
+        _preview->addWidget(figureRow(
+            QStringLiteral("abono-reparto-") + line.receiptNumber,
+            line.receiptNumber + QStringLiteral(": abona ") + formatMoneyCode(line.amount, _currencies),
+            paidOff ? QStringLiteral("queda pagado")
+                    : QStringLiteral("le quedan ") + formatMoneyCode(line.leftOpen, _currencies),
+            afterSaleText(600, paidOff ? 0xFF047857 : LPalette::muted, 12.5)));
+    }
+}
+
+void CreditPaymentDialog::fillMethods()
+{
+    emptyLayout(_methods);
+    _methods->addWidget(sectionLabel(QStringLiteral("Forma de pago")));
+    auto *row = new QHBoxLayout;
+    int position = 1;
+    for (const CreditPaymentMethod method : methods) {
+        row->addWidget(new LFilterPill({.key = QStringLiteral("abono-metodo-") + creditPaymentMethodKey(method),
+                                        .label = QStringLiteral("F") + QString::number(position++)
+                                                 + QStringLiteral(" · ") + creditPaymentMethodLabel(method),
+                                        .selected = _logic.method() == method,
+                                        .onTap = [this, method] { chooseMethod(method); }}),
+                       1);
+    }
+    _methods->addLayout(row);
+}
+
+void CreditPaymentDialog::fillReferences()
+{
+    emptyLayout(_referenceFields);
+    for (const ReferenceField &field : _logic.referenceFieldsShown()) {
+        const QString key = field.key;
+        _referenceFields->addWidget(
+            new LTextField({.fieldKey = QStringLiteral("abono-") + key,
+                            .controller = referenceController(key),
+                            .label = field.required ? field.label : field.label + QStringLiteral(" (opcional)"),
+                            .hint = field.hint,
+                            .onChanged =
+                                [this, key](const QString &text) {
+                                    _logic.setReferenceText(key, text);
+                                    refresh();
+                                },
+                            .onSubmitted = [this](const QString &) { confirm(); }}));
+    }
+}
+
+LTextController *CreditPaymentDialog::referenceController(const QString &key)
+{
+    // Kept, with its text, until the dialog closes: switching methods and back shows what was typed.
+    LTextController *&controller = _references[key];
+    if (controller == nullptr) {
+        controller = new LTextController(_logic.referenceText(key), this);
+    }
+    return controller;
+}
+
+void CreditPaymentDialog::chooseMethod(CreditPaymentMethod method)
+{
+    _logic.chooseMethod(method);
+    fillMethods();
+    fillReferences();
+    refresh();
+}
+
+void CreditPaymentDialog::confirm()
+{
+    if (!_route || _route->isClosed()) {
+        return;
+    }
+    const std::optional<CreditPaymentResult> result = _logic.confirm();
+    if (!result) {
+        refresh();
+        return;
+    }
+    _result = result;
+    _route->close(true);
+}
+
+QCoro::Task<std::optional<CreditPaymentResult>>
+showCreditPaymentDialog(QWidget *context, Customer customer, std::optional<QString> saleEventId, bool settle,
+                        std::vector<CreditTicket> tickets, const CurrencyCatalog &currencies)
+{
+    std::optional<CreditPaymentResult> result;
+    CreditPaymentInput input{std::move(customer), std::move(tickets), std::move(saleEventId), settle};
+    LDialogBuilder builder = [&input, &currencies, &result](LRoute &route) -> QWidget * {
+        auto *dialog = new CreditPaymentDialog(std::move(input), currencies, route, result);
+        return dialog->frame();
+    };
+    QCoro::Task<QVariant> shown = showLDialogAsync(context, std::move(builder));
+    const QVariant closed = co_await std::move(shown);
+    co_return closed.isValid() ? result : std::nullopt;
+}
+
+QCoro::Task<std::optional<Customer>> settleCustomerBalance(QWidget *context, CustomerService &service,
+                                                           Customer customer, std::vector<CreditTicket> tickets,
+                                                           const CurrencyCatalog &currencies)
+{
+    QPointer<QWidget> alive{context};
+    std::optional<QString> notice;
+    while (alive) {
+        std::optional<CreditPaymentResult> result;
+        CreditPaymentInput input{customer, tickets, std::nullopt, true, notice};
+        LDialogBuilder builder = [&input, &currencies, &result](LRoute &route) -> QWidget * {
+            auto *dialog = new CreditPaymentDialog(input, currencies, route, result);
+            return dialog->frame();
+        };
+        QCoro::Task<QVariant> shown = showLDialogAsync(context, std::move(builder));
+        const QVariant closed = co_await std::move(shown);
+        if (!closed.isValid() || !result || !alive) {
+            co_return std::nullopt;
+        }
+        const SettleOutcome outcome =
+            service.settle(customer.id, result->amount, result->method, result->reference.value_or(QString()));
+        if (outcome.paid) {
+            co_return outcome.customer;
+        }
+        customer = outcome.customer;
+        notice = QStringLiteral("El saldo cambió mientras cobrabas: ahora es ")
+                 + formatMoneyCode(customer.balance, currencies) + QStringLiteral(". Revísalo y confirma de nuevo.");
+    }
+    co_return std::nullopt;
+}

@@ -1,0 +1,90 @@
+#include "ui/after_sale/sale_receipt_logic.h"
+
+#include "domain/money.h"
+#include "domain/payment_method_label.h"
+#include "ticket/ticket.h"
+
+#include <cmath>
+
+QString receiptQuantityText(double quantity)
+{
+    QString text;
+    if (std::abs(quantity - std::round(quantity)) < quantityTolerance) {
+        text = QString::number(roundToInt64(quantity));
+    } else {
+        text = QString::number(quantity, 'f', 3);
+        while (text.endsWith(QLatin1Char('0'))) {
+            text.chop(1);
+        }
+    }
+    return text + QStringLiteral("×");
+}
+
+qint64 receiptLineAmount(const SoldLine &line)
+{
+    return roundToInt64(static_cast<double>(line.unitPrice) * line.quantity) - line.discount;
+}
+
+qint64 receiptDiscounts(const SaleRecord &sale)
+{
+    qint64 sum = 0;
+    for (const SoldLine &line : sale.lines) {
+        sum += line.discount;
+    }
+    return sum;
+}
+
+qint64 receiptRefunded(const SaleRecord &sale)
+{
+    qint64 sum = 0;
+    for (const RefundRecord &refund : sale.refunds) {
+        sum += refund.total();
+    }
+    return sum;
+}
+
+QString receiptPaymentLabel(const QString &methodKey)
+{
+    // The printed receipt says "A crédito"; on screen the row reads as the other tenders do.
+    if (methodKey == QLatin1String("credit")) {
+        return QStringLiteral("Crédito");
+    }
+    return paymentMethodLabel(methodKey);
+}
+
+std::optional<QString> receiptStatusPill(const SaleRecord &sale)
+{
+    if (sale.voidedAt) {
+        return QStringLiteral("Cancelado");
+    }
+    if (sale.hasRefunds()) {
+        return QStringLiteral("Con devolución");
+    }
+    return std::nullopt;
+}
+
+Ticket reprintTicketOf(const SaleRecord &sale, const QString &businessName)
+{
+    Ticket ticket;
+    ticket.businessName = businessName;
+    ticket.folio = sale.receiptNumber;
+    ticket.date = sale.occurredAt;
+    for (const SoldLine &line : sale.lines) {
+        ReceiptLine printed{line.description, soldQuantityText(line.quantity), line.unitPrice,
+                            roundToInt64(static_cast<double>(line.unitPrice) * line.quantity), {}};
+        if (line.discount > 0) {
+            printed.adjustments.push_back(
+                {line.promotion.value_or(QStringLiteral("Descuento")), receiptLineAmount(line)});
+        }
+        ticket.lines.push_back(std::move(printed));
+    }
+    ticket.total = sale.total;
+    std::vector<ReceiptPayment> tenders;
+    for (const SalePaymentRecord &payment : sale.payments) {
+        tenders.push_back({payment.reference, payment.method, payment.amount, {}, {}, {}});
+    }
+    ticket.tenders = std::move(tenders);
+    ticket.change = sale.change;
+    ticket.note = sale.note;
+    return ticket;
+}
