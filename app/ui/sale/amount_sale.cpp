@@ -19,7 +19,7 @@ QString formatBulkQuantity(const QString &unit, double quantity)
     return QString::number(quantity, 'f', 3) + QLatin1Char(' ') + unit;
 }
 
-QString plainAmountText(qint64 cents)
+QString typedAmountText(qint64 cents)
 {
     if (cents % 100 == 0)
         return QString::number(cents / 100);

@@ -15,4 +15,4 @@ QString formatBulkQuantity(const QString &unit, double quantity);
 
 // An amount as the cashier would type it: whole pesos without decimals ("20"), else with two
 // ("20.50").
-QString plainAmountText(qint64 cents);
+QString typedAmountText(qint64 cents);

@@ -55,7 +55,7 @@ AmountSaleDialog::AmountSaleDialog(Product product, std::optional<qint64> amount
     , _product(std::move(product))
     , _currencies(currencies)
     , _route(&route)
-    , _amount(new LTextController(amount ? plainAmountText(*amount) : QString(), this))
+    , _amount(new LTextController(amount ? typedAmountText(*amount) : QString(), this))
 {
 }
 
@@ -106,7 +106,7 @@ QWidget *AmountSaleDialog::build()
                                 .subtitle = QString(),
                                 .icon = LIcons::scale(),
                                 .tone = LTone::blue,
-                                .headerExtra = toWeight,
+                                .headerExtra = headerExtraFor(toWeight, *_route),
                                 .body = {body},
                                 .actions = bulkDialogActions(QStringLiteral("amount-sale"),
                                                              [this] { _route->close(); }, [this] { confirm(); }),

@@ -1,6 +1,7 @@
 #include "ui/sale/bulk_dialog_parts.h"
 
 #include "ui/design/l_buttons.h"
+#include "ui/design/l_overlay.h"
 #include "ui/design/l_text_label.h"
 
 #include <QKeyEvent>
@@ -49,4 +50,12 @@ QList<QWidget *> bulkDialogActions(const QString &keyPrefix, std::function<void(
                                 .onPressed = std::move(confirm),
                                 .keyHint = QStringLiteral("F12"),
                                 .tone = LButtonTone::charge})};
+}
+
+QWidget *headerExtraFor(QWidget *button, const LRoute &route)
+{
+    if (!LBreakpoints::isNarrowWindow(route.window()->width()))
+        return button;
+    delete button;
+    return nullptr;
 }

@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class LRoute;
 class LTextLabel;
 
 // The body of the weight and amount dialogs: their field stays focused, so the keys it does not
@@ -30,3 +31,6 @@ void showBulkDialogError(LTextLabel *line, const std::optional<QString> &error);
 // Cancel (Esc) and Add (F12) in the charge tone.
 QList<QWidget *> bulkDialogActions(const QString &keyPrefix, std::function<void()> cancel,
                                    std::function<void()> confirm);
+// A header button of these dialogs stands only on windows 600 px wide or more; on narrower ones it
+// is dropped rather than moved under the title, where it would push the field down.
+QWidget *headerExtraFor(QWidget *button, const LRoute &route);

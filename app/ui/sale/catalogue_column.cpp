@@ -23,7 +23,7 @@ QWidget *chip(const QString &key, const QString &label, bool selected, int heigh
     surface->setAction(std::move(onTap));
     auto *row = new QHBoxLayout(surface);
     row->setContentsMargins(14, 0, 14, 0);
-    row->addWidget(saleText(label, 13, 600, selected ? LPalette::surface : LPalette::ink));
+    row->addWidget(saleText(label, 13, 600, selected ? LPalette::surface : LPalette::ink), 0, Qt::AlignVCenter);
     return surface;
 }
 

@@ -207,6 +207,9 @@ void CatalogueGrid::resizeEvent(QResizeEvent *event)
 void CatalogueGrid::layOut()
 {
     _geometry = catalogueGridGeometry(_windowWidth, width(), _sidePadding);
-    const int cellWidth = std::max(1, viewport()->width() / _geometry.columns);
+    // The view lays its items out as if the vertical scroll bar were already there, so that width is
+    // kept out of the cells, and one pixel more: an item touching the last pixel wraps.
+    const int scrollBar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, this);
+    const int cellWidth = std::max(1, (viewport()->width() - scrollBar - 1) / _geometry.columns);
     setGridSize(QSize(cellWidth, _geometry.rowHeight + gap));
 }

@@ -136,7 +136,7 @@ QWidget *WeightDialog::build()
          .subtitle = formatMoneyCode(_product.price, _currencies) + QStringLiteral(" por ") + _product.unit,
          .icon = LIcons::scale(),
          .tone = LTone::blue,
-         .headerExtra = byAmount,
+         .headerExtra = byAmount ? headerExtraFor(byAmount, *_route) : nullptr,
          .body = {body},
          .actions = bulkDialogActions(QStringLiteral("weight"), [this] { _route->close(); }, [this] { confirm(); }),
          .maxWidth = 560});

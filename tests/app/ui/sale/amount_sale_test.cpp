@@ -58,9 +58,9 @@ TEST(AmountSaleTexts, writeQuantitiesAndAmountsAsTheCashierReadsThem)
 {
     EXPECT_EQ(formatBulkQuantity(QStringLiteral("kg"), 0.5), QStringLiteral("0.500 kg"));
     EXPECT_EQ(formatBulkQuantity(QStringLiteral("kg"), 5000.0 / 18000.0), QStringLiteral("0.278 kg"));
-    EXPECT_EQ(plainAmountText(2000), QStringLiteral("20"));
-    EXPECT_EQ(plainAmountText(2050), QStringLiteral("20.50"));
-    EXPECT_EQ(plainAmountText(5), QStringLiteral("0.05"));
+    EXPECT_EQ(typedAmountText(2000), QStringLiteral("20"));
+    EXPECT_EQ(typedAmountText(2050), QStringLiteral("20.50"));
+    EXPECT_EQ(typedAmountText(5), QStringLiteral("0.05"));
 }
 
 class AmountSaleDialogTest : public BulkDialogFixture

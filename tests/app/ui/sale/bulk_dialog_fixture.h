@@ -37,7 +37,7 @@ protected:
         }
     }
 
-    QLineEdit *field(const QString &key) const { return window->findChild<LMoneyField *>(key)->input(); }
+    QLineEdit *field(const QString &key) const { return window->findChild<QLineEdit *>(key); }
     QString text(const QString &key) const
     {
         const auto *label = window->findChild<LTextLabel *>(key);

@@ -29,7 +29,7 @@ protected:
         auto *label = window->findChild<LTextLabel *>(key);
         return label ? label->text() : QString();
     }
-    QLineEdit *field(const QString &key) const { return window->findChild<LMoneyField *>(key)->input(); }
+    QLineEdit *field(const QString &key) const { return window->findChild<QLineEdit *>(key); }
 };
 
 TEST_F(BulkSaleFlow, anAmountCaptureOpensTheAmountDialogAndAddsTheQuantityItBuys)
@@ -37,7 +37,7 @@ TEST_F(BulkSaleFlow, anAmountCaptureOpensTheAmountDialogAndAddsTheQuantityItBuys
     open();
     scan(QStringLiteral("$50*300"));
     settle();
-    ASSERT_TRUE(window->findChild<LMoneyField *>(QStringLiteral("amount-sale-field")));
+    ASSERT_TRUE(window->findChild<QLineEdit *>(QStringLiteral("amount-sale-field")));
     EXPECT_EQ(field(QStringLiteral("amount-sale-field"))->text(), QStringLiteral("50"));
     EXPECT_EQ(shown(QStringLiteral("amount-sale-quantity")), QStringLiteral("0.278 kg"));
     press(Qt::Key_F12);

@@ -143,6 +143,9 @@ TEST_F(CatalogueGridTest, marksLowStockAndShowsTheOfferOfACard)
     for (int n = 4; n < 14; ++n)
         products.push_back(card(n));
     auto grid = show(inputs, products, {884, 420}, 1280);
+    EXPECT_EQ(grid->geometry().columns, 4);
+    EXPECT_EQ(grid->visualRect(grid->model().index(3)).top(), grid->visualRect(grid->model().index(0)).top())
+        << "the columns that fit share the first row";
     EXPECT_TRUE(grid->model().card(0).lowStock) << "at the minimum is low";
     EXPECT_FALSE(grid->model().card(1).lowStock);
     EXPECT_EQ(grid->model().card(1).stock, QStringLiteral("12.5"));
