@@ -168,6 +168,13 @@ LDialogFrameInput LDialog::frameInput() const
     return input;
 }
 
+void LDialog::setSubtitle(const QString &subtitle)
+{
+    _spec.subtitle = subtitle;
+    if (auto *line = findChild<LTextLabel *>(QStringLiteral("dialog-subtitle")))
+        line->setText(subtitle);
+}
+
 QWidget *LDialog::buildHeading()
 {
     auto *heading = new QWidget;

@@ -44,6 +44,8 @@ public:
     static bool isShort(const QWidget *context);
 
     const LDialogSpec &spec() const { return _spec; }
+    // A subtitle that follows what is typed in the dialog; kept across the frame's rebuilds.
+    void setSubtitle(const QString &subtitle);
     LDialogFrameMode mode() const { return _mode; }
     QWidget *card() const { return _card; }
     QRectF cardRect() const { return _cardRect; }

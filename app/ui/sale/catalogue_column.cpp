@@ -1,0 +1,249 @@
+#include "ui/sale/catalogue_column.h"
+
+#include "ui/brand_logo/brand_logo.h"
+#include "ui/design/l_buttons.h"
+#include "ui/design/l_icons.h"
+#include "ui/design/l_scroll_arrows.h"
+#include "ui/sale/sale_surface.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+QWidget *chip(const QString &key, const QString &label, bool selected, int height, std::function<void()> onTap)
+{
+    auto *surface = new SaleSurface(selected ? LPalette::navy : LPalette::surface, SaleSurface::Rule::none,
+                                    height / 2.0);
+    if (!selected)
+        surface->setBorder(LPalette::line);
+    surface->setObjectName(key);
+    surface->setFixedHeight(height);
+    surface->setAction(std::move(onTap));
+    auto *row = new QHBoxLayout(surface);
+    row->setContentsMargins(14, 0, 14, 0);
+    row->addWidget(saleText(label, 13, 600, selected ? LPalette::surface : LPalette::ink), 0, Qt::AlignVCenter);
+    return surface;
+}
+
+QWidget *centred(QWidget *content, int maxWidth)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    auto *holder = new QWidget;
+    holder->setAutoFillBackground(false);
+    auto *layout = new QVBoxLayout(holder);
+    layout->addStretch(1);
+    content->setMaximumWidth(maxWidth);
+    layout->addWidget(content, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+    scroll->setWidget(holder);
+    scroll->viewport()->setAutoFillBackground(false);
+    return scroll;
+}
+
+} // namespace
+
+CatalogueColumn::CatalogueColumn(CatalogueColumnInputs inputs, Actions actions, int windowWidth, QWidget *parent)
+    : QWidget(parent)
+    , _inputs(std::move(inputs))
+    , _actions(std::move(actions))
+    , _windowWidth(windowWidth)
+    , _layout(new QVBoxLayout(this))
+    , _grid(new CatalogueGrid(_inputs.cards, windowWidth, _actions.add))
+{
+    setObjectName(QStringLiteral("catalogo"));
+    _layout->setContentsMargins(0, 0, 0, 0);
+    _layout->setSpacing(10);
+    if (!_inputs.departments.isEmpty()) {
+        _chips = buildChips();
+        _layout->addWidget(_chips);
+    }
+    _layout->addWidget(_grid, 1);
+    refresh();
+}
+
+QWidget *CatalogueColumn::buildChips()
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(6);
+    const int height = _windowWidth > 1100 ? 32 : 42;
+    const std::optional<QString> &selected = _query.department();
+    layout->addWidget(chip(QStringLiteral("departamento-todos"), QStringLiteral("Todos"), !selected, height, [this] {
+        runDetached(selectDepartment(std::nullopt), QStringLiteral("departamento"), _inputs.errorReport);
+    }));
+    for (const QString &name : _inputs.departments) {
+        layout->addWidget(chip(QStringLiteral("departamento-") + name, name, selected == name, height, [this, name] {
+            runDetached(selectDepartment(name), QStringLiteral("departamento"), _inputs.errorReport);
+        }));
+    }
+    layout->addStretch(1);
+    auto *scroller = new LArrowScroll(row, 220, QStringLiteral("departamentos"));
+    scroller->setObjectName(QStringLiteral("departamentos"));
+    return scroller;
+}
+
+QCoro::Task<> CatalogueColumn::searchChanged(QString captureText)
+{
+    const std::optional<QString> text = _query.searchFor(captureText);
+    if (!text || !_inputs.search) {
+        refresh();
+        co_return;
+    }
+    QPointer<CatalogueColumn> alive{this};
+    QCoro::Task<std::vector<Product>> asked = _inputs.search(*text);
+    std::vector<Product> answer = co_await std::move(asked);
+    if (alive && _query.acceptSearch(*text, std::move(answer)))
+        refresh();
+}
+
+QCoro::Task<> CatalogueColumn::selectDepartment(std::optional<QString> department)
+{
+    const std::optional<QString> lookup = _query.selectDepartment(department);
+    refresh();
+    if (!lookup || !_inputs.departmentLookup)
+        co_return;
+    QPointer<CatalogueColumn> alive{this};
+    QCoro::Task<std::vector<Product>> asked = _inputs.departmentLookup(*lookup);
+    std::vector<Product> answer = co_await std::move(asked);
+    if (alive && _query.acceptDepartment(*lookup, std::move(answer)))
+        refresh();
+}
+
+void CatalogueColumn::captureCleared()
+{
+    _query.clearCapture();
+    refresh();
+}
+
+void CatalogueColumn::refresh()
+{
+    if (_chips) {
+        QWidget *chips = buildChips();
+        _layout->replaceWidget(_chips, chips);
+        _chips->hide();
+        _chips->deleteLater();
+        _chips = chips;
+    }
+    const std::vector<Product> pool = _actions.pool ? _actions.pool() : std::vector<Product>();
+    const QStringList cart = _actions.cartProductIds ? _actions.cartProductIds() : QStringList();
+    const bool emptyCatalogue = _inputs.catalogueCount && _inputs.catalogueCount() == 0;
+    std::vector<Product> shown = emptyCatalogue ? std::vector<Product>() : _query.gridResults(pool, cart, _inputs.ranker);
+    const bool nothing = shown.empty();
+    _grid->setProducts(std::move(shown));
+    _grid->setVisible(!nothing);
+    if (_empty) {
+        _layout->removeWidget(_empty);
+        _empty->hide();
+        _empty->deleteLater();
+        _empty = nullptr;
+    }
+    if (nothing) {
+        _empty = buildEmptyState();
+        _layout->addWidget(_empty, 1);
+    }
+}
+
+QWidget *CatalogueColumn::buildEmptyState()
+{
+    auto *content = new QWidget;
+    auto *column = new QVBoxLayout(content);
+    column->setSpacing(10);
+    column->addWidget(new BrandMark(44, 0.9), 0, Qt::AlignHCenter);
+    const bool blocked = !_inputs.cards.enabled;
+    auto centre = [](LTextLabel *label) {
+        label->setAlignment(Qt::AlignHCenter);
+        return label;
+    };
+    if (_inputs.catalogueCount && _inputs.catalogueCount() == 0) {
+        content->setObjectName(QStringLiteral("sin-catalogo"));
+        column->addWidget(centre(saleText(QStringLiteral("Esta caja todavía no tiene productos"), 18, 800,
+                                          LPalette::ink, 0)));
+        column->addWidget(centre(saleText(
+            QStringLiteral("Tus productos se dan de alta en el panel de Lumaro y bajan solos a la caja cuando hay "
+                           "internet. Mientras no bajen, ni el lector ni la búsqueda van a encontrar nada: no "
+                           "está descompuesta, está vacía."),
+            13, 400, LPalette::muted, 0)));
+        const std::pair<const char *, QString> steps[] = {
+            {"1", QStringLiteral("Revisa que este equipo tenga internet.")},
+            {"2", QStringLiteral("Da de alta tus productos en el panel de Lumaro.")},
+            {"3", QStringLiteral("Trae el catálogo con el botón de aquí abajo.")}};
+        for (const auto &[number, text] : steps) {
+            auto *row = new QHBoxLayout;
+            row->setSpacing(10);
+            row->addWidget(saleText(QString::fromLatin1(number), 13, 800, LPalette::accent));
+            row->addWidget(saleText(text, 13, 500, LPalette::secondaryText, 0), 1);
+            column->addLayout(row);
+        }
+        std::function<void()> sync;
+        if (_inputs.syncNow && !_syncing)
+            sync = [this] { runSync(); };
+        column->addWidget(new LPrimaryButton({.key = QStringLiteral("traer-productos"),
+                                              .label = _syncing ? QStringLiteral("Buscando…")
+                                                                : QStringLiteral("Traer mis productos"),
+                                              .onPressed = sync,
+                                              .icon = LIcons::cloud(),
+                                              .tone = LButtonTone::blue,
+                                              .height = 44}));
+        return centred(content, 420);
+    }
+    if (!_query.text().isEmpty()) {
+        content->setObjectName(QStringLiteral("sin-coincidencias"));
+        column->addWidget(centre(saleText(QStringLiteral("Ningún producto coincide con «") + _query.text()
+                                              + QStringLiteral("»"),
+                                          16, 700, LPalette::ink, 0)));
+        column->addWidget(centre(saleText(QStringLiteral("Revisa cómo se escribe, prueba con una sola palabra, o "
+                                                         "pasa el código de barras por el lector."),
+                                          13, 400, LPalette::muted, 0)));
+        return centred(content, 420);
+    }
+    content->setObjectName(QStringLiteral("esperando-captura"));
+    column->addWidget(centre(saleText(blocked ? QStringLiteral("Escanea un producto")
+                                              : QStringLiteral("Busca o escanea un producto"),
+                                      16, 700, LPalette::ink)));
+    if (!blocked) {
+        column->addWidget(centre(saleText(QStringLiteral("CANTIDAD RÁPIDA"), 11, 800, LPalette::muted)));
+        auto *pills = new QHBoxLayout;
+        pills->setSpacing(6);
+        for (const int quantity : {2, 3, 4, 6, 10, 12}) {
+            pills->addWidget(chip(QStringLiteral("cantidad-%1").arg(quantity), QStringLiteral("%1×").arg(quantity),
+                                  false, 40, [this, quantity] {
+                                      if (_actions.setQuantityPrefix)
+                                          _actions.setQuantityPrefix(quantity);
+                                  }));
+        }
+        column->addLayout(pills);
+    }
+    return centred(content, 420);
+}
+
+void CatalogueColumn::runSync()
+{
+    _syncing = true;
+    refresh();
+    runDetached(syncAsync(), QStringLiteral("traer-productos"), _inputs.errorReport);
+}
+
+QCoro::Task<> CatalogueColumn::syncAsync()
+{
+    QPointer<CatalogueColumn> alive{this};
+    try {
+        QCoro::Task<> syncing = _inputs.syncNow();
+        co_await std::move(syncing);
+    } catch (...) {
+        if (alive) {
+            _syncing = false;
+            refresh();
+        }
+        throw;
+    }
+    if (alive) {
+        _syncing = false;
+        refresh();
+    }
+}
