@@ -24,9 +24,6 @@ public:
 
     // Still at the catalogue price for its quantity, that is, not priced by hand.
     bool hasCatalogPrice() const { return unitPrice == _product->unitPriceFor(quantity); }
-    // Stays the same while this line is kept or moved, and is new for a line built or refreshed
-    // anew: what marks kept beside the line are attached to.
-    std::weak_ptr<const void> identity() const { return _product; }
 
 private:
     std::shared_ptr<const Product> _product;

@@ -4,27 +4,16 @@
 
 #include <algorithm>
 
-bool isSameLine(const std::weak_ptr<const void> &identity, const SaleLine &line)
-{
-    const std::weak_ptr<const void> own = line.identity();
-    return !identity.owner_before(own) && !own.owner_before(identity);
-}
-
 std::vector<PriceOverrides::Entry>::iterator PriceOverrides::find(const SaleLine &line)
 {
     return std::find_if(_entries.begin(), _entries.end(),
-                        [&](const Entry &entry) { return !entry.line.expired() && isSameLine(entry.line, line); });
+                        [&](const Entry &entry) { return lineIdentity(entry.line) == lineIdentity(line); });
 }
 
 std::vector<PriceOverrides::Entry>::const_iterator PriceOverrides::find(const SaleLine &line) const
 {
     return std::find_if(_entries.cbegin(), _entries.cend(),
-                        [&](const Entry &entry) { return !entry.line.expired() && isSameLine(entry.line, line); });
-}
-
-void PriceOverrides::forgetDroppedLines()
-{
-    std::erase_if(_entries, [](const Entry &entry) { return entry.line.expired(); });
+                        [&](const Entry &entry) { return lineIdentity(entry.line) == lineIdentity(line); });
 }
 
 std::optional<PriceOverride> PriceOverrides::priceOverrideOf(const SaleLine &line) const
@@ -38,7 +27,6 @@ std::optional<PriceOverride> PriceOverrides::priceOverrideOf(const SaleLine &lin
 
 void PriceOverrides::applyPriceOverride(SaleLine &line, qint64 unitPrice, const QString &changedBy)
 {
-    forgetDroppedLines();
     const auto found = find(line);
     const qint64 before = found != _entries.end() ? found->record.originalUnitPrice : line.unitPrice;
     line.unitPrice = unitPrice;
@@ -52,7 +40,7 @@ void PriceOverrides::applyPriceOverride(SaleLine &line, qint64 unitPrice, const 
     if (found != _entries.end()) {
         found->record = record;
     } else {
-        _entries.push_back({line.identity(), record});
+        _entries.push_back({line, record});
     }
 }
 

@@ -1,17 +1,19 @@
 #pragma once
 
 #include "data/held_sales/price_change_marks.h"
+#include "domain/sale_line.h"
 
 #include <QString>
 
-#include <memory>
 #include <optional>
 #include <vector>
 
-class SaleLine;
-
-// Whether the line is the very object an identity was taken from (SaleLine::identity).
-bool isSameLine(const std::weak_ptr<const void> &identity, const SaleLine &line);
+// Which cart line object a mark belongs to: the line's own shared product, which a copy or a move
+// of the line keeps and a line built anew does not have.
+inline const void *lineIdentity(const SaleLine &line)
+{
+    return &line.product();
+}
 
 // A cart line's price changed by hand: the unit price before its first change and who made or
 // authorised the latest one.
@@ -25,9 +27,9 @@ struct PriceOverride
 
 // The manual price changes of cart lines, kept beside the lines by their identity rather than
 // inside them: a line moved within the cart keeps its record, a line rebuilt anew (refreshed from
-// the catalogue, restored from a parked ticket) starts without one, and a dropped line's record
-// is forgotten with it. The one table that the price-change dialog writes and that the sale
-// recording and held sales read.
+// the catalogue, restored from a parked ticket) starts without one. Each record holds a copy of its
+// line, so the product it is keyed by stays allocated and no later line can take its address. The one table
+// that the price-change dialog writes and that the sale recording and held sales read.
 class PriceOverrides final : public PriceChangeMarks
 {
 public:
@@ -42,13 +44,12 @@ public:
 private:
     struct Entry
     {
-        std::weak_ptr<const void> line;
+        SaleLine line;
         PriceOverride record;
     };
 
     std::vector<Entry>::iterator find(const SaleLine &line);
     std::vector<Entry>::const_iterator find(const SaleLine &line) const;
-    void forgetDroppedLines();
 
     std::vector<Entry> _entries;
 };
