@@ -25,17 +25,6 @@ SQLite::Database &withCatalogTables(SQLite::Database &connection)
     return connection;
 }
 
-// Until the sale screen keeps manual price marks beside its lines, a parked ticket has none.
-class NoPriceChangeMarks final : public PriceChangeMarks
-{
-public:
-    std::optional<HeldPriceChange> heldPriceChangeOf(const Cart &, int) const override
-    {
-        return std::nullopt;
-    }
-    void restoreHeldPriceChange(Cart &, int, const HeldPriceChange &) override {}
-};
-
 } // namespace
 
 // The one place where the register's members are made: the eager ones in the order their
@@ -81,7 +70,7 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
     , kits([&database] { return makeMigrated<KitRepository>(database.connection()); })
     // Only the local tables: the server is asked by the synchronisation services.
     , branches([&database] { return std::make_unique<BranchRepository>(database.connection()); })
-    , priceChangeMarks([] { return std::make_unique<NoPriceChangeMarks>(); })
+    , priceChangeMarks([] { return std::make_unique<PriceOverrides>(); })
     , heldSales([&database, this, &context] {
         return std::make_unique<HeldSalesRepository>(database, context.clock, context.ids,
                                                      priceChangeMarks.get());
@@ -186,6 +175,7 @@ DepartmentRepository &Register::departments() { return stores().departments.get(
 KitRepository &Register::kits() { return stores().kits.get(); }
 BranchRepository &Register::branches() { return stores().branches.get(); }
 HeldSalesRepository &Register::heldSales() { return stores().heldSales.get(); }
+PriceOverrides &Register::priceOverrides() { return stores().priceChangeMarks.get(); }
 CashMovementRepository &Register::cashMovements() { return stores().cashMovements.get(); }
 ProductPhotos &Register::productImages() { return stores().productPhotos.get(); }
 KitService &Register::kitService() { return stores().kitService.get(); }

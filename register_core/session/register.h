@@ -32,6 +32,7 @@ class EventStoreSqlite;
 class HeldSalesRepository;
 class KitRepository;
 class KitService;
+class PriceOverrides;
 class PromotionRepository;
 class PushSynchronizer;
 class PurchaseOrderRepository;
@@ -100,6 +101,9 @@ public:
     KitRepository &kits();
     BranchRepository &branches();
     HeldSalesRepository &heldSales();
+    // The manual price changes of the sale in progress: written by the price change of a line, read
+    // by the sale recording and by held sales, so all three see the same marks.
+    PriceOverrides &priceOverrides();
     CashMovementRepository &cashMovements();
     ProductPhotos &productImages();
     bool hasProductImageStore() const { return static_cast<bool>(_context.productImages); }

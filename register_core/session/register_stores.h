@@ -12,7 +12,7 @@
 #include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/held_sales/held_sales_repository.h"
-#include "data/held_sales/price_change_marks.h"
+#include "data/held_sales/price_overrides.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_decision_repository.h"
@@ -66,7 +66,7 @@ struct RegisterStores
     LateStore<DepartmentRepository> departments;
     LateStore<KitRepository> kits;
     LateStore<BranchRepository> branches;
-    LateStore<PriceChangeMarks> priceChangeMarks;
+    LateStore<PriceOverrides> priceChangeMarks;
     LateStore<HeldSalesRepository> heldSales;
     LateStore<ProductPhotos> productPhotos;
     LateStore<KitService> kitService;

@@ -5,6 +5,7 @@
 #include "ui/design/l_signal.h"
 #include "ui/design/l_signal_button.h"
 #include "ui/sale/cart_lines.h"
+#include "ui/sale/discount_summary.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/sale/sale_surface.h"
 #include "ui/theme/money_format.h"
@@ -206,14 +207,8 @@ QWidget *footer(SaleScreen &screen, const SDense &dense)
     column->setSpacing(4);
     addFigure(column, QStringLiteral("Subtotal · ") + piecesText(logic.pieces()),
               formatMoney(pricing.subtotal(), currencies), LPalette::secondaryText);
-    const std::pair<QString, qint64> adjustments[] = {
-        {QStringLiteral("Promociones"), -pricing.promotionsTotal()},
-        {QStringLiteral("Descuentos"), -pricing.lineDiscountsTotal()},
-        {QStringLiteral("Descuento del ticket"), -pricing.ticketDiscountAmount()},
-        {QStringLiteral("Redondeo"), pricing.rounding()}};
-    for (const auto &[label, amount] : adjustments) {
-        if (amount != 0)
-            addFigure(column, label, formatMoney(amount, currencies), LPalette::accent);
+    for (const DiscountSummaryRow &row : discountSummaryRows(pricing)) {
+        addFigure(column, row.label, formatMoney(row.amount, currencies), LPalette::accent);
     }
     const qint64 tax = screen.inputs().taxTotal ? screen.inputs().taxTotal(cart) : 0;
     if (tax > 0)

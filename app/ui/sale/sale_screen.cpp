@@ -2,6 +2,7 @@
 #include "ui/sale/rail_frame.h"
 
 #include "data/catalog/catalog_changes.h"
+#include "data/held_sales/price_overrides.h"
 #include "domain/cart.h"
 #include "ui/design/l_icons.h"
 #include "ui/design/l_overlay.h"
@@ -347,7 +348,11 @@ void SaleScreen::scheduleCatalogRefresh()
 void SaleScreen::refreshFromCatalog()
 {
     if (!_logic.cart().isEmpty() && _inputs.lookup) {
-        const int changed = _logic.refreshPrices(_inputs.lookup);
+        // A price changed by hand outlives catalogue changes: a refreshed line would lose its record.
+        const PriceOverrides *overrides = _inputs.priceOverrides;
+        const int changed = _logic.refreshPrices(_inputs.lookup, [overrides](int, const SaleLine &line) {
+            return overrides && overrides->priceOverrideOf(line).has_value();
+        });
         if (changed >= 1) {
             redraw();
             showLToast(this,

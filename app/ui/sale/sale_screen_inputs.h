@@ -15,6 +15,7 @@
 #include <vector>
 
 class Cart;
+class PriceOverrides;
 class CatalogChanges;
 class CurrencyCatalog;
 class QWidget;
@@ -87,6 +88,9 @@ struct SaleScreenInputs
     std::function<QCoro::Task<>(QWidget *context, QString method)> charge{};
 
     std::function<int()> heldCount{};
+    // The manual price changes of the cart's lines (the register's one table): a catalogue refresh
+    // leaves those lines at their changed price.
+    const PriceOverrides *priceOverrides = nullptr;
     std::function<qint64(const Cart &cart)> taxTotal{};
     std::function<std::optional<Product>(const QStringList &productIds)> pairFor{};
     std::function<std::optional<CustomerBrief>(const QString &customerId)> customerLookup{};

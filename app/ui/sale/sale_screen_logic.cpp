@@ -109,7 +109,7 @@ void SaleScreenLogic::stepLine(int index, int step)
     line.unitPrice = line.product().unitPriceFor(quantity);
 }
 
-int SaleScreenLogic::refreshPrices(const CodeLookup &lookup)
+int SaleScreenLogic::refreshPrices(const CodeLookup &lookup, const Cart::LineFilter &leaveAlone)
 {
     QHash<QString, Product> fresh;
     for (const SaleLine &line : _cart.lines()) {
@@ -126,7 +126,7 @@ int SaleScreenLogic::refreshPrices(const CodeLookup &lookup)
             const auto it = fresh.constFind(id);
             return it == fresh.constEnd() ? std::nullopt : std::optional<Product>(*it);
         },
-        [](int, const SaleLine &) { return false; });
+        [&](int index, const SaleLine &line) { return leaveAlone && leaveAlone(index, line); });
 }
 
 int SaleScreenLogic::pieces() const

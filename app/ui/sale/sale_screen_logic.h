@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/cart.h"
 #include "domain/product.h"
 #include "ui/sale/sale_action.h"
 
@@ -76,7 +77,7 @@ public:
     void stepLine(int index, int step);
     // Re-prices the lines from the catalogue's current products, taking an answer only when it is
     // the line's own product; lines priced by hand keep their price. Answers how many changed.
-    int refreshPrices(const CodeLookup &lookup);
+    int refreshPrices(const CodeLookup &lookup, const Cart::LineFilter &leaveAlone = {});
 
     // Bulk lines count as one piece, others by their quantity, rounded halves away from zero.
     int pieces() const;

@@ -204,12 +204,15 @@ std::optional<HeldSale> HeldSalesRepository::swap(const QString &id, Cart &cart,
             hold(cart, std::nullopt, shiftId);
         }
         resumed = take(id);
+        // Restored before the commit: a lookup failing half-way must not lose the taken ticket.
+        Cart restored = before;
+        resumed->restoreInto(restored, lookup, _marks);
         savepoint.release();
+        cart = std::move(restored);
     } catch (...) {
         cart = before;
         throw;
     }
-    resumed->restoreInto(cart, lookup, _marks);
     return resumed;
 }
 

@@ -1,0 +1,125 @@
+#include "cart_tools_fixture.h"
+#include "data/held_sales/price_overrides.h"
+#include "ui/sale/change_price_dialog.h"
+
+namespace {
+
+class ChangePriceTest : public CartToolsTest
+{
+protected:
+    QCoro::Task<std::optional<qint64>> open(int line)
+    {
+        QCoro::Task<std::optional<qint64>> shown =
+            showChangePriceDialog(page(), cart.lines()[static_cast<size_t>(line)], overrides, currencies);
+        settle();
+        return shown;
+    }
+
+    PriceOverrides overrides;
+};
+
+} // namespace
+
+TEST_F(ChangePriceTest, readsThePriceOrAsksForItAgain)
+{
+    cart.add(productOf("a", 2500), 1);
+    struct Row
+    {
+        const char *typed;
+        std::optional<qint64> cents;
+    };
+    const Row rows[] = {{"0", std::nullopt}, {"-5", std::nullopt}, {"abc", std::nullopt},
+                        {"12.5", 1250},      {"$ 1,250", 125000},  {"25", 2500}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.typed);
+        QCoro::Task<std::optional<qint64>> shown = open(0);
+        EXPECT_EQ(focused(), field("precio-nuevo"));
+        fill("precio-nuevo", QString::fromUtf8(row.typed));
+        key(Qt::Key_Return);
+        if (row.cents) {
+            ASSERT_TRUE(eventually([&] { return shown.isReady(); }));
+            EXPECT_EQ(waitForTask(std::move(shown)), row.cents);
+        } else {
+            EXPECT_EQ(textOf("precio-nuevo-error"), QStringLiteral("Captura el precio"));
+            EXPECT_FALSE(shown.isReady());
+            key(Qt::Key_Escape);
+            ASSERT_TRUE(eventually([&] { return shown.isReady(); }));
+            EXPECT_EQ(waitForTask(std::move(shown)), std::nullopt);
+        }
+    }
+}
+
+TEST_F(ChangePriceTest, showsTheListPriceAndTheUnitOfTheLine)
+{
+    cart.add(productOf("a", 2500), 1);
+    cart.add(productOf("queso", 18000, "kg"), 0.5);
+    overrides.applyPriceOverride(cart.lineAt(0), 2000, QStringLiteral("Ana"));
+    struct Row
+    {
+        int line;
+        const char *listPrice;
+        const char *label;
+    };
+    const Row rows[] = {{0, "$25.00", "Precio nuevo por pieza"}, {1, "$180.00", "Precio nuevo por kg"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.line);
+        QCoro::Task<std::optional<qint64>> shown = open(row.line);
+        EXPECT_EQ(textOf("precio-lista"), QString::fromUtf8(row.listPrice));
+        bool labelled = false;
+        for (LTextLabel *label : _window->findChildren<LTextLabel *>()) {
+            labelled = labelled || (label->isVisible() && label->text() == QString::fromUtf8(row.label));
+        }
+        EXPECT_TRUE(labelled) << row.label;
+        if (row.line == 1) {
+            picture(QStringLiteral("cambiar-precio-1000"));
+        }
+        key(Qt::Key_Escape);
+        ASSERT_TRUE(eventually([&] { return shown.isReady(); }));
+    }
+}
+
+TEST_F(ChangePriceTest, withoutALineSaysWhichToTouch)
+{
+    cart.add(productOf("a", 2500), 1);
+    const Cashier owner = make("Dueña", "1111");
+    for (const std::optional<int> selected : {std::optional<int>(), std::optional<int>(3)}) {
+        QCoro::Task<bool> changing =
+            changeSelectedLinePrice(page(), cart, selected, overrides, owner, store(), currencies);
+        ASSERT_TRUE(eventually([&] { return changing.isReady(); }));
+        EXPECT_FALSE(waitForTask(std::move(changing)));
+        EXPECT_FALSE(isOpen("cambiar-precio"));
+        EXPECT_EQ(toasts(), QStringList{QStringLiteral(
+                                "Toca el renglón del ticket al que le quieres cambiar el precio.")});
+    }
+}
+
+TEST_F(ChangePriceTest, recordsWhoAllowedTheChange)
+{
+    cart.add(productOf("a", 2500), 1);
+    const Cashier owner = make("Dueña", "1111");
+    QCoro::Task<bool> changing =
+        changeSelectedLinePrice(page(), cart, 0, overrides, owner, store(), currencies);
+    settle();
+    fill("precio-nuevo", QStringLiteral("20"));
+    key(Qt::Key_Return);
+    ASSERT_TRUE(eventually([&] { return changing.isReady(); }));
+    EXPECT_TRUE(waitForTask(std::move(changing)));
+    EXPECT_EQ(cart.lines()[0].unitPrice, 2000);
+    EXPECT_EQ(overrides.priceOverrideOf(cart.lines()[0]), (PriceOverride{2500, owner.name}));
+}
+
+TEST_F(ChangePriceTest, cancellingChangesNothing)
+{
+    cart.add(productOf("a", 2500), 1);
+    overrides.applyPriceOverride(cart.lineAt(0), 2000, QStringLiteral("Ana"));
+    const Cashier owner = make("Dueña", "1111");
+    QCoro::Task<bool> changing =
+        changeSelectedLinePrice(page(), cart, 0, overrides, owner, store(), currencies);
+    settle();
+    fill("precio-nuevo", QStringLiteral("15"));
+    key(Qt::Key_Escape);
+    ASSERT_TRUE(eventually([&] { return changing.isReady(); }));
+    EXPECT_FALSE(waitForTask(std::move(changing)));
+    EXPECT_EQ(cart.lines()[0].unitPrice, 2000);
+    EXPECT_EQ(overrides.priceOverrideOf(cart.lines()[0]), (PriceOverride{2500, QStringLiteral("Ana")}));
+}
