@@ -14,7 +14,6 @@ class QVBoxLayout;
 // empty catalogue, the invitation to add the first product.
 class ProductsListView final : public QWidget
 {
-    Q_OBJECT
 
 public:
     struct Actions

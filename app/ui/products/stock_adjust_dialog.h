@@ -25,7 +25,6 @@ struct StockAdjustDialogInput
 // coming in, cost, expiry and lot. `onResult` receives the movement once the checks pass.
 class StockAdjustForm final : public QWidget
 {
-    Q_OBJECT
 
 public:
     StockAdjustForm(const StockAdjustDialogInput &input, const Clock &clock,

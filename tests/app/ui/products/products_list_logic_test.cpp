@@ -1,5 +1,15 @@
 #include "ui/products/products_list_logic.h"
 
+#include "ui/design/l_text_label.h"
+#include "ui/products/products_list_view.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QTest>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -224,4 +234,94 @@ TEST(WithThousands, groupsDigitsByThree)
     for (const Row &row : rows) {
         EXPECT_EQ(withThousands(row.value), QString::fromUtf8(row.expected));
     }
+}
+
+namespace {
+
+// The list on a window, found by its keys as a person sees it.
+struct ShownList
+{
+    explicit ShownList(ProductsListSources sources, int width = 1100)
+        : view(new ProductsListView(std::move(sources),
+                                    ProductsListView::Actions{.onRow = [this](const Product &p) { tapped = p.id; },
+                                                              .onNewProduct = [this] { ++newProductAsked; }},
+                                    &window))
+    {
+        window.resize(width, 700);
+        view->resize(window.size());
+        window.show();
+    }
+
+    QWidget *shown(const QString &key)
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        for (QWidget *found : window.findChildren<QWidget *>(key)) {
+            if (found->isVisibleTo(&window)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    int rowsShown()
+    {
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        int rows = 0;
+        for (QWidget *found : window.findChildren<QWidget *>()) {
+            rows += found->objectName().startsWith(QStringLiteral("producto-")) ? 1 : 0;
+        }
+        return rows;
+    }
+
+    void sheet(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
+        if (!folder.isEmpty()) {
+            QDir().mkpath(folder);
+            QCoreApplication::processEvents();
+            window.grab().save(QDir(folder).filePath(name));
+        }
+    }
+
+    QWidget window;
+    ProductsListView *view;
+    QString tapped{};
+    int newProductAsked = 0;
+};
+
+} // namespace
+
+TEST(ProductsListView, searchesAndLoadsTheNextPageAtTheBottom)
+{
+    FakeCatalogue catalogue{numbered(450)};
+    ShownList list(catalogue.sources());
+    list.sheet(QStringLiteral("products_list_1100.png"));
+    EXPECT_EQ(list.rowsShown(), 200);
+    auto *scroll = list.view->findChild<QScrollArea *>();
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.rowsShown() == 400; }, 5000));
+
+    auto *search = qobject_cast<QLineEdit *>(list.shown(QStringLiteral("tabla-buscar")));
+    ASSERT_NE(search, nullptr);
+    QTest::keyClicks(search, QStringLiteral("0042"));
+    EXPECT_EQ(list.rowsShown(), 1);
+    EXPECT_EQ(catalogue.limitsAsked.back(), 200) << "a new search starts from the first page";
+    QWidget *row = list.shown(QStringLiteral("producto-p0042"));
+    ASSERT_NE(row, nullptr);
+    QTest::mouseClick(row, Qt::LeftButton);
+    EXPECT_EQ(list.tapped, QStringLiteral("p0042"));
+}
+
+TEST(ProductsListView, anEmptyCatalogueInvitesTheFirstProduct)
+{
+    FakeCatalogue catalogue{};
+    ShownList list(catalogue.sources(), 480);
+    list.sheet(QStringLiteral("products_list_empty_480.png"));
+    QWidget *button = list.shown(QStringLiteral("products-new-empty"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_EQ(list.newProductAsked, 1);
 }
