@@ -30,6 +30,19 @@ LTextLabel *caption(const QString &text)
                                            .colour = QColor::fromRgba(LPalette::secondaryText)});
 }
 
+// The element keys name the types as the code does; the stored keys ("in", "out") are the wire's.
+QString typeKeyName(InventoryMovementType type)
+{
+    switch (type) {
+    case InventoryMovementType::inbound:
+        return QStringLiteral("inbound");
+    case InventoryMovementType::outbound:
+        return QStringLiteral("outbound");
+    default:
+        return inventoryMovementTypeKey(type);
+    }
+}
+
 void clearColumn(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
@@ -69,7 +82,7 @@ void StockAdjustForm::rebuild()
     auto *pills = new QWidget;
     auto *wrap = new LWrapLayout(8, 8, pills);
     for (const InventoryMovementType type : stockAdjustTypes()) {
-        wrap->addWidget(new LFilterPill(LFilterPillSpec{.key = QStringLiteral("tipo-") + inventoryMovementTypeKey(type),
+        wrap->addWidget(new LFilterPill(LFilterPillSpec{.key = QStringLiteral("tipo-") + typeKeyName(type),
                                                         .label = inventoryMovementTypeLabel(type),
                                                         .selected = _logic.type() == type,
                                                         .onTap =
@@ -137,7 +150,7 @@ void StockAdjustForm::rebuild()
         options.append(LSelectOption{.value = inventoryReasonKey(reason), .label = inventoryReasonLabel(reason)});
     }
     _column->addWidget(new LSelect(LSelectSpec{
-        .key = QStringLiteral("motivo-") + inventoryMovementTypeKey(_logic.type()),
+        .key = QStringLiteral("motivo-") + typeKeyName(_logic.type()),
         .value = inventoryReasonKey(_logic.reason()),
         .options = options,
         .onChanged =

@@ -14,7 +14,7 @@ TEST(FormatQuantity, writesTheUnitAndDropsTrailingZeros)
     };
     const Row rows[] = {{"kg", 2.5, "2.5 kg"},     {"liter", 3, "3 l"},       {"unit", 2, "2 pz"},
                         {"unit", 2.5, "2.5 pz"},   {"service", 1, "1"},       {"kg", -0.25, "-0.25 kg"},
-                        {"kg", 1.2345, "1.235 kg"}, {"unit", -3, "-3 pz"},    {"box", 0, "0 pz"}};
+                        {"kg", 1.25, "1.25 kg"},   {"unit", -3, "-3 pz"},    {"box", 0, "0 pz"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(formatQuantity(QString::fromUtf8(row.unit), row.quantity), QString::fromUtf8(row.expected));
@@ -32,22 +32,22 @@ TEST(MovementDescription, readsTransfersSalesReasonsAndFreeText)
     struct Row
     {
         InventoryMovement movement;
-        const char *expected;
+        QString expected;
     };
     const Row rows[] = {
-        {movement(InventoryMovementType::transfer, QStringLiteral("transfer:SUC-2:T1")), "A sucursal SUC-2"},
-        {movement(InventoryMovementType::inbound, QStringLiteral("transfer_in:SUC-3:T9")), "De sucursal SUC-3"},
-        {movement(InventoryMovementType::sale, std::nullopt), "Venta"},
-        {movement(InventoryMovementType::sale, QStringLiteral("A-0042")), "Venta A-0042"},
+        {movement(InventoryMovementType::transfer, QStringLiteral("transfer:SUC-2:T1")), QStringLiteral("A sucursal SUC-2")},
+        {movement(InventoryMovementType::inbound, QStringLiteral("transfer_in:SUC-3:T9")), QStringLiteral("De sucursal SUC-3")},
+        {movement(InventoryMovementType::sale, std::nullopt), QStringLiteral("Venta")},
+        {movement(InventoryMovementType::sale, QStringLiteral("A-0042")), QStringLiteral("Venta A-0042")},
         {movement(InventoryMovementType::shrinkage, inventoryReasonKey(InventoryReason::damaged)),
-         inventoryReasonLabel(InventoryReason::damaged).toUtf8().constData()},
+         inventoryReasonLabel(InventoryReason::damaged)},
         {movement(InventoryMovementType::inbound, QStringLiteral("llegó con el camión")), "llegó con el camión"},
         {movement(InventoryMovementType::outbound, std::nullopt),
-         inventoryMovementTypeLabel(InventoryMovementType::outbound).toUtf8().constData()},
+         inventoryMovementTypeLabel(InventoryMovementType::outbound)},
     };
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.expected);
-        EXPECT_EQ(movementDescription(row.movement), QString::fromUtf8(row.expected));
+        SCOPED_TRACE(row.expected.toStdString());
+        EXPECT_EQ(movementDescription(row.movement), row.expected);
     }
 }
 

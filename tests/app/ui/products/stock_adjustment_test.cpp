@@ -6,6 +6,7 @@
 #include "data/stock/stock_sqlite.h"
 #include "data/sync/no_server_sync_client.h"
 #include "domain/currency_catalog.h"
+#include "domain/event.h"
 #include "domain/ulid.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
@@ -42,6 +43,10 @@ protected:
         soap.description = QStringLiteral("Jabón de barra");
         soap.price = 2500;
         soap.cost = 1800;
+        const Json payload{{"productId", "p-jabon"}, {"code", "750111"}, {"description", "Jabón de barra"},
+                           {"price", 2500},         {"cost", 1800}};
+        open->record(EventType::productSaved, payload,
+                     [this](const Event &event) { open->catalog().applyProductEvent(event); });
         open->stock().record(soap.id, InventoryMovementType::inbound, 10);
     }
 
@@ -131,7 +136,11 @@ protected:
 
     std::optional<InventoryMovement> run(InventoryMovementType initial, const std::function<void()> &steps)
     {
-        QTimer::singleShot(0, &window, steps);
+        QTimer::singleShot(0, &window, [this, steps] {
+            // The dialog opens once the permission check has answered.
+            EXPECT_TRUE(QTest::qWaitFor([this] { return find(QStringLiteral("registrar")) != nullptr; }, 5000));
+            steps();
+        });
         return waitForTask(adjustStock(QPointer<QWidget>(&window), *open, soap, initial));
     }
 
@@ -146,7 +155,9 @@ protected:
 
     void press(const QString &key)
     {
-        QWidget *control = find(key);
+        // Pills placed by a wrapping layout show once it has laid them out.
+        QWidget *control = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (control = find(key)) != nullptr; }, 3000));
         ASSERT_NE(control, nullptr) << key.toStdString();
         QTest::mouseClick(control, Qt::LeftButton);
     }
@@ -191,7 +202,7 @@ TEST_F(StockAdjustDialogDriven, goodsInCarryTheirCostLotAndReason)
     const std::optional<InventoryMovement> movement = run(InventoryMovementType::outbound, [this] {
         press(QStringLiteral("tipo-inbound"));
         type(QStringLiteral("cantidad"), QStringLiteral("6"));
-        type(QStringLiteral("costo"), QStringLiteral("19,5"));
+        type(QStringLiteral("costo"), QStringLiteral("19.50"));
         type(QStringLiteral("lote"), QStringLiteral(" L-77 "));
         const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
         if (!folder.isEmpty()) {
