@@ -8,7 +8,10 @@
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_toast.h"
 #include "ui/design/l_tokens.h"
+#include "ui/products/product_insights.h"
 #include "ui/products/product_save_flow.h"
+#include "ui/products/products_list_view.h"
+#include "ui/products/stock_adjustment.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -16,7 +19,7 @@
 
 ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
                                            std::function<void(const Product &)> continueToStock,
-                                           QWidget *parent)
+                                           QWidget *parent, ProductsListSources list)
     : QWidget(parent)
     , _inputs(std::move(inputs))
     , _continueToStock(std::move(continueToStock))
@@ -39,7 +42,13 @@ ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
                             .icon = LIconRef{.markup = QStringLiteral("<path d=\"M12 5v14M5 12h14\"/>")}}),
         0, Qt::AlignTop);
     column->addLayout(header);
-    column->addStretch();
+    if (!list.list) {
+        list = productsListSources(_inputs, ProductInsights{});
+    }
+    _list = new ProductsListView(std::move(list),
+                                 ProductsListView::Actions{.onNewProduct = [this] { openNewProduct(); },
+                                                           .inventoryEnabled = _inputs.inventoryEnabled});
+    column->addWidget(_list, 1);
     rebuild();
 }
 
@@ -47,6 +56,24 @@ void ProductsModuleScreen::rebuild()
 {
     const qint64 total = _inputs.countBy ? _inputs.countBy(CatalogFilter::all, QString()) : 0;
     _count->setText(total == 1 ? QStringLiteral("1 producto") : QStringLiteral("%1 productos").arg(total));
+    if (_list != nullptr) {
+        _list->rebuild();
+    }
+}
+
+ProductsListSources productsListSources(const ProductsScreenInputs &inputs, const ProductInsights &insights)
+{
+    ProductsListSources sources;
+    sources.list = inputs.list;
+    sources.listByDepartment = inputs.listByDepartment;
+    sources.countBy = inputs.countBy;
+    if (inputs.inventoryEnabled) {
+        sources.stockOf = inputs.stockOf;
+        sources.runningOut = insights.runningOut;
+        sources.expiring = insights.expiring;
+    }
+    sources.dailyRates = insights.dailyRates;
+    return sources;
 }
 
 void ProductsModuleScreen::openNewProduct()
@@ -90,9 +117,39 @@ QCoro::Task<> ProductsModuleScreen::newProduct()
     }
 }
 
+namespace {
+
+// Receiving stock right after a new product was saved; a failure is told, the product stays saved.
+QCoro::Task<> receiveStock(QPointer<QWidget> place, Register &open, Product product)
+{
+    try {
+        co_await adjustStock(place, open, std::move(product), InventoryMovementType::inbound);
+    } catch (const UserError &error) {
+        if (place) {
+            showLToast(place, error.userMessage(), LTone::red);
+        }
+    } catch (const std::exception &) {
+        if (place) {
+            showLToast(place, QStringLiteral("No se pudo registrar el movimiento de inventario."), LTone::red);
+        }
+    }
+}
+
+} // namespace
+
 ProductsModuleScreen *buildProductsModule(Register &open, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
                                           QWidget *parent)
 {
-    return new ProductsModuleScreen(productsScreenInputs(open, baseCatalog, photos, files), {}, parent);
+    ProductsScreenInputs inputs = productsScreenInputs(open, baseCatalog, photos, files);
+    ProductsListSources list = productsListSources(inputs, productInsights(open));
+    auto place = std::make_shared<QPointer<QWidget>>();
+    auto *screen = new ProductsModuleScreen(
+        std::move(inputs),
+        [&open, place](const Product &product) {
+            runDetached(receiveStock(*place, open, product), QStringLiteral("recibir existencia"));
+        },
+        parent, std::move(list));
+    *place = screen;
+    return screen;
 }

@@ -1,12 +1,16 @@
 #pragma once
 
 #include "ui/products/products_callbacks.h"
+#include "ui/products/products_list_logic.h"
 
 #include <QWidget>
+
+struct ProductInsights;
 
 #include <functional>
 
 class LTextLabel;
+class ProductsListView;
 
 // The products module of the shell's bar: its place and how the shell finds it.
 struct ProductsModuleInfo
@@ -17,8 +21,8 @@ struct ProductsModuleInfo
     static constexpr const char *icon = "inventory_2";
 };
 
-// The screen of the module as far as it goes now: how many products there are, and the new
-// product form with its saving road (permission, photo, events).
+// The screen of the module: how many products there are, the paged list of the catalogue, and the
+// new product form with its saving road (permission, photo, events).
 class ProductsModuleScreen final : public QWidget
 {
     Q_OBJECT
@@ -28,7 +32,7 @@ public:
     // follows the save.
     ProductsModuleScreen(ProductsScreenInputs inputs,
                          std::function<void(const Product &)> continueToStock = {},
-                         QWidget *parent = nullptr);
+                         QWidget *parent = nullptr, ProductsListSources list = {});
 
     void openNewProduct();
 
@@ -39,7 +43,11 @@ private:
     ProductsScreenInputs _inputs;
     std::function<void(const Product &)> _continueToStock;
     LTextLabel *_count;
+    ProductsListView *_list = nullptr;
 };
+
+// The list's reads: the screen's catalogue queries and the stock figures of the insights.
+ProductsListSources productsListSources(const ProductsScreenInputs &inputs, const ProductInsights &insights);
 
 // The module's builder: binds the open register and returns the screen.
 ProductsModuleScreen *buildProductsModule(Register &open, const BaseCatalog *baseCatalog,

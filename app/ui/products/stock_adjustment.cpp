@@ -1,0 +1,47 @@
+#include "ui/products/stock_adjustment.h"
+
+#include "data/database/scoped_savepoint.h"
+#include "data/shifts/shift_repository.h"
+#include "data/stock/stock_sqlite.h"
+#include "domain/event.h"
+#include "session/register.h"
+#include "ui/access/permission_gate.h"
+#include "ui/products/stock_adjust_dialog.h"
+
+InventoryMovement recordStockAdjustment(Register &open, const QString &productId, const StockAdjustResult &result)
+{
+    MovementDetails details;
+    details.reason = result.reason;
+    details.unitCost = result.unitCost;
+    details.expiresAt = result.expiry;
+    details.lotCode = result.lotCode;
+    if (const std::optional<Shift> shift = open.shifts().currentOpen()) {
+        details.by = shift->cashierName;
+    }
+    StockSqlite &stock = open.stock();
+    ScopedSavepoint unit(open.database(), "stock_adjustment");
+    const InventoryMovement movement = stock.record(productId, result.type, result.quantity, details);
+    open.record(EventType::inventoryMovement, StockSqlite::payloadFor(movement),
+                [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
+    unit.release();
+    return movement;
+}
+
+QCoro::Task<std::optional<InventoryMovement>> adjustStock(QPointer<QWidget> context, Register &open, Product product,
+                                                          InventoryMovementType initialType)
+{
+    const bool allowed = co_await requirePermission(context, CashierPermission::adjustInventory);
+    if (!allowed || !context) {
+        co_return std::nullopt;
+    }
+    StockAdjustDialogInput input{.title = product.description,
+                                 .unit = product.unit,
+                                 .systemQuantity = open.stock().quantity(product.id),
+                                 .initialType = initialType,
+                                 .defaultUnitCost = product.cost};
+    const std::optional<StockAdjustResult> result = co_await showStockAdjustDialog(context, input, open.clock());
+    if (!result) {
+        co_return std::nullopt;
+    }
+    co_return recordStockAdjustment(open, product.id, *result);
+}
