@@ -138,14 +138,14 @@ QWidget *errorNote(const QString &key, const std::optional<QString> &error)
     return note;
 }
 
-DialogKeys::DialogKeys(QWidget *watched, std::function<bool(int key)> onKey)
+AfterSaleKeys::AfterSaleKeys(QWidget *watched, std::function<bool(int key)> onKey)
     : QObject(watched)
     , _onKey(std::move(onKey))
 {
     watched->installEventFilter(this);
 }
 
-bool DialogKeys::eventFilter(QObject *watched, QEvent *event)
+bool AfterSaleKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(event);

@@ -46,12 +46,12 @@ QWidget *authorizationBlock(const QString &notice, bool askNumber, const Authori
 QWidget *errorNote(const QString &key, const std::optional<QString> &error);
 
 // Answers the keys a dialog takes besides Esc (which the overlay handles).
-class DialogKeys final : public QObject
+class AfterSaleKeys final : public QObject
 {
     Q_OBJECT
 
 public:
-    DialogKeys(QWidget *watched, std::function<bool(int key)> onKey);
+    AfterSaleKeys(QWidget *watched, std::function<bool(int key)> onKey);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;

@@ -100,7 +100,7 @@ QWidget *CreditPaymentDialog::frame()
                                 .body = {this},
                                 .actions = {cancel, registerButton},
                                 .maxWidth = 480});
-    new DialogKeys(dialog, [this](int key) {
+    new AfterSaleKeys(dialog, [this](int key) {
         switch (key) {
         case Qt::Key_F12:
             confirm();

@@ -109,7 +109,7 @@ QWidget *RefundDialog::frame()
                                 .body = {this},
                                 .actions = {leave, _confirm},
                                 .maxWidth = 600});
-    new DialogKeys(dialog, [this](int key) {
+    new AfterSaleKeys(dialog, [this](int key) {
         if (key != Qt::Key_F12) {
             return false;
         }

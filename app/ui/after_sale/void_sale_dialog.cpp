@@ -128,7 +128,7 @@ QWidget *VoidSaleDialog::frame()
                                 .body = {this},
                                 .actions = {back, _confirm},
                                 .maxWidth = 500});
-    new DialogKeys(dialog, [this](int key) {
+    new AfterSaleKeys(dialog, [this](int key) {
         if (key != Qt::Key_Return && key != Qt::Key_Enter) {
             return false;
         }

@@ -168,6 +168,13 @@ LDialogFrameInput LDialog::frameInput() const
     return input;
 }
 
+void LDialog::setTitle(const QString &title)
+{
+    _spec.title = title;
+    if (auto *line = findChild<LTextLabel *>(QStringLiteral("dialog-title")))
+        line->setText(title);
+}
+
 void LDialog::setSubtitle(const QString &subtitle)
 {
     _spec.subtitle = subtitle;

@@ -45,6 +45,7 @@ public:
 
     const LDialogSpec &spec() const { return _spec; }
     // A subtitle that follows what is typed in the dialog; kept across the frame's rebuilds.
+    void setTitle(const QString &title);
     void setSubtitle(const QString &subtitle);
     LDialogFrameMode mode() const { return _mode; }
     QWidget *card() const { return _card; }

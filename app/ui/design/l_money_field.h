@@ -82,6 +82,8 @@ public:
     QColor boxFill() const;
     QColor boxBorder() const;
     bool showsLabel() const { return _spec.label.has_value(); }
+    // The label painted above the box; empty when it has none.
+    QString label() const { return _spec.label.value_or(QString()); }
     // Where the input starts inside the box.
     qreal inputLeft() const;
 

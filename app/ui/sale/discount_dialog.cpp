@@ -287,6 +287,10 @@ QCoro::Task<> DiscountDialog::authorizeAndApply(Discount discount)
     if (!allowed) {
         _logic.refuseAuthorization();
         refresh();
+        // The cashier corrects the amount or asks someone else: the typing goes back to the field.
+        if (auto *input = _field->findChild<QLineEdit *>()) {
+            input->setFocus(Qt::OtherFocusReason);
+        }
         co_return;
     }
     _logic.apply(discount);

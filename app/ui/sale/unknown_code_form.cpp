@@ -15,7 +15,7 @@ qint64 typedCents(const QString &text)
     return parseMoneyInput(text).value_or(0);
 }
 
-double typedQuantity(const QString &text)
+double fieldQuantity(const QString &text)
 {
     const TypedNumber read = readTypedNumber(text);
     return read.value && std::isfinite(*read.value) ? *read.value : 0;
@@ -58,11 +58,11 @@ std::optional<UnknownCodeDraft> UnknownCodeForm::draft()
     made.cost = typedCents(cost);
     const qint64 wholesaleCents = _wholesale ? typedCents(wholesalePrice) : 0;
     if (wholesaleCents > 0) {
-        const double from = typedQuantity(wholesaleFrom);
+        const double from = fieldQuantity(wholesaleFrom);
         made.wholesalePrice = wholesaleCents;
         made.wholesaleMinQuantity = from > 0 ? from : defaultWholesaleFrom;
     }
-    made.minStock = _inventory ? typedQuantity(minStock) : 0;
+    made.minStock = _inventory ? fieldQuantity(minStock) : 0;
     if (department && !department->trimmed().isEmpty()) {
         made.department = department;
     }

@@ -52,4 +52,4 @@ private:
 // An amount field in cents; anything that is not a positive amount is 0.
 qint64 typedCents(const QString &text);
 // A quantity field; anything that does not read as a finite number is 0.
-double typedQuantity(const QString &text);
+double fieldQuantity(const QString &text);

@@ -129,7 +129,7 @@ QWidget *CashierEditor::build(QWidget *context)
                                 .body = body,
                                 .actions = {cancel, _saveButton},
                                 .maxWidth = 620});
-    _title = dialog->findChild<LTextLabel *>(QStringLiteral("dialog-title"));
+    _dialog = dialog;
     refresh();
     return dialog;
 }
@@ -163,7 +163,13 @@ QWidget *CashierEditor::buildRole(QWidget *parent)
 
 QWidget *CashierEditor::buildPermissions(QWidget *parent)
 {
-    _permissionSection = new QWidget(parent);
+    // The dialog shows every block it is given whenever it lays itself out again, so the section
+    // that comes and goes with the role lives inside a holder that always stands.
+    auto *holder = new QWidget(parent);
+    auto *holderLayout = new QVBoxLayout(holder);
+    holderLayout->setContentsMargins(0, 0, 0, 0);
+    _permissionSection = new QWidget(holder);
+    holderLayout->addWidget(_permissionSection);
     QVBoxLayout *layout = captionedSection(_permissionSection, _texts.pick("Permisos", "Permissions"));
     auto *note = new LTextLabel(
         _texts.pick("Lo apagado no se esconde: cuando el cajero lo intenta, la caja pide el PIN de un "
@@ -181,7 +187,7 @@ QWidget *CashierEditor::buildPermissions(QWidget *parent)
         _permissionRows.push_back(row);
     }
     layout->addWidget(new LGrid(cells, 8));
-    return _permissionSection;
+    return holder;
 }
 
 QWidget *CashierEditor::buildLocale(QWidget *parent)
@@ -204,8 +210,8 @@ QWidget *CashierEditor::buildLocale(QWidget *parent)
 
 void CashierEditor::refresh()
 {
-    if (!_request.person && _title != nullptr) {
-        _title->setText(staff::editorTitle(std::nullopt, _role, _texts));
+    if (!_request.person && _dialog != nullptr) {
+        _dialog->setTitle(staff::editorTitle(std::nullopt, _role, _texts));
     }
     const std::unique_ptr<AppLocalizations> catalogue =
         lookupAppLocalizations(_texts.isSpanish() ? QStringLiteral("es") : QStringLiteral("en"));

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+class LDialog;
 class CashierRepository;
 class LPrimaryButton;
 class LRoute;
@@ -63,7 +64,7 @@ private:
     LTextController *_givenNames;
     LTextController *_surnames;
     LTextController *_pin;
-    LTextLabel *_title = nullptr;
+    LDialog *_dialog = nullptr;
     std::vector<LSecondaryButton *> _roleButtons;
     QWidget *_permissionSection = nullptr;
     std::vector<LSwitchRow *> _permissionRows;

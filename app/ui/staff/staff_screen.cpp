@@ -119,6 +119,7 @@ void StaffScreen::rebuild()
         auto *scroll = new QScrollArea(content);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(buildBody(people));
         column->addWidget(scroll, 1);
     } else {

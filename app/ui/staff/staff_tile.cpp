@@ -9,6 +9,7 @@
 #include "ui/staff/staff_logic.h"
 #include "ui/staff/staff_widgets.h"
 
+#include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -77,6 +78,8 @@ StaffTile::StaffTile(const Cashier &person, const std::optional<QString> &ownerN
     _layout->addWidget(textColumn, 0, 1);
     _layout->setColumnStretch(1, 1);
     placeButtons(true);
+    // The list decides the width; the tile rearranges itself to fit it.
+    setSizePolicy(QSizePolicy::Preferred, sizePolicy().verticalPolicy());
 }
 
 void StaffTile::placeButtons(bool beside)
@@ -88,6 +91,19 @@ void StaffTile::placeButtons(bool beside)
     } else {
         _layout->addWidget(_buttons, 1, 1, Qt::AlignLeft);
     }
+}
+
+QSize StaffTile::minimumSizeHint() const
+{
+    // Stacked, the tile needs its avatar column beside the wider of the texts' least width and
+    // the buttons; the texts elide.
+    QSize size = LTapSurface::minimumSizeHint();
+    const QMargins margins = _layout->contentsMargins();
+    const QLayoutItem *avatar = _layout->itemAtPosition(0, 0);
+    const int stacked = margins.left() + margins.right() + (avatar ? avatar->minimumSize().width() : 0)
+                        + _layout->horizontalSpacing() + _buttons->minimumSizeHint().width();
+    size.setWidth(std::min(size.width(), stacked));
+    return size;
 }
 
 void StaffTile::resizeEvent(QResizeEvent *event)

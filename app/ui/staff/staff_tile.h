@@ -32,6 +32,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // A narrow list may squeeze the tile: below the wide width its buttons move under the texts.
+    QSize minimumSizeHint() const override;
     void paintEvent(QPaintEvent *event) override;
 
 private:

@@ -1,3 +1,4 @@
+#include "ui/design/l_money_field.h"
 #include "cart_tools_fixture.h"
 #include "data/held_sales/price_overrides.h"
 #include "ui/sale/change_price_dialog.h"
@@ -66,8 +67,8 @@ TEST_F(ChangePriceTest, showsTheListPriceAndTheUnitOfTheLine)
         QCoro::Task<std::optional<qint64>> shown = open(row.line);
         EXPECT_EQ(textOf("precio-lista"), QString::fromUtf8(row.listPrice));
         bool labelled = false;
-        for (LTextLabel *label : _window->findChildren<LTextLabel *>()) {
-            labelled = labelled || (label->isVisible() && label->text() == QString::fromUtf8(row.label));
+        for (LMoneyField *field : _window->findChildren<LMoneyField *>()) {
+            labelled = labelled || (field->isVisible() && field->label() == QString::fromUtf8(row.label));
         }
         EXPECT_TRUE(labelled) << row.label;
         if (row.line == 1) {

@@ -6,6 +6,7 @@
 #include "ui/design/l_switch_row.h"
 #include "ui/design/l_text_label.h"
 
+#include <algorithm>
 #include <SQLiteCpp/Statement.h>
 
 namespace {
@@ -135,8 +136,11 @@ TEST_F(Editor, followsTheChosenRoleAndKeepsThePermissionsChosenBefore)
     ASSERT_TRUE(saved);
     EXPECT_EQ(saved->name, QStringLiteral("Luis Paz"));
     EXPECT_EQ(saved->role, CashierRole::cashier);
-    EXPECT_EQ(saved->permissions,
-              (CashierPermissionSet{CashierPermission::refund, CashierPermission::voidSale}));
+    CashierPermissionSet permissions = saved->permissions;
+    std::sort(permissions.begin(), permissions.end());
+    CashierPermissionSet expected{CashierPermission::refund, CashierPermission::voidSale};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(permissions, expected);
     EXPECT_EQ(saved->locale, std::nullopt) << "the store's language";
 }
 
