@@ -144,7 +144,7 @@ QWidget *ShellWiring::signIn(RegisterShell &shell)
     }
     inputs.findByPin = [&cashiers](QString pin) { return cashiers.lookUpPin(std::move(pin)); };
     inputs.changePin = [&cashiers](QString id, QString pin) { return cashiers.changePin(std::move(id), std::move(pin)); };
-    inputs.onCreateFirst = [&cashiers](QString given, QString pin, QString surnames) {
+    inputs.onCreateFirst = [&cashiers](QString given, QString surnames, QString pin) {
         return cashiers.create(std::move(given), std::move(pin), std::move(surnames));
     };
     // Another person's open shift refuses the sign-in; the shift's own cashier comes back from a pause.

@@ -17,6 +17,7 @@
 #include "support/fake_random.h"
 #include "support/wait_for_task.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QLineEdit>
@@ -119,6 +120,54 @@ TEST_F(ShellWiringTest, signInOpenAShiftScanAndChargeThroughTheRealScreens)
     QWidget *sale = shell->currentScreen();
     shell->refresh();
     EXPECT_EQ(shell->currentScreen(), sale);
+}
+
+// A register with nobody yet: the first person is typed on the sign-in screen and the shell goes
+// on with that person, named and with the PIN as typed (not the surnames taken for the PIN).
+TEST(ShellFirstPerson, theFirstPersonTypedAtTheRegisterSignsInWithTheirPin)
+{
+    QTemporaryDir dir;
+    FakeClock clock;
+    FakeRandom random;
+    CurrencyCatalog currencies;
+    UlidGenerator ids(clock, random);
+    std::unique_ptr<Register> reg =
+        Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                       Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"), QStringLiteral("u"),
+                                QStringLiteral("A")},
+                       RegisterContext{clock, ids, currencies, random});
+    reg->settings().save(BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Lupita")));
+    reg->settings().markOnboardingDone();
+    Cart cart;
+    QWidget window;
+    window.resize(1280, 800);
+    auto *wiring = new ShellWiring(
+        ShellAccount{QStringLiteral("Abarrotes Lupita"), QStringLiteral("Mostrador"), QStringLiteral("Centro")},
+        &window);
+    auto *shell = new RegisterShell(ShellInputs{.reg = *reg, .cart = cart}, wiring->screens(), &window);
+    shell->resize(window.size());
+    window.show();
+    QTest::qWait(50);
+    auto *link = window.findChild<QAbstractButton *>(QStringLiteral("login-alta-aqui"));
+    ASSERT_NE(link, nullptr);
+    QTest::mouseClick(link, Qt::LeftButton);
+    QTest::qWait(50);
+    const std::pair<const char *, const char *> typed[] = {
+        {"alta-nombres", "Ana"}, {"alta-apellidos", "Paz"}, {"alta-pin", "4821"}, {"alta-pin-otra-vez", "4821"}};
+    for (const auto &[key, text] : typed) {
+        auto *field = window.findChild<QLineEdit *>(QString::fromLatin1(key));
+        ASSERT_NE(field, nullptr) << key;
+        QTest::keyClicks(field, QString::fromLatin1(text));
+    }
+    QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("alta-guardar")), Qt::LeftButton);
+    const bool created = QTest::qWaitFor([&] { return !reg->cashiers().list(IncludeInactive::no).empty(); }, 5000);
+    ASSERT_TRUE(created) << "the first person is stored";
+    const std::vector<Cashier> people = reg->cashiers().list(IncludeInactive::no);
+    ASSERT_EQ(people.size(), 1u);
+    EXPECT_EQ(people.front().name, QStringLiteral("Ana Paz"));
+    const PinLookup found = waitForTask(reg->cashiers().lookUpPin(QStringLiteral("4821")));
+    ASSERT_TRUE(found.cashier.has_value()) << "the PIN typed is the person's PIN";
+    EXPECT_EQ(found.cashier->id, people.front().id);
 }
 
 } // namespace
