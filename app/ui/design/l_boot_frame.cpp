@@ -2,6 +2,7 @@
 #include "ui/design/l_boot.h"
 #include "ui/design/l_text_label.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -247,7 +248,12 @@ void LBootFrame::showEvent(QShowEvent *event)
     }
     if (_spec.keyHandler && !_focused) {
         _focused = true;
-        (_spec.focusTarget != nullptr ? _spec.focusTarget : this)->setFocus(Qt::OtherFocusReason);
+        // Children are shown first: a field that took the focus keeps it (its Enter still reaches
+        // the handler, since a line edit passes Enter on to its parents).
+        QWidget *current = QApplication::focusWidget();
+        if (current == nullptr || !isAncestorOf(current)) {
+            (_spec.focusTarget != nullptr ? _spec.focusTarget : this)->setFocus(Qt::OtherFocusReason);
+        }
     }
 }
 

@@ -164,6 +164,11 @@ TEST(ShellFirstPerson, theFirstPersonTypedAtTheRegisterSignsInWithTheirPin)
     ASSERT_TRUE(created) << "the first person is stored";
     const std::vector<Cashier> people = reg->cashiers().list(IncludeInactive::no);
     ASSERT_EQ(people.size(), 1u);
+    QTest::qWait(200);
+    // The opening amount takes the typing at once: the cashier counts the drawer and types it.
+    ASSERT_EQ(shell->currentScreen()->objectName(), QStringLiteral("open-shift-screen"));
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("fondo-MXN"));
     EXPECT_EQ(people.front().name, QStringLiteral("Ana Paz"));
     const PinLookup found = waitForTask(reg->cashiers().lookUpPin(QStringLiteral("4821")));
     ASSERT_TRUE(found.cashier.has_value()) << "the PIN typed is the person's PIN";
