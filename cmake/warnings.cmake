@@ -3,6 +3,11 @@ function(lumaro_warnings target)
     target_compile_options(${target} PRIVATE
         -Wall -Wextra -Wpedantic -Wshadow=local -Wnon-virtual-dtor -Woverloaded-virtual -Wundef
         -Werror=return-type)
+    # In a batched build a file's private types are not in the compiled file's own anonymous
+    # namespace, and GCC then warns that a coroutine frame holding one "uses the anonymous namespace".
+    if(LUMARO_UNITY)
+        target_compile_options(${target} PRIVATE -Wno-subobject-linkage)
+    endif()
     if(LUMARO_WERROR)
         target_compile_options(${target} PRIVATE -Werror)
     endif()

@@ -140,7 +140,7 @@ Json PurchaseOrder::toEventPayload(std::optional<PurchaseOrderStatus> statusAs,
 namespace {
 
 // 3 stays "3", 1.5 is "1.5": the shortest decimal that reads back as the same quantity.
-QString quantityText(double quantity)
+QString orderedQuantityText(double quantity)
 {
     if (quantity == 0) {
         return QStringLiteral("0");
@@ -160,7 +160,7 @@ QString PurchaseOrder::render(const QString &businessName, const QString &recipi
                 + QStringLiteral("):")
          << QString();
     for (const PurchaseOrderLine &line : lines) {
-        text << QStringLiteral("- ") + quantityText(line.quantity) + QStringLiteral(" × ") + line.description;
+        text << QStringLiteral("- ") + orderedQuantityText(line.quantity) + QStringLiteral(" × ") + line.description;
     }
     if (expectedOn) {
         text << QString()

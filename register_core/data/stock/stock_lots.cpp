@@ -14,7 +14,7 @@ namespace {
 const char *const consumptionOrder = " ORDER BY expires_at IS NULL, expires_at, rtrim(received_at, 'Z')";
 
 // Amounts this small are what floating-point arithmetic leaves behind, not stock.
-constexpr double negligible = 1e-9;
+constexpr double negligibleLotAmount = 1e-9;
 
 StockLot lotFromRow(const SQLite::Statement &row)
 {
@@ -72,7 +72,7 @@ void StockLots::consume(const QString &productId, double amount)
     SQLite::Statement &update = _statements.prepared("UPDATE stock_lots SET remaining = ? WHERE id = ?");
     ResetOnExit reset(update);
     for (const auto &[id, remaining] : lots) {
-        if (!(amount > negligible)) {
+        if (!(amount > negligibleLotAmount)) {
             break;
         }
         const double taken = std::min(amount, remaining);

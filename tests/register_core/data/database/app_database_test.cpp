@@ -1,3 +1,4 @@
+#include "support/sql_scalar.h"
 #include "data/database/app_database.h"
 
 #include "data/database/database_error.h"
@@ -12,13 +13,6 @@
 #include <optional>
 
 namespace {
-
-qint64 scalar(SQLite::Database &db, const std::string &sql)
-{
-    SQLite::Statement query(db, sql);
-    query.executeStep();
-    return query.getColumn(0).getInt64();
-}
 
 std::string text(SQLite::Database &db, const std::string &sql)
 {

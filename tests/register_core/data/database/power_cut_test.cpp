@@ -1,3 +1,4 @@
+#include "support/sql_scalar.h"
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/identity/receipt_counter_sqlite.h"
@@ -79,13 +80,6 @@ private:
     std::unique_ptr<EventStoreSqlite> _store;
     std::unique_ptr<ReceiptCounterSqlite> _receipts;
 };
-
-qint64 scalar(SQLite::Database &db, const std::string &sql)
-{
-    SQLite::Statement query(db, sql);
-    query.executeStep();
-    return query.getColumn(0).getInt64();
-}
 
 qint64 sequenceOf(const QString &number)
 {

@@ -13,7 +13,7 @@
 
 namespace {
 
-const Identity identity{QStringLiteral("o"), QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"),
+const Identity repairIdentity{QStringLiteral("o"), QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"),
                         QStringLiteral("A1")};
 
 Json parsed(const char *text)
@@ -34,7 +34,7 @@ protected:
     Event record(EventType type, const Json &payload)
     {
         return _store.append(
-            [&](qint64 sequence) { return Event::create(identity, type, payload, sequence, _clock, _ids); },
+            [&](qint64 sequence) { return Event::create(repairIdentity, type, payload, sequence, _clock, _ids); },
             {});
     }
 

@@ -1,3 +1,4 @@
+#include "support/sql_scalar.h"
 #include "data/database/app_database.h"
 #include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
@@ -22,13 +23,6 @@ constexpr int eventsBeforeKill = 300;
 
 const Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
                         QStringLiteral("user"), QStringLiteral("A1")};
-
-qint64 scalar(SQLite::Database &db, const std::string &sql)
-{
-    SQLite::Statement query(db, sql);
-    query.executeStep();
-    return query.getColumn(0).getInt64();
-}
 
 // Reads "event <id> <sequence>" lines; anything else the child prints is ignored.
 void collectReturned(QByteArray &buffer, QHash<QString, qint64> &returned)
