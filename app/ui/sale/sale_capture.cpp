@@ -47,7 +47,7 @@ QCoro::Task<> SaleScreen::capture(QString submitted)
         co_return;
     }
     if (!request.hasPrefix && _inputs.scaleLabel) {
-        if (std::optional<ProductQuantity> label = _inputs.scaleLabel(request.code)) {
+        if (std::optional<CapturedProduct> label = _inputs.scaleLabel(request.code)) {
             co_await askThenAdd(label->product, label->quantity);
             co_return;
         }
@@ -55,7 +55,7 @@ QCoro::Task<> SaleScreen::capture(QString submitted)
     const std::optional<Product> found = _inputs.lookup ? _inputs.lookup(request.code) : std::nullopt;
     if (!found) {
         if (_inputs.unknownCode) {
-            const std::optional<ProductQuantity> made =
+            const std::optional<CapturedProduct> made =
                 co_await _inputs.unknownCode(_work, request.code, request.quantity);
             if (!alive)
                 co_return;

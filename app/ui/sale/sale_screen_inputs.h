@@ -20,8 +20,8 @@ class CatalogChanges;
 class CurrencyCatalog;
 class QWidget;
 
-// A product and how much of it: what a scale label or the unknown-code dialog answers.
-struct ProductQuantity
+// A product and how much of it to sell, as a scale label or the unknown-code dialog captured it.
+struct CapturedProduct
 {
     Product product;
     double quantity = 1;
@@ -65,9 +65,9 @@ struct SaleScreenInputs
     std::function<std::optional<Product>(const QString &code)> lookup{};
     std::function<std::vector<Product>()> poolLoader{};
     CatalogChanges *catalogChanges = nullptr;
-    std::function<std::optional<ProductQuantity>(const QString &code)> scaleLabel{};
+    std::function<std::optional<CapturedProduct>(const QString &code)> scaleLabel{};
 
-    std::function<QCoro::Task<std::optional<ProductQuantity>>(QWidget *context, QString code,
+    std::function<QCoro::Task<std::optional<CapturedProduct>>(QWidget *context, QString code,
                                                               double quantity)>
         unknownCode{};
     std::function<QCoro::Task<std::optional<Product>>(QWidget *context, Product product)> pricingPrompt{};

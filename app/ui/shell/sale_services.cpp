@@ -84,7 +84,7 @@ std::vector<Product> productsInDepartment(const CatalogSqlite &catalog, const QS
     }
 }
 
-std::optional<ProductQuantity> resolveScaleLabelIn(Register &reg, const QString &code)
+std::optional<CapturedProduct> resolveScaleLabelIn(Register &reg, const QString &code)
 {
     const ScaleSettings settings = ScaleSettingsRepository(reg.database()).read();
     const CatalogSqlite &catalog = reg.catalog();
@@ -94,7 +94,7 @@ std::optional<ProductQuantity> resolveScaleLabelIn(Register &reg, const QString 
     if (!match) {
         return std::nullopt;
     }
-    return ProductQuantity{.product = match->product, .quantity = match->quantity};
+    return CapturedProduct{.product = match->product, .quantity = match->quantity};
 }
 
 ProductDraft draftForCode(const QString &code, const UnknownCodeDraft &stated, const QString &productId)
@@ -195,7 +195,7 @@ std::vector<Product> SaleServices::productsIn(const QString &department) const
     return productsInDepartment(_inputs.reg.catalog(), department);
 }
 
-std::optional<ProductQuantity> SaleServices::resolveScaleLabel(const QString &code) const
+std::optional<CapturedProduct> SaleServices::resolveScaleLabel(const QString &code) const
 {
     return resolveScaleLabelIn(_inputs.reg, code);
 }
@@ -236,7 +236,7 @@ QCoro::Task<std::optional<Product>> SaleServices::settleStated(QPointer<QWidget>
     co_return draft.toProduct();
 }
 
-QCoro::Task<std::optional<ProductQuantity>>
+QCoro::Task<std::optional<CapturedProduct>>
 SaleServices::unknownCode(QPointer<QWidget> context, Cashier cashier, QString code, double quantity)
 {
     std::shared_ptr<const BaseCatalog> base = _inputs.baseCatalog;
@@ -265,7 +265,7 @@ SaleServices::unknownCode(QPointer<QWidget> context, Cashier cashier, QString co
     if (!product) {
         co_return std::nullopt;
     }
-    co_return ProductQuantity{.product = *product, .quantity = quantity};
+    co_return CapturedProduct{.product = *product, .quantity = quantity};
 }
 
 QCoro::Task<std::optional<Product>> SaleServices::priceUnpriced(QPointer<QWidget> context, Cashier cashier,

@@ -59,7 +59,7 @@ QCoro::Task<std::shared_ptr<const BaseCatalog>> loadWithin(StarterCatalogLoad lo
 std::vector<Product> productsInDepartment(const CatalogSqlite &catalog, const QString &department);
 
 // The product a code names when it is read as a weight or price label of the scale's format.
-std::optional<ProductQuantity> resolveScaleLabelIn(Register &reg, const QString &code);
+std::optional<CapturedProduct> resolveScaleLabelIn(Register &reg, const QString &code);
 
 // The draft the catalogue would save for a code stated in the unknown-code dialog.
 ProductDraft draftForCode(const QString &code, const UnknownCodeDraft &stated, const QString &productId);
@@ -117,10 +117,10 @@ public:
 
     QCoro::Task<CardChargeResult> chargeCard(qint64 amount);
     std::vector<Product> productsIn(const QString &department) const;
-    std::optional<ProductQuantity> resolveScaleLabel(const QString &code) const;
+    std::optional<CapturedProduct> resolveScaleLabel(const QString &code) const;
     // Selling a stated product once needs the right to sell common products; adding it to the
     // catalogue needs the right to create products, and without it the product is sold once.
-    QCoro::Task<std::optional<ProductQuantity>> unknownCode(QPointer<QWidget> context, Cashier cashier,
+    QCoro::Task<std::optional<CapturedProduct>> unknownCode(QPointer<QWidget> context, Cashier cashier,
                                                             QString code, double quantity);
     // Pricing an unpriced catalogue product at the register is a price change.
     QCoro::Task<std::optional<Product>> priceUnpriced(QPointer<QWidget> context, Cashier cashier,

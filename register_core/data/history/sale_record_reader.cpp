@@ -2,28 +2,18 @@
 
 #include "domain/customer_credit.h"
 #include "domain/errors.h"
+#include "domain/events/sale_recorded.h"
 #include "domain/money.h"
 #include "domain/timestamp.h"
 
 namespace {
 
-SoldLine soldLineFrom(const Json &line)
-{
-    if (!line.is_object()) {
-        throw TypeError(QStringLiteral("lines"), QStringLiteral("Un renglón de la venta no es un objeto"));
-    }
-    SoldLine sold;
-    sold.productId = jsonString(line, "productId");
-    sold.description = jsonString(line, "description");
-    sold.quantity = jsonNumber(line, "quantity");
-    sold.unitPrice = jsonRounded(line, "unitPrice");
-    sold.discount = roundedOrZero(line, "discount");
-    sold.promotion = jsonOptionalString(line, "promotion");
-    return sold;
-}
+// What the history cannot show a sale without.
+const SaleRecordedChecks requiredKeys{
+    {"receiptNumber", "total"}, {"productId", "description", "quantity", "unitPrice"}, {"method"}};
 
-} // namespace
-
+// A missing or null value reads as 0 or an empty list; a value of another type throws TypeError
+// naming the key.
 qint64 roundedOrZero(const Json &object, const char *key)
 {
     const std::optional<double> value = jsonOptionalNumber(object, key);
@@ -37,6 +27,8 @@ const Json &arrayOrEmpty(const Json &object, const char *key)
     return found == object.end() || found->is_null() ? empty : jsonArray(object, key);
 }
 
+} // namespace
+
 QDateTime localTimeOf(const QString &occurredAtIso)
 {
     return Timestamp::parseIso(occurredAtIso).toDateTime().toLocalTime();
@@ -47,29 +39,30 @@ SaleRecord saleRecordFrom(const QString &eventId, const QString &occurredAtIso, 
     if (!payload.is_object()) {
         throw TypeError(QStringLiteral("payload"), QStringLiteral("La venta no trae sus datos"));
     }
+    const SaleRecorded sale = SaleRecorded::checked(std::move(payload), requiredKeys);
     SaleRecord record;
     record.id = eventId;
-    record.receiptNumber = jsonString(payload, "receiptNumber");
+    record.receiptNumber = sale.receiptNumber().value_or(QString());
     record.occurredAt = localTimeOf(occurredAtIso);
-    for (const Json &line : arrayOrEmpty(payload, "lines")) {
-        record.lines.push_back(soldLineFrom(line));
+    for (const SaleRecordedLine &line : sale.lines()) {
+        record.lines.push_back({line.productId.value_or(QString()), line.description.value_or(QString()),
+                                line.quantity, line.unitPrice, line.discount, line.promotion});
     }
-    for (const Json &payment : arrayOrEmpty(payload, "payments")) {
-        if (!payment.is_object() || roundedOrZero(payment, "amount") <= 0) {
-            continue;
+    for (const SaleRecordedPayment &payment : sale.payments()) {
+        if (payment.amount > 0) {
+            record.payments.push_back(
+                {payment.method.value_or(QString()), payment.amount, payment.reference});
         }
-        record.payments.push_back({jsonString(payment, "method"), roundedOrZero(payment, "amount"),
-                                   jsonOptionalString(payment, "reference")});
     }
-    record.total = jsonRounded(payload, "total");
-    record.shiftId = jsonOptionalString(payload, "shiftId");
-    record.customerId = jsonOptionalString(payload, "customerId");
-    record.note = jsonOptionalString(payload, "note");
-    record.creditPortion = creditPortionOf(payload);
-    record.ticketDiscount = roundedOrZero(payload, "ticketDiscount");
-    record.rounding = roundedOrZero(payload, "rounding");
-    record.change = roundedOrZero(payload, "change");
-    record.payload = std::move(payload);
+    record.total = sale.total();
+    record.shiftId = sale.shiftId();
+    record.customerId = sale.customerId();
+    record.note = sale.note();
+    record.creditPortion = creditPortionOf(sale.toJson());
+    record.ticketDiscount = sale.ticketDiscount();
+    record.rounding = sale.rounding();
+    record.change = sale.change();
+    record.payload = sale.toJson();
     return record;
 }
 

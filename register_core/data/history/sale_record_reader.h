@@ -9,8 +9,3 @@ SaleRecord saleRecordFrom(const QString &eventId, const QString &occurredAtIso, 
 RefundRecord refundRecordFrom(const QString &occurredAtIso, const Json &payload);
 // An event time stored as UTC text, in local time.
 QDateTime localTimeOf(const QString &occurredAtIso);
-
-// Readers the sale payload's readers share: a missing or null value reads as 0 or an empty list;
-// a value of another type throws TypeError naming the key.
-qint64 roundedOrZero(const Json &object, const char *key);
-const Json &arrayOrEmpty(const Json &object, const char *key);

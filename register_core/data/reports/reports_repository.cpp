@@ -2,9 +2,9 @@
 
 #include "data/database/app_database.h"
 #include "data/history/sale_event_indexes.h"
-#include "data/history/sale_record_reader.h"
 #include "data/reports/sale_product_index.h"
 #include "data/sql_values.h"
+#include "domain/events/sale_recorded.h"
 #include "domain/json.h"
 #include "domain/money.h"
 
@@ -34,17 +34,21 @@ struct ReportSale
     std::vector<MethodAmount> payments;
 };
 
-ReportSale reportSaleFrom(Timestamp at, const Json &payload)
+// What a report cannot count a sale without.
+const SaleRecordedChecks requiredKeys{
+    {"total"}, {"productId", "quantity", "unitPrice"}, {"method", "amount"}};
+
+ReportSale reportSaleFrom(Timestamp at, Json payload)
 {
-    ReportSale sale{at, jsonRounded(payload, "total"), {}, {}};
-    for (const Json &line : arrayOrEmpty(payload, "lines")) {
-        const QString productId = jsonString(line, "productId");
-        sale.lines.push_back({productId, jsonOptionalString(line, "description").value_or(productId),
-                              jsonNumber(line, "quantity"), jsonRounded(line, "unitPrice"),
-                              roundedOrZero(line, "unitCost"), roundedOrZero(line, "discount")});
+    const SaleRecorded recorded = SaleRecorded::checked(std::move(payload), requiredKeys);
+    ReportSale sale{at, recorded.total(), {}, {}};
+    for (const SaleRecordedLine &line : recorded.lines()) {
+        const QString productId = line.productId.value_or(QString());
+        sale.lines.push_back({productId, line.description.value_or(productId), line.quantity, line.unitPrice,
+                              line.unitCost, line.discount});
     }
-    for (const Json &payment : arrayOrEmpty(payload, "payments")) {
-        sale.payments.push_back({jsonString(payment, "method"), jsonRounded(payment, "amount")});
+    for (const SaleRecordedPayment &payment : recorded.payments()) {
+        sale.payments.push_back({payment.method.value_or(QString()), payment.amount});
     }
     return sale;
 }

@@ -2,19 +2,19 @@
 // sales, voids, refunds and movements the others record, exactly once per event.
 
 #include "data/catalog/catalog_sqlite.h"
-#include "data/sql_values.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/kits/kit_repository.h"
+#include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/stock/transfer_reference.h"
 #include "domain/cart.h"
 #include "domain/errors.h"
 #include "domain/event.h"
+#include "domain/events/sale_recorded.h"
 #include "domain/iso_date.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <cmath>
 
 namespace {
@@ -82,21 +82,21 @@ Applied applyForeignSale(StockSqlite &stock, SQLite::Database &connection, const
     CatalogSqlite catalog(connection);
     KitRepository kits(connection);
     kits.migrate();
-    const Json &payload = event.payload();
-    const std::optional<QString> receipt = jsonOptionalString(payload, "receiptNumber");
+    const SaleRecorded sale = SaleRecorded::checked(
+        event.payload(), {{}, {"quantity"}, {}, SaleRecordedChecks::OtherElements::skip});
+    const std::optional<QString> receipt = sale.receiptNumber();
     Applied applied{0, Json::object()};
-    for (const Json *line : linesOf(payload)) {
-        const std::optional<QString> productId = jsonOptionalString(*line, "productId");
-        const std::optional<Product> product = productId ? catalog.findById(*productId) : std::nullopt;
+    for (const SaleRecordedLine &line : sale.lines()) {
+        const std::optional<Product> product =
+            line.productId ? catalog.findById(*line.productId) : std::nullopt;
         if (!product) {
             continue;
         }
-        const double sold = jsonNumber(*line, "quantity");
         const Json pairs = componentsPerUnit(*product, catalog, kits);
-        (*applied.moves)[productId->toStdString()] = pairs;
+        (*applied.moves)[line.productId->toStdString()] = pairs;
         for (const Json &pair : pairs) {
             const QString componentId = QString::fromStdString(pair.at(0).get<std::string>());
-            const double taken = pair.at(1).get<double>() * sold;
+            const double taken = pair.at(1).get<double>() * line.quantity;
             const InventoryMovement movement =
                 stock.applyChange({-taken, event.occurredAt(), componentId, taken, InventoryMovementType::sale,
                                    stock.costFor(componentId), receipt, std::nullopt, std::nullopt, std::nullopt});

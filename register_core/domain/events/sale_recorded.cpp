@@ -5,22 +5,6 @@
 
 namespace {
 
-// The elements of an array field that are objects.
-std::vector<const Json *> objectsOf(const Json &payload, const char *key)
-{
-    std::vector<const Json *> objects;
-    const auto found = payload.find(key);
-    if (found == payload.end() || !found->is_array()) {
-        return objects;
-    }
-    for (const Json &element : *found) {
-        if (element.is_object()) {
-            objects.push_back(&element);
-        }
-    }
-    return objects;
-}
-
 double payloadDouble(const Json &object, const char *key)
 {
     const auto found = object.find(key);
@@ -34,6 +18,13 @@ std::optional<qint64> payloadOptionalInt(const Json &object, const char *key)
                                                        : std::nullopt;
 }
 
+void requireKeys(const Json &object, const std::vector<const char *> &keys)
+{
+    for (const char *key : keys) {
+        jsonField(object, key);
+    }
+}
+
 } // namespace
 
 SaleRecorded SaleRecorded::fromJson(Json payload)
@@ -45,49 +36,120 @@ SaleRecorded SaleRecorded::fromJson(Json payload)
     return SaleRecorded(std::move(payload));
 }
 
+SaleRecorded SaleRecorded::checked(Json payload, const SaleRecordedChecks &checks)
+{
+    SaleRecorded sale = fromJson(std::move(payload));
+    requireKeys(sale._payload, checks.sale);
+    sale._checked = true;
+    sale._requiredLineKeys = checks.line;
+    sale._requiredPaymentKeys = checks.payment;
+    sale._otherElements = checks.otherElements;
+    return sale;
+}
+
+std::optional<QString> SaleRecorded::textOf(const Json &object, const char *key) const
+{
+    return _checked ? jsonOptionalString(object, key) : payloadText(object, key);
+}
+
+qint64 SaleRecorded::moneyOf(const Json &object, const char *key) const
+{
+    return _checked ? optionalMoneyOf(object, key).value_or(0) : payloadInt(object, key);
+}
+
+std::optional<qint64> SaleRecorded::optionalMoneyOf(const Json &object, const char *key) const
+{
+    if (!_checked) {
+        return payloadOptionalInt(object, key);
+    }
+    return jsonOptionalNumber(object, key) ? std::optional(jsonRounded(object, key)) : std::nullopt;
+}
+
+// The elements of a list that are objects. A checked reading checks each object's required keys
+// and refuses any other element unless told to skip it.
+std::vector<const Json *> SaleRecorded::partsOf(const char *key,
+                                                const std::vector<const char *> &required) const
+{
+    std::vector<const Json *> objects;
+    const auto found = _payload.find(key);
+    if (_checked && found != _payload.end() && !found->is_null() && !found->is_array()) {
+        jsonArray(_payload, key);
+    }
+    if (found == _payload.end() || !found->is_array()) {
+        return objects;
+    }
+    for (const Json &element : *found) {
+        if (element.is_object()) {
+            if (_checked) {
+                requireKeys(element, required);
+            }
+            objects.push_back(&element);
+        } else if (_otherElements == SaleRecordedChecks::OtherElements::refuse) {
+            throw TypeError(QString::fromUtf8(key),
+                            QStringLiteral("Un elemento de «%1» de la venta no es un objeto")
+                                .arg(QString::fromUtf8(key)));
+        }
+    }
+    return objects;
+}
+
 std::optional<QString> SaleRecorded::receiptNumber() const
 {
-    return payloadText(_payload, "receiptNumber");
+    return textOf(_payload, "receiptNumber");
 }
 
 std::optional<QString> SaleRecorded::shiftId() const
 {
-    return payloadText(_payload, "shiftId");
+    return textOf(_payload, "shiftId");
 }
 
 std::optional<QString> SaleRecorded::customerId() const
 {
-    return payloadText(_payload, "customerId");
+    return textOf(_payload, "customerId");
 }
 
 std::optional<QString> SaleRecorded::cashierId() const
 {
-    return payloadText(_payload, "cashierId");
+    return textOf(_payload, "cashierId");
 }
 
 std::optional<QString> SaleRecorded::cashierName() const
 {
-    return payloadText(_payload, "cashierName");
+    return textOf(_payload, "cashierName");
+}
+
+std::optional<QString> SaleRecorded::note() const
+{
+    return textOf(_payload, "note");
 }
 
 qint64 SaleRecorded::total() const
 {
-    return payloadInt(_payload, "total");
+    return moneyOf(_payload, "total");
 }
 
 qint64 SaleRecorded::change() const
 {
-    return payloadInt(_payload, "change");
+    return moneyOf(_payload, "change");
+}
+
+qint64 SaleRecorded::ticketDiscount() const
+{
+    return moneyOf(_payload, "ticketDiscount");
+}
+
+qint64 SaleRecorded::rounding() const
+{
+    return moneyOf(_payload, "rounding");
 }
 
 std::vector<SaleRecordedPayment> SaleRecorded::payments() const
 {
     std::vector<SaleRecordedPayment> payments;
-    for (const Json *payment : objectsOf(_payload, "payments")) {
-        payments.push_back(
-            {payloadText(*payment, "method"), payloadInt(*payment, "amount"),
-             payloadText(*payment, "currency"), payloadOptionalInt(*payment, "amountInCurrency"),
-             payloadOptionalInt(*payment, "exchangeRate"), payloadText(*payment, "reference")});
+    for (const Json *payment : partsOf("payments", _requiredPaymentKeys)) {
+        payments.push_back({textOf(*payment, "method"), moneyOf(*payment, "amount"),
+                            textOf(*payment, "currency"), optionalMoneyOf(*payment, "amountInCurrency"),
+                            optionalMoneyOf(*payment, "exchangeRate"), textOf(*payment, "reference")});
     }
     return payments;
 }
@@ -95,9 +157,12 @@ std::vector<SaleRecordedPayment> SaleRecorded::payments() const
 std::vector<SaleRecordedLine> SaleRecorded::lines() const
 {
     std::vector<SaleRecordedLine> lines;
-    for (const Json *line : objectsOf(_payload, "lines")) {
-        lines.push_back({payloadText(*line, "productId"), payloadDouble(*line, "quantity"),
-                         payloadInt(*line, "unitPrice")});
+    for (const Json *line : partsOf("lines", _requiredLineKeys)) {
+        const std::optional<double> quantity = _checked ? jsonOptionalNumber(*line, "quantity")
+                                                        : std::optional(payloadDouble(*line, "quantity"));
+        lines.push_back({textOf(*line, "productId"), quantity.value_or(0.0), moneyOf(*line, "unitPrice"),
+                         textOf(*line, "description"), moneyOf(*line, "discount"), moneyOf(*line, "unitCost"),
+                         textOf(*line, "promotion")});
     }
     return lines;
 }

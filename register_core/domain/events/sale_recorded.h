@@ -28,6 +28,23 @@ struct SaleRecordedLine
     std::optional<QString> productId;
     double quantity = 0;
     qint64 unitPrice = 0;
+    std::optional<QString> description{};
+    qint64 discount = 0;
+    qint64 unitCost = 0;
+    std::optional<QString> promotion{};
+};
+
+// What a checked reader requires: the keys it cannot do without, in the order it names a missing
+// one (of the sale, of each line and of each payment), and what it does with a list element that
+// is not an object.
+struct SaleRecordedChecks
+{
+    enum class OtherElements { refuse, skip };
+
+    std::vector<const char *> sale;
+    std::vector<const char *> line;
+    std::vector<const char *> payment;
+    OtherElements otherElements = OtherElements::refuse;
 };
 
 // The "sale.recorded" payload. It keeps the payload as written, so that a payload read and written
@@ -36,11 +53,19 @@ struct SaleRecordedLine
 // text is any present value as trimmed text (a number as its JSON text, so an unknown method is
 // never taken for cash), absent when null or blank; a number is truncated toward zero, 0 when it is
 // not a number (an optional number is absent then).
+// A checked reading is for readers that would rather fail than show a guess (history, reports, the
+// stock another register's sale takes): a present value of another type, a missing required key
+// or, unless the reader skips them, a list element that is not an object throws TypeError naming
+// the key; text is taken as
+// written; amounts of money are rounded to the cent, halves away from zero; a missing optional
+// value is absent, 0 or an empty list as in the lenient reading.
 class SaleRecorded final
 {
 public:
     // Throws TypeError when the payload is not a JSON object.
     static SaleRecorded fromJson(Json payload);
+    // The checked reading; the required keys are checked as each part is read.
+    static SaleRecorded checked(Json payload, const SaleRecordedChecks &checks);
     const Json &toJson() const { return _payload; }
 
     std::optional<QString> receiptNumber() const;
@@ -50,6 +75,9 @@ public:
     std::optional<QString> cashierName() const;
     qint64 total() const;
     qint64 change() const;
+    std::optional<QString> note() const;
+    qint64 ticketDiscount() const;
+    qint64 rounding() const;
     // Only the elements that are objects; a payload without an array has none.
     std::vector<SaleRecordedPayment> payments() const;
     std::vector<SaleRecordedLine> lines() const;
@@ -60,5 +88,14 @@ private:
     {
     }
 
+    std::optional<QString> textOf(const Json &object, const char *key) const;
+    qint64 moneyOf(const Json &object, const char *key) const;
+    std::optional<qint64> optionalMoneyOf(const Json &object, const char *key) const;
+    std::vector<const Json *> partsOf(const char *key, const std::vector<const char *> &required) const;
+
     Json _payload;
+    bool _checked = false;
+    std::vector<const char *> _requiredLineKeys;
+    std::vector<const char *> _requiredPaymentKeys;
+    SaleRecordedChecks::OtherElements _otherElements = SaleRecordedChecks::OtherElements::skip;
 };

@@ -156,9 +156,9 @@ TEST_F(Capture, groceryModeWeighsABulkScanButNotAPrefixedOne)
 
 TEST_F(Capture, aScaleLabelGoesInWithoutTheLookup)
 {
-    inputs.scaleLabel = [this](const QString &code) -> std::optional<ProductQuantity> {
+    inputs.scaleLabel = [this](const QString &code) -> std::optional<CapturedProduct> {
         if (code == QStringLiteral("2000200012504"))
-            return ProductQuantity{catalogue.value(QStringLiteral("200")), 0.125};
+            return CapturedProduct{catalogue.value(QStringLiteral("200")), 0.125};
         return std::nullopt;
     };
     open();

@@ -74,7 +74,7 @@ protected:
         };
         inputs.unknownCode = [this](QWidget *, QString code, double) {
             unknownCodes << code;
-            return ready(std::optional<ProductQuantity>());
+            return ready(std::optional<CapturedProduct>());
         };
         inputs.errorReport = [this](const QString &what, std::exception_ptr) { reported << what; };
     }

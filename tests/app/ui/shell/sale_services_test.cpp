@@ -277,7 +277,7 @@ TEST_F(UnknownCodeFlow, aRefusedPermissionAddsNothing)
     for (const char *button : {"unknown-code-charge-once", "unknown-code-save"}) {
         SCOPED_TRACE(button);
         SaleServices flow = services();
-        QCoro::Task<std::optional<ProductQuantity>> asked =
+        QCoro::Task<std::optional<CapturedProduct>> asked =
             flow.unknownCode(page, plain, QStringLiteral("7509"), 2);
         fillAndPress(button);
         if (QString::fromLatin1(button) == QStringLiteral("unknown-code-save")) {
@@ -316,10 +316,10 @@ TEST_F(UnknownCodeFlow, anOwnerAddsTheProductToTheCatalogue)
     Cashier owner = plain;
     owner.role = CashierRole::owner;
     SaleServices flow = services();
-    QCoro::Task<std::optional<ProductQuantity>> asked =
+    QCoro::Task<std::optional<CapturedProduct>> asked =
         flow.unknownCode(page, owner, QStringLiteral("7509"), 2);
     fillAndPress("unknown-code-save");
-    const std::optional<ProductQuantity> sold = waitForTask(std::move(asked));
+    const std::optional<CapturedProduct> sold = waitForTask(std::move(asked));
     ASSERT_TRUE(sold);
     EXPECT_EQ(sold->quantity, 2);
     const std::optional<Product> saved = shop.reg->catalog().findByCode(QStringLiteral("7509"));
@@ -333,10 +333,10 @@ TEST_F(UnknownCodeFlow, anOwnerSellsOnceWithoutTouchingTheCatalogue)
     Cashier owner = plain;
     owner.role = CashierRole::owner;
     SaleServices flow = services();
-    QCoro::Task<std::optional<ProductQuantity>> asked =
+    QCoro::Task<std::optional<CapturedProduct>> asked =
         flow.unknownCode(page, owner, QStringLiteral("7509"), 1);
     fillAndPress("unknown-code-charge-once");
-    const std::optional<ProductQuantity> sold = waitForTask(std::move(asked));
+    const std::optional<CapturedProduct> sold = waitForTask(std::move(asked));
     ASSERT_TRUE(sold);
     EXPECT_EQ(sold->product.code, QStringLiteral("7509"));
     EXPECT_EQ(sold->product.price, 3000);

@@ -97,3 +97,104 @@ TEST(SaleRecorded, refusesAPayloadThatIsNotAnObject)
         EXPECT_THROW(SaleRecorded::fromJson(parseJson(payload)), TypeError);
     }
 }
+
+TEST(SaleRecordedChecked, readsTextAsWrittenAndRoundsMoney)
+{
+    const SaleRecorded sale = SaleRecorded::checked(
+        parseJson(R"({"receiptNumber":" A-1 ","total":99.5,"change":-0.5,"rounding":0.4,"note":"",)"
+                  R"("lines":[{"productId":"p1","description":"Pan","quantity":1.5,"unitPrice":799.6,)"
+                  R"("discount":10.5,"unitCost":300,"promotion":"2x1"}],)"
+                  R"("payments":[{"method":"cash","amount":100.5,"currency":"USD","amountInCurrency":5.5,)"
+                  R"("exchangeRate":1700}]})"),
+        {{"total"}, {"productId"}, {"method"}});
+
+    EXPECT_EQ(sale.receiptNumber(), QStringLiteral(" A-1 "));
+    EXPECT_EQ(sale.note(), QString());
+    EXPECT_EQ(sale.total(), 100);
+    EXPECT_EQ(sale.change(), -1);
+    EXPECT_EQ(sale.rounding(), 0);
+    EXPECT_EQ(sale.ticketDiscount(), 0) << "a missing amount reads as 0";
+    const std::vector<SaleRecordedLine> lines = sale.lines();
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_DOUBLE_EQ(lines[0].quantity, 1.5);
+    EXPECT_EQ(lines[0].unitPrice, 800);
+    EXPECT_EQ(lines[0].discount, 11);
+    EXPECT_EQ(lines[0].unitCost, 300);
+    EXPECT_EQ(lines[0].description, QStringLiteral("Pan"));
+    EXPECT_EQ(lines[0].promotion, QStringLiteral("2x1"));
+    const std::vector<SaleRecordedPayment> payments = sale.payments();
+    ASSERT_EQ(payments.size(), 1u);
+    EXPECT_EQ(payments[0].amount, 101);
+    EXPECT_EQ(payments[0].amountInCurrency, 6);
+    EXPECT_EQ(payments[0].exchangeRate, 1700);
+}
+
+TEST(SaleRecordedChecked, failsNamingTheKeyItCannotRead)
+{
+    const SaleRecordedChecks required{{"total"}, {"productId", "description", "quantity"}, {"method"}};
+    struct Row
+    {
+        const char *name;
+        const char *payload;
+        const char *key;
+    };
+    const Row rows[] = {
+        {"required sale key missing", R"({"lines":[]})", "total"},
+        {"required sale key null", R"({"total":null})", "total"},
+        {"amount of another type", R"({"total":"mucho"})", "total"},
+        {"optional text of another type", R"({"total":1,"shiftId":7})", "shiftId"},
+        {"lines not a list", R"({"total":1,"lines":{"productId":"p1"}})", "lines"},
+        {"a line that is not an object", R"({"total":1,"lines":["roto"]})", "lines"},
+        {"required line keys named in their order", R"({"total":1,"lines":[{"productId":"p1"}]})",
+         "description"},
+        {"a quantity of another type",
+         R"({"total":1,"lines":[{"productId":"p1","description":"Pan","quantity":"dos"}]})", "quantity"},
+        {"a payment that is not an object", R"({"total":1,"payments":[3]})", "payments"},
+        {"a payment without its method", R"({"total":1,"payments":[{"amount":5}]})", "method"},
+        {"a payment amount of another type", R"({"total":1,"payments":[{"method":"cash","amount":"5"}]})",
+         "amount"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            const SaleRecorded sale = SaleRecorded::checked(parseJson(row.payload), required);
+            sale.total();
+            sale.shiftId();
+            sale.lines();
+            sale.payments();
+            ADD_FAILURE() << "read without an error";
+        } catch (const TypeError &error) {
+            EXPECT_EQ(error.key(), QString::fromUtf8(row.key));
+        }
+    }
+}
+
+TEST(SaleRecordedChecked, readsMissingOptionalValuesAsAbsent)
+{
+    const SaleRecorded sale = SaleRecorded::checked(
+        parseJson(R"({"total":0,"shiftId":null,"lines":null,"payments":[{"method":"card"}]})"),
+        {{"total"}, {}, {}});
+
+    EXPECT_EQ(sale.shiftId(), std::nullopt);
+    EXPECT_EQ(sale.receiptNumber(), std::nullopt);
+    EXPECT_TRUE(sale.lines().empty());
+    ASSERT_EQ(sale.payments().size(), 1u);
+    EXPECT_EQ(sale.payments()[0].amount, 0);
+    EXPECT_EQ(sale.payments()[0].reference, std::nullopt);
+}
+
+TEST(SaleRecordedChecked, aReaderMaySkipListElementsThatAreNotObjects)
+{
+    const SaleRecorded sale = SaleRecorded::checked(
+        parseJson(R"({"lines":[{"productId":"p1","quantity":2},"roto",3],"payments":[null,{"amount":5}]})"),
+        {{}, {"quantity"}, {}, SaleRecordedChecks::OtherElements::skip});
+
+    ASSERT_EQ(sale.lines().size(), 1u);
+    EXPECT_DOUBLE_EQ(sale.lines()[0].quantity, 2.0);
+    EXPECT_EQ(sale.payments().size(), 1u);
+    EXPECT_THROW(SaleRecorded::checked(parseJson(R"({"lines":[{"productId":"p1"}]})"),
+                                       {{}, {"quantity"}, {}, SaleRecordedChecks::OtherElements::skip})
+                     .lines(),
+                 TypeError)
+        << "a required key is still required";
+}
