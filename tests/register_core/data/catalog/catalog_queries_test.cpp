@@ -2,7 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -120,8 +122,10 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
     add("p1", "111", "Leche entera", 2500);
     const auto readsTheIndexAlone = [](const std::vector<std::string> &steps) {
         return std::count_if(steps.begin(), steps.end(), [](const std::string &step) {
-            return step.find("SEARCH product_word USING COVERING INDEX idx_product_word_prefix (word>? AND word<?)")
-                != std::string::npos;
+            // A word's range on the word index, or checked for one product on the key of the table.
+            return step.find("USING COVERING INDEX idx_product_word_prefix (word>? AND word<?)") != std::string::npos
+                || step.find("USING COVERING INDEX sqlite_autoindex_product_word_1 (product_id=? AND word>? AND word<?)")
+                       != std::string::npos;
         });
     };
     const auto scansWords = [](const std::vector<std::string> &steps) {
@@ -132,10 +136,12 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
     {
         const char *name;
         std::function<QStringList()> search;
+        bool reachesProductsByWord;
     };
     const Row rows[] = {
-        {"description search", [&] { return idsOf(_catalog.findByDescription(QStringLiteral("lech ent"), 20)); }},
-        {"list", [&] { return idsOf(_catalog.list({.text = QStringLiteral("lech ent")})); }},
+        {"description search", [&] { return idsOf(_catalog.findByDescription(QStringLiteral("lech ent"), 20)); },
+         true},
+        {"list", [&] { return idsOf(_catalog.list({.text = QStringLiteral("lech ent")})); }, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -147,6 +153,81 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
         const std::vector<std::string> steps = plan(statement);
         EXPECT_EQ(readsTheIndexAlone(steps), 2);
         EXPECT_FALSE(scansWords(steps));
+        // Products are reached through the words that matched, never by walking every active one.
+        if (row.reachesProductsByWord) {
+            EXPECT_TRUE(std::none_of(steps.begin(), steps.end(), [](const std::string &step) {
+                return step.find("SCAN p") != std::string::npos || step.find("(active=?)") != std::string::npos;
+            }));
+        }
+    }
+}
+
+// Broad first letters and rare words take different roads to the answer; every road must give
+// what checking each product by hand gives: every word begins a word of the description, priced
+// products first, then by description.
+TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
+{
+    const char *const names[] = {"aceite", "arroz", "leche", "lenteja"};
+    const char *const brands[] = {"lala", "norte"};
+    struct Stored
+    {
+        QString id;
+        QString description;
+        qint64 price;
+    };
+    std::vector<Stored> stored;
+    db().exec("BEGIN");
+    for (int index = 0; index < 5000; ++index) {
+        // "lenteja" is never sold as "lala", and "leche" by "norte" sorts among the last products.
+        const int name = index % 4;
+        const int brand = name == 3 ? 1 : (index / 4) % 2;
+        QString description = QString::fromLatin1(names[name]) + QLatin1Char(' ') + QString::fromLatin1(brands[brand])
+                            + QLatin1Char(' ') + QString::number(index % 97) + QStringLiteral(" g");
+        if (name == 2 && brand == 1)
+            description = QStringLiteral("zz ") + description;
+        const qint64 price = index % 11 == 0 ? 0 : 1000 + index;
+        stored.push_back({QStringLiteral("p%1").arg(index, 4, 10, QLatin1Char('0')), description, price});
+        add(stored.back().id.toLatin1().constData(), std::to_string(7500000 + index).c_str(),
+            description.toUtf8().constData(), price);
+    }
+    db().exec("COMMIT");
+    const auto byHand = [&stored](const QString &text, int limit) {
+        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        std::vector<const Stored *> found;
+        for (const Stored &product : stored) {
+            const QStringList own = product.description.split(QLatin1Char(' '));
+            if (std::all_of(words.begin(), words.end(), [&own](const QString &word) {
+                    return std::any_of(own.begin(), own.end(), [&word](const QString &mine) {
+                        return mine.startsWith(word);
+                    });
+                }))
+                found.push_back(&product);
+        }
+        std::sort(found.begin(), found.end(), [](const Stored *left, const Stored *right) {
+            return std::tuple(left->price <= 0, left->description, left->id)
+                 < std::tuple(right->price <= 0, right->description, right->id);
+        });
+        QStringList ids;
+        for (std::size_t index = 0; index < found.size() && static_cast<int>(index) < limit; ++index)
+            ids.append(found[index]->id);
+        return ids;
+    };
+    const char *const texts[] = {
+        "g",            // every product: the first ones in order answer
+        "l",            // broad, under two names and a brand
+        "l n",          // two broad words that meet only past the first products in order
+        "la n",         // two broad words that never meet
+        "lenteja lala", // a rarer word that never meets the other
+        "zz g",         // a rare word, all late in the order
+        "arroz 96",     // a rare word with a broad one
+        "x",            // nothing
+    };
+    for (const char *text : texts) {
+        for (const int limit : {24, 3}) {
+            SCOPED_TRACE(std::string(text) + " / " + std::to_string(limit));
+            EXPECT_EQ(idsOf(_catalog.findByDescription(QString::fromLatin1(text), limit)),
+                      byHand(QString::fromLatin1(text), limit));
+        }
     }
 }
 
