@@ -19,9 +19,9 @@ const char *const pricedFirst = " ORDER BY (COALESCE(branch_price, price) > 0) D
 // The same order with the id breaking ties, as the sale-order index holds it.
 const char *const saleOrder = " ORDER BY (COALESCE(branch_price, price) > 0) DESC, description, id";
 // A word prefix reaching this many products counts as broad.
-constexpr int broadWord = 2000;
+constexpr int broadWord = 20000;
 // How many products, in the grid's order, a search of broad words checks before the rarest word leads.
-constexpr int walkWindow = 3000;
+constexpr int walkWindow = 2000;
 
 } // namespace
 
@@ -40,9 +40,12 @@ void CatalogSqlite::migrate(SQLite::Database &connection)
     // The department names and counts every product screen opens with read the index, not the
     // whole table.
     connection.exec("CREATE INDEX IF NOT EXISTS idx_products_department ON products (active, department)");
-    // The grid's order over active products, read alone by the search of the first letters typed.
+    // The grid's order over active products, read alone by the search of the first letters typed,
+    // and each word in that order, which answers every other search.
     connection.exec("CREATE INDEX IF NOT EXISTS idx_products_sale_order ON products"
                     " (active, (COALESCE(branch_price, price) > 0) DESC, description, id, price, branch_price)");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_order ON product_word"
+                    " (word, active, priced DESC, description, product_id)");
 }
 
 QString newProductId(UlidGenerator &ids)
@@ -174,17 +177,37 @@ std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int l
             return productsByIds(ids);
         }
     }
-    // The rarest word's products, checked against the other words; only the products shown are
-    // read whole. `+c.active` keeps the planner from walking every active product instead.
-    SQLite::Statement leading(_connection,
-                              "SELECT c.id FROM products AS c WHERE c.id IN"
-                              " (SELECT product_id FROM product_word WHERE word >= ? AND word < ?)"
-                              " AND +c.active = 1"
-                                  + wordsFrom(1) + saleOrder + " LIMIT ?");
-    leading.bind(1, ranges.front().second.lower);
-    leading.bind(2, ranges.front().second.upper);
-    leading.bind(bindFrom(leading, 2, 1) + 1, limit);
-    return productsByIds(idsOf(leading));
+    // The rarest word's rows in the grid's order, read from the word index alone and checked
+    // against the other words. A product with two words under the prefix comes twice, so more rows
+    // are read until `limit` products are found or the rows run out.
+    std::string others;
+    for (std::size_t word = 1; word < ranges.size(); ++word) {
+        others += " AND EXISTS (SELECT 1 FROM product_word w WHERE w.product_id = m.product_id"
+                  " AND w.word >= ? AND w.word < ?)";
+    }
+    SQLite::Statement leading(_connection, "SELECT m.product_id FROM product_word m WHERE m.word >= ? AND m.word < ?"
+                                           " AND m.active = 1"
+                                               + others
+                                               + " ORDER BY m.priced DESC, m.description, m.product_id LIMIT ?");
+    for (int rows = limit * 2;; rows *= 4) {
+        leading.reset();
+        leading.bind(1, ranges.front().second.lower);
+        leading.bind(2, ranges.front().second.upper);
+        leading.bind(bindFrom(leading, 2, 1) + 1, rows);
+        QStringList ids;
+        int read = 0;
+        while (ids.size() < limit && leading.executeStep()) {
+            ++read;
+            const QString id = textOf(leading.getColumn(0));
+            if (!ids.contains(id)) {
+                ids.append(id);
+            }
+        }
+        if (ids.size() >= limit || read < rows) {
+            leading.reset();
+            return productsByIds(ids);
+        }
+    }
 }
 
 std::vector<Product> CatalogSqlite::productsByIds(const QStringList &ids) const

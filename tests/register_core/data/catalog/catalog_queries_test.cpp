@@ -1,5 +1,7 @@
 #include "catalog_fixture.h"
 
+#include "data/database/core_schema.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -122,8 +124,9 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
     add("p1", "111", "Leche entera", 2500);
     const auto readsTheIndexAlone = [](const std::vector<std::string> &steps) {
         return std::count_if(steps.begin(), steps.end(), [](const std::string &step) {
-            // A word's range on the word index, or checked for one product on the key of the table.
+            // A word's range on a word index, or checked for one product on the key of the table.
             return step.find("USING COVERING INDEX idx_product_word_prefix (word>? AND word<?)") != std::string::npos
+                || step.find("USING COVERING INDEX idx_product_word_order (word>? AND word<?") != std::string::npos
                 || step.find("USING COVERING INDEX sqlite_autoindex_product_word_1 (product_id=? AND word>? AND word<?)")
                        != std::string::npos;
         });
@@ -229,6 +232,59 @@ TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
                       byHand(QString::fromLatin1(text), limit));
         }
     }
+}
+
+// The search orders by copies of the price, description and active flag kept beside each word;
+// every later write of the product must reach them.
+TEST_F(CatalogQueries, descriptionSearchFollowsEveryChangeOfTheProduct)
+{
+    add("entera", "1", "Leche entera", 2500);
+    add("light", "2", "Leche light", 2600);
+    const auto found = [this](const char *text) { return idsOf(_catalog.findByDescription(QString::fromUtf8(text), 10)); };
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+        const char *text;
+        QStringList expected;
+    };
+    const Step steps[] = {
+        {"as saved", [] {}, "leche", {"entera", "light"}},
+        {"a price of 0 goes last", [&] { add("entera", "1", "Leche entera", 0); }, "leche", {"light", "entera"}},
+        {"a branch price counts over the catalogue's",
+         [&] { db().exec("UPDATE products SET branch_price = 100 WHERE id = 'entera'"); }, "leche",
+         {"entera", "light"}},
+        {"a deactivated product is not found", [&] { add("light", "2", "Leche light", 2600, Json{{"active", false}}); },
+         "leche", {"entera"}},
+        {"a new description is searched by its own words", [&] { add("entera", "1", "Agua natural", 900); }, "leche",
+         {}},
+        {"and found under them", [] {}, "agu nat", {"entera"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(found(step.text), step.expected);
+    }
+}
+
+// A register whose word rows were written before they carried the order gets them filled when it opens.
+TEST_F(CatalogQueries, wordRowsWrittenBeforeTheOrderWasKeptAreFilledAtOpen)
+{
+    add("agua", "1", "Agua natural", 0);
+    add("arroz", "2", "Arroz blanco", 1500);
+    db().exec("DROP TRIGGER product_word_order_new");
+    db().exec("DROP TRIGGER products_order_new");
+    db().exec("DROP TRIGGER products_order_changed");
+    db().exec("DROP TABLE product_word");
+    db().exec("CREATE TABLE product_word (product_id TEXT NOT NULL REFERENCES products (id) ON DELETE CASCADE,"
+              " word TEXT NOT NULL, PRIMARY KEY (product_id, word))");
+    db().exec("INSERT INTO product_word (product_id, word) VALUES ('agua', 'agua'), ('agua', 'natural'),"
+              " ('arroz', 'arroz'), ('arroz', 'blanco')");
+    migrateCoreSchema(db());
+    CatalogSqlite::migrate(db());
+    EXPECT_EQ(idsOf(_catalog.findByDescription(QStringLiteral("a"), 10)), (QStringList{"arroz", "agua"}));
+    add("agua", "1", "Agua natural", 800);
+    EXPECT_EQ(idsOf(_catalog.findByDescription(QStringLiteral("a"), 10)), (QStringList{"agua", "arroz"}));
 }
 
 TEST_F(CatalogQueries, listFiltersAndPutsPricedProductsFirst)
