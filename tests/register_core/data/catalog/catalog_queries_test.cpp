@@ -188,6 +188,11 @@ TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
                             + QLatin1Char(' ') + QString::number(index % 97) + QStringLiteral(" g");
         if (name == 2 && brand == 1)
             description = QStringLiteral("zz ") + description;
+        // Word prefixes that reach more rows than a search counts as rare: "g" on every product,
+        // "h" many times over on each "lenteja", which sorts past the first products in order.
+        description += QStringLiteral(" ga gb gc gd ge");
+        if (name == 3)
+            description += QStringLiteral(" ha hb hc hd he hf hg hh hi hj hk hl hm hn ho hp hq");
         const qint64 price = index % 11 == 0 ? 0 : 1000 + index;
         stored.push_back({QStringLiteral("p%1").arg(index, 4, 10, QLatin1Char('0')), description, price});
         add(stored.back().id.toLatin1().constData(), std::to_string(7500000 + index).c_str(),
@@ -217,9 +222,12 @@ TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
     };
     const char *const texts[] = {
         "g",            // every product: the first ones in order answer
-        "l",            // broad, under two names and a brand
-        "l n",          // two broad words that meet only past the first products in order
-        "la n",         // two broad words that never meet
+        "h",            // broad, but only past the first products in order
+        "h g",          // two broad words that meet only past the first products in order
+        "h la",         // a broad word that never meets the other
+        "l",            // under two names and a brand, some products twice
+        "l n",          // two words that meet only past the first products in order
+        "la n",         // two words that never meet
         "lenteja lala", // a rarer word that never meets the other
         "zz g",         // a rare word, all late in the order
         "arroz 96",     // a rare word with a broad one
