@@ -1,29 +1,21 @@
 // The catalogue column at the size of a large shop: every keystroke of a typed name runs the search
 // over 100,000 products, settles the answer and repaints the grid; the idle grid's order is asked on
 // every repaint and must cost nothing once worked out.
-#include "data/catalog/catalog_sqlite.h"
-#include "data/database/app_database.h"
+#include "grocery_catalogue.h"
+
 #include "domain/currency_catalog.h"
-#include "domain/event.h"
 #include "ui/sale/catalogue_grid.h"
 #include "ui/sale/catalogue_query.h"
 #include "ui/sale/standin_ranking.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 
-#include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <chrono>
 
 namespace {
-
-constexpr int productCount = 100000;
-const char *const names[] = {"leche", "lenteja", "arroz", "atún", "aceite", "azúcar", "frijol", "galleta",
-                             "jabón", "jugo", "pan", "pasta", "queso", "refresco", "sal", "yogur"};
-const char *const brands[] = {"lala", "alpura", "verde", "sol", "norte", "real", "costa", "prado"};
 
 QApplication &application()
 {
@@ -35,48 +27,12 @@ QApplication &application()
     return app;
 }
 
-struct LargeCatalogue
-{
-    LargeCatalogue()
-        : database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
-        , catalog(database.connection())
-    {
-        SQLite::Database &connection = database.connection();
-        CatalogSqlite::migrate(connection);
-        connection.exec("BEGIN");
-        for (int index = 0; index < productCount; ++index) {
-            const std::string description = std::string(names[index % std::size(names)]) + " "
-                                          + brands[(index / 16) % std::size(brands)] + " "
-                                          + std::to_string(index % 997) + " g";
-            Json payload{{"productId", "p" + std::to_string(index)},
-                         {"code", std::to_string(7500000000000LL + index)},
-                         {"description", description},
-                         {"price", 1000 + index % 5000},
-                         {"cost", 700}};
-            catalog.applyProductEvent(Event(QStringLiteral("e%1").arg(index), EventType::productSaved,
-                                            QStringLiteral("o"), QStringLiteral("b"), QStringLiteral("r"),
-                                            QStringLiteral("u"), QStringLiteral("register"), index,
-                                            Timestamp::fromMicros(1741370645120000), std::move(payload)));
-        }
-        connection.exec("COMMIT");
-    }
-
-    QTemporaryDir dir;
-    AppDatabase database;
-    CatalogSqlite catalog;
-};
-
-LargeCatalogue &largeCatalogue()
-{
-    static LargeCatalogue catalogue;
-    return catalogue;
-}
-
-// One keystroke after another of "leche lala 12", from the first letter; p99 over all keystrokes.
+// One keystroke after another of the typed names, each from the first letter; p99 over all keystrokes.
 void keystrokeToRepaintedGrid(benchmark::State &state)
 {
     application();
-    CatalogSqlite &catalog = largeCatalogue().catalog;
+    static GroceryCatalogue catalogue;
+    CatalogSqlite &catalog = catalogue.catalog;
     const CurrencyCatalog currencies;
     CatalogueGrid grid({.currencies = &currencies,
                         .promotionTexts = [](const Product &) { return std::optional<PromoTexts>(); },
@@ -85,22 +41,22 @@ void keystrokeToRepaintedGrid(benchmark::State &state)
     grid.resize(884, 600);
     grid.show();
     CatalogueQuery query;
-    const QString typed = QStringLiteral("leche lala 12");
+    const std::vector<QString> keystrokes = typedKeystrokes();
     std::vector<double> millis;
-    int position = 0;
+    std::size_t next = 0;
     for (auto _ : state) {
-        position = position % typed.size() + 1;
+        const QString &keystroke = keystrokes[next++ % keystrokes.size()];
         const auto start = std::chrono::steady_clock::now();
-        if (const std::optional<QString> text = query.searchFor(typed.left(position)))
+        if (const std::optional<QString> text = query.searchFor(keystroke))
             query.acceptSearch(*text, catalog.findByDescription(*text, 24));
         grid.setProducts(query.gridResults({}, {}, {}));
         grid.viewport()->repaint();
         millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
-    std::sort(millis.begin(), millis.end());
-    state.counters["p99_ms"] = millis[std::min(millis.size() - 1, millis.size() * 99 / 100)];
+    state.counters["p50_ms"] = sortedShare(millis, 0.5);
+    state.counters["p99_ms"] = sortedShare(millis, 0.99);
 }
-BENCHMARK(keystrokeToRepaintedGrid)->Unit(benchmark::kMillisecond)->Iterations(260);
+BENCHMARK(keystrokeToRepaintedGrid)->Unit(benchmark::kMillisecond)->Iterations(1000);
 
 // A repaint of the idle grid over a pool of 2,000 with an unchanged cart, catalogue and hour.
 void idleRankingPerRepaint(benchmark::State &state)

@@ -10,10 +10,18 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+#include <algorithm>
+
 namespace {
 
 // Sellable products first, so a page is never filled by products still waiting for a price.
 const char *const pricedFirst = " ORDER BY (COALESCE(branch_price, price) > 0) DESC, description";
+// The same order with the id breaking ties, as the sale-order index holds it.
+const char *const saleOrder = " ORDER BY (COALESCE(branch_price, price) > 0) DESC, description, id";
+// A word prefix reaching this many products counts as broad.
+constexpr int broadWord = 20000;
+// How many products, in the grid's order, a search of broad words checks before the rarest word leads.
+constexpr int walkWindow = 2000;
 
 } // namespace
 
@@ -32,6 +40,12 @@ void CatalogSqlite::migrate(SQLite::Database &connection)
     // The department names and counts every product screen opens with read the index, not the
     // whole table.
     connection.exec("CREATE INDEX IF NOT EXISTS idx_products_department ON products (active, department)");
+    // The grid's order over active products, read alone by the search of the first letters typed,
+    // and each word in that order, which answers every other search.
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_products_sale_order ON products"
+                    " (active, (COALESCE(branch_price, price) > 0) DESC, description, id, price, branch_price)");
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_order ON product_word"
+                    " (word, active, priced DESC, description, product_id)");
 }
 
 QString newProductId(UlidGenerator &ids)
@@ -107,23 +121,109 @@ std::optional<Product> CatalogSqlite::findByCode(const QString &code) const
 std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int limit) const
 {
     const QStringList words = foldText(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty()) {
+    if (words.isEmpty() || limit <= 0) {
         return {};
     }
-    std::string matching;
-    for (qsizetype index = 0; index < words.size(); ++index) {
-        matching += (index == 0 ? "" : " INTERSECT ");
-        matching += "SELECT product_id FROM product_word WHERE word >= ? AND word < ?";
-    }
-    SQLite::Statement query(_connection, "SELECT * FROM products WHERE active = 1 AND id IN (" + matching
-                                             + ")" + pricedFirst + " LIMIT ?");
-    int index = 0;
+    // How many products each word reaches, counted only up to `broadWord` on the word index: the
+    // rarest word leads and the others are checked product by product.
+    std::vector<std::pair<qint64, WordPrefixRange>> ranges;
     for (const QString &word : words) {
-        const WordPrefixRange range = wordPrefixRange(word);
-        query.bind(++index, range.lower);
-        query.bind(++index, range.upper);
+        SQLite::Statement counting(
+            _connection, "SELECT count(*) FROM (SELECT 1 FROM product_word WHERE word >= ? AND word < ? LIMIT ?)");
+        WordPrefixRange range = wordPrefixRange(word);
+        counting.bind(1, range.lower);
+        counting.bind(2, range.upper);
+        counting.bind(3, broadWord);
+        counting.executeStep();
+        ranges.emplace_back(counting.getColumn(0).getInt64(), std::move(range));
     }
-    query.bind(++index, limit);
+    std::stable_sort(ranges.begin(), ranges.end(),
+                     [](const auto &left, const auto &right) { return left.first < right.first; });
+    const auto wordsFrom = [&ranges](std::size_t from) {
+        std::string checks;
+        for (std::size_t word = from; word < ranges.size(); ++word) {
+            checks += " AND EXISTS (SELECT 1 FROM product_word w WHERE w.product_id = c.id"
+                      " AND w.word >= ? AND w.word < ?)";
+        }
+        return checks;
+    };
+    const auto bindFrom = [&ranges](SQLite::Statement &query, int index, std::size_t from) {
+        for (std::size_t word = from; word < ranges.size(); ++word) {
+            query.bind(++index, ranges[word].second.lower);
+            query.bind(++index, ranges[word].second.upper);
+        }
+        return index;
+    };
+    const auto idsOf = [](SQLite::Statement &query) {
+        QStringList ids;
+        while (query.executeStep()) {
+            ids.append(textOf(query.getColumn(0)));
+        }
+        return ids;
+    };
+    // Every word reaches many products (the first letters typed): the first products in the
+    // grid's order usually hold the answer, so a window of them is checked first on the order's
+    // own index. A window with fewer than `limit` matches proves nothing; the rarest word leads then.
+    if (ranges.front().first >= broadWord) {
+        SQLite::Statement walking(
+            _connection, "SELECT c.id FROM (SELECT id, price, branch_price, description FROM products"
+                         " WHERE active = 1"
+                             + std::string(saleOrder) + " LIMIT ?) AS c WHERE 1" + wordsFrom(0) + saleOrder
+                             + " LIMIT ?");
+        walking.bind(1, walkWindow);
+        walking.bind(bindFrom(walking, 1, 0) + 1, limit);
+        const QStringList ids = idsOf(walking);
+        if (ids.size() >= limit) {
+            return productsByIds(ids);
+        }
+    }
+    // The rarest word's rows in the grid's order, read from the word index alone and checked
+    // against the other words. A product with two words under the prefix comes twice, so more rows
+    // are read until `limit` products are found or the rows run out.
+    std::string others;
+    for (std::size_t word = 1; word < ranges.size(); ++word) {
+        others += " AND EXISTS (SELECT 1 FROM product_word w WHERE w.product_id = m.product_id"
+                  " AND w.word >= ? AND w.word < ?)";
+    }
+    SQLite::Statement leading(_connection, "SELECT m.product_id FROM product_word m WHERE m.word >= ? AND m.word < ?"
+                                           " AND m.active = 1"
+                                               + others
+                                               + " ORDER BY m.priced DESC, m.description, m.product_id LIMIT ?");
+    for (int rows = limit * 2;; rows *= 4) {
+        leading.reset();
+        leading.bind(1, ranges.front().second.lower);
+        leading.bind(2, ranges.front().second.upper);
+        leading.bind(bindFrom(leading, 2, 1) + 1, rows);
+        QStringList ids;
+        int read = 0;
+        while (ids.size() < limit && leading.executeStep()) {
+            ++read;
+            const QString id = textOf(leading.getColumn(0));
+            if (!ids.contains(id)) {
+                ids.append(id);
+            }
+        }
+        if (ids.size() >= limit || read < rows) {
+            leading.reset();
+            return productsByIds(ids);
+        }
+    }
+}
+
+std::vector<Product> CatalogSqlite::productsByIds(const QStringList &ids) const
+{
+    if (ids.isEmpty()) {
+        return {};
+    }
+    std::string marks = "?";
+    for (qsizetype index = 1; index < ids.size(); ++index) {
+        marks += ",?";
+    }
+    SQLite::Statement query(_connection, "SELECT * FROM products WHERE id IN (" + marks + ")" + saleOrder);
+    int index = 0;
+    for (const QString &id : ids) {
+        query.bind(++index, id.toStdString());
+    }
     return products(query);
 }
 

@@ -71,6 +71,8 @@ public:
 
 private:
     std::vector<Product> products(SQLite::Statement &query) const;
+    // The products of the ids, in the grid's order.
+    std::vector<Product> productsByIds(const QStringList &ids) const;
     std::optional<Product> findOne(std::unique_ptr<SQLite::Statement> &query, const char *sql,
                                    const QString &key) const;
     void announce();

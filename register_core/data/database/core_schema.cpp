@@ -107,6 +107,51 @@ CREATE TABLE IF NOT EXISTS product_word (
     PRIMARY KEY (product_id, word)
 ))sql";
 
+// Each word row carries what the product search filters and orders by (active, priced first, then
+// description), so a word prefix is answered from one index without reading a product row; the
+// triggers keep the copy in step with every write of the product or its words.
+const char *const productWordOrderTriggers[] = {
+    R"sql(CREATE TRIGGER IF NOT EXISTS product_word_order_new AFTER INSERT ON product_word
+BEGIN
+    UPDATE product_word SET (active, priced, description) = (SELECT p.active,
+        COALESCE(p.branch_price, p.price) > 0, p.description FROM products p WHERE p.id = NEW.product_id)
+    WHERE product_id = NEW.product_id AND word = NEW.word
+        AND EXISTS (SELECT 1 FROM products p WHERE p.id = NEW.product_id);
+END)sql",
+    R"sql(CREATE TRIGGER IF NOT EXISTS products_order_new AFTER INSERT ON products
+BEGIN
+    UPDATE product_word SET active = NEW.active, priced = COALESCE(NEW.branch_price, NEW.price) > 0,
+        description = NEW.description WHERE product_id = NEW.id;
+END)sql",
+    R"sql(CREATE TRIGGER IF NOT EXISTS products_order_changed
+AFTER UPDATE OF active, price, branch_price, description ON products
+BEGIN
+    UPDATE product_word SET active = NEW.active, priced = COALESCE(NEW.branch_price, NEW.price) > 0,
+        description = NEW.description WHERE product_id = NEW.id;
+END)sql",
+};
+
+void addProductWordOrder(SQLite::Database &connection)
+{
+    bool present = false;
+    SQLite::Statement columns(connection, "PRAGMA table_info(product_word)");
+    while (columns.executeStep()) {
+        present = present || columns.getColumn("name").getString() == "description";
+    }
+    if (!present) {
+        connection.exec("ALTER TABLE product_word ADD COLUMN active INTEGER NOT NULL DEFAULT 1");
+        connection.exec("ALTER TABLE product_word ADD COLUMN priced INTEGER NOT NULL DEFAULT 0");
+        connection.exec("ALTER TABLE product_word ADD COLUMN description TEXT NOT NULL DEFAULT ''");
+        connection.exec("UPDATE product_word SET (active, priced, description) = (SELECT p.active,"
+                        " COALESCE(p.branch_price, p.price) > 0, p.description FROM products p"
+                        " WHERE p.id = product_word.product_id)"
+                        " WHERE EXISTS (SELECT 1 FROM products p WHERE p.id = product_word.product_id)");
+    }
+    for (const char *trigger : productWordOrderTriggers) {
+        connection.exec(trigger);
+    }
+}
+
 const char *const createStock = R"sql(
 CREATE TABLE IF NOT EXISTS stock (
     product_id TEXT PRIMARY KEY REFERENCES products (id) ON DELETE CASCADE,
@@ -248,6 +293,7 @@ void migrateCoreSchema(SQLite::Database &connection)
     }
     connection.exec(createProductWord);
     connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_word ON product_word (word)");
+    addProductWordOrder(connection);
     connection.exec(createStock);
     connection.exec(createCredentials);
 

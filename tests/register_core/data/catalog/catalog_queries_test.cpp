@@ -1,8 +1,12 @@
 #include "catalog_fixture.h"
 
+#include "data/database/core_schema.h"
+
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <functional>
+#include <tuple>
 
 namespace {
 
@@ -120,8 +124,11 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
     add("p1", "111", "Leche entera", 2500);
     const auto readsTheIndexAlone = [](const std::vector<std::string> &steps) {
         return std::count_if(steps.begin(), steps.end(), [](const std::string &step) {
-            return step.find("SEARCH product_word USING COVERING INDEX idx_product_word_prefix (word>? AND word<?)")
-                != std::string::npos;
+            // A word's range on a word index, or checked for one product on the key of the table.
+            return step.find("USING COVERING INDEX idx_product_word_prefix (word>? AND word<?)") != std::string::npos
+                || step.find("USING COVERING INDEX idx_product_word_order (word>? AND word<?") != std::string::npos
+                || step.find("USING COVERING INDEX sqlite_autoindex_product_word_1 (product_id=? AND word>? AND word<?)")
+                       != std::string::npos;
         });
     };
     const auto scansWords = [](const std::vector<std::string> &steps) {
@@ -132,10 +139,12 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
     {
         const char *name;
         std::function<QStringList()> search;
+        bool reachesProductsByWord;
     };
     const Row rows[] = {
-        {"description search", [&] { return idsOf(_catalog.findByDescription(QStringLiteral("lech ent"), 20)); }},
-        {"list", [&] { return idsOf(_catalog.list({.text = QStringLiteral("lech ent")})); }},
+        {"description search", [&] { return idsOf(_catalog.findByDescription(QStringLiteral("lech ent"), 20)); },
+         true},
+        {"list", [&] { return idsOf(_catalog.list({.text = QStringLiteral("lech ent")})); }, false},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -147,7 +156,143 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
         const std::vector<std::string> steps = plan(statement);
         EXPECT_EQ(readsTheIndexAlone(steps), 2);
         EXPECT_FALSE(scansWords(steps));
+        // Products are reached through the words that matched, never by walking every active one.
+        if (row.reachesProductsByWord) {
+            EXPECT_TRUE(std::none_of(steps.begin(), steps.end(), [](const std::string &step) {
+                return step.find("SCAN p") != std::string::npos || step.find("(active=?)") != std::string::npos;
+            }));
+        }
     }
+}
+
+// Broad first letters and rare words take different roads to the answer; every road must give
+// what checking each product by hand gives: every word begins a word of the description, priced
+// products first, then by description.
+TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
+{
+    const char *const names[] = {"aceite", "arroz", "leche", "lenteja"};
+    const char *const brands[] = {"lala", "norte"};
+    struct Stored
+    {
+        QString id;
+        QString description;
+        qint64 price;
+    };
+    std::vector<Stored> stored;
+    db().exec("BEGIN");
+    for (int index = 0; index < 5000; ++index) {
+        // "lenteja" is never sold as "lala", and "leche" by "norte" sorts among the last products.
+        const int name = index % 4;
+        const int brand = name == 3 ? 1 : (index / 4) % 2;
+        QString description = QString::fromLatin1(names[name]) + QLatin1Char(' ') + QString::fromLatin1(brands[brand])
+                            + QLatin1Char(' ') + QString::number(index % 97) + QStringLiteral(" g");
+        if (name == 2 && brand == 1)
+            description = QStringLiteral("zz ") + description;
+        // Word prefixes that reach more rows than a search counts as rare: "g" on every product,
+        // "h" many times over on each "lenteja", which sorts past the first products in order.
+        description += QStringLiteral(" ga gb gc gd ge");
+        if (name == 3)
+            description += QStringLiteral(" ha hb hc hd he hf hg hh hi hj hk hl hm hn ho hp hq");
+        const qint64 price = index % 11 == 0 ? 0 : 1000 + index;
+        stored.push_back({QStringLiteral("p%1").arg(index, 4, 10, QLatin1Char('0')), description, price});
+        add(stored.back().id.toLatin1().constData(), std::to_string(7500000 + index).c_str(),
+            description.toUtf8().constData(), price);
+    }
+    db().exec("COMMIT");
+    const auto byHand = [&stored](const QString &text, int limit) {
+        const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        std::vector<const Stored *> found;
+        for (const Stored &product : stored) {
+            const QStringList own = product.description.split(QLatin1Char(' '));
+            if (std::all_of(words.begin(), words.end(), [&own](const QString &word) {
+                    return std::any_of(own.begin(), own.end(), [&word](const QString &mine) {
+                        return mine.startsWith(word);
+                    });
+                }))
+                found.push_back(&product);
+        }
+        std::sort(found.begin(), found.end(), [](const Stored *left, const Stored *right) {
+            return std::tuple(left->price <= 0, left->description, left->id)
+                 < std::tuple(right->price <= 0, right->description, right->id);
+        });
+        QStringList ids;
+        for (std::size_t index = 0; index < found.size() && static_cast<int>(index) < limit; ++index)
+            ids.append(found[index]->id);
+        return ids;
+    };
+    const char *const texts[] = {
+        "g",            // every product: the first ones in order answer
+        "h",            // broad, but only past the first products in order
+        "h g",          // two broad words that meet only past the first products in order
+        "h la",         // a broad word that never meets the other
+        "l",            // under two names and a brand, some products twice
+        "l n",          // two words that meet only past the first products in order
+        "la n",         // two words that never meet
+        "lenteja lala", // a rarer word that never meets the other
+        "zz g",         // a rare word, all late in the order
+        "arroz 96",     // a rare word with a broad one
+        "x",            // nothing
+    };
+    for (const char *text : texts) {
+        for (const int limit : {24, 3}) {
+            SCOPED_TRACE(std::string(text) + " / " + std::to_string(limit));
+            EXPECT_EQ(idsOf(_catalog.findByDescription(QString::fromLatin1(text), limit)),
+                      byHand(QString::fromLatin1(text), limit));
+        }
+    }
+}
+
+// The search orders by copies of the price, description and active flag kept beside each word;
+// every later write of the product must reach them.
+TEST_F(CatalogQueries, descriptionSearchFollowsEveryChangeOfTheProduct)
+{
+    add("entera", "1", "Leche entera", 2500);
+    add("light", "2", "Leche light", 2600);
+    const auto found = [this](const char *text) { return idsOf(_catalog.findByDescription(QString::fromUtf8(text), 10)); };
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+        const char *text;
+        QStringList expected;
+    };
+    const Step steps[] = {
+        {"as saved", [] {}, "leche", {"entera", "light"}},
+        {"a price of 0 goes last", [&] { add("entera", "1", "Leche entera", 0); }, "leche", {"light", "entera"}},
+        {"a branch price counts over the catalogue's",
+         [&] { db().exec("UPDATE products SET branch_price = 100 WHERE id = 'entera'"); }, "leche",
+         {"entera", "light"}},
+        {"a deactivated product is not found", [&] { add("light", "2", "Leche light", 2600, Json{{"active", false}}); },
+         "leche", {"entera"}},
+        {"a new description is searched by its own words", [&] { add("entera", "1", "Agua natural", 900); }, "leche",
+         {}},
+        {"and found under them", [] {}, "agu nat", {"entera"}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(found(step.text), step.expected);
+    }
+}
+
+// A register whose word rows were written before they carried the order gets them filled when it opens.
+TEST_F(CatalogQueries, wordRowsWrittenBeforeTheOrderWasKeptAreFilledAtOpen)
+{
+    add("agua", "1", "Agua natural", 0);
+    add("arroz", "2", "Arroz blanco", 1500);
+    db().exec("DROP TRIGGER product_word_order_new");
+    db().exec("DROP TRIGGER products_order_new");
+    db().exec("DROP TRIGGER products_order_changed");
+    db().exec("DROP TABLE product_word");
+    db().exec("CREATE TABLE product_word (product_id TEXT NOT NULL REFERENCES products (id) ON DELETE CASCADE,"
+              " word TEXT NOT NULL, PRIMARY KEY (product_id, word))");
+    db().exec("INSERT INTO product_word (product_id, word) VALUES ('agua', 'agua'), ('agua', 'natural'),"
+              " ('arroz', 'arroz'), ('arroz', 'blanco')");
+    migrateCoreSchema(db());
+    CatalogSqlite::migrate(db());
+    EXPECT_EQ(idsOf(_catalog.findByDescription(QStringLiteral("a"), 10)), (QStringList{"arroz", "agua"}));
+    add("agua", "1", "Agua natural", 800);
+    EXPECT_EQ(idsOf(_catalog.findByDescription(QStringLiteral("a"), 10)), (QStringList{"agua", "arroz"}));
 }
 
 TEST_F(CatalogQueries, listFiltersAndPutsPricedProductsFirst)
