@@ -188,7 +188,11 @@ void SaleScreen::startOperation(SaleKeyOperation operation, const SaleAction *ac
             // The sale-tools menu belongs to the catalogue column; it opens from there.
             break;
         case SaleKeyOperation::backToSale:
-            backToSale();
+            // F1 and Esc close the top page only, unless it refuses (its "refusesClose" property
+            // says it holds unsaved work).
+            if (!_sections.empty()
+                && !(_sections.back().page && _sections.back().page->property("refusesClose").toBool()))
+                closeTopSection();
             break;
         case SaleKeyOperation::runAction:
             runDetachedAction(*copy);

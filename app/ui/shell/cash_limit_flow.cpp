@@ -3,6 +3,7 @@
 #include "data/cash/cash_movement_repository.h"
 #include "data/currencies/currency_repository.h"
 #include "data/settings/business_settings_repository.h"
+#include "domain/cart.h"
 #include "domain/errors.h"
 #include "session/register.h"
 #include "ui/access/permission_gate.h"
@@ -188,4 +189,27 @@ QCoro::Task<bool> forceWithdrawal(QPointer<RegisterShell> shell, Shift shift, Ca
     }
     shell->scheduleRefresh();
     co_return overLimit(shell->reg(), shift.id).empty();
+}
+
+QCoro::Task<std::optional<QString>> preChargeRefusal(QPointer<RegisterShell> shell, QPointer<QWidget> place,
+                                                     bool creditOn, Cashier cashier, std::optional<Shift> shift)
+{
+    if (!shell)
+        co_return std::nullopt;
+    if (shell->cart().customerId() && creditOn && !cashier.can(CashierPermission::sellOnCredit)) {
+        QCoro::Task<std::optional<Cashier>> asking =
+            ensurePermission(place, cashier, shell->reg().cashiers(), CashierPermission::sellOnCredit);
+        const std::optional<Cashier> allowed = co_await std::move(asking);
+        if (!allowed)
+            co_return QStringLiteral("Sin autorización para fiar: quita el cliente (F8) o cobra de contado.");
+        if (!shell)
+            co_return std::nullopt;
+    }
+    if (shift && place && !overLimit(shell->reg(), shift->id).empty()) {
+        QCoro::Task<bool> withdrawing = forceWithdrawal(shell, *shift, cashier);
+        const bool done = co_await std::move(withdrawing);
+        if (!done)
+            co_return QStringLiteral("El cajón rebasó el máximo de efectivo: haz el retiro para seguir cobrando.");
+    }
+    co_return std::nullopt;
 }

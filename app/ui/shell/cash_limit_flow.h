@@ -8,6 +8,7 @@
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
+#include <optional>
 #include <vector>
 
 class Register;
@@ -42,3 +43,9 @@ QCoro::Task<bool> recordDrawerWithdrawal(QPointer<RegisterShell> shell, QPointer
 // excess. True when at the end no drawer is over its limit; false when the cashier declined a step,
 // withdrew less than the excess or the shell went away. Earlier withdrawals stay recorded.
 QCoro::Task<bool> forceWithdrawal(QPointer<RegisterShell> shell, Shift shift, Cashier cashier);
+
+// The shell's check as a charge starts: a ticket on credit needs the right to sell on credit, and
+// a drawer over its maximum needs its withdrawal first. A refusal as the text to show, or none
+// when the charge may go on.
+QCoro::Task<std::optional<QString>> preChargeRefusal(QPointer<RegisterShell> shell, QPointer<QWidget> place,
+                                                     bool creditOn, Cashier cashier, std::optional<Shift> shift);

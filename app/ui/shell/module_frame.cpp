@@ -16,9 +16,14 @@ ModuleFrame::ModuleFrame(QWidget *page, std::function<void()> close, QWidget *pa
     layout->addWidget(page);
 }
 
+bool ModuleFrame::refusesClose() const
+{
+    return _page->property("refusesClose").toBool();
+}
+
 bool ModuleFrame::requestClose()
 {
-    if (_page->property("refusesClose").toBool())
+    if (refusesClose())
         return false;
     if (_close)
         _close();
@@ -27,7 +32,7 @@ bool ModuleFrame::requestClose()
 
 void ModuleFrame::keyPressEvent(QKeyEvent *event)
 {
-    if (event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F1)) {
+    if (_closesOnKeys && event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F1)) {
         requestClose();
         event->accept();
         return;

@@ -10,6 +10,8 @@
 class ModuleFrame final : public QWidget
 {
     Q_OBJECT
+    // The page's own refusal, read by a page stack that closes the frame by its keys.
+    Q_PROPERTY(bool refusesClose READ refusesClose)
 
 public:
     ModuleFrame(QWidget *page, std::function<void()> close, QWidget *parent = nullptr);
@@ -17,6 +19,9 @@ public:
     QWidget *page() const { return _page; }
     // Closes the page unless it refuses; true when it closed.
     bool requestClose();
+    bool refusesClose() const;
+    // In the sale screen's section area the screen answers F1 and Esc for its top page itself.
+    void setClosesOnKeys(bool closes) { _closesOnKeys = closes; }
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
@@ -25,4 +30,5 @@ protected:
 private:
     QWidget *_page;
     std::function<void()> _close;
+    bool _closesOnKeys = true;
 };

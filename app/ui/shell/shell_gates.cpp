@@ -44,7 +44,8 @@ ShellFacts readShellFacts(Register &reg, const Timestamp &now, std::optional<Cas
     facts.withoutShift = withoutShift;
     facts.acknowledgedCut = std::move(acknowledgedCut);
     facts.onboardingDone = reg.settings().readDraft().onboardingDone;
-    const std::optional<BusinessSettings> settings = reg.settings().read();
+    facts.settings = reg.settings().read();
+    const std::optional<BusinessSettings> &settings = facts.settings;
     facts.settingsStored = settings.has_value();
     if (!facts.onboardingDone || !settings || !facts.cashier)
         return facts;

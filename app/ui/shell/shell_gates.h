@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/business_settings.h"
 #include "domain/cashier.h"
 #include "domain/shift.h"
 #include "domain/timestamp.h"
@@ -26,6 +27,9 @@ struct ShellFacts
 {
     bool onboardingDone = false;
     bool settingsStored = false;
+    // The business settings as read at this refresh: every screen and action of the refresh
+    // takes them from here instead of reading them again.
+    std::optional<BusinessSettings> settings;
     bool shiftsEnabled = true;
     std::optional<Cashier> cashier;
     // The open shift; looked up only when shifts are in use.

@@ -25,7 +25,15 @@
 #include "ui/onboarding/onboarding_wizard.h"
 #include "ui/payment/payment_panel.h"
 #include "ui/sale/sale_screen.h"
+#include "data/cash/cash_movement_repository.h"
+#include "data/held_sales/held_sales_repository.h"
+#include "data/kits/kit_repository.h"
+#include "data/promotions/promotion_repository.h"
+#include "data/sales/foreign_tenders.h"
+#include "ui/shell/cash_limit_flow.h"
 #include "ui/shell/pause_flows.h"
+#include "ui/shell/shell_menus.h"
+#include "ui/shell/shell_pricing.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/shell/shift_close_flow.h"
 #include "ui/shell/shift_opening.h"
@@ -37,9 +45,10 @@
 
 namespace {
 
-QString businessNameOf(Register &reg)
+// The business name as the shell read it at its last refresh.
+QString businessNameOf(const RegisterShell &shell)
 {
-    const std::optional<BusinessSettings> settings = reg.settings().read();
+    const std::optional<BusinessSettings> &settings = shell.facts().settings;
     return settings ? settings->businessName : QString();
 }
 
@@ -78,7 +87,34 @@ ShellWiring::ShellWiring(ShellAccount account, QObject *parent)
 {
 }
 
-ShellWiring::~ShellWiring() = default;
+ShellWiring::~ShellWiring()
+{
+    if (_pricedCart != nullptr) {
+        static const PromotionTable noPromotions;
+        static const KitComboList noCombos;
+        _pricedCart->setPromotions(noPromotions);
+        _pricedCart->setKitCombos(noCombos);
+    }
+}
+
+ShellMenus &ShellWiring::menus(RegisterShell &shell)
+{
+    if (!_menus)
+        _menus = std::make_unique<ShellMenus>(shell);
+    return *_menus;
+}
+
+void ShellWiring::priceCart(RegisterShell &shell)
+{
+    Register &reg = shell.reg();
+    Cart &cart = shell.cart();
+    CatalogSqlite &catalog = reg.catalog();
+    _combos = KitComboList(kitCombosOf(reg.kits().list(), [&catalog](const QString &id) { return catalog.findById(id); }));
+    cart.setPromotions(reg.promotions());
+    cart.setKitCombos(_combos);
+    cart.setRounding(reg.promotions().readRounding());
+    _pricedCart = &cart;
+}
 
 ShellScreens ShellWiring::screens()
 {
@@ -156,7 +192,7 @@ QWidget *ShellWiring::signIn(RegisterShell &shell)
         };
     }
     inputs.onPeopleChanged = [&shell] { shell.scheduleRefresh(); };
-    inputs.businessName = businessNameOf(reg);
+    inputs.businessName = businessNameOf(shell);
     std::optional<QString> branch = _account.branchName;
     inputs.placeLine = placeLineText(branch, _account.registerName, identity.receiptPrefix);
     if (const std::optional<Shift> open = reg.shifts().currentOpen())
@@ -174,7 +210,7 @@ QWidget *ShellWiring::pendingCut(RegisterShell &shell)
     const Shift &shift = *shell.facts().openShift;
     const Cashier &cashier = *shell.cashier();
     PendingCutScreenInput input;
-    input.businessName = businessNameOf(shell.reg());
+    input.businessName = businessNameOf(shell);
     input.cashierName = cashier.name;
     input.shiftCashierName = shift.cashierName.isEmpty() ? QStringLiteral("otra persona") : shift.cashierName;
     input.openedAt = shift.openedAt.toDateTime().toLocalTime();
@@ -194,7 +230,7 @@ QWidget *ShellWiring::openShift(RegisterShell &shell)
     const Cashier cashier = *shell.cashier();
     const CurrencySetup currencies = reg.currencies().readCurrencies();
     OpenShiftScreenInput input;
-    input.businessName = businessNameOf(reg);
+    input.businessName = businessNameOf(shell);
     input.cashierName = cashier.name;
     input.primary = currencies.primary;
     input.additional = currencies.additional;
@@ -229,13 +265,18 @@ QWidget *ShellWiring::exchangeRates(RegisterShell &shell)
 QWidget *ShellWiring::sale(RegisterShell &shell)
 {
     Register &reg = shell.reg();
+    const ShellFacts &facts = shell.facts();
+    const BusinessSettings settings = facts.settings.value_or(BusinessSettings{});
+    const Cashier cashier = *shell.cashier();
+    const std::optional<Shift> shift = facts.openShift;
     CheckoutController &controller = checkout(shell);
     CheckoutController::Context context;
-    context.cashier = shell.cashier();
-    if (shell.facts().openShift)
-        context.shiftId = shell.facts().openShift->id;
-    context.noShiftState = shell.facts().shiftsEnabled && !shell.facts().openShift;
+    context.cashier = cashier;
+    if (shift)
+        context.shiftId = shift->id;
+    context.noShiftState = facts.shiftsEnabled && !shift;
     controller.setContext(std::move(context));
+    priceCart(shell);
 
     SaleScreenInputs inputs;
     inputs.cart = &shell.cart();
@@ -247,17 +288,52 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         const std::vector<Product> found = catalog.findByDescription(code, 1);
         return found.empty() ? std::nullopt : std::optional<Product>(found.front());
     };
-    const std::optional<BusinessSettings> settings = reg.settings().read();
-    inputs.groceryMode = settings && settings->businessType == BusinessType::grocery;
-    inputs.sellingBlocked = shell.facts().shiftsEnabled && !shell.facts().openShift;
+    inputs.groceryMode = settings.businessType == BusinessType::grocery;
+    inputs.sellingBlocked = facts.shiftsEnabled && !shift;
     inputs.openShift = [&shell] { shell.openShiftRequested(); };
-    if (shell.facts().openShift) {
-        inputs.closeShift = [&shell, shift = *shell.facts().openShift]() -> QCoro::Task<bool> {
+    if (shift) {
+        inputs.closeShift = [&shell, shift = *shift]() -> QCoro::Task<bool> {
             QCoro::Task<bool> closing = closeShiftFlow(QPointer<RegisterShell>(&shell), shift);
             co_return co_await std::move(closing);
         };
     }
-    inputs.charge = [&shell, &controller, &reg](QWidget *screen, QString method) -> QCoro::Task<> {
+
+    SaleLists lists = menus(shell).lists(settings, cashier, shift);
+    inputs.railActions = std::move(lists.rail);
+    inputs.phoneBarIds = std::move(lists.phoneBar);
+    inputs.functionActions = std::move(lists.functions);
+    inputs.tools = std::move(lists.tools);
+    inputs.saleTools = std::move(lists.saleTools);
+    inputs.settingsAction = std::move(lists.settings);
+    inputs.cashierName = Cashier::displayNameOf(cashier.name, cashier.surnames.value_or(QString()));
+    if (shift)
+        inputs.shiftStart = shift->openedAt;
+    inputs.heldCount = [&reg] { return static_cast<int>(reg.heldSales().list().size()); };
+    inputs.preChargeCheck = [&shell, settings, cashier, shift](QWidget *where) {
+        return preChargeRefusal(QPointer<RegisterShell>(&shell), where, settings.creditEnabled, cashier, shift);
+    };
+
+    PaymentOptions options;
+    options.intelligence = isOwnerOrAdmin(cashier);
+    options.receiptPrintMode =
+        shell.inputs().printer ? shell.inputs().printer->settings().receiptPrintMode : ReceiptPrintMode::always;
+    std::vector<QString> methods;
+    for (const PaymentMethod method : settings.acceptedPaymentMethods())
+        methods.push_back(paymentMethodKey(method));
+    options.enabledMethods = std::move(methods);
+    if (shift) {
+        const QString shiftId = shift->id;
+        options.drawer = [&reg, shiftId] {
+            const CashLimitStatus status = reg.cashMovements().limitStatus(shiftId);
+            return DrawerState{status.cashInDrawer, status.limit.maxCash};
+        };
+        options.cashBlocked = [&reg, shiftId] { return reg.cashMovements().cashSalesBlocked(shiftId); };
+        for (const CheckoutForeignTender &tender : foreignTenders(reg.currencies(), shiftId))
+            options.foreignTenders.push_back({tender.currencyCode, tender.symbol, tender.pluralName, tender.rate});
+    }
+    // No card terminal is configured on this register yet: the panel offers no card charge.
+
+    inputs.charge = [&shell, &controller, &reg, options](QWidget *screen, QString method) -> QCoro::Task<> {
         // The closure may go with its screen while this waits: keep what it holds in the frame.
         RegisterShell &owner = shell;
         CheckoutController &checkoutOf = controller;
@@ -266,6 +342,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         PaymentPanelInputs panel;
         panel.total = owner.cart().total();
         panel.initialMethod = method;
+        panel.options = options;
         const CurrencyCatalog &currencies = open.currencyCatalog();
         LDialogBuilder builder = [panel, &currencies](LRoute &route) mutable -> QWidget * {
             panel.onComplete = [&route](const PaymentResult &result) {
@@ -286,7 +363,8 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     };
     inputs.registerLabel = _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
     auto *screen = new SaleScreen(std::move(inputs));
-    if (shell.cashier())
-        ActingCashier::install(screen, *shell.cashier(), reg.cashiers());
+    ActingCashier::install(screen, cashier, reg.cashiers());
+    // A pulled kit or rounding change prices the cart from the next refresh on.
+    connect(&shell, &RegisterShell::refreshed, screen, [this, &shell] { priceCart(shell); });
     return screen;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/pricing_sources.h"
 #include "ui/shell/register_shell.h"
 
 #include <QObject>
@@ -8,6 +9,7 @@
 #include <optional>
 
 class CheckoutController;
+class ShellMenus;
 class ConsolePrinter;
 class ThermalPrinter;
 
@@ -34,6 +36,8 @@ public:
 
     // Made on first use, over the shell's register, cart and printer.
     CheckoutController &checkout(RegisterShell &shell);
+    // The shell's actions and menus, made on first use.
+    ShellMenus &menus(RegisterShell &shell);
 
 private:
     QWidget *onboarding(RegisterShell &shell);
@@ -42,8 +46,15 @@ private:
     QWidget *openShift(RegisterShell &shell);
     QWidget *exchangeRates(RegisterShell &shell);
     QWidget *sale(RegisterShell &shell);
+    // Points the cart at the register's promotions, kit combos and cash rounding as they stand.
+    void priceCart(RegisterShell &shell);
 
     ShellAccount _account;
     std::unique_ptr<ThermalPrinter> _fallbackPrinter;
     std::unique_ptr<CheckoutController> _checkout;
+    std::unique_ptr<ShellMenus> _menus;
+    // The cart prices itself from these while the shell stands; it is put back on empty sources
+    // when the wiring goes, since the cart outlives it.
+    KitComboList _combos;
+    Cart *_pricedCart = nullptr;
 };

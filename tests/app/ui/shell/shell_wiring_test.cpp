@@ -16,6 +16,9 @@
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/wait_for_task.h"
+#include "ui/access/permission_gate.h"
+#include "ui/sale/sale_screen.h"
+#include "ui/shell/module_frame.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -53,6 +56,31 @@ struct ShellWiringTest : ::testing::Test
         milk.cost = 1800;
         saveProduct(milk, std::nullopt, reg->recorder(),
                     [this](const Event &event) { reg->catalog().applyProductEvent(event); });
+    }
+
+    // The shell on a window of the given width, signed in as `cashier` with a shift of theirs open.
+    RegisterShell *sellingAs(QWidget &window, const Cashier &cashier, int width = 1280)
+    {
+        window.resize(width, 800);
+        auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"), QStringLiteral("Mostrador"),
+                                                    QStringLiteral("Centro")},
+                                       &window);
+        auto *shell = new RegisterShell(ShellInputs{.reg = *reg, .cart = cart}, wiring->screens(), &window);
+        shell->resize(window.size());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        reg->shifts().open(cashier.id, cashier.name, 50000);
+        shell->signIn(cashier);
+        QTest::qWait(50);
+        if (auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen()))
+            screen->focusCapture();
+        return shell;
+    }
+
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QTest::qWait(60);
     }
 
     qint64 scalar(const char *sql)
@@ -173,6 +201,104 @@ TEST(ShellFirstPerson, theFirstPersonTypedAtTheRegisterSignsInWithTheirPin)
     const PinLookup found = waitForTask(reg->cashiers().lookUpPin(QStringLiteral("4821")));
     ASSERT_TRUE(found.cashier.has_value()) << "the PIN typed is the person's PIN";
     EXPECT_EQ(found.cashier->id, people.front().id);
+}
+
+TEST_F(ShellWiringTest, moduleAndToolKeysOpenTheirPagesInTheSaleScreenAndF1OrEscClosesThem)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+
+    struct Row
+    {
+        const char *name;
+        Qt::Key key;
+        Qt::KeyboardModifiers modifiers;
+        std::optional<QString> section;
+        // A screen of the register, or the page that says the module is not there yet.
+        bool realScreen;
+        Qt::Key close;
+    };
+    const std::vector<Row> rows{
+        {"F2 cash", Qt::Key_F2, Qt::NoModifier, QStringLiteral("cash"), true, Qt::Key_Escape},
+        {"F4 products", Qt::Key_F4, Qt::NoModifier, QStringLiteral("products"), true, Qt::Key_F1},
+        {"Shift+F5 settings", Qt::Key_F5, Qt::ShiftModifier, QStringLiteral("settings"), true, Qt::Key_Escape},
+        {"F3 intelligence", Qt::Key_F3, Qt::NoModifier, QStringLiteral("intelligence"), false, Qt::Key_F1},
+        {"F7 reports", Qt::Key_F7, Qt::NoModifier, QStringLiteral("reports"), false, Qt::Key_Escape},
+        {"F11 refund", Qt::Key_F11, Qt::NoModifier, std::nullopt, false, Qt::Key_F1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        press(row.key, row.modifiers);
+        ASSERT_TRUE(screen->sectionOpen());
+        EXPECT_EQ(screen->section(), row.section);
+        auto *frame = screen->findChild<ModuleFrame *>(QStringLiteral("module-frame"));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_TRUE(frame->isVisible());
+        EXPECT_EQ(frame->page()->objectName() != QStringLiteral("modulo-no-disponible"), row.realScreen);
+        // The page acts for the signed-in cashier.
+        const ActingCashier *acting = ActingCashier::maybeOf(frame->page());
+        ASSERT_NE(acting, nullptr);
+        EXPECT_EQ(acting->cashier().id, owner.id);
+        if (row.key == Qt::Key_F4)
+            sheet(window, QStringLiteral("shell-module-products-1280"));
+        press(row.close);
+        EXPECT_FALSE(screen->sectionOpen());
+    }
+}
+
+TEST_F(ShellWiringTest, aPageThatRefusesToCloseStaysOnEscape)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_F4);
+    auto *frame = screen->findChild<ModuleFrame *>(QStringLiteral("module-frame"));
+    ASSERT_NE(frame, nullptr);
+    frame->page()->setProperty("refusesClose", true);
+    press(Qt::Key_Escape);
+    EXPECT_TRUE(screen->sectionOpen());
+    frame->page()->setProperty("refusesClose", false);
+    press(Qt::Key_F1);
+    EXPECT_FALSE(screen->sectionOpen());
+}
+
+TEST_F(ShellWiringTest, aRefusedPermissionOpensNothing)
+{
+    Cashier plain;
+    plain.id = QStringLiteral("c-luis");
+    plain.name = QStringLiteral("Luis");
+    plain.role = CashierRole::cashier;
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, plain);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    // Neither is on this cashier's rail: both come from the tools list, behind the gate.
+    for (const Qt::Key key : {Qt::Key_F7, Qt::Key_F3}) {
+        SCOPED_TRACE(key);
+        press(key);
+        ASSERT_NE(window.findChild<QWidget *>(QStringLiteral("authorization-dialog")), nullptr);
+        press(Qt::Key_Escape);
+        QTest::qWait(50);
+        EXPECT_FALSE(screen->sectionOpen());
+        EXPECT_EQ(screen->findChild<ModuleFrame *>(), nullptr);
+    }
+}
+
+TEST_F(ShellWiringTest, aModulePageAtTheNarrowWidth)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner, 800);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_F2);
+    ASSERT_TRUE(screen->sectionOpen());
+    sheet(window, QStringLiteral("shell-module-cash-800"));
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(screen->sectionOpen());
 }
 
 } // namespace

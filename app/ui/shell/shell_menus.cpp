@@ -1,0 +1,449 @@
+#include "ui/shell/shell_menus.h"
+
+#include "data/cashiers/cashier_repository.h"
+#include "data/catalog/catalog_sqlite.h"
+#include "data/customers/customer_repository.h"
+#include "data/held_sales/held_sales_repository.h"
+#include "data/settings/business_settings_repository.h"
+#include "domain/cart.h"
+#include "net/timer_factory.h"
+#include "services/detached_task.h"
+#include "session/register.h"
+#include "ui/access/permission_gate.h"
+#include "ui/cash/cash_screen.h"
+#include "ui/cash/partial_count_screen.h"
+#include "ui/design/l_dialog.h"
+#include "ui/design/l_icons.h"
+#include "ui/design/l_overlay.h"
+#include "ui/price_checker/price_checker_screen.h"
+#include "ui/products/products_module.h"
+#include "ui/sale/change_price_dialog.h"
+#include "ui/sale/discount_dialog.h"
+#include "ui/sale/held_sales_flow.h"
+#include "ui/sale/note_dialog.h"
+#include "ui/sale/sale_screen.h"
+#include "ui/settings/settings_screen.h"
+#include "ui/shell/module_frame.h"
+#include "ui/shell/pause_flows.h"
+#include "ui/shell/register_shell.h"
+#include "ui/shell/sale_services.h"
+#include "ui/shell/shell_gates.h"
+#include "ui/shell/shell_texts.h"
+#include "ui/staff/staff_screen.h"
+
+#include <QWindow>
+
+namespace {
+
+constexpr int modalMinimumWidth = 700;
+
+const QString playListIcon =
+    QStringLiteral("<path d=\"M3 6h12M3 12h12M3 18h7\"/><path d=\"M15 15v6l5-3z\"/>");
+const QString cartPlusIcon = QStringLiteral(
+    "<path d=\"M3 4h2l2.5 11h11L21 7H7\"/><circle cx=\"9\" cy=\"19\" r=\"1.5\"/><circle cx=\"17\" cy=\"19\" r=\"1.5\"/>"
+    "<path d=\"M14 8.5v4M12 10.5h4\"/>");
+const QString qrIcon = QStringLiteral("<path d=\"M4 4h6v6H4zM14 4h6v6h-6zM4 14h6v6H4z\"/>"
+                                      "<path d=\"M14 14h2v2h-2zM18 18h2v2h-2zM14 18h2M18 14h2\"/>");
+const QString chartIcon = QStringLiteral("<path d=\"M4 20h16\"/><path d=\"M7 16v-5M12 16V7M17 16v-8\"/>");
+const QString switchIcon = QStringLiteral("<circle cx=\"8\" cy=\"8\" r=\"3\"/><circle cx=\"16\" cy=\"16\" r=\"3\"/>"
+                                          "<path d=\"M14 5h5v5M10 19H5v-5\"/>");
+const QString calculatorIcon = QStringLiteral("<rect x=\"5\" y=\"3\" width=\"14\" height=\"18\" rx=\"2\"/>"
+                                              "<path d=\"M8 7h8M8 12h.01M12 12h.01M16 12h.01M8 16h.01M12 16h.01"
+                                              "M16 16h.01\"/>");
+const QString documentIcon =
+    QStringLiteral("<path d=\"M6 3h9l4 4v14H6z\"/><path d=\"M15 3v4h4M9 12h7M9 16h7\"/>");
+const QString shapesIcon = QStringLiteral("<rect x=\"4\" y=\"4\" width=\"7\" height=\"7\"/><rect x=\"13\" y=\"4\" "
+                                          "width=\"7\" height=\"7\"/><rect x=\"4\" y=\"13\" width=\"7\" height=\"7\"/>"
+                                          "<rect x=\"13\" y=\"13\" width=\"7\" height=\"7\"/>");
+const QString uploadIcon = QStringLiteral("<path d=\"M6 3h9l4 4v14H6z\"/><path d=\"M12 17v-7M9 13l3-3 3 3\"/>");
+const QString peopleIcon = QStringLiteral("<circle cx=\"9\" cy=\"8\" r=\"3.5\"/><path d=\"M2.5 20a6.5 6.5 0 0 1 13 0\"/>");
+
+bool ownerOrAdmin(const Cashier &cashier)
+{
+    return cashier.role == CashierRole::owner || cashier.role == CashierRole::admin;
+}
+
+QtTimerFactory &checkerTimers()
+{
+    static QtTimerFactory timers;
+    return timers;
+}
+
+// A run that does its work with the context alone and completes at once with it.
+SaleAction::Run plainRun(std::function<QCoro::Task<>(QPointer<QWidget> context)> work)
+{
+    return [work = std::move(work)](QWidget *context, std::optional<int>) -> QCoro::Task<> {
+        // The closure may go with the lists while this waits: the work is held in the frame.
+        const std::function<QCoro::Task<>(QPointer<QWidget>)> held = work;
+        const QPointer<QWidget> where(context);
+        QCoro::Task<> running = held(where);
+        co_await std::move(running);
+    };
+}
+
+} // namespace
+
+ShellMenus::ShellMenus(RegisterShell &shell)
+    : _shell(shell)
+{
+}
+
+QCoro::Task<> ShellMenus::openPage(QPointer<QWidget> context, ShellPageBuilder build, std::optional<QString> section)
+{
+    if (!section)
+        section = _pendingSection;
+    // Taken by the page that opens now, whichever it is.
+    _pendingSection.reset();
+    if (!context)
+        co_return;
+    RegisterShell *shell = &_shell;
+    SaleScreen::PageBuilder framed = [shell, build = std::move(build)]() -> QWidget * {
+        auto *frame = new ModuleFrame(build(), [] { closeInShell(); });
+        frame->setClosesOnKeys(false);
+        if (shell->cashier())
+            ActingCashier::install(frame, *shell->cashier(), shell->reg().cashiers());
+        return frame;
+    };
+    QCoro::Task<QVariant> opening = openInShell(context, std::move(framed), std::move(section));
+    co_await std::move(opening);
+}
+
+QCoro::Task<> ShellMenus::openModal(QPointer<QWidget> context, std::function<QWidget *(std::function<void()>)> build)
+{
+    if (!context)
+        co_return;
+    if (context->window()->width() < modalMinimumWidth) {
+        ShellPageBuilder asPage = [build] { return build([] { closeInShell(); }); };
+        QCoro::Task<> opening = openPage(context, std::move(asPage), std::nullopt);
+        co_await std::move(opening);
+        co_return;
+    }
+    _pendingSection.reset();
+    RegisterShell *shell = &_shell;
+    LDialogBuilder dialog = [build, shell](LRoute &route) -> QWidget * {
+        QWidget *content = build([&route] { route.close(); });
+        if (shell->cashier())
+            ActingCashier::install(content, *shell->cashier(), shell->reg().cashiers());
+        content->setMinimumSize(640, 520);
+        return content;
+    };
+    QCoro::Task<QVariant> shown = showLDialogAsync(context, std::move(dialog));
+    co_await std::move(shown);
+}
+
+SaleAction::Run ShellMenus::gatedPage(const Cashier &cashier, std::optional<CashierPermission> permission,
+                                      ShellPageBuilder build, std::optional<QString> section)
+{
+    return [this, cashier, permission, build = std::move(build), section](QWidget *context,
+                                                                          std::optional<int>) -> QCoro::Task<> {
+        ShellMenus &menus = *this;
+        const ShellPageBuilder page = build;
+        const std::optional<QString> where = section;
+        const QPointer<QWidget> place(context);
+        const QPointer<RegisterShell> shell(&_shell);
+        if (permission) {
+            QCoro::Task<std::optional<Cashier>> asking =
+                ensurePermission(place, cashier, _shell.reg().cashiers(), *permission);
+            const std::optional<Cashier> allowed = co_await std::move(asking);
+            if (!allowed || !place || !shell) {
+                menus._pendingSection.reset();
+                co_return;
+            }
+        }
+        QCoro::Task<> opening = menus.openPage(place, page, where);
+        co_await std::move(opening);
+    };
+}
+
+std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings, const Cashier &cashier,
+                                                const std::optional<Shift> &shift)
+{
+    Register &reg = _shell.reg();
+    Cart &cart = _shell.cart();
+    const std::optional<QString> shiftId = shift ? std::optional<QString>(shift->id) : std::nullopt;
+    auto unavailable = [](const QString &title) -> ShellPageBuilder {
+        return [title] { return notAvailablePage(title); };
+    };
+    std::vector<SaleAction> tools;
+    // The keyed rows keep the ticket line they were started on; the others ignore it.
+    auto keyed = [this, &tools](const QString &id, const QString &label, const QString &icon, SaleAction::Run run) {
+        tools.push_back(toolAction(id, label, icon, [this, run](QWidget *context, std::optional<int> line) {
+            _selectedLine = line;
+            return run(context, std::nullopt);
+        }));
+    };
+    auto plain = [&tools](const QString &id, const QString &label, const QString &icon, SaleAction::Run run) {
+        SaleAction action = toolAction(id, label, icon, std::move(run));
+        action.activator.reset();
+        action.keyLabel.reset();
+        tools.push_back(std::move(action));
+    };
+
+    keyed(QStringLiteral("hold"), QStringLiteral("Poner en espera"), LIcons::pause(),
+          plainRun([&reg, &cart, shiftId](QPointer<QWidget> context) -> QCoro::Task<> {
+              QCoro::Task<std::optional<HeldSale>> holding =
+                  holdCurrentSale(context, cart, reg.heldSales(), shiftId, reg.currencyCatalog());
+              co_await std::move(holding);
+          }));
+    keyed(QStringLiteral("resume"), QStringLiteral("Ventas en espera"), playListIcon,
+          plainRun([&reg, &cart, shiftId](QPointer<QWidget> context) -> QCoro::Task<> {
+              CatalogSqlite &catalog = reg.catalog();
+              Cart::ProductLookup lookup = [&catalog](const QString &id) { return catalog.findById(id); };
+              QCoro::Task<std::optional<HeldSale>> resuming = resumeHeldSale(
+                  context, cart, std::move(lookup), reg.heldSales(), shiftId, reg.currencyCatalog(), reg.clock());
+              co_await std::move(resuming);
+          }));
+    keyed(QStringLiteral("common_product"), QStringLiteral("Producto común"), cartPlusIcon,
+          plainRun([&reg, &cart, cashier](QPointer<QWidget> context) -> QCoro::Task<> {
+              QCoro::Task<> selling = sellCommonProduct(context, cashier, reg.cashiers(), cart, reg.clock());
+              co_await std::move(selling);
+          }));
+    keyed(QStringLiteral("price_checker"), QStringLiteral("Verificador de precios"), qrIcon,
+          plainRun([this, &reg](QPointer<QWidget> context) -> QCoro::Task<> {
+              std::function<QWidget *(std::function<void()>)> checker = [&reg](std::function<void()> close) {
+                  return new PriceCheckerScreen(
+                      PriceCheckerScreen::inputsFor(reg, std::move(close), false, {}, checkerTimers()));
+              };
+              QCoro::Task<> opening = openModal(context, std::move(checker));
+              co_await std::move(opening);
+          }));
+    keyed(QStringLiteral("reports"), QStringLiteral("Panorama"), chartIcon,
+          gatedPage(cashier, CashierPermission::viewReports, unavailable(QStringLiteral("Panorama")),
+                    QStringLiteral("reports")));
+    keyed(QStringLiteral("switch_cashier"), QStringLiteral("Cambiar de cajero"), switchIcon,
+          [shell = QPointer<RegisterShell>(&_shell)](QWidget *, std::optional<int>) -> QCoro::Task<> {
+              if (shell)
+                  signOutCashier(*shell);
+              co_return;
+          });
+    keyed(QStringLiteral("change_price"), QStringLiteral("Cambiar precio"), LIcons::pencil(),
+          plainRun([this, &reg, &cart, cashier](QPointer<QWidget> context) -> QCoro::Task<> {
+              QCoro::Task<bool> changing = changeSelectedLinePrice(context, cart, _selectedLine, reg.priceOverrides(),
+                                                                   cashier, reg.cashiers(), reg.currencyCatalog());
+              co_await std::move(changing);
+          }));
+
+    plain(QStringLiteral("partial_count"), QStringLiteral("Arqueo parcial"), calculatorIcon,
+          gatedPage(cashier, CashierPermission::cashWithdrawal,
+                    [&reg] { return PartialCountScreen::forRegister(reg, [] { closeInShell(); }); }));
+    plain(QStringLiteral("promotions"), QStringLiteral("Promociones"), LIcons::tag(),
+          gatedPage(cashier, std::nullopt, unavailable(QStringLiteral("Promociones"))));
+    if (settings.moduleEnabled(QStringLiteral("customersEnabled"))
+        && settings.moduleEnabled(QStringLiteral("creditEnabled"))) {
+        plain(QStringLiteral("invoices"), QStringLiteral("Facturas"), documentIcon,
+              gatedPage(cashier, std::nullopt, unavailable(QStringLiteral("Facturas"))));
+    }
+    plain(QStringLiteral("departments"), QStringLiteral("Departamentos"), shapesIcon,
+          gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Departamentos"))));
+    plain(QStringLiteral("kits"), QStringLiteral("Kits y paquetes"), LIcons::box(),
+          gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Kits y paquetes"))));
+    plain(QStringLiteral("catalog_import"), QStringLiteral("Importar catálogo"), uploadIcon,
+          gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Importar catálogo"))));
+    plain(QStringLiteral("bulk_update"), QStringLiteral("Cambiar precios en bloque"), LIcons::percent(),
+          gatedPage(cashier, CashierPermission::changePrice,
+                    unavailable(QStringLiteral("Cambiar precios en bloque"))));
+    plain(QStringLiteral("labels"), QStringLiteral("Etiquetas de anaquel"), LIcons::printer(),
+          gatedPage(cashier, std::nullopt, unavailable(QStringLiteral("Etiquetas de anaquel"))));
+    if (_shell.inputs().onKiosk) {
+        plain(QStringLiteral("kiosk"), QStringLiteral("Usar este equipo como verificador"), qrIcon,
+              [this, cashier](QWidget *context, std::optional<int>) -> QCoro::Task<> {
+                  const QPointer<QWidget> place(context);
+                  const QPointer<RegisterShell> shell(&_shell);
+                  QCoro::Task<std::optional<Cashier>> asking =
+                      ensurePermission(place, cashier, _shell.reg().cashiers(), CashierPermission::changePrice);
+                  const std::optional<Cashier> allowed = co_await std::move(asking);
+                  // Only an owner or an administrator hands the device over; anyone else is ignored.
+                  if (!allowed || !ownerOrAdmin(*allowed) || !shell || !place)
+                      co_return;
+                  QCoro::Task<bool> confirming = confirmKiosk(place);
+                  const bool yes = co_await std::move(confirming);
+                  if (yes && shell && shell->inputs().onKiosk)
+                      shell->inputs().onKiosk();
+              });
+    }
+    plain(QStringLiteral("scale"), QStringLiteral("Báscula"), LIcons::scale(),
+          gatedPage(cashier, std::nullopt, unavailable(QStringLiteral("Báscula"))));
+
+    // Each run first sets the section its group names, so the page it opens lands there.
+    for (SaleAction &action : tools) {
+        action.run = [this, section = sectionOfGroup(*action.group), inner = action.run](
+                         QWidget *context, std::optional<int> line) {
+            _pendingSection = section;
+            return inner(context, line);
+        };
+    }
+    return tools;
+}
+
+std::vector<SaleAction> ShellMenus::functionActions(const BusinessSettings &settings, const Cashier &cashier)
+{
+    Register &reg = _shell.reg();
+    Cart &cart = _shell.cart();
+    std::vector<SaleAction> functions;
+    functions.push_back(
+        {.id = QStringLiteral("discount"),
+         .label = QStringLiteral("Descuento"),
+         .icon = LIcons::percent(),
+         .activator = KeyActivator{Qt::Key_F9},
+         .keyLabel = QStringLiteral("F9"),
+         .run = [&reg, &cart, cashier](QWidget *context, std::optional<int> line) -> QCoro::Task<> {
+             Cart &sale = cart;
+             const CurrencyCatalog &currencies = reg.currencyCatalog();
+             DiscountAuthorize authorize = discountAuthorizer(context, cashier, reg.cashiers());
+             QCoro::Task<bool> discounting = discountCart(context, std::move(authorize), sale, line, currencies);
+             co_await std::move(discounting);
+         }});
+    if (settings.moduleEnabled(QStringLiteral("customersEnabled"))
+        && settings.moduleEnabled(QStringLiteral("creditEnabled"))) {
+        functions.push_back({.id = QStringLiteral("customer"),
+                             .label = QStringLiteral("Cliente"),
+                             .icon = peopleIcon,
+                             .activator = KeyActivator{Qt::Key_F8},
+                             .keyLabel = QStringLiteral("F8"),
+                             .run = [&reg, &cart](QWidget *context, std::optional<int>) -> QCoro::Task<> {
+                                 Cart &sale = cart;
+                                 CustomerRepository &customers = reg.customers();
+                                 CustomerPickerInputs picker;
+                                 picker.search = [&customers](const QString &query, int limit) {
+                                     return customers.list(limit, query);
+                                 };
+                                 picker.currentId = sale.customerId();
+                                 picker.currencies = &reg.currencyCatalog();
+                                 QCoro::Task<> picking = pickTicketCustomer(context, sale, std::move(picker));
+                                 co_await std::move(picking);
+                             }});
+    }
+    functions.push_back({.id = QStringLiteral("note"),
+                         .label = QStringLiteral("Nota"),
+                         .icon = LIcons::note(),
+                         .activator = KeyActivator{Qt::Key_F10},
+                         .keyLabel = QStringLiteral("F10"),
+                         .run = [&cart](QWidget *context, std::optional<int>) -> QCoro::Task<> {
+                             Cart &sale = cart;
+                             QCoro::Task<bool> editing = editCartNote(context, sale);
+                             co_await std::move(editing);
+                         }});
+    return functions;
+}
+
+ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleAction> equipment)
+{
+    RegisterShell *shell = &_shell;
+    ModulePages pages;
+    pages.cash = [cashier](QWidget *, Register &reg) -> QWidget * {
+        CashScreenAccess access;
+        access.acting = cashier;
+        access.requirePermission = [](QPointer<QWidget> place, CashierPermission permission) {
+            return requirePermission(std::move(place), permission);
+        };
+        std::function<void()> onCloseShift = [] { runDetached(closeShiftInShell(), QStringLiteral("cerrar turno")); };
+        return buildCashScreen(reg, access, std::move(onCloseShift), registerLabelOf(), openShiftInShell());
+    };
+    pages.products = [](QWidget *, Register &reg) -> QWidget * {
+        return buildProductsModule(reg, nullptr, nullptr, nullptr);
+    };
+    pages.settings = [shell, cashier, equipment = std::move(equipment)](QWidget *, Register &reg) -> QWidget * {
+        SettingsScreenInputs inputs{.database = reg.database(),
+                                    .settings = reg.settings(),
+                                    .currencies = reg.currencies(),
+                                    .promotions = reg.promotions()};
+        inputs.printer = shell->inputs().printer;
+        inputs.onSaved = [shell](const BusinessSettings &) { shell->scheduleRefresh(); };
+        for (const SaleAction &action : equipment) {
+            inputs.equipmentActions.push_back(
+                {.id = action.id, .label = action.label, .keyLabel = action.keyLabel, .run = [action, shell] {
+                     // The run is copied into its own frame: the settings page may close while it runs.
+                     runDetached(
+                         [](SaleAction held, QPointer<QWidget> where) -> QCoro::Task<> {
+                             QCoro::Task<> running = held.run(where, std::nullopt);
+                             co_await std::move(running);
+                         }(action, shell->currentScreen()),
+                         action.id);
+                 }});
+        }
+        inputs.branchRegisterLabel = registerLabelOf();
+        inputs.openStaff = [shell, cashier, &reg] {
+            SaleScreen::PageBuilder staff = [shell, cashier, &reg]() -> QWidget * {
+                StaffScreenInputs people;
+                people.repository = &reg.cashiers();
+                people.signedIn = shell->cashier() ? shell->cashier() : std::optional<Cashier>(cashier);
+                people.onBack = [] { closeInShell(); };
+                return new StaffScreen(std::move(people));
+            };
+            runDetached(
+                [](QPointer<QWidget> place, SaleScreen::PageBuilder builder) -> QCoro::Task<> {
+                    QCoro::Task<QVariant> opening = openInShell(place, std::move(builder), std::nullopt);
+                    co_await std::move(opening);
+                }(shell->currentScreen(), std::move(staff)),
+                QStringLiteral("personal"));
+        };
+        inputs.onBack = [] { closeInShell(); };
+        return new SettingsScreen(std::move(inputs));
+    };
+    return pages;
+}
+
+std::vector<SaleAction> ShellMenus::moduleActions(const BusinessSettings &settings, const Cashier &cashier,
+                                                  const std::vector<SaleAction> &tools)
+{
+    std::vector<SaleAction> equipment;
+    for (const SaleAction &tool : tools) {
+        if (tool.group && tool.group->startsWith(QStringLiteral("Configuración")))
+            equipment.push_back(tool);
+    }
+    std::vector<SaleAction> modules;
+    for (const ModuleDefinition &module : registerModules(modulePages(cashier, std::move(equipment)))) {
+        if (!module.isEnabledIn(settings))
+            continue;
+        // The sales history opens in the section its caller set; every other module in its own.
+        const std::optional<QString> section =
+            module.id == QLatin1String("sales_history") ? std::nullopt : std::optional<QString>(module.id);
+        RegisterShell *shell = &_shell;
+        ShellPageBuilder page = [shell, builder = module.builder] { return builder(shell, shell->reg()); };
+        modules.push_back(moduleAction(module, gatedPage(cashier, std::nullopt, std::move(page), section)));
+    }
+    return modules;
+}
+
+SaleAction ShellMenus::intelligenceAction(const Cashier &cashier)
+{
+    ShellPageBuilder page = [] { return notAvailablePage(QStringLiteral("Sales Intelligence")); };
+    SaleAction::Run open = gatedPage(cashier, CashierPermission::viewReports, std::move(page),
+                                     QStringLiteral("intelligence"));
+    return SaleAction{.id = QStringLiteral("intelligence"),
+                      .label = QStringLiteral("Sales Intelligence"),
+                      .icon = LIcons::bolt(),
+                      .activator = KeyActivator{Qt::Key_F3},
+                      .keyLabel = QStringLiteral("F3"),
+                      .run = [this, open](QWidget *context, std::optional<int> line) -> QCoro::Task<> {
+                          const QPointer<RegisterShell> shell(&_shell);
+                          QCoro::Task<> opening = open(context, line);
+                          co_await std::move(opening);
+                          // Back from the suggestions: count them again soon, however recent the count.
+                          if (shell)
+                              shell->forgetSuggestionsCount();
+                      }};
+}
+
+SaleLists ShellMenus::lists(const BusinessSettings &settings, const Cashier &cashier, const std::optional<Shift> &shift)
+{
+    SaleListSources sources;
+    sources.tools = toolActions(settings, cashier, shift);
+    sources.modules = moduleActions(settings, cashier, sources.tools);
+    sources.functions = functionActions(settings, cashier);
+    sources.intelligence = intelligenceAction(cashier);
+    sources.reportsAllowed = cashier.can(CashierPermission::viewReports);
+    sources.catalogueAllowed =
+        cashier.can(CashierPermission::createProduct) || cashier.can(CashierPermission::changePrice);
+    sources.shiftOpen = shift.has_value();
+    for (const SaleAction &module : sources.modules) {
+        if (module.id != QLatin1String("sales_history"))
+            continue;
+        // Opened from the sale tools, the history shows under the shift's section.
+        sources.history = [this, run = module.run](QWidget *context, std::optional<int> line) {
+            _pendingSection = QStringLiteral("cash");
+            return run(context, line);
+        };
+    }
+    return composeSaleLists(sources);
+}

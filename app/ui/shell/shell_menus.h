@@ -1,0 +1,61 @@
+#pragma once
+
+#include "domain/business_settings.h"
+#include "domain/cashier.h"
+#include "domain/shift.h"
+#include "ui/shell/register_modules.h"
+#include "ui/shell/shell_actions.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+
+#include <functional>
+#include <optional>
+
+class RegisterShell;
+class QWidget;
+
+// Builds a page when the shell opens it; the page belongs to whoever shows it.
+using ShellPageBuilder = std::function<QWidget *()>;
+
+// The shell's actions and menus: every module, tool and function key of the sale screen with its
+// permission, and the pages they open. It keeps what the runs share between builds: the section
+// the next page opens in and the ticket line the last keyed tool was started on.
+class ShellMenus final
+{
+public:
+    explicit ShellMenus(RegisterShell &shell);
+
+    // The lists for the sale screen, for the settings, the signed-in cashier and the open shift
+    // of this build.
+    SaleLists lists(const BusinessSettings &settings, const Cashier &cashier, const std::optional<Shift> &shift);
+
+    // The pages of the modules: the screens this register has; the others keep the "not available"
+    // page.
+    ModulePages modulePages(const Cashier &cashier, std::vector<SaleAction> equipment);
+
+    // Opens a page in the sale screen's section area, framed and with the signed-in cashier acting
+    // in it, under `section`, else the section the action's menu group set. Completes when the page
+    // closes.
+    QCoro::Task<> openPage(QPointer<QWidget> context, ShellPageBuilder build, std::optional<QString> section);
+    // A centred dialog on windows 700 px wide or more, else a page.
+    QCoro::Task<> openModal(QPointer<QWidget> context, std::function<QWidget *(std::function<void()> close)> build);
+
+    const std::optional<int> &selectedLine() const { return _selectedLine; }
+    const std::optional<QString> &pendingSection() const { return _pendingSection; }
+
+private:
+    std::vector<SaleAction> toolActions(const BusinessSettings &settings, const Cashier &cashier,
+                                        const std::optional<Shift> &shift);
+    std::vector<SaleAction> functionActions(const BusinessSettings &settings, const Cashier &cashier);
+    std::vector<SaleAction> moduleActions(const BusinessSettings &settings, const Cashier &cashier,
+                                          const std::vector<SaleAction> &tools);
+    SaleAction intelligenceAction(const Cashier &cashier);
+    // A page opened after the permission gate lets the cashier (or an authoriser) through.
+    SaleAction::Run gatedPage(const Cashier &cashier, std::optional<CashierPermission> permission,
+                              ShellPageBuilder build, std::optional<QString> section = std::nullopt);
+
+    RegisterShell &_shell;
+    std::optional<QString> _pendingSection;
+    std::optional<int> _selectedLine;
+};

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "domain/kit.h"
+#include "domain/kit_combo.h"
+
+#include <vector>
+
+// The combos the cart may apply: one per active kit whose own product is active and priced above
+// 0, named and priced as that product, with the kit's components in order.
+std::vector<KitCombo> kitCombosOf(const std::vector<Kit> &kits, const ProductById &activeProduct);
