@@ -1,6 +1,6 @@
-#include "ui/checkout/quick_cash_panel.h"
+#include "ui/sale/quick_cash_panel.h"
 
-#include "ui/checkout/cash_chip.h"
+#include "ui/sale/cash_chip.h"
 #include "ui/design/l_buttons.h"
 #include "ui/design/l_fonts.h"
 #include "ui/design/l_tokens.h"
@@ -93,7 +93,10 @@ void QuickCashPanel::rebuild()
     charge.key = QStringLiteral("cobrar");
     charge.label = QuickCashLogic::chargeLabel(_view.tender, total, _currencies);
     charge.tone = LButtonTone::charge;
-    charge.keyHint = QStringLiteral("F12");
+    // Key caps belong to the desk's keyboard.
+    if (_view.desk) {
+        charge.keyHint = QStringLiteral("F12");
+    }
     charge.fullWidth = true;
     charge.height = _view.desk ? deskPayHeight : payHeight;
     if (enabled && _actions.charge) {
