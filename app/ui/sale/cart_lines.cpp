@@ -11,8 +11,6 @@
 #include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
-#include <QHash>
-#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -21,43 +19,6 @@ namespace {
 
 constexpr QRgb selectedFill = 0xFFEAF2FF;
 const QString minus = QString(QChar(0x2212));
-
-// The ticket rows of the last redraw, by what they show. A redraw moves every row whose line did
-// not change into the new panel instead of making it again, so a scan into a long cart makes one
-// row, not all of them; rows left behind go with the old panel.
-class RowCache final : public QObject
-{
-public:
-    using QObject::QObject;
-
-    static RowCache &of(SaleScreen &screen)
-    {
-        auto *cache = screen.findChild<RowCache *>(QString(), Qt::FindDirectChildrenOnly);
-        return cache ? *cache : *new RowCache(&screen);
-    }
-
-    // A new redraw: the rows kept by the last one are the ones to take from.
-    void startRedraw()
-    {
-        _last = std::exchange(_current, {});
-    }
-
-    QWidget *take(const QString &signature)
-    {
-        const auto found = _last.find(signature);
-        if (found == _last.end())
-            return nullptr;
-        QWidget *row = found->data();
-        _last.erase(found);
-        return row;
-    }
-
-    void keep(const QString &signature, QWidget *row) { _current.insert(signature, row); }
-
-private:
-    QHash<QString, QPointer<QWidget>> _last;
-    QHash<QString, QPointer<QWidget>> _current;
-};
 
 QWidget *emptyCart()
 {
@@ -104,30 +65,6 @@ void addAdjustment(QVBoxLayout *column, const QString &label, qint64 amount,
     row->addWidget(text, 1);
     row->addWidget(saleText(minus + formatMoneyCode(amount, currencies), 11.5, 600, LPalette::accent));
     column->addLayout(row);
-}
-
-// Everything a row shows and every action it holds, so that a row is reused only when it would be
-// made the same.
-QString rowSignature(SaleScreen &screen, const SDense &dense, int index, const PricedLine *priced)
-{
-    const SaleScreenLogic &logic = screen.logic();
-    const SaleLine &line = logic.cart().lines()[static_cast<std::size_t>(index)];
-    QStringList parts{QString::number(index),
-                      line.product().id,
-                      line.product().description,
-                      QString::number(line.unitPrice),
-                      quantityText(line),
-                      QString::number(logic.validSelectedLine() == index),
-                      QString::number(logic.blocked()),
-                      QString::number(dense.desk())};
-    if (priced) {
-        parts << QString::number(priced->shownAmount()) << QString::number(priced->gross)
-              << (priced->promo ? priced->promo->label() : QString())
-              << QString::number(priced->promotionDiscount()) << QString::number(priced->lineDiscount);
-    }
-    if (line.discount)
-        parts << line.discount->label();
-    return parts.join(QChar(0x1f));
 }
 
 QWidget *lineRow(SaleScreen &screen, const SDense &dense, int index, const PricedLine *priced)
@@ -216,7 +153,6 @@ QWidget *lineRow(SaleScreen &screen, const SDense &dense, int index, const Price
 QWidget *buildTicketLines(SaleScreen &screen, const SDense &dense)
 {
     const Cart &cart = screen.logic().cart();
-    RowCache::of(screen).startRedraw();
     if (cart.isEmpty())
         return emptyCart();
     auto pricing = std::make_shared<const CartPricing>(screen.pricing());
@@ -242,14 +178,7 @@ QWidget *buildTicketLines(SaleScreen &screen, const SDense &dense)
             const PricedLine *priced = static_cast<std::size_t>(index) < pricing->lines().size()
                                            ? &pricing->lines()[static_cast<std::size_t>(index)]
                                            : nullptr;
-            RowCache &cache = RowCache::of(screen);
-            const QString signature = rowSignature(screen, dense, index, priced);
-            QWidget *row = cache.take(signature);
-            if (!row)
-                row = lineRow(screen, dense, index, priced);
-            cache.keep(signature, row);
-            column->insertWidget(*built, row);
-            row->show();
+            column->insertWidget(*built, lineRow(screen, dense, index, priced));
         }
     };
     // The header, function row and footer take about 280 px; a desk row is about 47 px tall.
