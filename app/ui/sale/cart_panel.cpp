@@ -6,6 +6,7 @@
 #include "ui/design/l_signal_button.h"
 #include "ui/sale/cart_lines.h"
 #include "ui/sale/discount_summary.h"
+#include "ui/sale/quick_cash_panel.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/sale/sale_surface.h"
 #include "ui/theme/money_format.h"
@@ -194,6 +195,30 @@ void addFigure(QVBoxLayout *column, const QString &label, const QString &amount,
     column->addLayout(row);
 }
 
+// The lower half of the footer: the cash handed over, the charge button and the other ways to pay.
+QWidget *cashBlock(SaleScreen &screen, const SDense &dense)
+{
+    const SaleScreenLogic &logic = screen.logic();
+    const SaleScreenInputs &inputs = screen.inputs();
+    const qint64 total = screen.pricing().total();
+    QuickCashActions actions{
+        .choose = [&screen](qint64 amount) { screen.chooseTender(amount); },
+        .otherAmount =
+            [&screen] { runDetached(screen.chargeWith(QStringLiteral("cash")), QStringLiteral("cobrar")); },
+        .charge = [&screen] { runDetached(screen.chargeButton(), QStringLiteral("cobrar")); },
+        .chargeWith = [&screen](const QString &method) {
+            runDetached(screen.chargeWith(method), QStringLiteral("cobrar"));
+        }};
+    auto *block = new QuickCashPanel(*inputs.currencies, std::move(actions));
+    block->showView(QuickCashView{.total = total,
+                                  .enabled = !logic.cart().isEmpty() && !logic.blocked(),
+                                  .tender = logic.quickTender(),
+                                  .amounts = QuickCashLogic::amountsFor(total, inputs.likelyTenders),
+                                  .methods = QuickCashLogic::methods(inputs.acceptedMethods, inputs.creditModule),
+                                  .desk = dense.desk()});
+    return block;
+}
+
 QWidget *footer(SaleScreen &screen, const SDense &dense)
 {
     SaleScreenLogic &logic = screen.logic();
@@ -220,20 +245,7 @@ QWidget *footer(SaleScreen &screen, const SDense &dense)
     total->setObjectName(QStringLiteral("carrito-total-monto"));
     totalRow->addWidget(total);
     column->addLayout(totalRow);
-    std::function<void()> charge;
-    if (!cart.isEmpty() && !logic.blocked())
-        charge = [&screen] {
-            runDetached(screen.chargeWith(QStringLiteral("cash")), QStringLiteral("cobrar"));
-        };
-    column->addWidget(
-        new SBtn({.key = QStringLiteral("cobrar"),
-                  .label = QStringLiteral("Cobrar"),
-                  .onPressed = charge,
-                  .tone = SBtnTone::green,
-                  .keyHint = dense.keys() ? std::optional<QString>(QStringLiteral("F12")) : std::nullopt,
-                  .height = dense.pay(),
-                  .expand = true,
-                  .fontSize = 16}));
+    column->addWidget(cashBlock(screen, dense));
     return box;
 }
 

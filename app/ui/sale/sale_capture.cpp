@@ -1,5 +1,6 @@
 // The roads by which products go into the cart: the capture field, the grid, the pills, and the
 // operations on the cart's lines.
+#include "data/held_sales/price_overrides.h"
 #include "domain/cart.h"
 #include "ui/design/l_dialog.h"
 #include "ui/design/l_icons.h"
@@ -220,6 +221,11 @@ void SaleScreen::removeSelected()
         redraw();
 }
 
+bool SaleScreen::pricedByHand(const SaleLine &line) const
+{
+    return _inputs.priceOverrides && _inputs.priceOverrides->priceOverrideOf(line).has_value();
+}
+
 QCoro::Task<> SaleScreen::stepLine(int index, int step)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= _logic.cart().lines().size())
@@ -232,11 +238,13 @@ QCoro::Task<> SaleScreen::stepLine(int index, int step)
             co_return;
         SaleLine &line = _logic.cart().lineAt(index);
         line.quantity = *weight;
-        line.unitPrice = line.product().unitPriceFor(*weight);
+        if (!pricedByHand(line))
+            line.unitPrice = line.product().unitPriceFor(*weight);
         redraw();
         co_return;
     }
-    _logic.stepLine(index, step);
+    // A price changed by hand stays with its record: a step changes only the quantity.
+    _logic.stepLine(index, step, pricedByHand(_logic.cart().lines()[static_cast<std::size_t>(index)]));
     redraw();
     focusCapture();
 }
@@ -282,31 +290,105 @@ QCoro::Task<> SaleScreen::escape()
     }
 }
 
-QCoro::Task<> SaleScreen::chargeWith(QString method)
+// The shell's refusal of a charge (credit without authorisation, a drawer over its limit) becomes
+// the screen's notice. `context` is the working area the check is asked from.
+static QCoro::Task<bool> passesPreChargeCheck(SaleScreen &screen, QWidget *context)
+{
+    if (!screen.inputs().preChargeCheck)
+        co_return true;
+    QPointer<SaleScreen> alive{&screen};
+    const std::optional<QString> refusal = co_await screen.inputs().preChargeCheck(context);
+    if (!alive)
+        co_return false;
+    if (refusal) {
+        screen.setNotice(*refusal, NoticeTone::bad);
+        co_return false;
+    }
+    co_return true;
+}
+
+bool SaleScreen::refuseCharge()
 {
     if (_logic.cart().isEmpty()) {
         setNotice(QStringLiteral("Agrega un producto para cobrar"), NoticeTone::info);
         focusCapture();
-        co_return;
+        return true;
     }
     if (_logic.blocked()) {
         setNotice(QStringLiteral("Abre el turno para cobrar."), NoticeTone::info);
-        co_return;
+        return true;
     }
+    return false;
+}
+
+QCoro::Task<> SaleScreen::chargeWith(QString method)
+{
     QPointer<SaleScreen> alive{this};
-    if (_inputs.preChargeCheck) {
-        const std::optional<QString> refusal = co_await _inputs.preChargeCheck(_work);
-        if (!alive)
-            co_return;
-        if (refusal) {
-            setNotice(*refusal, NoticeTone::bad);
-            co_return;
-        }
-    }
+    if (refuseCharge() || !co_await passesPreChargeCheck(*this, _work) || !alive)
+        co_return;
     _logic.dropQuickTender();
     _logic.setPhoneCartOpen(true);
     if (_inputs.charge)
         co_await _inputs.charge(_work, method);
+    if (alive)
+        resetAfterSale();
+}
+
+QCoro::Task<> SaleScreen::chargeButton()
+{
+    const std::optional<qint64> tender = _logic.quickTender();
+    if (!tender || !_inputs.quickCharge) {
+        co_await chargeWith(QStringLiteral("cash"));
+        co_return;
+    }
+    QPointer<SaleScreen> alive{this};
+    if (refuseCharge() || !co_await passesPreChargeCheck(*this, _work) || !alive)
+        co_return;
+    std::function<QCoro::Task<bool>()> askPrint;
+    if (_inputs.askToPrint) {
+        askPrint = [alive]() -> QCoro::Task<bool> {
+            // Asked once the checkout has passed its checks; a screen gone by then prints nothing.
+            const QPointer<SaleScreen> screen = alive;
+            if (!screen)
+                co_return false;
+            const LConfirmSpec question{.title = QStringLiteral("¿Imprimir el ticket?"),
+                                        .confirmLabel = QStringLiteral("Imprimir"),
+                                        .cancelLabel = QStringLiteral("No"),
+                                        .cancelKey = QStringLiteral("no-imprimir"),
+                                        .confirmKey = QStringLiteral("si-imprimir"),
+                                        .icon = LIcons::printer(),
+                                        .tone = LTone::blue};
+            co_return co_await showLConfirmAsync(screen, question);
+        };
+    }
+    QCoro::Task<std::optional<SaleNotice>> charging = _inputs.quickCharge(_work, *tender, std::move(askPrint));
+    const std::optional<SaleNotice> refusal = co_await std::move(charging);
+    if (!alive)
+        co_return;
+    if (refusal && refusal->text) {
+        setNotice(*refusal->text, refusal->tone);
+        co_return;
+    }
+    resetAfterSale();
+}
+
+void SaleScreen::chooseTender(qint64 amount)
+{
+    _logic.chooseQuickTender(amount);
+    redraw();
+}
+
+void SaleScreen::resetAfterSale()
+{
+    if (!_logic.cart().isEmpty())
+        return;
+    _logic.clearSelection();
+    _logic.dropQuickTender();
+    _logic.setPaymentMode(false);
+    _logic.setPhoneCartOpen(false);
+    _logic.clearNotice();
+    redraw();
+    focusCapture();
 }
 
 std::function<void()> SaleScreen::cartTool(const QString &id, bool needsLine, bool needsLines)

@@ -176,7 +176,7 @@ void SaleScreen::startOperation(SaleKeyOperation operation, const SaleAction *ac
     QTimer::singleShot(0, this, [this, operation, copy] {
         switch (operation) {
         case SaleKeyOperation::charge:
-            detach(chargeWith(QStringLiteral("cash")), QStringLiteral("cobrar"));
+            detach(chargeButton(), QStringLiteral("cobrar"));
             break;
         case SaleKeyOperation::escape:
             detach(escape(), QStringLiteral("escape"));

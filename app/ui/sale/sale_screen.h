@@ -18,6 +18,7 @@ class QStackedWidget;
 class QHBoxLayout;
 class QVBoxLayout;
 class RailFrame;
+class SaleLine;
 struct RailSpec;
 class SField;
 
@@ -61,6 +62,11 @@ public:
     QCoro::Task<> stepLine(int index, int step);
     QCoro::Task<> clearCart();
     QCoro::Task<> chargeWith(QString method);
+    // F12 and the footer's charge button: the payment panel on cash without a chosen cash amount,
+    // else the sale recorded at once as one cash payment of that amount.
+    QCoro::Task<> chargeButton();
+    // A cash chip: the amount handed over; the same amount again clears the choice. Never charges.
+    void chooseTender(qint64 amount);
     // The action of a cart tool button, or none when the button is not shown.
     std::function<void()> cartTool(const QString &id, bool needsLine, bool needsLines);
     QCoro::Task<> closeShift();
@@ -105,6 +111,11 @@ private:
     QCoro::Task<> confirmAgeThenPut(Product product, double quantity);
     void putInCart(const Product &product, double quantity);
     void clearCaptureAndFocus();
+    // After a charge: when the cart was emptied by a completed sale the screen is back to selling.
+    void resetAfterSale();
+    // An empty cart or the no-shift state refuses a charge with a notice.
+    bool refuseCharge();
+    bool pricedByHand(const SaleLine &line) const;
     void guardScannerFocus();
     void scheduleCatalogRefresh();
     void refreshFromCatalog();

@@ -4,8 +4,11 @@
 #include "domain/timestamp.h"
 #include "services/detached_task.h"
 #include "ui/sale/chrome_types.h"
+#include "ui/sale/quick_cash_logic.h"
 #include "ui/sale/sale_action.h"
+#include "ui/sale/sale_screen_logic.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <qcoro/qcorotask.h>
@@ -86,6 +89,19 @@ struct SaleScreenInputs
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context)> preChargeCheck{};
     // Starts the payment of the cart with a method key, once the cart is ready to be charged.
     std::function<QCoro::Task<>(QWidget *context, QString method)> charge{};
+
+    // Quick cash in the cart footer: the ranking of the amounts customers hand over, the payment
+    // methods the business takes (none: every one), the credit module, and whether the ticket print
+    // is asked before a quick-cash sale. `quickCharge` records the cart as one cash payment of the
+    // chosen amount (asking `askPrint` first when given) and answers the notice to show when the
+    // charge did not start; the toast of a completed sale is the shell's.
+    std::optional<LikelyTenders> likelyTenders{};
+    std::optional<QSet<QString>> acceptedMethods{};
+    bool creditModule = false;
+    bool askToPrint = false;
+    std::function<QCoro::Task<std::optional<SaleNotice>>(QWidget *context, qint64 tender,
+                                                         std::function<QCoro::Task<bool>()> askPrint)>
+        quickCharge{};
 
     std::function<int()> heldCount{};
     // The manual price changes of the cart's lines (the register's one table): a catalogue refresh

@@ -29,16 +29,9 @@ void SaleScreenLogic::toggleLine(int index)
         _selectedLine = index;
 }
 
-void SaleScreenLogic::chooseQuickTender(qint64 cents)
-{
-    _quickTender = cents;
-    _tenderTotal = _cart.total();
-}
-
 void SaleScreenLogic::settle(qint64 total)
 {
-    if (_quickTender && total != _tenderTotal)
-        _quickTender.reset();
+    _tender.followTotal(total);
     if (_cart.isEmpty())
         _paymentMode = false;
     if (!validSelectedLine())
@@ -47,7 +40,7 @@ void SaleScreenLogic::settle(qint64 total)
 
 EscapeStep SaleScreenLogic::escapeStep() const
 {
-    if (_quickTender)
+    if (_tender.tender())
         return EscapeStep::dropTender;
     if (_phoneCartOpen)
         return EscapeStep::closePhoneCart;
@@ -94,7 +87,7 @@ bool SaleScreenLogic::removeSelected()
     return true;
 }
 
-void SaleScreenLogic::stepLine(int index, int step)
+void SaleScreenLogic::stepLine(int index, int step, bool keepPrice)
 {
     if (index < 0 || static_cast<std::size_t>(index) >= _cart.lines().size())
         return;
@@ -106,7 +99,8 @@ void SaleScreenLogic::stepLine(int index, int step)
         return;
     }
     line.quantity = quantity;
-    line.unitPrice = line.product().unitPriceFor(quantity);
+    if (!keepPrice)
+        line.unitPrice = line.product().unitPriceFor(quantity);
 }
 
 int SaleScreenLogic::refreshPrices(const CodeLookup &lookup, const Cart::LineFilter &leaveAlone)

@@ -2,6 +2,7 @@
 
 #include "domain/cart.h"
 #include "domain/product.h"
+#include "ui/sale/quick_cash_logic.h"
 #include "ui/sale/sale_action.h"
 
 #include <QString>
@@ -55,10 +56,11 @@ public:
     void setPaymentMode(bool on) { _paymentMode = on; }
     bool phoneCartOpen() const { return _phoneCartOpen; }
     void setPhoneCartOpen(bool open) { _phoneCartOpen = open; }
-    std::optional<qint64> quickTender() const { return _quickTender; }
-    // The tender is kept only as long as the cart total it was chosen for.
-    void chooseQuickTender(qint64 cents);
-    void dropQuickTender() { _quickTender.reset(); }
+    std::optional<qint64> quickTender() const { return _tender.tender(); }
+    // The tender is kept only as long as the cart total it was chosen for; the chosen amount again
+    // clears it.
+    void chooseQuickTender(qint64 cents) { _tender.choose(cents, _cart.total()); }
+    void dropQuickTender() { _tender.clear(); }
 
     // Every redraw first drops what no longer fits the cart: a tender for another total, payment
     // mode with no lines, a selection past the end.
@@ -73,8 +75,9 @@ public:
     // took the product.
     bool putInCart(const Product &product, double quantity);
     bool removeSelected();
-    // A step of the line's stepper; a line stepped to zero or below goes.
-    void stepLine(int index, int step);
+    // A step of the line's stepper; a line stepped to zero or below goes. The unit price follows
+    // the new quantity (wholesale tiers) unless the line's price was changed by hand.
+    void stepLine(int index, int step, bool keepPrice = false);
     // Re-prices the lines from the catalogue's current products, taking an answer only when it is
     // the line's own product; lines priced by hand keep their price. Answers how many changed.
     int refreshPrices(const CodeLookup &lookup, const Cart::LineFilter &leaveAlone = {});
@@ -89,8 +92,7 @@ private:
     std::optional<int> _selectedLine;
     bool _paymentMode = false;
     bool _phoneCartOpen = false;
-    std::optional<qint64> _quickTender;
-    qint64 _tenderTotal = 0;
+    QuickCashLogic _tender;
 };
 
 // A line's quantity as the cart shows it: three decimals for bulk products and fractions, none

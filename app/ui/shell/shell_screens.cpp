@@ -17,6 +17,7 @@
 #include "ticket/thermal_printer.h"
 #include "ui/access/cashier_login_screen.h"
 #include "ui/access/permission_gate.h"
+#include "ui/cash/cash_ledger.h"
 #include "ui/cash/open_shift_screen.h"
 #include "ui/cash/shift_gate_screens.h"
 #include "ui/design/l_dialog.h"
@@ -24,6 +25,7 @@
 #include "ui/design/l_toast.h"
 #include "ui/onboarding/onboarding_wizard.h"
 #include "ui/payment/payment_panel.h"
+#include "ui/sale/sale_checkout.h"
 #include "ui/sale/sale_screen.h"
 #include "data/cash/cash_movement_repository.h"
 #include "data/held_sales/held_sales_repository.h"
@@ -50,21 +52,6 @@ QString businessNameOf(const RegisterShell &shell)
 {
     const std::optional<BusinessSettings> &settings = shell.facts().settings;
     return settings ? settings->businessName : QString();
-}
-
-LTone toneOf(CheckoutTone tone)
-{
-    switch (tone) {
-    case CheckoutTone::good:
-        return LTone::green;
-    case CheckoutTone::warning:
-        return LTone::amber;
-    case CheckoutTone::bad:
-        return LTone::red;
-    case CheckoutTone::info:
-        break;
-    }
-    return LTone::blue;
 }
 
 } // namespace
@@ -359,8 +346,9 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         const CheckoutPayment payment = answer.value<CheckoutPayment>();
         const CheckoutCompletion completion = co_await checkoutOf.complete(payment);
         if (where && completion.toast)
-            showLToast(where, completion.toast->text, toneOf(completion.toast->tone));
+            showLToast(where, completion.toast->text, toastToneOf(completion.toast->tone));
     };
+    inputs.quickCharge = quickChargeThrough(controller, [&reg] { return cashSalesBlocked(reg); });
     inputs.registerLabel = _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
     auto *screen = new SaleScreen(std::move(inputs));
     ActingCashier::install(screen, cashier, reg.cashiers());

@@ -1,7 +1,7 @@
 #include "domain/currency_catalog.h"
-#include "ui/checkout/cash_chip.h"
-#include "ui/checkout/quick_cash_logic.h"
-#include "ui/checkout/quick_cash_panel.h"
+#include "ui/sale/cash_chip.h"
+#include "ui/sale/quick_cash_logic.h"
+#include "ui/sale/quick_cash_panel.h"
 #include "ui/design/l_buttons.h"
 
 #include <QDir>

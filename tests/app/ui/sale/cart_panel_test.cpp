@@ -1,5 +1,6 @@
 #include "domain/discount.h"
 #include "sale_fixture.h"
+#include "ui/design/l_buttons.h"
 #include "ui/design/l_signal_button.h"
 #include "ui/design/l_text_label.h"
 
@@ -52,17 +53,6 @@ protected:
                         {.id = QStringLiteral("hold"), .label = QStringLiteral("En espera")},
                         {.id = QStringLiteral("resume"), .label = QStringLiteral("Ventas en espera")}};
         inputs.heldCount = [this] { return held; };
-    }
-
-    // A picture of the screen for review by eye, when a folder is named for them.
-    void sheet(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        settle();
-        window->grab().save(folder + QStringLiteral("/venta-") + name + QStringLiteral(".png"));
     }
 
     void fillCart()
@@ -216,7 +206,7 @@ TEST_F(CartPanel, rendersAtEveryWindowClass)
         if (row.scrolls) {
             EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("renglones"))->height(), 180);
         }
-        EXPECT_EQ(screen->findChild<SBtn *>(QStringLiteral("cobrar"))->showsKeyHint(),
+        EXPECT_EQ(screen->findChild<LPrimaryButton *>(QStringLiteral("cobrar"))->spec().keyHint.has_value(),
                   row.size.width() > 1100);
         sheet(QString::fromUtf8(row.name));
     }

@@ -8,6 +8,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLineEdit>
 #include <QMap>
 #include <QTest>
@@ -130,6 +131,17 @@ protected:
             QApplication::processEvents();
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         }
+    }
+
+    // A picture of the screen for review by eye, when a folder is named for them.
+    void sheet(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        settle();
+        window->grab().save(folder + QStringLiteral("/venta-") + name + QStringLiteral(".png"));
     }
 
     double quantityOf(const QString &productId) const

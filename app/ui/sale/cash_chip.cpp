@@ -1,4 +1,4 @@
-#include "ui/checkout/cash_chip.h"
+#include "ui/sale/cash_chip.h"
 
 #include "ui/design/l_fonts.h"
 #include "ui/design/l_paint.h"

@@ -1,4 +1,4 @@
-#include "ui/checkout/quick_cash_logic.h"
+#include "ui/sale/quick_cash_logic.h"
 
 #include "data/intelligence/cash_options.h"
 #include "ui/theme/money_format.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/checkout/quick_cash_logic.h"
+#include "ui/sale/quick_cash_logic.h"
 
 #include <QWidget>
 

@@ -1,6 +1,7 @@
-#include "ui/checkout/quick_cash_panel.h"
+#include "ui/sale/quick_cash_panel.h"
 
-#include "ui/checkout/cash_chip.h"
+#include "ui/sale/cash_chip.h"
+#include "ui/sale/sale_surface.h"
 #include "ui/design/l_buttons.h"
 #include "ui/design/l_fonts.h"
 #include "ui/design/l_tokens.h"
@@ -50,9 +51,8 @@ void QuickCashPanel::rebuild()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    auto *caption = new QLabel(QString::fromUtf8("Efectivo · ¿con cuánto paga?"), _body);
-    caption->setFont(lFont(12, 600));
-    caption->setStyleSheet(QStringLiteral("color: %1;").arg(QColor::fromRgba(LPalette::muted).name()));
+    // Plain text, like every label of the cart.
+    auto *caption = saleText(QString::fromUtf8("Efectivo · ¿con cuánto paga?"), 12, 600, LPalette::muted);
     column->addWidget(caption);
 
     auto *chips = new QWidget(_body);
@@ -93,7 +93,10 @@ void QuickCashPanel::rebuild()
     charge.key = QStringLiteral("cobrar");
     charge.label = QuickCashLogic::chargeLabel(_view.tender, total, _currencies);
     charge.tone = LButtonTone::charge;
-    charge.keyHint = QStringLiteral("F12");
+    // Key caps belong to the desk's keyboard.
+    if (_view.desk) {
+        charge.keyHint = QStringLiteral("F12");
+    }
     charge.fullWidth = true;
     charge.height = _view.desk ? deskPayHeight : payHeight;
     if (enabled && _actions.charge) {
