@@ -31,8 +31,7 @@ struct ScreenUnderTest
         : window(size)
         , printer(PrinterTransports{}, timers, open.startup.currencies, std::cout)
     {
-        SettingsScreenInputs inputs{open.reg().database(), open.reg().settings(), open.reg().currencies(),
-                                    open.reg().promotions()};
+        SettingsScreenInputs inputs = settingsInputsFor(open.reg());
         inputs.onSaved = [this](const BusinessSettings &settings) { saved.push_back(settings); };
         inputs.printer = &printer;
         inputs.pickLogo = [this] { return pickedFile(nextFile); };
