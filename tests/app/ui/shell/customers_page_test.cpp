@@ -107,6 +107,8 @@ protected:
     {
         QLineEdit *input = screen->findChild<SField *>(QStringLiteral("tabla-buscar"))->input();
         input->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(input, Qt::Key_Backspace);
         QTest::keyClicks(input, text);
         settle();
     }
@@ -159,7 +161,7 @@ TEST_F(CustomersPage, showsWhoOwesHowMuchAndSinceWhen)
     ASSERT_EQ(listed().size(), 3);
     for (int index = 0; index < 3; ++index) {
         const Row &row = rows[index];
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(row.name.toStdString());
         const QList<QWidget *> cells = table()->spec().buildRow(index);
         const QList<LTextLabel *> lines = cells[0]->findChildren<LTextLabel *>();
         ASSERT_EQ(lines.size(), 2);

@@ -33,12 +33,16 @@ class InvoiceRequests : public ::testing::Test
 protected:
     void request(const char *sale, const char *receipt, const char *taxId, const char *name, const char *when)
     {
+        request(sale, receipt, taxId, name, at(when));
+    }
+    void request(const char *sale, const char *receipt, const char *taxId, const char *name, Timestamp when)
+    {
         InvoiceRequestLog(shop.reg->database())
             .add({.saleEventId = QString::fromUtf8(sale),
                   .receiptNumber = QString::fromUtf8(receipt),
                   .taxId = QString::fromUtf8(taxId),
                   .name = QString::fromUtf8(name),
-                  .requestedAt = at(when)});
+                  .requestedAt = when});
     }
 
     InvoiceRequestsList *open(int width)
@@ -71,18 +75,20 @@ protected:
 TEST_F(InvoiceRequests, listsTheNewestFirstAndASecondRequestReplacesTheFirst)
 {
     request("e1", "A-101", "XEXX010101000", "Ferretería Sol", "2026-03-02T18:00:00.000Z");
+    request("e4", "A-104", "ROCJ700101AB1", "Juana Rocha", "2026-03-02T18:00:00.000Z");
     request("e2", "A-102", "LOPM800101AB1", "María López", "2026-03-03T06:05:00.000Z");
-    // Within one millisecond of the first the stored text is longer, not later.
-    request("e3", "A-103", "ABC010101AB1", "Abarrotes Tere", "2026-03-02T18:00:00.0004Z");
+    // 400 µs after A-104: its stored time has more digits, and must still sort as the later one.
+    request("e3", "A-103", "ABC010101AB1", "Abarrotes Tere", at("2026-03-02T18:00:00.000Z").plusMicros(400));
     request("e1", "A-101", "SOL900101AA1", "Ferretería Sol SA", "2026-03-04T10:00:00.000Z");
     open(1280);
-    EXPECT_EQ(receipts(), (QStringList{QStringLiteral("A-101"), QStringLiteral("A-102"), QStringLiteral("A-103")}));
+    EXPECT_EQ(receipts(), (QStringList{QStringLiteral("A-101"), QStringLiteral("A-102"), QStringLiteral("A-103"),
+                                       QStringLiteral("A-104")}));
     EXPECT_EQ(list->rows().front().taxId, QStringLiteral("SOL900101AA1"));
     EXPECT_EQ(InvoiceRequestLog(shop.reg->database()).saleIds(),
-              (QSet<QString>{QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3")}));
+              (QSet<QString>{QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3"), QStringLiteral("e4")}));
     EXPECT_EQ(table()->spec().searchTexts->front(), QStringLiteral("A-101 SOL900101AA1 Ferretería Sol SA"));
     EXPECT_EQ(table()->spec().countLabel(1), QStringLiteral("1 factura"));
-    EXPECT_EQ(table()->spec().countLabel(3), QStringLiteral("3 facturas"));
+    EXPECT_EQ(table()->spec().countLabel(4), QStringLiteral("4 facturas"));
     const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
     if (!folder.isEmpty() && QDir().mkpath(folder))
         window->grab().save(folder + QStringLiteral("/facturas-1280.png"));
