@@ -10,6 +10,7 @@
 #include "ui/design/l_text_label.h"
 #include "ui/onboarding/onboarding_texts.h"
 
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QTimer>
@@ -403,6 +404,18 @@ QWidget *OnboardingWizard::doneStep()
     auto *count = new LTextLabel(_flow.productCountText(),
                                  LTextStyle{.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
     count->setObjectName(QStringLiteral("asistente-productos"));
+    count->setMaxLines(0);
+    auto *countRow = new QWidget;
+    auto *row = new QHBoxLayout(countRow);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(12);
+    row->addWidget(count, 1);
+    if (_operations.syncPill) {
+        if (QWidget *pill = _operations.syncPill()) {
+            pill->setObjectName(QStringLiteral("asistente-sincronizacion"));
+            row->addWidget(pill, 0, Qt::AlignVCenter);
+        }
+    }
     return column({new LBootHeading(eyebrow(), QStringLiteral("Todo listo"),
                                     QStringLiteral("Revisa y cambia lo que haga falta.")),
                    summaryBox(_flow.summary(),
@@ -410,7 +423,7 @@ QWidget *OnboardingWizard::doneStep()
                                   _flow.goTo(step);
                                   rebuild();
                               }),
-                   count, problemLine()});
+                   countRow, problemLine()});
 }
 
 bool OnboardingWizard::onKey(QKeyEvent *event)

@@ -22,6 +22,9 @@ struct OnboardingOperations
     std::function<QCoro::Task<>(QSet<QString>)> seedBaseCatalog{};
     std::function<void()> syncFromPanel{};
     std::function<QCoro::Task<>(QPointer<QWidget>)> importFromFile{};
+    // The sync state beside the product count of the last step, made anew at each draw (the
+    // indicator's pill, never busy, nothing on tap); none shows no pill.
+    std::function<QWidget *()> syncPill{};
 };
 
 // The first-run wizard: six steps on a boot page, each stored when confirmed; the last one tells

@@ -309,6 +309,26 @@ QString SettingsLogic::limitText(const QString &code, const std::optional<qint64
     return CurrencyCatalog::resolve(code).formatWithCode(*cents);
 }
 
+QString roundingExplanation(CashRounding rounding, const Currency &primary, bool english)
+{
+    const qint64 step = cashRoundingStep(rounding);
+    if (step < 2) {
+        return english ? QStringLiteral("The exact total is charged, to the cent.")
+                       : QStringLiteral("Se cobra el total exacto, al centavo.");
+    }
+    constexpr qint64 example = 2270;
+    const QString from = primary.formatWithCode(example);
+    const QString to = primary.formatWithCode(example - example % step);
+    if (english) {
+        return QStringLiteral("Always down, in the customer's favor. It shows on the receipt as a \"Rounding\" line "
+                              "and balances in the cash count. Example: ")
+               + from + QStringLiteral(" is charged ") + to + QStringLiteral(".");
+    }
+    return QStringLiteral("Siempre hacia abajo, a favor del cliente. Sale en el ticket como renglón «Redondeo» y "
+                          "cuadra en el corte. Ejemplo: ")
+           + from + QStringLiteral(" se cobra ") + to + QStringLiteral(".");
+}
+
 QString taxRateLabel(const TaxRate &rate, bool english)
 {
     if (rate.code == QStringLiteral("iva16")) {

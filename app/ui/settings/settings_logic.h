@@ -1,5 +1,7 @@
 #pragma once
 
+#include "domain/cash_rounding.h"
+
 #include "ui/settings/settings_types.h"
 
 #include <QString>
@@ -74,6 +76,8 @@ private:
 
 // The label of a tax rate by its code.
 QString taxRateLabel(const TaxRate &rate, bool english);
+// The grey line under the cash-rounding choices: what the choice does to a total of 22.70.
+QString roundingExplanation(CashRounding rounding, const Currency &primary, bool english);
 QString paymentMethodName(PaymentMethod method, bool english);
 QString currencyLabel(const Currency &currency, bool english);
 // Department names offered for a business type.

@@ -3,6 +3,7 @@
 #include "data/settings/business_settings_repository.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
+#include "session/register.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/l_buttons.h"
 #include "ui/design/l_card.h"
@@ -75,6 +76,11 @@ QCoro::Task<bool> actingAdministrator(QPointer<QWidget> place)
     const ActingCashier *acting = place ? ActingCashier::maybeOf(place) : nullptr;
     co_return acting != nullptr
         && (acting->cashier().role == CashierRole::owner || acting->cashier().role == CashierRole::admin);
+}
+
+SettingsScreenInputs settingsInputsFor(Register &reg)
+{
+    return SettingsScreenInputs{reg.database(), reg.settings(), reg.currencies(), reg.promotions()};
 }
 
 SettingsScreen::SettingsScreen(SettingsScreenInputs inputs, QWidget *parent)

@@ -22,6 +22,8 @@ using AdministratorGate = std::function<QCoro::Task<bool>(QPointer<QWidget> plac
 QCoro::Task<bool> actingAdministrator(QPointer<QWidget> place);
 
 // What the shell hands the settings screen.
+class Register;
+
 struct SettingsScreenInputs
 {
     AppDatabase &database;
@@ -45,6 +47,10 @@ struct SettingsScreenInputs
     std::function<QCoro::Task<std::optional<QByteArray>>()> pickLogo{};
     std::function<void()> onBack{};
 };
+
+// The settings page's inputs over an open register's stores; the shell adds its printer, pages
+// and file picker.
+SettingsScreenInputs settingsInputsFor(Register &reg);
 
 // The owner's settings: eight panes of rows; edits go to a working copy that one save stores
 // behind the administrator gate.

@@ -7,10 +7,12 @@
 #include "ticket/thermal_printer.h"
 #include "ui/design/l_buttons.h"
 #include "ui/design/l_choice_chips.h"
+#include "ui/design/l_contact_fields.h"
 #include "ui/design/l_icons.h"
 #include "ui/design/l_input_decoration.h"
 #include "ui/design/l_select.h"
 #include "ui/design/l_switch_row.h"
+#include "ui/design/l_text_controller.h"
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_toast.h"
 #include "ui/settings/settings_screen.h"
@@ -138,11 +140,20 @@ QWidget *SettingsScreen::contactSection()
     const QString address = _logic.copy().draft.profile.printedAddress().trimmed();
     auto *shown = new LTextLabel(address.isEmpty() ? QStringLiteral("Sin capturar") : address, LTextStyle{});
     shown->setObjectName(QStringLiteral("branch-address"));
+    // The store's own country is the field's home: its numbers are kept without the dialling code.
+    // A change of country makes a new field with the new home.
+    const QString country = _logic.copy().country;
+    auto *phoneText = new LTextController(_logic.copy().phone);
+    const QString phoneLabel = _logic.tr(QStringLiteral("Teléfono"), QStringLiteral("Phone"));
+    auto *phone = new LPhoneField({.controller = phoneText,
+                                   .label = phoneLabel,
+                                   .fieldKey = QStringLiteral("business-phone"),
+                                   .storeCountry = PhoneCountry::forStoreCountry(country)});
+    phone->setObjectName(QStringLiteral("business-phone-") + country);
+    phoneText->setParent(phone);
+    connect(phoneText, &LTextController::changed, this, [this, phoneText] { _logic.edit().phone = phoneText->text(); });
     return stack(
-        {settingRow(_logic.tr(QStringLiteral("Teléfono"), QStringLiteral("Phone")),
-                    textField(QStringLiteral("business-phone"), _logic.copy().phone,
-                              _logic.tr(QStringLiteral("Teléfono"), QStringLiteral("Phone")),
-                              [this](const QString &text) { _logic.edit().phone = text; })),
+        {settingRow(phoneLabel, phone),
          settingRow(_logic.tr(QStringLiteral("Dirección"), QStringLiteral("Address")), shown,
                     QStringLiteral("La de esta sucursal. Se cambia en el panel web, en Sucursales."))});
 }
@@ -497,9 +508,12 @@ QWidget *SettingsScreen::roundingSection()
                                       .selected = rounding == current,
                                       .onTap = [this, value] { saveRounding(value); }}));
     }
-    QWidget *box = side(pills);
-    box->setObjectName(QStringLiteral("settings-rounding"));
-    return box;
+    const Currency primary = _logic.copy().currencies ? _logic.copy().currencies->primary : CurrencyCatalog::mxn();
+    LTextLabel *explanation = help(roundingExplanation(current, primary, _logic.english()));
+    explanation->setObjectName(QStringLiteral("rounding-explanation"));
+    return stack({heading(_logic.tr(QStringLiteral("Redondeo de centavos"), QStringLiteral("Cash rounding"))),
+                  side(pills), explanation},
+                 QStringLiteral("settings-rounding"), 8);
 }
 
 QCoro::Task<> SettingsScreen::saveRounding(int rounding)

@@ -1,25 +1,32 @@
 #include "ui/shell/module_lists.h"
 
+#include "data/invoices/invoice_request_log.h"
 #include "data/suppliers/supplier_repository.h"
 #include "domain/currency_catalog.h"
 #include "ui/design/l_data_table.h"
 #include "ui/design/l_dialog.h"
+#include "ui/design/l_boot.h"
 #include "ui/design/l_icons.h"
 #include "ui/design/l_overlay.h"
+#include "ui/design/l_screen.h"
 #include "ui/design/l_signal_button.h"
 #include "ui/design/l_signal_field.h"
 #include "ui/design/l_text_controller.h"
+#include "ui/design/l_toast.h"
+#include "session/register.h"
 #include "ui/sale/rail_logic.h"
 #include "ui/theme/money_format.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int phoneWidth = 500;
 constexpr int deskWidth = 1100;
+constexpr int invoicesWideFrom = 700;
 
 // 0 phone, 1 up to the desk, 2 desk: the columns the reception list shows.
 int widthClassOf(int width)
@@ -64,11 +71,11 @@ QString listDate(const Timestamp &time)
 }
 
 SupplierReceiptsList::SupplierReceiptsList(SupplierRepository &suppliers, const CurrencyCatalog &currencies,
-                                           std::function<void()> startReception, QWidget *parent)
+                                           ReceptionPages pages, QWidget *parent)
     : QWidget(parent)
     , _suppliers(suppliers)
     , _currencies(currencies)
-    , _startReception(std::move(startReception))
+    , _pages(std::move(pages))
     , _search(new LTextController({}, this))
     , _rows(std::make_shared<std::vector<SupplierDeliverySummary>>())
 {
@@ -128,7 +135,7 @@ void SupplierReceiptsList::redraw()
         row->addWidget(new SBtn({.key = QStringLiteral("recibir-mercancia"),
                                  .label = label,
                                  .icon = LIcons::box(),
-                                 .onPressed = _startReception,
+                                 .onPressed = [this] { startReception(); },
                                  .tone = SBtnTone::primary,
                                  .tooltip = QStringLiteral("Recibir mercancía")}));
         column->insertWidget(0, _toolbar);
@@ -193,6 +200,53 @@ QList<QWidget *> SupplierReceiptsList::buildRow(int index) const
     return cells;
 }
 
+void SupplierReceiptsList::startReception()
+{
+    std::vector<Supplier> suppliers = _suppliers.list();
+    if (suppliers.empty()) {
+        showLToast(this, QStringLiteral("Da de alta un proveedor para recibirle mercancía."), LTone::amber);
+        return;
+    }
+    LDialogBuilder builder = [suppliers](LRoute &route) -> QWidget * {
+        QList<QWidget *> body;
+        for (const Supplier &supplier : suppliers) {
+            const QString id = supplier.id;
+            auto *button = new SBtn({.key = QStringLiteral("recibir-de-") + id,
+                                     .label = supplier.name,
+                                     .onPressed = [&route, id] { route.close(id); },
+                                     .expand = true});
+            body.append(button);
+        }
+        return new LDialog({.key = QStringLiteral("recibir-mercancia-dialogo"),
+                            .title = QStringLiteral("Recibir mercancía"),
+                            .icon = LIcons::box(),
+                            .tone = LTone::amber,
+                            .body = body,
+                            .maxWidth = 440});
+    };
+    LRoute *route = showLDialog(this, builder);
+    if (route == nullptr)
+        return;
+    QPointer<SupplierReceiptsList> list(this);
+    connect(route, &LRoute::closed, this, [list, suppliers](const QVariant &result) {
+        if (!list || result.typeId() != QMetaType::QString || !list->_pages.openReception)
+            return;
+        const QString chosen = result.toString();
+        for (const Supplier &supplier : suppliers) {
+            if (supplier.id != chosen)
+                continue;
+            list->_pages.openReception(supplier, [list] {
+                if (!list || !list->isVisible())
+                    return;
+                list->redraw();
+                if (list->_pages.afterReception)
+                    list->_pages.afterReception();
+            });
+            return;
+        }
+    });
+}
+
 void SupplierReceiptsList::showReception(int index)
 {
     const SupplierDeliverySummary row = _rows->at(index);
@@ -229,4 +283,81 @@ void SupplierReceiptsList::showReception(int index)
                             .maxWidth = 520});
     };
     showLDialog(this, builder);
+}
+
+InvoiceRequestsList::InvoiceRequestsList(Register &reg, QWidget *parent)
+    : QWidget(parent)
+    , _reg(reg)
+    , _rows(std::make_shared<std::vector<InvoiceRequestRow>>())
+{
+    setObjectName(QStringLiteral("lista-facturas"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    redraw();
+}
+
+bool InvoiceRequestsList::isNarrow() const
+{
+    return window()->width() < invoicesWideFrom;
+}
+
+void InvoiceRequestsList::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (_narrow != isNarrow())
+        redraw();
+}
+
+void InvoiceRequestsList::redraw()
+{
+    const bool narrow = isNarrow();
+    _narrow = narrow;
+    *_rows = InvoiceRequestLog(_reg.database()).list();
+
+    QStringList searchTexts;
+    for (const InvoiceRequestRow &row : *_rows)
+        searchTexts.append(row.receiptNumber + QLatin1Char(' ') + row.taxId + QLatin1Char(' ') + row.name);
+    QList<LDataColumn> columns{{.label = QStringLiteral("Fecha"), .width = narrow ? 120 : 170, .flex = 0},
+                               {.label = QStringLiteral("Ticket"), .width = 120, .flex = 0}};
+    if (!narrow)
+        columns.append({.label = QStringLiteral("RFC"), .width = 150, .flex = 0});
+    columns.append({.label = QStringLiteral("Razón social")});
+    if (!narrow)
+        columns.append({.label = QStringLiteral("Estado"), .width = 110, .flex = 0, .alignEnd = true});
+    LDataTableSpec spec{.columns = columns,
+                        .rowCount = int(_rows->size()),
+                        .buildRow = [this](int row) { return buildRow(row); },
+                        .emptyText = QStringLiteral(
+                            "Todavía no se ha pedido ninguna factura. Se piden desde el ticket, en Historial."),
+                        .searchHint = QStringLiteral("Buscar por ticket, RFC o razón social"),
+                        .searchTexts = searchTexts,
+                        .countLabel = [](int count) {
+                            return QString::number(count)
+                                   + (count == 1 ? QStringLiteral(" factura") : QStringLiteral(" facturas"));
+                        }};
+    if (!_table) {
+        _table = new LDataTable(std::move(spec));
+        _table->setObjectName(QStringLiteral("facturas"));
+        layout()->addWidget(_table);
+    } else {
+        _table->setSpec(std::move(spec));
+    }
+}
+
+QList<QWidget *> InvoiceRequestsList::buildRow(int index) const
+{
+    const InvoiceRequestRow &row = _rows->at(index);
+    QList<QWidget *> cells{text(listDate(row.requestedAt), 12, 400, LPalette::muted),
+                           new LCodeText(row.receiptNumber, QColor::fromRgba(LPalette::ink), 13, 500)};
+    if (!*_narrow)
+        cells.append(new LCodeText(row.taxId, QColor::fromRgba(LPalette::ink), 13, 500));
+    cells.append(text(row.name, 14, 500, LPalette::ink));
+    if (!*_narrow)
+        cells.append(new STag(QStringLiteral("Pedida"), STagTone::blue));
+    return cells;
+}
+
+QWidget *invoicesScreenFor(Register &reg)
+{
+    return new LScreen({.title = QStringLiteral("Facturas"), .body = new InvoiceRequestsList(reg)});
 }

@@ -9,12 +9,26 @@
 
 class CurrencyCatalog;
 class LDataTable;
+class Register;
 class LTextController;
 class SupplierRepository;
+struct InvoiceRequestRow;
 struct SupplierDeliverySummary;
 
 // "3 mar · 12:05 a. m.": the local date and time of a row in the module lists.
 QString listDate(const Timestamp &time);
+
+struct Supplier;
+
+// How the receptions list reaches the goods reception page, which the shell puts together.
+struct ReceptionPages
+{
+    // Opens the reception of a delivery from the supplier as a new page; `recorded` is called when
+    // that page closes with a recorded delivery.
+    std::function<void(const Supplier &supplier, std::function<void()> recorded)> openReception{};
+    // Called after a new reception was recorded and the list read again.
+    std::function<void()> afterReception{};
+};
 
 // The goods receptions the purchasing module shows: newest first, found by supplier or delivery
 // note, each opening its lines on a tap.
@@ -23,8 +37,11 @@ class SupplierReceiptsList final : public QWidget
     Q_OBJECT
 
 public:
-    SupplierReceiptsList(SupplierRepository &suppliers, const CurrencyCatalog &currencies,
-                         std::function<void()> startReception, QWidget *parent = nullptr);
+    SupplierReceiptsList(SupplierRepository &suppliers, const CurrencyCatalog &currencies, ReceptionPages pages,
+                         QWidget *parent = nullptr);
+
+    // Asks which active supplier the goods come from, then opens the reception page for it.
+    void startReception();
 
     // Reads the receptions again, as after a new one was recorded.
     void redraw();
@@ -39,10 +56,37 @@ private:
 
     SupplierRepository &_suppliers;
     const CurrencyCatalog &_currencies;
-    std::function<void()> _startReception;
+    ReceptionPages _pages;
     LTextController *_search;
     QWidget *_toolbar = nullptr;
     LDataTable *_table = nullptr;
     std::shared_ptr<std::vector<SupplierDeliverySummary>> _rows;
     int _widthClass = -1;
 };
+
+// The sales that asked for an invoice, newest first; read again on every draw.
+class InvoiceRequestsList final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit InvoiceRequestsList(Register &reg, QWidget *parent = nullptr);
+
+    void redraw();
+    const std::vector<InvoiceRequestRow> &rows() const { return *_rows; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QList<QWidget *> buildRow(int row) const;
+    bool isNarrow() const;
+
+    Register &_reg;
+    LDataTable *_table = nullptr;
+    std::shared_ptr<std::vector<InvoiceRequestRow>> _rows;
+    std::optional<bool> _narrow{};
+};
+
+// The "Facturas" page the invoices tool opens: the register's invoice requests.
+QWidget *invoicesScreenFor(Register &reg);

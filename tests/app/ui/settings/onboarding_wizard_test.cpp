@@ -386,3 +386,24 @@ TEST(OnboardingWizard, aNarrowWindowShowsTheStepUnderTheTopBar)
     ui.next();
     EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::businessType);
 }
+
+TEST(OnboardingWizard, theSummaryShowsTheSyncPillTheShellMakesBesideTheProductCount)
+{
+    OpenRegister open;
+    OnboardingOperations operations;
+    int made = 0;
+    operations.syncPill = [&made] {
+        ++made;
+        return new QWidget;
+    };
+    WizardUnderTest ui(open.reg(), {}, std::move(operations));
+    walkToCatalog(ui);
+    EXPECT_FALSE(ui.has(QStringLiteral("asistente-sincronizacion")));
+    ui.tap(QStringLiteral("catalogo-cero"));
+    ui.next();
+    ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
+    QWidget *pill = child<QWidget>(ui.window.window, QStringLiteral("asistente-sincronizacion"));
+    ASSERT_NE(pill, nullptr);
+    EXPECT_EQ(pill->parentWidget(), child<QWidget>(ui.window.window, QStringLiteral("asistente-productos"))->parentWidget());
+    EXPECT_GE(made, 1);
+}

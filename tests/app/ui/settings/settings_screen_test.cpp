@@ -5,6 +5,7 @@
 #include "support/fake_timers.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
+#include "ui/design/l_contact_fields.h"
 #include "ui/design/l_select.h"
 #include "ui/design/l_switch_row.h"
 #include "ui/design/l_text_label.h"
@@ -30,8 +31,7 @@ struct ScreenUnderTest
         : window(size)
         , printer(PrinterTransports{}, timers, open.startup.currencies, std::cout)
     {
-        SettingsScreenInputs inputs{open.reg().database(), open.reg().settings(), open.reg().currencies(),
-                                    open.reg().promotions()};
+        SettingsScreenInputs inputs = settingsInputsFor(open.reg());
         inputs.onSaved = [this](const BusinessSettings &settings) { saved.push_back(settings); };
         inputs.printer = &printer;
         inputs.pickLogo = [this] { return pickedFile(nextFile); };
@@ -323,4 +323,53 @@ TEST(SettingsScreen, aRefusedLogoKeepsTheEarlierOneAndSaysWhyUnderTheTitle)
     ui.tap(QStringLiteral("settings-save"));
     ASSERT_EQ(ui.saved.size(), 1u);
     EXPECT_EQ(ui.saved[0].profile.logoPng, png);
+}
+
+TEST(SettingsScreen, theCashRoundingIsStoredAtOnceBehindTheGateAndExplained)
+{
+    OpenRegister open;
+    ScreenUnderTest ui(open);
+    ui.screen->show(SettingsPane::payments);
+    ui.tap(QStringLiteral("editar-redondeo"));
+    auto explanation = [&ui] {
+        auto *label = child<LTextLabel>(ui.window.window, QStringLiteral("rounding-explanation"));
+        return label ? label->text() : QString();
+    };
+    EXPECT_EQ(explanation(), QStringLiteral("Se cobra el total exacto, al centavo."));
+    ui.tap(QStringLiteral("rounding-fifty_cents"));
+    EXPECT_EQ(open.reg().promotions().readRounding(), CashRounding::fiftyCents);
+    EXPECT_EQ(open.eventsOf("pricing.settings_saved"), 1);
+    EXPECT_TRUE(explanation().endsWith(QStringLiteral("Ejemplo: $22.70 MXN se cobra $22.50 MXN.")));
+    ui.window.sheet(QStringLiteral("ajustes-redondeo"));
+}
+
+TEST(SettingsScreen, aCashierWhoIsNotAnAdministratorCannotChangeTheRounding)
+{
+    OpenRegister open;
+    open.person(CashierRole::owner, QStringLiteral("1111"));
+    ScreenUnderTest ui(open, CashierRole::cashier);
+    ui.screen->show(SettingsPane::payments);
+    ui.tap(QStringLiteral("editar-redondeo"));
+    ui.tap(QStringLiteral("rounding-peso"));
+    EXPECT_EQ(open.reg().promotions().readRounding(), CashRounding::none);
+    EXPECT_EQ(open.eventsOf("pricing.settings_saved"), 0);
+}
+
+TEST(SettingsScreen, thePhoneFieldDialsFromTheStoresCountry)
+{
+    OpenRegister open;
+    open.answerBusinessSteps();
+    open.reg().settings().saveCountry(QStringLiteral("Chile"));
+    ScreenUnderTest ui(open);
+    ui.tap(QStringLiteral("editar-contacto"));
+    auto *phone = child<LPhoneField>(ui.window.window, QStringLiteral("business-phone-Chile"));
+    ASSERT_NE(phone, nullptr);
+    EXPECT_EQ(phone->country().dialCode(), QStringLiteral("56"));
+    ui.type(QStringLiteral("business-phone"), QStringLiteral("9 8765 4321"));
+    phone->choose(PhoneCountry::mexico());
+    EXPECT_EQ(ui.screen->logic().copy().phone, QStringLiteral("+52 9 8765 4321"));
+    phone->choose(PhoneCountry::forStoreCountry(QStringLiteral("Chile")));
+    ui.tap(QStringLiteral("settings-save"));
+    ASSERT_EQ(ui.saved.size(), 1u);
+    EXPECT_EQ(ui.saved[0].profile.phone, QStringLiteral("9 8765 4321"));
 }

@@ -15,6 +15,9 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include "ui/design/l_dialog.h"
+#include "ui/design/l_toast.h"
+
 namespace {
 
 Timestamp localAt(int month, int day, int hour, int minute)
@@ -64,7 +67,13 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(width, 700);
         auto *layout = new QVBoxLayout(window.get());
-        list = new SupplierReceiptsList(suppliers, currencies, [this] { ++receptionStarts; });
+        ReceptionPages pages{.openReception =
+                                 [this](const Supplier &supplier, std::function<void()> recorded) {
+                                     openedFor << supplier.name;
+                                     onRecorded = std::move(recorded);
+                                 },
+                             .afterReception = [this] { ++afterReceptions; }};
+        list = new SupplierReceiptsList(suppliers, currencies, std::move(pages));
         layout->addWidget(list);
         LOverlay::install(window.get());
         window->show();
@@ -104,7 +113,9 @@ protected:
     CurrencyCatalog currencies;
     std::unique_ptr<QWidget> window;
     SupplierReceiptsList *list = nullptr;
-    int receptionStarts = 0;
+    QStringList openedFor;
+    std::function<void()> onRecorded;
+    int afterReceptions = 0;
 };
 
 TEST_F(ReceiptsList, showsItsColumnsByWindowWidth)
@@ -165,4 +176,75 @@ TEST_F(ReceiptsList, marksPaidReceptionsAndShowsTheAmountDueOfOthers)
     const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
     if (!folder.isEmpty() && QDir().mkpath(folder))
         window->grab().save(folder + QStringLiteral("/recepciones-1280.png"));
+}
+
+TEST_F(ReceiptsList, startsAReceptionFromTheChosenSupplierAndRedrawsWhenItIsRecorded)
+{
+    open(1280);
+    QTest::mouseClick(list->findChild<SBtn *>(QStringLiteral("recibir-mercancia")), Qt::LeftButton);
+    settle();
+    auto *dialog = window->findChild<LDialog *>(QStringLiteral("recibir-mercancia-dialogo"));
+    ASSERT_TRUE(dialog);
+    QStringList choices;
+    for (SBtn *button : dialog->findChildren<SBtn *>())
+        if (button->spec().key.startsWith(QStringLiteral("recibir-de-")))
+            choices << button->spec().key + QLatin1Char('=') + button->spec().label.value_or(QString());
+    EXPECT_EQ(choices, (QStringList{QStringLiteral("recibir-de-s-lala=Lácteos Ñuñez"),
+                                    QStringLiteral("recibir-de-s-bimbo=Panificadora del Sur")}));
+
+    QTest::mouseClick(dialog->findChild<SBtn *>(QStringLiteral("recibir-de-s-bimbo")), Qt::LeftButton);
+    settle();
+    EXPECT_EQ(openedFor, QStringList{QStringLiteral("Panificadora del Sur")});
+    EXPECT_FALSE(window->findChild<LDialog *>(QStringLiteral("recibir-mercancia-dialogo")));
+    EXPECT_EQ(afterReceptions, 0);
+
+    deliver("s-bimbo", {line("p1", 1, 500)});
+    ASSERT_TRUE(onRecorded);
+    onRecorded();
+    EXPECT_EQ(list->rows().size(), 3u);
+    EXPECT_EQ(afterReceptions, 1);
+
+    // A page that closes after the list was taken away changes nothing.
+    QPointer<SupplierReceiptsList> gone(list);
+    window.reset();
+    onRecorded();
+    EXPECT_FALSE(gone);
+    EXPECT_EQ(afterReceptions, 1);
+}
+
+TEST_F(ReceiptsList, aChoiceDialogClosedWithoutASupplierOpensNothing)
+{
+    open(1280);
+    list->startReception();
+    settle();
+    auto *dialog = window->findChild<LDialog *>(QStringLiteral("recibir-mercancia-dialogo"));
+    ASSERT_TRUE(dialog);
+    LRoute::enclosing(dialog)->close();
+    settle();
+    EXPECT_TRUE(openedFor.isEmpty());
+}
+
+using NoSuppliers = Purchasing;
+
+TEST_F(NoSuppliers, startingAReceptionAsksForASupplierFirst)
+{
+    CurrencyCatalog currencies;
+    QWidget window;
+    window.resize(900, 700);
+    auto *layout = new QVBoxLayout(&window);
+    bool opened = false;
+    auto *list = new SupplierReceiptsList(
+        suppliers, currencies, {.openReception = [&opened](const Supplier &, std::function<void()>) { opened = true; }});
+    layout->addWidget(list);
+    LOverlay::install(&window);
+    window.show();
+    settle();
+    list->startReception();
+    settle();
+    QStringList toasts;
+    for (LToast *toast : window.findChildren<LToast *>())
+        toasts << toast->message();
+    EXPECT_EQ(toasts, QStringList{QStringLiteral("Da de alta un proveedor para recibirle mercancía.")});
+    EXPECT_FALSE(window.findChild<LDialog *>(QStringLiteral("recibir-mercancia-dialogo")));
+    EXPECT_FALSE(opened);
 }
