@@ -1,5 +1,6 @@
 #include "ui/products/product_drawer.h"
 
+#include "data/stock/stock_types.h"
 #include "ui/design/l_boot.h"
 #include "ui/design/l_dialog.h"
 #include "ui/design/l_icons.h"

@@ -1,5 +1,6 @@
 #include "ui/products/product_insights.h"
 
+#include "data/stock/stock_types.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/stock/stock_sqlite.h"

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "data/stock/stock_types.h"
 #include "domain/product.h"
 
 #include "ui/products/product_drawer_logic.h"
@@ -15,7 +14,10 @@
 #include <vector>
 
 class Register;
+struct InventoryMovement;
 struct Kit;
+// Kept out of this header: the sale screen declares a type of the same name as one beside it.
+struct StockLot;
 
 enum class SiCellKind {
     none,

@@ -1,5 +1,6 @@
 #include "ui/products/products_module.h"
 
+#include "data/stock/stock_types.h"
 #include "domain/product_draft.h"
 #include "domain/user_error.h"
 #include "services/detached_task.h"

@@ -1,5 +1,6 @@
 #include "ui/products/product_drawer.h"
 
+#include "data/stock/stock_types.h"
 #include "ui/design/l_signal_button.h"
 #include "ui/design/l_text_label.h"
 
