@@ -1,11 +1,19 @@
 #include "ui/products/product_insights.h"
 
+#include "data/stock/stock_types.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/currency_catalog.h"
 #include "domain/promotion.h"
+#include "data/kits/kit_repository.h"
+#include "data/suppliers/supplier_repository.h"
+#include "domain/kit.h"
+#include "domain/supplier.h"
 #include "session/register.h"
+#include "ui/products/stock_adjust_logic.h"
+#include "ui/products/stock_adjustment.h"
+#include "ui/theme/money_format.h"
 
 #include <QSet>
 
@@ -19,9 +27,65 @@ bool describedBy(const Product &product, const QString &text)
     return text.isEmpty() || product.description.toLower().contains(text.toLower());
 }
 
+InventoryMovementType movementTypeFor(ProductStockAction action)
+{
+    switch (action) {
+    case ProductStockAction::adjust:
+        return InventoryMovementType::outbound;
+    case ProductStockAction::receive:
+        return InventoryMovementType::inbound;
+    case ProductStockAction::count:
+        return InventoryMovementType::adjustment;
+    }
+    return InventoryMovementType::adjustment;
+}
+
+QCoro::Task<> runStockAction(QPointer<QWidget> context, Register *open, Product product, ProductStockAction action)
+{
+    co_await adjustStock(context, *open, std::move(product), movementTypeFor(action));
+}
+
+QCoro::Task<> linkSupplierTo(SupplierRepository *suppliers, Product product, QString supplierId, bool linked)
+{
+    std::optional<Supplier> supplier = suppliers->findById(supplierId);
+    if (!supplier) {
+        co_return;
+    }
+    supplier->productIds.removeAll(product.id);
+    if (linked) {
+        supplier->productIds.append(product.id);
+    }
+    suppliers->save(*supplier);
+    co_return;
+}
+
+std::vector<KitOfProduct> kitsHolding(Register &open, const Product &product)
+{
+    std::vector<KitOfProduct> kits;
+    for (const Kit &kit : open.kits().list()) {
+        bool holds = kit.productId == product.id;
+        for (const KitComponent &component : kit.components) {
+            holds = holds || component.productId == product.id;
+        }
+        if (holds) {
+            const std::optional<Product> own = open.catalog().findById(kit.productId);
+            kits.push_back({kit.productId, own ? own->description : kit.productId});
+        }
+    }
+    return kits;
+}
+
 } // namespace
 
-ProductInsights productInsights(Register &open)
+QString movementWhat(const InventoryMovement &movement, const std::optional<QString> &deliveredBy)
+{
+    if (inventoryReasonFromKey(movement.reference) == InventoryReason::purchase) {
+        return deliveredBy ? QStringLiteral("Recibido de ") + *deliveredBy : QStringLiteral("Recibido");
+    }
+    return movementDescription(movement);
+}
+
+ProductInsights productInsights(Register &open, bool suppliersOn)
 {
     CatalogSqlite *catalog = &open.catalog();
     StockSqlite *stock = &open.stock();
@@ -74,6 +138,49 @@ ProductInsights productInsights(Register &open)
                               : label);
         }
         return labels;
+    };
+    insights.kardex = [registerOpen](const Product &product) {
+        std::vector<ProductMovementLine> lines;
+        for (const InventoryMovement &movement : registerOpen->stock().kardex(product.id)) {
+            if (lines.size() == 5) {
+                break;
+            }
+            const bool purchase = inventoryReasonFromKey(movement.reference) == InventoryReason::purchase;
+            const std::optional<QString> supplier =
+                purchase ? registerOpen->suppliers().deliveredBy(product.id, movement.occurredAt) : std::nullopt;
+            lines.push_back({movement.occurredAt, movement.balance, movement.delta, movementWhat(movement, supplier)});
+        }
+        return lines;
+    };
+    insights.kitsOf = [registerOpen](const Product &product) { return kitsHolding(*registerOpen, product); };
+    insights.stockAction = [registerOpen](QPointer<QWidget> context, Product product, ProductStockAction action) {
+        return runStockAction(std::move(context), registerOpen, std::move(product), action);
+    };
+    if (!suppliersOn) {
+        return insights;
+    }
+    SupplierRepository *suppliers = &open.suppliers();
+    insights.suppliers = [suppliers] {
+        std::vector<SupplierChoice> choices;
+        for (const Supplier &supplier : suppliers->list()) {
+            choices.push_back({supplier.id, supplier.name});
+        }
+        return choices;
+    };
+    insights.suppliersOf = [suppliers, registerOpen](const Product &product) {
+        std::vector<SupplierOfProduct> rows;
+        for (const Supplier &supplier : suppliers->suppliersOf(product.id)) {
+            const std::optional<SupplierDeliveryLine> last = suppliers->lastDelivery(supplier.id, product.id);
+            const QString detail = last ? QStringLiteral("Último pedido · ")
+                                              + formatMoneyCode(last->unitCost, registerOpen->currencyCatalog())
+                                              + QStringLiteral(" c/u")
+                                        : QStringLiteral("Todavía no se le ha recibido");
+            rows.push_back({detail, supplier.id, supplier.name});
+        }
+        return rows;
+    };
+    insights.linkSupplier = [suppliers](Product product, QString supplierId, bool linked) {
+        return linkSupplierTo(suppliers, std::move(product), std::move(supplierId), linked);
     };
     return insights;
 }

@@ -1,15 +1,69 @@
 #pragma once
 
-#include "data/stock/stock_types.h"
 #include "domain/product.h"
 
+#include "ui/products/product_drawer_logic.h"
+
+#include <QCoro/QCoroTask>
 #include <QHash>
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <vector>
 
 class Register;
+struct InventoryMovement;
+struct Kit;
+// Kept out of this header: the sale screen declares a type of the same name as one beside it.
+struct StockLot;
+
+enum class SiCellKind {
+    none,
+    order,
+    markdown,
+    price,
+    stockout,
+    expiring,
+};
+
+// The suggestion shown for a product: long label, short detail, and whether it can be approved.
+struct SiProductCell
+{
+    SiCellKind kind = SiCellKind::none;
+    QString label;
+    QString detail;
+    bool actionable = false;
+};
+
+// One line of a product's stock card as the drawer shows it.
+struct ProductMovementLine
+{
+    Timestamp at;
+    double balance = 0;
+    double delta = 0;
+    QString what;
+};
+
+struct SupplierOfProduct
+{
+    QString detail;
+    QString id;
+    QString name;
+};
+
+struct SupplierChoice
+{
+    QString id;
+    QString name;
+};
+
+struct KitOfProduct
+{
+    QString kitProductId;
+    QString label;
+};
 
 // The read callbacks of the product table and drawer that stand on the register's stock and
 // promotions: what runs out, what expires, and the figures of one product.
@@ -26,6 +80,27 @@ struct ProductInsights
     std::function<std::vector<StockLot>(const Product &)> lotsOf{};
     // The labels of the promotions active now; those the suggestions made are marked "⚡ ".
     std::function<QStringList(const Product &)> promotionLabels{};
+    // Absent until the suggestion engine is bound.
+    std::function<std::optional<SiProductCell>(const Product &)> siCell{};
+    // The latest five movements, newest first.
+    std::function<std::vector<ProductMovementLine>(const Product &)> kardex{};
+    // Kits sold as the product or holding it, labelled by the kit product's description.
+    std::function<std::vector<KitOfProduct>(const Product &)> kitsOf{};
+    // Starts a stock movement of the product and completes once it is recorded or abandoned.
+    std::function<QCoro::Task<>(QPointer<QWidget> context, Product product, ProductStockAction action)>
+        stockAction{};
+    // The suppliers' members are absent while the suppliers module is off.
+    std::function<std::vector<SupplierChoice>()> suppliers{};
+    std::function<std::vector<SupplierOfProduct>(const Product &)> suppliersOf{};
+    std::function<QCoro::Task<>(Product product, QString supplierId, bool linked)> linkSupplier{};
+    std::function<QCoro::Task<>(QPointer<QWidget> context, Product product)> newSupplier{};
+    std::function<QCoro::Task<>(QPointer<QWidget> context, Product product, QString supplierId)> orderFrom{};
+    // The shelf label's outcome: its message and whether it is an error.
+    std::function<QCoro::Task<std::pair<QString, bool>>(Product product)> printLabel{};
 };
 
-ProductInsights productInsights(Register &open);
+// `suppliersOn` is the suppliers module's switch.
+ProductInsights productInsights(Register &open, bool suppliersOn = true);
+
+// "Recibido de <proveedor>" for a purchase, else the movement's own description.
+QString movementWhat(const InventoryMovement &movement, const std::optional<QString> &deliveredBy);

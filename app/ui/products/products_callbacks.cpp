@@ -126,6 +126,8 @@ ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *bas
         inputs.photos = photoLookupsOf(*photos);
     }
     inputs.files = files;
+    // The suppliers' members are given only where business settings switch the module on.
+    inputs.insights = productInsights(open, settings && settings->moduleEnabled(QStringLiteral("suppliers")));
     return inputs;
 }
 

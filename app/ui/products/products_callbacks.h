@@ -5,6 +5,7 @@
 #include "domain/tax_rate.h"
 #include "ui/products/department_picker.h"
 #include "ui/products/product_form_dialog.h"
+#include "ui/products/product_insights.h"
 
 #include <QStringList>
 
@@ -22,6 +23,8 @@ class Register;
 // so the screens never hold a repository and can be driven with any functions of these shapes.
 struct ProductsScreenInputs
 {
+    // The figures and actions of the drawer and the table.
+    ProductInsights insights{};
     std::function<std::vector<Product>(const QString &text, CatalogFilter filter, int limit)> list{};
     std::function<std::vector<Product>(const QString &text, const QString &department, int limit)>
         listByDepartment{};

@@ -1,5 +1,6 @@
 #include "ui/products/products_module.h"
 
+#include "data/stock/stock_types.h"
 #include "domain/product_draft.h"
 #include "domain/user_error.h"
 #include "services/detached_task.h"
@@ -8,6 +9,8 @@
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_toast.h"
 #include "ui/design/l_tokens.h"
+#include "ui/access/permission_gate.h"
+#include "ui/products/product_drawer.h"
 #include "ui/products/product_insights.h"
 #include "ui/products/product_save_flow.h"
 #include "ui/products/products_list_view.h"
@@ -46,9 +49,13 @@ ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
         list = productsListSources(_inputs, ProductInsights{});
     }
     _list = new ProductsListView(std::move(list),
-                                 ProductsListView::Actions{.onNewProduct = [this] { openNewProduct(); },
+                                 ProductsListView::Actions{.onRow = [this](const Product &product) { openDrawer(product); },
+                                                           .onNewProduct = [this] { openNewProduct(); },
                                                            .inventoryEnabled = _inputs.inventoryEnabled});
-    column->addWidget(_list, 1);
+    _body = new QHBoxLayout;
+    _body->setSpacing(16);
+    _body->addWidget(_list, 1);
+    column->addLayout(_body, 1);
     rebuild();
 }
 
@@ -119,6 +126,79 @@ QCoro::Task<> ProductsModuleScreen::newProduct()
 
 namespace {
 
+QCoro::Task<> finished()
+{
+    co_return;
+}
+
+QCoro::Task<bool> mayUnlinkSuppliers(QPointer<QWidget> place)
+{
+    // Which supplier brings a product is part of the catalogue: the same permission as editing it.
+    co_return co_await requirePermission(place, CashierPermission::createProduct);
+}
+
+} // namespace
+
+void ProductsModuleScreen::openDrawer(const Product &product)
+{
+    closeDrawer();
+    ProductDrawerInputs given;
+    given.link = &_link;
+    given.product = product;
+    given.insights = _inputs.insights;
+    given.departments = _inputs.departments;
+    given.storeTax = _inputs.storeTax;
+    given.bulkAllowed = _inputs.bulkAllowed;
+    given.wholesaleEnabled = _inputs.wholesaleEnabled;
+    if (_inputs.inventoryEnabled && _inputs.stockOf) {
+        given.stock = _inputs.stockOf(product);
+    }
+    given.compact = width() <= 500;
+    given.onClose = [this] {
+        closeDrawer();
+        return finished();
+    };
+    given.onSave = [this, product](ProductDraft draft) { return saveFromDrawer(product, std::move(draft)); };
+    given.allowUnlink = mayUnlinkSuppliers;
+    _drawer = new ProductDrawer(std::move(given));
+    if (width() <= 500) {
+        _list->hide();
+        _body->addWidget(_drawer, 1);
+    } else {
+        _drawer->setFixedWidth(420);
+        _body->addWidget(_drawer);
+    }
+}
+
+void ProductsModuleScreen::closeDrawer()
+{
+    if (_drawer != nullptr) {
+        _drawer->hide();
+        _drawer->deleteLater();
+        _drawer = nullptr;
+    }
+    _list->show();
+}
+
+QCoro::Task<bool> ProductsModuleScreen::saveFromDrawer(Product stored, ProductDraft draft)
+{
+    QPointer<ProductsModuleScreen> alive(this);
+    QPointer<QWidget> place(this);
+    const CashierPermission permission = permissionForSaving(stored, draft);
+    const bool allowed = co_await requirePermission(place, permission);
+    if (!allowed || !alive) {
+        co_return false;
+    }
+    const Product saved = _inputs.save(ProductFormResult{draft});
+    rebuild();
+    if (_drawer != nullptr && draft.active) {
+        _drawer->setProduct(saved);
+    }
+    co_return true;
+}
+
+namespace {
+
 // Receiving stock right after a new product was saved; a failure is told, the product stays saved.
 QCoro::Task<> receiveStock(QPointer<QWidget> place, Register &open, Product product)
 {
@@ -142,7 +222,7 @@ ProductsModuleScreen *buildProductsModule(Register &open, const BaseCatalog *bas
                                           QWidget *parent)
 {
     ProductsScreenInputs inputs = productsScreenInputs(open, baseCatalog, photos, files);
-    ProductsListSources list = productsListSources(inputs, productInsights(open));
+    ProductsListSources list = productsListSources(inputs, inputs.insights);
     auto place = std::make_shared<QPointer<QWidget>>();
     auto *screen = new ProductsModuleScreen(
         std::move(inputs),

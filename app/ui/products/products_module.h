@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/products/products_callbacks.h"
+#include "ui/products/product_drawer_logic.h"
 #include "ui/products/products_list_logic.h"
 
 #include <QWidget>
@@ -10,7 +11,9 @@ struct ProductInsights;
 #include <functional>
 
 class LTextLabel;
+class ProductDrawer;
 class ProductsListView;
+class QHBoxLayout;
 
 // The products module of the shell's bar: its place and how the shell finds it.
 struct ProductsModuleInfo
@@ -35,15 +38,23 @@ public:
                          QWidget *parent = nullptr, ProductsListSources list = {});
 
     void openNewProduct();
+    // Shows the product in the drawer beside the list (over it on a narrow screen).
+    void openDrawer(const Product &product);
+    ProductDrawer *drawer() const { return _drawer; }
 
 private:
     QCoro::Task<> newProduct();
+    QCoro::Task<bool> saveFromDrawer(Product stored, ProductDraft draft);
+    void closeDrawer();
     void rebuild();
 
     ProductsScreenInputs _inputs;
     std::function<void(const Product &)> _continueToStock;
     LTextLabel *_count;
     ProductsListView *_list = nullptr;
+    QHBoxLayout *_body = nullptr;
+    DrawerLink _link;
+    ProductDrawer *_drawer = nullptr;
 };
 
 // The list's reads: the screen's catalogue queries and the stock figures of the insights.

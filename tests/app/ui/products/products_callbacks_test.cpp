@@ -5,6 +5,8 @@
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/stock/stock_sqlite.h"
+#include "data/suppliers/supplier_repository.h"
+#include "domain/supplier.h"
 #include "data/sync/no_server_sync_client.h"
 #include "domain/currency_catalog.h"
 #include "domain/format_error.h"
@@ -292,6 +294,38 @@ TEST_F(ProductsCallbacks, listsWhatRunsOutAndWhatExpiresOnceByDescription)
     EXPECT_TRUE(insights.expiring(QStringLiteral("aceite")).empty());
     EXPECT_EQ(insights.lotsOf(milk).size(), 3u);
     EXPECT_TRUE(insights.promotionLabels(milk).isEmpty());
+}
+
+TEST_F(ProductsCallbacks, bindsTheStockCardAndTheSuppliersOfAProduct)
+{
+    const Product bread = inputs.save({breadDraft(newProductId(ids)), std::nullopt});
+    open->stock().record(bread.id, InventoryMovementType::inbound, 6, {.reason = InventoryReason::purchase});
+    open->stock().record(bread.id, InventoryMovementType::outbound, 1, {.reason = InventoryReason::ownUse});
+    const ProductInsights insights = productInsights(*open, true);
+
+    const std::vector<ProductMovementLine> card = insights.kardex(bread);
+    ASSERT_EQ(card.size(), 2u);
+    // Both movements share the fake clock's instant, so their order is not part of the check.
+    const auto received = std::find_if(card.begin(), card.end(), [](const auto &line) { return line.delta == 6; });
+    ASSERT_NE(received, card.end());
+    EXPECT_EQ(received->what, QStringLiteral("Recibido")) << "no delivery of this product lies near it";
+    EXPECT_EQ(std::max(card.front().balance, card.back().balance), 6);
+
+    Supplier north;
+    north.id = QStringLiteral("s1");
+    north.name = QStringLiteral("Abarrotera del Norte");
+    open->suppliers().save(north);
+    EXPECT_TRUE(insights.suppliersOf(bread).empty());
+    waitForTask(insights.linkSupplier(bread, QStringLiteral("s1"), true));
+    const std::vector<SupplierOfProduct> linked = insights.suppliersOf(bread);
+    ASSERT_EQ(linked.size(), 1u);
+    EXPECT_EQ(linked.front().detail, QStringLiteral("Todavía no se le ha recibido"));
+    waitForTask(insights.linkSupplier(bread, QStringLiteral("s1"), false));
+    EXPECT_TRUE(insights.suppliersOf(bread).empty());
+    waitForTask(insights.linkSupplier(bread, QStringLiteral("nadie"), true));
+    EXPECT_EQ(insights.suppliers().size(), 1u) << "an unknown supplier changes nothing";
+
+    EXPECT_FALSE(productInsights(*open, false).suppliersOf) << "the suppliers module is off";
 }
 
 class OnePhoto final : public FileSelectorPlugin
