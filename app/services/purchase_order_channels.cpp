@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr std::chrono::seconds stepLimit{20};
+constexpr std::chrono::seconds channelStepLimit{20};
 // The server answers an e-mail request with a status and at most a short error text.
 constexpr qint64 maxAnswerBytes = 64 * 1024;
 const QString messagingHost = QStringLiteral("wa.me");
@@ -83,7 +83,7 @@ QCoro::Task<> HttpPurchaseOrderSender::sendEmail(PurchaseOrder order, QString to
     // An answer that stops arriving ends too: no request of the register waits without end.
     const RequestNetwork network = makeRequestNetwork();
     const std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
-        *network, request, "POST", body, HttpLimits{stepLimit, stepLimit, stepLimit}, _timers);
+        *network, request, "POST", body, HttpLimits{channelStepLimit, channelStepLimit, channelStepLimit}, _timers);
     const int status = co_await exchange->head();
     // An answer too long to be an error text is left unread: the status alone then says it.
     const QByteArray answer = (co_await exchange->readAtMost(maxAnswerBytes)).value_or(QByteArray());

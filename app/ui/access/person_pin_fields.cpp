@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr int codeLength = 4;
+constexpr int pinCodeLength = 4;
 
 bool isSpanish(const QWidget *place)
 {
@@ -25,7 +25,7 @@ bool isSpanish(const QWidget *place)
 LInputFilter fourDigitFilter()
 {
     return [](const QString &before, const QString &after) {
-        if (after.size() > codeLength) {
+        if (after.size() > pinCodeLength) {
             return before;
         }
         for (const QChar character : after) {
@@ -120,7 +120,7 @@ void PersonPinFields::numberChanged()
     if (_spec.onChanged) {
         _spec.onChanged();
     }
-    if (_number->text().size() == codeLength) {
+    if (_number->text().size() == pinCodeLength) {
         focusField(_pinField);
     }
 }
@@ -130,7 +130,7 @@ void PersonPinFields::pinChanged()
     if (_spec.onChanged) {
         _spec.onChanged();
     }
-    if (_pin->text().size() == codeLength) {
+    if (_pin->text().size() == pinCodeLength) {
         submit();
     }
 }
@@ -142,11 +142,11 @@ void PersonPinFields::focusField(LMoneyField *field)
 
 void PersonPinFields::submit()
 {
-    if (_spec.askNumber && _number->text().size() != codeLength) {
+    if (_spec.askNumber && _number->text().size() != pinCodeLength) {
         focusField(_numberField);
         return;
     }
-    if (_pin->text().size() != codeLength) {
+    if (_pin->text().size() != pinCodeLength) {
         focusField(_pinField);
         return;
     }

@@ -89,7 +89,7 @@ constexpr qreal boxInsetY = 4;
 constexpr qreal figurePad = 10;
 constexpr qreal prefixGap = 12;
 constexpr qreal suffixGap = 11;
-constexpr qreal underGap = 9;
+constexpr qreal moneyUnderGap = 9;
 
 LTextStyle underStyle(bool error)
 {
@@ -183,7 +183,7 @@ int LMoneyField::heightForWidth(int width) const
     qreal height = labelBlock() + boxHeight();
     const std::optional<QString> under = _spec.error ? _spec.error : _spec.helpText;
     if (under) {
-        height += underGap + layoutText(*under, underStyle(_spec.error.has_value()), width, 0).size.height();
+        height += moneyUnderGap + layoutText(*under, underStyle(_spec.error.has_value()), width, 0).size.height();
     }
     return int(std::ceil(height));
 }
@@ -230,7 +230,7 @@ void LMoneyField::paintEvent(QPaintEvent *)
     }
     const std::optional<QString> under = _spec.error ? _spec.error : _spec.helpText;
     if (under) {
-        paintText(painter, QRectF(0, _box.bottom() + underGap, width(), height() - _box.bottom() - underGap),
+        paintText(painter, QRectF(0, _box.bottom() + moneyUnderGap, width(), height() - _box.bottom() - moneyUnderGap),
                   *under, underStyle(_spec.error.has_value()), 0);
     }
 }

@@ -15,7 +15,7 @@ const QString &chevronDown()
     return glyph;
 }
 
-LTextStyle captionStyle() { return {.size = 11, .colour = QColor::fromRgba(LPalette::muted)}; }
+LTextStyle selectCaptionStyle() { return {.size = 11, .colour = QColor::fromRgba(LPalette::muted)}; }
 
 LTextStyle shownStyle(bool hint)
 {
@@ -96,14 +96,14 @@ qreal LSelect::contentWidth() const
     }
     qreal column = naturalTextWidth(shownText(), shownStyle(showsHint()));
     if (_spec.label) {
-        column = std::max(column, naturalTextWidth(*_spec.label, captionStyle()));
+        column = std::max(column, naturalTextWidth(*_spec.label, selectCaptionStyle()));
     }
     return width + column;
 }
 
 QSize LSelect::sizeHint() const
 {
-    const qreal column = (_spec.label ? captionStyle().lineBox() : 0) + shownStyle(false).lineBox() + 12;
+    const qreal column = (_spec.label ? selectCaptionStyle().lineBox() : 0) + shownStyle(false).lineBox() + 12;
     const int height = int(std::ceil(std::max(_spec.height, column)));
     if (_spec.width) {
         return {int(std::round(*_spec.width)), height};
@@ -187,11 +187,11 @@ void LSelect::paintEvent(QPaintEvent *)
     const qreal right = width() - side - chevron - 8;
     const bool hint = showsHint();
     const LTextStyle shown = shownStyle(hint);
-    const qreal columnHeight = (_spec.label ? captionStyle().lineBox() : 0) + shown.lineBox();
+    const qreal columnHeight = (_spec.label ? selectCaptionStyle().lineBox() : 0) + shown.lineBox();
     qreal y = middle - columnHeight / 2;
     if (_spec.label) {
-        paintText(painter, QRectF(x, y, right - x, captionStyle().lineBox()), *_spec.label, captionStyle(), 1);
-        y += captionStyle().lineBox();
+        paintText(painter, QRectF(x, y, right - x, selectCaptionStyle().lineBox()), *_spec.label, selectCaptionStyle(), 1);
+        y += selectCaptionStyle().lineBox();
     }
     paintText(painter, QRectF(x, y, right - x, shown.lineBox()), shownText(), shown, 1);
     paintLineIcon(painter, QRectF(width() - side - chevron, middle - chevron / 2, chevron, chevron), chevronDown(),

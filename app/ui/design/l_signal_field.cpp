@@ -14,7 +14,7 @@
 namespace {
 
 constexpr qreal side = 11;
-constexpr qreal iconSize = 18;
+constexpr qreal signalIconSize = 18;
 constexpr qreal iconGap = 8;
 
 } // namespace
@@ -62,7 +62,7 @@ qreal SField::borderWidth() const { return isEmphasised() || _spec.highlighted ?
 
 QSize SField::sizeHint() const { return {200, int(std::ceil(fieldHeight()))}; }
 
-QSize SField::minimumSizeHint() const { return {int(2 * side + (_spec.icon.isEmpty() ? 0 : iconSize + iconGap)), int(std::ceil(fieldHeight()))}; }
+QSize SField::minimumSizeHint() const { return {int(2 * side + (_spec.icon.isEmpty() ? 0 : signalIconSize + iconGap)), int(std::ceil(fieldHeight()))}; }
 
 bool SField::eventFilter(QObject *watched, QEvent *event)
 {
@@ -74,7 +74,7 @@ bool SField::eventFilter(QObject *watched, QEvent *event)
 
 void SField::resizeEvent(QResizeEvent *)
 {
-    const qreal left = side + (_spec.icon.isEmpty() ? 0 : iconSize + iconGap);
+    const qreal left = side + (_spec.icon.isEmpty() ? 0 : signalIconSize + iconGap);
     const qreal inputHeight = std::ceil(LTextStyle{.size = _spec.fontSize}.lineBox()) + 4;
     _input->setGeometry(QRectF(left, (height() - inputHeight) / 2, std::max<qreal>(0, width() - left - side),
                                inputHeight)
@@ -91,7 +91,7 @@ void SField::paintEvent(QPaintEvent *)
     painter.setBrush(QColor::fromRgba(LPalette::surface));
     painter.drawRoundedRect(box, 7, 7);
     if (!_spec.icon.isEmpty()) {
-        paintLineIcon(painter, QRectF(side, (height() - iconSize) / 2, iconSize, iconSize), _spec.icon,
+        paintLineIcon(painter, QRectF(side, (height() - signalIconSize) / 2, signalIconSize, signalIconSize), _spec.icon,
                       _spec.iconColour, sIconStroke);
     }
 }

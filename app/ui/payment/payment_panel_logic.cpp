@@ -30,7 +30,7 @@ std::optional<QString> amountRefusal(const QString &text)
     return std::nullopt;
 }
 
-QString twoDecimals(qint64 cents)
+QString twoDecimalsText(qint64 cents)
 {
     return QString::number(static_cast<double>(cents) / 100.0, 'f', 2);
 }
@@ -385,7 +385,7 @@ void PaymentPanelLogic::exactPayment()
         return;
     }
     if (isCash()) {
-        _amountText = twoDecimals(remaining());
+        _amountText = twoDecimalsText(remaining());
         emit changed();
         return;
     }
@@ -412,7 +412,7 @@ void PaymentPanelLogic::enterPressed()
 
 void PaymentPanelLogic::suggestAmount(qint64 cents)
 {
-    _amountText = twoDecimals(cents);
+    _amountText = twoDecimalsText(cents);
     _error.reset();
     emit changed();
 }

@@ -16,7 +16,7 @@
 
 namespace {
 
-constexpr QRgb promotionPurple = 0xFF5B3FD1;
+constexpr QRgb promotionsListPurple = 0xFF5B3FD1;
 
 LTone stateTone(const QString &state)
 {
@@ -35,7 +35,7 @@ QWidget *nameCell(const PromotionRow &row)
     auto *name = new LTextLabel(row.name, LTextStyle{.size = 14, .weight = 600});
     name->setMaxLines(1);
     auto *label = new LTextLabel(row.label, LTextStyle{.size = 12, .weight = 600,
-                                                       .colour = QColor::fromRgba(promotionPurple)});
+                                                       .colour = QColor::fromRgba(promotionsListPurple)});
     label->setMaxLines(1);
     column->addWidget(name);
     column->addWidget(label);

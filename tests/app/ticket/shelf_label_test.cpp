@@ -7,7 +7,7 @@
 
 namespace {
 
-QByteArray hexFixture(const char *name)
+QByteArray labelHexFixture(const char *name)
 {
     QByteArray hex;
     for (const QByteArray &line : fixtureBytes(name).split('\n')) {
@@ -43,7 +43,7 @@ protected:
 
 TEST_F(ShelfLabelTest, printsTheNativeBarcodeWithTwelveDigits)
 {
-    EXPECT_EQ(bytes(milk(), LabelBarcodeMode::native), hexFixture("label_58mm_native.hex"));
+    EXPECT_EQ(bytes(milk(), LabelBarcodeMode::native), labelHexFixture("label_58mm_native.hex"));
 }
 
 TEST_F(ShelfLabelTest, drawsBarsOnlyForAValidCodeOutsideDigitsMode)

@@ -9,7 +9,7 @@
 
 namespace {
 
-QByteArray hexFixture(const char *name)
+QByteArray reportHexFixture(const char *name)
 {
     QByteArray hex;
     for (const QByteArray &line : fixtureBytes(name).split('\n')) {
@@ -109,7 +109,7 @@ TEST_F(ShiftCloseReportTest, aBlindCloseShowsOnlyTheCountAsPrinterBytes)
     blind.cashierName = QStringLiteral("  ");
     blind.note.reset();
     EXPECT_EQ(escPosShiftClose(blind, EscPosCodePage::cp850, true, PaperWidth::mm58),
-              hexFixture("shift_close_blind_58mm.hex"));
+              reportHexFixture("shift_close_blind_58mm.hex"));
 }
 
 TEST_F(ShiftCloseReportTest, leavesOutSalesWithoutAmountsAndSizesTheSignatureToThePaper)

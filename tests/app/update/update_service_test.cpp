@@ -22,7 +22,7 @@
 
 namespace {
 
-QString sha256Hex(const QByteArray &bytes)
+QString serviceSha256Hex(const QByteArray &bytes)
 {
     return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
 }
@@ -32,7 +32,7 @@ QByteArray installerBytes(const char *version)
     return QByteArray("installer of ") + version + QByteArray(2000, 'x');
 }
 
-void writeFile(const QString &path, const QByteArray &content)
+void serviceWriteFile(const QString &path, const QByteArray &content)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
@@ -89,7 +89,7 @@ protected:
             {"version", version},
             {"url", server.base(QStringLiteral("/files/lumaro-%1.exe").arg(QString::fromLatin1(version)))
                         .toStdString()},
-            {"sha256", sha256Hex(bytes).toStdString()},
+            {"sha256", serviceSha256Hex(bytes).toStdString()},
             {"sizeBytes", bytes.size()}};
         if (minimum != nullptr) {
             manifest["minSupportedVersion"] = minimum;
@@ -159,7 +159,7 @@ protected:
 
 TEST_F(UpdateServiceTest, downloadsANewerReleaseAndRemembersIt)
 {
-    writeFile(installerFile("0.6.5"), "an older download");
+    serviceWriteFile(installerFile("0.6.5"), "an older download");
     offer("0.7.0", std::nullopt, "0.6.0");
     auto service = makeService();
     std::vector<UpdatePhase> phases;
@@ -234,7 +234,7 @@ TEST_F(UpdateServiceTest, aRefusedDownloadIsLoggedReportedAndSkippedUntilRestart
                                               "actualSha256", "expectedBytes", "actualBytes"}));
     EXPECT_EQ(incident["kind"], "sha256_mismatch");
     EXPECT_EQ(incident["at"], clock.now().toIso().toStdString());
-    EXPECT_EQ(incident["actualSha256"], sha256Hex(changed).toStdString());
+    EXPECT_EQ(incident["actualSha256"], serviceSha256Hex(changed).toStdString());
 
     waitForTask(service->checkNow());
     EXPECT_EQ(downloadCount(), 1);
@@ -380,7 +380,7 @@ TEST_F(UpdateServiceTest, neverRunsAnInstallerChangedOnDisk)
     offer("0.7.0");
     auto service = makeService();
     waitForTask(service->checkNow());
-    writeFile(installerFile("0.7.0"), "tampered");
+    serviceWriteFile(installerFile("0.7.0"), "tampered");
 
     EXPECT_EQ(waitForTask(service->installNow()), InstallOutcome::failed);
     EXPECT_TRUE(started.isEmpty());
@@ -392,7 +392,7 @@ TEST_F(UpdateServiceTest, neverRunsAnInstallerChangedOnDisk)
     ASSERT_EQ(lines.size(), 1);
     const Json incident = Json::parse(lines[0].toStdString());
     EXPECT_EQ(incident["kind"], "sha256_mismatch_before_install");
-    EXPECT_EQ(incident["actualSha256"], sha256Hex("tampered").toStdString());
+    EXPECT_EQ(incident["actualSha256"], serviceSha256Hex("tampered").toStdString());
 }
 
 TEST_F(UpdateServiceTest, startRestoresAnIntactStoredRelease)
@@ -420,8 +420,8 @@ TEST_F(UpdateServiceTest, startRestoresAnIntactStoredRelease)
     const QByteArray storedState = readJsonFile(stateFile()).value().dump().c_str();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        writeFile(stateFile(), storedState);
-        writeFile(installerFile("0.7.0"), row.tamper ? QByteArray("tampered") : installerBytes("0.7.0"));
+        serviceWriteFile(stateFile(), storedState);
+        serviceWriteFile(installerFile("0.7.0"), row.tamper ? QByteArray("tampered") : installerBytes("0.7.0"));
         QFile::remove(incidentLog());
         auto service = makeService(row.running);
         waitForTask(service->start());
@@ -440,8 +440,8 @@ TEST_F(UpdateServiceTest, startRestoresAnIntactStoredRelease)
     }
 
     // An unreadable state file leaves the service idle and the files in place.
-    writeFile(stateFile(), "{not json");
-    writeFile(installerFile("0.7.0"), installerBytes("0.7.0"));
+    serviceWriteFile(stateFile(), "{not json");
+    serviceWriteFile(installerFile("0.7.0"), installerBytes("0.7.0"));
     auto service = makeService();
     waitForTask(service->start());
     EXPECT_EQ(service->state(), UpdateState{});
@@ -505,7 +505,7 @@ TEST(UpdateIncidentLog, dropsTheOlderHalfPastItsLimit)
         content += line + '\n';
     }
     ASSERT_EQ(content.size(), 262145);
-    writeFile(path, content);
+    serviceWriteFile(path, content);
     log.record(QStringLiteral("sha256_mismatch"), Json{{"version", "0.7.0"}});
     const QStringList lines = linesOf(path);
     EXPECT_EQ(lines.size(), 501);

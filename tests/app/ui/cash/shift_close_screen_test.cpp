@@ -47,7 +47,7 @@ void press(QWidget &root, const QString &key)
     QApplication::processEvents();
 }
 
-void typeInto(QWidget &root, const QString &tileKey, const QString &text)
+void typeIntoClose(QWidget &root, const QString &tileKey, const QString &text)
 {
     auto *tile = find<QWidget>(root, tileKey);
     ASSERT_NE(tile, nullptr);
@@ -108,7 +108,7 @@ TEST_F(CloseScreenTest, aBlindCutCountsEachCurrencyAndClosesWithTheRightPin)
               QStringLiteral("Corte a ciegas: el resultado lo revisa el dueño."));
     EXPECT_FALSE(textsUnder(*screen).contains(QStringLiteral("Fondo inicial")));
 
-    typeInto(*screen, QStringLiteral("MXN-bill-50000"), QStringLiteral("3"));
+    typeIntoClose(*screen, QStringLiteral("MXN-bill-50000"), QStringLiteral("3"));
     EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("counted-MXN"))->text(),
               QStringLiteral("$1,500.00 MXN"));
     EXPECT_EQ(find<LPrimaryButton>(*screen, QStringLiteral("close-shift"))->spec().label,
@@ -116,7 +116,7 @@ TEST_F(CloseScreenTest, aBlindCutCountsEachCurrencyAndClosesWithTheRightPin)
 
     press(*screen, QStringLiteral("close-shift"));
     EXPECT_EQ(screen->logic().step(), 1);
-    typeInto(*screen, QStringLiteral("USD-bill-1000"), QStringLiteral("2"));
+    typeIntoClose(*screen, QStringLiteral("USD-bill-1000"), QStringLiteral("2"));
     EXPECT_EQ(find<LPrimaryButton>(*screen, QStringLiteral("close-shift"))->spec().label,
               QStringLiteral("Cerrar turno"));
     EXPECT_TRUE(
@@ -156,7 +156,7 @@ TEST_F(CloseScreenTest, anOpenCutShowsTheBreakdownAndTheVerdict)
     EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("esperado-MXN"))->text(),
               QStringLiteral("$1,500.00 MXN"));
     EXPECT_TRUE(textsUnder(*screen).contains(QStringLiteral("+$1,000.00 MXN")));
-    typeInto(*screen, QStringLiteral("MXN-bill-100000"), QStringLiteral("1"));
+    typeIntoClose(*screen, QStringLiteral("MXN-bill-100000"), QStringLiteral("1"));
     EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("veredicto"))->text(),
               QStringLiteral("− Falta dinero · Menos de lo esperado · $500.00 MXN"));
     QTest::keyClick(screen, Qt::Key_Escape);

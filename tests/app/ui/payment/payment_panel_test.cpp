@@ -19,7 +19,7 @@
 
 namespace {
 
-const ForeignTender dollars{QStringLiteral("USD"), QStringLiteral("US$"), QStringLiteral("Dólares"), 1750};
+const ForeignTender panelDollars{QStringLiteral("USD"), QStringLiteral("US$"), QStringLiteral("Dólares"), 1750};
 
 class PaymentPanelTest : public ::testing::Test
 {
@@ -251,7 +251,7 @@ TEST_F(PaymentPanelTest, foreignCurrenciesHaveTheirSwitchAndKeys)
     EXPECT_FALSE(panel->logic().foreign());
 
     PaymentPanelInputs given = inputs(35000);
-    given.options.foreignTenders = {dollars};
+    given.options.foreignTenders = {panelDollars};
     show(std::move(given));
     ASSERT_NE(find("cobrar-en"), nullptr);
     click("moneda-USD");
@@ -310,7 +310,7 @@ TEST_F(PaymentPanelTest, layoutsByWidth)
         FakeCreditAccounts accounts;
         accounts.answer = CreditInfo{90000, 100000, QStringLiteral("Ana López")};
         PaymentPanelInputs given = inputs(35000);
-        given.options.foreignTenders = {dollars};
+        given.options.foreignTenders = {panelDollars};
         given.options.intelligence = true;
         given.options.drawer = [] { return DrawerState{120000, 200000}; };
         given.creditEnabled = true;

@@ -8,7 +8,7 @@
 
 namespace {
 
-const ForeignTender dollars{QStringLiteral("USD"), QStringLiteral("US$"), QStringLiteral("Dólares"), 1750};
+const ForeignTender textDollars{QStringLiteral("USD"), QStringLiteral("US$"), QStringLiteral("Dólares"), 1750};
 
 class PaymentPanelTextsTest : public ::testing::Test
 {
@@ -60,7 +60,7 @@ TEST_F(PaymentPanelTextsTest, suggestsTheExactAmountThenLikelyBills)
          false,
          {{35000, 0.5}, {50000, 0.3}, {100000, 0.2}},
          {"cobro-exacto=$350.00", "quick-MXN-500=$500.00", "quick-MXN-1000=$1,000.00"}},
-        {"dollars: no exact button, the remaining rounded up first",
+        {"textDollars: no exact button, the remaining rounded up first",
          true,
          {{50000, 1}},
          {"quick-USD-20=US$20.00", "quick-USD-50=US$50.00", "quick-USD-100=US$100.00"}},
@@ -68,7 +68,7 @@ TEST_F(PaymentPanelTextsTest, suggestsTheExactAmountThenLikelyBills)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         PaymentPanelLogic &panel = open(35000, [&](PaymentPanelInputs &inputs) {
-            inputs.options.foreignTenders = {dollars};
+            inputs.options.foreignTenders = {textDollars};
             if (!row.likely.empty()) {
                 const std::vector<LikelyTender> likely = row.likely;
                 inputs.options.likelyTenders = [likely](qint64) { return std::vector<LikelyTender>(likely); };
@@ -84,7 +84,7 @@ TEST_F(PaymentPanelTextsTest, suggestsTheExactAmountThenLikelyBills)
 TEST_F(PaymentPanelTextsTest, aSuggestionWithCentsKeepsThemInItsKey)
 {
     PaymentPanelLogic &panel =
-        open(2150, [](PaymentPanelInputs &inputs) { inputs.options.foreignTenders = {dollars}; });
+        open(2150, [](PaymentPanelInputs &inputs) { inputs.options.foreignTenders = {textDollars}; });
     panel.selectForeign(QStringLiteral("USD"));
     const std::vector<SuggestedAmount> shown = texts().suggestedAmounts();
     ASSERT_FALSE(shown.empty());
@@ -280,7 +280,7 @@ TEST_F(PaymentPanelTextsTest, theDrawerWarnsWhenItPassesItsMaximum)
 TEST_F(PaymentPanelTextsTest, tendersAreLabelledByMethodOrCurrency)
 {
     PaymentPanelLogic &panel =
-        open(90000, [](PaymentPanelInputs &inputs) { inputs.options.foreignTenders = {dollars}; });
+        open(90000, [](PaymentPanelInputs &inputs) { inputs.options.foreignTenders = {textDollars}; });
     EXPECT_EQ(texts().dueCaption(), QStringLiteral("Total · 3 piezas"));
     panel.selectForeign(QStringLiteral("USD"));
     panel.addCash(QStringLiteral("20"));

@@ -11,7 +11,7 @@
 
 namespace {
 
-QCoro::Task<bool> answer(bool value)
+QCoro::Task<bool> photoAnswer(bool value)
 {
     co_return value;
 }
@@ -43,13 +43,13 @@ struct FakeStore
         made.ownFile = [this](const Product &) { return own; };
         made.downloadOwn = [this](Product) {
             ++ownDownloads;
-            return answer(false);
+            return photoAnswer(false);
         };
         made.catalogFile = [this](const Product &) { return catalogue; };
         made.downloadCatalog = [this](Product) {
             ++catalogueDownloads;
             catalogue = catalogueAfterDownload;
-            return answer(catalogue.has_value());
+            return photoAnswer(catalogue.has_value());
         };
         made.timers = &timers;
         return made;

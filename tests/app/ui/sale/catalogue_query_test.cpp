@@ -17,7 +17,7 @@ Product item(const QString &id, qint64 price = 1000)
     return made;
 }
 
-QStringList idsOf(const std::vector<Product> &products)
+QStringList queryIdsOf(const std::vector<Product> &products)
 {
     QStringList ids;
     for (const Product &p : products)
@@ -43,7 +43,7 @@ TEST(CatalogueQuery, dropsAnAnswerForATextThatIsNoLongerTyped)
     ASSERT_EQ(second, QStringLiteral("leche"));
     EXPECT_TRUE(query.acceptSearch(*second, {item(QStringLiteral("leche entera"))}));
     EXPECT_FALSE(query.acceptSearch(*first, {item(QStringLiteral("lenteja")), item(QStringLiteral("leche"))}));
-    EXPECT_EQ(idsOf(query.results()), QStringList{QStringLiteral("leche entera")});
+    EXPECT_EQ(queryIdsOf(query.results()), QStringList{QStringLiteral("leche entera")});
 }
 
 TEST(CatalogueQuery, dropsAnAnswerForADepartmentNoLongerChosen)
@@ -53,7 +53,7 @@ TEST(CatalogueQuery, dropsAnAnswerForADepartmentNoLongerChosen)
     query.selectDepartment(QStringLiteral("Abarrotes"));
     EXPECT_FALSE(query.acceptDepartment(QStringLiteral("Lácteos"), {item(QStringLiteral("yogur"))}));
     EXPECT_TRUE(query.acceptDepartment(QStringLiteral("Abarrotes"), {item(QStringLiteral("arroz"))}));
-    EXPECT_EQ(idsOf(query.results()), QStringList{QStringLiteral("arroz")});
+    EXPECT_EQ(queryIdsOf(query.results()), QStringList{QStringLiteral("arroz")});
     EXPECT_FALSE(query.selectDepartment(std::nullopt));
     EXPECT_TRUE(query.results().empty());
 }
@@ -73,7 +73,7 @@ TEST(CatalogueQuery, gridShowsSearchAnswersAsTheyCameAndRanksTheRest)
 
     query.searchFor(QStringLiteral("p"));
     query.acceptSearch(QStringLiteral("p"), manyProducts(3));
-    EXPECT_EQ(idsOf(query.gridResults(pool, {}, reverse)),
+    EXPECT_EQ(queryIdsOf(query.gridResults(pool, {}, reverse)),
               (QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2")}));
 
     query.clearCapture();
@@ -92,7 +92,7 @@ TEST(StandInRanking, ordersByWhatSoldAndRanksOncePerCartCatalogueAndHour)
     std::vector<Product> pool = manyProducts(4);
     pool.push_back(item(QStringLiteral("p1")));
 
-    EXPECT_EQ(idsOf(ranking.rank(pool, {})),
+    EXPECT_EQ(queryIdsOf(ranking.rank(pool, {})),
               (QStringList{QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p0"), QStringLiteral("p3")}));
     ranking.rank(pool, {});
     EXPECT_EQ(ranking.computations(), 1);
@@ -174,7 +174,7 @@ TEST(SaleSuggestions, skipWhatIsInTheCartAndWhatHasNoPrice)
     const ProductRanking asGiven = [](const std::vector<Product> &candidates, const QStringList &) {
         return candidates;
     };
-    EXPECT_EQ(idsOf(chooseSuggestions(pool, {QStringLiteral("b")}, asGiven, 900)),
+    EXPECT_EQ(queryIdsOf(chooseSuggestions(pool, {QStringLiteral("b")}, asGiven, 900)),
               (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")}));
     EXPECT_TRUE(chooseSuggestions(pool, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
                                          QStringLiteral("d")},

@@ -20,7 +20,7 @@
 
 namespace {
 
-void settle()
+void settleCustomers()
 {
     for (int pass = 0; pass < 3; ++pass) {
         QApplication::processEvents();
@@ -80,7 +80,7 @@ protected:
         layout->addWidget(page);
         LOverlay::install(window.get());
         window->show();
-        settle();
+        settleCustomers();
         screen = static_cast<CustomersModuleScreen *>(page)->screen();
         return screen;
     }
@@ -110,7 +110,7 @@ protected:
         if (text.isEmpty())
             QTest::keyClick(input, Qt::Key_Backspace);
         QTest::keyClicks(input, text);
-        settle();
+        settleCustomers();
     }
 
     void sheet(const QString &name)
@@ -140,7 +140,7 @@ TEST_F(CustomersPage, eachFilterListsItsCustomersAndASearchOverridesTheFilter)
         SCOPED_TRACE(std::string(row.segment) + " / " + row.search);
         search(QString::fromUtf8(row.search));
         QTest::mouseClick(screen->findChild<QWidget *>(QString::fromUtf8(row.segment)), Qt::LeftButton);
-        settle();
+        settleCustomers();
         EXPECT_EQ(listed(), row.shown);
     }
 }
@@ -206,7 +206,7 @@ TEST_F(CustomersPage, saysWhyTheTableIsEmpty)
     EXPECT_EQ(table()->spec().emptyText, QStringLiteral("Ningún cliente coincide con «zeta»."));
     search(QString());
     QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("filtro-overdue")), Qt::LeftButton);
-    settle();
+    settleCustomers();
     EXPECT_EQ(listed(), QStringList{QStringLiteral("Ana Ruiz")});
     pay("c-ana", 5000);
     screen->rebuild();
@@ -222,7 +222,7 @@ TEST(CustomersPageWithNobody, invitesToTheFirstCustomer)
     auto *layout = new QVBoxLayout(&window);
     layout->addWidget(customersModulePage(&window, *shop.reg));
     window.show();
-    settle();
+    settleCustomers();
     auto *empty = window.findChild<LEmpty *>(QStringLiteral("clientes-vacio"));
     ASSERT_TRUE(empty);
     EXPECT_EQ(empty->findChild<LTextLabel *>(QStringLiteral("empty-title"))->text(),

@@ -15,7 +15,7 @@
 
 namespace {
 
-void settle()
+void settleInvoices()
 {
     for (int pass = 0; pass < 3; ++pass) {
         QApplication::processEvents();
@@ -53,7 +53,7 @@ protected:
         list = new InvoiceRequestsList(*shop.reg);
         layout->addWidget(list);
         window->show();
-        settle();
+        settleInvoices();
         return list;
     }
 
@@ -131,7 +131,7 @@ TEST_F(InvoiceRequests, aRegisterWithoutRequestsSaysWhereTheyAreAskedFor)
     QWidget *page = invoicesScreenFor(*shop.reg);
     page->resize(900, 600);
     page->show();
-    settle();
+    settleInvoices();
     auto *shown = page->findChild<InvoiceRequestsList *>();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->rows().empty());

@@ -25,7 +25,7 @@ Timestamp localAt(int month, int day, int hour, int minute)
     return Timestamp::fromDateTime(QDateTime(QDate(2026, month, day), QTime(hour, minute), Qt::LocalTime));
 }
 
-void settle()
+void settleLists()
 {
     for (int pass = 0; pass < 3; ++pass) {
         QApplication::processEvents();
@@ -77,9 +77,9 @@ protected:
         layout->addWidget(list);
         LOverlay::install(window.get());
         window->show();
-        settle();
+        settleLists();
         list->redraw();
-        settle();
+        settleLists();
         return list;
     }
 
@@ -99,7 +99,7 @@ protected:
         QInputMethodEvent commit;
         commit.setCommitString(text);
         QApplication::sendEvent(input, &commit);
-        settle();
+        settleLists();
     }
 
     QStringList suppliersShown() const
@@ -182,7 +182,7 @@ TEST_F(ReceiptsList, startsAReceptionFromTheChosenSupplierAndRedrawsWhenItIsReco
 {
     open(1280);
     QTest::mouseClick(list->findChild<SBtn *>(QStringLiteral("recibir-mercancia")), Qt::LeftButton);
-    settle();
+    settleLists();
     auto *dialog = window->findChild<LDialog *>(QStringLiteral("recibir-mercancia-dialogo"));
     ASSERT_TRUE(dialog);
     QStringList choices;
@@ -193,7 +193,7 @@ TEST_F(ReceiptsList, startsAReceptionFromTheChosenSupplierAndRedrawsWhenItIsReco
                                     QStringLiteral("recibir-de-s-bimbo=Panificadora del Sur")}));
 
     QTest::mouseClick(dialog->findChild<SBtn *>(QStringLiteral("recibir-de-s-bimbo")), Qt::LeftButton);
-    settle();
+    settleLists();
     EXPECT_EQ(openedFor, QStringList{QStringLiteral("Panificadora del Sur")});
     EXPECT_FALSE(window->findChild<LDialog *>(QStringLiteral("recibir-mercancia-dialogo")));
     EXPECT_EQ(afterReceptions, 0);
@@ -216,11 +216,11 @@ TEST_F(ReceiptsList, aChoiceDialogClosedWithoutASupplierOpensNothing)
 {
     open(1280);
     list->startReception();
-    settle();
+    settleLists();
     auto *dialog = window->findChild<LDialog *>(QStringLiteral("recibir-mercancia-dialogo"));
     ASSERT_TRUE(dialog);
     LRoute::enclosing(dialog)->close();
-    settle();
+    settleLists();
     EXPECT_TRUE(openedFor.isEmpty());
 }
 
@@ -238,9 +238,9 @@ TEST_F(NoSuppliers, startingAReceptionAsksForASupplierFirst)
     layout->addWidget(list);
     LOverlay::install(&window);
     window.show();
-    settle();
+    settleLists();
     list->startReception();
-    settle();
+    settleLists();
     QStringList toasts;
     for (LToast *toast : window.findChildren<LToast *>())
         toasts << toast->message();

@@ -29,7 +29,7 @@ Cashier person(const char *id, const char *name, CashierRole role)
     return cashier;
 }
 
-void settle()
+void settlePause()
 {
     for (int turn = 0; turn < 6; ++turn) {
         QApplication::processEvents();
@@ -61,7 +61,7 @@ struct PauseFlowsTest : ::testing::Test
         auto *button = window.findChild<QAbstractButton *>(QString::fromUtf8(key));
         ASSERT_NE(button, nullptr) << key;
         QTest::mouseClick(button, Qt::LeftButton);
-        settle();
+        settlePause();
     }
 
     QString toastText()
@@ -123,7 +123,7 @@ TEST_F(PauseFlowsTest, theShiftsCashierLeavesAPauseAndParksTheTicket)
 
     // Back from her own pause: the pause ends, the parked ticket waits among the held sales.
     admitCashier(*shell, ana);
-    settle();
+    settlePause();
     EXPECT_FALSE(shop.reg->drawer().readPause().has_value());
     EXPECT_EQ(shop.reg->heldSales().list().size(), 1U);
     EXPECT_EQ(LOverlay::of(&window)->routes().size(), 0) << "nobody sold meanwhile: no welcome back";
@@ -170,7 +170,7 @@ TEST_F(PauseFlowsTest, comingBackTellsWhatOthersChargedAndRecordsTheCount)
             SaleToRecord{&other, {cash}, 0, person("c-x", "", CashierRole::admin), shift.id, nullptr, {}});
 
     admitCashier(*shell, ana);
-    settle();
+    settlePause();
 
     auto *line = window.findChild<LTextLabel *>(QStringLiteral("pausa-cobro"));
     ASSERT_NE(line, nullptr);

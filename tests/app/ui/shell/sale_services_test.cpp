@@ -23,9 +23,9 @@
 namespace {
 
 // An open register without a server in a temporary folder.
-struct SaleTestRegister
+struct ServicesTestRegister
 {
-    SaleTestRegister()
+    ServicesTestRegister()
         : ids(clock, random)
     {
         reg = Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
@@ -86,7 +86,7 @@ QCoro::Task<TerminalChargeOutcome> terminalSays(TerminalChargeOutcome outcome, i
 
 TEST(CardCharge, answersThePaymentOrWhyNot)
 {
-    SaleTestRegister shop;
+    ServicesTestRegister shop;
     struct Row
     {
         const char *why;
@@ -155,7 +155,7 @@ TEST(CardCharge, answersThePaymentOrWhyNot)
 
 TEST(DepartmentProducts, listsTheWholeDepartmentPastTheFirstPage)
 {
-    SaleTestRegister shop;
+    ServicesTestRegister shop;
     auto add = [&shop](const QString &id, const QString &description, const char *department) {
         Json payload = productPayload(id, id, description, 1000, 500);
         payload["department"] = department;
@@ -267,7 +267,7 @@ protected:
         settle();
     }
 
-    SaleTestRegister shop;
+    ServicesTestRegister shop;
     Cashier plain;
     QWidget *page = nullptr;
 };

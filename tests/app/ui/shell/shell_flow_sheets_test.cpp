@@ -26,7 +26,7 @@ struct Width
 };
 const Width widths[] = {{"desk", QSize(1280, 800)}, {"tablet", QSize(800, 1000)}, {"phone", QSize(390, 844)}};
 
-void settle()
+void settleSheets()
 {
     for (int turn = 0; turn < 6; ++turn) {
         QApplication::processEvents();
@@ -50,12 +50,12 @@ struct ShellFlowSheets : ::testing::Test
                 new RegisterShell(ShellInputs{.reg = *shop.reg, .cart = cart}, ShellScreens{}, &window);
             shell->resize(width.size);
             window.show();
-            settle();
+            settleSheets();
             start(*shell);
-            settle();
+            settleSheets();
             if (drive) {
                 drive(window);
-                settle();
+                settleSheets();
             }
             EXPECT_EQ(LOverlay::of(&window)->routes().size(), 1);
             const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
@@ -66,7 +66,7 @@ struct ShellFlowSheets : ::testing::Test
                         .arg(QString::fromLatin1(name), QString::fromLatin1(width.name))));
             }
             LOverlay::of(&window)->topmost()->close();
-            settle();
+            settleSheets();
         }
     }
 

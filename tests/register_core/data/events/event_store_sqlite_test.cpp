@@ -15,7 +15,7 @@
 
 namespace {
 
-const Identity identity{QStringLiteral("org-1"), QStringLiteral("branch-1"), QStringLiteral("register-1"),
+const Identity storeIdentity{QStringLiteral("org-1"), QStringLiteral("branch-1"), QStringLiteral("register-1"),
                         QStringLiteral("user-1"), QStringLiteral("A1")};
 
 class EventStoreTest : public ::testing::Test
@@ -34,7 +34,7 @@ protected:
                  const EventProjection &project = {})
     {
         return _store.append(
-            [&](qint64 sequence) { return Event::create(identity, type, payload, sequence, _clock, _ids); },
+            [&](qint64 sequence) { return Event::create(storeIdentity, type, payload, sequence, _clock, _ids); },
             project);
     }
 
@@ -291,7 +291,7 @@ TEST_F(EventStoreTest, outboxCountsAlwaysMatchTheTable)
     check("projection failed");
     _store.updatePayload(events[1].id(), Json::object());
     check("payload rewritten");
-    _store.enqueue(Event::create(identity, EventType::productSaved, Json::object(), 99, _clock, _ids));
+    _store.enqueue(Event::create(storeIdentity, EventType::productSaved, Json::object(), 99, _clock, _ids));
     check("enqueued directly");
 }
 

@@ -21,7 +21,7 @@ namespace {
 const char *const burstDatabase = "LUMARO_RECORD_BURST_DB";
 constexpr int eventsBeforeKill = 300;
 
-const Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
+const Identity crashIdentity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
                         QStringLiteral("user"), QStringLiteral("A1")};
 
 // Reads "event <id> <sequence>" lines; anything else the child prints is ignored.
@@ -54,7 +54,7 @@ TEST(RecordBurst, DISABLED_childRecordsUntilKilled)
     SQLite::Statement project(database.connection(), "INSERT INTO burst_sales (event_id, n) VALUES (?, ?)");
     for (qint64 n = 0;; ++n) {
         const Event event =
-            log.record(EventType::saleRecorded, identity, Json{{"n", n}}, [&](const Event &sale) {
+            log.record(EventType::saleRecorded, crashIdentity, Json{{"n", n}}, [&](const Event &sale) {
                 project.bind(1, sale.id().toStdString());
                 project.bind(2, static_cast<int64_t>(n));
                 project.exec();
