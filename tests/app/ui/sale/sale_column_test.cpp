@@ -182,6 +182,33 @@ TEST_F(SaleColumn, aCatalogueChangeAsksTheSearchAgain)
     EXPECT_EQ(gridIds(), (QStringList{QStringLiteral("p-queso"), QStringLiteral("p-queso2")}));
 }
 
+TEST_F(SaleColumn, aCatalogueChangeAsksTheChosenDepartmentAgainWhenNothingIsTyped)
+{
+    CatalogChanges changes;
+    inputs.catalogChanges = &changes;
+    inputs.catalogue.departments = {QStringLiteral("Lácteos")};
+    QStringList lookedUp;
+    inputs.catalogue.departmentLookup = [this, &lookedUp](QString department) {
+        lookedUp << department;
+        std::vector<Product> found;
+        for (const Product &p : pool) {
+            if (p.department == department)
+                found.push_back(p);
+        }
+        return ready(found);
+    };
+    pool[2].department = QStringLiteral("Lácteos");
+    open({1280, 800});
+    tap(QStringLiteral("departamento-Lácteos"));
+    EXPECT_EQ(gridIds(), QStringList{pool[2].id});
+    pool[3].department = QStringLiteral("Lácteos");
+    changes.announce();
+    settle();
+    EXPECT_EQ(lookedUp.size(), 2);
+    EXPECT_EQ(gridIds(), (QStringList{pool[2].id, pool[3].id}));
+    EXPECT_TRUE(searched.isEmpty()) << "nothing typed, nothing searched";
+}
+
 TEST_F(SaleColumn, theSaleToolsMenuRunsTheShellsToolsAndOpensWithHome)
 {
     open({1280, 800});
