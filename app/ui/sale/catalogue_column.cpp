@@ -85,7 +85,13 @@ QWidget *CatalogueColumn::buildChips()
     layout->addStretch(1);
     auto *scroller = new LArrowScroll(row, 220, QStringLiteral("departamentos"));
     scroller->setObjectName(QStringLiteral("departamentos"));
-    return scroller;
+    // The chips keep the column's side margin; the grid below keeps its own.
+    auto *holder = new QWidget;
+    auto *padded = new QHBoxLayout(holder);
+    const int sidePad = _windowWidth > 500 ? 14 : 12;
+    padded->setContentsMargins(sidePad, 0, sidePad, 0);
+    padded->addWidget(scroller);
+    return holder;
 }
 
 QCoro::Task<> CatalogueColumn::searchChanged(QString captureText)
@@ -113,6 +119,23 @@ QCoro::Task<> CatalogueColumn::selectDepartment(std::optional<QString> departmen
     std::vector<Product> answer = co_await std::move(asked);
     if (alive && _query.acceptDepartment(*lookup, std::move(answer)))
         refresh();
+}
+
+QCoro::Task<> CatalogueColumn::repeatLookup(QString captureText)
+{
+    if (!captureText.trimmed().isEmpty())
+        co_await searchChanged(std::move(captureText));
+    else if (_query.department())
+        co_await selectDepartment(_query.department());
+}
+
+void CatalogueColumn::setWindowWidth(int windowWidth)
+{
+    if (windowWidth == _windowWidth)
+        return;
+    _windowWidth = windowWidth;
+    _grid->setWindowWidth(windowWidth);
+    refresh();
 }
 
 void CatalogueColumn::captureCleared()

@@ -11,20 +11,6 @@
 
 class QVBoxLayout;
 
-// What the catalogue column reads of the catalogue; the shell answers each from the register.
-struct CatalogueColumnInputs
-{
-    // At most 24 active products matching every word of a trimmed, non-empty text.
-    std::function<QCoro::Task<std::vector<Product>>(QString text)> search{};
-    std::function<QCoro::Task<std::vector<Product>>(QString department)> departmentLookup{};
-    QStringList departments{};
-    std::function<int()> catalogueCount{};
-    ProductRanking ranker{};
-    CatalogueCardInputs cards{};
-    std::function<QCoro::Task<>()> syncNow{};
-    DetachedFailureReport errorReport{};
-};
-
 // The product-finding side of the sale screen: department chips, then the grid of the search, the
 // department or the ranked idle pool, or the empty state that fits. An answer that arrives after
 // the text or the department moved on is dropped.
@@ -50,6 +36,10 @@ public:
     void captureCleared();
     // Shows the grid again from the current results, pool and cart.
     void refresh();
+    // The catalogue changed: the search is asked again for a text, else the selected department.
+    QCoro::Task<> repeatLookup(QString captureText);
+    // The window moved to another width class: chips and grid take the new sizes.
+    void setWindowWidth(int windowWidth);
 
     const CatalogueQuery &query() const { return _query; }
     CatalogueGrid *grid() const { return _grid; }

@@ -198,6 +198,14 @@ void CatalogueGrid::setProducts(std::vector<Product> products)
     verticalScrollBar()->setValue(0);
 }
 
+void CatalogueGrid::setWindowWidth(int windowWidth)
+{
+    _windowWidth = windowWidth;
+    _sidePadding = windowWidth > 500 ? 14 : 12;
+    setViewportMargins(_sidePadding - gap / 2, 0, _sidePadding - gap / 2, _sidePadding);
+    layOut();
+}
+
 void CatalogueGrid::resizeEvent(QResizeEvent *event)
 {
     QListView::resizeEvent(event);

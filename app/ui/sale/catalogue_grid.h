@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/product.h"
-#include "ui/sale/catalogue_texts.h"
+#include "ui/sale/catalogue_inputs.h"
 
 #include <QAbstractListModel>
 #include <QListView>
@@ -10,21 +10,6 @@
 #include <functional>
 #include <optional>
 #include <vector>
-
-class CurrencyCatalog;
-
-// What a product card shows beside the product; the promotion texts and the stock are asked only
-// when the card is first painted.
-struct CatalogueCardInputs
-{
-    const CurrencyCatalog *currencies = nullptr;
-    std::function<std::optional<PromoTexts>(const Product &product)> promotionTexts{};
-    // Empty while inventory is off: then no card shows a stock capsule.
-    std::function<double(const Product &product)> stock{};
-    bool groceryMode = false;
-    // Selling is possible: cards take taps.
-    bool enabled = true;
-};
 
 // Columns and row height of the grid for a window width and the width the grid has.
 struct CatalogueGridGeometry
@@ -93,6 +78,8 @@ public:
 
     CatalogueGridModel &model() { return *_model; }
     void setProducts(std::vector<Product> products);
+    // The window moved to another width class: the columns, rows and margins follow it.
+    void setWindowWidth(int windowWidth);
     CatalogueGridGeometry geometry() const { return _geometry; }
 
 protected:

@@ -8,6 +8,7 @@
 #include "ui/design/l_text_controller.h"
 #include "ui/design/l_toast.h"
 #include "ui/sale/capture_text.h"
+#include "ui/sale/catalogue_column.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/theme/money_format.h"
 
@@ -173,6 +174,8 @@ void SaleScreen::putInCart(const Product &product, double quantity)
         reloadPool();
     if (_logic.putInCart(product, quantity)) {
         _captureText->setText({});
+        if (_catalogue)
+            _catalogue->captureCleared();
     }
     redraw();
     focusCapture();

@@ -9,6 +9,7 @@
 #include "ui/design/l_signal_field.h"
 #include "ui/design/l_text_controller.h"
 #include "ui/design/l_toast.h"
+#include "ui/sale/catalogue_column.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -185,7 +186,7 @@ void SaleScreen::startOperation(SaleKeyOperation operation, const SaleAction *ac
             removeSelected();
             break;
         case SaleKeyOperation::openTools:
-            // The sale-tools menu belongs to the catalogue column; it opens from there.
+            toggleSaleTools();
             break;
         case SaleKeyOperation::backToSale:
             // F1 and Esc close the top page only, unless it refuses (its "refusesClose" property
@@ -366,6 +367,11 @@ void SaleScreen::refreshFromCatalog()
         }
     }
     reloadPool();
+    // The grid follows price and catalogue changes: the search or the department is asked again.
+    if (_catalogue) {
+        redraw();
+        detach(_catalogue->repeatLookup(_captureText->text()), QStringLiteral("catalogo"));
+    }
 }
 
 // Entry points.

@@ -12,6 +12,7 @@
 #include <memory>
 
 class CartPricing;
+class CatalogueColumn;
 class LTextController;
 class QKeyEvent;
 class QStackedWidget;
@@ -21,6 +22,8 @@ class RailFrame;
 class SaleLine;
 struct RailSpec;
 class SField;
+class SToolsButton;
+struct SaleActionRunner;
 
 // The register's main screen while a cashier sells: the capture field, the notices, the cart
 // panel and the section area in which modules open. The screen persists nothing: the cart is the
@@ -56,6 +59,9 @@ public:
     QCoro::Task<> capture(QString text);
     QCoro::Task<> addFromGrid(Product product);
     void setQuantityPrefix(int quantity);
+    CatalogueColumn *catalogue() const { return _catalogue; }
+    // Opens the sale-tools menu of the capture row, or closes it when open.
+    void toggleSaleTools();
 
     void toggleLine(int index);
     void removeSelected();
@@ -126,6 +132,10 @@ private:
     QWidget *buildBanners(int width);
     void detach(QCoro::Task<> task, const QString &what);
     void redrawChrome();
+    SaleActionRunner actionRunner();
+    QStringList cartProductIds() const;
+    void mountCatalogue(QSize windowSize);
+    void redrawCatalogueRows(QSize windowSize);
     RailSpec railSpec(int width);
 
     SaleScreenInputs _inputs;
@@ -148,6 +158,10 @@ private:
     bool _catalogRefreshQueued = false;
     int _widthClass = -1;
     RailFrame *_frame = nullptr;
+    CatalogueColumn *_catalogue = nullptr;
+    QPointer<SToolsButton> _saleTools;
+    QWidget *_quickRow = nullptr;
+    QWidget *_suggestions = nullptr;
     RailChoice _railChoice;
 };
 

@@ -3,6 +3,7 @@
 #include "domain/product.h"
 #include "domain/timestamp.h"
 #include "services/detached_task.h"
+#include "ui/sale/catalogue_inputs.h"
 #include "ui/sale/chrome_types.h"
 #include "ui/sale/quick_cash_logic.h"
 #include "ui/sale/sale_action.h"
@@ -67,6 +68,9 @@ struct SaleScreenInputs
     // Exact code first, else the first product whose description matches.
     std::function<std::optional<Product>(const QString &code)> lookup{};
     std::function<std::vector<Product>()> poolLoader{};
+    // The catalogue column: search, departments, ranking, card texts and stock. The screen sets its
+    // cards' currencies, grocery mode and whether they take taps from its own inputs.
+    CatalogueColumnInputs catalogue{};
     CatalogChanges *catalogChanges = nullptr;
     std::function<std::optional<CapturedProduct>(const QString &code)> scaleLabel{};
 

@@ -5,7 +5,10 @@
 #include "ui/design/l_signal_button.h"
 #include "ui/design/l_signal_field.h"
 #include "ui/design/l_text_controller.h"
+#include "ui/design/l_signal_tools.h"
 #include "ui/sale/cart_panel.h"
+#include "ui/sale/catalogue_column.h"
+#include "ui/sale/sale_column_rows.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/sale/sale_surface.h"
 #include "ui/theme/money_format.h"
@@ -80,8 +83,14 @@ void SaleScreen::rebuildWorkingArea()
     auto *column = new QWidget;
     _columnWidget = column;
     _column = new QVBoxLayout(column);
-    _column->setContentsMargins(16, 14, 16, 14);
+    // The rows above the grid keep the column's side margin; the grid keeps its own, so that its
+    // cards line up with the rows and it scrolls from edge to edge.
+    const int sidePad = window()->width() > 500 ? 14 : 12;
+    _column->setContentsMargins(0, 14, 0, 14);
     _column->setSpacing(10);
+    auto *rows = new QVBoxLayout;
+    rows->setContentsMargins(sidePad, 0, sidePad, 0);
+    rows->setSpacing(10);
     if (!_captureField) {
         const bool blocked = _logic.blocked();
         _captureField = new SField(
@@ -100,15 +109,28 @@ void SaleScreen::rebuildWorkingArea()
         _captureField->setObjectName(QStringLiteral("captura"));
     }
     _banners = new QWidget;
-    _column->addWidget(_banners);
-    _column->addWidget(_captureField);
-    _column->addStretch(1);
+    rows->addWidget(_banners);
+    auto *captureRow = new QHBoxLayout;
+    captureRow->setSpacing(8);
+    captureRow->addWidget(_captureField, 1);
+    _saleTools = buildSaleToolsButton(_inputs.saleTools, actionRunner());
+    if (_saleTools)
+        captureRow->addWidget(_saleTools, 0, Qt::AlignVCenter);
+    rows->addLayout(captureRow);
+    _quickRow = new QWidget;
+    rows->addWidget(_quickRow);
+    _suggestions = new QWidget;
+    rows->addWidget(_suggestions);
+    _column->addLayout(rows);
+    mountCatalogue(window()->size());
+    _column->addWidget(_catalogue, 1);
     _phoneBar = new QWidget;
     _column->addWidget(_phoneBar);
     _workRow->addWidget(column, 1);
     _cartSide = new QWidget;
     _workRow->addWidget(_cartSide);
-    // The capture field has moved to the new column by now, so it outlives the old one.
+    // The capture field and the catalogue have moved to the new column by now, so they outlive the
+    // old one.
     for (QWidget *old : {oldColumn, oldSide}) {
         if (old)
             retire(old);
@@ -132,6 +154,7 @@ void SaleScreen::redraw()
     _column->replaceWidget(_banners, banners);
     retire(_banners);
     _banners = banners;
+    redrawCatalogueRows(size);
 
     QWidget *bar = phone ? buildPhoneCartBar() : new QWidget;
     _column->replaceWidget(_phoneBar, bar);
@@ -147,6 +170,80 @@ void SaleScreen::redraw()
     _columnWidget->setVisible(!cartOverPhone);
     _cartSide->setVisible(!phone || cartOverPhone);
     redrawChrome();
+}
+
+SaleActionRunner SaleScreen::actionRunner()
+{
+    return {.canRun = [this](const SaleAction &action) { return _logic.canRun(action); },
+            .run = [this](const SaleAction &action) { runDetachedAction(action); }};
+}
+
+QStringList SaleScreen::cartProductIds() const
+{
+    QStringList ids;
+    for (const SaleLine &line : _logic.cart().lines())
+        ids << line.product().id;
+    return ids;
+}
+
+void SaleScreen::mountCatalogue(QSize windowSize)
+{
+    if (_catalogue) {
+        _catalogue->setWindowWidth(windowSize.width());
+        return;
+    }
+    CatalogueColumnInputs inputs = _inputs.catalogue;
+    inputs.cards.currencies = _inputs.currencies;
+    inputs.cards.groceryMode = _inputs.groceryMode;
+    inputs.cards.enabled = !_logic.blocked();
+    if (!inputs.errorReport)
+        inputs.errorReport = _inputs.errorReport;
+    _catalogue = new CatalogueColumn(
+        std::move(inputs),
+        {.add = [this](const Product &product) { detach(addFromGrid(product), QStringLiteral("catalogo")); },
+         .setQuantityPrefix = [this](int quantity) { setQuantityPrefix(quantity); },
+         .pool = [this] { return _pool; },
+         .cartProductIds = [this] { return cartProductIds(); }},
+        windowSize.width());
+    // Every change of the capture text searches the catalogue; the column drops stale answers.
+    connect(_captureText, &LTextController::changed, _catalogue, [this] {
+        if (_captureText->text().trimmed() != _catalogue->query().text())
+            detach(_catalogue->searchChanged(_captureText->text()), QStringLiteral("busqueda"));
+    });
+}
+
+void SaleScreen::redrawCatalogueRows(QSize windowSize)
+{
+    QWidget *quick = buildQuickActionRow(_inputs.tools, windowSize.width(), actionRunner());
+    _column->replaceWidget(_quickRow, quick);
+    retire(_quickRow);
+    _quickRow = quick;
+
+    QWidget *suggestions = nullptr;
+    if (windowSize.height() >= 560) {
+        suggestions = buildSuggestionSection(
+            {.products = chooseSuggestions(_pool, cartProductIds(), _inputs.catalogue.ranker, windowSize.width()),
+             .windowWidth = windowSize.width(),
+             .currencies = _inputs.currencies,
+             .promotionTexts = _inputs.catalogue.cards.promotionTexts,
+             .enabled = !_logic.blocked(),
+             .add = [this](const Product &product) { detach(addFromGrid(product), QStringLiteral("sugerencia")); }});
+    }
+    if (!suggestions) {
+        // No section: the column closes the gap.
+        suggestions = new QWidget;
+        suggestions->hide();
+    }
+    _column->replaceWidget(_suggestions, suggestions);
+    retire(_suggestions);
+    _suggestions = suggestions;
+    _catalogue->refresh();
+}
+
+void SaleScreen::toggleSaleTools()
+{
+    if (_saleTools && _saleTools->isVisible())
+        _saleTools->toggle();
 }
 
 QWidget *SaleScreen::buildCartSide(int width, int height)
