@@ -123,12 +123,17 @@ int SaleScreenLogic::refreshPrices(const CodeLookup &lookup, const Cart::LineFil
         [&](int index, const SaleLine &line) { return leaveAlone && leaveAlone(index, line); });
 }
 
-int SaleScreenLogic::pieces() const
+int piecesIn(const Cart &cart)
 {
     double sum = 0;
-    for (const SaleLine &line : _cart.lines())
+    for (const SaleLine &line : cart.lines())
         sum += line.product().isBulk() ? 1.0 : line.quantity;
     return static_cast<int>(std::round(sum));
+}
+
+int SaleScreenLogic::pieces() const
+{
+    return piecesIn(_cart);
 }
 
 QString quantityText(const SaleLine &line)

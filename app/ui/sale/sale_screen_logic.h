@@ -100,6 +100,8 @@ private:
 QString quantityText(const SaleLine &line);
 // "1 pieza", "3 piezas".
 QString piecesText(int pieces);
+// The pieces a cart holds as the cashier counts them: a weighed line is one piece.
+int piecesIn(const Cart &cart);
 // The function actions as the row and the keys use them: the screen's own note action added when
 // the shell gave none, sorted by their function key, equal keys in their given order.
 std::vector<SaleAction> functionActions(const std::vector<SaleAction> &given, const SaleAction &noteAction);

@@ -23,10 +23,12 @@
 #include "ui/design/l_dialog.h"
 #include "ui/design/l_overlay.h"
 #include "ui/design/l_toast.h"
+#include "ui/design/l_tokens.h"
 #include "ui/onboarding/onboarding_wizard.h"
 #include "ui/payment/payment_panel.h"
 #include "ui/sale/sale_checkout.h"
 #include "ui/sale/sale_screen.h"
+#include "ui/sale/sale_screen_logic.h"
 #include "data/cash/cash_movement_repository.h"
 #include "data/held_sales/held_sales_repository.h"
 #include "data/kits/kit_repository.h"
@@ -328,6 +330,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         const QPointer<QWidget> where(screen);
         PaymentPanelInputs panel;
         panel.total = owner.cart().total();
+        panel.pieces = piecesIn(owner.cart());
         panel.initialMethod = method;
         panel.options = options;
         const CurrencyCatalog &currencies = open.currencyCatalog();
@@ -338,6 +341,11 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
             panel.onBack = [&route] { route.close(); };
             auto *widget = new PaymentPanel(std::move(panel), currencies);
             widget->setMinimumSize(720, 560);
+            // The panel covers the sale screen: it brings its own page colour.
+            widget->setAutoFillBackground(true);
+            QPalette page = widget->palette();
+            page.setColor(QPalette::Window, QColor::fromRgba(LPalette::page));
+            widget->setPalette(page);
             return widget;
         };
         const QVariant answer = co_await showLDialogAsync(screen, std::move(builder), false);

@@ -17,6 +17,8 @@
 #include "support/fake_random.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
+#include "ui/design/l_text_label.h"
+#include "ui/payment/payment_panel.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/shell/module_frame.h"
 
@@ -148,6 +150,21 @@ TEST_F(ShellWiringTest, signInOpenAShiftScanAndChargeThroughTheRealScreens)
     QWidget *sale = shell->currentScreen();
     shell->refresh();
     EXPECT_EQ(shell->currentScreen(), sale);
+
+    // F12 without a chosen tender opens the payment panel over the sale, opaque, counting the
+    // cart's pieces.
+    QTest::keyClick(capture, Qt::Key_F12);
+    const bool shown = QTest::qWaitFor([&] { return window.findChild<PaymentPanel *>() != nullptr; }, 2000);
+    ASSERT_TRUE(shown);
+    auto *panel = window.findChild<PaymentPanel *>();
+    EXPECT_TRUE(panel->autoFillBackground());
+    bool counted = false;
+    for (LTextLabel *label : panel->findChildren<LTextLabel *>())
+        counted = counted || label->text() == QStringLiteral("Total · 2 piezas");
+    EXPECT_TRUE(counted) << "the panel counts the cart's pieces";
+    sheet(window, QStringLiteral("shell-4-charge"));
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : panel, Qt::Key_Escape);
+    QTest::qWait(50);
 }
 
 // A register with nobody yet: the first person is typed on the sign-in screen and the shell goes
