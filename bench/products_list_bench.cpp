@@ -13,9 +13,8 @@
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <random>
 
@@ -23,8 +22,9 @@ namespace {
 
 constexpr int productCount = 100000;
 
-const char *const syllables[] = {"la", "le", "li", "lo", "ma", "me", "mi", "mo", "pa", "pe", "po", "ra", "re",
-                                 "ro", "sa", "se", "so", "ta", "te", "to", "ca", "co", "cu", "na", "ne", "no"};
+const char *const syllables[] = {"la", "le", "li", "lo", "ma", "me", "mi", "mo", "pa",
+                                 "pe", "po", "ra", "re", "ro", "sa", "se", "so", "ta",
+                                 "te", "to", "ca", "co", "cu", "na", "ne", "no"};
 const char *const departments[] = {"Abarrotes", "Bebidas", "Lácteos", "Limpieza", "Botanas", "Dulces"};
 
 class FixedClock final : public Clock
@@ -52,8 +52,8 @@ Event productEvent(int index, const std::string &description, std::mt19937 &rand
                  {"cost", 700},
                  {"department", departments[random() % std::size(departments)]}};
     return Event(QStringLiteral("e%1").arg(index), EventType::productSaved, QStringLiteral("o"),
-                 QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"), QStringLiteral("register"), index,
-                 Timestamp::fromMicros(1741370645120000), std::move(payload));
+                 QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"), QStringLiteral("register"),
+                 index, Timestamp::fromMicros(1741370645120000), std::move(payload));
 }
 
 // 100,000 products, a third of them with stock, filled through one transaction and then opened
@@ -73,22 +73,25 @@ struct LargeShop
         AppDatabase filling = AppDatabase::open(path);
         SQLite::Database &connection = filling.connection();
         CatalogSqlite::migrate(connection);
-        UlidGenerator fillIds(clock, random);
-        StockSqlite fillStock(connection, clock, fillIds);
-        fillStock.migrate();
-        CatalogSqlite fillCatalog(connection);
-        connection.exec("PRAGMA cache_size = -262144");
-        std::mt19937 words(11);
-        connection.exec("BEGIN");
-        for (int index = 0; index < productCount; ++index) {
-            const std::string description =
-                madeUpWord(words) + " " + madeUpWord(words) + " " + madeUpWord(words);
-            fillCatalog.applyProductEvent(productEvent(index, description, words));
-            if (index % 3 == 0) {
-                fillStock.adjust(QStringLiteral("p%1").arg(index), static_cast<double>(words() % 40));
+        // The stores keep prepared statements: they go before the file is closed.
+        {
+            UlidGenerator fillIds(clock, random);
+            StockSqlite fillStock(connection, clock, fillIds);
+            fillStock.migrate();
+            CatalogSqlite fillCatalog(connection);
+            connection.exec("PRAGMA cache_size = -262144");
+            std::mt19937 words(11);
+            connection.exec("BEGIN");
+            for (int index = 0; index < productCount; ++index) {
+                const std::string description =
+                    madeUpWord(words) + " " + madeUpWord(words) + " " + madeUpWord(words);
+                fillCatalog.applyProductEvent(productEvent(index, description, words));
+                if (index % 3 == 0) {
+                    fillStock.adjust(QStringLiteral("p%1").arg(index), static_cast<double>(words() % 40));
+                }
             }
+            connection.exec("COMMIT");
         }
-        connection.exec("COMMIT");
         filling.close();
         return AppDatabase::open(path);
     }
@@ -102,7 +105,9 @@ struct LargeShop
         made.listByDepartment = [this](const QString &text, const QString &department, int limit) {
             return catalog.list(CatalogListQuery{.text = text, .department = department, .limit = limit});
         };
-        made.countBy = [this](CatalogFilter filter, const QString &text) { return catalog.countBy(filter, text); };
+        made.countBy = [this](CatalogFilter filter, const QString &text) {
+            return catalog.countBy(filter, text);
+        };
         made.stockOf = [this](const Product &product) { return stock.quantity(product.id); };
         made.dailyRates = [this] { return stock.dailyRates(); };
         return made;
@@ -141,7 +146,8 @@ void openTheList(benchmark::State &state)
         const auto start = std::chrono::steady_clock::now();
         ProductsListLogic logic(shop.sources());
         benchmark::DoNotOptimize(logic.build());
-        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     reportP99(state, millis);
 }
