@@ -12,13 +12,18 @@
 #include "domain/currency_catalog.h"
 #include "domain/product_draft.h"
 #include "domain/ulid.h"
+#include "services/detached_task.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
+#include "ui/design/l_text_label.h"
+#include "ui/sale/catalogue_column.h"
+#include "ui/sale/catalogue_grid.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/shell/module_frame.h"
+#include "ui/shell/shell_menus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -81,6 +86,32 @@ struct ShellWiringTest : ::testing::Test
     {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         QTest::qWait(60);
+    }
+
+    // The sale screen's capture field.
+    static QLineEdit *captureOf(RegisterShell &shell)
+    {
+        if (auto *field = shell.currentScreen()->findChild<QLineEdit *>(QStringLiteral("captura")))
+            return field;
+        QWidget *holder = shell.currentScreen()->findChild<QWidget *>(QStringLiteral("captura"));
+        return holder != nullptr ? holder->findChild<QLineEdit *>() : nullptr;
+    }
+
+    // The sale screen of a business with the customers module and store credit on.
+    SaleScreen *sellingWithCredit(QWidget &window)
+    {
+        BusinessSettings settings = *reg->settings().read();
+        settings.customersEnabled = true;
+        settings.creditEnabled = true;
+        reg->settings().save(settings);
+        return qobject_cast<SaleScreen *>(sellingAs(window, owner)->currentScreen());
+    }
+
+    // A dialog of the window that is on view.
+    static bool dialogShown(QWidget &window, const QString &key)
+    {
+        const QList<QWidget *> found = window.findChildren<QWidget *>(key);
+        return std::any_of(found.begin(), found.end(), [](const QWidget *widget) { return widget->isVisible(); });
     }
 
     qint64 scalar(const char *sql)
@@ -227,7 +258,6 @@ TEST_F(ShellWiringTest, moduleAndToolKeysOpenTheirPagesInTheSaleScreenAndF1OrEsc
         {"Shift+F5 settings", Qt::Key_F5, Qt::ShiftModifier, QStringLiteral("settings"), true, Qt::Key_Escape},
         {"F3 intelligence", Qt::Key_F3, Qt::NoModifier, QStringLiteral("intelligence"), false, Qt::Key_F1},
         {"F7 reports", Qt::Key_F7, Qt::NoModifier, QStringLiteral("reports"), false, Qt::Key_Escape},
-        {"F11 refund", Qt::Key_F11, Qt::NoModifier, std::nullopt, false, Qt::Key_F1},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -299,6 +329,132 @@ TEST_F(ShellWiringTest, aModulePageAtTheNarrowWidth)
     sheet(window, QStringLiteral("shell-module-cash-800"));
     press(Qt::Key_Escape);
     EXPECT_FALSE(screen->sectionOpen());
+}
+
+TEST_F(ShellWiringTest, anUnknownCodeOpensTheUnknownCodeDialogAndLeavingItAddsNothing)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    QLineEdit *capture = captureOf(*shell);
+    ASSERT_NE(capture, nullptr);
+    QTest::keyClicks(capture, QStringLiteral("7509999"));
+    QTest::keyClick(capture, Qt::Key_Return);
+    QTest::qWait(80);
+    EXPECT_TRUE(dialogShown(window, QStringLiteral("unknown-code-dialog")));
+    EXPECT_TRUE(cart.lines().empty());
+    sheet(window, QStringLiteral("shell-unknown-code"));
+    press(Qt::Key_Escape);
+    QTest::qWait(80);
+    EXPECT_FALSE(dialogShown(window, QStringLiteral("unknown-code-dialog")));
+    EXPECT_TRUE(cart.lines().empty());
+}
+
+TEST_F(ShellWiringTest, theCatalogueColumnFindsAProductByNameAndATapSellsIt)
+{
+    ProductDraft rice;
+    rice.id = QStringLiteral("p-arroz");
+    rice.code = QStringLiteral("7502");
+    rice.description = QStringLiteral("Arroz blanco 1 kg");
+    rice.price = 3200;
+    saveProduct(rice, std::nullopt, reg->recorder(), [this](const Event &event) { reg->catalog().applyProductEvent(event); });
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->catalogue(), nullptr);
+    CatalogueGrid *grid = screen->catalogue()->grid();
+    ASSERT_NE(grid, nullptr);
+
+    QLineEdit *capture = captureOf(*shell);
+    ASSERT_NE(capture, nullptr);
+    QTest::keyClicks(capture, QStringLiteral("arroz"));
+    QTest::qWait(150);
+    QStringList ids;
+    for (const Product &product : grid->model().products())
+        ids << product.id;
+    EXPECT_EQ(ids, QStringList{QStringLiteral("p-arroz")});
+    sheet(window, QStringLiteral("shell-catalogue-search"));
+
+    ASSERT_FALSE(ids.isEmpty());
+    const QRect cell = grid->visualRect(grid->model().index(0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::qWait(60);
+    ASSERT_EQ(cart.lines().size(), 1u);
+    EXPECT_EQ(cart.lines().front().product().id, QStringLiteral("p-arroz"));
+}
+
+TEST_F(ShellWiringTest, saleKeysOpenTheirDialogs)
+{
+    QWidget window;
+    SaleScreen *screen = sellingWithCredit(window);
+    ASSERT_NE(screen, nullptr);
+    struct Row
+    {
+        const char *name;
+        Qt::Key key;
+        QString dialog;
+    };
+    const std::vector<Row> rows{
+        {"F8 customer picker", Qt::Key_F8, QStringLiteral("cliente-dialogo")},
+        {"F11 refund ticket picker", Qt::Key_F11, QStringLiteral("devolucion-dialogo")},
+        {"Insert common product", Qt::Key_Insert, QStringLiteral("comun-dialogo")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        screen->focusCapture();
+        press(row.key);
+        QTest::qWait(60);
+        EXPECT_TRUE(dialogShown(window, row.dialog));
+        // A dialog, not a page in the section area.
+        EXPECT_FALSE(screen->sectionOpen());
+        press(Qt::Key_Escape);
+        QTest::qWait(80);
+        EXPECT_FALSE(dialogShown(window, row.dialog));
+    }
+}
+
+TEST_F(ShellWiringTest, customersInvoicesAndPromotionsOpenTheirScreens)
+{
+    QWidget window;
+    SaleScreen *screen = sellingWithCredit(window);
+    ASSERT_NE(screen, nullptr);
+    auto *shell = window.findChild<RegisterShell *>();
+    auto *wiring = window.findChild<ShellWiring *>();
+    ASSERT_NE(wiring, nullptr);
+    const SaleLists lists = wiring->menus(*shell).lists(*shell->facts().settings, owner, shell->facts().openShift);
+    std::vector<SaleAction> actions = lists.rail;
+    actions.insert(actions.end(), lists.tools.begin(), lists.tools.end());
+    for (const QString &id : {QStringLiteral("customers"), QStringLiteral("invoices"), QStringLiteral("promotions")}) {
+        SCOPED_TRACE(id.toStdString());
+        const auto action = std::find_if(actions.begin(), actions.end(),
+                                         [&id](const SaleAction &candidate) { return candidate.id == id; });
+        ASSERT_NE(action, actions.end());
+        runDetached(action->run(screen, std::nullopt), id);
+        QTest::qWait(80);
+        ASSERT_TRUE(screen->sectionOpen());
+        auto *frame = screen->findChild<ModuleFrame *>(QStringLiteral("module-frame"));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_NE(frame->page()->objectName(), QStringLiteral("modulo-no-disponible"));
+        press(Qt::Key_F1);
+        EXPECT_FALSE(screen->sectionOpen());
+    }
+}
+
+TEST_F(ShellWiringTest, theRailShowsTheSignedInCashierAndTheShift)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    QWidget *rail = shell->currentScreen()->findChild<QWidget *>(QStringLiteral("riel"));
+    ASSERT_NE(rail, nullptr);
+    QStringList texts;
+    for (const LTextLabel *label : rail->findChildren<LTextLabel *>())
+        texts << label->text();
+    bool named = false;
+    for (const QWidget *widget : rail->findChildren<QWidget *>())
+        named = named || widget->accessibleName() == QStringLiteral("Ana Ruiz");
+    EXPECT_TRUE(named) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Sin turno")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("?")));
 }
 
 } // namespace
