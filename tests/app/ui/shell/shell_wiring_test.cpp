@@ -1,5 +1,7 @@
 #include "ui/shell/shell_screens.h"
 
+#include "checkout/checkout_controller.h"
+
 #include "data/cashiers/cashier_repository.h"
 #include "data/database/app_database.h"
 #include "data/catalog/catalog_sqlite.h"
@@ -411,6 +413,56 @@ TEST_F(ShellWiringTest, saleKeysOpenTheirDialogs)
         QTest::qWait(80);
         EXPECT_FALSE(dialogShown(window, row.dialog));
     }
+}
+
+// The ticket chosen on F11 goes on to the refund dialog, and the refund leaves the drawer.
+TEST_F(ShellWiringTest, theTicketPickedOnF11IsRefundedThroughTheRefundDialog)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *wiring = window.findChild<ShellWiring *>();
+    ASSERT_NE(wiring, nullptr);
+    cart.add(*reg->catalog().findById(QStringLiteral("p-leche")), 2);
+    Payment cash;
+    cash.method = QStringLiteral("cash");
+    cash.amount = 5000;
+    CheckoutPayment payment;
+    payment.payments = {cash};
+    payment.print = false;
+    waitForTask(wiring->checkout(*shell).complete(payment));
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"), 1);
+    ASSERT_TRUE(cart.lines().empty());
+
+    qobject_cast<SaleScreen *>(shell->currentScreen())->focusCapture();
+    press(Qt::Key_F11);
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("devolucion-dialogo")));
+    QWidget *ticket = nullptr;
+    for (QWidget *row : window.findChildren<QWidget *>()) {
+        const QString key = row->objectName();
+        if (key.startsWith(QStringLiteral("devolucion-")) && key != QStringLiteral("devolucion-dialogo")
+            && key != QStringLiteral("devolucion-buscar") && row->isVisible())
+            ticket = row;
+    }
+    ASSERT_NE(ticket, nullptr);
+    QTest::mouseClick(ticket, Qt::LeftButton, {}, ticket->rect().center());
+    QTest::qWait(120);
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("refund-dialog")));
+    sheet(window, QStringLiteral("shell-refund"));
+
+    auto *all = window.findChild<QAbstractButton *>(QStringLiteral("refund-all-p-leche"));
+    ASSERT_NE(all, nullptr);
+    all->click();
+    QTest::qWait(30);
+    auto *reason = window.findChild<QLineEdit *>(QStringLiteral("refund-reason"));
+    ASSERT_NE(reason, nullptr);
+    QTest::keyClicks(reason, QStringLiteral("Caducada"));
+    auto *confirm = window.findChild<QAbstractButton *>(QStringLiteral("refund-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    QTest::qWait(150);
+    EXPECT_FALSE(dialogShown(window, QStringLiteral("refund-dialog")));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.refunded'"), 1);
+    EXPECT_EQ(scalar("SELECT amount FROM cash_journal WHERE kind = 'refund'"), -5000);
 }
 
 TEST_F(ShellWiringTest, customersInvoicesAndPromotionsOpenTheirScreens)
