@@ -7,6 +7,8 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_saving.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/promotions/promotion_repository.h"
+#include "data/stock/stock_sqlite.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sync/no_server_sync_client.h"
@@ -412,6 +414,37 @@ TEST_F(ShellWiringTest, saleKeysOpenTheirDialogs)
         press(Qt::Key_Escape);
         QTest::qWait(80);
         EXPECT_FALSE(dialogShown(window, row.dialog));
+    }
+}
+
+// The cards read the register's promotions always and its stock only while inventory is kept.
+TEST_F(ShellWiringTest, catalogueCardsShowPromotionsAndStockOnlyWithInventory)
+{
+    Promotion bundle;
+    bundle.id = QStringLiteral("promo-leche");
+    bundle.productId = QStringLiteral("p-leche");
+    bundle.kind = PromotionKind::bundle;
+    bundle.quantity = 2;
+    bundle.price = 4500;
+    reg->promotions().save(bundle);
+    reg->stock().adjust(QStringLiteral("p-leche"), 7);
+    const Product milk = *reg->catalog().findById(QStringLiteral("p-leche"));
+    for (const bool inventory : {true, false}) {
+        SCOPED_TRACE(inventory ? "inventory on" : "inventory off");
+        BusinessSettings settings = *reg->settings().read();
+        settings.inventoryEnabled = inventory;
+        reg->settings().save(settings);
+        QWidget window;
+        RegisterShell *shell = sellingAs(window, owner);
+        auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+        ASSERT_NE(screen, nullptr);
+        const CatalogueCardInputs &cards = screen->catalogue()->grid()->model().inputs();
+        ASSERT_TRUE(cards.promotionTexts);
+        EXPECT_TRUE(cards.promotionTexts(milk).has_value());
+        EXPECT_EQ(static_cast<bool>(cards.stock), inventory);
+        if (cards.stock) {
+            EXPECT_DOUBLE_EQ(cards.stock(milk), 7.0);
+        }
     }
 }
 
