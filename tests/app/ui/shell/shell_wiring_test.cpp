@@ -335,7 +335,7 @@ TEST_F(ShellWiringTest, aModulePageAtTheNarrowWidth)
     EXPECT_FALSE(screen->sectionOpen());
 }
 
-TEST_F(ShellWiringTest, anUnknownCodeOpensTheUnknownCodeDialogAndLeavingItAddsNothing)
+TEST_F(ShellWiringTest, anUnknownCodeOpensTheUnknownCodeDialogWhereItIsSavedAndSold)
 {
     QWidget window;
     RegisterShell *shell = sellingAs(window, owner);
@@ -351,6 +351,28 @@ TEST_F(ShellWiringTest, anUnknownCodeOpensTheUnknownCodeDialogAndLeavingItAddsNo
     QTest::qWait(80);
     EXPECT_FALSE(dialogShown(window, QStringLiteral("unknown-code-dialog")));
     EXPECT_TRUE(cart.lines().empty());
+
+    // Stated and saved, the product joins the catalogue and the ticket.
+    capture->clear();
+    QTest::keyClicks(capture, QStringLiteral("7509999"));
+    QTest::keyClick(capture, Qt::Key_Return);
+    QTest::qWait(80);
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("unknown-code-dialog")));
+    auto *name = window.findChild<QLineEdit *>(QStringLiteral("unknown-code-name"));
+    auto *price = window.findChild<QLineEdit *>(QStringLiteral("unknown-code-price"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(price, nullptr);
+    QTest::keyClicks(name, QStringLiteral("Galletas de avena"));
+    QTest::keyClicks(price, QStringLiteral("18.50"));
+    auto *save = window.findChild<QAbstractButton *>(QStringLiteral("unknown-code-save"));
+    ASSERT_NE(save, nullptr);
+    save->click();
+    QTest::qWait(120);
+    const std::optional<Product> saved = reg->catalog().findByCode(QStringLiteral("7509999"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->price, 1850);
+    ASSERT_EQ(cart.lines().size(), 1u);
+    EXPECT_EQ(cart.lines().front().product().id, saved->id);
 }
 
 TEST_F(ShellWiringTest, theCatalogueColumnFindsAProductByNameAndATapSellsIt)
