@@ -4,6 +4,7 @@
 #include "services/window_mode.h"
 #include "ui/shell/shell_gates.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
 
@@ -11,6 +12,7 @@
 #include <memory>
 #include <optional>
 
+class BaseCatalog;
 class Cart;
 class MethodChannel;
 class ModuleFrame;
@@ -41,6 +43,8 @@ struct ShellInputs
     std::function<void()> onShiftClosed{};
     // Counts the pending sales-intelligence suggestions; none counts 0.
     std::function<int()> countPendingSuggestions{};
+    // Reads the starter catalogue the unknown-code dialog fills its fields from; none without one.
+    std::function<QCoro::Task<std::shared_ptr<const BaseCatalog>>()> loadStarterCatalog{};
 };
 
 // Builds the screen of one gate. The shell calls it when that gate starts to stand, never on a

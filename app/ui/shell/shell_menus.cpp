@@ -16,7 +16,11 @@
 #include "ui/design/l_icons.h"
 #include "ui/design/l_overlay.h"
 #include "ui/price_checker/price_checker_screen.h"
+#include "ui/customers/customers_screen.h"
 #include "ui/products/products_module.h"
+#include "ui/products/promotions_list.h"
+#include "ui/design/l_screen.h"
+#include "ui/shell/module_lists.h"
 #include "ui/sale/change_price_dialog.h"
 #include "ui/sale/discount_dialog.h"
 #include "ui/sale/held_sales_flow.h"
@@ -227,11 +231,11 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
           gatedPage(cashier, CashierPermission::cashWithdrawal,
                     [&reg] { return PartialCountScreen::forRegister(reg, [] { closeInShell(); }); }));
     plain(QStringLiteral("promotions"), QStringLiteral("Promociones"), LIcons::tag(),
-          gatedPage(cashier, std::nullopt, unavailable(QStringLiteral("Promociones"))));
+          gatedPage(cashier, std::nullopt, [&reg]() -> QWidget * { return promotionsListScreenFor(reg); }));
     if (settings.moduleEnabled(QStringLiteral("customersEnabled"))
         && settings.moduleEnabled(QStringLiteral("creditEnabled"))) {
         plain(QStringLiteral("invoices"), QStringLiteral("Facturas"), documentIcon,
-              gatedPage(cashier, std::nullopt, unavailable(QStringLiteral("Facturas"))));
+              gatedPage(cashier, std::nullopt, [&reg] { return invoicesScreenFor(reg); }));
     }
     plain(QStringLiteral("departments"), QStringLiteral("Departamentos"), shapesIcon,
           gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Departamentos"))));
@@ -339,6 +343,7 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         std::function<void()> onCloseShift = [] { runDetached(closeShiftInShell(), QStringLiteral("cerrar turno")); };
         return buildCashScreen(reg, access, std::move(onCloseShift), registerLabelOf(), openShiftInShell());
     };
+    pages.customers = [](QWidget *context, Register &reg) { return customersModulePage(context, reg); };
     pages.products = [](QWidget *, Register &reg) -> QWidget * {
         return buildProductsModule(reg, nullptr, nullptr, nullptr);
     };
@@ -425,9 +430,11 @@ SaleAction ShellMenus::intelligenceAction(const Cashier &cashier)
                       }};
 }
 
-SaleLists ShellMenus::lists(const BusinessSettings &settings, const Cashier &cashier, const std::optional<Shift> &shift)
+SaleLists ShellMenus::lists(const BusinessSettings &settings, const Cashier &cashier, const std::optional<Shift> &shift,
+                            SaleAction::Run refundPicker)
 {
     SaleListSources sources;
+    sources.refundPicker = std::move(refundPicker);
     sources.tools = toolActions(settings, cashier, shift);
     sources.modules = moduleActions(settings, cashier, sources.tools);
     sources.functions = functionActions(settings, cashier);

@@ -28,7 +28,9 @@ public:
 
     // The lists for the sale screen, for the settings, the signed-in cashier and the open shift
     // of this build.
-    SaleLists lists(const BusinessSettings &settings, const Cashier &cashier, const std::optional<Shift> &shift);
+    // F11 runs `refundPicker` when given.
+    SaleLists lists(const BusinessSettings &settings, const Cashier &cashier, const std::optional<Shift> &shift,
+                    SaleAction::Run refundPicker = {});
 
     // The pages of the modules: the screens this register has; the others keep the "not available"
     // page.

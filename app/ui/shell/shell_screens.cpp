@@ -41,6 +41,11 @@
 #include "ui/shell/shell_texts.h"
 #include "ui/shell/shift_close_flow.h"
 #include "ui/shell/shift_opening.h"
+#include "ui/shell/sale_services.h"
+#include "ui/shell/sync_indicator.h"
+#include "ui/sale/standin_ranking.h"
+#include "data/history/sale_history_repository.h"
+#include "data/catalog/catalog_changes.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -139,6 +144,11 @@ QWidget *ShellWiring::onboarding(RegisterShell &shell)
     OnboardingOperations operations;
     operations.countProducts = [&reg]() -> QCoro::Task<qint64> { co_return reg.catalog().count(); };
     operations.syncFromPanel = shell.inputs().syncNow;
+    operations.syncPill = [&reg, sync = shell.inputs().syncNow]() -> QWidget * {
+        const std::optional<SyncStatus> status = reg.pushSynchronizer().lastStatus();
+        return new SyncIndicator(SyncIndicatorStyle::pill, status.value_or(SyncStatus{}), reg.clock().now(), sync,
+                                 false);
+    };
     auto *wizard = new OnboardingWizard(
         reg.database(), reg.settings(), reg.currencies(),
         OnboardingAccount{_account.businessName, _account.registerName, _account.branchName}, std::move(operations),
@@ -287,7 +297,47 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         };
     }
 
-    SaleLists lists = menus(shell).lists(settings, cashier, shift);
+    // The services outlive the screen's closures: the screen's end lets them go.
+    auto historyRun = std::make_shared<SaleAction::Run>();
+    _history = saleHistoryFor(reg, settings.inventoryEnabled);
+    SaleServicesInputs serviceInputs{.reg = reg};
+    serviceInputs.loadBaseCatalog = shell.inputs().loadStarterCatalog;
+    serviceInputs.record = reg.recorder();
+    serviceInputs.history = _history.history.get();
+    serviceInputs.openRefund = [this, &reg, cashier, restock = settings.inventoryEnabled](QWidget *place,
+                                                                                         QString receipt) {
+        runDetached(refundReceipt(place, reg, *_history.history, cashier, std::move(receipt), restock),
+                    QStringLiteral("devolución"));
+    };
+    serviceInputs.openHistory = [historyRun](QWidget *place) {
+        if (*historyRun)
+            runDetached((*historyRun)(place, std::nullopt), QStringLiteral("historial de ventas"));
+    };
+    serviceInputs.wholesale = settings.wholesaleEnabled;
+    serviceInputs.inventory = settings.inventoryEnabled;
+    auto services = std::make_shared<SaleServices>(std::move(serviceInputs));
+    services->fillSaleScreen(inputs, cashier);
+    SaleAction::Run refundPicker = [services](QWidget *place, std::optional<int>) -> QCoro::Task<> {
+        const std::shared_ptr<SaleServices> held = services;
+        QCoro::Task<> picking = held->pickRefundTicket(place);
+        co_await std::move(picking);
+    };
+
+    if (!_ranking) {
+        _ranking = std::make_unique<StandInRanking>(StandInRanking::SoldCount{},
+                                                    [&reg] { return reg.clock().now().toDateTime(); });
+        if (CatalogChanges *changes = catalog.changes())
+            connect(changes, &CatalogChanges::changed, this, [this] { _ranking->catalogueChanged(); });
+    }
+    inputs.catalogue = catalogueColumnFor(reg, *services, *_ranking, settings.inventoryEnabled, shell.inputs().syncNow);
+    inputs.catalogChanges = catalog.changes();
+    inputs.poolLoader = [&catalog] { return catalog.list({}); };
+
+    SaleLists lists = menus(shell).lists(settings, cashier, shift, std::move(refundPicker));
+    for (const SaleAction &tool : lists.saleTools) {
+        if (tool.id == QLatin1String("sales_history"))
+            *historyRun = tool.run;
+    }
     inputs.railActions = std::move(lists.rail);
     inputs.phoneBarIds = std::move(lists.phoneBar);
     inputs.functionActions = std::move(lists.functions);
@@ -356,10 +406,27 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         if (where && completion.toast)
             showLToast(where, completion.toast->text, toastToneOf(completion.toast->tone));
     };
+    if (options.likelyTenders) {
+        inputs.likelyTenders = [ranking = options.likelyTenders](qint64 total) {
+            std::vector<std::pair<qint64, double>> amounts;
+            for (const LikelyTender &tender : ranking(total))
+                amounts.emplace_back(tender.amount, tender.probability);
+            return amounts;
+        };
+    }
+    if (options.enabledMethods) {
+        QSet<QString> accepted;
+        for (const QString &method : *options.enabledMethods)
+            accepted.insert(method);
+        inputs.acceptedMethods = std::move(accepted);
+    }
+    inputs.creditModule = settings.moduleEnabled(QStringLiteral("creditEnabled"));
+    inputs.askToPrint = options.receiptPrintMode == ReceiptPrintMode::ask;
     inputs.quickCharge = quickChargeThrough(controller, [&reg] { return cashSalesBlocked(reg); });
     inputs.registerLabel = _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
     auto *screen = new SaleScreen(std::move(inputs));
     ActingCashier::install(screen, cashier, reg.cashiers());
+    connect(screen, &QObject::destroyed, this, [services] {});
     // A pulled kit or rounding change prices the cart from the next refresh on.
     connect(&shell, &RegisterShell::refreshed, screen, [this, &shell] { priceCart(shell); });
     return screen;

@@ -2,6 +2,7 @@
 
 #include "domain/pricing_sources.h"
 #include "ui/shell/register_shell.h"
+#include "ui/shell/sale_feed.h"
 
 #include <QObject>
 
@@ -11,6 +12,8 @@
 class CheckoutController;
 class ShellMenus;
 class ConsolePrinter;
+class SaleServices;
+class StandInRanking;
 class ThermalPrinter;
 
 // What start-up knows about the register beyond the shell's own inputs.
@@ -57,4 +60,8 @@ private:
     // when the wiring goes, since the cart outlives it.
     KitComboList _combos;
     Cart *_pricedCart = nullptr;
+    // Kept for the register while the wiring stands: the idle grid's ranking is recomputed only
+    // when the catalogue, the cart or the hour changes.
+    std::unique_ptr<StandInRanking> _ranking;
+    ShellSaleHistory _history;
 };

@@ -1,10 +1,14 @@
 #include "ui/shell/shell_screens.h"
 
+#include "checkout/checkout_controller.h"
+
 #include "data/cashiers/cashier_repository.h"
 #include "data/database/app_database.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_saving.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/promotions/promotion_repository.h"
+#include "data/stock/stock_sqlite.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sync/no_server_sync_client.h"
@@ -12,6 +16,7 @@
 #include "domain/currency_catalog.h"
 #include "domain/product_draft.h"
 #include "domain/ulid.h"
+#include "services/detached_task.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
@@ -19,8 +24,11 @@
 #include "ui/access/permission_gate.h"
 #include "ui/design/l_text_label.h"
 #include "ui/payment/payment_panel.h"
+#include "ui/sale/catalogue_column.h"
+#include "ui/sale/catalogue_grid.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/shell/module_frame.h"
+#include "ui/shell/shell_menus.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -83,6 +91,32 @@ struct ShellWiringTest : ::testing::Test
     {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         QTest::qWait(60);
+    }
+
+    // The sale screen's capture field.
+    static QLineEdit *captureOf(RegisterShell &shell)
+    {
+        if (auto *field = shell.currentScreen()->findChild<QLineEdit *>(QStringLiteral("captura")))
+            return field;
+        QWidget *holder = shell.currentScreen()->findChild<QWidget *>(QStringLiteral("captura"));
+        return holder != nullptr ? holder->findChild<QLineEdit *>() : nullptr;
+    }
+
+    // The sale screen of a business with the customers module and store credit on.
+    SaleScreen *sellingWithCredit(QWidget &window)
+    {
+        BusinessSettings settings = *reg->settings().read();
+        settings.customersEnabled = true;
+        settings.creditEnabled = true;
+        reg->settings().save(settings);
+        return qobject_cast<SaleScreen *>(sellingAs(window, owner)->currentScreen());
+    }
+
+    // A dialog of the window that is on view.
+    static bool dialogShown(QWidget &window, const QString &key)
+    {
+        const QList<QWidget *> found = window.findChildren<QWidget *>(key);
+        return std::any_of(found.begin(), found.end(), [](const QWidget *widget) { return widget->isVisible(); });
     }
 
     qint64 scalar(const char *sql)
@@ -244,7 +278,6 @@ TEST_F(ShellWiringTest, moduleAndToolKeysOpenTheirPagesInTheSaleScreenAndF1OrEsc
         {"Shift+F5 settings", Qt::Key_F5, Qt::ShiftModifier, QStringLiteral("settings"), true, Qt::Key_Escape},
         {"F3 intelligence", Qt::Key_F3, Qt::NoModifier, QStringLiteral("intelligence"), false, Qt::Key_F1},
         {"F7 reports", Qt::Key_F7, Qt::NoModifier, QStringLiteral("reports"), false, Qt::Key_Escape},
-        {"F11 refund", Qt::Key_F11, Qt::NoModifier, std::nullopt, false, Qt::Key_F1},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -316,6 +349,235 @@ TEST_F(ShellWiringTest, aModulePageAtTheNarrowWidth)
     sheet(window, QStringLiteral("shell-module-cash-800"));
     press(Qt::Key_Escape);
     EXPECT_FALSE(screen->sectionOpen());
+}
+
+TEST_F(ShellWiringTest, anUnknownCodeOpensTheUnknownCodeDialogWhereItIsSavedAndSold)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    QLineEdit *capture = captureOf(*shell);
+    ASSERT_NE(capture, nullptr);
+    QTest::keyClicks(capture, QStringLiteral("7509999"));
+    QTest::keyClick(capture, Qt::Key_Return);
+    QTest::qWait(80);
+    EXPECT_TRUE(dialogShown(window, QStringLiteral("unknown-code-dialog")));
+    EXPECT_TRUE(cart.lines().empty());
+    sheet(window, QStringLiteral("shell-unknown-code"));
+    press(Qt::Key_Escape);
+    QTest::qWait(80);
+    EXPECT_FALSE(dialogShown(window, QStringLiteral("unknown-code-dialog")));
+    EXPECT_TRUE(cart.lines().empty());
+
+    // Stated and saved, the product joins the catalogue and the ticket.
+    capture->clear();
+    QTest::keyClicks(capture, QStringLiteral("7509999"));
+    QTest::keyClick(capture, Qt::Key_Return);
+    QTest::qWait(80);
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("unknown-code-dialog")));
+    auto *name = window.findChild<QLineEdit *>(QStringLiteral("unknown-code-name"));
+    auto *price = window.findChild<QLineEdit *>(QStringLiteral("unknown-code-price"));
+    ASSERT_NE(name, nullptr);
+    ASSERT_NE(price, nullptr);
+    QTest::keyClicks(name, QStringLiteral("Galletas de avena"));
+    QTest::keyClicks(price, QStringLiteral("18.50"));
+    auto *save = window.findChild<QAbstractButton *>(QStringLiteral("unknown-code-save"));
+    ASSERT_NE(save, nullptr);
+    save->click();
+    QTest::qWait(120);
+    const std::optional<Product> saved = reg->catalog().findByCode(QStringLiteral("7509999"));
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->price, 1850);
+    ASSERT_EQ(cart.lines().size(), 1u);
+    EXPECT_EQ(cart.lines().front().product().id, saved->id);
+}
+
+TEST_F(ShellWiringTest, theCatalogueColumnFindsAProductByNameAndATapSellsIt)
+{
+    ProductDraft rice;
+    rice.id = QStringLiteral("p-arroz");
+    rice.code = QStringLiteral("7502");
+    rice.description = QStringLiteral("Arroz blanco 1 kg");
+    rice.price = 3200;
+    saveProduct(rice, std::nullopt, reg->recorder(), [this](const Event &event) { reg->catalog().applyProductEvent(event); });
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(screen->catalogue(), nullptr);
+    CatalogueGrid *grid = screen->catalogue()->grid();
+    ASSERT_NE(grid, nullptr);
+
+    QLineEdit *capture = captureOf(*shell);
+    ASSERT_NE(capture, nullptr);
+    QTest::keyClicks(capture, QStringLiteral("arroz"));
+    QTest::qWait(150);
+    QStringList ids;
+    for (const Product &product : grid->model().products())
+        ids << product.id;
+    EXPECT_EQ(ids, QStringList{QStringLiteral("p-arroz")});
+    sheet(window, QStringLiteral("shell-catalogue-search"));
+
+    ASSERT_FALSE(ids.isEmpty());
+    const QRect cell = grid->visualRect(grid->model().index(0));
+    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+    QTest::qWait(60);
+    ASSERT_EQ(cart.lines().size(), 1u);
+    EXPECT_EQ(cart.lines().front().product().id, QStringLiteral("p-arroz"));
+}
+
+TEST_F(ShellWiringTest, saleKeysOpenTheirDialogs)
+{
+    QWidget window;
+    SaleScreen *screen = sellingWithCredit(window);
+    ASSERT_NE(screen, nullptr);
+    struct Row
+    {
+        const char *name;
+        Qt::Key key;
+        QString dialog;
+    };
+    const std::vector<Row> rows{
+        {"F8 customer picker", Qt::Key_F8, QStringLiteral("cliente-dialogo")},
+        {"F11 refund ticket picker", Qt::Key_F11, QStringLiteral("devolucion-dialogo")},
+        {"Insert common product", Qt::Key_Insert, QStringLiteral("comun-dialogo")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        screen->focusCapture();
+        press(row.key);
+        QTest::qWait(60);
+        EXPECT_TRUE(dialogShown(window, row.dialog));
+        // A dialog, not a page in the section area.
+        EXPECT_FALSE(screen->sectionOpen());
+        press(Qt::Key_Escape);
+        QTest::qWait(80);
+        EXPECT_FALSE(dialogShown(window, row.dialog));
+    }
+}
+
+// The cards read the register's promotions always and its stock only while inventory is kept.
+TEST_F(ShellWiringTest, catalogueCardsShowPromotionsAndStockOnlyWithInventory)
+{
+    Promotion bundle;
+    bundle.id = QStringLiteral("promo-leche");
+    bundle.productId = QStringLiteral("p-leche");
+    bundle.kind = PromotionKind::bundle;
+    bundle.quantity = 2;
+    bundle.price = 4500;
+    reg->promotions().save(bundle);
+    reg->stock().adjust(QStringLiteral("p-leche"), 7);
+    const Product milk = *reg->catalog().findById(QStringLiteral("p-leche"));
+    for (const bool inventory : {true, false}) {
+        SCOPED_TRACE(inventory ? "inventory on" : "inventory off");
+        BusinessSettings settings = *reg->settings().read();
+        settings.inventoryEnabled = inventory;
+        reg->settings().save(settings);
+        QWidget window;
+        RegisterShell *shell = sellingAs(window, owner);
+        auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+        ASSERT_NE(screen, nullptr);
+        const CatalogueCardInputs &cards = screen->catalogue()->grid()->model().inputs();
+        ASSERT_TRUE(cards.promotionTexts);
+        EXPECT_TRUE(cards.promotionTexts(milk).has_value());
+        EXPECT_EQ(static_cast<bool>(cards.stock), inventory);
+        if (cards.stock) {
+            EXPECT_DOUBLE_EQ(cards.stock(milk), 7.0);
+        }
+    }
+}
+
+// The ticket chosen on F11 goes on to the refund dialog, and the refund leaves the drawer.
+TEST_F(ShellWiringTest, theTicketPickedOnF11IsRefundedThroughTheRefundDialog)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *wiring = window.findChild<ShellWiring *>();
+    ASSERT_NE(wiring, nullptr);
+    cart.add(*reg->catalog().findById(QStringLiteral("p-leche")), 2);
+    Payment cash;
+    cash.method = QStringLiteral("cash");
+    cash.amount = 5000;
+    CheckoutPayment payment;
+    payment.payments = {cash};
+    payment.print = false;
+    waitForTask(wiring->checkout(*shell).complete(payment));
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"), 1);
+    ASSERT_TRUE(cart.lines().empty());
+
+    qobject_cast<SaleScreen *>(shell->currentScreen())->focusCapture();
+    press(Qt::Key_F11);
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("devolucion-dialogo")));
+    QWidget *ticket = nullptr;
+    for (QWidget *row : window.findChildren<QWidget *>()) {
+        const QString key = row->objectName();
+        if (key.startsWith(QStringLiteral("devolucion-")) && key != QStringLiteral("devolucion-dialogo")
+            && key != QStringLiteral("devolucion-buscar") && row->isVisible())
+            ticket = row;
+    }
+    ASSERT_NE(ticket, nullptr);
+    QTest::mouseClick(ticket, Qt::LeftButton, {}, ticket->rect().center());
+    QTest::qWait(120);
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("refund-dialog")));
+    sheet(window, QStringLiteral("shell-refund"));
+
+    auto *all = window.findChild<QAbstractButton *>(QStringLiteral("refund-all-p-leche"));
+    ASSERT_NE(all, nullptr);
+    all->click();
+    QTest::qWait(30);
+    auto *reason = window.findChild<QLineEdit *>(QStringLiteral("refund-reason"));
+    ASSERT_NE(reason, nullptr);
+    QTest::keyClicks(reason, QStringLiteral("Caducada"));
+    auto *confirm = window.findChild<QAbstractButton *>(QStringLiteral("refund-confirm"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->click();
+    QTest::qWait(150);
+    EXPECT_FALSE(dialogShown(window, QStringLiteral("refund-dialog")));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.refunded'"), 1);
+    EXPECT_EQ(scalar("SELECT amount FROM cash_journal WHERE kind = 'refund'"), -5000);
+}
+
+TEST_F(ShellWiringTest, customersInvoicesAndPromotionsOpenTheirScreens)
+{
+    QWidget window;
+    SaleScreen *screen = sellingWithCredit(window);
+    ASSERT_NE(screen, nullptr);
+    auto *shell = window.findChild<RegisterShell *>();
+    auto *wiring = window.findChild<ShellWiring *>();
+    ASSERT_NE(wiring, nullptr);
+    const SaleLists lists = wiring->menus(*shell).lists(*shell->facts().settings, owner, shell->facts().openShift);
+    std::vector<SaleAction> actions = lists.rail;
+    actions.insert(actions.end(), lists.tools.begin(), lists.tools.end());
+    for (const QString &id : {QStringLiteral("customers"), QStringLiteral("invoices"), QStringLiteral("promotions")}) {
+        SCOPED_TRACE(id.toStdString());
+        const auto action = std::find_if(actions.begin(), actions.end(),
+                                         [&id](const SaleAction &candidate) { return candidate.id == id; });
+        ASSERT_NE(action, actions.end());
+        runDetached(action->run(screen, std::nullopt), id);
+        QTest::qWait(80);
+        ASSERT_TRUE(screen->sectionOpen());
+        auto *frame = screen->findChild<ModuleFrame *>(QStringLiteral("module-frame"));
+        ASSERT_NE(frame, nullptr);
+        EXPECT_NE(frame->page()->objectName(), QStringLiteral("modulo-no-disponible"));
+        press(Qt::Key_F1);
+        EXPECT_FALSE(screen->sectionOpen());
+    }
+}
+
+TEST_F(ShellWiringTest, theRailShowsTheSignedInCashierAndTheShift)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    QWidget *rail = shell->currentScreen()->findChild<QWidget *>(QStringLiteral("riel"));
+    ASSERT_NE(rail, nullptr);
+    QStringList texts;
+    for (const LTextLabel *label : rail->findChildren<LTextLabel *>())
+        texts << label->text();
+    bool named = false;
+    for (const QWidget *widget : rail->findChildren<QWidget *>())
+        named = named || widget->accessibleName() == QStringLiteral("Ana Ruiz");
+    EXPECT_TRUE(named) << texts.join(QStringLiteral(" | ")).toStdString();
+    EXPECT_FALSE(texts.contains(QStringLiteral("Sin turno")));
+    EXPECT_FALSE(texts.contains(QStringLiteral("?")));
 }
 
 } // namespace

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "domain/cashier.h"
+#include "ui/sale/catalogue_inputs.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+class Register;
+class SaleHistoryRepository;
+class SaleStockReturns;
+class SaleServices;
+class StandInRanking;
+class QWidget;
+
+// Products the catalogue search offers per keystroke.
+inline constexpr int catalogueSearchLimit = 24;
+
+// The sale history over the open register: voids and refunds take cash out of the open shift's
+// drawer, put goods back when the business keeps inventory and reach customer credit.
+struct ShellSaleHistory
+{
+    std::unique_ptr<SaleStockReturns> returns;
+    std::unique_ptr<SaleHistoryRepository> history;
+
+    ShellSaleHistory();
+    ShellSaleHistory(ShellSaleHistory &&) noexcept;
+    ShellSaleHistory &operator=(ShellSaleHistory &&) noexcept;
+    ~ShellSaleHistory();
+};
+ShellSaleHistory saleHistoryFor(Register &reg, bool inventory);
+
+// The catalogue column's answers from the open register: the description search, the department
+// lists, the ranking, the card texts and, while inventory is on, the stock.
+CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &services, StandInRanking &ranking,
+                                         bool inventory, std::function<void()> syncNow);
+
+// Opens the refund of one receipt of the history and records what the cashier gives back. A
+// receipt no longer found, or a refund the history refuses, is told in a toast and records nothing.
+QCoro::Task<> refundReceipt(QPointer<QWidget> context, Register &reg, SaleHistoryRepository &history,
+                            Cashier cashier, QString receiptNumber, bool restock);
