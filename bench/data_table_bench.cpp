@@ -1,6 +1,7 @@
 #include "ui/design/l_data_table.h"
 #include "ui/design/l_fonts.h"
 #include "ui/design/l_text_label.h"
+#include "widget_bench_application.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -12,20 +13,6 @@
 
 // Typing one character in the search of a 50,000-row table, until the table is drawn again.
 namespace {
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "data_table_bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto created = std::make_unique<QApplication>(argc, argv);
-        loadDesignFonts();
-        return created;
-    }();
-    return *app;
-}
 
 const QStringList &names()
 {
@@ -92,7 +79,7 @@ void press(QLineEdit *input, int key, const QString &text)
 // Each iteration is one keystroke: a character, then taking it back, in turn.
 void typeOneCharacter(benchmark::State &state, const QString &start, bool sorted)
 {
-    application();
+    widgetBenchApplication();
     Table table = makeTable(sorted);
     for (const QChar c : start) {
         press(table.search, 0, QString(c));

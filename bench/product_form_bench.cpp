@@ -19,6 +19,7 @@
 #include "ui/design/l_fonts.h"
 #include "ui/design/l_overlay.h"
 #include "ui/products/products_callbacks.h"
+#include "widget_bench_application.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -31,20 +32,6 @@
 namespace {
 
 constexpr int productCount = 100000;
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "product_form_bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto created = std::make_unique<QApplication>(argc, argv);
-        loadDesignFonts();
-        return created;
-    }();
-    return *app;
-}
 
 // An open register whose catalogue holds 100,000 products, with its photo store.
 struct Shop
@@ -108,7 +95,7 @@ EncodedProductImage pickedPhoto()
 // Binding the register into the screens' functions, as the module does at each build.
 void bindInputs(benchmark::State &state)
 {
-    application();
+    widgetBenchApplication();
     Shop &at = shop();
     for (auto _ : state) {
         benchmark::DoNotOptimize(productsScreenInputs(*at.open, nullptr, &at.store, nullptr));
@@ -118,7 +105,7 @@ BENCHMARK(bindInputs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 
 void openForm(benchmark::State &state)
 {
-    application();
+    widgetBenchApplication();
     Shop &at = shop();
     QWidget window;
     window.resize(1280, 800);
@@ -151,7 +138,7 @@ BENCHMARK(openForm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50
 
 void saveProduct(benchmark::State &state)
 {
-    application();
+    widgetBenchApplication();
     Shop &at = shop();
     const ProductsScreenInputs inputs = productsScreenInputs(*at.open, nullptr, &at.store, nullptr);
     const EncodedProductImage photo = pickedPhoto();

@@ -13,16 +13,16 @@
 #include "session/register.h"
 #include "ui/design/l_fonts.h"
 #include "ui/shell/shell_screens.h"
+#include "widget_bench_application.h"
 
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QTemporaryDir>
 
-#include <QCoro/QCoroTask>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
-
 #include <memory>
 
 namespace {
@@ -30,20 +30,6 @@ namespace {
 constexpr int productCount = 100000;
 constexpr int eventCount = 200000;
 constexpr int cartLines = 100;
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "shell_refresh_bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto created = std::make_unique<QApplication>(argc, argv);
-        loadDesignFonts();
-        return created;
-    }();
-    return *app;
-}
 
 struct Shop
 {
@@ -57,9 +43,10 @@ struct Shop
         SQLite::Database &db = reg->database().connection();
         {
             SQLite::Transaction filling(db);
-            SQLite::Statement product(
-                db, "INSERT INTO products (id, code, description, normalized_description, price, cost, updated_at) "
-                    "VALUES (?, ?, 'Producto de prueba', 'producto de prueba', 2000, 1200, '2025-01-01T00:00:00.000Z')");
+            SQLite::Statement product(db, "INSERT INTO products (id, code, description, "
+                                          "normalized_description, price, cost, updated_at) "
+                                          "VALUES (?, ?, 'Producto de prueba', 'producto de prueba', 2000, "
+                                          "1200, '2025-01-01T00:00:00.000Z')");
             for (int index = 0; index < productCount; ++index) {
                 product.bind(1, "p" + std::to_string(index));
                 product.bind(2, std::to_string(7500000000000 + index));
@@ -67,10 +54,12 @@ struct Shop
                 product.reset();
             }
             for (int index = 0; index < eventCount; ++index)
-                reg->record(EventType::productSaved, Json{{"productId", "p" + std::to_string(index)}, {"n", index}});
+                reg->record(EventType::productSaved,
+                            Json{{"productId", "p" + std::to_string(index)}, {"n", index}});
             filling.commit();
         }
-        reg->settings().save(BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes")));
+        reg->settings().save(
+            BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes")));
         reg->settings().markOnboardingDone();
         Cashier owner;
         owner.id = QStringLiteral("c1");
@@ -106,7 +95,7 @@ Shop &shop()
 
 void refreshAfterStatus(benchmark::State &state)
 {
-    application();
+    widgetBenchApplication();
     Shop &open = shop();
     ShellWiring wiring(ShellAccount{});
     RegisterShell shell(ShellInputs{.reg = *open.reg, .cart = open.cart}, wiring.screens());
@@ -125,7 +114,8 @@ void gatesAtStart(benchmark::State &state)
 {
     Shop &open = shop();
     for (auto _ : state) {
-        const ShellFacts facts = readShellFacts(*open.reg, open.clock.now(), open.cashier, false, std::nullopt);
+        const ShellFacts facts =
+            readShellFacts(*open.reg, open.clock.now(), open.cashier, false, std::nullopt);
         benchmark::DoNotOptimize(gateOf(facts));
     }
 }

@@ -8,6 +8,7 @@
 #include "ui/design/l_fonts.h"
 #include "ui/design/l_overlay.h"
 #include "ui/staff/staff_screen.h"
+#include "widget_bench_application.h"
 
 #include <QApplication>
 
@@ -17,20 +18,6 @@
 namespace {
 
 constexpr int peopleCount = 200;
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "staff_screen_bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto created = std::make_unique<QApplication>(argc, argv);
-        loadDesignFonts();
-        return created;
-    }();
-    return *app;
-}
 
 // A register with an owner and 199 cashiers, half of them holding a refund permission.
 struct Staff
@@ -61,7 +48,7 @@ struct Staff
 
 void openScreen(benchmark::State &state)
 {
-    application();
+    widgetBenchApplication();
     Staff staff;
     for (auto _ : state) {
         auto screen = std::make_unique<StaffScreen>(
@@ -76,7 +63,7 @@ BENCHMARK(openScreen)->Unit(benchmark::kMillisecond);
 
 void rebuildAfterAChange(benchmark::State &state)
 {
-    application();
+    widgetBenchApplication();
     Staff staff;
     StaffScreen screen({.repository = &staff.store, .signedIn = staff.owner}, &staff.window);
     screen.resize(1000, 760);
