@@ -5,6 +5,7 @@
 #include "domain/payment_method_label.h"
 #include "ticket/escpos_builder.h"
 #include "ticket/text_layout.h"
+#include "ticket/ticket_note.h"
 #include "ticket/ticket.h"
 
 namespace {
@@ -161,7 +162,7 @@ std::vector<ShiftCloseReportLine> ShiftCloseReport::linesFor(int columns) const
         }
         lines.pair(QStringLiteral("IVA total"), pesos(taxBreakdown.taxTotal()), true);
     }
-    const QStringList noteLines = ticketNoteLines(note.value_or(QString()), columns);
+    const QStringList noteLines = ticketNoteLines(note, columns);
     if (!noteLines.isEmpty()) {
         lines.rule();
         for (const QString &line : noteLines) {

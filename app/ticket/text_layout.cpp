@@ -94,15 +94,6 @@ QStringList wrapWords(const QString &text, int width)
     return wrapList(text.split(whitespace, Qt::SkipEmptyParts), width);
 }
 
-QStringList ticketNoteLines(const QString &note, int width)
-{
-    const QString normalised = note.simplified().left(120);
-    if (normalised.isEmpty()) {
-        return {};
-    }
-    return wrapWords(QStringLiteral("Nota: ") + normalised, width);
-}
-
 QStringList invoiceLegendLines(const QString &legend, int width, const QString &folio)
 {
     if (legend.trimmed().isEmpty()) {

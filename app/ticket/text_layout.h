@@ -17,9 +17,6 @@ QStringList wordWrap(const QString &text, int width);
 // Wrap at runs of whitespace, long words split the same way.
 QStringList wrapWords(const QString &text, int width);
 
-// "Nota: " and the note (whitespace collapsed, trimmed, at most 120 characters), wrapped; empty
-// without a note.
-QStringList ticketNoteLines(const QString &note, int width);
 // The invoicing legend with "{folio}" replaced, wrapped and centred by blanks on the left only;
 // empty when the legend is blank.
 QStringList invoiceLegendLines(const QString &legend, int width, const QString &folio);

@@ -1,6 +1,7 @@
 #include "domain/currency_catalog.h"
 #include "domain/payment_method_label.h"
 #include "ticket/text_layout.h"
+#include "ticket/ticket_note.h"
 #include "ticket/ticket.h"
 #include "ui/theme/money_format.h"
 
@@ -147,7 +148,7 @@ QString Ticket::render(int columns, const CurrencyCatalog &currencies) const
     }
     addPayments(text, *this, switches);
     const QStringList noteLines =
-        switches.showNote ? ticketNoteLines(note.value_or(QString()), columns) : QStringList();
+        switches.showNote ? ticketNoteLines(note, columns) : QStringList();
     if (!noteLines.isEmpty()) {
         text.rule();
         text.add(noteLines);

@@ -7,7 +7,7 @@
 #include "ui/design/l_money_field.h"
 #include "ui/design/l_overlay.h"
 #include "ui/design/l_text_controller.h"
-#include "ui/sale/cart_note.h"
+#include "ticket/ticket_note.h"
 #include "ui/sale/dialog_keys.h"
 
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "ui/sale/cart_note.h"
+#include "ticket/ticket_note.h"
 
 #include "cart_tools_fixture.h"
 #include "ui/sale/note_dialog.h"

@@ -1,4 +1,4 @@
-#include "ui/sale/cart_note.h"
+#include "ticket/ticket_note.h"
 
 std::optional<QString> normalizeNote(const std::optional<QString> &note)
 {
