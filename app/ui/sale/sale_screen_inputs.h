@@ -87,6 +87,9 @@ struct SaleScreenInputs
     // Shifts are in use and none is open.
     bool sellingBlocked = false;
     std::function<void()> openShift{};
+    // The shell's notices above the catalogue (this register offline while others sell, the
+    // drawer over its limit), made again at each redraw; null when there is none.
+    std::function<QWidget *()> shellNotices{};
     std::function<QCoro::Task<bool>()> closeShift{};
 
     // The shell's refusal of a charge, as a message, or none.

@@ -293,6 +293,10 @@ QWidget *SaleScreen::buildBanners(int width)
         row->addWidget(saleText(*notice.text, 13, 700, noticeInk(notice.tone), 0));
         layout->addWidget(banner);
     }
+    if (_inputs.shellNotices) {
+        if (QWidget *notices = _inputs.shellNotices())
+            layout->addWidget(notices);
+    }
     return holder;
 }
 

@@ -422,6 +422,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     }
     inputs.creditModule = settings.moduleEnabled(QStringLiteral("creditEnabled"));
     inputs.askToPrint = options.receiptPrintMode == ReceiptPrintMode::ask;
+    inputs.shellNotices = [&shell] { return shell.buildNoticeColumn(); };
     inputs.quickCharge = quickChargeThrough(controller, [&reg] { return cashSalesBlocked(reg); });
     inputs.registerLabel = _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
     auto *screen = new SaleScreen(std::move(inputs));

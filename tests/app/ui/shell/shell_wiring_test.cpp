@@ -338,6 +338,23 @@ TEST_F(ShellWiringTest, aRefusedPermissionOpensNothing)
     }
 }
 
+TEST_F(ShellWiringTest, theShellsNoticesStandAboveTheCatalogue)
+{
+    // The drawer's maximum as the cash store reads it: 100 pesos, below the 500 of the float.
+    reg->database().connection().exec(
+        "INSERT OR REPLACE INTO cash_settings (id, max_cash, block_cash_sales) VALUES (1, 10000, 0)");
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    screen->redraw();
+    QTest::qWait(30);
+    auto *notices = screen->findChild<QWidget *>(QStringLiteral("shell-notices"));
+    ASSERT_NE(notices, nullptr) << "the drawer over its limit is shown on the sale screen";
+    EXPECT_TRUE(notices->isVisible());
+    sheet(window, QStringLiteral("shell-notice-drawer"));
+}
+
 TEST_F(ShellWiringTest, aModulePageAtTheNarrowWidth)
 {
     QWidget window;
