@@ -105,12 +105,12 @@ QWidget *SideRail::buildEntries()
     auto *column = new QVBoxLayout(list);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(2);
-    SaleAction sale{.id = QStringLiteral("sales"),
-                    .label = QStringLiteral("Vender"),
-                    .keyLabel = QStringLiteral("F1")};
+    SaleAction sale{
+        .id = QStringLiteral("sales"), .label = QStringLiteral("Vender"), .keyLabel = QStringLiteral("F1")};
     column->addWidget(buildEntry(sale));
     for (const SaleAction &action : _spec.actions)
-        column->addWidget(action.id == QLatin1String("intelligence") ? buildSignals(action) : buildEntry(action));
+        column->addWidget(action.id == QLatin1String("intelligence") ? buildSignals(action)
+                                                                     : buildEntry(action));
     column->addStretch(1);
     return list;
 }
@@ -118,7 +118,8 @@ QWidget *SideRail::buildEntries()
 QWidget *SideRail::buildEntry(const SaleAction &action)
 {
     const bool selected = _spec.current == action.id;
-    auto *tile = new RailTile(QStringLiteral("rail-") + action.id, rail_colours::chrome, selected, RailAccent::left);
+    auto *tile =
+        new RailTile(QStringLiteral("rail-") + action.id, rail_colours::chrome, selected, RailAccent::left);
     if (!selected) {
         if (action.id == QLatin1String("sales"))
             tile->setAction(_spec.backToSale);
@@ -221,7 +222,8 @@ QWidget *SideRail::buildBottomCollapsed()
     column->addWidget(line, 0, Qt::AlignHCenter);
     if (_spec.settings) {
         const bool selected = _spec.current == _spec.settings->id;
-        auto *square = new RailTile(QStringLiteral("rail-settings"), rail_colours::chrome, selected, RailAccent::left);
+        auto *square =
+            new RailTile(QStringLiteral("rail-settings"), rail_colours::chrome, selected, RailAccent::left);
         square->setFixedSize(44, 44);
         square->setToolTip(QStringLiteral("Configuración"));
         square->setAccessibleName(square->toolTip());
@@ -234,7 +236,8 @@ QWidget *SideRail::buildBottomCollapsed()
         layout->addWidget(gear, 0, Qt::AlignCenter);
         column->addWidget(square, 0, Qt::AlignHCenter);
     }
-    auto *avatar = new RailTile(QStringLiteral("rail-avatar-menu"), rail_colours::chrome, false, RailAccent::left);
+    auto *avatar =
+        new RailTile(QStringLiteral("rail-avatar-menu"), rail_colours::chrome, false, RailAccent::left);
     avatar->setFixedSize(38, 38);
     avatar->setToolTip(_spec.cashierName);
     avatar->setAccessibleName(_spec.cashierName);
@@ -293,35 +296,27 @@ QWidget *SideRail::buildExitRow()
             return {};
         return [exit, how] { exit(how); };
     };
+    // The exit row's buttons share one look and split the row evenly.
+    const auto addExit = [layout](const QString &key, const QString &label, std::function<void()> onPressed,
+                                  SBtnTone tone) {
+        layout->addWidget(new SBtn({.key = key,
+                                    .label = label,
+                                    .onPressed = std::move(onPressed),
+                                    .tone = tone,
+                                    .height = 38,
+                                    .expand = true,
+                                    .fontSize = 12,
+                                    .padding = QMarginsF(6, 0, 6, 0)}),
+                          1);
+    };
     if (_spec.closeShift) {
-        layout->addWidget(new SBtn({.key = QStringLiteral("rail-close-shift"),
-                                    .label = QStringLiteral("Cerrar turno"),
-                                    .onPressed = _spec.closeShift,
-                                    .tone = SBtnTone::primary,
-                                    .height = 38,
-                                    .expand = true,
-                                    .fontSize = 12,
-                                    .padding = QMarginsF(6, 0, 6, 0)}),
-                          1);
-        layout->addWidget(new SBtn({.key = QStringLiteral("rail-sign-out"),
-                                    .label = QStringLiteral("Pausar caja"),
-                                    .onPressed = exitWith(SaleExit::pause),
-                                    .tone = SBtnTone::white,
-                                    .height = 38,
-                                    .expand = true,
-                                    .fontSize = 12,
-                                    .padding = QMarginsF(6, 0, 6, 0)}),
-                          1);
+        addExit(QStringLiteral("rail-close-shift"), QStringLiteral("Cerrar turno"), _spec.closeShift,
+                SBtnTone::primary);
+        addExit(QStringLiteral("rail-sign-out"), QStringLiteral("Pausar caja"), exitWith(SaleExit::pause),
+                SBtnTone::white);
     } else {
-        layout->addWidget(new SBtn({.key = QStringLiteral("rail-sign-out"),
-                                    .label = QStringLiteral("Cerrar sesión"),
-                                    .onPressed = exitWith(SaleExit::signOut),
-                                    .tone = SBtnTone::white,
-                                    .height = 38,
-                                    .expand = true,
-                                    .fontSize = 12,
-                                    .padding = QMarginsF(6, 0, 6, 0)}),
-                          1);
+        addExit(QStringLiteral("rail-sign-out"), QStringLiteral("Cerrar sesión"), exitWith(SaleExit::signOut),
+                SBtnTone::white);
     }
     return row;
 }
@@ -345,25 +340,26 @@ QWidget *SideRail::buildPersonMenu()
     line->setFixedHeight(1);
     column->addWidget(line);
     const auto item = [this, column](const QString &key, const QString &label, std::function<void()> run) {
-        column->addWidget(new LMenuEntry({.key = key,
-                                          .label = label,
-                                          .onPressed = [this, run = std::move(run)] {
-                                              _menu->close();
-                                              if (run)
-                                                  run();
-                                          }}));
+        column->addWidget(
+            new LMenuEntry({.key = key, .label = label, .onPressed = [this, run = std::move(run)] {
+                                _menu->close();
+                                if (run)
+                                    run();
+                            }}));
     };
     const auto exitWith = [exit = _spec.exit](SaleExit how) -> std::function<void()> {
         if (!exit)
             return {};
         return [exit, how] { exit(how); };
     };
-    item(QStringLiteral("rail-menu-switch"), QStringLiteral("Cambiar de cajero"), exitWith(SaleExit::switchCashier));
+    item(QStringLiteral("rail-menu-switch"), QStringLiteral("Cambiar de cajero"),
+         exitWith(SaleExit::switchCashier));
     if (_spec.closeShift) {
         item(QStringLiteral("rail-menu-close-shift"), QStringLiteral("Cerrar turno"), _spec.closeShift);
         item(QStringLiteral("rail-menu-sign-out"), QStringLiteral("Pausar caja"), exitWith(SaleExit::pause));
     } else {
-        item(QStringLiteral("rail-menu-sign-out"), QStringLiteral("Cerrar sesión"), exitWith(SaleExit::signOut));
+        item(QStringLiteral("rail-menu-sign-out"), QStringLiteral("Cerrar sesión"),
+             exitWith(SaleExit::signOut));
     }
     return menu;
 }
@@ -372,9 +368,8 @@ void SideRail::openPersonMenu()
 {
     if (!_avatar)
         return;
-    _menu->open(
-        _avatar, [this] { return buildPersonMenu(); }, LMenuButton::style(),
-        {.fromAnchorEnd = true, .offset = QPointF(16, -120), .width = 232});
+    _menu->open(_avatar, [this] { return buildPersonMenu(); }, LMenuButton::style(),
+                {.fromAnchorEnd = true, .offset = QPointF(16, -120), .width = 232});
 }
 
 QWidget *railPersonRow(const RailSpec &spec)
@@ -391,8 +386,8 @@ QWidget *railPersonRow(const RailSpec &spec)
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(saleText(spec.cashierName, 13, 700, 0xFFFFFFFF));
-    texts->addWidget(
-        saleText(rail_texts::personDetail(spec.registerLabel, spec.shiftStart), 11.5, 500, rail_colours::idleInk));
+    texts->addWidget(saleText(rail_texts::personDetail(spec.registerLabel, spec.shiftStart), 11.5, 500,
+                              rail_colours::idleInk));
     layout->addLayout(texts, 1);
     layout->addWidget(new LineIcon(LIcons::chevronRight(), 14, inkOf(false), 1.9));
     for (QWidget *child : row->findChildren<QWidget *>())
