@@ -21,7 +21,7 @@
 
 namespace {
 
-constexpr int gap = 8;
+constexpr int toolbarGap = 8;
 constexpr int searchWidth = 260;
 
 const QString &searchGlyph()
@@ -328,7 +328,7 @@ int LDataTableToolbar::arrange(int width, bool apply) const
     int clusterWidth = 0;
     int rowHeight = 0;
     for (QWidget *item : cluster) {
-        clusterWidth += item->sizeHint().width() + (clusterWidth > 0 ? gap : 0);
+        clusterWidth += item->sizeHint().width() + (clusterWidth > 0 ? toolbarGap : 0);
         rowHeight = std::max(rowHeight, item->sizeHint().height());
     }
     if (_search != nullptr) {
@@ -343,17 +343,17 @@ int LDataTableToolbar::arrange(int width, bool apply) const
     int x = width - clusterWidth;
     for (QWidget *item : cluster) {
         place(item, x, item->sizeHint().width());
-        x += item->sizeHint().width() + gap;
+        x += item->sizeHint().width() + toolbarGap;
     }
     if (!narrow) {
         int left = 0;
         if (_search != nullptr) {
             place(_search, 0, std::min(searchWidth, width));
-            left = searchWidth + gap;
+            left = searchWidth + toolbarGap;
         }
         if (_views != nullptr) {
             rowHeight = std::max(rowHeight, _views->sizeHint().height());
-            const int room = std::max(0, width - left - clusterWidth - (clusterWidth > 0 ? gap : 0));
+            const int room = std::max(0, width - left - clusterWidth - (clusterWidth > 0 ? toolbarGap : 0));
             place(_views, left, std::min(_views->sizeHint().width(), room));
         }
         if (rowHeight > 0) {
@@ -362,7 +362,7 @@ int LDataTableToolbar::arrange(int width, bool apply) const
         return y + 12;
     }
     if (_search != nullptr) {
-        place(_search, 0, std::max(0, width - clusterWidth - (clusterWidth > 0 ? gap : 0)));
+        place(_search, 0, std::max(0, width - clusterWidth - (clusterWidth > 0 ? toolbarGap : 0)));
     }
     if (rowHeight > 0) {
         y += rowHeight;

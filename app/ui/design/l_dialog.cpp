@@ -111,7 +111,7 @@ LTextStyle titleStyle()
     return style;
 }
 
-LTextStyle subtitleStyle()
+LTextStyle dialogSubtitleStyle()
 {
     LTextStyle style;
     style.size = 13.5;
@@ -197,7 +197,7 @@ QWidget *LDialog::buildHeading()
     title->setObjectName(QStringLiteral("dialog-title"));
     titles->addWidget(title);
     if (_spec.subtitle) {
-        auto *subtitle = new LTextLabel(*_spec.subtitle, subtitleStyle());
+        auto *subtitle = new LTextLabel(*_spec.subtitle, dialogSubtitleStyle());
         subtitle->setObjectName(QStringLiteral("dialog-subtitle"));
         titles->addWidget(subtitle);
     }
