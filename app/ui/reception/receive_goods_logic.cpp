@@ -16,14 +16,16 @@ constexpr int receptionSuggestionLimit = 6;
 
 QString refusedQuantityMessage(const TypedNumber &typed)
 {
-    return typed.error.isEmpty() ? QStringLiteral("La cantidad que llegó tiene que ser un número mayor que cero.")
-                                 : typed.error;
+    return typed.error.isEmpty()
+               ? QStringLiteral("La cantidad que llegó tiene que ser un número mayor que cero.")
+               : typed.error;
 }
 
 QString refusedCostMessage(const TypedNumber &typed)
 {
-    return typed.error.isEmpty() ? QStringLiteral("El costo tiene que ser un importe en pesos, de cero o más.")
-                                 : typed.error;
+    return typed.error.isEmpty()
+               ? QStringLiteral("El costo tiene que ser un importe en pesos, de cero o más.")
+               : typed.error;
 }
 
 } // namespace

@@ -100,7 +100,8 @@ ReceiveGoodsScreen::ReceiveGoodsScreen(Register &reg, const Supplier &supplier, 
                                           .hint = QStringLiteral("Remisión (opcional)")}));
     column->addLayout(_fieldsRow);
 
-    _error = receptionLabel(QString(), receptionText(600, LPalette::danger, 13), QStringLiteral("receive-error"));
+    _error =
+        receptionLabel(QString(), receptionText(600, LPalette::danger, 13), QStringLiteral("receive-error"));
     _error->setMaxLines(0);
     _error->hide();
     column->addWidget(_error);
@@ -123,7 +124,8 @@ ReceiveGoodsScreen::ReceiveGoodsScreen(Register &reg, const Supplier &supplier, 
     footerRow->setContentsMargins(24, 12, 24, 16);
     auto *figures = new QVBoxLayout;
     figures->setSpacing(2);
-    figures->addWidget(receptionLabel(QStringLiteral("Total de la entrada"), receptionText(600, LPalette::muted, 12)));
+    figures->addWidget(
+        receptionLabel(QStringLiteral("Total de la entrada"), receptionText(600, LPalette::muted, 12)));
     _total = receptionLabel(formatMoneyCode(0, _currencies), receptionText(800, LPalette::ink, 22, true),
                             QStringLiteral("receive-total"));
     figures->addWidget(_total);
@@ -173,8 +175,9 @@ void ReceiveGoodsScreen::rebuildSuggestions(const std::vector<Product> &products
 {
     clearReceptionLayout(_suggestions);
     for (const Product &product : products) {
-        const QString label = product.code.isEmpty() ? product.description
-                                                     : product.description + QStringLiteral(" · ") + product.code;
+        const QString label = product.code.isEmpty()
+                                  ? product.description
+                                  : product.description + QStringLiteral(" · ") + product.code;
         _suggestions->addWidget(new SBtn({.key = QStringLiteral("receive-suggestion-") + product.id,
                                           .label = label,
                                           .icon = LIcons::box(),
@@ -218,12 +221,14 @@ QWidget *ReceiveGoodsScreen::buildLine(std::size_t index)
                                   .label = QStringLiteral("−"),
                                   .onPressed = [this, index] { stepLine(index, -1); },
                                   .tooltip = QStringLiteral("Uno menos")}));
-    auto *quantityField =
-        new SField({.controller = quantity,
-                    .fieldKey = QStringLiteral("line-qty-%1").arg(at),
-                    .onChanged = [this, index](const QString &text) { _logic.typeQuantity(index, text);
-                        showFigures(); },
-                    .keyboardType = LKeyboardType::decimal});
+    auto *quantityField = new SField({.controller = quantity,
+                                      .fieldKey = QStringLiteral("line-qty-%1").arg(at),
+                                      .onChanged =
+                                          [this, index](const QString &text) {
+                                              _logic.typeQuantity(index, text);
+                                              showFigures();
+                                          },
+                                      .keyboardType = LKeyboardType::decimal});
     quantityField->setFixedWidth(84);
     controls->addWidget(quantityField);
     controls->addWidget(new SBtn({.key = QStringLiteral("line-plus-%1").arg(at),
@@ -233,16 +238,19 @@ QWidget *ReceiveGoodsScreen::buildLine(std::size_t index)
     controls->addSpacing(10);
     controls->addWidget(receptionLabel(QStringLiteral("$"), receptionText(600, LPalette::muted, 14)), 0,
                         Qt::AlignVCenter);
-    auto *costField =
-        new SField({.controller = cost,
-                    .fieldKey = QStringLiteral("line-cost-%1").arg(at),
-                    .onChanged = [this, index](const QString &text) { _logic.typeUnitCost(index, text);
-                        showFigures(); },
-                    .keyboardType = LKeyboardType::decimal});
+    auto *costField = new SField({.controller = cost,
+                                  .fieldKey = QStringLiteral("line-cost-%1").arg(at),
+                                  .onChanged =
+                                      [this, index](const QString &text) {
+                                          _logic.typeUnitCost(index, text);
+                                          showFigures();
+                                      },
+                                  .keyboardType = LKeyboardType::decimal});
     costField->setFixedWidth(104);
     controls->addWidget(costField);
-    controls->addWidget(receptionLabel(primaryCurrencyCode(_currencies), receptionText(600, LPalette::muted, 12)),
-                        0, Qt::AlignVCenter);
+    controls->addWidget(
+        receptionLabel(primaryCurrencyCode(_currencies), receptionText(600, LPalette::muted, 12)), 0,
+        Qt::AlignVCenter);
     auto *amount = receptionLabel(QString(), receptionText(800, LPalette::ink, 15, true),
                                   QStringLiteral("line-amount-%1").arg(at));
     amount->setAlignment(Qt::AlignRight);
@@ -289,10 +297,10 @@ void ReceiveGoodsScreen::showFigures()
     for (std::size_t index = 0; index < _amounts.size() && index < lines.size(); ++index)
         _amounts[index]->setText(formatMoney(lines[index].amount(), _currencies));
     _total->setText(formatMoneyCode(_logic.total(), _currencies));
-    auto *button = static_cast<LPrimaryButton *>(_confirmButton);
-    LPrimaryButtonSpec spec = button->spec();
-    spec.onPressed = _logic.canConfirm() ? std::function<void()>([this] { confirm(); }) : std::function<void()>();
-    button->setSpec(std::move(spec));
+    LPrimaryButtonSpec spec = _confirmButton->spec();
+    spec.onPressed =
+        _logic.canConfirm() ? std::function<void()>([this] { confirm(); }) : std::function<void()>();
+    _confirmButton->setSpec(std::move(spec));
 }
 
 void ReceiveGoodsScreen::confirm()
@@ -308,7 +316,8 @@ void ReceiveGoodsScreen::confirm()
         return;
     } catch (const std::exception &error) {
         qWarning("recibir mercancía: %s", error.what());
-        _error->setText(QStringLiteral("No se pudo registrar la entrada. Nada quedó guardado: inténtalo otra vez."));
+        _error->setText(
+            QStringLiteral("No se pudo registrar la entrada. Nada quedó guardado: inténtalo otra vez."));
         _error->show();
         return;
     }

@@ -8,6 +8,7 @@
 #include <optional>
 
 class CurrencyCatalog;
+class LPrimaryButton;
 class LTextController;
 class LTextLabel;
 class QBoxLayout;
@@ -26,8 +27,8 @@ class ReceiveGoodsScreen final : public QWidget
 public:
     using Closed = std::function<void(const std::optional<Supplier> &recorded)>;
 
-    ReceiveGoodsScreen(Register &reg, const Supplier &supplier, SupplierRepository &suppliers, Closed onClosed,
-                       QWidget *parent = nullptr);
+    ReceiveGoodsScreen(Register &reg, const Supplier &supplier, SupplierRepository &suppliers,
+                       Closed onClosed, QWidget *parent = nullptr);
 
     const ReceiveGoodsLogic &logic() const { return _logic; }
     // Lines typed and not yet recorded or dropped.
@@ -67,5 +68,5 @@ private:
     QVBoxLayout *_lines = nullptr;
     std::vector<LTextLabel *> _amounts;
     LTextLabel *_total = nullptr;
-    QWidget *_confirmButton = nullptr;
+    LPrimaryButton *_confirmButton = nullptr;
 };

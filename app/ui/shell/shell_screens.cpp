@@ -441,14 +441,14 @@ void openReception(RegisterShell &shell, const Supplier &supplier, std::function
 {
     Register &reg = shell.reg();
     auto frame = std::make_shared<QPointer<ModuleFrame>>();
-    auto *page = new ReceiveGoodsScreen(reg, supplier, reg.suppliers(),
-                                        [frame, recorded = std::move(recorded)](const std::optional<Supplier> &stored) {
-                                            if (*frame)
-                                                (*frame)->requestClose();
-                                            if (stored && recorded)
-                                                recorded();
-                                        });
-    *frame = shell.push(page, QStringLiteral("recibir-mercancia"));
+    ReceiveGoodsScreen::Closed closed = [frame, recorded = std::move(recorded)](const std::optional<Supplier> &stored) {
+        if (*frame)
+            (*frame)->requestClose();
+        if (stored && recorded)
+            recorded();
+    };
+    *frame = shell.push(new ReceiveGoodsScreen(reg, supplier, reg.suppliers(), std::move(closed)),
+                        QStringLiteral("recibir-mercancia"));
 }
 
 ReceptionPages receptionPagesOf(RegisterShell &shell)

@@ -44,10 +44,9 @@ protected:
         window->resize(width, 720);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        screen = new ReceiveGoodsScreen(*shop.reg, supplier, shop.reg->suppliers(),
-                                        [this](const std::optional<Supplier> &recorded) {
-                                            closings.push_back(recorded);
-                                        });
+        screen = new ReceiveGoodsScreen(
+            *shop.reg, supplier, shop.reg->suppliers(),
+            [this](const std::optional<Supplier> &recorded) { closings.push_back(recorded); });
         layout->addWidget(screen);
         LOverlay::install(window.get());
         window->show();
@@ -171,9 +170,14 @@ TEST_F(ReceiveGoods, refusesAQuantityOrCostThatIsNoAmountAndKeepsTheLine)
     type(QStringLiteral("line-qty-0"), QStringLiteral("3"));
     ASSERT_EQ(lines(), (std::vector<std::pair<double, qint64>>{{3, 1800}}));
 
-    const QString quantityMessage = QStringLiteral("La cantidad que llegó tiene que ser un número mayor que cero.");
+    const QString quantityMessage =
+        QStringLiteral("La cantidad que llegó tiene que ser un número mayor que cero.");
     const QString costMessage = QStringLiteral("El costo tiene que ser un importe en pesos, de cero o más.");
-    struct Row { const char *field, *typed; QString message; };
+    struct Row
+    {
+        const char *field, *typed;
+        QString message;
+    };
     const Row rows[] = {{"line-qty-0", "0", quantityMessage},
                         {"line-qty-0", "-2", quantityMessage},
                         {"line-qty-0", "dos", QStringLiteral("«dos» no es un número.")},
@@ -215,8 +219,15 @@ TEST_F(ReceiveGoods, stepsTheQuantityAndDropsALineStepppedToNothing)
 
 TEST_F(ReceiveGoods, confirmingRecordsTheDeliveryOnceAndRaisesStockWhenInventoryIsKept)
 {
-    struct Row { const char *name; bool inventory; const char *reference; double stockAfter; int movements;
-                 std::optional<QString> storedReference; };
+    struct Row
+    {
+        const char *name;
+        bool inventory;
+        const char *reference;
+        double stockAfter;
+        int movements;
+        std::optional<QString> storedReference;
+    };
     const Row rows[] = {{"inventory kept", true, "REM-9", 5 + 2 + 1, 2, QStringLiteral("REM-9")},
                         {"inventory off", false, "   ", 5 + 2 + 1 + 0, 0, std::nullopt}};
     double stockBefore = shop.reg->stock().quantity(QStringLiteral("leche"));
@@ -258,6 +269,25 @@ TEST_F(ReceiveGoods, confirmingRecordsTheDeliveryOnceAndRaisesStockWhenInventory
         movementsBefore += row.movements;
     }
     EXPECT_EQ(eventsOf(EventType::supplierDelivery), 2);
+}
+
+TEST_F(ReceiveGoods, aFailedRecordingKeepsNothingAndLeavesTheLinesToTryAgain)
+{
+    open();
+    scan(QStringLiteral("leche"));
+    const double stockBefore = shop.reg->stock().quantity(QStringLiteral("leche"));
+    // The delivery's own table is gone: the recording fails part-way through.
+    shop.reg->database().connection().exec("DROP TABLE supplier_delivery_lines");
+    click(QStringLiteral("confirm-delivery"));
+    EXPECT_TRUE(closings.empty());
+    EXPECT_EQ(text(QStringLiteral("receive-error")),
+              QStringLiteral("No se pudo registrar la entrada. Nada quedó guardado: inténtalo otra vez."));
+    EXPECT_EQ(lines().size(), 1U);
+    EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("confirm-delivery"))->isEnabled());
+    EXPECT_EQ(eventsOf(EventType::supplierDelivery), 0);
+    EXPECT_EQ(eventsOf(EventType::inventoryMovement), 0);
+    EXPECT_DOUBLE_EQ(shop.reg->stock().quantity(QStringLiteral("leche")), stockBefore);
+    EXPECT_EQ(shop.reg->suppliers().findById(QStringLiteral("s-lala"))->balance, 0);
 }
 
 TEST_F(ReceiveGoods, leavingRecordsNothingAndAsksBeforeDroppingLines)

@@ -1,5 +1,3 @@
-#include "ui/shell/shell_screens.h"
-
 #include "data/settings/business_settings_repository.h"
 #include "data/suppliers/supplier_repository.h"
 #include "domain/cart.h"
@@ -9,6 +7,7 @@
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
 #include "ui/shell/register_shell.h"
+#include "ui/shell/shell_screens.h"
 
 #include <QApplication>
 #include <QLineEdit>
