@@ -30,11 +30,15 @@
 #include "ui/sale/sale_screen.h"
 #include "ui/sale/sale_screen_logic.h"
 #include "data/cash/cash_movement_repository.h"
+#include "data/suppliers/supplier_repository.h"
 #include "data/held_sales/held_sales_repository.h"
 #include "data/kits/kit_repository.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/sales/foreign_tenders.h"
+#include "ui/reception/receive_goods_screen.h"
 #include "ui/shell/cash_limit_flow.h"
+#include "ui/shell/module_frame.h"
+#include "ui/shell/module_lists.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/shell_menus.h"
 #include "ui/shell/shell_pricing.h"
@@ -431,4 +435,27 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     // A pulled kit or rounding change prices the cart from the next refresh on.
     connect(&shell, &RegisterShell::refreshed, screen, [this, &shell] { priceCart(shell); });
     return screen;
+}
+
+void openReception(RegisterShell &shell, const Supplier &supplier, std::function<void()> recorded)
+{
+    Register &reg = shell.reg();
+    auto frame = std::make_shared<QPointer<ModuleFrame>>();
+    ReceiveGoodsScreen::Closed closed = [frame, recorded = std::move(recorded)](const std::optional<Supplier> &stored) {
+        if (*frame)
+            (*frame)->requestClose();
+        if (stored && recorded)
+            recorded();
+    };
+    *frame = shell.push(new ReceiveGoodsScreen(reg, supplier, reg.suppliers(), std::move(closed)),
+                        QStringLiteral("recibir-mercancia"));
+}
+
+ReceptionPages receptionPagesOf(RegisterShell &shell)
+{
+    return ReceptionPages{.openReception = [shell = QPointer<RegisterShell>(&shell)](
+                                               const Supplier &supplier, std::function<void()> recorded) {
+        if (shell)
+            openReception(*shell, supplier, std::move(recorded));
+    }};
 }

@@ -65,3 +65,12 @@ private:
     std::unique_ptr<StandInRanking> _ranking;
     ShellSaleHistory _history;
 };
+
+struct ReceptionPages;
+struct Supplier;
+
+// Pushes the reception of a delivery from the supplier as a page of the shell; `recorded` is
+// called once that page has closed with a recorded delivery.
+void openReception(RegisterShell &shell, const Supplier &supplier, std::function<void()> recorded);
+// The receptions list's way to that page.
+ReceptionPages receptionPagesOf(RegisterShell &shell);

@@ -1,0 +1,145 @@
+#include "ui/reception/receive_goods_logic.h"
+
+#include "data/catalog/catalog_sqlite.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/shifts/shift_repository.h"
+#include "data/suppliers/supplier_repository.h"
+#include "domain/money.h"
+#include "domain/typed_number.h"
+#include "session/register.h"
+
+#include <cmath>
+
+namespace {
+
+constexpr int receptionSuggestionLimit = 6;
+
+QString refusedQuantityMessage(const TypedNumber &typed)
+{
+    return typed.error.isEmpty()
+               ? QStringLiteral("La cantidad que llegó tiene que ser un número mayor que cero.")
+               : typed.error;
+}
+
+QString refusedCostMessage(const TypedNumber &typed)
+{
+    return typed.error.isEmpty()
+               ? QStringLiteral("El costo tiene que ser un importe en pesos, de cero o más.")
+               : typed.error;
+}
+
+} // namespace
+
+ReceiveGoodsLogic::ReceiveGoodsLogic(Register &reg, Supplier supplier, SupplierRepository &suppliers)
+    : _reg(reg)
+    , _supplier(std::move(supplier))
+    , _suppliers(suppliers)
+    , _draft(_supplier.id)
+{
+}
+
+bool ReceiveGoodsLogic::submitScan(const QString &text)
+{
+    const QString wanted = text.trimmed();
+    if (wanted.isEmpty())
+        return false;
+    std::optional<Product> found = _reg.catalog().findByCode(wanted);
+    if (!found) {
+        const std::vector<Product> matches = _reg.catalog().findByDescription(wanted, 1);
+        if (!matches.empty())
+            found = matches.front();
+    }
+    if (!found) {
+        _error = QStringLiteral("No encontré «") + wanted + QStringLiteral("» en el catálogo");
+        return false;
+    }
+    addProduct(*found);
+    return true;
+}
+
+std::vector<Product> ReceiveGoodsLogic::suggestionsFor(const QString &text) const
+{
+    const QString wanted = text.trimmed();
+    if (wanted.size() < 2)
+        return {};
+    return _reg.catalog().findByDescription(wanted, receptionSuggestionLimit);
+}
+
+void ReceiveGoodsLogic::addProduct(const Product &product)
+{
+    const qint64 cost = _suppliers.lastCost(_supplier.id, product.id).value_or(product.cost);
+    _draft.add(SupplierDeliveryLine{.productId = product.id,
+                                    .description = product.description,
+                                    .quantity = 1,
+                                    .unitCost = cost,
+                                    .expiresAt = std::nullopt,
+                                    .lot = std::nullopt});
+    _error.clear();
+}
+
+bool ReceiveGoodsLogic::typeQuantity(std::size_t index, const QString &text)
+{
+    if (index >= _draft.lines().size())
+        return false;
+    const TypedNumber typed = readTypedNumber(text);
+    if (!typed.ok() || !std::isfinite(*typed.value) || *typed.value <= 0) {
+        _error = refusedQuantityMessage(typed);
+        return false;
+    }
+    _draft.updateAt(index, *typed.value, _draft.lines()[index].unitCost);
+    _error.clear();
+    return true;
+}
+
+bool ReceiveGoodsLogic::typeUnitCost(std::size_t index, const QString &text)
+{
+    if (index >= _draft.lines().size())
+        return false;
+    const TypedNumber typed = readTypedNumber(text);
+    if (!typed.ok() || !std::isfinite(*typed.value) || *typed.value < 0) {
+        _error = refusedCostMessage(typed);
+        return false;
+    }
+    _draft.updateAt(index, _draft.lines()[index].quantity, centsFromPesos(*typed.value));
+    _error.clear();
+    return true;
+}
+
+void ReceiveGoodsLogic::step(std::size_t index, int delta)
+{
+    if (index >= _draft.lines().size())
+        return;
+    const SupplierDeliveryLine &line = _draft.lines()[index];
+    const double quantity = line.quantity + delta;
+    if (quantity <= 0)
+        _draft.removeAt(index);
+    else
+        _draft.updateAt(index, quantity, line.unitCost);
+    _error.clear();
+}
+
+std::optional<Supplier> ReceiveGoodsLogic::confirm(const QString &reference)
+{
+    if (!canConfirm())
+        return std::nullopt;
+    _busy = true;
+    try {
+        _draft.setReference(reference.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(reference));
+        const std::optional<Shift> shift = _reg.shifts().currentOpen();
+        const Supplier stored = _suppliers.recordDelivery(
+            _draft, inventoryOn() ? &_reg.stock() : nullptr,
+            shift ? std::optional<QString>(shift->id) : std::nullopt, DeliveryPayment{});
+        return stored;
+    } catch (...) {
+        // Nothing of the delivery was kept: the cashier may try again with the same lines.
+        _busy = false;
+        throw;
+    }
+}
+
+bool ReceiveGoodsLogic::inventoryOn() const
+{
+    // A register whose settings were never stored keeps inventory, as a new shop does.
+    const std::optional<BusinessSettings> settings = _reg.settings().read();
+    return !settings || settings->inventoryEnabled;
+}

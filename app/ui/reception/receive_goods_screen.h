@@ -1,0 +1,72 @@
+#pragma once
+
+#include "ui/reception/receive_goods_logic.h"
+
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class CurrencyCatalog;
+class LPrimaryButton;
+class LTextController;
+class LTextLabel;
+class QBoxLayout;
+class QVBoxLayout;
+class SField;
+
+// The page on which a supplier's delivery is counted in: products found by code or description,
+// the quantity and unit cost of each line, the total, and one recording of the whole delivery.
+// It closes with the supplier as stored afterwards once recorded, and with nothing when left.
+class ReceiveGoodsScreen final : public QWidget
+{
+    Q_OBJECT
+    // Typed lines are not dropped by a page stack's own keys: the screen asks first.
+    Q_PROPERTY(bool refusesClose READ refusesClose)
+
+public:
+    using Closed = std::function<void(const std::optional<Supplier> &recorded)>;
+
+    ReceiveGoodsScreen(Register &reg, const Supplier &supplier, SupplierRepository &suppliers,
+                       Closed onClosed, QWidget *parent = nullptr);
+
+    const ReceiveGoodsLogic &logic() const { return _logic; }
+    // Lines typed and not yet recorded or dropped.
+    bool refusesClose() const { return _logic.hasLines() && !_closed; }
+
+    // "Pagar después" and F12: records the delivery as owed and closes with the supplier.
+    void confirm();
+    // Back and Esc: leaves without recording, asking first when lines would be dropped.
+    void leave();
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void scanChanged(const QString &text);
+    void scanSubmitted(const QString &text);
+    void add(const Product &product);
+    void rebuildSuggestions(const std::vector<Product> &products);
+    void rebuildLines();
+    QWidget *buildLine(std::size_t index);
+    void stepLine(std::size_t index, int delta);
+    void showFigures();
+    void close(const std::optional<Supplier> &recorded);
+
+    ReceiveGoodsLogic _logic;
+    const CurrencyCatalog &_currencies;
+    Closed _onClosed;
+    bool _closed = false;
+    std::optional<bool> _narrow{};
+    LTextController *_scan;
+    LTextController *_reference;
+    SField *_scanField = nullptr;
+    QBoxLayout *_fieldsRow = nullptr;
+    LTextLabel *_error = nullptr;
+    QVBoxLayout *_suggestions = nullptr;
+    QVBoxLayout *_lines = nullptr;
+    std::vector<LTextLabel *> _amounts;
+    LTextLabel *_total = nullptr;
+    LPrimaryButton *_confirmButton = nullptr;
+};

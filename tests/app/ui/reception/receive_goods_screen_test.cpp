@@ -1,0 +1,338 @@
+#include "ui/reception/receive_goods_screen.h"
+
+#include "data/suppliers/supplier_repository.h"
+#include "support/sale_test_register.h"
+#include "ui/design/l_overlay.h"
+#include "ui/design/l_signal_button.h"
+#include "ui/design/l_text_label.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void settleReception()
+{
+    for (int pass = 0; pass < 3; ++pass) {
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+}
+
+// A shop with two products in stock and one supplier, and the reception page for that supplier.
+class ReceiveGoods : public ::testing::Test
+{
+protected:
+    ReceiveGoods()
+    {
+        shop.addProduct(QStringLiteral("leche"), QStringLiteral("Leche entera 1 L"), 2600, 1800, 5);
+        shop.addProduct(QStringLiteral("pan"), QStringLiteral("Pan de caja"), 4500, 900, 0);
+        Supplier lala;
+        lala.id = QStringLiteral("s-lala");
+        lala.name = QStringLiteral("Lácteos Ñuñez");
+        supplier = shop.reg->suppliers().save(lala);
+    }
+
+    ReceiveGoodsScreen *open(int width = 900)
+    {
+        window = std::make_unique<QWidget>();
+        window->resize(width, 720);
+        auto *layout = new QVBoxLayout(window.get());
+        layout->setContentsMargins(0, 0, 0, 0);
+        screen = new ReceiveGoodsScreen(
+            *shop.reg, supplier, shop.reg->suppliers(),
+            [this](const std::optional<Supplier> &recorded) { closings.push_back(recorded); });
+        layout->addWidget(screen);
+        LOverlay::install(window.get());
+        window->show();
+        settleReception();
+        return screen;
+    }
+
+    QLineEdit *field(const QString &key) const
+    {
+        auto *found = window->findChild<QLineEdit *>(key);
+        EXPECT_NE(found, nullptr) << key.toStdString();
+        return found;
+    }
+
+    void type(const QString &key, const QString &text)
+    {
+        QLineEdit *input = field(key);
+        input->setFocus();
+        input->selectAll();
+        if (text.isEmpty())
+            QTest::keyClick(input, Qt::Key_Backspace);
+        QTest::keyClicks(input, text);
+        settleReception();
+    }
+
+    void scan(const QString &text)
+    {
+        type(QStringLiteral("receive-scan"), text);
+        QTest::keyClick(field(QStringLiteral("receive-scan")), Qt::Key_Return);
+        settleReception();
+    }
+
+    void click(const QString &key)
+    {
+        auto *button = window->findChild<QWidget *>(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settleReception();
+    }
+
+    QString text(const QString &key) const
+    {
+        auto *label = window->findChild<LTextLabel *>(key);
+        return label != nullptr && label->isVisible() ? label->text() : QString();
+    }
+
+    std::vector<std::pair<double, qint64>> lines() const
+    {
+        std::vector<std::pair<double, qint64>> found;
+        for (const SupplierDeliveryLine &line : screen->logic().draft().lines())
+            found.emplace_back(line.quantity, line.unitCost);
+        return found;
+    }
+
+    int eventsOf(EventType type)
+    {
+        int count = 0;
+        for (const Event &event : shop.reg->events().unsent())
+            count += event.type() == type ? 1 : 0;
+        return count;
+    }
+
+    void sheet(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
+        if (!folder.isEmpty() && QDir().mkpath(folder))
+            window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+    }
+
+    SaleTestRegister shop;
+    Supplier supplier;
+    std::unique_ptr<QWidget> window;
+    ReceiveGoodsScreen *screen = nullptr;
+    std::vector<std::optional<Supplier>> closings;
+};
+
+} // namespace
+
+TEST_F(ReceiveGoods, addsLinesByCodeOrSearchAndTotalsThem)
+{
+    open();
+    EXPECT_FALSE(text(QStringLiteral("receive-empty")).isEmpty());
+
+    scan(QStringLiteral("leche"));
+    scan(QStringLiteral("leche"));
+    // Found by description when no code matches; proposed at the catalogue cost.
+    scan(QStringLiteral("caja"));
+    EXPECT_EQ(lines(), (std::vector<std::pair<double, qint64>>{{2, 1800}, {1, 900}}));
+    EXPECT_NE(window->findChild<QWidget *>(QStringLiteral("line-leche-0")), nullptr);
+    EXPECT_EQ(field(QStringLiteral("line-qty-0"))->text(), QStringLiteral("2"));
+    EXPECT_EQ(field(QStringLiteral("line-cost-0"))->text(), QStringLiteral("18.00"));
+    EXPECT_EQ(text(QStringLiteral("line-amount-0")), QStringLiteral("$36.00"));
+    EXPECT_EQ(text(QStringLiteral("receive-total")), QStringLiteral("$45.00 MXN"));
+    EXPECT_TRUE(field(QStringLiteral("receive-scan"))->text().isEmpty());
+
+    // A search offers products; choosing one adds it.
+    type(QStringLiteral("receive-scan"), QStringLiteral("pa"));
+    click(QStringLiteral("receive-suggestion-pan"));
+    EXPECT_EQ(lines(), (std::vector<std::pair<double, qint64>>{{2, 1800}, {2, 900}}));
+    EXPECT_EQ(window->findChild<QWidget *>(QStringLiteral("receive-suggestion-pan")), nullptr);
+
+    scan(QStringLiteral("xyz"));
+    EXPECT_EQ(text(QStringLiteral("receive-error")), QStringLiteral("No encontré «xyz» en el catálogo"));
+    EXPECT_EQ(lines().size(), 2U);
+}
+
+TEST_F(ReceiveGoods, aSecondCostOfTheSameProductStartsItsOwnLine)
+{
+    open();
+    scan(QStringLiteral("leche"));
+    type(QStringLiteral("line-cost-0"), QStringLiteral("17.50"));
+    scan(QStringLiteral("leche"));
+    EXPECT_EQ(lines(), (std::vector<std::pair<double, qint64>>{{1, 1750}, {1, 1800}}));
+    EXPECT_EQ(text(QStringLiteral("receive-total")), QStringLiteral("$35.50 MXN"));
+}
+
+TEST_F(ReceiveGoods, refusesAQuantityOrCostThatIsNoAmountAndKeepsTheLine)
+{
+    open();
+    scan(QStringLiteral("leche"));
+    type(QStringLiteral("line-qty-0"), QStringLiteral("3"));
+    ASSERT_EQ(lines(), (std::vector<std::pair<double, qint64>>{{3, 1800}}));
+
+    const QString quantityMessage =
+        QStringLiteral("La cantidad que llegó tiene que ser un número mayor que cero.");
+    const QString costMessage = QStringLiteral("El costo tiene que ser un importe en pesos, de cero o más.");
+    struct Row
+    {
+        const char *field, *typed;
+        QString message;
+    };
+    const Row rows[] = {{"line-qty-0", "0", quantityMessage},
+                        {"line-qty-0", "-2", quantityMessage},
+                        {"line-qty-0", "dos", QStringLiteral("«dos» no es un número.")},
+                        {"line-qty-0", "", quantityMessage},
+                        {"line-cost-0", "gratis", QStringLiteral("«gratis» no es un número.")},
+                        {"line-cost-0", "-1", costMessage}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.field) + " " + row.typed);
+        type(QString::fromLatin1(row.field), QString::fromUtf8(row.typed));
+        EXPECT_EQ(text(QStringLiteral("receive-error")), row.message);
+        EXPECT_EQ(lines(), (std::vector<std::pair<double, qint64>>{{3, 1800}}));
+        EXPECT_EQ(text(QStringLiteral("receive-total")), QStringLiteral("$54.00 MXN"));
+    }
+
+    // A comma reads as the decimal point; a good text clears the message.
+    type(QStringLiteral("line-qty-0"), QStringLiteral("2,5"));
+    type(QStringLiteral("line-cost-0"), QStringLiteral("10.50"));
+    EXPECT_TRUE(text(QStringLiteral("receive-error")).isEmpty());
+    EXPECT_EQ(lines(), (std::vector<std::pair<double, qint64>>{{2.5, 1050}}));
+    EXPECT_EQ(text(QStringLiteral("receive-total")), QStringLiteral("$26.25 MXN"));
+}
+
+TEST_F(ReceiveGoods, stepsTheQuantityAndDropsALineStepppedToNothing)
+{
+    open();
+    scan(QStringLiteral("leche"));
+    type(QStringLiteral("line-qty-0"), QStringLiteral("2.5"));
+    click(QStringLiteral("line-minus-0"));
+    EXPECT_EQ(lines(), (std::vector<std::pair<double, qint64>>{{1.5, 1800}}));
+    EXPECT_EQ(field(QStringLiteral("line-qty-0"))->text(), QStringLiteral("1.5"));
+    click(QStringLiteral("line-plus-0"));
+    EXPECT_EQ(field(QStringLiteral("line-qty-0"))->text(), QStringLiteral("2.5"));
+    click(QStringLiteral("line-minus-0"));
+    click(QStringLiteral("line-minus-0"));
+    click(QStringLiteral("line-minus-0"));
+    EXPECT_TRUE(lines().empty());
+    EXPECT_FALSE(text(QStringLiteral("receive-empty")).isEmpty());
+}
+
+TEST_F(ReceiveGoods, confirmingRecordsTheDeliveryOnceAndRaisesStockWhenInventoryIsKept)
+{
+    struct Row
+    {
+        const char *name;
+        bool inventory;
+        const char *reference;
+        double stockAfter;
+        int movements;
+        std::optional<QString> storedReference;
+    };
+    const Row rows[] = {{"inventory kept", true, "REM-9", 5 + 2 + 1, 2, QStringLiteral("REM-9")},
+                        {"inventory off", false, "   ", 5 + 2 + 1 + 0, 0, std::nullopt}};
+    double stockBefore = shop.reg->stock().quantity(QStringLiteral("leche"));
+    int movementsBefore = eventsOf(EventType::inventoryMovement);
+    qint64 owed = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        BusinessSettings settings = *shop.reg->settings().read();
+        settings.inventoryEnabled = row.inventory;
+        shop.reg->settings().save(settings);
+        closings.clear();
+        shop.clock.advanceSeconds(60);
+        open();
+        scan(QStringLiteral("leche"));
+        type(QStringLiteral("line-qty-0"), QStringLiteral("3"));
+        type(QStringLiteral("line-cost-0"), QStringLiteral("12"));
+        scan(QStringLiteral("pan"));
+        type(QStringLiteral("receive-reference"), QString::fromUtf8(row.reference));
+        // The button, then F12 again: one delivery.
+        ASSERT_TRUE(window->findChild<QWidget *>(QStringLiteral("confirm-delivery"))->isEnabled());
+        click(QStringLiteral("confirm-delivery"));
+        QTest::keyClick(field(QStringLiteral("receive-scan")), Qt::Key_F12);
+        settleReception();
+
+        owed += 3 * 1200 + 900;
+        ASSERT_EQ(closings.size(), 1U);
+        ASSERT_TRUE(closings.front().has_value());
+        EXPECT_EQ(closings.front()->id, QStringLiteral("s-lala"));
+        EXPECT_EQ(closings.front()->balance, owed);
+        const std::vector<SupplierDeliverySummary> deliveries = shop.reg->suppliers().deliveries();
+        ASSERT_FALSE(deliveries.empty());
+        EXPECT_EQ(deliveries.front().total, 3 * 1200 + 900);
+        EXPECT_EQ(deliveries.front().paidAmount, 0);
+        EXPECT_EQ(deliveries.front().reference, row.storedReference);
+        const double raised = row.inventory ? 3 : 0;
+        EXPECT_DOUBLE_EQ(shop.reg->stock().quantity(QStringLiteral("leche")), stockBefore + raised);
+        EXPECT_EQ(eventsOf(EventType::inventoryMovement) - movementsBefore, row.movements);
+        stockBefore += raised;
+        movementsBefore += row.movements;
+    }
+    EXPECT_EQ(eventsOf(EventType::supplierDelivery), 2);
+}
+
+TEST_F(ReceiveGoods, aFailedRecordingKeepsNothingAndLeavesTheLinesToTryAgain)
+{
+    open();
+    scan(QStringLiteral("leche"));
+    const double stockBefore = shop.reg->stock().quantity(QStringLiteral("leche"));
+    // The delivery's own table is gone: the recording fails part-way through.
+    shop.reg->database().connection().exec("DROP TABLE supplier_delivery_lines");
+    click(QStringLiteral("confirm-delivery"));
+    EXPECT_TRUE(closings.empty());
+    EXPECT_EQ(text(QStringLiteral("receive-error")),
+              QStringLiteral("No se pudo registrar la entrada. Nada quedó guardado: inténtalo otra vez."));
+    EXPECT_EQ(lines().size(), 1U);
+    EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("confirm-delivery"))->isEnabled());
+    EXPECT_EQ(eventsOf(EventType::supplierDelivery), 0);
+    EXPECT_EQ(eventsOf(EventType::inventoryMovement), 0);
+    EXPECT_DOUBLE_EQ(shop.reg->stock().quantity(QStringLiteral("leche")), stockBefore);
+    EXPECT_EQ(shop.reg->suppliers().findById(QStringLiteral("s-lala"))->balance, 0);
+}
+
+TEST_F(ReceiveGoods, leavingRecordsNothingAndAsksBeforeDroppingLines)
+{
+    open();
+    EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("confirm-delivery"))->isEnabled());
+    QTest::keyClick(field(QStringLiteral("receive-scan")), Qt::Key_F12);
+    EXPECT_TRUE(closings.empty());
+    QTest::keyClick(field(QStringLiteral("receive-scan")), Qt::Key_Escape);
+    settleReception();
+    ASSERT_EQ(closings.size(), 1U);
+    EXPECT_FALSE(closings.front().has_value());
+
+    closings.clear();
+    open();
+    scan(QStringLiteral("leche"));
+    EXPECT_TRUE(screen->property("refusesClose").toBool());
+    QTest::keyClick(field(QStringLiteral("receive-scan")), Qt::Key_Escape);
+    settleReception();
+    EXPECT_TRUE(closings.empty());
+    click(QStringLiteral("seguir-recibiendo"));
+    EXPECT_TRUE(closings.empty());
+    EXPECT_EQ(lines().size(), 1U);
+
+    screen->leave();
+    settleReception();
+    click(QStringLiteral("descartar-entrada"));
+    ASSERT_EQ(closings.size(), 1U);
+    EXPECT_FALSE(closings.front().has_value());
+    EXPECT_EQ(eventsOf(EventType::supplierDelivery), 0);
+    EXPECT_EQ(eventsOf(EventType::inventoryMovement), 0);
+    EXPECT_TRUE(shop.reg->suppliers().deliveries().empty());
+}
+
+TEST_F(ReceiveGoods, sheetsAtTheWidthClasses)
+{
+    for (const int width : {420, 900, 1280}) {
+        SCOPED_TRACE(width);
+        open(width);
+        scan(QStringLiteral("leche"));
+        scan(QStringLiteral("pan"));
+        type(QStringLiteral("line-qty-1"), QStringLiteral("12"));
+        type(QStringLiteral("receive-scan"), QStringLiteral("le"));
+        EXPECT_NE(window->findChild<QWidget *>(QStringLiteral("receive-suggestion-leche")), nullptr);
+        EXPECT_NE(window->findChild<QWidget *>(QStringLiteral("line-pan-1")), nullptr);
+        sheet(QStringLiteral("recibir-%1").arg(width));
+    }
+}
