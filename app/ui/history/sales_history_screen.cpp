@@ -163,7 +163,7 @@ void SalesHistoryScreen::redraw()
 
     QList<LDataColumn> columns{{.label = QStringLiteral("Ticket")}};
     if (isDesk())
-        columns.append({.label = QStringLiteral("Hora"), .width = 110, .flex = 0});
+        columns.append({.label = QStringLiteral("Hora"), .width = 140, .flex = 0});
     if (wide)
         columns.append({.label = QStringLiteral("Forma"), .width = 120, .flex = 0});
     columns.append({.label = QStringLiteral("Total"), .width = 124, .flex = 0, .alignEnd = true});
@@ -207,6 +207,11 @@ QList<QWidget *> SalesHistoryScreen::buildRow(int index) const
     // Without the time column the time goes under the receipt number.
     if (!desk)
         under += QStringLiteral(" · ") + sale.clockText();
+    // Without the tag column the state goes there too.
+    if (!wide) {
+        if (const std::optional<HistoryMark> tag = historyTagOf(sale))
+            under += QStringLiteral(" · ") + tag->text;
+    }
     stack->addWidget(historyText(under, 12, 400, LPalette::muted));
     QList<QWidget *> cells{ticket};
     if (desk)
@@ -286,6 +291,13 @@ void SalesHistoryScreen::fillDetail(QWidget *holder)
     auto *grid = new QGridLayout(actions);
     grid->setContentsMargins(0, 4, 0, 0);
     grid->setSpacing(8);
+    // A button without its action is drawn faded: only what the sale allows is offered.
+    const auto offered = [](bool allowed, std::function<void()> action) {
+        return allowed ? std::move(action) : std::function<void()>{};
+    };
+    const bool canReprint = static_cast<bool>(_inputs.reprint);
+    const bool canRefund = sale.canBeRefunded() && static_cast<bool>(_inputs.askRefund);
+    const bool canVoid = sale.canBeVoided() && static_cast<bool>(_inputs.askVoid);
     QList<SBtn *> buttons{new SBtn({.key = QStringLiteral("ticket-button"),
                                     .label = QStringLiteral("Ver ticket"),
                                     .icon = LIcons::receipt(),
@@ -293,21 +305,21 @@ void SalesHistoryScreen::fillDetail(QWidget *holder)
                                     .expand = true}),
                           new SBtn({.key = QStringLiteral("reprint-button"),
                                     .label = QStringLiteral("Reimprimir"),
-                                    .onPressed = [this] { reprint(); },
+                                    .onPressed = offered(canReprint, [this] { reprint(); }),
                                     .expand = true}),
                           new SBtn({.key = QStringLiteral("refund-button"),
                                     .label = QStringLiteral("Devolución"),
-                                    .onPressed = [this] { refund(); },
+                                    .onPressed = offered(canRefund, [this] { refund(); }),
                                     .expand = true}),
                           new SBtn({.key = QStringLiteral("void-button"),
                                     .label = sale.voidedAt ? QStringLiteral("Ya cancelada")
                                                            : QStringLiteral("Cancelar venta"),
-                                    .onPressed = [this] { voidSelected(); },
+                                    .onPressed = offered(canVoid, [this] { voidSelected(); }),
                                     .tone = SBtnTone::danger,
                                     .expand = true})};
-    buttons[1]->setEnabled(static_cast<bool>(_inputs.reprint));
-    buttons[2]->setEnabled(sale.canBeRefunded() && static_cast<bool>(_inputs.askRefund));
-    buttons[3]->setEnabled(sale.canBeVoided() && static_cast<bool>(_inputs.askVoid));
+    buttons[1]->setEnabled(canReprint);
+    buttons[2]->setEnabled(canRefund);
+    buttons[3]->setEnabled(canVoid);
     for (int i = 0; i < buttons.size(); ++i)
         grid->addWidget(buttons[i], i / 2, i % 2);
     column->addWidget(actions);
