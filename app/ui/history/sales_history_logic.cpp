@@ -8,7 +8,7 @@
 QString historyMethodName(const QString &methodKey)
 {
     static const std::pair<const char *, const char *> names[] = {
-        {"cash", "Efectivo"}, {"card", "Tarjeta"}, {"transfer", "Transferencia"},
+        {"cash", "Efectivo"},  {"card", "Tarjeta"},  {"transfer", "Transferencia"},
         {"credit", "Crédito"}, {"voucher", "Vales"}, {"check", "Cheque"}};
     for (const auto &[key, name] : names) {
         if (methodKey == QLatin1String(key))
@@ -72,7 +72,8 @@ QStringList historyHappenedLines(const SaleRecord &sale, const CurrencyCatalog &
         return line;
     };
     if (sale.voidedAt)
-        lines << withReason(QStringLiteral("Cancelada el ") + historyEventTime(*sale.voidedAt), sale.voidReason);
+        lines << withReason(QStringLiteral("Cancelada el ") + historyEventTime(*sale.voidedAt),
+                            sale.voidReason);
     for (const RefundRecord &refund : sale.refunds) {
         QString line = QStringLiteral("Devolución de ") + formatMoneyCode(refund.total(), currencies)
                        + QStringLiteral(" el ") + historyEventTime(refund.at);

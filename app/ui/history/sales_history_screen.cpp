@@ -119,10 +119,11 @@ SalesHistoryScreen::SalesHistoryScreen(SalesHistoryInputs inputs, QWidget *paren
     listColumn->addWidget(_table, 1);
     _more = new SBtn({.key = QStringLiteral("sales-history-more"),
                       .label = QStringLiteral("Ver más tickets"),
-                      .onPressed = [this] {
-                          _logic.showMore();
-                          redraw();
-                      },
+                      .onPressed =
+                          [this] {
+                              _logic.showMore();
+                              redraw();
+                          },
                       .tone = SBtnTone::quiet});
     listColumn->addWidget(_more, 0, Qt::AlignHCenter);
     content->addLayout(listColumn, 1);
@@ -133,7 +134,8 @@ SalesHistoryScreen::SalesHistoryScreen(SalesHistoryInputs inputs, QWidget *paren
     content->addWidget(_panel, 0, Qt::AlignTop);
     column->addLayout(content, 1);
 
-    auto *screen = new LScreen({.title = QStringLiteral("Historial de ventas"), .body = body, .onBack = _inputs.onBack});
+    auto *screen =
+        new LScreen({.title = QStringLiteral("Historial de ventas"), .body = body, .onBack = _inputs.onBack});
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(screen);
@@ -223,7 +225,8 @@ QList<QWidget *> SalesHistoryScreen::buildRow(int index) const
     static_cast<LTextLabel *>(cells.last())->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     if (wide) {
         const std::optional<HistoryMark> tag = historyTagOf(sale);
-        cells.append(tag ? static_cast<QWidget *>(new STag(tag->text, historyTagTone(tag->tone))) : new QWidget);
+        cells.append(tag ? static_cast<QWidget *>(new STag(tag->text, historyTagTone(tag->tone)))
+                         : new QWidget);
     }
     return cells;
 }
@@ -298,25 +301,25 @@ void SalesHistoryScreen::fillDetail(QWidget *holder)
     const bool canReprint = static_cast<bool>(_inputs.reprint);
     const bool canRefund = sale.canBeRefunded() && static_cast<bool>(_inputs.askRefund);
     const bool canVoid = sale.canBeVoided() && static_cast<bool>(_inputs.askVoid);
-    QList<SBtn *> buttons{new SBtn({.key = QStringLiteral("ticket-button"),
-                                    .label = QStringLiteral("Ver ticket"),
-                                    .icon = LIcons::receipt(),
-                                    .onPressed = [this] { viewTicket(); },
-                                    .expand = true}),
-                          new SBtn({.key = QStringLiteral("reprint-button"),
-                                    .label = QStringLiteral("Reimprimir"),
-                                    .onPressed = offered(canReprint, [this] { reprint(); }),
-                                    .expand = true}),
-                          new SBtn({.key = QStringLiteral("refund-button"),
-                                    .label = QStringLiteral("Devolución"),
-                                    .onPressed = offered(canRefund, [this] { refund(); }),
-                                    .expand = true}),
-                          new SBtn({.key = QStringLiteral("void-button"),
-                                    .label = sale.voidedAt ? QStringLiteral("Ya cancelada")
-                                                           : QStringLiteral("Cancelar venta"),
-                                    .onPressed = offered(canVoid, [this] { voidSelected(); }),
-                                    .tone = SBtnTone::danger,
-                                    .expand = true})};
+    QList<SBtn *> buttons{
+        new SBtn({.key = QStringLiteral("ticket-button"),
+                  .label = QStringLiteral("Ver ticket"),
+                  .icon = LIcons::receipt(),
+                  .onPressed = [this] { viewTicket(); },
+                  .expand = true}),
+        new SBtn({.key = QStringLiteral("reprint-button"),
+                  .label = QStringLiteral("Reimprimir"),
+                  .onPressed = offered(canReprint, [this] { reprint(); }),
+                  .expand = true}),
+        new SBtn({.key = QStringLiteral("refund-button"),
+                  .label = QStringLiteral("Devolución"),
+                  .onPressed = offered(canRefund, [this] { refund(); }),
+                  .expand = true}),
+        new SBtn({.key = QStringLiteral("void-button"),
+                  .label = sale.voidedAt ? QStringLiteral("Ya cancelada") : QStringLiteral("Cancelar venta"),
+                  .onPressed = offered(canVoid, [this] { voidSelected(); }),
+                  .tone = SBtnTone::danger,
+                  .expand = true})};
     buttons[1]->setEnabled(canReprint);
     buttons[2]->setEnabled(canRefund);
     buttons[3]->setEnabled(canVoid);
@@ -376,7 +379,14 @@ void SalesHistoryScreen::refund()
     const SaleRecord *sale = _logic.selected();
     if (sale == nullptr || _busy || !_inputs.askRefund || !sale->canBeRefunded())
         return;
-    runDetached(refundAsync(*sale), QStringLiteral("devolución"));
+    std::function<QString(const HistoryRefundRequest &)> record =
+        [this, sold = *sale](const HistoryRefundRequest &request) {
+            _inputs.history->refund(sold, request.lines, request.reason, request.authoriser);
+            return QStringLiteral("Devolución de ") + formatMoneyCode(request.total, *_inputs.currencies)
+                   + QStringLiteral(" en el folio ") + sold.receiptNumber;
+        };
+    runDetached(reverseAsync<HistoryRefundRequest>(*sale, _inputs.askRefund, std::move(record)),
+                QStringLiteral("devolución"));
 }
 
 void SalesHistoryScreen::voidSelected()
@@ -384,7 +394,14 @@ void SalesHistoryScreen::voidSelected()
     const SaleRecord *sale = _logic.selected();
     if (sale == nullptr || _busy || !_inputs.askVoid || !sale->canBeVoided())
         return;
-    runDetached(voidAsync(*sale), QStringLiteral("cancelar venta"));
+    std::function<QString(const HistoryVoidRequest &)> record =
+        [this, sold = *sale](const HistoryVoidRequest &request) {
+            _inputs.history->voidSale(sold, request.cashierId, request.cashierName, request.reason);
+            return QStringLiteral("Venta ") + sold.receiptNumber + QStringLiteral(" cancelada por ")
+                   + request.cashierName;
+        };
+    runDetached(reverseAsync<HistoryVoidRequest>(*sale, _inputs.askVoid, std::move(record)),
+                QStringLiteral("cancelar venta"));
 }
 
 QCoro::Task<> SalesHistoryScreen::reprintAsync(SaleRecord sale)
@@ -395,52 +412,35 @@ QCoro::Task<> SalesHistoryScreen::reprintAsync(SaleRecord sale)
     if (!alive)
         co_return;
     if (result.status == TicketPrintStatus::printed)
-        _notice = HistoryNotice{false, QStringLiteral("Ticket ") + sale.receiptNumber + QStringLiteral(" reimpreso")};
+        _notice = HistoryNotice{false, QStringLiteral("Ticket ") + sale.receiptNumber
+                                           + QStringLiteral(" reimpreso")};
     else
         _notice = HistoryNotice{true, QStringLiteral("No se pudo imprimir: ") + result.message};
     redraw();
 }
 
-QCoro::Task<> SalesHistoryScreen::refundAsync(SaleRecord sale)
+template <typename Request>
+QCoro::Task<> SalesHistoryScreen::reverseAsync(
+    SaleRecord sale, std::function<QCoro::Task<std::optional<Request>>(QWidget *, SaleRecord)> ask,
+    std::function<QString(const Request &)> record)
 {
     QPointer<SalesHistoryScreen> alive(this);
     _busy = true;
-    QCoro::Task<std::optional<HistoryRefundRequest>> asking = _inputs.askRefund(this, sale);
-    const std::optional<HistoryRefundRequest> request = co_await std::move(asking);
+    QCoro::Task<std::optional<Request>> asking = ask(this, std::move(sale));
+    const std::optional<Request> request = co_await std::move(asking);
     if (!alive)
         co_return;
     _busy = false;
     if (!request)
         co_return;
+    QString done;
     try {
-        _inputs.history->refund(sale, request->lines, request->reason, request->authoriser);
+        done = record(*request);
     } catch (const UserError &refused) {
         afterAction({true, refused.userMessage()});
         co_return;
     }
-    afterAction({false, QStringLiteral("Devolución de ") + formatMoneyCode(request->total, *_inputs.currencies)
-                            + QStringLiteral(" en el folio ") + sale.receiptNumber});
-}
-
-QCoro::Task<> SalesHistoryScreen::voidAsync(SaleRecord sale)
-{
-    QPointer<SalesHistoryScreen> alive(this);
-    _busy = true;
-    QCoro::Task<std::optional<HistoryVoidRequest>> asking = _inputs.askVoid(this, sale);
-    const std::optional<HistoryVoidRequest> request = co_await std::move(asking);
-    if (!alive)
-        co_return;
-    _busy = false;
-    if (!request)
-        co_return;
-    try {
-        _inputs.history->voidSale(sale, request->cashierId, request->cashierName, request->reason);
-    } catch (const UserError &refused) {
-        afterAction({true, refused.userMessage()});
-        co_return;
-    }
-    afterAction({false, QStringLiteral("Venta ") + sale.receiptNumber + QStringLiteral(" cancelada por ")
-                            + request->cashierName});
+    afterAction({false, done});
 }
 
 void SalesHistoryScreen::afterAction(HistoryNotice notice)

@@ -47,8 +47,10 @@ struct SalesHistoryInputs
     // Prints the ticket again; none when this register has no printer.
     std::function<QCoro::Task<TicketPrintResult>(SaleRecord sale)> reprint{};
     // Each answers none when the cashier backs out or is not allowed.
-    std::function<QCoro::Task<std::optional<HistoryRefundRequest>>(QWidget *context, SaleRecord sale)> askRefund{};
-    std::function<QCoro::Task<std::optional<HistoryVoidRequest>>(QWidget *context, SaleRecord sale)> askVoid{};
+    std::function<QCoro::Task<std::optional<HistoryRefundRequest>>(QWidget *context, SaleRecord sale)>
+        askRefund{};
+    std::function<QCoro::Task<std::optional<HistoryVoidRequest>>(QWidget *context, SaleRecord sale)>
+        askVoid{};
     std::function<void()> onBack{};
 };
 
@@ -75,8 +77,11 @@ protected:
 
 private:
     QCoro::Task<> reprintAsync(SaleRecord sale);
-    QCoro::Task<> refundAsync(SaleRecord sale);
-    QCoro::Task<> voidAsync(SaleRecord sale);
+    // Asks for the refund or void, records it through `record` and says how it went.
+    template <typename Request>
+    QCoro::Task<> reverseAsync(SaleRecord sale,
+                               std::function<QCoro::Task<std::optional<Request>>(QWidget *, SaleRecord)> ask,
+                               std::function<QString(const Request &)> record);
     void afterAction(HistoryNotice notice);
     void redraw();
     QList<QWidget *> buildRow(int index) const;

@@ -17,21 +17,22 @@
 namespace {
 
 QCoro::Task<std::optional<HistoryRefundRequest>> askHistoryRefund(QWidget *context, RefundDialogInput input,
-                                                                   const CurrencyCatalog &currencies)
+                                                                  const CurrencyCatalog &currencies)
 {
     QCoro::Task<std::optional<RefundRequest>> asking = RefundDialog::show(context, input, currencies);
     const std::optional<RefundRequest> request = co_await std::move(asking);
     if (!request)
         co_return std::nullopt;
     const Cashier allowedBy = request->authoriser.value_or(input.authorization.cashier);
-    co_return HistoryRefundRequest{request->lines, request->reason, SaleAuthoriser{allowedBy.id, allowedBy.name},
-                                   request->total()};
+    co_return HistoryRefundRequest{request->lines, request->reason,
+                                   SaleAuthoriser{allowedBy.id, allowedBy.name}, request->total()};
 }
 
 QCoro::Task<std::optional<HistoryVoidRequest>> askHistoryVoid(QWidget *context, VoidSaleDialogInput input,
-                                                               const CurrencyCatalog &currencies)
+                                                              const CurrencyCatalog &currencies)
 {
-    QCoro::Task<std::optional<VoidSaleRequest>> asking = VoidSaleDialog::show(context, std::move(input), currencies);
+    QCoro::Task<std::optional<VoidSaleRequest>> asking =
+        VoidSaleDialog::show(context, std::move(input), currencies);
     const std::optional<VoidSaleRequest> request = co_await std::move(asking);
     if (!request)
         co_return std::nullopt;
@@ -63,10 +64,12 @@ QWidget *salesHistoryPage(Register &reg, const Cashier &cashier, ThermalPrinter 
         };
     }
     inputs.askRefund = [&currencies, authorization, restock](QWidget *context, SaleRecord sale) {
-        return askHistoryRefund(context, RefundDialogInput{std::move(sale), authorization, restock}, currencies);
+        return askHistoryRefund(context, RefundDialogInput{std::move(sale), authorization, restock},
+                                currencies);
     };
     inputs.askVoid = [&currencies, authorization, restock](QWidget *context, SaleRecord sale) {
-        return askHistoryVoid(context, VoidSaleDialogInput{std::move(sale), authorization, restock}, currencies);
+        return askHistoryVoid(context, VoidSaleDialogInput{std::move(sale), authorization, restock},
+                              currencies);
     };
     inputs.onBack = std::move(onBack);
     auto *screen = new SalesHistoryScreen(std::move(inputs));

@@ -119,8 +119,8 @@ protected:
 
     qint64 journal(const char *kind)
     {
-        return shop.scalar(std::string("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = '") + kind
-                           + "'");
+        return shop.scalar(std::string("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = '")
+                           + kind + "'");
     }
 
     void picture(const QString &name)
@@ -189,7 +189,8 @@ TEST_F(SalesHistoryScreenTest, voidingACashSaleGivesTheCashAndTheGoodsBack)
     click(QStringLiteral("void-confirm"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeText().isEmpty(); }, 5000));
 
-    EXPECT_EQ(noticeText(), QStringLiteral("Venta ") + receipt + QStringLiteral(" cancelada por Lupita Núñez"));
+    EXPECT_EQ(noticeText(),
+              QStringLiteral("Venta ") + receipt + QStringLiteral(" cancelada por Lupita Núñez"));
     EXPECT_EQ(shop.scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.voided'"), 1);
     EXPECT_EQ(journal("void"), -8400);
     EXPECT_DOUBLE_EQ(shop.reg->stock().quantity(bread.id), 10.0);
@@ -206,8 +207,10 @@ TEST_F(SalesHistoryScreenTest, aVoidTheHistoryRefusesIsToldAndRecordsNothing)
 {
     const QString receipt = sell(bread, 1);
     open();
-    SaleHistoryRepository elsewhere(shop.reg->database(), shop.reg->recorder(), nullptr, QStringLiteral("MXN"));
-    elsewhere.voidSale(*screen->logic().selected(), shop.owner.id, shop.owner.name, QStringLiteral("Otra caja"));
+    SaleHistoryRepository elsewhere(shop.reg->database(), shop.reg->recorder(), nullptr,
+                                    QStringLiteral("MXN"));
+    elsewhere.voidSale(*screen->logic().selected(), shop.owner.id, shop.owner.name,
+                       QStringLiteral("Otra caja"));
     click(QStringLiteral("void-button"));
     typeIn(QStringLiteral("void-reason"), QStringLiteral("Error"));
     click(QStringLiteral("void-confirm"));
@@ -264,9 +267,54 @@ TEST_F(SalesHistoryScreenTest, columnsFollowTheWidth)
         ASSERT_NE(table, nullptr);
         const int columns = width <= 500 ? 2 : width <= 1100 ? 4 : 5;
         EXPECT_EQ(table->spec().columns.size(), columns);
-        EXPECT_EQ(shown(QStringLiteral("ficha-ticket")) != nullptr, width > 1100) << "the desk shows the detail";
+        EXPECT_EQ(shown(QStringLiteral("ficha-ticket")) != nullptr, width > 1100)
+            << "the desk shows the detail";
         picture(QStringLiteral("sales-history-") + QString::number(width));
     }
+}
+
+// What the list says of a sale: its methods once each in the order paid, its tag (a credit sale
+// that was also refunded is still "Fiado") and the twelve-hour times of what happened to it.
+TEST(SalesHistoryTexts, sayWhatHappenedToASale)
+{
+    SaleRecord plain;
+    plain.payments = {{QStringLiteral("cash"), 100, {}},
+                      {QStringLiteral("cash"), 50, {}},
+                      {QStringLiteral("card"), 200, {}},
+                      {QStringLiteral("gift"), 10, {}}};
+    EXPECT_EQ(historyMethodsOf(plain), QStringLiteral("Efectivo, Tarjeta, gift"));
+    EXPECT_FALSE(historyTagOf(plain).has_value());
+
+    RefundRecord refund;
+    refund.lines = {{QStringLiteral("p"), 1, 100}};
+    SaleRecord refunded = plain;
+    refunded.refunds = {refund};
+    SaleRecord creditRefunded = refunded;
+    creditRefunded.creditPortion = 1;
+    SaleRecord voided = creditRefunded;
+    voided.voidedAt = QDateTime(QDate(2026, 3, 7), QTime(0, 5));
+    struct Row
+    {
+        const char *name;
+        const SaleRecord &sale;
+        const char *tag;
+    };
+    const Row rows[] = {{"refunded", refunded, "Devolución"},
+                        {"credit before refund", creditRefunded, "Fiado"},
+                        {"void before all", voided, "Cancelada"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<HistoryMark> tag = historyTagOf(row.sale);
+        ASSERT_TRUE(tag.has_value());
+        EXPECT_EQ(tag->text, QString::fromUtf8(row.tag));
+    }
+
+    EXPECT_EQ(historyEventTime(QDateTime(QDate(2026, 3, 7), QTime(0, 5))),
+              QStringLiteral("07/03 12:05 a. m."));
+    EXPECT_EQ(historyEventTime(QDateTime(QDate(2026, 3, 7), QTime(12, 30))),
+              QStringLiteral("07/03 12:30 p. m."));
+    EXPECT_EQ(historyEmptyText(QStringLiteral("  leche ")),
+              QStringLiteral("Ningún ticket coincide con «leche»."));
 }
 
 } // namespace
