@@ -32,25 +32,25 @@ HistoryMark historyStatusOf(const SaleRecord &sale)
 {
     switch (sale.status()) {
     case SaleStatus::completed:
-        return {QStringLiteral("Cobrada"), HistoryTone::green};
+        return {QStringLiteral("Cobrada"), LTone::green};
     case SaleStatus::partiallyRefunded:
-        return {QStringLiteral("Devolución parcial"), HistoryTone::amber};
+        return {QStringLiteral("Devolución parcial"), LTone::amber};
     case SaleStatus::refunded:
-        return {QStringLiteral("Devuelta"), HistoryTone::amber};
+        return {QStringLiteral("Devuelta"), LTone::amber};
     case SaleStatus::voided:
         break;
     }
-    return {QStringLiteral("Cancelada"), HistoryTone::red};
+    return {QStringLiteral("Cancelada"), LTone::red};
 }
 
 std::optional<HistoryMark> historyTagOf(const SaleRecord &sale)
 {
     if (sale.voidedAt)
-        return HistoryMark{QStringLiteral("Cancelada"), HistoryTone::red};
+        return HistoryMark{QStringLiteral("Cancelada"), LTone::red};
     if (sale.creditPortion >= 1)
-        return HistoryMark{QStringLiteral("Fiado"), HistoryTone::blue};
+        return HistoryMark{QStringLiteral("Fiado"), LTone::blue};
     if (sale.hasRefunds())
-        return HistoryMark{QStringLiteral("Devolución"), HistoryTone::amber};
+        return HistoryMark{QStringLiteral("Devolución"), LTone::amber};
     return std::nullopt;
 }
 

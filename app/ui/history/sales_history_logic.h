@@ -2,6 +2,7 @@
 
 #include "data/history/sale_history_types.h"
 #include "data/history/sale_record.h"
+#include "ui/design/l_tokens.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,18 +16,10 @@ class CurrencyCatalog;
 // How many sales one page of the history reads; "Ver más" reads one page more.
 inline constexpr int salesHistoryPageSize = 100;
 
-// The tone of a text the history shows beside a sale; the screen turns it into colours.
-enum class HistoryTone {
-    green,
-    amber,
-    red,
-    blue,
-};
-
 struct HistoryMark
 {
     QString text;
-    HistoryTone tone = HistoryTone::green;
+    LTone tone = LTone::green;
 };
 
 // "Efectivo", "Tarjeta"… of a payment method key; an unknown key is shown as it is.

@@ -26,31 +26,18 @@ constexpr int historyPhoneWidth = 500;
 constexpr int historyDeskWidth = 1100;
 constexpr int historyPanelWidth = 320;
 
-LTone historyLTone(HistoryTone tone)
+STagTone historyTagTone(LTone tone)
 {
     switch (tone) {
-    case HistoryTone::green:
-        return LTone::green;
-    case HistoryTone::amber:
-        return LTone::amber;
-    case HistoryTone::blue:
-        return LTone::blue;
-    case HistoryTone::red:
-        break;
-    }
-    return LTone::red;
-}
-
-STagTone historyTagTone(HistoryTone tone)
-{
-    switch (tone) {
-    case HistoryTone::green:
+    case LTone::neutral:
+        return STagTone::neutral;
+    case LTone::green:
         return STagTone::green;
-    case HistoryTone::amber:
+    case LTone::amber:
         return STagTone::amber;
-    case HistoryTone::blue:
+    case LTone::blue:
         return STagTone::blue;
-    case HistoryTone::red:
+    case LTone::red:
         break;
     }
     return STagTone::red;
@@ -257,7 +244,7 @@ void SalesHistoryScreen::fillDetail(QWidget *holder)
     titles->addWidget(historyText(when, 12.5, 400, LPalette::muted));
     head->addLayout(titles, 1);
     const HistoryMark status = historyStatusOf(sale);
-    auto *pill = new LPill(status.text, historyLTone(status.tone));
+    auto *pill = new LPill(status.text, status.tone);
     pill->setObjectName(QStringLiteral("ticket-estado"));
     head->addWidget(pill, 0, Qt::AlignTop);
     auto *headBox = new QWidget;
