@@ -31,6 +31,7 @@
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_services.h"
+#include "ui/shell/sales_history_page.h"
 #include "ui/shell/shell_gates.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/staff/staff_screen.h"
@@ -344,6 +345,9 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         return buildCashScreen(reg, access, std::move(onCloseShift), registerLabelOf(), openShiftInShell());
     };
     pages.customers = [](QWidget *context, Register &reg) { return customersModulePage(context, reg); };
+    pages.salesHistory = [shell, cashier](QWidget *, Register &reg) {
+        return salesHistoryPage(reg, cashier, shell->inputs().printer, [] { closeInShell(); });
+    };
     pages.products = [](QWidget *, Register &reg) -> QWidget * {
         return buildProductsModule(reg, nullptr, nullptr, nullptr);
     };

@@ -553,6 +553,38 @@ TEST_F(ShellWiringTest, theTicketPickedOnF11IsRefundedThroughTheRefundDialog)
     EXPECT_EQ(scalar("SELECT amount FROM cash_journal WHERE kind = 'refund'"), -5000);
 }
 
+// Both ways to the sales history open the same page in the sale screen's section: the sale tools'
+// "Historial de ventas" and the search of the F11 ticket picker.
+TEST_F(ShellWiringTest, theSalesHistoryOpensFromTheSaleToolsAndFromTheTicketPicker)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    const auto historyShown = [&window] { return dialogShown(window, QStringLiteral("sales-history")); };
+
+    const std::vector<SaleAction> &tools = screen->inputs().saleTools;
+    const auto entry = std::find_if(tools.begin(), tools.end(), [](const SaleAction &action) {
+        return action.label == QStringLiteral("Historial de ventas");
+    });
+    ASSERT_NE(entry, tools.end());
+    screen->runDetachedAction(*entry);
+    ASSERT_TRUE(QTest::qWaitFor(historyShown, 2000));
+    EXPECT_TRUE(screen->sectionOpen());
+    sheet(window, QStringLiteral("shell-sales-history"));
+    QWidget *page = window.findChild<QWidget *>(QStringLiteral("sales-history"));
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : page, Qt::Key_Escape);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !historyShown(); }, 2000));
+
+    screen->focusCapture();
+    press(Qt::Key_F11);
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("devolucion-dialogo")));
+    auto *search = window.findChild<QWidget *>(QStringLiteral("devolucion-buscar"));
+    ASSERT_NE(search, nullptr);
+    QTest::mouseClick(search, Qt::LeftButton, {}, search->rect().center());
+    EXPECT_TRUE(QTest::qWaitFor(historyShown, 2000));
+}
+
 TEST_F(ShellWiringTest, customersInvoicesAndPromotionsOpenTheirScreens)
 {
     QWidget window;

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "data/history/sale_history_types.h"
+#include "data/history/sale_record.h"
+#include "ui/design/l_tokens.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CurrencyCatalog;
+
+// How many sales one page of the history reads; "Ver más" reads one page more.
+inline constexpr int salesHistoryPageSize = 100;
+
+struct HistoryMark
+{
+    QString text;
+    LTone tone = LTone::green;
+};
+
+// "Efectivo", "Tarjeta"… of a payment method key; an unknown key is shown as it is.
+QString historyMethodName(const QString &methodKey);
+// The distinct method names of the sale's payments in the order they first appear, joined by ", ".
+QString historyMethodsOf(const SaleRecord &sale);
+// The badge of the sale's status: "Cobrada", "Devolución parcial", "Devuelta" or "Cancelada".
+HistoryMark historyStatusOf(const SaleRecord &sale);
+// The list's tag: "Cancelada" when voided, else "Fiado" for a credit sale, else "Devolución" when
+// something was given back; none for a plain sale.
+std::optional<HistoryMark> historyTagOf(const SaleRecord &sale);
+// "07/03 2:05 p. m.": the time of a void or refund in the account of what happened.
+QString historyEventTime(const QDateTime &at);
+// One line per void and refund of the sale, in the order they happened.
+QStringList historyHappenedLines(const SaleRecord &sale, const CurrencyCatalog &currencies);
+QString historyEmptyText(const QString &search);
+
+// The notice an action on a sale leaves under its detail.
+struct HistoryNotice
+{
+    bool bad = false;
+    QString message;
+};
+
+// What the list shows: the search, how many sales are read, the sales found and the one selected.
+class SalesHistoryLogic final
+{
+public:
+    using Search = std::function<std::vector<SaleRecord>(const SaleHistoryQuery &)>;
+
+    explicit SalesHistoryLogic(Search search);
+
+    void setText(const QString &text);
+    // Reads one page more of older sales.
+    void showMore();
+    // Reads the sales again with the same search; the selected sale stays selected while it is
+    // still listed, else the first one is.
+    void reload();
+    void select(const QString &saleId);
+
+    const std::vector<SaleRecord> &results() const { return _results; }
+    const SaleRecord *selected() const;
+    const QString &text() const { return _text; }
+    // The page was full: older sales may be left to read.
+    bool hasMore() const { return static_cast<int>(_results.size()) >= _limit; }
+    SaleHistoryQuery query() const;
+
+private:
+    Search _search;
+    QString _text;
+    int _limit = salesHistoryPageSize;
+    std::vector<SaleRecord> _results;
+    std::optional<QString> _selectedId;
+};

@@ -1,0 +1,439 @@
+#include "ui/history/sales_history_screen.h"
+
+#include "data/history/sale_history_repository.h"
+#include "domain/currency_catalog.h"
+#include "domain/user_error.h"
+#include "services/detached_task.h"
+#include "ui/design/l_data_table.h"
+#include "ui/design/l_dialog_boxes.h"
+#include "ui/design/l_icons.h"
+#include "ui/design/l_pill.h"
+#include "ui/design/l_screen.h"
+#include "ui/design/l_signal_button.h"
+#include "ui/design/l_signal_field.h"
+#include "ui/design/l_signal_tools.h"
+#include "ui/design/l_text_controller.h"
+#include "ui/design/l_text_label.h"
+#include "ui/theme/money_format.h"
+
+#include <QHBoxLayout>
+#include <QResizeEvent>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int historyPhoneWidth = 500;
+constexpr int historyDeskWidth = 1100;
+constexpr int historyPanelWidth = 320;
+
+STagTone historyTagTone(LTone tone)
+{
+    switch (tone) {
+    case LTone::neutral:
+        return STagTone::neutral;
+    case LTone::green:
+        return STagTone::green;
+    case LTone::amber:
+        return STagTone::amber;
+    case LTone::blue:
+        return STagTone::blue;
+    case LTone::red:
+        break;
+    }
+    return STagTone::red;
+}
+
+LTextLabel *historyText(const QString &text, qreal size, int weight, QRgb colour, const QString &key = {})
+{
+    auto *label = new LTextLabel(text, {.size = size, .weight = weight, .colour = QColor::fromRgba(colour)});
+    if (!key.isEmpty())
+        label->setObjectName(key);
+    return label;
+}
+
+QWidget *historyFigure(const QString &key, const QString &label, const QString &figure, int weight = 600)
+{
+    auto *row = new QWidget;
+    row->setObjectName(key);
+    auto *line = new QHBoxLayout(row);
+    line->setContentsMargins(0, 2, 0, 2);
+    line->addWidget(historyText(label, 13.5, 500, LPalette::secondaryText));
+    line->addStretch(1);
+    line->addWidget(historyText(figure, 14, weight, LPalette::ink));
+    return row;
+}
+
+// 0 phone, 1 up to the desk, 2 desk: the columns and where the detail stands.
+int historyWidthClass(int width)
+{
+    return width <= historyPhoneWidth ? 0 : width <= historyDeskWidth ? 1 : 2;
+}
+
+} // namespace
+
+SalesHistoryScreen::SalesHistoryScreen(SalesHistoryInputs inputs, QWidget *parent)
+    : QWidget(parent)
+    , _inputs(std::move(inputs))
+    , _logic([history = _inputs.history](const SaleHistoryQuery &query) { return history->search(query); })
+    , _search(new LTextController({}, this))
+{
+    Q_ASSERT_X(_inputs.history != nullptr && _inputs.currencies != nullptr, "SalesHistoryScreen",
+               "the history and the currencies are required");
+    setObjectName(QStringLiteral("sales-history"));
+
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    auto *field = new SField({.controller = _search,
+                              .fieldKey = QStringLiteral("tabla-buscar"),
+                              .hint = QStringLiteral("Folio, cliente o monto"),
+                              .icon = LIcons::search(),
+                              .onChanged = [this](const QString &text) {
+                                  _logic.setText(text);
+                                  _notice.reset();
+                                  redraw();
+                              }});
+    field->setObjectName(QStringLiteral("tabla-buscar"));
+    column->addWidget(field);
+
+    auto *content = new QHBoxLayout;
+    content->setSpacing(16);
+    auto *listColumn = new QVBoxLayout;
+    listColumn->setSpacing(8);
+    _table = new LDataTable({});
+    _table->setObjectName(QStringLiteral("tabla-ventas"));
+    listColumn->addWidget(_table, 1);
+    _more = new SBtn({.key = QStringLiteral("sales-history-more"),
+                      .label = QStringLiteral("Ver más tickets"),
+                      .onPressed =
+                          [this] {
+                              _logic.showMore();
+                              redraw();
+                          },
+                      .tone = SBtnTone::quiet});
+    listColumn->addWidget(_more, 0, Qt::AlignHCenter);
+    content->addLayout(listColumn, 1);
+    _panel = new QWidget;
+    _panel->setObjectName(QStringLiteral("ficha-ticket"));
+    _panel->setFixedWidth(historyPanelWidth);
+    new QVBoxLayout(_panel);
+    content->addWidget(_panel, 0, Qt::AlignTop);
+    column->addLayout(content, 1);
+
+    auto *screen =
+        new LScreen({.title = QStringLiteral("Historial de ventas"), .body = body, .onBack = _inputs.onBack});
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->addWidget(screen);
+
+    _logic.reload();
+    redraw();
+}
+
+bool SalesHistoryScreen::isDesk() const
+{
+    return window()->width() > historyDeskWidth;
+}
+
+void SalesHistoryScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (historyWidthClass(window()->width()) != _widthClass)
+        redraw();
+}
+
+void SalesHistoryScreen::redraw()
+{
+    const int width = window()->width();
+    _widthClass = historyWidthClass(width);
+    const std::vector<SaleRecord> &sales = _logic.results();
+    const bool wide = width > historyPhoneWidth;
+
+    QList<LDataColumn> columns{{.label = QStringLiteral("Ticket")}};
+    if (isDesk())
+        columns.append({.label = QStringLiteral("Hora"), .width = 140, .flex = 0});
+    if (wide)
+        columns.append({.label = QStringLiteral("Forma"), .width = 120, .flex = 0});
+    columns.append({.label = QStringLiteral("Total"), .width = 124, .flex = 0, .alignEnd = true});
+    if (wide)
+        columns.append({.label = QString(), .width = 112, .flex = 0});
+    QStringList keys;
+    std::optional<int> selectedRow;
+    const SaleRecord *selected = _logic.selected();
+    for (int i = 0; i < static_cast<int>(sales.size()); ++i) {
+        keys << QStringLiteral("sale-row-") + sales[i].receiptNumber;
+        if (selected != nullptr && sales[i].id == selected->id)
+            selectedRow = i;
+    }
+    LDataTableSpec spec{.columns = columns,
+                        .rowCount = static_cast<int>(sales.size()),
+                        .buildRow = [this](int row) { return buildRow(row); },
+                        .emptyText = historyEmptyText(_logic.text()),
+                        .onRowTap = [this](int row) { choose(_logic.results().at(row).id); },
+                        .selectedRow = selectedRow,
+                        .rowKeys = keys};
+    _table->setSpec(std::move(spec));
+    _more->setVisible(_logic.hasMore());
+
+    _panel->setVisible(isDesk() && selected != nullptr);
+    fillDetail(_panel);
+    if (_sheet)
+        fillDetail(_sheet);
+}
+
+QList<QWidget *> SalesHistoryScreen::buildRow(int index) const
+{
+    const SaleRecord &sale = _logic.results().at(index);
+    const bool desk = isDesk();
+    const bool wide = window()->width() > historyPhoneWidth;
+    auto *ticket = new QWidget;
+    auto *stack = new QVBoxLayout(ticket);
+    stack->setContentsMargins(0, 0, 0, 0);
+    stack->setSpacing(0);
+    stack->addWidget(historyText(sale.receiptNumber, 14, 600, LPalette::ink));
+    QString under = sale.customerName.value_or(QStringLiteral("Mostrador"));
+    // Without the time column the time goes under the receipt number.
+    if (!desk)
+        under += QStringLiteral(" · ") + sale.clockText();
+    // Without the tag column the state goes there too.
+    if (!wide) {
+        if (const std::optional<HistoryMark> tag = historyTagOf(sale))
+            under += QStringLiteral(" · ") + tag->text;
+    }
+    stack->addWidget(historyText(under, 12, 400, LPalette::muted));
+    QList<QWidget *> cells{ticket};
+    if (desk)
+        cells.append(LDataTable::cellText(sale.dayMonthText() + QLatin1Char(' ') + sale.clockText()));
+    if (wide)
+        cells.append(LDataTable::cellText(historyMethodsOf(sale)));
+    cells.append(historyText(formatMoney(sale.total, *_inputs.currencies), 14, 700,
+                             sale.voidedAt ? LPalette::muted : LPalette::ink));
+    static_cast<LTextLabel *>(cells.last())->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    if (wide) {
+        const std::optional<HistoryMark> tag = historyTagOf(sale);
+        cells.append(tag ? static_cast<QWidget *>(new STag(tag->text, historyTagTone(tag->tone)))
+                         : new QWidget);
+    }
+    return cells;
+}
+
+void SalesHistoryScreen::fillDetail(QWidget *holder)
+{
+    auto *column = static_cast<QVBoxLayout *>(holder->layout());
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    const SaleRecord *chosen = _logic.selected();
+    if (chosen == nullptr)
+        return;
+    const SaleRecord &sale = *chosen;
+    const CurrencyCatalog &currencies = *_inputs.currencies;
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto *head = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->addWidget(historyText(QStringLiteral("Ticket ") + sale.receiptNumber, 18, 700, LPalette::ink,
+                                  QStringLiteral("ticket-titulo")));
+    QString when = sale.longDateText() + QStringLiteral(" · ") + sale.clockText();
+    if (sale.customerName)
+        when += QStringLiteral(" · ") + *sale.customerName;
+    titles->addWidget(historyText(when, 12.5, 400, LPalette::muted));
+    head->addLayout(titles, 1);
+    const HistoryMark status = historyStatusOf(sale);
+    auto *pill = new LPill(status.text, status.tone);
+    pill->setObjectName(QStringLiteral("ticket-estado"));
+    head->addWidget(pill, 0, Qt::AlignTop);
+    auto *headBox = new QWidget;
+    headBox->setLayout(head);
+    column->addWidget(headBox);
+
+    const QStringList happened = historyHappenedLines(sale, currencies);
+    if (!happened.isEmpty()) {
+        auto *note = new LNote(happened.join(QLatin1Char('\n')), sale.voidedAt ? LTone::red : LTone::amber);
+        note->setObjectName(QStringLiteral("ticket-que-paso"));
+        column->addWidget(note);
+    }
+    column->addWidget(historyFigure(QStringLiteral("ticket-total"), QStringLiteral("Total"),
+                                    formatMoneyCode(sale.total, currencies), 800));
+    if (const qint64 refunded = sale.total - sale.netTotal(); refunded > 0 && !sale.voidedAt) {
+        column->addWidget(historyFigure(QStringLiteral("ticket-devuelto"), QStringLiteral("Devuelto"),
+                                        QStringLiteral("−") + formatMoneyCode(refunded, currencies)));
+        column->addWidget(historyFigure(QStringLiteral("ticket-neto"), QStringLiteral("Neto"),
+                                        formatMoneyCode(sale.netTotal(), currencies)));
+    }
+    int index = 0;
+    for (const SalePaymentRecord &payment : sale.payments) {
+        column->addWidget(historyFigure(QStringLiteral("ticket-pago-") + QString::number(index++),
+                                        historyMethodName(payment.method),
+                                        formatMoneyCode(payment.amount, currencies), 500));
+    }
+    if (_notice) {
+        auto *note = new LNote(_notice->message, _notice->bad ? LTone::red : LTone::green);
+        note->setObjectName(QStringLiteral("sales-history-notice"));
+        column->addWidget(note);
+    }
+
+    auto *actions = new QWidget;
+    auto *grid = new QGridLayout(actions);
+    grid->setContentsMargins(0, 4, 0, 0);
+    grid->setSpacing(8);
+    // A button without its action is drawn faded: only what the sale allows is offered.
+    const auto offered = [](bool allowed, std::function<void()> action) {
+        return allowed ? std::move(action) : std::function<void()>{};
+    };
+    const bool canReprint = static_cast<bool>(_inputs.reprint);
+    const bool canRefund = sale.canBeRefunded() && static_cast<bool>(_inputs.askRefund);
+    const bool canVoid = sale.canBeVoided() && static_cast<bool>(_inputs.askVoid);
+    QList<SBtn *> buttons{
+        new SBtn({.key = QStringLiteral("ticket-button"),
+                  .label = QStringLiteral("Ver ticket"),
+                  .icon = LIcons::receipt(),
+                  .onPressed = [this] { viewTicket(); },
+                  .expand = true}),
+        new SBtn({.key = QStringLiteral("reprint-button"),
+                  .label = QStringLiteral("Reimprimir"),
+                  .onPressed = offered(canReprint, [this] { reprint(); }),
+                  .expand = true}),
+        new SBtn({.key = QStringLiteral("refund-button"),
+                  .label = QStringLiteral("Devolución"),
+                  .onPressed = offered(canRefund, [this] { refund(); }),
+                  .expand = true}),
+        new SBtn({.key = QStringLiteral("void-button"),
+                  .label = sale.voidedAt ? QStringLiteral("Ya cancelada") : QStringLiteral("Cancelar venta"),
+                  .onPressed = offered(canVoid, [this] { voidSelected(); }),
+                  .tone = SBtnTone::danger,
+                  .expand = true})};
+    buttons[1]->setEnabled(canReprint);
+    buttons[2]->setEnabled(canRefund);
+    buttons[3]->setEnabled(canVoid);
+    for (int i = 0; i < buttons.size(); ++i)
+        grid->addWidget(buttons[i], i / 2, i % 2);
+    column->addWidget(actions);
+    column->addStretch(1);
+}
+
+void SalesHistoryScreen::choose(const QString &saleId)
+{
+    const SaleRecord *before = _logic.selected();
+    if (before == nullptr || before->id != saleId)
+        _notice.reset();
+    _logic.select(saleId);
+    redraw();
+    if (isDesk() || _sheet)
+        return;
+    // Up to the desk the list takes the width: the detail opens in a sheet at the side.
+    SSideSheetBuilder builder = [this](LRoute &route) -> QWidget * {
+        auto *holder = new QWidget;
+        holder->setObjectName(QStringLiteral("ficha-ticket"));
+        auto *column = new QVBoxLayout(holder);
+        column->setContentsMargins(20, 20, 20, 20);
+        auto *sheet = new QWidget;
+        new QVBoxLayout(sheet);
+        _sheet = sheet;
+        fillDetail(sheet);
+        column->addWidget(sheet, 1);
+        column->addWidget(new SBtn({.key = QStringLiteral("ficha-cerrar"),
+                                    .label = QStringLiteral("Cerrar"),
+                                    .onPressed = [&route] { route.close(); },
+                                    .tone = SBtnTone::quiet}));
+        return holder;
+    };
+    showSideSheet(this, builder, QStringLiteral("ficha-ticket-hoja"));
+}
+
+void SalesHistoryScreen::viewTicket()
+{
+    const SaleRecord *sale = _logic.selected();
+    if (sale == nullptr || !_inputs.showReceipt)
+        return;
+    runDetached(_inputs.showReceipt(this, *sale), QStringLiteral("ver ticket"));
+}
+
+void SalesHistoryScreen::reprint()
+{
+    const SaleRecord *sale = _logic.selected();
+    if (sale == nullptr || !_inputs.reprint)
+        return;
+    runDetached(reprintAsync(*sale), QStringLiteral("reimprimir ticket"));
+}
+
+void SalesHistoryScreen::refund()
+{
+    const SaleRecord *sale = _logic.selected();
+    if (sale == nullptr || _busy || !_inputs.askRefund || !sale->canBeRefunded())
+        return;
+    std::function<QString(const HistoryRefundRequest &)> record =
+        [this, sold = *sale](const HistoryRefundRequest &request) {
+            _inputs.history->refund(sold, request.lines, request.reason, request.authoriser);
+            return QStringLiteral("Devolución de ") + formatMoneyCode(request.total, *_inputs.currencies)
+                   + QStringLiteral(" en el folio ") + sold.receiptNumber;
+        };
+    runDetached(reverseAsync<HistoryRefundRequest>(*sale, _inputs.askRefund, std::move(record)),
+                QStringLiteral("devolución"));
+}
+
+void SalesHistoryScreen::voidSelected()
+{
+    const SaleRecord *sale = _logic.selected();
+    if (sale == nullptr || _busy || !_inputs.askVoid || !sale->canBeVoided())
+        return;
+    std::function<QString(const HistoryVoidRequest &)> record =
+        [this, sold = *sale](const HistoryVoidRequest &request) {
+            _inputs.history->voidSale(sold, request.cashierId, request.cashierName, request.reason);
+            return QStringLiteral("Venta ") + sold.receiptNumber + QStringLiteral(" cancelada por ")
+                   + request.cashierName;
+        };
+    runDetached(reverseAsync<HistoryVoidRequest>(*sale, _inputs.askVoid, std::move(record)),
+                QStringLiteral("cancelar venta"));
+}
+
+QCoro::Task<> SalesHistoryScreen::reprintAsync(SaleRecord sale)
+{
+    QPointer<SalesHistoryScreen> alive(this);
+    QCoro::Task<TicketPrintResult> printing = _inputs.reprint(sale);
+    const TicketPrintResult result = co_await std::move(printing);
+    if (!alive)
+        co_return;
+    if (result.status == TicketPrintStatus::printed)
+        _notice = HistoryNotice{false, QStringLiteral("Ticket ") + sale.receiptNumber
+                                           + QStringLiteral(" reimpreso")};
+    else
+        _notice = HistoryNotice{true, QStringLiteral("No se pudo imprimir: ") + result.message};
+    redraw();
+}
+
+template <typename Request>
+QCoro::Task<> SalesHistoryScreen::reverseAsync(
+    SaleRecord sale, std::function<QCoro::Task<std::optional<Request>>(QWidget *, SaleRecord)> ask,
+    std::function<QString(const Request &)> record)
+{
+    QPointer<SalesHistoryScreen> alive(this);
+    _busy = true;
+    QCoro::Task<std::optional<Request>> asking = ask(this, std::move(sale));
+    const std::optional<Request> request = co_await std::move(asking);
+    if (!alive)
+        co_return;
+    _busy = false;
+    if (!request)
+        co_return;
+    QString done;
+    try {
+        done = record(*request);
+    } catch (const UserError &refused) {
+        afterAction({true, refused.userMessage()});
+        co_return;
+    }
+    afterAction({false, done});
+}
+
+void SalesHistoryScreen::afterAction(HistoryNotice notice)
+{
+    // A refusal reloads too: another register may have changed the sale meanwhile.
+    _logic.reload();
+    _notice = std::move(notice);
+    redraw();
+}

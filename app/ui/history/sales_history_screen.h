@@ -1,0 +1,101 @@
+#pragma once
+
+#include "data/history/sale_history_types.h"
+#include "data/history/sale_record.h"
+#include "ticket/print_incident.h"
+#include "ui/history/sales_history_logic.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CurrencyCatalog;
+class LDataTable;
+class LTextController;
+class SaleHistoryRepository;
+class QVBoxLayout;
+
+// A void the cashier confirmed, with the person who allowed it.
+struct HistoryVoidRequest
+{
+    QString reason;
+    QString cashierId;
+    QString cashierName;
+};
+
+// A refund the cashier confirmed: what goes back, why, who allowed it and what it comes to.
+struct HistoryRefundRequest
+{
+    std::vector<RefundLine> lines;
+    QString reason;
+    SaleAuthoriser authoriser;
+    qint64 total = 0;
+};
+
+// What the sales history needs from the register; the dialogs come from the shell, which asks
+// each one's permission with the acting cashier.
+struct SalesHistoryInputs
+{
+    SaleHistoryRepository *history = nullptr;
+    const CurrencyCatalog *currencies = nullptr;
+    // Shows the ticket as the customer got it.
+    std::function<QCoro::Task<>(QWidget *context, SaleRecord sale)> showReceipt{};
+    // Prints the ticket again; none when this register has no printer.
+    std::function<QCoro::Task<TicketPrintResult>(SaleRecord sale)> reprint{};
+    // Each answers none when the cashier backs out or is not allowed.
+    std::function<QCoro::Task<std::optional<HistoryRefundRequest>>(QWidget *context, SaleRecord sale)>
+        askRefund{};
+    std::function<QCoro::Task<std::optional<HistoryVoidRequest>>(QWidget *context, SaleRecord sale)>
+        askVoid{};
+    std::function<void()> onBack{};
+};
+
+// This register's sales, newest first, found by receipt number, customer or amount; a chosen sale
+// shows what happened to it and can be seen, printed again, refunded or cancelled here.
+class SalesHistoryScreen final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit SalesHistoryScreen(SalesHistoryInputs inputs, QWidget *parent = nullptr);
+
+    const SalesHistoryLogic &logic() const { return _logic; }
+    const std::optional<HistoryNotice> &notice() const { return _notice; }
+
+    void choose(const QString &saleId);
+    void viewTicket();
+    void reprint();
+    void refund();
+    void voidSelected();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    QCoro::Task<> reprintAsync(SaleRecord sale);
+    // Asks for the refund or void, records it through `record` and says how it went.
+    template <typename Request>
+    QCoro::Task<> reverseAsync(SaleRecord sale,
+                               std::function<QCoro::Task<std::optional<Request>>(QWidget *, SaleRecord)> ask,
+                               std::function<QString(const Request &)> record);
+    void afterAction(HistoryNotice notice);
+    void redraw();
+    QList<QWidget *> buildRow(int index) const;
+    void fillDetail(QWidget *holder);
+    bool isDesk() const;
+
+    SalesHistoryInputs _inputs;
+    SalesHistoryLogic _logic;
+    LTextController *_search;
+    QWidget *_more = nullptr;
+    LDataTable *_table = nullptr;
+    QWidget *_panel = nullptr;
+    QPointer<QWidget> _sheet;
+    std::optional<HistoryNotice> _notice;
+    int _widthClass = -1;
+    bool _busy = false;
+};

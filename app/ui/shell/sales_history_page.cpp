@@ -1,0 +1,79 @@
+#include "ui/shell/sales_history_page.h"
+
+#include "data/history/sale_history_repository.h"
+#include "data/settings/business_settings_repository.h"
+#include "session/register.h"
+#include "ticket/thermal_printer.h"
+#include "ui/access/permission_gate.h"
+#include "ui/after_sale/refund_dialog.h"
+#include "ui/after_sale/sale_receipt_dialog.h"
+#include "ui/after_sale/sale_receipt_logic.h"
+#include "ui/after_sale/void_sale_dialog.h"
+#include "ui/history/sales_history_screen.h"
+#include "ui/shell/sale_feed.h"
+
+#include <memory>
+
+namespace {
+
+QCoro::Task<std::optional<HistoryRefundRequest>> askHistoryRefund(QWidget *context, RefundDialogInput input,
+                                                                  const CurrencyCatalog &currencies)
+{
+    QCoro::Task<std::optional<RefundRequest>> asking = RefundDialog::show(context, input, currencies);
+    const std::optional<RefundRequest> request = co_await std::move(asking);
+    if (!request)
+        co_return std::nullopt;
+    const Cashier allowedBy = request->authoriser.value_or(input.authorization.cashier);
+    co_return HistoryRefundRequest{request->lines, request->reason,
+                                   SaleAuthoriser{allowedBy.id, allowedBy.name}, request->total()};
+}
+
+QCoro::Task<std::optional<HistoryVoidRequest>> askHistoryVoid(QWidget *context, VoidSaleDialogInput input,
+                                                              const CurrencyCatalog &currencies)
+{
+    QCoro::Task<std::optional<VoidSaleRequest>> asking =
+        VoidSaleDialog::show(context, std::move(input), currencies);
+    const std::optional<VoidSaleRequest> request = co_await std::move(asking);
+    if (!request)
+        co_return std::nullopt;
+    co_return HistoryVoidRequest{request->reason, request->authoriser.id, request->authoriser.name};
+}
+
+} // namespace
+
+QWidget *salesHistoryPage(Register &reg, const Cashier &cashier, ThermalPrinter *printer,
+                          std::function<void()> onBack)
+{
+    const std::optional<BusinessSettings> settings = reg.settings().read();
+    // Before the business is set up, goods are kept as if inventory were on.
+    const bool restock = !settings || settings->inventoryEnabled;
+    const QString businessName = settings ? settings->businessName : QStringLiteral("Lumaro");
+    auto history = std::make_shared<ShellSaleHistory>(saleHistoryFor(reg, restock));
+    const CurrencyCatalog &currencies = reg.currencyCatalog();
+    const SaleAuthorization authorization = SaleAuthorization::of(cashier, reg.cashiers());
+
+    SalesHistoryInputs inputs;
+    inputs.history = history->history.get();
+    inputs.currencies = &currencies;
+    inputs.showReceipt = [&currencies, printer, businessName](QWidget *context, SaleRecord sale) {
+        return showSaleReceipt(context, std::move(sale), currencies, SaleReprint{printer, businessName});
+    };
+    if (printer != nullptr) {
+        inputs.reprint = [printer, businessName](SaleRecord sale) {
+            return printer->reprintTicket(reprintTicketOf(sale, businessName));
+        };
+    }
+    inputs.askRefund = [&currencies, authorization, restock](QWidget *context, SaleRecord sale) {
+        return askHistoryRefund(context, RefundDialogInput{std::move(sale), authorization, restock},
+                                currencies);
+    };
+    inputs.askVoid = [&currencies, authorization, restock](QWidget *context, SaleRecord sale) {
+        return askHistoryVoid(context, VoidSaleDialogInput{std::move(sale), authorization, restock},
+                              currencies);
+    };
+    inputs.onBack = std::move(onBack);
+    auto *screen = new SalesHistoryScreen(std::move(inputs));
+    // The history lives as long as the page that reads it.
+    QObject::connect(screen, &QObject::destroyed, screen, [history] {});
+    return screen;
+}

@@ -1,0 +1,320 @@
+#include "ui/history/sales_history_screen.h"
+
+#include "app/ui/design/design_fixture.h"
+#include "data/history/sale_history_repository.h"
+#include "data/sales/sale_recorder.h"
+#include "domain/cart.h"
+#include "support/sale_test_register.h"
+#include "ui/design/l_data_table.h"
+#include "ui/design/l_dialog_boxes.h"
+#include "ui/design/l_pill.h"
+#include "ui/design/l_text_label.h"
+#include "ui/shell/sales_history_page.h"
+
+#include <QAbstractButton>
+#include <QLineEdit>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A shop with stock and an open shift, a few cash sales recorded a minute apart, and the sales
+// history page the shell opens over them, with the real after-sale dialogs behind its buttons.
+class SalesHistoryScreenTest : public DesignFixture
+{
+protected:
+    SalesHistoryScreenTest()
+    {
+        milk = shop.addProduct(QStringLiteral("p-leche"), QStringLiteral("Leche entera 1 L"), 2500, 1800, 20);
+        bread = shop.addProduct(QStringLiteral("p-pan"), QStringLiteral("Pan de caja"), 4200, 3000, 10);
+        shift = shop.reg->shifts().open(shop.owner.id, shop.owner.name, 50000).id;
+    }
+
+    // Records a cash sale of `quantity` of the product and answers its receipt number.
+    QString sell(const Product &product, double quantity)
+    {
+        shop.clock.advanceSeconds(60);
+        Cart cart;
+        cart.add(product, quantity);
+        Payment cash;
+        cash.method = QStringLiteral("cash");
+        cash.amount = cart.total();
+        return recorder.record(SaleToRecord{&cart, {cash}, 0, shop.owner, shift, nullptr, {}}).receiptNumber;
+    }
+
+    SalesHistoryScreen *open(int width = 1280)
+    {
+        makeWindow(QSize(width, 800));
+        screen = static_cast<SalesHistoryScreen *>(salesHistoryPage(*shop.reg, shop.owner, nullptr));
+        screen->setParent(_window.get());
+        screen->resize(_window->size());
+        screen->show();
+        QApplication::setActiveWindow(_window.get());
+        sweep();
+        return screen;
+    }
+
+    // Dialogs close with deleteLater: sweep them so that a key finds what is on screen now.
+    static void sweep()
+    {
+        settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        settle();
+    }
+
+    QWidget *shown(const QString &key) const
+    {
+        for (QWidget *widget : _window->findChildren<QWidget *>(key)) {
+            if (widget->isVisible())
+                return widget;
+        }
+        return nullptr;
+    }
+
+    void click(const QString &key)
+    {
+        QWidget *target = shown(key);
+        ASSERT_NE(target, nullptr) << key.toStdString();
+        QTest::mouseClick(target, Qt::LeftButton, {}, target->rect().center());
+        sweep();
+    }
+
+    void typeIn(const QString &key, const QString &text)
+    {
+        QWidget *holder = shown(key);
+        ASSERT_NE(holder, nullptr) << key.toStdString();
+        auto *edit = qobject_cast<QLineEdit *>(holder);
+        if (edit == nullptr)
+            edit = holder->findChild<QLineEdit *>();
+        ASSERT_NE(edit, nullptr) << key.toStdString();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, text);
+        sweep();
+    }
+
+    QStringList receiptsListed() const
+    {
+        QStringList receipts;
+        for (const SaleRecord &sale : screen->logic().results())
+            receipts << sale.receiptNumber;
+        return receipts;
+    }
+
+    QString noticeText() const
+    {
+        auto *note = static_cast<LNote *>(shown(QStringLiteral("sales-history-notice")));
+        return note != nullptr ? note->text() : QString();
+    }
+
+    bool tableSays(const QString &text) const
+    {
+        for (LTextLabel *label : _window->findChildren<LTextLabel *>()) {
+            if (label->isVisible() && label->text() == text)
+                return true;
+        }
+        return false;
+    }
+
+    qint64 journal(const char *kind)
+    {
+        return shop.scalar(std::string("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = '")
+                           + kind + "'");
+    }
+
+    void picture(const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
+        if (!folder.isEmpty()) {
+            sweep();
+            QDir().mkpath(folder);
+            _window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
+    }
+
+    SaleTestRegister shop;
+    SaleRecorder recorder{*shop.reg, nullptr};
+    Product milk;
+    Product bread;
+    QString shift;
+    SalesHistoryScreen *screen = nullptr;
+};
+
+TEST_F(SalesHistoryScreenTest, listsTheSalesNewestFirstAndFindsThemByReceiptNumber)
+{
+    const QString first = sell(milk, 1);
+    const QString second = sell(bread, 2);
+    const QString third = sell(milk, 3);
+    open();
+    EXPECT_EQ(receiptsListed(), (QStringList{third, second, first}));
+    EXPECT_NE(shown(QStringLiteral("sale-row-") + second), nullptr);
+    // The newest sale is the one whose detail stands beside the list.
+    EXPECT_TRUE(tableSays(QStringLiteral("Ticket ") + third));
+
+    typeIn(QStringLiteral("tabla-buscar"), second);
+    EXPECT_EQ(receiptsListed(), QStringList{second});
+    EXPECT_TRUE(tableSays(QStringLiteral("Ticket ") + second)) << "the only match is selected";
+
+    typeIn(QStringLiteral("tabla-buscar"), QStringLiteral("zz-nada"));
+    EXPECT_TRUE(receiptsListed().isEmpty());
+    EXPECT_TRUE(tableSays(QStringLiteral("Ningún ticket coincide con «zz-nada».")));
+    EXPECT_EQ(shown(QStringLiteral("void-button")), nullptr) << "no sale, no actions";
+}
+
+TEST_F(SalesHistoryScreenTest, readsOlderSalesOnePageAtATime)
+{
+    for (int i = 0; i < salesHistoryPageSize + 1; ++i)
+        sell(milk, 0.1);
+    open();
+    EXPECT_EQ(static_cast<int>(screen->logic().results().size()), salesHistoryPageSize);
+    click(QStringLiteral("sales-history-more"));
+    EXPECT_EQ(static_cast<int>(screen->logic().results().size()), salesHistoryPageSize + 1);
+    EXPECT_EQ(shown(QStringLiteral("sales-history-more")), nullptr) << "everything is read";
+}
+
+// The void goes through the dialog, then the history: the drawer gives the cash back, the goods
+// return to stock and the row says what happened.
+TEST_F(SalesHistoryScreenTest, voidingACashSaleGivesTheCashAndTheGoodsBack)
+{
+    sell(milk, 1);
+    const QString receipt = sell(bread, 2);
+    open();
+    ASSERT_DOUBLE_EQ(shop.reg->stock().quantity(bread.id), 8.0);
+    click(QStringLiteral("sale-row-") + receipt);
+    click(QStringLiteral("void-button"));
+    ASSERT_NE(shown(QStringLiteral("void-dialog")), nullptr);
+    picture(QStringLiteral("sales-history-void-dialog"));
+    typeIn(QStringLiteral("void-reason"), QStringLiteral("Cobro duplicado"));
+    click(QStringLiteral("void-confirm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeText().isEmpty(); }, 5000));
+
+    EXPECT_EQ(noticeText(),
+              QStringLiteral("Venta ") + receipt + QStringLiteral(" cancelada por Lupita Núñez"));
+    EXPECT_EQ(shop.scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.voided'"), 1);
+    EXPECT_EQ(journal("void"), -8400);
+    EXPECT_DOUBLE_EQ(shop.reg->stock().quantity(bread.id), 10.0);
+    EXPECT_DOUBLE_EQ(shop.reg->stock().quantity(milk.id), 19.0) << "the other sale keeps its goods out";
+    ASSERT_NE(screen->logic().selected(), nullptr);
+    EXPECT_TRUE(screen->logic().selected()->voidedAt.has_value()) << "the list was read again";
+    EXPECT_FALSE(shown(QStringLiteral("void-button"))->isEnabled());
+    picture(QStringLiteral("sales-history-voided-1280"));
+}
+
+// The page may list a sale another register has just voided: the history refuses, the refusal is
+// shown in red, nothing is recorded twice and the list shows the sale as it now stands.
+TEST_F(SalesHistoryScreenTest, aVoidTheHistoryRefusesIsToldAndRecordsNothing)
+{
+    const QString receipt = sell(bread, 1);
+    open();
+    SaleHistoryRepository elsewhere(shop.reg->database(), shop.reg->recorder(), nullptr,
+                                    QStringLiteral("MXN"));
+    elsewhere.voidSale(*screen->logic().selected(), shop.owner.id, shop.owner.name,
+                       QStringLiteral("Otra caja"));
+    click(QStringLiteral("void-button"));
+    typeIn(QStringLiteral("void-reason"), QStringLiteral("Error"));
+    click(QStringLiteral("void-confirm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeText().isEmpty(); }, 5000));
+
+    EXPECT_EQ(noticeText(), QStringLiteral("La venta ") + receipt + QStringLiteral(" ya está cancelada"));
+    EXPECT_EQ(shop.scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.voided'"), 1);
+    EXPECT_TRUE(screen->logic().selected()->voidedAt.has_value());
+}
+
+TEST_F(SalesHistoryScreenTest, refundingPartOfASaleThroughThePage)
+{
+    const QString receipt = sell(milk, 3);
+    open(1000);
+    click(QStringLiteral("sale-row-") + receipt);
+    ASSERT_NE(shown(QStringLiteral("ficha-ticket-hoja")), nullptr) << "up to the desk the detail is a sheet";
+    picture(QStringLiteral("sales-history-sheet-1000"));
+    click(QStringLiteral("refund-button"));
+    ASSERT_NE(shown(QStringLiteral("refund-dialog")), nullptr);
+    click(QStringLiteral("refund-plus-p-leche"));
+    typeIn(QStringLiteral("refund-reason"), QStringLiteral("Caducada"));
+    click(QStringLiteral("refund-confirm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeText().isEmpty(); }, 5000));
+
+    EXPECT_EQ(noticeText(), QStringLiteral("Devolución de $25.00 MXN en el folio ") + receipt);
+    EXPECT_EQ(journal("refund"), -2500);
+    EXPECT_DOUBLE_EQ(shop.reg->stock().quantity(milk.id), 18.0);
+    EXPECT_EQ(screen->logic().selected()->status(), SaleStatus::partiallyRefunded);
+    picture(QStringLiteral("sales-history-refunded-1000"));
+}
+
+TEST_F(SalesHistoryScreenTest, theTicketOpensReadOnlyAndReprintWaitsForAPrinter)
+{
+    const QString receipt = sell(bread, 1);
+    open();
+    EXPECT_FALSE(shown(QStringLiteral("reprint-button"))->isEnabled()) << "this register has no printer";
+    click(QStringLiteral("ticket-button"));
+    ASSERT_NE(shown(QStringLiteral("receipt-dialog")), nullptr);
+    EXPECT_NE(shown(QStringLiteral("receipt-line-p-pan")), nullptr);
+    picture(QStringLiteral("sales-history-receipt"));
+    click(QStringLiteral("receipt-close"));
+    EXPECT_EQ(shown(QStringLiteral("receipt-dialog")), nullptr);
+    EXPECT_EQ(shop.scalar("SELECT COUNT(*) FROM events WHERE type IN ('sale.voided', 'sale.refunded')"), 0);
+}
+
+TEST_F(SalesHistoryScreenTest, columnsFollowTheWidth)
+{
+    sell(milk, 1);
+    sell(bread, 1);
+    for (const int width : {400, 1000, 1280}) {
+        SCOPED_TRACE(width);
+        open(width);
+        auto *table = static_cast<LDataTable *>(shown(QStringLiteral("tabla-ventas")));
+        ASSERT_NE(table, nullptr);
+        const int columns = width <= 500 ? 2 : width <= 1100 ? 4 : 5;
+        EXPECT_EQ(table->spec().columns.size(), columns);
+        EXPECT_EQ(shown(QStringLiteral("ficha-ticket")) != nullptr, width > 1100)
+            << "the desk shows the detail";
+        picture(QStringLiteral("sales-history-") + QString::number(width));
+    }
+}
+
+// What the list says of a sale: its methods once each in the order paid, its tag (a credit sale
+// that was also refunded is still "Fiado") and the twelve-hour times of what happened to it.
+TEST(SalesHistoryTexts, sayWhatHappenedToASale)
+{
+    SaleRecord plain;
+    plain.payments = {{QStringLiteral("cash"), 100, {}},
+                      {QStringLiteral("cash"), 50, {}},
+                      {QStringLiteral("card"), 200, {}},
+                      {QStringLiteral("gift"), 10, {}}};
+    EXPECT_EQ(historyMethodsOf(plain), QStringLiteral("Efectivo, Tarjeta, gift"));
+    EXPECT_FALSE(historyTagOf(plain).has_value());
+
+    RefundRecord refund;
+    refund.lines = {{QStringLiteral("p"), 1, 100}};
+    SaleRecord refunded = plain;
+    refunded.refunds = {refund};
+    SaleRecord creditRefunded = refunded;
+    creditRefunded.creditPortion = 1;
+    SaleRecord voided = creditRefunded;
+    voided.voidedAt = QDateTime(QDate(2026, 3, 7), QTime(0, 5));
+    struct Row
+    {
+        const char *name;
+        const SaleRecord &sale;
+        const char *tag;
+    };
+    const Row rows[] = {{"refunded", refunded, "Devolución"},
+                        {"credit before refund", creditRefunded, "Fiado"},
+                        {"void before all", voided, "Cancelada"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<HistoryMark> tag = historyTagOf(row.sale);
+        ASSERT_TRUE(tag.has_value());
+        EXPECT_EQ(tag->text, QString::fromUtf8(row.tag));
+    }
+
+    EXPECT_EQ(historyEventTime(QDateTime(QDate(2026, 3, 7), QTime(0, 5))),
+              QStringLiteral("07/03 12:05 a. m."));
+    EXPECT_EQ(historyEventTime(QDateTime(QDate(2026, 3, 7), QTime(12, 30))),
+              QStringLiteral("07/03 12:30 p. m."));
+    EXPECT_EQ(historyEmptyText(QStringLiteral("  leche ")),
+              QStringLiteral("Ningún ticket coincide con «leche»."));
+}
+
+} // namespace
