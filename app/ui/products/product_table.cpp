@@ -94,7 +94,12 @@ SiCellView::SiCellView(const SiProductCell &cell, const QString &productId, bool
     setObjectName(QStringLiteral("si-celda-") + productId);
     setToolTip(cell.label);
     const SiCellMetrics metrics = siCellMetrics(narrow);
-    setFixedSize(metrics.width, siCellHeight);
+    // At most its own width; in a column narrower than that (the table's cell inset) it gives way
+    // and cuts its text, rather than being cut off at the edge.
+    setFixedHeight(siCellHeight);
+    setMaximumWidth(metrics.width);
+    setMinimumWidth(metrics.padding * 2 + 15 + metrics.gap);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     const SiCellLook look = siCellLook(cell.kind);
     const QColor ink = QColor::fromRgba(look.text);
     QWidget *mark = nullptr;
@@ -120,7 +125,14 @@ SiCellView::SiCellView(const SiProductCell &cell, const QString &productId, bool
         tap->setObjectName(QStringLiteral("si-accion-") + productId);
         tap->setToolTip(cell.label);
         tap->setAction(std::move(onApprove));
-        tap->setGeometry(rect());
+        _tap = tap;
+    }
+}
+
+void SiCellView::resizeEvent(QResizeEvent *)
+{
+    if (_tap != nullptr) {
+        _tap->setGeometry(rect());
     }
 }
 
@@ -280,8 +292,7 @@ QWidget *ProductTable::cellFor(ProductTableColumn column, const Product &product
         auto *holder = new QWidget;
         auto *line = new QHBoxLayout(holder);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(new SiCellView(cell, product.id, _columns.narrow, std::move(approve)), 0, Qt::AlignVCenter);
-        line->addStretch(1);
+        line->addWidget(new SiCellView(cell, product.id, _columns.narrow, std::move(approve)), 1, Qt::AlignVCenter);
         return holder;
     }
     }

@@ -51,10 +51,12 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     SiProductCell _cell;
     bool _narrow;
+    QWidget *_tap = nullptr;
 };
 
 // The rows of the products screen with the columns that fit its width: product, two weeks of

@@ -224,7 +224,10 @@ TEST_F(ProductTableScreen, aNarrowScreenShowsTheProductTheShortSuggestionAndAThi
     sheet(QStringLiteral("tabla-productos-angosta"));
     EXPECT_EQ(table->columns().shown, std::vector<ProductTableColumn>{ProductTableColumn::suggestion});
     EXPECT_EQ(find<SiCellView>(QStringLiteral("si-celda-a"))->shownText(), QStringLiteral("Pedir 6"));
-    EXPECT_EQ(find<SiCellView>(QStringLiteral("si-celda-a"))->width(), 112);
+    auto *narrowCell = find<SiCellView>(QStringLiteral("si-celda-a"));
+    EXPECT_LE(narrowCell->width(), 112);
+    EXPECT_TRUE(narrowCell->parentWidget()->rect().contains(narrowCell->geometry()))
+        << "the cell fits its column instead of being cut off";
     EXPECT_EQ(text(QStringLiteral("precio-alcance-a")), QStringLiteral("$42.50 MXN · 2.0 días"));
     EXPECT_EQ(text(QStringLiteral("precio-alcance-s")), QStringLiteral("Sin precio · +30 días"));
     const int readsBefore = salesReads;
