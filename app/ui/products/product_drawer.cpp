@@ -16,7 +16,9 @@
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_toast.h"
 #include "ui/design/l_tokens.h"
+#include "ui/line_icon/line_icon.h"
 #include "ui/products/product_drawer_parts.h"
+#include "ui/products/product_photo_dialog.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -162,6 +164,32 @@ void ProductDrawer::paintEvent(QPaintEvent *)
     painter.drawPath(frame);
 }
 
+namespace {
+
+// The blue camera badge that says the photo can be changed.
+class PhotoBadge final : public QWidget
+{
+public:
+    explicit PhotoBadge(QWidget *parent)
+        : QWidget(parent)
+    {
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor::fromRgba(LPalette::accent));
+        painter.drawEllipse(QRectF(rect()));
+        paintLineIcon(painter, QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), LIcons::camera(), Qt::white, 2.2);
+    }
+};
+
+} // namespace
+
 QWidget *ProductDrawer::header()
 {
     auto *row = new QWidget;
@@ -175,6 +203,13 @@ QWidget *ProductDrawer::header()
     auto *picture = new ProductPhoto(_inputs.product, _inputs.photos, 36, photo);
     picture->setAttribute(Qt::WA_TransparentForMouseEvents);
     picture->setGeometry(0, 0, 36, 36);
+    auto *badge = new PhotoBadge(photo);
+    badge->setGeometry(22, 22, 16, 16);
+    photo->setFixedSize(38, 38);
+    // Without the photo store there is nowhere to keep a new photo: the tap does nothing.
+    if (_inputs.photoPicker) {
+        photo->setAction([this] { start(changePhoto()); });
+    }
     layout->addWidget(photo, 0, Qt::AlignTop);
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
@@ -474,6 +509,24 @@ QCoro::Task<> ProductDrawer::deactivate()
     if (alive && _inputs.onClose) {
         co_await _inputs.onClose();
     }
+}
+
+QCoro::Task<> ProductDrawer::changePhoto()
+{
+    QPointer<ProductDrawer> alive(this);
+    Product shown = _inputs.product;
+    if (_fields.newPhotoDigest) {
+        shown.imageSha256 = *_fields.newPhotoDigest;
+    }
+    QCoro::Task<std::optional<ProductPhotoChoice>> asking =
+        showProductPhotoDialog(this, std::move(shown), *_inputs.photoPicker, _inputs.files);
+    std::optional<ProductPhotoChoice> choice = co_await std::move(asking);
+    if (!alive || !choice) {
+        co_return;
+    }
+    _fields.newPhotoDigest = choice->digest;
+    _pickedPhoto = std::move(choice->photo);
+    rebuild();
 }
 
 QCoro::Task<> ProductDrawer::printLabel()

@@ -2,6 +2,7 @@
 
 #include "ui/products/product_drawer_logic.h"
 #include "ui/products/product_insights.h"
+#include "ui/products/product_image_picker.h"
 #include "ui/products/product_photo.h"
 
 #include <QCoro/QCoroTask>
@@ -12,6 +13,7 @@
 #include <functional>
 #include <optional>
 
+class FileSelectorPlugin;
 class LTextController;
 class LTextLabel;
 class QVBoxLayout;
@@ -39,6 +41,9 @@ struct ProductDrawerInputs
     bool compact = false;
     // The register's photo store; absent before it exists, and then only the icon shows.
     std::optional<ProductPhotoSource> photos{};
+    // What the photo dialog's picker asks of the photo store; absent, the photo cannot be changed.
+    std::optional<ProductPhotoLookups> photoPicker{};
+    FileSelectorPlugin *files = nullptr;
     // Money with its currency code ("$25.00 MXN"), and that code.
     std::function<QString(qint64)> moneyText{};
     QString currencyCode = QStringLiteral("MXN");
@@ -61,6 +66,9 @@ public:
     void setProduct(const Product &product);
     const DrawerFields &fields() const { return _fields; }
     bool hasUnsavedChanges() const;
+    // The photo chosen in the photo dialog, handed to the saver with the draft; none when no new
+    // photo was picked (or it was removed).
+    const std::optional<EncodedProductImage> &pickedPhoto() const { return _pickedPhoto; }
     QString selectedTab() const;
     void rebuild();
 
@@ -83,6 +91,7 @@ private:
     QCoro::Task<> save();
     QCoro::Task<> deactivate();
     QCoro::Task<> printLabel();
+    QCoro::Task<> changePhoto();
     QCoro::Task<> runStockAction(ProductStockAction action);
     QCoro::Task<> link(QString supplierId, bool linked);
     QCoro::Task<> newSupplier();
@@ -94,6 +103,7 @@ private:
 
     ProductDrawerInputs _inputs;
     DrawerFields _fields;
+    std::optional<EncodedProductImage> _pickedPhoto;
     std::array<LTextController *, 8> _controllers{};
     bool _saving = false;
     bool _supplierMenuOpen = false;

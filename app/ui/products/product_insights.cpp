@@ -1,7 +1,8 @@
 #include "ui/products/product_insights.h"
 
-#include "data/stock/stock_types.h"
 #include "data/catalog/catalog_sqlite.h"
+#include "data/intelligence/sales_intelligence_store.h"
+#include "data/stock/stock_types.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/currency_catalog.h"
@@ -10,7 +11,10 @@
 #include "data/suppliers/supplier_repository.h"
 #include "domain/kit.h"
 #include "domain/supplier.h"
+#include "domain/clock.h"
 #include "session/register.h"
+#include "ticket/thermal_printer.h"
+#include "ui/products/order_from_supplier.h"
 #include "ui/products/stock_adjust_logic.h"
 #include "ui/products/stock_adjustment.h"
 #include "ui/theme/money_format.h"
@@ -75,7 +79,43 @@ std::vector<KitOfProduct> kitsHolding(Register &open, const Product &product)
     return kits;
 }
 
+QCoro::Task<std::optional<QString>> approvePending(
+    SiPendingSource pending, std::function<QCoro::Task<std::pair<QString, bool>>(SiSuggestion)> approve,
+    Timestamp now, QString productId)
+{
+    if (!pending || !approve) {
+        co_return std::nullopt;
+    }
+    const std::optional<SiSuggestion> suggestion = pendingSuggestionFor(pending(now), productId);
+    if (!suggestion) {
+        co_return std::nullopt;
+    }
+    // The message is shown also when the approval did not go through: it says why.
+    const std::pair<QString, bool> outcome = co_await approve(*suggestion);
+    co_return outcome.first;
+}
+
 } // namespace
+
+QCoro::Task<std::pair<QString, bool>> printOneShelfLabel(QPointer<ThermalPrinter> printer, Product product,
+                                                         QString businessName)
+{
+    const QString description = product.description;
+    if (!printer) {
+        co_return std::pair{QStringLiteral("No se imprimió la etiqueta."), true};
+    }
+    std::vector<ShelfLabel> labels{
+        ShelfLabel{product.description, product.price, product.code, product.unit, businessName}};
+    QCoro::Task<LabelPrintResult> printing = printer->printLabels(std::move(labels));
+    const LabelPrintResult result = co_await std::move(printing);
+    if (result.error) {
+        co_return std::pair{QStringLiteral("No se imprimió la etiqueta: ") + *result.error, true};
+    }
+    if (result.printed < result.total) {
+        co_return std::pair{QStringLiteral("No se imprimió la etiqueta."), true};
+    }
+    co_return std::pair{QStringLiteral("Etiqueta de ") + description + QStringLiteral(" impresa."), false};
+}
 
 QString movementWhat(const InventoryMovement &movement, const std::optional<QString> &deliveredBy)
 {
@@ -85,7 +125,7 @@ QString movementWhat(const InventoryMovement &movement, const std::optional<QStr
     return movementDescription(movement);
 }
 
-ProductInsights productInsights(Register &open, bool suppliersOn)
+ProductInsights productInsights(Register &open, ProductInsightsServices services)
 {
     CatalogSqlite *catalog = &open.catalog();
     StockSqlite *stock = &open.stock();
@@ -156,7 +196,34 @@ ProductInsights productInsights(Register &open, bool suppliersOn)
     insights.stockAction = [registerOpen](QPointer<QWidget> context, Product product, ProductStockAction action) {
         return runStockAction(std::move(context), registerOpen, std::move(product), action);
     };
-    if (!suppliersOn) {
+    const Clock *clock = &open.clock();
+    SalesIntelligenceStore *history = &open.intelligence();
+    auto salesMemo = std::make_shared<SalesByDayMemo>(
+        [history](Timestamp now) { return history->dailySales(now); }, *clock);
+    insights.salesByDay = [salesMemo] { return (*salesMemo)(); };
+    auto cells = std::make_shared<SiCache>(
+        SiCacheSources{.pending = services.pending,
+                       .stockOf = [stock](const QString &productId) { return stock->quantity(productId); },
+                       .lotsOf = [stock](const QString &productId) { return stock->lotsOf(productId); },
+                       .moneyCode = [registerOpen](qint64 cents) {
+                           return formatMoneyCode(cents, registerOpen->currencyCatalog());
+                       }},
+        *clock);
+    insights.siCell = [cells](const Product &product) { return cells->cell(product); };
+    insights.approveSi = [pending = services.pending, approve = services.approve, clock](QPointer<QWidget>,
+                                                                                         Product product) {
+        return approvePending(pending, approve, clock->now(), product.id);
+    };
+    insights.markdownCount = [pending = services.pending, clock] {
+        return pending ? markdownCountIn(pending(clock->now())) : 0;
+    };
+    if (services.printer != nullptr) {
+        insights.printLabel = [printer = QPointer<ThermalPrinter>(services.printer),
+                               businessName = services.businessName](Product product) {
+            return printOneShelfLabel(printer, std::move(product), businessName);
+        };
+    }
+    if (!services.suppliersOn) {
         return insights;
     }
     SupplierRepository *suppliers = &open.suppliers();
@@ -178,6 +245,9 @@ ProductInsights productInsights(Register &open, bool suppliersOn)
             rows.push_back({detail, supplier.id, supplier.name});
         }
         return rows;
+    };
+    insights.orderFrom = [registerOpen](QPointer<QWidget> context, Product product, QString supplierId) {
+        return orderProductFrom(std::move(context), *registerOpen, std::move(supplierId), std::move(product));
     };
     insights.linkSupplier = [suppliers](Product product, QString supplierId, bool linked) {
         return linkSupplierTo(suppliers, std::move(product), std::move(supplierId), linked);

@@ -3,6 +3,7 @@
 #include "domain/product.h"
 
 #include "ui/products/product_drawer_logic.h"
+#include "ui/products/product_si.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -18,24 +19,6 @@ struct InventoryMovement;
 struct Kit;
 // Kept out of this header: the sale screen declares a type of the same name as one beside it.
 struct StockLot;
-
-enum class SiCellKind {
-    none,
-    order,
-    markdown,
-    price,
-    stockout,
-    expiring,
-};
-
-// The suggestion shown for a product: long label, short detail, and whether it can be approved.
-struct SiProductCell
-{
-    SiCellKind kind = SiCellKind::none;
-    QString label;
-    QString detail;
-    bool actionable = false;
-};
 
 // One line of a product's stock card as the drawer shows it.
 struct ProductMovementLine
@@ -80,8 +63,13 @@ struct ProductInsights
     std::function<std::vector<StockLot>(const Product &)> lotsOf{};
     // The labels of the promotions active now; those the suggestions made are marked "⚡ ".
     std::function<QStringList(const Product &)> promotionLabels{};
-    // Absent until the suggestion engine is bound.
+    // Units sold per product on each of the last 14 days, oldest first.
+    std::function<DailySales()> salesByDay{};
     std::function<std::optional<SiProductCell>(const Product &)> siCell{};
+    // Approves the product's pending suggestion and returns its message; nothing when none waits.
+    std::function<QCoro::Task<std::optional<QString>>(QPointer<QWidget> context, Product product)> approveSi{};
+    // Pending markdown suggestions.
+    std::function<int()> markdownCount{};
     // The latest five movements, newest first.
     std::function<std::vector<ProductMovementLine>(const Product &)> kardex{};
     // Kits sold as the product or holding it, labelled by the kit product's description.
@@ -99,8 +87,25 @@ struct ProductInsights
     std::function<QCoro::Task<std::pair<QString, bool>>(Product product)> printLabel{};
 };
 
-// `suppliersOn` is the suppliers module's switch.
-ProductInsights productInsights(Register &open, bool suppliersOn = true);
+class ThermalPrinter;
+
+// `suppliersOn` is the suppliers module's switch; `printer` prints the shelf labels (absent, the
+// drawer offers none); `pending` and `approve` are the suggestion engine's (absent, nothing is
+// pending and nothing is approved).
+struct ProductInsightsServices
+{
+    bool suppliersOn = true;
+    ThermalPrinter *printer = nullptr;
+    QString businessName{};
+    SiPendingSource pending{};
+    std::function<QCoro::Task<std::pair<QString, bool>>(SiSuggestion suggestion)> approve{};
+};
+
+ProductInsights productInsights(Register &open, ProductInsightsServices services = {});
 
 // "Recibido de <proveedor>" for a purchase, else the movement's own description.
 QString movementWhat(const InventoryMovement &movement, const std::optional<QString> &deliveredBy);
+
+// Prints the product's shelf label: "Etiqueta de … impresa.", or the failure as an error.
+QCoro::Task<std::pair<QString, bool>> printOneShelfLabel(QPointer<ThermalPrinter> printer, Product product,
+                                                         QString businessName);

@@ -7,12 +7,16 @@
 #include "data/settings/business_settings_repository.h"
 #include "data/starter_catalog/base_catalog.h"
 #include "data/stock/stock_sqlite.h"
+#include "domain/currency_catalog.h"
 #include "domain/errors.h"
 #include "domain/event.h"
 #include "domain/product_draft.h"
 #include "services/detached_task.h"
 #include "services/product_image_store.h"
 #include "session/register.h"
+#include "ui/design/l_toast.h"
+#include "ui/products/product_drawer_logic.h"
+#include "ui/theme/money_format.h"
 
 #include <QPointer>
 
@@ -48,7 +52,38 @@ QCoro::Task<std::optional<QString>> ensureDepartment(Register *open, QString nam
     }
 }
 
+// The starter products never priced and never named by a saved product go; those a product event
+// already named stay in the log's history and are recorded as deactivated instead.
+QCoro::Task<> removeUnpricedProducts(QPointer<QWidget> place, Register *open)
+{
+    const int count = static_cast<int>(open->catalog().unpricedBase().size());
+    LConfirmSpec question = removeUnpricedQuestion(count);
+    QCoro::Task<bool> asking = showLConfirmAsync(place, std::move(question));
+    const bool confirmed = co_await std::move(asking);
+    if (!confirmed) {
+        co_return;
+    }
+    for (const Product &kept : open->catalog().removeUnpricedBase()) {
+        saveProduct(deactivationDraft(kept), kept, open->recorder(), catalogueApplier(open->catalog()));
+    }
+    if (place) {
+        showLToast(place, QStringLiteral("Listo: se quitaron %1 productos sin precio.").arg(count), LTone::green);
+    }
+}
+
 } // namespace
+
+LConfirmSpec removeUnpricedQuestion(int count)
+{
+    return LConfirmSpec{
+        .title = QStringLiteral("¿Quitar %1 %2 sin precio?")
+                     .arg(count)
+                     .arg(count == 1 ? QStringLiteral("producto") : QStringLiteral("productos")),
+        .message = QStringLiteral("Son los del catálogo base que nunca pusiste a la venta. Los que tienen precio no "
+                                  "se tocan."),
+        .confirmLabel = QStringLiteral("Quitar"),
+        .confirmKey = QStringLiteral("confirmar-quitar-sin-precio")};
+}
 
 Product saveProductFromForm(Register &open, ProductImageStore *photos, const ProductFormResult &result)
 {
@@ -77,7 +112,8 @@ Product saveProductFromForm(Register &open, ProductImageStore *photos, const Pro
 }
 
 ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *baseCatalog,
-                                          ProductImageStore *photos, FileSelectorPlugin *files)
+                                          ProductImageStore *photos, FileSelectorPlugin *files,
+                                          ThermalPrinter *printer)
 {
     const std::optional<BusinessSettings> settings = open.settings().read();
     Register *registerOpen = &open;
@@ -122,12 +158,22 @@ ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *bas
     inputs.storeTax = open.currencies().readTax().defaultRate;
     inputs.changes = catalog->changes();
     inputs.newProductId = [registerOpen] { return newProductId(registerOpen->ids()); };
+    inputs.moneyCode = [registerOpen](qint64 cents) { return formatMoneyCode(cents, registerOpen->currencyCatalog()); };
+    inputs.primary = open.currencyCatalog().primary();
     if (photos) {
         inputs.photos = photoLookupsOf(*photos);
     }
     inputs.files = files;
+    if (!catalog->unpricedBase().empty()) {
+        inputs.removeUnpriced = [registerOpen](QPointer<QWidget> context) {
+            return removeUnpricedProducts(std::move(context), registerOpen);
+        };
+    }
     // The suppliers' members are given only where business settings switch the module on.
-    inputs.insights = productInsights(open, settings && settings->moduleEnabled(QStringLiteral("suppliers")));
+    inputs.insights = productInsights(
+        open, {.suppliersOn = settings && settings->moduleEnabled(QStringLiteral("suppliers")),
+               .printer = printer,
+               .businessName = settings ? settings->businessName : QString()});
     return inputs;
 }
 

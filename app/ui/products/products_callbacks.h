@@ -1,13 +1,17 @@
 #pragma once
 
 #include "data/catalog/catalog_types.h"
+#include "domain/currency.h"
 #include "domain/product.h"
 #include "domain/tax_rate.h"
+#include "ui/design/l_dialog.h"
 #include "ui/products/department_picker.h"
 #include "ui/products/product_form_dialog.h"
 #include "ui/products/product_insights.h"
 
+#include <QPointer>
 #include <QStringList>
+#include <QWidget>
 
 #include <functional>
 #include <optional>
@@ -18,6 +22,7 @@ class CatalogChanges;
 class FileSelectorPlugin;
 class ProductImageStore;
 class Register;
+class ThermalPrinter;
 
 // What the products screens are given: the register's repositories bound into plain functions,
 // so the screens never hold a repository and can be driven with any functions of these shapes.
@@ -46,14 +51,24 @@ struct ProductsScreenInputs
     TaxRate storeTax = TaxRate::of(1600);
     CatalogChanges *changes = nullptr;
     std::function<QString()> newProductId{};
+    // Money with the primary currency's code, and that currency.
+    std::function<QString(qint64 cents)> moneyCode{};
+    Currency primary{};
     std::optional<ProductPhotoLookups> photos{};
+    // Asks, then takes out the starter products never priced; absent when there were none as the
+    // screen was built.
+    std::function<QCoro::Task<>(QPointer<QWidget> context)> removeUnpriced{};
     FileSelectorPlugin *files = nullptr;
 };
 
 // Binds the open register's repositories; `photos` is the register's photo store, none before it
 // exists. Reads the business settings once.
 ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *baseCatalog,
-                                          ProductImageStore *photos, FileSelectorPlugin *files);
+                                          ProductImageStore *photos, FileSelectorPlugin *files,
+                                          ThermalPrinter *printer = nullptr);
+
+// "¿Quitar 3 productos sin precio?"
+LConfirmSpec removeUnpricedQuestion(int count);
 
 // The product form's inputs for a new product (no `product`) or an existing one.
 ProductFormInputs productFormInputs(const ProductsScreenInputs &inputs, std::optional<Product> product,

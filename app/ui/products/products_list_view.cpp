@@ -3,19 +3,35 @@
 #include "ui/design/l_buttons.h"
 #include "ui/design/l_choice_chips.h"
 #include "ui/design/l_money_field.h"
-#include "ui/design/l_row.h"
 #include "ui/design/l_text_controller.h"
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_tokens.h"
-#include "ui/products/stock_adjust_logic.h"
+#include "ui/products/product_table.h"
 
 #include <QPointer>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
+
+QWidget *emptyCatalogueInvitation(const std::function<void()> &onNewProduct)
+{
+    auto *empty = new QWidget;
+    auto *column = new QVBoxLayout(empty);
+    column->setAlignment(Qt::AlignCenter);
+    auto *title = new LTextLabel(QStringLiteral("Todavía no tienes productos"), LTextStyle{.size = 17, .weight = 800});
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    auto *hint = new LTextLabel(QStringLiteral("Dalos de alta aquí, o escanea un código y captúralo en la venta."),
+                                LTextStyle{.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
+    hint->setAlignment(Qt::AlignHCenter);
+    column->addWidget(hint);
+    column->addWidget(new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("products-new-empty"),
+                                                            .label = QStringLiteral("Producto"),
+                                                            .onPressed = onNewProduct}),
+                      0, Qt::AlignHCenter);
+    return empty;
+}
 
 void clearRows(QLayout *layout)
 {
@@ -39,7 +55,6 @@ ProductsListView::ProductsListView(ProductsListSources sources, Actions actions,
     , _search(new LTextController(QString(), this))
     , _tools(new QVBoxLayout)
     , _rows(new QVBoxLayout)
-    , _scroll(new QScrollArea(this))
 {
     setObjectName(QStringLiteral("products-list"));
     auto *column = new QVBoxLayout(this);
@@ -55,19 +70,9 @@ ProductsListView::ProductsListView(ProductsListSources sources, Actions actions,
                                                          }});
     column->addWidget(search);
     column->addLayout(_tools);
-    auto *rowsHost = new QWidget;
-    rowsHost->setLayout(_rows);
     _rows->setContentsMargins(0, 0, 0, 0);
     _rows->setSpacing(0);
-    _scroll->setWidget(rowsHost);
-    _scroll->setWidgetResizable(true);
-    _scroll->setFrameShape(QFrame::NoFrame);
-    column->addWidget(_scroll, 1);
-    connect(_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
-        if (value >= _scroll->verticalScrollBar()->maximum() && _page.hasMore) {
-            askForMore();
-        }
-    });
+    column->addLayout(_rows, 1);
     rebuild();
 }
 
@@ -85,7 +90,9 @@ QWidget *ProductsListView::viewSelector()
         options.push_back({ProductsView::order, QStringLiteral("Pedir"),
                            static_cast<qint64>(_sources.runningOut(QString()).size()), QStringLiteral("vista-pedir")});
     }
-    options.push_back({ProductsView::markdown, QStringLiteral("Rebajar"), 0, QStringLiteral("vista-rebajar")});
+    options.push_back({ProductsView::markdown, QStringLiteral("Rebajar"),
+                       _actions.insights.markdownCount ? _actions.insights.markdownCount() : 0,
+                       QStringLiteral("vista-rebajar")});
     if (_actions.inventoryEnabled && _sources.expiring) {
         options.push_back({ProductsView::expiring, QStringLiteral("Por caducar"),
                            static_cast<qint64>(_sources.expiring(QString()).size()), QStringLiteral("vista-caducar")});
@@ -121,54 +128,51 @@ void ProductsListView::rebuild()
 
 void ProductsListView::rebuildRows()
 {
-    clearRows(_rows);
-    if (_page.rows.empty() && _logic.view() == ProductsView::all && _logic.search().isEmpty() && _page.total == 0) {
-        auto *empty = new QWidget;
-        auto *column = new QVBoxLayout(empty);
-        column->setAlignment(Qt::AlignCenter);
-        auto *title = new LTextLabel(QStringLiteral("Todavía no tienes productos"), LTextStyle{.size = 17, .weight = 800});
-        title->setAlignment(Qt::AlignHCenter);
-        column->addWidget(title);
-        auto *hint = new LTextLabel(QStringLiteral("Dalos de alta aquí, o escanea un código y captúralo en la venta."),
-                                    LTextStyle{.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
-        hint->setAlignment(Qt::AlignHCenter);
-        column->addWidget(hint);
-        column->addWidget(new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("products-new-empty"),
-                                                                .label = QStringLiteral("Producto"),
-                                                                .onPressed = _actions.onNewProduct}),
-                          0, Qt::AlignHCenter);
-        _rows->addWidget(empty, 1);
+    const bool emptyCatalogue =
+        _page.rows.empty() && _logic.view() == ProductsView::all && _logic.search().isEmpty() && _page.total == 0;
+    if (emptyCatalogue) {
+        if (_table != nullptr) {
+            _table->hide();
+        }
+        if (_empty == nullptr) {
+            _empty = emptyCatalogueInvitation(_actions.onNewProduct);
+            _rows->addWidget(_empty, 1);
+        }
+        _empty->show();
         return;
     }
-    if (_page.rows.empty()) {
-        auto *none = new LTextLabel(QStringLiteral("Ningún producto coincide."),
-                                    LTextStyle{.size = 14, .colour = QColor::fromRgba(LPalette::muted)});
-        none->setObjectName(QStringLiteral("products-none"));
-        _rows->addWidget(none);
+    if (_empty != nullptr) {
+        _empty->hide();
     }
-    for (const Product &product : _page.rows) {
-        QStringList details{product.code};
-        if (product.department) {
-            details << *product.department;
-        }
-        if (_sources.stockOf && _actions.inventoryEnabled) {
-            details << formatQuantity(product.unit, _sources.stockOf(product));
-        }
-        const QString price = product.price <= 0 ? QStringLiteral("Sin precio")
-                              : _actions.formatPrice ? _actions.formatPrice(product.price)
-                                                     : QString::number(static_cast<double>(product.price) / 100.0, 'f', 2);
-        auto *trailing = new LTextLabel(price, LTextStyle{.size = 14, .weight = 700, .figures = LFigures::tabular});
-        _rows->addWidget(new LRow(LRowSpec{.key = QStringLiteral("producto-") + product.id,
-                                           .title = product.description,
-                                           .subtitle = details.join(QStringLiteral(" · ")),
-                                           .trailing = trailing,
-                                           .onTap = [this, product] {
-                                               if (_actions.onRow) {
-                                                   _actions.onRow(product);
-                                               }
-                                           }}));
+    ProductTableInputs inputs;
+    inputs.total = _page.count;
+    inputs.rows = _page.rows;
+    inputs.selectedId = _selected;
+    inputs.onRow = _actions.onRow;
+    if (_actions.inventoryEnabled) {
+        inputs.stock = _sources.stockOf;
     }
-    _rows->addStretch(1);
+    inputs.insights = _actions.insights;
+    inputs.onApprove = _actions.onApprove;
+    if (_page.hasMore) {
+        inputs.moreRows = [this] { askForMore(); };
+    }
+    inputs.photos = _actions.photos;
+    inputs.primary = _actions.primary;
+    inputs.moneyCode = _actions.formatPrice;
+    if (_table == nullptr) {
+        _table = new ProductTable(std::move(inputs));
+        _rows->addWidget(_table, 1);
+    } else {
+        _table->setInputs(std::move(inputs));
+        _table->show();
+    }
+}
+
+void ProductsListView::setSelected(std::optional<QString> productId)
+{
+    _selected = std::move(productId);
+    rebuildRows();
 }
 
 void ProductsListView::askForMore()

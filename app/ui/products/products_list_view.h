@@ -1,5 +1,8 @@
 #pragma once
 
+#include "domain/currency.h"
+#include "ui/products/product_insights.h"
+#include "ui/products/product_photo.h"
 #include "ui/products/products_list_logic.h"
 
 #include <QWidget>
@@ -7,7 +10,7 @@
 #include <functional>
 
 class LTextController;
-class QScrollArea;
+class ProductTable;
 class QVBoxLayout;
 
 // The searchable, paged list of the catalogue: search field, view selector, the rows and, for an
@@ -20,13 +23,21 @@ public:
     {
         std::function<void(const Product &)> onRow{};
         std::function<void()> onNewProduct{};
+        // Money with its currency code.
         std::function<QString(qint64 cents)> formatPrice{};
         bool inventoryEnabled = true;
+        ProductInsights insights{};
+        std::function<void(const Product &)> onApprove{};
+        std::optional<ProductPhotoSource> photos{};
+        Currency primary{};
     };
 
     ProductsListView(ProductsListSources sources, Actions actions, QWidget *parent = nullptr);
 
     ProductsListLogic &logic() { return _logic; }
+    ProductTable *table() const { return _table; }
+    // The product whose drawer is open, marked in the table.
+    void setSelected(std::optional<QString> productId);
     const ProductsListPage &page() const { return _page; }
     void rebuild();
 
@@ -41,6 +52,8 @@ private:
     LTextController *_search;
     QVBoxLayout *_tools;
     QVBoxLayout *_rows;
-    QScrollArea *_scroll;
+    QWidget *_empty = nullptr;
+    ProductTable *_table = nullptr;
+    std::optional<QString> _selected;
     ProductsListPage _page;
 };

@@ -6,6 +6,7 @@
 #include "services/detached_task.h"
 #include "ui/design/l_buttons.h"
 #include "ui/design/l_icons.h"
+#include "ui/design/l_signal_tools.h"
 #include "ui/design/l_text_label.h"
 #include "ui/design/l_toast.h"
 #include "ui/design/l_tokens.h"
@@ -44,14 +45,29 @@ ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
                             .onPressed = [this] { openNewProduct(); },
                             .icon = LIconRef{.markup = QStringLiteral("<path d=\"M12 5v14M5 12h14\"/>")}}),
         0, Qt::AlignTop);
+    if (_inputs.removeUnpriced) {
+        QList<STool> tools{STool{.id = QStringLiteral("products-remove-unpriced"),
+                                 .label = QStringLiteral("Quitar los que no tienen precio"),
+                                 .action = [this] { runDetached(removeUnpriced(), QStringLiteral("quitar sin precio")); }}};
+        header->addWidget(new SToolsButton(SToolsButtonSpec{.tools = tools, .name = QStringLiteral("products")}), 0,
+                          Qt::AlignTop);
+    }
     column->addLayout(header);
     if (!list.list) {
         list = productsListSources(_inputs, ProductInsights{});
     }
-    _list = new ProductsListView(std::move(list),
-                                 ProductsListView::Actions{.onRow = [this](const Product &product) { openDrawer(product); },
-                                                           .onNewProduct = [this] { openNewProduct(); },
-                                                           .inventoryEnabled = _inputs.inventoryEnabled});
+    _list = new ProductsListView(
+        std::move(list),
+        ProductsListView::Actions{.onRow = [this](const Product &product) { openDrawer(product); },
+                                  .onNewProduct = [this] { openNewProduct(); },
+                                  .formatPrice = _inputs.moneyCode,
+                                  .inventoryEnabled = _inputs.inventoryEnabled,
+                                  .insights = _inputs.insights,
+                                  .onApprove =
+                                      [this](const Product &product) {
+                                          runDetached(approve(product), QStringLiteral("aprobar sugerencia"));
+                                      },
+                                  .primary = _inputs.primary});
     _body = new QHBoxLayout;
     _body->setSpacing(16);
     _body->addWidget(_list, 1);
@@ -80,6 +96,16 @@ ProductsListSources productsListSources(const ProductsScreenInputs &inputs, cons
         sources.expiring = insights.expiring;
     }
     sources.dailyRates = insights.dailyRates;
+    if (insights.siCell) {
+        sources.hasActionableSuggestion = [cell = insights.siCell](const Product &product) {
+            const std::optional<SiProductCell> found = cell(product);
+            return found && found->actionable;
+        };
+        sources.hasMarkdownSuggestion = [cell = insights.siCell](const Product &product) {
+            const std::optional<SiProductCell> found = cell(product);
+            return found && found->kind == SiCellKind::markdown;
+        };
+    }
     return sources;
 }
 
@@ -160,7 +186,11 @@ void ProductsModuleScreen::openDrawer(const Product &product)
     };
     given.onSave = [this, product](ProductDraft draft) { return saveFromDrawer(product, std::move(draft)); };
     given.allowUnlink = mayUnlinkSuppliers;
+    given.photoPicker = _inputs.photos;
+    given.files = _inputs.files;
+    given.moneyText = _inputs.moneyCode;
     _drawer = new ProductDrawer(std::move(given));
+    _list->setSelected(product.id);
     if (width() <= 500) {
         _list->hide();
         _body->addWidget(_drawer, 1);
@@ -177,6 +207,7 @@ void ProductsModuleScreen::closeDrawer()
         _drawer->deleteLater();
         _drawer = nullptr;
     }
+    _list->setSelected(std::nullopt);
     _list->show();
 }
 
@@ -189,12 +220,39 @@ QCoro::Task<bool> ProductsModuleScreen::saveFromDrawer(Product stored, ProductDr
     if (!allowed || !alive) {
         co_return false;
     }
-    const Product saved = _inputs.save(ProductFormResult{draft});
+    // A photo picked in the drawer's photo dialog is kept only now, with the product.
+    const std::optional<EncodedProductImage> photo =
+        _drawer != nullptr ? _drawer->pickedPhoto() : std::optional<EncodedProductImage>();
+    const Product saved = _inputs.save(ProductFormResult{draft, photo});
     rebuild();
     if (_drawer != nullptr && draft.active) {
         _drawer->setProduct(saved);
     }
     co_return true;
+}
+
+QCoro::Task<> ProductsModuleScreen::approve(Product product)
+{
+    if (!_inputs.insights.approveSi) {
+        co_return;
+    }
+    QPointer<ProductsModuleScreen> alive(this);
+    QCoro::Task<std::optional<QString>> approving = _inputs.insights.approveSi(QPointer<QWidget>(this), product);
+    const std::optional<QString> message = co_await std::move(approving);
+    if (alive && message) {
+        showLToast(this, *message, LTone::green);
+        rebuild();
+    }
+}
+
+QCoro::Task<> ProductsModuleScreen::removeUnpriced()
+{
+    QPointer<ProductsModuleScreen> alive(this);
+    QCoro::Task<> removing = _inputs.removeUnpriced(QPointer<QWidget>(this));
+    co_await std::move(removing);
+    if (alive) {
+        rebuild();
+    }
 }
 
 namespace {
@@ -219,9 +277,9 @@ QCoro::Task<> receiveStock(QPointer<QWidget> place, Register &open, Product prod
 
 ProductsModuleScreen *buildProductsModule(Register &open, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
-                                          QWidget *parent)
+                                          QWidget *parent, ThermalPrinter *printer)
 {
-    ProductsScreenInputs inputs = productsScreenInputs(open, baseCatalog, photos, files);
+    ProductsScreenInputs inputs = productsScreenInputs(open, baseCatalog, photos, files, printer);
     ProductsListSources list = productsListSources(inputs, inputs.insights);
     auto place = std::make_shared<QPointer<QWidget>>();
     auto *screen = new ProductsModuleScreen(

@@ -14,6 +14,7 @@ class LTextLabel;
 class ProductDrawer;
 class ProductsListView;
 class QHBoxLayout;
+class ThermalPrinter;
 
 // The products module of the shell's bar: its place and how the shell finds it.
 struct ProductsModuleInfo
@@ -41,12 +42,15 @@ public:
     // Shows the product in the drawer beside the list (over it on a narrow screen).
     void openDrawer(const Product &product);
     ProductDrawer *drawer() const { return _drawer; }
+    ProductsListView *list() const { return _list; }
 
 private:
     QCoro::Task<> newProduct();
     QCoro::Task<bool> saveFromDrawer(Product stored, ProductDraft draft);
     void closeDrawer();
     void rebuild();
+    QCoro::Task<> approve(Product product);
+    QCoro::Task<> removeUnpriced();
 
     ProductsScreenInputs _inputs;
     std::function<void(const Product &)> _continueToStock;
@@ -61,6 +65,7 @@ private:
 ProductsListSources productsListSources(const ProductsScreenInputs &inputs, const ProductInsights &insights);
 
 // The module's builder: binds the open register and returns the screen.
+// `printer` prints the drawer's shelf labels; without one the drawer offers none.
 ProductsModuleScreen *buildProductsModule(Register &open, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
-                                          QWidget *parent = nullptr);
+                                          QWidget *parent = nullptr, ThermalPrinter *printer = nullptr);

@@ -61,7 +61,7 @@ const QString shapesIcon = QStringLiteral("<rect x=\"4\" y=\"4\" width=\"7\" hei
                                           "width=\"7\" height=\"7\"/><rect x=\"4\" y=\"13\" width=\"7\" height=\"7\"/>"
                                           "<rect x=\"13\" y=\"13\" width=\"7\" height=\"7\"/>");
 const QString uploadIcon = QStringLiteral("<path d=\"M6 3h9l4 4v14H6z\"/><path d=\"M12 17v-7M9 13l3-3 3 3\"/>");
-const QString peopleIcon = QStringLiteral("<circle cx=\"9\" cy=\"8\" r=\"3.5\"/><path d=\"M2.5 20a6.5 6.5 0 0 1 13 0\"/>");
+const QString shellMenuPeopleIcon = QStringLiteral("<circle cx=\"9\" cy=\"8\" r=\"3.5\"/><path d=\"M2.5 20a6.5 6.5 0 0 1 13 0\"/>");
 
 bool ownerOrAdmin(const Cashier &cashier)
 {
@@ -302,7 +302,7 @@ std::vector<SaleAction> ShellMenus::functionActions(const BusinessSettings &sett
         && settings.moduleEnabled(QStringLiteral("creditEnabled"))) {
         functions.push_back({.id = QStringLiteral("customer"),
                              .label = QStringLiteral("Cliente"),
-                             .icon = peopleIcon,
+                             .icon = shellMenuPeopleIcon,
                              .activator = KeyActivator{Qt::Key_F8},
                              .keyLabel = QStringLiteral("F8"),
                              .run = [&reg, &cart](QWidget *context, std::optional<int>) -> QCoro::Task<> {
@@ -348,8 +348,8 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
     pages.salesHistory = [shell, cashier](QWidget *, Register &reg) {
         return salesHistoryPage(reg, cashier, shell->inputs().printer, [] { closeInShell(); });
     };
-    pages.products = [](QWidget *, Register &reg) -> QWidget * {
-        return buildProductsModule(reg, nullptr, nullptr, nullptr);
+    pages.products = [shell](QWidget *, Register &reg) -> QWidget * {
+        return buildProductsModule(reg, nullptr, nullptr, nullptr, nullptr, shell->inputs().printer);
     };
     pages.settings = [shell, cashier, equipment = std::move(equipment)](QWidget *, Register &reg) -> QWidget * {
         SettingsScreenInputs inputs{.database = reg.database(),

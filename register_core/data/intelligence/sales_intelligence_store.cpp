@@ -3,11 +3,14 @@
 #include "data/database/app_database.h"
 #include "data/sql_values.h"
 #include "domain/event.h"
+#include "domain/events/sale_recorded.h"
 #include "domain/json.h"
 #include "domain/timestamp.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+
+#include <QDateTime>
 
 namespace {
 
@@ -44,4 +47,40 @@ void SalesIntelligenceStore::applyFromBranch(const Event &event, const QString &
     if (insert.exec() > 0) {
         apply(event);
     }
+}
+
+QHash<QString, QList<double>> SalesIntelligenceStore::dailySales(Timestamp now, int days) const
+{
+    const QDate lastDay = now.toDateTime().toLocalTime().date();
+    // A day more than asked: the first local day may start before its UTC date does.
+    SQLite::Statement query(_connection, "SELECT occurred_at, payload FROM si_history WHERE type = 'sale.recorded'"
+                                         " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
+    query.bind(1, utf8(now.plusDays(-(days + 1)).toIso()));
+    QHash<QString, QList<double>> sales;
+    while (query.executeStep()) {
+        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(0)));
+        if (!at) {
+            continue;
+        }
+        const qint64 back = at->toDateTime().toLocalTime().date().daysTo(lastDay);
+        if (back < 0 || back >= days) {
+            continue;
+        }
+        try {
+            const SaleRecorded sale = SaleRecorded::fromJson(parseJson(query.getColumn(1).getString()));
+            for (const SaleRecordedLine &line : sale.lines()) {
+                if (!line.productId) {
+                    continue;
+                }
+                QList<double> &perDay = sales[*line.productId];
+                if (perDay.isEmpty()) {
+                    perDay.fill(0, days);
+                }
+                perDay[days - 1 - static_cast<int>(back)] += line.quantity;
+            }
+        } catch (const std::exception &) {
+            continue;
+        }
+    }
+    return sales;
 }

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <QHash>
+#include <QList>
 #include <QString>
 
 class AppDatabase;
 class Event;
+class Timestamp;
 
 namespace SQLite {
 class Database;
@@ -23,6 +26,10 @@ public:
     // Stores a sale, void, shift close or delivery of `branchId` recorded by a register other than
     // `registerId`, once; the same event delivered again changes nothing.
     void applyFromBranch(const Event &event, const QString &branchId, const QString &registerId);
+
+    // Units sold per product on each of the `days` local calendar days that end with the day of
+    // `now`, oldest first. A sale whose payload cannot be read counts for nothing.
+    QHash<QString, QList<double>> dailySales(Timestamp now, int days = 14) const;
 
 private:
     SQLite::Database &_connection;

@@ -1,11 +1,14 @@
 #include "ui/products/product_drawer.h"
 
 #include "data/stock/stock_types.h"
+#include "platform/host_plugins.h"
 #include "ui/design/l_signal_button.h"
 #include "ui/design/l_text_label.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -286,3 +289,80 @@ TEST_F(ProductDrawerScreen, aGoneDrawerLeavesANewerDrawersQuestionInTheLink)
     delete newer;
     EXPECT_FALSE(link.hasUnsavedChanges);
 }
+
+namespace {
+
+class DrawerPhotoFile final : public FileSelectorPlugin
+{
+public:
+    std::optional<QString> openFile(const QString &, const QString &) override { return chosen; }
+    std::optional<QString> saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> pickFolder(const QString &) override { return {}; }
+
+    std::optional<QString> chosen;
+};
+
+QString writeDrawerPhoto(const QTemporaryDir &dir, Qt::GlobalColor colour)
+{
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(colour);
+    const QString path = dir.filePath(QStringLiteral("foto.png"));
+    image.save(path, "PNG");
+    return path;
+}
+
+TEST_F(ProductDrawerScreen, aPhotoPickedInThePhotoDialogWaitsForGuardarAndGoesWithTheDraft)
+{
+    QTemporaryDir dir;
+    DrawerPhotoFile files;
+    ProductDrawerInputs given = inputs();
+    given.photoPicker = ProductPhotoLookups{};
+    given.files = &files;
+    open(std::move(given), 900);
+    press(QStringLiteral("drawer-foto"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return find(QStringLiteral("foto-elegir")) != nullptr; }, 3000));
+    EXPECT_NE(find(QStringLiteral("foto-cerrar")), nullptr);
+    sheet(QStringLiteral("drawer-foto-dialogo"));
+    files.chosen = writeDrawerPhoto(dir, Qt::darkGreen);
+    press(QStringLiteral("foto-elegir"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawer->fields().newPhotoDigest.has_value(); }, 5000));
+    ASSERT_TRUE(drawer->pickedPhoto());
+    EXPECT_EQ(*drawer->fields().newPhotoDigest, drawer->pickedPhoto()->digest);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return find(QStringLiteral("foto-elegir")) == nullptr; }, 3000))
+        << "the dialog closes with the choice";
+    EXPECT_TRUE(saved.empty()) << "nothing is saved before Guardar";
+    EXPECT_TRUE(drawer->hasUnsavedChanges());
+    press(QStringLiteral("drawer-guardar"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !saved.empty(); }, 3000));
+    EXPECT_EQ(saved.front().imageSha256, drawer->pickedPhoto()->digest);
+}
+
+TEST_F(ProductDrawerScreen, removingThePhotoMarksTheDraftWithAnEmptyDigest)
+{
+    QTemporaryDir dir;
+    const QString current = writeDrawerPhoto(dir, Qt::blue);
+    DrawerPhotoFile files;
+    ProductDrawerInputs given = inputs();
+    given.photoPicker = ProductPhotoLookups{.ownFile = [current](const Product &) -> std::optional<QString> {
+        return current;
+    }};
+    given.files = &files;
+    open(std::move(given), 900);
+    press(QStringLiteral("drawer-foto"));
+    press(QStringLiteral("foto-quitar"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawer->fields().newPhotoDigest.has_value(); }, 3000));
+    EXPECT_EQ(*drawer->fields().newPhotoDigest, QString());
+    EXPECT_FALSE(drawer->pickedPhoto());
+    EXPECT_TRUE(drawer->hasUnsavedChanges());
+}
+
+TEST_F(ProductDrawerScreen, withoutAPhotoStoreThePhotoOpensNothing)
+{
+    open(inputs(), 900);
+    press(QStringLiteral("drawer-foto"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(find(QStringLiteral("foto-elegir")), nullptr);
+    EXPECT_FALSE(drawer->hasUnsavedChanges());
+}
+
+} // namespace

@@ -5,7 +5,9 @@
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/stock/stock_sqlite.h"
+#include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
+#include "domain/purchase_order.h"
 #include "domain/supplier.h"
 #include "data/sync/no_server_sync_client.h"
 #include "domain/currency_catalog.h"
@@ -24,6 +26,7 @@
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/l_text_label.h"
+#include "ui/products/order_from_supplier.h"
 #include "ui/products/product_insights.h"
 #include "ui/products/product_save_flow.h"
 #include "ui/products/products_module.h"
@@ -301,7 +304,7 @@ TEST_F(ProductsCallbacks, bindsTheStockCardAndTheSuppliersOfAProduct)
     const Product bread = inputs.save({breadDraft(newProductId(ids)), std::nullopt});
     open->stock().record(bread.id, InventoryMovementType::inbound, 6, {.reason = InventoryReason::purchase});
     open->stock().record(bread.id, InventoryMovementType::outbound, 1, {.reason = InventoryReason::ownUse});
-    const ProductInsights insights = productInsights(*open, true);
+    const ProductInsights insights = productInsights(*open, {.suppliersOn = true});
 
     const std::vector<ProductMovementLine> card = insights.kardex(bread);
     ASSERT_EQ(card.size(), 2u);
@@ -325,7 +328,7 @@ TEST_F(ProductsCallbacks, bindsTheStockCardAndTheSuppliersOfAProduct)
     waitForTask(insights.linkSupplier(bread, QStringLiteral("nadie"), true));
     EXPECT_EQ(insights.suppliers().size(), 1u) << "an unknown supplier changes nothing";
 
-    EXPECT_FALSE(productInsights(*open, false).suppliersOf) << "the suppliers module is off";
+    EXPECT_FALSE(productInsights(*open, {.suppliersOn = false}).suppliersOf) << "the suppliers module is off";
 }
 
 class OnePhoto final : public FileSelectorPlugin
@@ -438,6 +441,101 @@ TEST_F(ProductsModule, aPhotoPickedInACancelledFormIsNeitherStoredNorQueued)
         QTest::qWaitFor([this] { return shown(QStringLiteral("product-form-cancel")) == nullptr; }, 5000));
     EXPECT_TRUE(photoFiles().isEmpty()) << photoFiles().join(QLatin1Char(' ')).toStdString();
     EXPECT_EQ(count("SELECT COUNT(*) FROM events"), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(RemoveUnpricedQuestion, countsTheProductsInItsTitle)
+{
+    EXPECT_EQ(removeUnpricedQuestion(1).title, QStringLiteral("¿Quitar 1 producto sin precio?"));
+    EXPECT_EQ(removeUnpricedQuestion(3).title, QStringLiteral("¿Quitar 3 productos sin precio?"));
+    EXPECT_EQ(removeUnpricedQuestion(3).confirmKey, QStringLiteral("confirmar-quitar-sin-precio"));
+}
+
+bool showsText(QWidget &window, const QString &text)
+{
+    QCoreApplication::processEvents();
+    for (const LTextLabel *label : window.findChildren<LTextLabel *>()) {
+        if (label->text() == text && label->isVisible()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+TEST_F(ProductsModule, removingUnpricedStarterProductsDeletesTheUnsavedAndDeactivatesTheRest)
+{
+    EXPECT_FALSE(inputs.removeUnpriced) << "nothing unpriced when the screen was built";
+    open->catalog().seedUnpriced({{QStringLiteral("7501"), QStringLiteral("Arroz 1 kg"), QStringLiteral("Abarrotes"), {}},
+                                  {QStringLiteral("7502"), QStringLiteral("Frijol 1 kg"), QStringLiteral("Abarrotes"), {}},
+                                  {QStringLiteral("7503"), QStringLiteral("Sal 1 kg"), QStringLiteral("Abarrotes"), {}}});
+    const std::vector<Product> seeded = open->catalog().unpricedBase();
+    ASSERT_EQ(seeded.size(), 3u);
+    // One of them was named by a saved product once: it stays in the log and is deactivated instead.
+    open->recorder()(EventType::productSaved, Json{{"productId", seeded.front().id.toStdString()}},
+                     [](const Event &) {});
+    const ProductsScreenInputs rebuilt = productsScreenInputs(*open, nullptr, &store, nullptr);
+    ASSERT_TRUE(rebuilt.removeUnpriced);
+
+    QCoro::Task<> removing = rebuilt.removeUnpriced(&window);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("confirmar-quitar-sin-precio")) != nullptr; }, 3000));
+    EXPECT_TRUE(showsText(window, QStringLiteral("¿Quitar 3 productos sin precio?")));
+    click(QStringLiteral("confirmar-quitar-sin-precio"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return showsText(window, QStringLiteral("Listo: se quitaron 3 productos sin precio.")); }, 3000));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id LIKE 'base-%'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id LIKE 'base-%' AND active = 0"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events WHERE type = 'product.saved'"
+                    " AND json_extract(payload, '$.active') = 0"),
+              1);
+}
+
+TEST_F(ProductsModule, orderingFromASupplierCreatesTheOrderWithTheTypedQuantity)
+{
+    const Product bread = inputs.save({breadDraft(newProductId(ids)), std::nullopt});
+    Supplier north;
+    north.id = QStringLiteral("s1");
+    north.name = QStringLiteral("Abarrotera del Norte");
+    open->suppliers().save(north);
+    const ProductInsights insights = productInsights(*open, {.suppliersOn = true});
+    ASSERT_TRUE(insights.orderFrom);
+
+    waitForTask(insights.orderFrom(&window, bread, QStringLiteral("nadie")));
+    EXPECT_EQ(shown(QStringLiteral("orden-cantidad")), nullptr) << "an unknown supplier asks nothing";
+
+    QCoro::Task<> ordering = insights.orderFrom(&window, bread, QStringLiteral("s1"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("orden-cantidad")) != nullptr; }, 3000));
+    auto *quantity = qobject_cast<QLineEdit *>(shown(QStringLiteral("orden-cantidad")));
+    ASSERT_NE(quantity, nullptr);
+    EXPECT_EQ(quantity->text(), QStringLiteral("1")) << "no minimum: at least one";
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("0"));
+    click(QStringLiteral("crear-orden"));
+    EXPECT_TRUE(showsText(window, QStringLiteral("Escribe una cantidad mayor que cero.")));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events WHERE type = 'purchase_order.saved'"), 0);
+    quantity->selectAll();
+    QTest::keyClicks(quantity, QStringLiteral("12"));
+    click(QStringLiteral("crear-orden"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("orden-cantidad")) == nullptr; }, 3000));
+    const std::vector<PurchaseOrder> orders = open->purchaseOrders().list();
+    ASSERT_EQ(orders.size(), 1u);
+    ASSERT_EQ(orders.front().lines.size(), 1u);
+    EXPECT_EQ(orders.front().lines.front().productId, bread.id);
+    EXPECT_EQ(orders.front().lines.front().quantity, 12);
+    EXPECT_TRUE(showsText(window, QStringLiteral("Orden ") + orders.front().number
+                                      + QStringLiteral(" creada para Abarrotera del Norte")));
+}
+
+TEST(ProposedOrderQuantity, isTheShortfallRoundedUpAndAtLeastOne)
+{
+    EXPECT_EQ(proposedOrderQuantity(2, 10), 8);
+    EXPECT_EQ(proposedOrderQuantity(2.5, 10), 8);
+    EXPECT_EQ(proposedOrderQuantity(12, 10), 1);
+    EXPECT_EQ(readOrderQuantity(QStringLiteral("2,5")), 2.5);
+    EXPECT_EQ(readOrderQuantity(QStringLiteral("-1")), std::nullopt);
+    EXPECT_EQ(readOrderQuantity(QStringLiteral("NaN")), std::nullopt);
 }
 
 } // namespace

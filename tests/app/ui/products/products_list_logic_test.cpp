@@ -1,13 +1,13 @@
 #include "ui/products/products_list_logic.h"
 
 #include "ui/design/l_text_label.h"
+#include "ui/design/l_data_table.h"
+#include "ui/products/product_table.h"
 #include "ui/products/products_list_view.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QLineEdit>
-#include <QScrollArea>
-#include <QScrollBar>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -298,11 +298,13 @@ TEST(ProductsListView, searchesAndLoadsTheNextPageAtTheBottom)
     FakeCatalogue catalogue{numbered(450)};
     ShownList list(catalogue.sources());
     list.sheet(QStringLiteral("products_list_1100.png"));
-    EXPECT_EQ(list.rowsShown(), 200);
-    auto *scroll = list.view->findChild<QScrollArea *>();
-    ASSERT_NE(scroll, nullptr);
-    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return list.rowsShown() == 400; }, 5000));
+    EXPECT_EQ(list.view->page().rows.size(), 200u);
+    EXPECT_GT(list.rowsShown(), 0) << "the table builds the rows of the page it shows";
+    LDataTable *table = list.view->table()->table();
+    ASSERT_TRUE(table->logic().range());
+    const int lastPage = table->logic().range()->pages - 1;
+    table->change([lastPage](LDataTableLogic &state) { state.setPage(lastPage); });
+    EXPECT_TRUE(QTest::qWaitFor([&] { return list.view->page().rows.size() == 400; }, 5000));
 
     auto *search = qobject_cast<QLineEdit *>(list.shown(QStringLiteral("tabla-buscar")));
     ASSERT_NE(search, nullptr);

@@ -140,3 +140,34 @@ TEST(SalesIntelligenceStoreTest, keepsTheBranchHistoryOfOtherRegistersOnce)
         EXPECT_EQ(scalar(database, "SELECT count(*) FROM si_history"), row.stored);
     }
 }
+
+TEST(SalesIntelligenceStoreTest, dailySalesCountTheUnitsOfEachOfTheLastFourteenDaysOldestFirst)
+{
+    AppDatabase database = AppDatabase::inMemory();
+    SalesIntelligenceStore store(database);
+    TestEvents events;
+    const auto sale = [&](const char *when, Json lines, EventType type = EventType::saleRecorded) {
+        store.applyFromBranch(events.makeAs(QStringLiteral("branch-1"), QStringLiteral("register-2"), type,
+                                            Json{{"total", 100}, {"lines", std::move(lines)}}, at(when)),
+                              QStringLiteral("branch-1"), QStringLiteral("register-1"));
+    };
+    sale("2026-12-15T12:00:00.000Z", Json::array({{{"productId", "p1"}, {"quantity", 2}}}));
+    sale("2026-12-14T12:00:00.000Z",
+         Json::array({{{"productId", "p1"}, {"quantity", 1.5}}, {{"productId", "p2"}, {"quantity", 3}},
+                      {{"description", "Sin producto"}, {"quantity", 9}}}));
+    sale("2026-12-02T12:00:00.000Z", Json::array({{{"productId", "p1"}, {"quantity", 4}}}));
+    sale("2026-12-01T12:00:00.000Z", Json::array({{{"productId", "p1"}, {"quantity", 50}}})); // 14 days back
+    sale("2026-12-15T11:00:00.000Z", Json::array({{{"productId", "p1"}, {"quantity", 70}}}), EventType::saleVoided);
+    sale("2026-12-15T10:00:00.000Z", "no es una lista");
+
+    const QHash<QString, QList<double>> sales = store.dailySales(at("2026-12-15T12:30:00.000Z"));
+    QList<double> first(14, 0);
+    first[0] = 4;
+    first[12] = 1.5;
+    first[13] = 2;
+    QList<double> second(14, 0);
+    second[12] = 3;
+    EXPECT_EQ(sales.value(QStringLiteral("p1")), first);
+    EXPECT_EQ(sales.value(QStringLiteral("p2")), second);
+    EXPECT_EQ(sales.size(), 2);
+}

@@ -1,0 +1,114 @@
+#include "ui/products/order_from_supplier.h"
+
+#include "data/stock/stock_sqlite.h"
+#include "data/suppliers/purchase_order_repository.h"
+#include "data/suppliers/supplier_repository.h"
+#include "domain/purchase_order.h"
+#include "domain/supplier.h"
+#include "session/register.h"
+#include "ui/design/l_buttons.h"
+#include "ui/design/l_dialog.h"
+#include "ui/design/l_icons.h"
+#include "ui/design/l_overlay.h"
+#include "ui/design/l_signal_field.h"
+#include "ui/design/l_text_controller.h"
+#include "ui/design/l_text_label.h"
+#include "ui/design/l_toast.h"
+#include "ui/design/l_tokens.h"
+#include "ui/products/stock_adjust_logic.h"
+
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <memory>
+
+namespace {
+
+using SharedOrderQuantity = std::shared_ptr<std::optional<double>>;
+
+// Made outside the coroutine: a lambda that captures inside a coroutine is not safe to keep.
+LDialogBuilder orderQuantityBuilder(QString supplierName, QString description, double proposed,
+                                    SharedOrderQuantity chosen)
+{
+    return [supplierName, description, proposed, chosen](LRoute &route) -> QWidget * {
+        QPointer<LRoute> target(&route);
+        auto *form = new QWidget;
+        auto *column = new QVBoxLayout(form);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(8);
+        column->addWidget(new LTextLabel(description, LTextStyle{.size = 15, .weight = 700}));
+        auto *quantity = new LTextController(QString::number(proposed, 'f', 0), form);
+        column->addWidget(new SField(SFieldSpec{.controller = quantity,
+                                                .fieldKey = QStringLiteral("orden-cantidad"),
+                                                .hint = QStringLiteral("0"),
+                                                .autofocus = true,
+                                                .keyboardType = LKeyboardType::decimal}));
+        auto *problem = new LTextLabel(QString(), LTextStyle{.size = 13, .colour = QColor::fromRgba(LPalette::danger)});
+        problem->setObjectName(QStringLiteral("orden-error"));
+        column->addWidget(problem);
+        QPointer<LTextController> typed(quantity);
+        QPointer<LTextLabel> problemAlive(problem);
+        const auto create = [target, typed, problemAlive, chosen] {
+            const std::optional<double> read = typed ? readOrderQuantity(typed->text()) : std::nullopt;
+            if (!read) {
+                if (problemAlive) {
+                    problemAlive->setText(QStringLiteral("Escribe una cantidad mayor que cero."));
+                }
+                return;
+            }
+            *chosen = *read;
+            if (target) {
+                target->close(true);
+            }
+        };
+        auto *cancel = new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("cancelar"),
+                                                                 .label = QStringLiteral("Cancelar"),
+                                                                 .onPressed = [target] {
+                                                                     if (target) {
+                                                                         target->close();
+                                                                     }
+                                                                 }});
+        auto *confirm = new LPrimaryButton(
+            LPrimaryButtonSpec{.key = QStringLiteral("crear-orden"), .label = QStringLiteral("Crear orden"), .onPressed = create});
+        return new LDialog(LDialogSpec{.key = QStringLiteral("nueva-orden"),
+                                       .title = QStringLiteral("Nueva orden"),
+                                       .subtitle = supplierName,
+                                       .icon = LIcons::receipt(),
+                                       .tone = LTone::blue,
+                                       .body = {form},
+                                       .actions = {cancel, confirm},
+                                       .maxWidth = 460});
+    };
+}
+
+} // namespace
+
+double proposedOrderQuantity(double stock, double minimum)
+{
+    return std::max(1.0, std::ceil(minimum - stock));
+}
+
+std::optional<double> readOrderQuantity(const QString &text)
+{
+    const std::optional<double> read = readAdjustQuantity(text.trimmed());
+    return read && *read > 0 ? read : std::nullopt;
+}
+
+QCoro::Task<> orderProductFrom(QPointer<QWidget> context, Register &open, QString supplierId, Product product)
+{
+    const std::optional<Supplier> supplier = open.suppliers().findById(supplierId);
+    if (!supplier || !context) {
+        co_return;
+    }
+    const double proposed = proposedOrderQuantity(open.stock().quantity(product.id), open.stock().minimumFor(product.id));
+    const SharedOrderQuantity chosen = std::make_shared<std::optional<double>>();
+    LDialogBuilder builder = orderQuantityBuilder(supplier->name, product.description, proposed, chosen);
+    co_await showLDialogAsync(context, std::move(builder));
+    if (!*chosen || !context) {
+        co_return;
+    }
+    const SupplierDeliveryLine line{product.id, product.description, **chosen, product.cost, std::nullopt, std::nullopt};
+    const PurchaseOrder order = open.purchaseOrders().create(supplier->id, {line});
+    showLToast(context, QStringLiteral("Orden ") + order.number + QStringLiteral(" creada para ") + supplier->name,
+               LTone::green);
+}

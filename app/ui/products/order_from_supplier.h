@@ -1,0 +1,20 @@
+#pragma once
+
+#include "domain/product.h"
+
+#include <QCoro/QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <optional>
+
+class Register;
+
+// What a new order proposes: what is missing under the minimum, rounded up, and at least one.
+double proposedOrderQuantity(double stock, double minimum);
+// A typed order quantity: a finite number above zero, with "," read as the decimal point.
+std::optional<double> readOrderQuantity(const QString &text);
+
+// For a known supplier: asks how much of the product to order, creates the purchase order and
+// says so; nothing for an unknown supplier or a dismissed question.
+QCoro::Task<> orderProductFrom(QPointer<QWidget> context, Register &open, QString supplierId, Product product);
