@@ -12,7 +12,7 @@ constexpr int stripWidth = 86;
 
 // A replaced control may be the one whose tap caused the change: it goes at once from view and
 // is deleted once that tap is over.
-void retire(QWidget *part)
+void retireRailPart(QWidget *part)
 {
     if (!part)
         return;
@@ -36,8 +36,8 @@ RailFrame::RailFrame(QWidget *content, QWidget *parent)
 
 void RailFrame::place(RailLayout how, QWidget *navigation, std::function<void()> onVeil)
 {
-    retire(_navigation);
-    retire(_veil);
+    retireRailPart(_navigation);
+    retireRailPart(_veil);
     delete _strip;
     _strip = nullptr;
     _layout = how;

@@ -32,6 +32,7 @@
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_services.h"
 #include "ui/shell/shell_gates.h"
+#include "ui/shell/shell_screens.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/staff/staff_screen.h"
 
@@ -313,6 +314,7 @@ std::vector<SaleAction> ShellMenus::functionActions(const BusinessSettings &sett
                                  };
                                  picker.currentId = sale.customerId();
                                  picker.currencies = &reg.currencyCatalog();
+                                 picker.quickAdd = customerQuickAdd(reg);
                                  QCoro::Task<> picking = pickTicketCustomer(context, sale, std::move(picker));
                                  co_await std::move(picking);
                              }});
@@ -343,7 +345,9 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         std::function<void()> onCloseShift = [] { runDetached(closeShiftInShell(), QStringLiteral("cerrar turno")); };
         return buildCashScreen(reg, access, std::move(onCloseShift), registerLabelOf(), openShiftInShell());
     };
-    pages.customers = [](QWidget *context, Register &reg) { return customersModulePage(context, reg); };
+    pages.customers = [shell](QWidget *context, Register &reg) {
+        return customersModulePage(context, reg, customersScreenInputs(reg, shell));
+    };
     pages.products = [](QWidget *, Register &reg) -> QWidget * {
         return buildProductsModule(reg, nullptr, nullptr, nullptr);
     };
