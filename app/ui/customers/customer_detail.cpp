@@ -14,12 +14,38 @@
 
 #include <QDateTime>
 #include <QHBoxLayout>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int creditTicketsCardHeight = 230;
+
+// As tall as its tickets, up to the card's height; past it the tickets scroll.
+class CreditTicketsScroll final : public QScrollArea
+{
+public:
+    QSize sizeHint() const override
+    {
+        const QWidget *list = widget();
+        const int width = viewport()->width() > 0 ? viewport()->width() : list->sizeHint().width();
+        const int height =
+            list->hasHeightForWidth() ? list->heightForWidth(width) : list->sizeHint().height();
+        return {QScrollArea::sizeHint().width(), std::min(creditTicketsCardHeight, height)};
+    }
+    QSize minimumSizeHint() const override
+    {
+        return {QScrollArea::minimumSizeHint().width(), sizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        updateGeometry();
+    }
+};
 
 LTextLabel *customerDetailText(const QString &text, qreal size, int weight, QRgb colour, int lines = 1)
 {
@@ -79,6 +105,10 @@ CustomerDetail::CustomerDetail(const Customer &customer, const std::vector<Credi
     , _actions(std::move(actions))
 {
     setObjectName(QStringLiteral("ficha-") + customer.id);
+    setAutoFillBackground(true);
+    QPalette surface = palette();
+    surface.setColor(QPalette::Window, QColor::fromRgba(LPalette::surface));
+    setPalette(surface);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
@@ -97,7 +127,8 @@ CustomerDetail::CustomerDetail(const Customer &customer, const std::vector<Credi
                                            .onPressed = owes ? std::function<void()>(
                                                             [this] { _actions.pay(std::nullopt, false); })
                                                              : std::function<void()>(),
-                                           .tone = LButtonTone::charge}),
+                                           .tone = LButtonTone::charge,
+                                           .fullWidth = true}),
                        1);
     column->addLayout(buttons);
     if (owes) {
@@ -162,13 +193,14 @@ QWidget *CustomerDetail::buildTickets(const std::vector<CreditTicket> &tickets)
     rows->setSpacing(0);
     for (const CreditTicket &ticket : creditTicketsShown(tickets))
         rows->addWidget(buildTicket(ticket));
-    auto *scroll = new QScrollArea;
+    auto *scroll = new CreditTicketsScroll;
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setMaximumHeight(creditTicketsCardHeight);
-    scroll->setMinimumHeight(std::min(creditTicketsCardHeight, list->sizeHint().height()));
+    // The card's white shows through.
+    scroll->viewport()->setAutoFillBackground(false);
+    list->setAutoFillBackground(false);
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);

@@ -8,6 +8,8 @@
 #include "ui/design/l_money_field.h"
 #include "ui/design/l_overlay.h"
 #include "ui/design/l_text_controller.h"
+#include "ui/design/l_text_label.h"
+#include "ui/design/l_tokens.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>
@@ -53,14 +55,17 @@ CustomerFormDialog::CustomerFormDialog(CustomerService &service, std::optional<C
                                        .label = QStringLiteral("Teléfono (opcional)"),
                                        .fieldKey = QStringLiteral("customer-phone"),
                                        .onSubmitted = submit}));
-    column->addWidget(
-        new LMoneyField({.fieldKey = QStringLiteral("customer-credit-limit"),
-                         .controller = controller(_logic.limit),
-                         .label = QStringLiteral("Límite de crédito"),
-                         .helpText = QStringLiteral("Hasta cuánto se le fía. Cero es no fiarle."),
-                         .prefix = QStringLiteral("$ "),
-                         .hint = QStringLiteral("0.00"),
-                         .onSubmitted = submit}));
+    column->addWidget(new LMoneyField({.fieldKey = QStringLiteral("customer-credit-limit"),
+                                       .controller = controller(_logic.limit),
+                                       .label = QStringLiteral("Límite de crédito"),
+                                       .prefix = QStringLiteral("$ "),
+                                       .hint = QStringLiteral("0.00"),
+                                       .onSubmitted = submit}));
+    // Below the field rather than inside it: the large-figure field leaves no room under its box.
+    auto *help = new LTextLabel(QStringLiteral("Hasta cuánto se le fía. Cero es no fiarle."),
+                                {.size = 12, .colour = QColor::fromRgba(LPalette::muted)});
+    help->setObjectName(QStringLiteral("customer-credit-limit-help"));
+    column->addWidget(help);
     column->addWidget(new LTextField(
         {.fieldKey = QStringLiteral("customer-tax-id"),
          .controller = controller(_logic.taxId),
