@@ -24,6 +24,7 @@
 #include <QDir>
 #include <QScrollArea>
 #include <SQLiteCpp/Statement.h>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -381,6 +382,14 @@ TEST_F(CustomerDetailPage, showsTheBalanceTheTicketsOpenFirstAndEveryMovementNew
     EXPECT_EQ(textOf("cliente-nombre"), QStringLiteral("Carla Peña"));
     EXPECT_FALSE(find(QStringLiteral("pay-c-carla"))->isEnabled());
     EXPECT_FALSE(find(QStringLiteral("cliente-liquidar")));
+
+    // Esc stops viewing her: the first listed is shown again, and the key goes no further.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(screen, &escape);
+    settleCustomers();
+    EXPECT_TRUE(escape.isAccepted());
+    EXPECT_FALSE(screen->viewedId());
+    EXPECT_EQ(textOf("cliente-nombre"), QStringLiteral("Ana Ruiz"));
 }
 
 TEST_F(CustomerDetailPage, onANarrowWindowTheDetailOpensInASideSheetThatClosesWithIt)
