@@ -28,11 +28,7 @@ class CreditTicketsScroll final : public QScrollArea
 public:
     QSize sizeHint() const override
     {
-        const QWidget *list = widget();
-        const int width = viewport()->width() > 0 ? viewport()->width() : list->sizeHint().width();
-        const int height =
-            list->hasHeightForWidth() ? list->heightForWidth(width) : list->sizeHint().height();
-        return {QScrollArea::sizeHint().width(), std::min(creditTicketsCardHeight, height)};
+        return {QScrollArea::sizeHint().width(), std::min(creditTicketsCardHeight, listHeight())};
     }
     QSize minimumSizeHint() const override
     {
@@ -42,8 +38,20 @@ public:
 protected:
     void resizeEvent(QResizeEvent *event) override
     {
+        // A scroll bar only when the tickets do not fit: it would narrow the rows and wrap them.
+        setVerticalScrollBarPolicy(listHeight() > creditTicketsCardHeight ? Qt::ScrollBarAsNeeded
+                                                                          : Qt::ScrollBarAlwaysOff);
         QScrollArea::resizeEvent(event);
         updateGeometry();
+    }
+
+private:
+    // The tickets' height at the area's whole width.
+    int listHeight() const
+    {
+        const QWidget *list = widget();
+        const int width = this->width() > 0 ? this->width() : list->sizeHint().width();
+        return list->hasHeightForWidth() ? list->heightForWidth(width) : list->sizeHint().height();
     }
 };
 
