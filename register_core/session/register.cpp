@@ -7,6 +7,7 @@
 #include "data/sync/sync_client.h"
 #include "domain/department.h"
 #include "domain/errors.h"
+#include "domain/ulid.h"
 #include "session/register_stores.h"
 
 namespace {
@@ -93,8 +94,9 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
         log.addLocalApplier([made = store.get()](const Event &event) { made->apply(event); });
         return store;
     })
-    , customerService([&database, this] {
-        return std::make_unique<CustomerService>(database, record, openShiftCashIn(shifts));
+    , customerService([&database, this, &ids = context.ids] {
+        return std::make_unique<CustomerService>(database, record, openShiftCashIn(shifts),
+                                                 [&ids] { return ids.next(); });
     })
 {
 }

@@ -301,8 +301,32 @@ QCoro::Task<std::optional<Customer>> settleCustomerBalance(QWidget *context, Cus
             co_return outcome.customer;
         }
         customer = outcome.customer;
+        // The spread shown must be that of the new balance too.
+        tickets = service.repository().creditTickets(customer.id);
         notice = QStringLiteral("El saldo cambió mientras cobrabas: ahora es ")
                  + formatMoneyCode(customer.balance, currencies) + QStringLiteral(". Revísalo y confirma de nuevo.");
     }
     co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Customer>> receiveCreditPayment(QWidget *context, CustomerService &service,
+                                                          Customer customer, std::optional<QString> saleEventId,
+                                                          bool settle, const CurrencyCatalog &currencies)
+{
+    std::vector<CreditTicket> tickets = service.repository().creditTickets(customer.id);
+    if (settle) {
+        QCoro::Task<std::optional<Customer>> settling =
+            settleCustomerBalance(context, service, std::move(customer), std::move(tickets), currencies);
+        co_return co_await std::move(settling);
+    }
+    QPointer<QWidget> alive{context};
+    const QString customerId = customer.id;
+    QCoro::Task<std::optional<CreditPaymentResult>> asking = showCreditPaymentDialog(
+        context, std::move(customer), std::move(saleEventId), false, std::move(tickets), currencies);
+    const std::optional<CreditPaymentResult> result = co_await std::move(asking);
+    if (!result || !alive) {
+        co_return std::nullopt;
+    }
+    co_return service.registerPayment(customerId, result->amount, result->method,
+                                      result->reference.value_or(QString()), result->ticket);
 }

@@ -64,3 +64,10 @@ showCreditPaymentDialog(QWidget *context, Customer customer, std::optional<QStri
 QCoro::Task<std::optional<Customer>> settleCustomerBalance(QWidget *context, CustomerService &service,
                                                            Customer customer, std::vector<CreditTicket> tickets,
                                                            const CurrencyCatalog &currencies);
+
+// Takes a payment from the customer and records it: "Liquidar" through settleCustomerBalance,
+// any other payment through the service with the ticket chosen in the dialog. The tickets are read
+// from the ledger at opening. Answers the customer after the payment, or none when cancelled.
+QCoro::Task<std::optional<Customer>> receiveCreditPayment(QWidget *context, CustomerService &service,
+                                                          Customer customer, std::optional<QString> saleEventId,
+                                                          bool settle, const CurrencyCatalog &currencies);

@@ -4,26 +4,57 @@
 #include "data/customers/customer_service.h"
 #include "domain/clock.h"
 #include "domain/currency_catalog.h"
+#include "domain/user_error.h"
+#include "services/detached_task.h"
 #include "session/register.h"
+#include "ui/access/permission_gate.h"
+#include "ui/customers/customer_detail.h"
+#include "ui/customers/customer_form.h"
 #include "ui/design/l_data_table.h"
 #include "ui/design/l_icons.h"
+#include "ui/design/l_overlay.h"
 #include "ui/design/l_signal_button.h"
 #include "ui/design/l_signal_controls.h"
 #include "ui/design/l_signal_field.h"
 #include "ui/design/l_signal_module.h"
+#include "ui/design/l_signal_tools.h"
 #include "ui/design/l_text.h"
 #include "ui/design/l_text_controller.h"
 #include "ui/design/l_text_label.h"
+#include "ui/design/l_toast.h"
 #include "ui/design/l_tokens.h"
 #include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int phoneWidth = 500;
 constexpr int limitFrom = 900;
+// Wider than this, the detail stands beside the list; otherwise it opens in a side sheet.
+constexpr int customerPanelFrom = 1100;
+constexpr int customerPanelWidth = 440;
+
+// Later, not at once: the detail being replaced may be the one whose button is running.
+void dropCustomerDetail(QWidget *detail)
+{
+    if (detail) {
+        detail->hide();
+        detail->setParent(nullptr);
+        detail->deleteLater();
+    }
+}
+
+void clearCustomerSheet(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        dropCustomerDetail(item->widget());
+        delete item;
+    }
+}
 
 const QString &peopleIcon()
 {
@@ -92,13 +123,14 @@ QString customerStatus(const Customer &customer, bool overdue)
 }
 
 CustomersScreen::CustomersScreen(CustomerService &service, const CurrencyCatalog &currencies, const Clock &clock,
-                                 QWidget *parent)
+                                 CustomersScreenInputs inputs, QWidget *parent)
     : QWidget(parent)
     , _service(service)
     , _currencies(currencies)
     , _clock(clock)
     , _search(new LTextController({}, this))
     , _listing(std::make_shared<CustomersListing>())
+    , _inputs(std::move(inputs))
 {
     setObjectName(QStringLiteral("clientes"));
     setFocusPolicy(Qt::StrongFocus);
@@ -110,7 +142,7 @@ CustomersScreen::CustomersScreen(CustomerService &service, const CurrencyCatalog
 int CustomersScreen::widthClass() const
 {
     const int width = window()->width();
-    return width <= phoneWidth ? 0 : width <= limitFrom ? 1 : 2;
+    return width <= phoneWidth ? 0 : width <= limitFrom ? 1 : width <= customerPanelFrom ? 2 : 3;
 }
 
 void CustomersScreen::showEvent(QShowEvent *event)
@@ -148,18 +180,26 @@ void CustomersScreen::buildHeader()
         rebuild();
     });
     segments->setObjectName(QStringLiteral("filtro-clientes"));
+    auto *add = new SBtn({.key = QStringLiteral("new-customer"),
+                          .label = narrow ? std::nullopt : std::optional(QStringLiteral("Nuevo cliente")),
+                          .icon = customerPlusIcon(),
+                          .onPressed = [this] { runDetached(editCustomer(std::nullopt), QStringLiteral("nuevo cliente")); },
+                          .tone = SBtnTone::primary,
+                          .tooltip = QStringLiteral("Nuevo cliente")});
     auto *summary = line(QString(), 14, 600, LPalette::secondaryText);
     summary->setObjectName(QStringLiteral("resumen-te-deben"));
     auto *header = new SHeader({.title = QStringLiteral("Clientes"),
                                 .summary = summary,
-                                .controls = {field, segments}});
+                                .controls = {field, segments},
+                                .actions = {add}});
     _content = new QWidget;
-    auto *body = new QVBoxLayout(_content);
+    auto *body = new QHBoxLayout(_content);
     body->setContentsMargins(0, 0, 0, 0);
     auto *module = new SModule({.header = header, .body = _content});
     delete _header;
     _header = module;
     _table = nullptr;
+    _panel = nullptr;
     _column->addWidget(module);
 }
 
@@ -181,13 +221,31 @@ void CustomersScreen::rebuild()
         if (!_content->findChild<LEmpty *>()) {
             delete _table;
             _table = nullptr;
+            delete _panel;
+            _panel = nullptr;
+            auto *invite = new QWidget;
+            invite->setObjectName(QStringLiteral("clientes-invitacion"));
+            auto *column = new QVBoxLayout(invite);
             auto *empty = new LEmpty(peopleIcon(), QStringLiteral("Todavía no hay clientes con cuenta"));
             empty->setObjectName(QStringLiteral("clientes-vacio"));
-            body->addWidget(empty);
+            column->addWidget(empty);
+            column->addWidget(new SBtn({.key = QStringLiteral("dar-de-alta"),
+                                        .label = QStringLiteral("Dar de alta un cliente"),
+                                        .icon = customerPlusIcon(),
+                                        .onPressed =
+                                            [this] {
+                                                runDetached(editCustomer(std::nullopt),
+                                                            QStringLiteral("nuevo cliente"));
+                                            },
+                                        .tone = SBtnTone::primary}),
+                              0, Qt::AlignHCenter);
+            column->addStretch(1);
+            body->addWidget(invite);
         }
+        rebuildDetail();
         return;
     }
-    delete _content->findChild<LEmpty *>();
+    delete _content->findChild<QWidget *>(QStringLiteral("clientes-invitacion"));
 
     const auto listing = _listing;
     QList<LDataColumn> columns{
@@ -208,18 +266,189 @@ void CustomersScreen::rebuild()
     const QString emptyText = search.isEmpty()
                                   ? QStringLiteral("Ningún cliente en este filtro.")
                                   : QStringLiteral("Ningún cliente coincide con «") + search + QStringLiteral("».");
+    std::optional<int> selected;
+    if (const std::optional<Customer> shown = _widthClass == 3 ? shownCustomer() : std::nullopt) {
+        for (std::size_t index = 0; index < listing->customers.size(); ++index) {
+            if (listing->customers[index].id == shown->id)
+                selected = int(index);
+        }
+    }
     LDataTableSpec spec{.columns = columns,
                         .rowCount = int(listing->customers.size()),
                         .buildRow = [this](int row) { return buildRow(row); },
                         .emptyText = emptyText,
+                        .onRowTap = [this, listing](int row) { view(listing->customers.at(std::size_t(row)).id); },
+                        .selectedRow = selected,
                         .rowKeys = rowKeys};
     if (!_table) {
         _table = new LDataTable(std::move(spec));
         _table->setObjectName(QStringLiteral("tabla-clientes"));
-        body->addWidget(_table);
+        static_cast<QBoxLayout *>(body)->insertWidget(0, _table, 1);
     } else {
         _table->setSpec(std::move(spec));
     }
+    rebuildDetail();
+}
+
+void CustomersScreen::view(const QString &customerId)
+{
+    _viewedId = customerId;
+    if (_widthClass != 3 && !_sheet)
+        openSheet();
+    rebuild();
+}
+
+void CustomersScreen::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && _viewedId) {
+        _viewedId.reset();
+        rebuild();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+std::optional<Customer> CustomersScreen::shownCustomer()
+{
+    if (_viewedId) {
+        for (const Customer &customer : _listing->customers) {
+            if (customer.id == *_viewedId)
+                return customer;
+        }
+        if (std::optional<Customer> read = _service.repository().findById(*_viewedId))
+            return read;
+    }
+    if (_widthClass == 3 && !_listing->customers.empty())
+        return _listing->customers.front();
+    return std::nullopt;
+}
+
+void CustomersScreen::rebuildDetail()
+{
+    const bool wide = _widthClass == 3;
+    if (wide && _sheet) {
+        // Grown wide: the panel takes over from the sheet and keeps the customer.
+        LRoute *route = _sheet;
+        _sheet = nullptr;
+        route->close();
+    }
+    const std::optional<Customer> customer = shownCustomer();
+    if (!wide || !customer || !_table) {
+        delete _panel;
+        _panel = nullptr;
+    } else {
+        if (!_panel) {
+            auto *scroll = new QScrollArea;
+            scroll->setObjectName(QStringLiteral("cliente-panel"));
+            scroll->setFixedWidth(customerPanelWidth);
+            scroll->setWidgetResizable(true);
+            scroll->setFrameShape(QFrame::NoFrame);
+            scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            _panel = scroll;
+            _content->layout()->addWidget(_panel);
+        }
+        auto *scroll = static_cast<QScrollArea *>(_panel);
+        dropCustomerDetail(scroll->takeWidget());
+        scroll->setWidget(buildDetail(*customer, false));
+    }
+    if (_sheetBody) {
+        clearCustomerSheet(_sheetBody->layout());
+        if (customer)
+            _sheetBody->layout()->addWidget(buildDetail(*customer, true));
+    }
+}
+
+QWidget *CustomersScreen::buildDetail(const Customer &customer, bool inSheet)
+{
+    CustomerRepository &ledger = _service.repository();
+    const std::optional<CustomerStatement> statement = ledger.statement(customer.id);
+    CustomerDetailActions actions;
+    actions.edit = [this, customer] { runDetached(editCustomer(customer), QStringLiteral("editar cliente")); };
+    actions.pay = [this, customer](std::optional<QString> saleEventId, bool settle) {
+        runDetached(takePayment(customer, std::move(saleEventId), settle), QStringLiteral("abono"));
+    };
+    actions.openSale = [this](std::optional<QString> saleEventId, QString receiptNumber) {
+        runDetached(openSale(std::move(saleEventId), std::move(receiptNumber)), QStringLiteral("abrir ticket"));
+    };
+    if (inSheet) {
+        actions.close = [this] {
+            if (_sheet)
+                _sheet->close();
+        };
+    }
+    return new CustomerDetail(customer, ledger.creditTickets(customer.id),
+                              statement ? statement->movements : std::vector<CustomerMovement>(), _currencies,
+                              std::move(actions));
+}
+
+void CustomersScreen::openSheet()
+{
+    QPointer<CustomersScreen> self{this};
+    SSideSheetBuilder builder = [self](LRoute &) -> QWidget * {
+        auto *body = new QWidget;
+        body->setObjectName(QStringLiteral("ficha-cliente-cuerpo"));
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        if (self)
+            self->_sheetBody = body;
+        auto *scroll = new QScrollArea;
+        scroll->setWidget(body);
+        scroll->setWidgetResizable(true);
+        scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        return scroll;
+    };
+    _sheet = showSideSheet(this, builder, QStringLiteral("ficha-cliente"), [self](const QVariant &) {
+        // Closing the sheet stops viewing the customer.
+        if (!self || !self->_sheet)
+            return;
+        self->_viewedId.reset();
+        self->rebuild();
+    });
+}
+
+QCoro::Task<> CustomersScreen::editCustomer(std::optional<Customer> customer)
+{
+    QPointer<CustomersScreen> alive{this};
+    QCoro::Task<bool> asking = requirePermission(QPointer<QWidget>(this), CashierPermission::sellOnCredit);
+    const bool allowed = co_await std::move(asking);
+    if (!allowed || !alive)
+        co_return;
+    QCoro::Task<std::optional<Customer>> form = showCustomerForm(this, _service, std::move(customer));
+    const std::optional<Customer> saved = co_await std::move(form);
+    if (saved && alive)
+        rebuild();
+}
+
+QCoro::Task<> CustomersScreen::takePayment(Customer customer, std::optional<QString> saleEventId, bool settle)
+{
+    if (!_inputs.takePayment)
+        co_return;
+    QPointer<CustomersScreen> alive{this};
+    try {
+        QCoro::Task<std::optional<Customer>> paying =
+            _inputs.takePayment(this, std::move(customer), std::move(saleEventId), settle);
+        const std::optional<Customer> paid = co_await std::move(paying);
+        if (paid && alive)
+            rebuild();
+    } catch (const std::exception &error) {
+        // Nothing recorded stays half done: the payment is one unit. The screen keeps its figures.
+        if (alive) {
+            const auto *user = dynamic_cast<const UserError *>(&error);
+            showLToast(this,
+                       user ? user->userMessage()
+                            : QStringLiteral("No se pudo registrar el abono; el saldo quedó como estaba."),
+                       LTone::red);
+        }
+    }
+}
+
+QCoro::Task<> CustomersScreen::openSale(std::optional<QString> saleEventId, QString receiptNumber)
+{
+    if (!_inputs.openSale)
+        co_return;
+    QCoro::Task<> opening = _inputs.openSale(this, std::move(saleEventId), std::move(receiptNumber));
+    co_await std::move(opening);
 }
 
 QList<QWidget *> CustomersScreen::buildRow(int index) const
@@ -249,9 +478,9 @@ QList<QWidget *> CustomersScreen::buildRow(int index) const
     return cells;
 }
 
-CustomersModuleScreen::CustomersModuleScreen(Register &reg, QWidget *parent)
+CustomersModuleScreen::CustomersModuleScreen(Register &reg, CustomersScreenInputs inputs, QWidget *parent)
     : QWidget(parent)
-    , _screen(new CustomersScreen(customerServiceFor(reg), reg.currencyCatalog(), reg.clock()))
+    , _screen(new CustomersScreen(customerServiceFor(reg), reg.currencyCatalog(), reg.clock(), std::move(inputs)))
 {
     setObjectName(QStringLiteral("modulo-clientes"));
     auto *column = new QVBoxLayout(this);
@@ -259,7 +488,7 @@ CustomersModuleScreen::CustomersModuleScreen(Register &reg, QWidget *parent)
     column->addWidget(_screen);
 }
 
-QWidget *customersModulePage(QWidget *, Register &reg)
+QWidget *customersModulePage(QWidget *, Register &reg, CustomersScreenInputs inputs)
 {
-    return new CustomersModuleScreen(reg);
+    return new CustomersModuleScreen(reg, std::move(inputs));
 }

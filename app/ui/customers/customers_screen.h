@@ -3,6 +3,8 @@
 #include "domain/customer.h"
 #include "domain/timestamp.h"
 
+#include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QSet>
 #include <QString>
 #include <QWidget>
@@ -17,6 +19,7 @@ class CurrencyCatalog;
 class CustomerRepository;
 class CustomerService;
 class LDataTable;
+class LRoute;
 class LTextController;
 class LTextLabel;
 class QVBoxLayout;
@@ -49,28 +52,56 @@ CustomersListing customersListed(CustomerRepository &ledger, const QString &sear
 // The status tag of a listed customer: "Vencido", "Por vencer" or "Al día".
 QString customerStatus(const Customer &customer, bool overdue);
 
-// The credit customers of the shop: who owes, how much and since when.
+// What the customers screen needs of the rest of the register; the shell fills it. Without one
+// of them its action does nothing.
+struct CustomersScreenInputs
+{
+    // Shows a sale of this register read-only (by event id when known, else by receipt number),
+    // or says that it was sold elsewhere.
+    std::function<QCoro::Task<>(QWidget *context, std::optional<QString> saleEventId, QString receiptNumber)>
+        openSale{};
+    // Takes a payment ("Abonar", a ticket's "Abonar", or settling the balance) and records it; the
+    // customer after it, or none when the cashier cancelled.
+    std::function<QCoro::Task<std::optional<Customer>>(QWidget *context, Customer customer,
+                                                       std::optional<QString> saleEventId, bool settle)>
+        takePayment{};
+};
+
+// The credit customers of the shop: who owes, how much and since when, with the detail of one
+// of them beside the list on a wide window and in a side sheet otherwise.
 class CustomersScreen final : public QWidget
 {
     Q_OBJECT
 
 public:
     CustomersScreen(CustomerService &service, const CurrencyCatalog &currencies, const Clock &clock,
-                    QWidget *parent = nullptr);
+                    CustomersScreenInputs inputs = {}, QWidget *parent = nullptr);
 
-    // Reads the customers and balances again.
+    // Reads the customers, balances and the detail again.
     void rebuild();
     CustomerFilter filter() const { return _filter; }
     const CustomersListing &listing() const { return *_listing; }
+    std::optional<QString> viewedId() const { return _viewedId; }
+    // Shows the customer's detail, as a tap on its row does.
+    void view(const QString &customerId);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     int widthClass() const;
     void buildHeader();
     QList<QWidget *> buildRow(int row) const;
+    // The customer the detail shows: the viewed one, else on a wide window the first listed.
+    std::optional<Customer> shownCustomer();
+    void rebuildDetail();
+    QWidget *buildDetail(const Customer &customer, bool inSheet);
+    void openSheet();
+    QCoro::Task<> editCustomer(std::optional<Customer> customer);
+    QCoro::Task<> takePayment(Customer customer, std::optional<QString> saleEventId, bool settle);
+    QCoro::Task<> openSale(std::optional<QString> saleEventId, QString receiptNumber);
 
     CustomerService &_service;
     const CurrencyCatalog &_currencies;
@@ -82,6 +113,11 @@ private:
     QWidget *_header = nullptr;
     QWidget *_content = nullptr;
     LDataTable *_table = nullptr;
+    QWidget *_panel = nullptr;
+    QPointer<LRoute> _sheet;
+    QPointer<QWidget> _sheetBody;
+    CustomersScreenInputs _inputs;
+    std::optional<QString> _viewedId;
     int _widthClass = -1;
 };
 
@@ -91,7 +127,7 @@ class CustomersModuleScreen final : public QWidget
     Q_OBJECT
 
 public:
-    explicit CustomersModuleScreen(Register &reg, QWidget *parent = nullptr);
+    CustomersModuleScreen(Register &reg, CustomersScreenInputs inputs, QWidget *parent = nullptr);
 
     CustomersScreen *screen() const { return _screen; }
 
@@ -100,4 +136,4 @@ private:
 };
 
 // What the shell pushes for the customers module.
-QWidget *customersModulePage(QWidget *context, Register &reg);
+QWidget *customersModulePage(QWidget *context, Register &reg, CustomersScreenInputs inputs = {});

@@ -33,6 +33,7 @@
 #include "ui/shell/sale_services.h"
 #include "ui/shell/sales_history_page.h"
 #include "ui/shell/shell_gates.h"
+#include "ui/shell/shell_screens.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/staff/staff_screen.h"
 
@@ -314,6 +315,7 @@ std::vector<SaleAction> ShellMenus::functionActions(const BusinessSettings &sett
                                  };
                                  picker.currentId = sale.customerId();
                                  picker.currencies = &reg.currencyCatalog();
+                                 picker.quickAdd = customerQuickAdd(reg);
                                  QCoro::Task<> picking = pickTicketCustomer(context, sale, std::move(picker));
                                  co_await std::move(picking);
                              }});
@@ -344,7 +346,9 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         std::function<void()> onCloseShift = [] { runDetached(closeShiftInShell(), QStringLiteral("cerrar turno")); };
         return buildCashScreen(reg, access, std::move(onCloseShift), registerLabelOf(), openShiftInShell());
     };
-    pages.customers = [](QWidget *context, Register &reg) { return customersModulePage(context, reg); };
+    pages.customers = [shell](QWidget *context, Register &reg) {
+        return customersModulePage(context, reg, customersScreenInputs(reg, shell));
+    };
     pages.salesHistory = [shell, cashier](QWidget *, Register &reg) {
         return salesHistoryPage(reg, cashier, shell->inputs().printer, [] { closeInShell(); });
     };

@@ -50,6 +50,11 @@
 #include "ui/sale/standin_ranking.h"
 #include "data/history/sale_history_repository.h"
 #include "data/catalog/catalog_changes.h"
+#include "data/customers/customer_service.h"
+#include "data/history/find_sale.h"
+#include "ui/after_sale/credit_payment_dialog.h"
+#include "ui/after_sale/sale_receipt_dialog.h"
+#include "ui/customers/customer_form.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -458,4 +463,50 @@ ReceptionPages receptionPagesOf(RegisterShell &shell)
         if (shell)
             openReception(*shell, supplier, std::move(recorded));
     }};
+}
+
+namespace {
+
+// Read from a history of its own: the page only looks, so no drawer or stock hook is needed.
+QCoro::Task<> openCustomerSale(QPointer<QWidget> context, Register &reg, QPointer<RegisterShell> shell,
+                               std::optional<QString> saleEventId, QString receiptNumber)
+{
+    ShellSaleHistory history = saleHistoryFor(reg, false);
+    std::optional<SaleRecord> sale = findSale(*history.history, saleEventId, receiptNumber);
+    if (!context)
+        co_return;
+    if (!sale) {
+        showSaleNotHere(context, receiptNumber);
+        co_return;
+    }
+    SaleReprint reprint;
+    if (shell) {
+        reprint.printer = shell->inputs().printer;
+        reprint.businessName = businessNameOf(*shell);
+    }
+    QCoro::Task<> showing = showSaleReceipt(context, std::move(*sale), reg.currencyCatalog(), std::move(reprint));
+    co_await std::move(showing);
+}
+
+} // namespace
+
+CustomersScreenInputs customersScreenInputs(Register &reg, QPointer<RegisterShell> shell)
+{
+    CustomersScreenInputs inputs;
+    inputs.openSale = [&reg, held = std::move(shell)](QWidget *context, std::optional<QString> saleEventId, QString receiptNumber) {
+        return openCustomerSale(context, reg, held, std::move(saleEventId), std::move(receiptNumber));
+    };
+    inputs.takePayment = [&reg](QWidget *context, Customer customer, std::optional<QString> saleEventId,
+                                bool settle) {
+        return receiveCreditPayment(context, customerServiceFor(reg), std::move(customer), std::move(saleEventId),
+                                    settle, reg.currencyCatalog());
+    };
+    return inputs;
+}
+
+QuickAddCustomer customerQuickAdd(Register &reg)
+{
+    return [&reg](QWidget *context, QString name) {
+        return showCustomerForm(context, customerServiceFor(reg), std::nullopt, std::move(name));
+    };
 }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "domain/pricing_sources.h"
+#include "ui/customers/customers_screen.h"
+#include "ui/sale/customer_picker.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_feed.h"
 
 #include <QObject>
+#include <QPointer>
 
 #include <memory>
 #include <optional>
@@ -74,3 +77,10 @@ struct Supplier;
 void openReception(RegisterShell &shell, const Supplier &supplier, std::function<void()> recorded);
 // The receptions list's way to that page.
 ReceptionPages receptionPagesOf(RegisterShell &shell);
+// The customers page's ties to the rest of the register: a credit ticket opens its sale from this
+// register's history (reprinting on the shell's printer) or says it was sold elsewhere, and
+// "Abonar"/"Liquidar" take the payment through the credit payment dialog. Without a shell the
+// receipt offers no reprint.
+CustomersScreenInputs customersScreenInputs(Register &reg, QPointer<RegisterShell> shell);
+// The customer picker's quick add: the customer form, started with the searched name.
+QuickAddCustomer customerQuickAdd(Register &reg);

@@ -4,12 +4,30 @@
 #include "domain/errors.h"
 #include "domain/event.h"
 
-CustomerService::CustomerService(AppDatabase &database, EventRecorder recordEvent, CreditCashIn cashIn)
+CustomerService::CustomerService(AppDatabase &database, EventRecorder recordEvent, CreditCashIn cashIn,
+                                 CustomerIdSource newId)
     : _repository(database)
     , _recordEvent(std::move(recordEvent))
     , _cashIn(std::move(cashIn))
+    , _newId(std::move(newId))
 {
     _repository.migrate();
+}
+
+Customer CustomerService::save(const CustomerDraft &draft)
+{
+    Q_ASSERT_X(draft.id || _newId, "CustomerService::save", "a new customer needs an id source");
+    Customer customer;
+    customer.id = draft.id ? *draft.id : _newId();
+    customer.givenNames = draft.givenNames.trimmed();
+    customer.surnames = draft.surnames.trimmed();
+    customer.name = Customer::displayNameOf(*customer.givenNames, *customer.surnames);
+    customer.phone = draft.phone.trimmed();
+    customer.taxId = draft.taxId.trimmed();
+    customer.creditLimit = draft.creditLimit;
+    _recordEvent(EventType::customerSaved, customer.toSavedPayload(),
+                 [this](const Event &event) { _repository.applyEvent(event); });
+    return _repository.findById(customer.id).value_or(customer);
 }
 
 Customer CustomerService::registerPayment(const QString &customerId, qint64 amount,

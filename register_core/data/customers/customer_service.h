@@ -15,6 +15,20 @@ class ShiftRepository;
 // Cash received for a credit payment, handed to the drawer: amount and the payment's event id.
 using CreditCashIn = std::function<void(qint64 amount, const QString &ref)>;
 
+// What the customer form hands over; the service trims the texts and leaves empty ones out.
+struct CustomerDraft
+{
+    std::optional<QString> id{}; // none for a new customer
+    QString givenNames{};
+    QString surnames{};
+    QString phone{};
+    QString taxId{};
+    qint64 creditLimit = 0;
+};
+
+// Draws the id of a new customer.
+using CustomerIdSource = std::function<QString()>;
+
 struct SettleOutcome
 {
     Customer customer;
@@ -27,9 +41,14 @@ class CustomerService final
 {
 public:
     // Builds and migrates the ledger over the register's database.
-    CustomerService(AppDatabase &database, EventRecorder recordEvent, CreditCashIn cashIn);
+    CustomerService(AppDatabase &database, EventRecorder recordEvent, CreditCashIn cashIn,
+                    CustomerIdSource newId = {});
 
     CustomerRepository &repository() { return _repository; }
+
+    // Records one customer.saved (a new customer when the draft has no id, else the stored fields
+    // replaced) and applies it; returns the customer read back with its balance.
+    Customer save(const CustomerDraft &draft);
 
     // Records one credit.payment and applies it to the ledger and, for cash, to the open shift's
     // drawer, all in the recording's savepoint. Naming a sale pays that ticket first. Returns the
@@ -48,6 +67,7 @@ private:
     CustomerRepository _repository;
     EventRecorder _recordEvent;
     CreditCashIn _cashIn;
+    CustomerIdSource _newId;
 };
 
 // The credit.payment payload; allocations only when there are any.

@@ -2,7 +2,17 @@
 
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
+#include "data/database/app_database.h"
 #include "support/sale_test_register.h"
+#include "support/wait_for_task.h"
+#include "ui/access/permission_gate.h"
+#include "ui/after_sale/credit_payment_dialog.h"
+#include "ui/customers/customer_form.h"
+#include "ui/design/l_buttons.h"
+#include "ui/design/l_dialog_boxes.h"
+#include "ui/design/l_input_decoration.h"
+#include "ui/design/l_pill.h"
+#include "ui/shell/shell_screens.h"
 #include "ui/design/l_data_table.h"
 #include "ui/design/l_overlay.h"
 #include "ui/design/l_signal_button.h"
@@ -12,6 +22,9 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QScrollArea>
+#include <SQLiteCpp/Statement.h>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
@@ -74,12 +87,19 @@ protected:
     {
         window = std::make_unique<QWidget>();
         window->resize(width, 760);
+        // The owner acts: adding and editing customers ask for the right to sell on credit.
+        Cashier owner;
+        owner.id = QStringLiteral("o1");
+        owner.name = QStringLiteral("Dueña");
+        owner.role = CashierRole::owner;
+        ActingCashier::install(window.get(), owner, shop.reg->cashiers());
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *page = customersModulePage(window.get(), *shop.reg);
+        auto *page = customersModulePage(window.get(), *shop.reg, customersScreenInputs(*shop.reg, nullptr));
         layout->addWidget(page);
         LOverlay::install(window.get());
         window->show();
+        QApplication::setActiveWindow(window.get());
         settleCustomers();
         screen = static_cast<CustomersModuleScreen *>(page)->screen();
         return screen;
@@ -111,6 +131,77 @@ protected:
             QTest::keyClick(input, Qt::Key_Backspace);
         QTest::keyClicks(input, text);
         settleCustomers();
+    }
+
+    template <typename T = QWidget> T *find(const QString &key) const { return window->findChild<T *>(key); }
+
+    QString textOf(const char *key) const
+    {
+        if (auto *label = find<LTextLabel>(QString::fromLatin1(key)))
+            return label->text();
+        if (auto *note = find<LNote>(QString::fromLatin1(key)))
+            return note->text();
+        return QString();
+    }
+
+    // The texts of a row of the detail, top to bottom.
+    QStringList rowTexts(const QString &key) const
+    {
+        QStringList texts;
+        if (QWidget *row = find(key)) {
+            for (const LTextLabel *label : row->findChildren<LTextLabel *>())
+                texts << label->text();
+        }
+        return texts;
+    }
+
+    void click(const QString &key)
+    {
+        QWidget *target = find(key);
+        ASSERT_NE(target, nullptr) << key.toStdString();
+        QTest::mouseClick(target, Qt::LeftButton);
+        settleCustomers();
+    }
+
+    void press(Qt::Key key)
+    {
+        QWidget *target = window->focusWidget() ? window->focusWidget() : window.get();
+        QTest::keyClick(target, key);
+        settleCustomers();
+    }
+
+    QLineEdit *input(const char *key) const { return find<QLineEdit>(QString::fromLatin1(key)); }
+
+    void type(const char *key, const QString &text)
+    {
+        QLineEdit *edit = input(key);
+        ASSERT_NE(edit, nullptr) << key;
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Backspace);
+        QTest::keyClicks(edit, text);
+        settleCustomers();
+    }
+
+    Json lastPayload(const char *type)
+    {
+        SQLite::Statement query(shop.reg->database().connection(),
+                                "SELECT payload FROM events WHERE type = ? ORDER BY sequence DESC LIMIT 1");
+        query.bind(1, type);
+        return query.executeStep() ? Json::parse(query.getColumn(0).getString()) : Json();
+    }
+
+    int count(const char *type)
+    {
+        SQLite::Statement query(shop.reg->database().connection(), "SELECT COUNT(*) FROM events WHERE type = ?");
+        query.bind(1, type);
+        query.executeStep();
+        return query.getColumn(0).getInt();
+    }
+
+    qint64 balanceOf(const char *id)
+    {
+        return customerServiceFor(*shop.reg).repository().findById(QString::fromLatin1(id))->balance;
     }
 
     void sheet(const QString &name)
@@ -228,6 +319,236 @@ TEST(CustomersPageWithNobody, invitesToTheFirstCustomer)
     EXPECT_EQ(empty->findChild<LTextLabel *>(QStringLiteral("empty-title"))->text(),
               QStringLiteral("Todavía no hay clientes con cuenta"));
     EXPECT_FALSE(window.findChild<LDataTable *>(QStringLiteral("tabla-clientes")));
+}
+
+} // namespace
+
+namespace {
+
+// Ana owes a paid ticket and an open one; a later payment settled A-1 first.
+class CustomerDetailPage : public CustomersPage
+{
+protected:
+    void SetUp() override
+    {
+        CustomersPage::SetUp();
+        creditSale("c-ana", "A-4", 3000);
+        pay("c-ana", 5000);
+    }
+};
+
+TEST_F(CustomerDetailPage, showsTheBalanceTheTicketsOpenFirstAndEveryMovementNewestFirst)
+{
+    open(1280);
+    ASSERT_TRUE(find(QStringLiteral("cliente-panel")));
+    EXPECT_EQ(table()->spec().selectedRow, std::optional<int>(0)) << "the first listed is shown";
+    EXPECT_EQ(textOf("cliente-nombre"), QStringLiteral("Ana Ruiz"));
+    EXPECT_EQ(textOf("cliente-datos"), QStringLiteral("55 1111 2222 · Límite $1,000.00 MXN"));
+    EXPECT_EQ(textOf("cliente-saldo"), QStringLiteral("$30.00 MXN"));
+    EXPECT_EQ(find<LLabel>(QStringLiteral("cliente-tickets-titulo"))->shownText(),
+              QStringLiteral("TICKETS A CRÉDITO · 1 PENDIENTE"));
+    EXPECT_EQ(find<LSecondaryButton>(QStringLiteral("cliente-liquidar"))->spec().label,
+              QStringLiteral("Liquidar $30.00 MXN"));
+    EXPECT_TRUE(find(QStringLiteral("pay-c-ana"))->isEnabled());
+
+    // Open tickets come first even though A-1 is older; a paid one shows its pill and no "Abonar".
+    QWidget *openTicket = find(QStringLiteral("credit-ticket-A-4"));
+    QWidget *paidTicket = find(QStringLiteral("credit-ticket-A-1"));
+    ASSERT_TRUE(openTicket && paidTicket);
+    EXPECT_LT(openTicket->mapTo(window.get(), QPoint()).y(), paidTicket->mapTo(window.get(), QPoint()).y());
+    EXPECT_TRUE(find(QStringLiteral("pay-ticket-A-4")));
+    EXPECT_FALSE(find(QStringLiteral("pay-ticket-A-1")));
+    EXPECT_TRUE(rowTexts(QStringLiteral("credit-ticket-A-4")).contains(QStringLiteral("$30.00")));
+    ASSERT_TRUE(paidTicket->findChild<LPill *>());
+
+    struct Row { const char *key; const char *title; QString amount; };
+    const Row rows[] = {{"movimiento-0", "Abono", QStringLiteral("−$50.00 MXN")},
+                        {"movimiento-1", "Venta a crédito  ›", QStringLiteral("+$30.00 MXN")},
+                        {"movimiento-2", "Venta a crédito  ›", QStringLiteral("+$50.00 MXN")}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.key);
+        const QStringList texts = rowTexts(QString::fromLatin1(row.key));
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(row.title))) << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(texts.contains(row.amount)) << texts.join(QLatin1Char('|')).toStdString();
+    }
+    EXPECT_FALSE(find(QStringLiteral("movimiento-3")));
+    EXPECT_TRUE(rowTexts(QStringLiteral("movimiento-0")).join(QLatin1Char('|')).contains(QStringLiteral(" · Efectivo")));
+    EXPECT_TRUE(rowTexts(QStringLiteral("movimiento-1")).join(QLatin1Char('|')).contains(QStringLiteral(" · Ticket A-4")));
+    sheet(QStringLiteral("cliente-ficha-1280"));
+
+    // Carla owes nothing: nothing to pay or settle.
+    click(QStringLiteral("cliente-c-carla"));
+    EXPECT_EQ(screen->viewedId(), std::optional<QString>(QStringLiteral("c-carla")));
+    EXPECT_EQ(textOf("cliente-nombre"), QStringLiteral("Carla Peña"));
+    EXPECT_FALSE(find(QStringLiteral("pay-c-carla"))->isEnabled());
+    EXPECT_FALSE(find(QStringLiteral("cliente-liquidar")));
+
+    // Esc stops viewing her: the first listed is shown again, and the key goes no further.
+    QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(screen, &escape);
+    settleCustomers();
+    EXPECT_TRUE(escape.isAccepted());
+    EXPECT_FALSE(screen->viewedId());
+    EXPECT_EQ(textOf("cliente-nombre"), QStringLiteral("Ana Ruiz"));
+}
+
+TEST_F(CustomerDetailPage, onANarrowWindowTheDetailOpensInASideSheetThatClosesWithIt)
+{
+    for (const int width : {1100, 800, 500}) {
+        SCOPED_TRACE(width);
+        open(width);
+        EXPECT_FALSE(find(QStringLiteral("cliente-panel")));
+        EXPECT_FALSE(find(QStringLiteral("cliente-nombre")));
+        click(QStringLiteral("cliente-c-beto"));
+        ASSERT_TRUE(find(QStringLiteral("ficha-cliente")));
+        EXPECT_EQ(textOf("cliente-nombre"), QStringLiteral("Beto Lara"));
+        EXPECT_EQ(textOf("cliente-saldo"), QStringLiteral("$10.00 MXN"));
+        sheet(QStringLiteral("cliente-ficha-%1").arg(width));
+        click(QStringLiteral("ficha-cerrar"));
+        EXPECT_FALSE(screen->viewedId());
+        EXPECT_FALSE(find(QStringLiteral("cliente-nombre")));
+    }
+}
+
+TEST_F(CustomerDetailPage, aCreditTicketOpensItsSaleOrSaysItWasSoldOnAnotherRegister)
+{
+    open(1280);
+    click(QStringLiteral("credit-ticket-A-4"));
+    ASSERT_TRUE(find(QStringLiteral("receipt-dialog")));
+    sheet(QStringLiteral("cliente-ticket-1280"));
+    click(QStringLiteral("receipt-close"));
+    EXPECT_FALSE(find(QStringLiteral("receipt-dialog")));
+
+    // The ledger still holds A-1, but its sale is not in this register's history.
+    SQLite::Statement forget(shop.reg->database().connection(),
+                             "DELETE FROM events WHERE type = 'sale.recorded' AND payload LIKE '%\"A-1\"%'");
+    forget.exec();
+    click(QStringLiteral("credit-ticket-A-1"));
+    EXPECT_FALSE(find(QStringLiteral("receipt-dialog")));
+    EXPECT_EQ(textOf("toast-message"), QStringLiteral("El ticket A-1 no está en esta caja. Consúltalo en el panel."));
+}
+
+TEST_F(CustomerDetailPage, aTicketPaymentPaysThatTicketAndSettlingPaysOnlyTheBalanceTheDialogShowed)
+{
+    open(1280);
+    creditSale("c-ana", "A-5", 2000); // Ana owes A-4 (30.00) and A-5 (20.00)
+    screen->rebuild();
+    settleCustomers();
+
+    click(QStringLiteral("pay-ticket-A-5"));
+    ASSERT_TRUE(find(QStringLiteral("credit-payment-dialog")));
+    EXPECT_EQ(input("abono-importe")->text(), QStringLiteral("20.00"));
+    press(Qt::Key_F12);
+    EXPECT_FALSE(find(QStringLiteral("credit-payment-dialog")));
+    const Json paid = lastPayload("credit.payment");
+    EXPECT_EQ(paid["amount"], 2000);
+    ASSERT_EQ(paid["allocations"].size(), 1U);
+    EXPECT_EQ(textOf("cliente-saldo"), QStringLiteral("$30.00 MXN")) << "the detail reads the ledger again";
+    EXPECT_FALSE(find(QStringLiteral("pay-ticket-A-5")));
+
+    // "Liquidar" shows 30.00; a sale synced in meanwhile makes it ask again with the new balance.
+    const int paymentsBefore = count("credit.payment");
+    click(QStringLiteral("cliente-liquidar"));
+    EXPECT_EQ(textOf("abono-saldo"), QStringLiteral("$30.00"));
+    creditSale("c-ana", "A-6", 1500);
+    press(Qt::Key_F12);
+    EXPECT_EQ(count("credit.payment"), paymentsBefore) << "nothing paid on a balance the cashier did not see";
+    EXPECT_EQ(textOf("abono-saldo"), QStringLiteral("$45.00"));
+    EXPECT_TRUE(textOf("abono-aviso").contains(QStringLiteral("$45.00 MXN")));
+    press(Qt::Key_F12);
+    EXPECT_EQ(count("credit.payment"), paymentsBefore + 1);
+    EXPECT_EQ(lastPayload("credit.payment")["amount"], 4500);
+    EXPECT_EQ(balanceOf("c-ana"), 0);
+    EXPECT_EQ(textOf("cliente-saldo"), QStringLiteral("$0.00 MXN"));
+    EXPECT_FALSE(find(QStringLiteral("pay-c-ana"))->isEnabled());
+
+    // A payment cancelled records nothing.
+    creditSale("c-ana", "A-7", 1000);
+    screen->rebuild();
+    settleCustomers();
+    click(QStringLiteral("pay-c-ana"));
+    ASSERT_TRUE(find(QStringLiteral("credit-payment-dialog")));
+    press(Qt::Key_Escape);
+    EXPECT_EQ(count("credit.payment"), paymentsBefore + 1);
+    EXPECT_EQ(balanceOf("c-ana"), 1000);
+}
+
+TEST(CustomerCreditLimit, readsPesosWithThousandsCommasAndRefusesWhatIsNotAnAmount)
+{
+    struct Row { const char *typed; std::optional<qint64> cents; };
+    const Row rows[] = {{"7.25", 725},  {"1,250.5", 125050}, {"", 0},           {"  0 ", 0},
+                        {"-1", std::nullopt}, {"abc", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
+                        {"1e999", std::nullopt}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.typed);
+        EXPECT_EQ(creditLimitCents(QString::fromUtf8(row.typed)), row.cents);
+    }
+}
+
+TEST_F(CustomersPage, theFormRefusesMissingNamesAndABadLimitThenAddsTheCustomer)
+{
+    open(1280);
+    click(QStringLiteral("new-customer"));
+    auto *form = find<CustomerFormDialog>(QStringLiteral("customer-form-body"));
+    ASSERT_TRUE(form);
+    struct Row { const char *names; const char *limit; const char *error; };
+    const Row rows[] = {{"   ", "10", "Faltan los nombres"},
+                        {"Dora", "-5", "El límite de crédito no es válido"},
+                        {"Dora", "abc", "El límite de crédito no es válido"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.names) + "/" + row.limit);
+        type("customer-given-names", QString::fromUtf8(row.names));
+        type("customer-credit-limit", QString::fromUtf8(row.limit));
+        click(QStringLiteral("customer-save"));
+        ASSERT_EQ(find<CustomerFormDialog>(QStringLiteral("customer-form-body")), form) << "the form stays";
+        EXPECT_EQ(form->logic().error(), std::optional<QString>(QString::fromUtf8(row.error)));
+        EXPECT_EQ(count("customer.saved"), 3);
+    }
+    sheet(QStringLiteral("cliente-formulario-1280"));
+    type("customer-surnames", QStringLiteral("Sol"));
+    type("customer-tax-id", QStringLiteral("sodo800101ab1"));
+    type("customer-credit-limit", QStringLiteral("1,250.5"));
+    QTest::keyClick(input("customer-credit-limit"), Qt::Key_Return);
+    settleCustomers();
+    EXPECT_FALSE(find(QStringLiteral("customer-form-body")));
+    EXPECT_EQ(count("customer.saved"), 4);
+    const Json saved = lastPayload("customer.saved");
+    EXPECT_EQ(saved["name"], "Dora Sol");
+    EXPECT_EQ(saved["creditLimit"], 125050);
+    EXPECT_EQ(saved["taxId"], "SODO800101AB1");
+    EXPECT_TRUE(listed().contains(QStringLiteral("Dora Sol")));
+}
+
+TEST_F(CustomersPage, editingACustomerSavedWithANameOnlyKeepsItWholeInTheNames)
+{
+    open(1280);
+    click(QStringLiteral("cliente-c-beto"));
+    click(QStringLiteral("cliente-editar"));
+    auto *form = find<CustomerFormDialog>(QStringLiteral("customer-form-body"));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(input("customer-given-names")->text(), QStringLiteral("Beto Lara"));
+    EXPECT_EQ(input("customer-surnames")->text(), QString());
+    EXPECT_EQ(input("customer-credit-limit")->text(), QStringLiteral("0.00"));
+    click(QStringLiteral("customer-save"));
+    EXPECT_FALSE(find(QStringLiteral("customer-form-body")));
+    const Customer beto = *customerServiceFor(*shop.reg).repository().findById(QStringLiteral("c-beto"));
+    EXPECT_EQ(beto.givenNames, std::optional<QString>(QStringLiteral("Beto Lara")));
+    EXPECT_EQ(beto.balance, 1000) << "saving never touches the balance";
+    EXPECT_EQ(textOf("cliente-nombre"), QStringLiteral("Beto Lara"));
+}
+
+TEST_F(CustomersPage, thePickersQuickAddOpensTheSameFormWithTheSearchedName)
+{
+    open(1280);
+    QCoro::Task<std::optional<Customer>> adding = customerQuickAdd(*shop.reg)(window.get(), QStringLiteral("Eva"));
+    settleCustomers();
+    EXPECT_EQ(input("customer-given-names")->text(), QStringLiteral("Eva"));
+    EXPECT_EQ(input("customer-credit-limit")->text(), QString());
+    click(QStringLiteral("customer-save"));
+    const std::optional<Customer> eva = waitForTask(std::move(adding));
+    ASSERT_TRUE(eva);
+    EXPECT_EQ(eva->name, QStringLiteral("Eva"));
+    EXPECT_EQ(eva->id.size(), 26);
 }
 
 } // namespace

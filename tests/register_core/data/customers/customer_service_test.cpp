@@ -53,7 +53,8 @@ protected:
 
     TestRegisterDatabase register_;
     ShiftRepository shifts{register_.database, register_.clock, register_.ids};
-    CustomerService service{register_.database, register_.recorder(), openShiftCashIn(shifts)};
+    CustomerService service{register_.database, register_.recorder(), openShiftCashIn(shifts),
+                            [this] { return register_.ids.next(); }};
     QString first;
     QString second;
 };
@@ -159,4 +160,29 @@ TEST_F(CreditPayments, settlingPaysOnlyTheBalanceTheCashierSaw)
     EXPECT_EQ(settled.customer.balance, 0);
     EXPECT_EQ(lastPayload()["amount"], 250);
     EXPECT_THROW(service.settle(QStringLiteral("nadie"), 0, CreditPaymentMethod::cash), StateError);
+}
+
+TEST_F(CreditPayments, savingACustomerTrimsItsPartsLeavesBlanksOutAndKeepsTheBalance)
+{
+    const Customer made = service.save({.givenNames = QStringLiteral("  Ana María "),
+                                        .surnames = QStringLiteral(" Paz "),
+                                        .phone = QStringLiteral(" 55 1234 5678 "),
+                                        .taxId = QStringLiteral("   "),
+                                        .creditLimit = 725});
+    EXPECT_EQ(made.id.size(), 26);
+    EXPECT_EQ(made.name, QStringLiteral("Ana María Paz"));
+    EXPECT_EQ(lastPayload(), Json::parse(R"({"customerId":")" + made.id.toStdString()
+                                         + R"(","name":"Ana María Paz","givenNames":"Ana María","surnames":"Paz",)"
+                                           R"("phone":"55 1234 5678","creditLimit":725})"));
+
+    // Editing Rosa, who owes two tickets, replaces her fields and clears the phone, never her balance.
+    const Customer rosa = service.save({.id = QStringLiteral("k1"),
+                                        .givenNames = QStringLiteral("Rosa"),
+                                        .surnames = QStringLiteral("Luna"),
+                                        .creditLimit = 50000});
+    EXPECT_EQ(rosa.name, QStringLiteral("Rosa Luna"));
+    EXPECT_EQ(rosa.balance, 200);
+    EXPECT_EQ(rosa.creditLimit, 50000);
+    EXPECT_FALSE(rosa.phone.has_value() && !rosa.phone->isEmpty());
+    EXPECT_EQ(service.repository().list(10).size(), 2U);
 }
