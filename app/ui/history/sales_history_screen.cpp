@@ -7,6 +7,7 @@
 #include "ui/design/l_data_table.h"
 #include "ui/design/l_dialog_boxes.h"
 #include "ui/design/l_icons.h"
+#include "ui/design/l_overlay.h"
 #include "ui/design/l_pill.h"
 #include "ui/design/l_screen.h"
 #include "ui/design/l_signal_button.h"
