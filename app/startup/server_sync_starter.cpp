@@ -181,11 +181,8 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
     };
     hooks.serverProgress = [&reg](const Json &progress) { reg.applyServerProgress(progress); };
     _pull = std::make_unique<PullSynchronizer>(*_pullClient, reg.database(), *_credentials, _clock, std::move(hooks));
-    _pull->setCatalog(&reg.catalog());
+    _pull->setProjections(&reg.projectionsForPull());
     _pull->setContactReporter(_connectivity.get());
-    for (PullApplier &applier : reg.pullAppliers()) {
-        _pull->addApplier(std::move(applier));
-    }
 
     _synchronizer = std::make_unique<OpportunisticSynchronizer>(*_pull, reg.pushSynchronizer(), reg.events(), _timers, _random);
     _synchronizer->start();

@@ -75,7 +75,7 @@ private:
     quint64 _generation = 0;
     Register *_register = nullptr;
     std::shared_ptr<BranchesClientHttp> _branchesClient;
-    // The register's own branch store: its pull appliers read the branch it marks as mine.
+    // The register's own branch store: the projections of pulled events read the branch it marks as mine.
     BranchRepository *_branches = nullptr;
     std::unique_ptr<CredentialsRepository> _credentials;
     std::unique_ptr<SyncConnectivity> _connectivity;

@@ -8,6 +8,7 @@
 #include "domain/department.h"
 #include "domain/errors.h"
 #include "domain/ulid.h"
+#include "session/register_projections.h"
 #include "session/register_stores.h"
 
 namespace {
@@ -89,16 +90,13 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
     })
     , kitService([this] { return std::make_unique<KitService>(kits.get(), catalog, record); })
     , drawer([&database, &context] { return std::make_unique<DrawerRepository>(database, context.clock); })
-    , intelligence([&database, this] {
-        auto store = std::make_unique<SalesIntelligenceStore>(database);
-        log.addLocalApplier([made = store.get()](const Event &event) { made->apply(event); });
-        return store;
-    })
+    , intelligence([&database] { return std::make_unique<SalesIntelligenceStore>(database); })
     , customerService([&database, this, &ids = context.ids] {
         return std::make_unique<CustomerService>(database, record, openShiftCashIn(shifts),
                                                  [&ids] { return ids.next(); });
     })
 {
+    routeRegisterEvents(*this, identity);
 }
 
 std::unique_ptr<Register> Register::open(const QString &databasePath, std::unique_ptr<SyncClient> client,
@@ -193,6 +191,13 @@ QStringList Register::departmentNames()
         names.append(summary.name);
     }
     return names;
+}
+
+EventProjections &Register::projectionsForPull()
+{
+    EventProjections &projections = stores().log.projections();
+    projections.prepare(EventOrigin::pulled);
+    return projections;
 }
 
 Event Register::record(EventType type, Json payload, const EventProjection &project)

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "data/events/events_types.h"
-#include "data/sync/pull_synchronizer.h"
 #include "domain/event.h"
 #include "domain/json.h"
 #include "session/register_context.h"
 
 #include <QString>
 #include <QStringList>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <memory>
@@ -28,6 +28,7 @@ class CustomerService;
 class DepartmentRepository;
 class DrawerRepository;
 class EventLog;
+class EventProjections;
 class EventStoreSqlite;
 class HeldSalesRepository;
 class KitRepository;
@@ -122,9 +123,10 @@ public:
     // The same recording as a function, for the stores that publish events.
     const EventRecorder &recorder();
 
-    // The appliers of pulled events, in order, built anew at every call; reading them creates the
-    // late members they write to.
-    std::vector<PullApplier> pullAppliers();
+    // The table recorded and pulled events go through, registered once when the register opened.
+    // Reading it makes the stores pulled events write to, with their tables, so that no page's
+    // savepoint holds their creation.
+    EventProjections &projectionsForPull();
     // The server's view of this register (sent with a pull page) moves the local counters
     // forward, never back. A counter present but not a number throws TypeError.
     void applyServerProgress(const Json &registerProgress);

@@ -4,14 +4,14 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
+#include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/events/store_projections.h"
 #include "data/identity/credentials_repository.h"
 #include "data/stock/stock_sqlite.h"
-#include "data/sync/pull_appliers.h"
 #include "data/sync/pull_synchronizer.h"
-#include "data/sync/sync_client_http.h"
-#include "data/events/event_log.h"
 #include "data/sync/push_synchronizer.h"
+#include "data/sync/sync_client_http.h"
 #include "domain/ulid.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
@@ -53,11 +53,13 @@ struct SyncTestRegister
         stock.migrate();
         customers.migrate();
         credentials.save(Credentials{QStringLiteral("token-") + registerId, identity, QStringLiteral("0")});
-        routeCustomerEvents(routes, customers);
-        pull.setCatalog(&catalog);
-        pull.addApplier(routes.applier());
-        pull.addApplier(stockPullApplier(stock, branches, identity.branchId, identity.registerId, {},
-                                         log.recorderFor(identity)));
+        routeCatalogEvents(log.projections(), [this]() -> CatalogSqlite & { return catalog; });
+        routeCustomerEvents(log.projections(), [this]() -> CustomerRepository & { return customers; });
+        routeStockEvents(
+            log.projections(), [this]() -> StockSqlite & { return stock; },
+            [this]() -> BranchRepository & { return branches; },
+            StockRouteContext{identity.branchId, identity.registerId, {}, log.recorderFor(identity)});
+        pull.setProjections(&log.projections());
     }
 
     Event recordProduct(const QString &productId, const QString &code)
@@ -100,6 +102,5 @@ struct SyncTestRegister
     StockSqlite stock;
     CustomerRepository customers;
     BranchRepository branches;
-    PullEventRoutes routes;
     PullSynchronizer pull;
 };

@@ -173,6 +173,15 @@ void CatalogSqlite::applyProductEvent(const Event &event)
     announce();
 }
 
+void CatalogSqlite::applyEvent(const Event &event)
+{
+    if (event.type() == EventType::productSaved) {
+        applyProductEvent(event);
+    } else if (event.type() == EventType::productBranchPrice) {
+        applyBranchPriceEvent(event);
+    }
+}
+
 void CatalogSqlite::applyBranchPriceEvent(const Event &event, const std::optional<QString> &myBranchId)
 {
     if (event.type() != EventType::productBranchPrice) {

@@ -62,6 +62,8 @@ public:
     // Sets or clears this branch's price override; the last event applied wins. Events of another
     // type, or of another branch when `myBranchId` is given, are ignored.
     void applyBranchPriceEvent(const Event &event, const std::optional<QString> &myBranchId = std::nullopt);
+    // Either of the two above by the event's type, of any branch; other types are ignored.
+    void applyEvent(const Event &event);
 
     // Null when this catalogue announces nothing.
     CatalogChanges *changes() const { return _changes; }

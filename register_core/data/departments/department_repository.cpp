@@ -128,7 +128,7 @@ QStringList DepartmentRepository::productIdsIn(const QString &name) const
     return ids;
 }
 
-void DepartmentRepository::applyDepartmentEvent(const Event &event)
+void DepartmentRepository::applyEvent(const Event &event)
 {
     const Department department = Department::fromPayload(event.payload());
     if (supersededByUnsentSave(_connection, event, "$.departmentId", department.id)) {

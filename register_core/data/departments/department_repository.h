@@ -29,7 +29,7 @@ public:
     // The last save in the server's order wins, whatever the registers' clocks say, and a save made
     // here shows at once (see server_ordered_saves.h). A payload without
     // "marginPercent" keeps the stored margin; a null one clears it.
-    void applyDepartmentEvent(const Event &event);
+    void applyEvent(const Event &event);
 
 private:
     SQLite::Database &_connection;

@@ -88,7 +88,7 @@ std::optional<qint64> DepartmentService::marginOf(const QString &name) const
 void DepartmentService::recordDepartment(const Department &department)
 {
     _record(EventType::departmentSaved, department.toPayload(),
-            [this](const Event &event) { _departments.applyDepartmentEvent(event); });
+            [this](const Event &event) { _departments.applyEvent(event); });
 }
 
 Department DepartmentService::create(const QString &name, std::optional<qint64> marginPercent)

@@ -1,11 +1,10 @@
 #pragma once
 
+#include "data/events/event_projections.h"
 #include "data/events/events_types.h"
 #include "domain/event.h"
 
 #include <QObject>
-
-#include <vector>
 
 class Clock;
 class EventStoreSqlite;
@@ -21,28 +20,24 @@ public:
     EventLog(EventStoreSqlite &store, const Clock &clock, UlidGenerator &ids, QObject *parent = nullptr);
     ~EventLog() override;
 
-    // The only way an event comes into existence. Numbering, storing, `project` (this register's
-    // own read models) and the registered local appliers commit together: when any of them
-    // throws, nothing is recorded and the error reaches the caller.
+    // The only way an event comes into existence. Numbering, storing, `project` (the recording
+    // store's own write) and then the projections registered for recorded events of its type
+    // commit together: when any of them throws, nothing is recorded and the error reaches the caller.
     Event record(EventType type, const Identity &identity, Json payload, const EventProjection &project = {});
     // Binds the register's identity, for the stores and screens that record events.
     EventRecorder recorderFor(Identity identity);
-    // Appliers run in registration order on every recorded event; the list only grows. Adding
-    // one while the list is being walked fails the recording in progress.
-    void addLocalApplier(EventProjection applier);
 
     EventStoreSqlite &store() { return _store; }
+    // The table both recorded and pulled events go through.
+    EventProjections &projections() { return _projections; }
 
 signals:
     // After the event is committed; a receiver must not throw.
     void recorded(const Event &event);
 
 private:
-    void runLocalAppliers(const Event &event);
-
     EventStoreSqlite &_store;
     const Clock &_clock;
     UlidGenerator &_ids;
-    std::vector<EventProjection> _localAppliers;
-    int _walkingAppliers = 0;
+    EventProjections _projections;
 };

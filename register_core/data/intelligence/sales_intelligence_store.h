@@ -21,7 +21,7 @@ class SalesIntelligenceStore final
 public:
     explicit SalesIntelligenceStore(AppDatabase &database);
 
-    // The local applier of one recorded event.
+    // The projection of one event recorded here.
     void apply(const Event &event);
     // Stores a sale, void, shift close or delivery of `branchId` recorded by a register other than
     // `registerId`, once; the same event delivered again changes nothing.

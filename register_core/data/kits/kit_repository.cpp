@@ -85,7 +85,7 @@ QStringList KitRepository::kitsUsing(const QString &productId) const
     return kits;
 }
 
-void KitRepository::applyKitEvent(const Event &event)
+void KitRepository::applyEvent(const Event &event)
 {
     const Kit kit = Kit::fromPayload(event.payload());
     const std::string id = kit.productId.toStdString();

@@ -33,7 +33,7 @@ public:
     // together.
     // Throws TypeError for a malformed payload, and the database's error when a component breaks a
     // table rule; either way the kit stays as it was.
-    void applyKitEvent(const Event &event);
+    void applyEvent(const Event &event);
 
 private:
     std::vector<KitComponent> componentsOf(const std::string &kitId) const;

@@ -27,14 +27,15 @@ Kit KitService::save(const Kit &kit)
     if (!_kits.kitsUsing(kit.productId).isEmpty()) {
         throw KitException(QStringLiteral("Este producto ya es parte de otro kit; un kit no puede llevar otro kit."));
     }
-    _record(EventType::kitSaved, kit.toPayload(), [this](const Event &event) { _kits.applyKitEvent(event); });
+    _record(EventType::kitSaved, kit.toPayload(), [this](const Event &event) { _kits.applyEvent(event); });
     return kit;
 }
 
 void KitService::remove(const QString &productId)
 {
     const Kit removed{productId, {}, false};
-    _record(EventType::kitSaved, removed.toPayload(), [this](const Event &event) { _kits.applyKitEvent(event); });
+    _record(EventType::kitSaved, removed.toPayload(),
+            [this](const Event &event) { _kits.applyEvent(event); });
 }
 
 qint64 KitService::cost(const Kit &kit) const

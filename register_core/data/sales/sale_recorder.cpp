@@ -37,7 +37,7 @@ RecordedSale SaleRecorder::record(const SaleToRecord &sale)
     const bool inventoryEnabled = settings && settings->inventoryEnabled;
     const TaxRate defaultRate = _register.currencies().readTax().defaultRate;
 
-    // One unit: the number drawn, the event, the local appliers and the list of projections owed.
+    // One unit: the number drawn, the event, its projections and the list of follow-ups owed.
     SQLite::Transaction unit(_register.database().connection());
     const QString receiptNumber = _register.receipts().next();
     PricedSalePayload priced =

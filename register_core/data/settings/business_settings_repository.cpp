@@ -388,7 +388,7 @@ bool BusinessSettingsRepository::addDepartment(const QString &name, std::optiona
     const Department department{_ids.next(), cleaned, true, marginPercent};
     if (_record) {
         (*_record)(EventType::departmentSaved, department.toPayload(),
-                   [&departments](const Event &event) { departments.applyDepartmentEvent(event); });
+                   [&departments](const Event &event) { departments.applyEvent(event); });
     } else {
         upsertDepartmentMarginByName(connection(), cleaned, marginPercent, _clock, _ids);
     }

@@ -1,8 +1,8 @@
 #include "pull_synchronizer.h"
 
-#include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
+#include "data/events/event_projections.h"
 #include "data/identity/credentials_repository.h"
 #include "data/sync/pull_client.h"
 #include "data/sync/sync_contact_reporter.h"
@@ -74,11 +74,6 @@ PullSynchronizer::PullSynchronizer(PullClient &client, AppDatabase &database, Cr
 }
 
 PullSynchronizer::~PullSynchronizer() = default;
-
-void PullSynchronizer::addApplier(PullApplier applier)
-{
-    _appliers.push_back(std::move(applier));
-}
 
 QCoro::Task<> PullSynchronizer::sync(bool quick)
 {
@@ -217,15 +212,8 @@ bool PullSynchronizer::applyOne(const Json &eventJson)
     ScopedSavepoint one(_database.connection(), "pull_event");
     try {
         const Event event = Event::fromJson(eventJson);
-        if (_catalog) {
-            if (event.type() == EventType::productSaved) {
-                _catalog->applyProductEvent(event);
-            } else if (event.type() == EventType::productBranchPrice) {
-                _catalog->applyBranchPriceEvent(event);
-            }
-        }
-        for (const PullApplier &applier : _appliers) {
-            applier(event);
+        if (_projections) {
+            _projections->project(event, EventOrigin::pulled);
         }
         one.release();
         return true;

@@ -12,17 +12,12 @@
 #include <vector>
 
 class AppDatabase;
-class CatalogSqlite;
 class Clock;
 class CredentialsRepository;
-class Event;
+class EventProjections;
 class PullClient;
 struct PullResult;
 class SyncContactReporter;
-
-// Applies one pulled event to this register's read models. Appliers are idempotent: an event may
-// reach them again after a failed pass.
-using PullApplier = std::function<void(const Event &)>;
 
 // What start-up runs around the passes; every member may be empty.
 struct PullHooks
@@ -50,11 +45,10 @@ public:
                      const Clock &clock, PullHooks hooks = {}, QObject *parent = nullptr);
     ~PullSynchronizer() override;
 
-    // Product events reach the catalogue before any applier sees them.
-    void setCatalog(CatalogSqlite *catalog) { _catalog = catalog; }
+    // The stores' projections each pulled event goes through; they are idempotent, as an event may
+    // reach them again after a failed pass. Without a table, pages only move the cursor.
+    void setProjections(const EventProjections *projections) { _projections = projections; }
     void setContactReporter(SyncContactReporter *reporter) { _contactReporter = reporter; }
-    // Appliers run in registration order; the list only grows.
-    void addApplier(PullApplier applier);
 
     // Joins the run in progress, asking for one more pass (full when any request was full), or
     // starts one. Fails with the error of a failed pass. Every caller of a run is resumed when
@@ -85,9 +79,8 @@ private:
     CredentialsRepository &_credentials;
     PullHooks _hooks;
     PullFailureStore _failureStore;
-    CatalogSqlite *_catalog = nullptr;
+    const EventProjections *_projections = nullptr;
     SyncContactReporter *_contactReporter = nullptr;
-    std::vector<PullApplier> _appliers;
     std::vector<PullFailure> _failures;
     // The run in progress (or the last one), awaited by every caller that joined it.
     std::optional<QCoro::Task<>> _run;

@@ -3,6 +3,7 @@
 #include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
+#include "data/events/event_projections.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/intelligence/si_decision_repository.h"
@@ -95,15 +96,14 @@ TEST_F(RegisterFixture, recordsEventsUnderItsIdentity)
     EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM events"), 1);
 }
 
-TEST_F(RegisterFixture, readingThePullAppliersCreatesTheStoresTheyWriteTo)
+TEST_F(RegisterFixture, readingTheProjectionsForPullCreatesTheStoresTheyWriteTo)
 {
     auto reg = open();
     for (const char *table : {"kits", "suppliers", "purchase_orders", "promotions", "si_decisions", "branches"}) {
         SCOPED_TRACE(table);
         EXPECT_FALSE(hasTable(*reg, table));
     }
-    const auto appliers = reg->pullAppliers();
-    EXPECT_EQ(appliers.size(), 3u);
+    reg->projectionsForPull();
     for (const char *table :
          {"kits", "customers", "suppliers", "purchase_orders", "promotions", "si_decisions", "branches"}) {
         SCOPED_TRACE(table);
@@ -121,7 +121,7 @@ TEST_F(RegisterFixture, lateMembersAreMadeOnceAndFailWithoutWhatTheyNeed)
     EXPECT_THROW(reg->productImages(), StateError);
 }
 
-// What one register records reaches another register's stores through its pull appliers, each
+// What one register records reaches another register's stores through its projections, each
 // type through the store that owns it.
 TEST_F(RegisterFixture, pulledEventsOfAnotherRegisterReachTheirStores)
 {
@@ -148,13 +148,11 @@ TEST_F(RegisterFixture, pulledEventsOfAnotherRegisterReachTheirStores)
                                               {"insight", "reorder"}});
     waitForTask(there->cashiers().create(QStringLiteral("Ana"), QStringLiteral("4821"), QStringLiteral("Ruiz")));
 
-    const auto appliers = here->pullAppliers();
+    const EventProjections &projections = here->projectionsForPull();
     const auto events = there->events().unsent();
     ASSERT_FALSE(events.empty());
     for (const Event &event : events) {
-        for (const PullApplier &apply : appliers) {
-            apply(event);
-        }
+        projections.project(event, EventOrigin::pulled);
     }
 
     ASSERT_EQ(here->suppliers().list().size(), 1u);

@@ -42,11 +42,12 @@ TEST_F(CashMovementBookTest, recordsTheMovementItsJournalPostingAndItsEventToget
 
 TEST_F(CashMovementBookTest, anEventThatCannotBeRecordedLeavesNoMovementBehind)
 {
-    reg->eventLog().addLocalApplier([](const Event &event) {
-        if (event.type() == EventType::registerCashMovement) {
-            throw StateError(QStringLiteral("disco lleno"));
-        }
-    });
+    reg->eventLog().projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::recorded,
+                                     [](const Event &event) {
+                                         if (event.type() == EventType::registerCashMovement) {
+                                             throw StateError(QStringLiteral("disco lleno"));
+                                         }
+                                     });
     EXPECT_THROW(book.record(withdrawal(12550), shift.id), StateError);
 
     EXPECT_EQ(scalar("SELECT count(*) FROM cash_movements"), 0);
@@ -57,11 +58,12 @@ TEST_F(CashMovementBookTest, anEventThatCannotBeRecordedLeavesNoMovementBehind)
 TEST_F(CashMovementBookTest, aCancellationThatCannotBeRecordedLeavesTheMovementActive)
 {
     const CashMovement movement = book.record(withdrawal(12550), shift.id);
-    reg->eventLog().addLocalApplier([](const Event &event) {
-        if (event.type() == EventType::registerCashMovement) {
-            throw StateError(QStringLiteral("disco lleno"));
-        }
-    });
+    reg->eventLog().projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::recorded,
+                                     [](const Event &event) {
+                                         if (event.type() == EventType::registerCashMovement) {
+                                             throw StateError(QStringLiteral("disco lleno"));
+                                         }
+                                     });
 
     EXPECT_THROW(book.cancel(movement.id), StateError);
 

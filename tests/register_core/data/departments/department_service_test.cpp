@@ -247,7 +247,7 @@ protected:
 
     void pull(const Json &json, Timestamp at, const char *source = "register")
     {
-        departments.applyDepartmentEvent(
+        departments.applyEvent(
             pulledEvent(EventType::departmentSaved, json, at, QString::fromLatin1(source)));
     }
 

@@ -60,9 +60,11 @@ protected:
 TEST_F(EventLogTest, recordNumbersStoresAppliesAndAnnouncesEachEvent)
 {
     std::vector<QString> applied;
-    _log.addLocalApplier(
+    _log.projections().on(
+        allEventTypes(), QStringLiteral("prueba"), ProjectionReach::recorded,
         [&applied](const Event &event) { applied.push_back(QStringLiteral("a:") + event.id()); });
-    _log.addLocalApplier(
+    _log.projections().on(
+        allEventTypes(), QStringLiteral("prueba"), ProjectionReach::recorded,
         [&applied](const Event &event) { applied.push_back(QStringLiteral("b:") + event.id()); });
 
     const Event first = record(EventType::saleRecorded, Json{{"total", 100}});
@@ -94,11 +96,12 @@ TEST_F(EventLogTest, aFailingLocalApplierRecordsNothing)
         std::function<void()> arrange;
     };
     bool failApplier = false;
-    _log.addLocalApplier([&failApplier](const Event &) {
-        if (failApplier) {
-            throw StateError(QStringLiteral("historial no disponible"));
-        }
-    });
+    _log.projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::recorded,
+                          [&failApplier](const Event &) {
+                              if (failApplier) {
+                                  throw StateError(QStringLiteral("historial no disponible"));
+                              }
+                          });
     const std::size_t announcedBefore = _announced.size();
 
     failApplier = true;
@@ -124,7 +127,11 @@ TEST_F(EventLogTest, aFailingLocalApplierRecordsNothing)
 
 TEST_F(EventLogTest, addingAnApplierWhileTheListIsWalkedFailsThatRecording)
 {
-    _log.addLocalApplier([this](const Event &) { _log.addLocalApplier([](const Event &) {}); });
+    _log.projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::recorded,
+                          [this](const Event &) {
+                              _log.projections().on(allEventTypes(), QStringLiteral("prueba"),
+                                                    ProjectionReach::recorded, [](const Event &) {});
+                          });
 
     EXPECT_THROW(record(), StateError);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM events"), 0);

@@ -40,15 +40,14 @@ struct Till
     void saveKit(double quantity)
     {
         const Kit kit{QStringLiteral("K"), {{QStringLiteral("A"), quantity}}, true};
-        record(EventType::kitSaved, kit.toPayload(),
-               [this](const Event &event) { kits.applyKitEvent(event); });
+        record(EventType::kitSaved, kit.toPayload(), [this](const Event &event) { kits.applyEvent(event); });
     }
 
     void saveDepartment(qint64 margin)
     {
         const Department department{QStringLiteral("d1"), QStringLiteral("Bebidas"), true, margin};
         record(EventType::departmentSaved, department.toPayload(),
-               [this](const Event &event) { departments.applyDepartmentEvent(event); });
+               [this](const Event &event) { departments.applyEvent(event); });
     }
 
     void record(EventType type, const Json &payload, const EventProjection &project)
@@ -65,9 +64,9 @@ struct Till
         for (; cursor < log.size(); ++cursor) {
             const Event &event = log[cursor];
             if (event.type() == EventType::kitSaved) {
-                kits.applyKitEvent(event);
+                kits.applyEvent(event);
             } else {
-                departments.applyDepartmentEvent(event);
+                departments.applyEvent(event);
             }
         }
     }

@@ -180,8 +180,8 @@ TEST_F(KitServiceTest, pulledKitsFollowTheServersOrderWhateverTheirStamps)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        _kits.applyKitEvent(_events.make(EventType::kitSaved, kit("K", {piece("A", row.quantity)}).toPayload(), row.at,
-                                         QString::fromUtf8(row.source)));
+        _kits.applyEvent(_events.make(EventType::kitSaved, kit("K", {piece("A", row.quantity)}).toPayload(),
+                                      row.at, QString::fromUtf8(row.source)));
         EXPECT_EQ(_kits.kitOf(QStringLiteral("K"))->components.front().quantity, row.quantity);
     }
 }
@@ -203,7 +203,7 @@ TEST_F(KitServiceTest, aMalformedKitEventLeavesTheKitAsItWas)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_ANY_THROW(_kits.applyKitEvent(_events.make(EventType::kitSaved, row.payload, later)));
+        EXPECT_ANY_THROW(_kits.applyEvent(_events.make(EventType::kitSaved, row.payload, later)));
         EXPECT_EQ(_kits.kitOf(QStringLiteral("K")), kit("K", {piece("A", 3), piece("B", 1)}));
     }
 }

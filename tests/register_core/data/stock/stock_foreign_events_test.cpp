@@ -26,9 +26,9 @@ protected:
 
     void saveKit(std::vector<KitComponent> components, qint64 second)
     {
-        _kits.applyKitEvent(_events.make(EventType::kitSaved,
-                                         Kit{QStringLiteral("K"), std::move(components), true}.toPayload(),
-                                         _clock.now().plusSeconds(second)));
+        _kits.applyEvent(_events.make(EventType::kitSaved,
+                                      Kit{QStringLiteral("K"), std::move(components), true}.toPayload(),
+                                      _clock.now().plusSeconds(second)));
     }
 
     static Json line(const char *productId, double quantity)

@@ -62,7 +62,8 @@ protected:
 TEST_F(PullSynchronizerTest, pagesFromTheStoredCursorAndStoresEachPagesCursor)
 {
     std::vector<QString> appliedWithCursor;
-    _register.pull.addApplier([&](const Event &) { appliedWithCursor.push_back(_register.cursor()); });
+    _register.log.projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::pulled,
+                                   [&](const Event &) { appliedWithCursor.push_back(_register.cursor()); });
     for (int n = 0; n < 5; ++n) {
         serve(EventType::shiftOpened, Json{{"n", n}});
     }
@@ -79,12 +80,13 @@ TEST_F(PullSynchronizerTest, anEventThatFailsIsKeptVisibleAndAppliedByALaterPass
 {
     bool broken = true;
     std::vector<qint64> applied;
-    _register.pull.addApplier([&](const Event &event) {
-        if (broken && event.payload().value("n", 0) == 1) {
-            throw StateError(QStringLiteral("falta el cliente"));
-        }
-        applied.push_back(event.payload().value("n", 0));
-    });
+    _register.log.projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::pulled,
+                                   [&](const Event &event) {
+                                       if (broken && event.payload().value("n", 0) == 1) {
+                                           throw StateError(QStringLiteral("falta el cliente"));
+                                       }
+                                       applied.push_back(event.payload().value("n", 0));
+                                   });
     serve(EventType::shiftOpened, Json{{"n", 0}});
     const Event failing = serve(EventType::shiftOpened, Json{{"n", 1}});
     serve(EventType::shiftOpened, Json{{"n", 2}});
@@ -110,10 +112,11 @@ TEST_F(PullSynchronizerTest, anEventThatFailsIsKeptVisibleAndAppliedByALaterPass
 TEST_F(PullSynchronizerTest, aFailingEventIsTriedAgainLessAndLessOften)
 {
     int tries = 0;
-    _register.pull.addApplier([&](const Event &) {
-        ++tries;
-        throw StateError(QStringLiteral("falta el cliente"));
-    });
+    _register.log.projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::pulled,
+                                   [&](const Event &) {
+                                       ++tries;
+                                       throw StateError(QStringLiteral("falta el cliente"));
+                                   });
     serve(EventType::shiftOpened);
     waitForTask(_register.pull.sync());
     ASSERT_EQ(tries, 1);
@@ -142,7 +145,8 @@ TEST_F(PullSynchronizerTest, aFailingEventIsTriedAgainLessAndLessOften)
 TEST_F(PullSynchronizerTest, anEventOfATypeThisVersionDoesNotKnowWaitsForAnUpdate)
 {
     int tries = 0;
-    _register.pull.addApplier([&](const Event &) { ++tries; });
+    _register.log.projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::pulled,
+                                   [&](const Event &) { ++tries; });
     Json future = _other.event(EventType::shiftOpened, Json::object()).toJson();
     future["type"] = "loyalty.points_granted";
     _server.addEvent(future);
@@ -165,15 +169,16 @@ TEST_F(PullSynchronizerTest, aDatabaseFailureKeepsTheCursorBeforeTheUnappliedEve
 {
     int busy = 1;
     std::vector<qint64> applied;
-    _register.pull.addApplier([&](const Event &event) {
-        const qint64 n = event.payload().value("n", 0);
-        if (n == 3 && busy-- > 0) {
-            throw SQLite::Exception("database is locked", SQLITE_BUSY);
-        }
-        applied.push_back(n);
-        _register.database.connection().exec("CREATE TABLE IF NOT EXISTS seen (n INTEGER)");
-        _register.database.connection().exec("INSERT INTO seen VALUES (" + std::to_string(n) + ")");
-    });
+    _register.log.projections().on(
+        allEventTypes(), QStringLiteral("prueba"), ProjectionReach::pulled, [&](const Event &event) {
+            const qint64 n = event.payload().value("n", 0);
+            if (n == 3 && busy-- > 0) {
+                throw SQLite::Exception("database is locked", SQLITE_BUSY);
+            }
+            applied.push_back(n);
+            _register.database.connection().exec("CREATE TABLE IF NOT EXISTS seen (n INTEGER)");
+            _register.database.connection().exec("INSERT INTO seen VALUES (" + std::to_string(n) + ")");
+        });
     for (int n = 0; n < 4; ++n) {
         serve(EventType::shiftOpened, Json{{"n", n}});
     }
@@ -263,11 +268,12 @@ TEST_F(PullSynchronizerTest, withoutCredentialsNothingIsAsked)
 TEST_F(PullSynchronizerTest, productEventsReachTheCatalogueBeforeTheAppliers)
 {
     bool knownToAppliers = false;
-    _register.pull.addApplier([&](const Event &event) {
-        if (event.type() == EventType::productSaved) {
-            knownToAppliers = _register.catalog.findById(QStringLiteral("p-1")).has_value();
-        }
-    });
+    _register.log.projections().on(
+        allEventTypes(), QStringLiteral("prueba"), ProjectionReach::pulled, [&](const Event &event) {
+            if (event.type() == EventType::productSaved) {
+                knownToAppliers = _register.catalog.findById(QStringLiteral("p-1")).has_value();
+            }
+        });
     serve(EventType::productSaved, Json{{"productId", "p-1"}, {"code", "750"}, {"description", "Café"},
                                         {"price", 2500}, {"cost", 1500}});
     waitForTask(_register.pull.sync());

@@ -106,11 +106,12 @@ PushResult refuseAll(const std::vector<Event> &events, const QString &reason)
 
 TEST_F(PushSynchronizerTest, announcesThePendingCountAfterEachRecording)
 {
-    _log.addLocalApplier([](const Event &event) {
-        if (event.type() == EventType::saleVoided) {
-            throw StateError(QStringLiteral("historial no disponible"));
-        }
-    });
+    _log.projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::recorded,
+                          [](const Event &event) {
+                              if (event.type() == EventType::saleVoided) {
+                                  throw StateError(QStringLiteral("historial no disponible"));
+                              }
+                          });
 
     record(EventType::saleRecorded, Json{{"total", 100}});
     record(EventType::productSaved);

@@ -85,11 +85,12 @@ TEST_F(TwoRegistersTest, theServerKilledDuringAPullAppliesEveryEventOnce)
 
     // The first page arrives; the server dies while asked for the second.
     int applied = 0;
-    _b.pull.addApplier([&](const Event &) {
-        if (++applied == 2) {
-            _server.hang(FakeSyncServer::Stage::pull);
-        }
-    });
+    _b.log.projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::pulled,
+                            [&](const Event &) {
+                                if (++applied == 2) {
+                                    _server.hang(FakeSyncServer::Stage::pull);
+                                }
+                            });
     QCoro::Task<> pulling = _b.pull.sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
     _server.stop();

@@ -1,0 +1,98 @@
+#include "data/events/event_projections.h"
+
+#include "domain/errors.h"
+
+namespace {
+
+class ProjectionWalkGuard final
+{
+public:
+    explicit ProjectionWalkGuard(int &depth)
+        : _depth(depth)
+    {
+        ++_depth;
+    }
+    ~ProjectionWalkGuard() { --_depth; }
+    ProjectionWalkGuard(const ProjectionWalkGuard &) = delete;
+    ProjectionWalkGuard &operator=(const ProjectionWalkGuard &) = delete;
+
+private:
+    int &_depth;
+};
+
+std::size_t routeIndexOf(EventType type)
+{
+    return static_cast<std::size_t>(type);
+}
+
+} // namespace
+
+void EventProjections::on(EventType type, const QString &store, ProjectionReach reach,
+                          EventProjection project, Preparation prepare)
+{
+    if (_walking > 0) {
+        throw StateError(QStringLiteral("No se puede agregar un aplicador mientras se registra un evento."));
+    }
+    _routes.at(routeIndexOf(type)).push_back(Route{store, reach, std::move(project), std::move(prepare)});
+}
+
+void EventProjections::on(std::initializer_list<EventType> types, const QString &store, ProjectionReach reach,
+                          const EventProjection &project, const Preparation &prepare)
+{
+    on(std::span<const EventType>(types.begin(), types.size()), store, reach, project, prepare);
+}
+
+void EventProjections::on(std::span<const EventType> types, const QString &store, ProjectionReach reach,
+                          const EventProjection &project, const Preparation &prepare)
+{
+    for (EventType type : types) {
+        on(type, store, reach, project, prepare);
+    }
+}
+
+void EventProjections::project(const Event &event, EventOrigin origin) const
+{
+    ProjectionWalkGuard walking(_walking);
+    for (const Route &route : _routes.at(routeIndexOf(event.type()))) {
+        if (takes(route, origin)) {
+            route.project(event);
+        }
+    }
+}
+
+void EventProjections::prepare(EventOrigin origin) const
+{
+    QStringList prepared;
+    for (const std::vector<Route> &routes : _routes) {
+        for (const Route &route : routes) {
+            if (route.prepare && takes(route, origin) && !prepared.contains(route.store)) {
+                prepared.append(route.store);
+                route.prepare();
+            }
+        }
+    }
+}
+
+QStringList EventProjections::storesOf(EventType type, EventOrigin origin) const
+{
+    QStringList stores;
+    for (const Route &route : _routes.at(routeIndexOf(type))) {
+        if (takes(route, origin)) {
+            stores.append(route.store);
+        }
+    }
+    return stores;
+}
+
+bool EventProjections::takes(const Route &route, EventOrigin origin)
+{
+    switch (route.reach) {
+    case ProjectionReach::both:
+        return true;
+    case ProjectionReach::recorded:
+        return origin == EventOrigin::recorded;
+    case ProjectionReach::pulled:
+        return origin == EventOrigin::pulled;
+    }
+    return false;
+}

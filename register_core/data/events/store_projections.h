@@ -1,0 +1,53 @@
+#pragma once
+
+#include "data/events/event_projections.h"
+#include "data/events/events_types.h"
+
+#include <QString>
+
+#include <functional>
+#include <initializer_list>
+
+class BranchRepository;
+class CatalogSqlite;
+class CustomerRepository;
+class StockSqlite;
+
+// A store as a route reaches it: reading it may make it, with its tables.
+template <typename Store> using StoreAccess = std::function<Store &()>;
+
+// Pulled events of `types` go to the store's `applyEvent`; preparing the pulled routes makes the
+// store, so that its tables exist before a page's savepoint could roll them back.
+template <typename Store>
+void routePulledEvents(EventProjections &projections, const QString &name,
+                       std::initializer_list<EventType> types, StoreAccess<Store> store)
+{
+    projections.on(
+        types, name, ProjectionReach::pulled, [store](const Event &event) { store().applyEvent(event); },
+        [store] { store(); });
+}
+
+// Products and branch prices of every branch, first of all: later projections find the products.
+void routeCatalogEvents(EventProjections &projections, StoreAccess<CatalogSqlite> catalog);
+
+// Customer credit follows customers, sales, payments, voids and refunds of every register.
+void routeCustomerEvents(EventProjections &projections, StoreAccess<CustomerRepository> customers);
+
+// This register's branch: the one flagged as mine, else the identity's.
+QString myBranchId(const BranchRepository &branches, const QString &identityBranchId);
+
+// What the stock route needs to know about this register.
+struct StockRouteContext
+{
+    QString identityBranchId;
+    QString registerId;
+    // Stock follows other registers' sales only while this is true; empty means always.
+    std::function<bool()> inventoryEnabled;
+    // Records the receipt of a transfer sent to this branch; empty receives nothing.
+    EventRecorder record;
+};
+
+// Applies other registers' stock effects once each, and receives transfers sent to this branch,
+// recording the receipt as a new "inventory.movement" of this register.
+void routeStockEvents(EventProjections &projections, StoreAccess<StockSqlite> stock,
+                      StoreAccess<BranchRepository> branches, StockRouteContext context);

@@ -1,0 +1,80 @@
+#include "session/register_projections.h"
+
+#include "data/events/store_projections.h"
+#include "data/settings/onboarding_draft.h"
+#include "session/register_stores.h"
+
+namespace {
+
+template <typename Store> StoreAccess<Store> lateAccess(LateStore<Store> &store)
+{
+    return [&store]() -> Store & { return store.get(); };
+}
+
+template <typename Store> StoreAccess<Store> eagerAccess(Store &store)
+{
+    return [&store]() -> Store & { return store; };
+}
+
+// The history the sales-intelligence engine learns from: the branch's other registers' sales,
+// voids, shift closes and deliveries. The store is made by the first pulled event that reaches it;
+// recorded events reach it only once something made it.
+void routeIntelligenceEvents(RegisterStores &stores, const Identity &identity)
+{
+    EventProjections &projections = stores.log.projections();
+    const auto types = {EventType::saleRecorded, EventType::saleVoided, EventType::shiftClosed,
+                        EventType::supplierDelivery};
+    LateStore<SalesIntelligenceStore> &intelligence = stores.intelligence;
+    projections.on(types, QStringLiteral("intelligence"), ProjectionReach::recorded,
+                   [&intelligence](const Event &event) {
+                       if (intelligence.isMade()) {
+                           intelligence.get().apply(event);
+                       }
+                   });
+    LateStore<BranchRepository> &branches = stores.branches;
+    projections.on(types, QStringLiteral("intelligence"), ProjectionReach::pulled,
+                   [&intelligence, &branches, branchId = identity.branchId,
+                    registerId = identity.registerId](const Event &event) {
+                       intelligence.get().applyFromBranch(event, myBranchId(branches.get(), branchId),
+                                                          registerId);
+                   });
+}
+
+} // namespace
+
+void routeRegisterEvents(RegisterStores &stores, const Identity &identity)
+{
+    EventProjections &projections = stores.log.projections();
+    routeCatalogEvents(projections, eagerAccess(stores.catalog));
+    routeCustomerEvents(projections, lateAccess(stores.customers));
+    routePulledEvents(projections, QStringLiteral("suppliers"),
+                      {EventType::supplierSaved, EventType::supplierDelivery, EventType::supplierPayment},
+                      lateAccess(stores.suppliers));
+    routePulledEvents(projections, QStringLiteral("purchaseOrders"), {EventType::purchaseOrderSaved},
+                      lateAccess(stores.purchaseOrders));
+    routePulledEvents(projections, QStringLiteral("promotions"),
+                      {EventType::promotionSaved, EventType::pricingSettingsSaved},
+                      lateAccess(stores.promotions));
+    routePulledEvents(projections, QStringLiteral("departments"), {EventType::departmentSaved},
+                      lateAccess(stores.departments));
+    routePulledEvents(projections, QStringLiteral("kits"), {EventType::kitSaved}, lateAccess(stores.kits));
+    routePulledEvents(projections, QStringLiteral("cashiers"), {EventType::cashierSaved},
+                      eagerAccess(stores.cashiers));
+    routePulledEvents(projections, QStringLiteral("settings"), {EventType::businessSettingsSaved},
+                      eagerAccess(stores.settings));
+    routePulledEvents(projections, QStringLiteral("siDecisions"), {EventType::siDecision},
+                      lateAccess(stores.siDecisions));
+
+    // Stock follows sales only while the business keeps inventory; a business without settings yet
+    // does. The wizard's answers say the same as the whole settings at a fraction of the reading,
+    // which matters once per pulled event.
+    BusinessSettingsRepository &settings = stores.settings;
+    auto inventoryEnabled = [&settings] {
+        const OnboardingDraft draft = settings.readDraft();
+        return !draft.businessStepsComplete() || draft.inventoryEnabled.value_or(false);
+    };
+    routeStockEvents(
+        projections, eagerAccess(stores.stock), lateAccess(stores.branches),
+        StockRouteContext{identity.branchId, identity.registerId, inventoryEnabled, stores.record});
+    routeIntelligenceEvents(stores, identity);
+}
