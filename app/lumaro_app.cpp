@@ -111,7 +111,8 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     _view = new StartupView(*_startup, _bootVersionText, this,
-                            StartupViewHost{host.windowChannel, [sync = _sync.get()] { return sync->connectivity(); }});
+                            StartupViewHost{host.windowChannel, [sync = _sync.get()] { return sync->connectivity(); },
+                                            [background = _background.get()] { return background->updates(); }});
     layout->addWidget(_view);
 }
 

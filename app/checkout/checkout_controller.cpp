@@ -123,7 +123,7 @@ QCoro::Task<CheckoutCompletion> CheckoutController::complete(CheckoutPayment pay
 
 QCoro::Task<QuickCashOutcome> CheckoutController::chargeQuickCash(qint64 tender,
                                                                   std::function<bool()> cashBlocked,
-                                                                  std::function<QCoro::Task<bool>()> askPrint)
+                                                                  PrintQuestion askPrint)
 {
     if (_completing) {
         co_return QuickCashOutcome{std::nullopt, CheckoutCompletion{}};
@@ -147,7 +147,7 @@ QCoro::Task<QuickCashOutcome> CheckoutController::chargeQuickCash(qint64 tender,
 
 QCoro::Task<QuickCashOutcome>
 CheckoutController::chargeQuickCashGuarded(qint64 tender, std::function<bool()> cashBlocked,
-                                           std::function<QCoro::Task<bool>()> askPrint)
+                                           PrintQuestion askPrint)
 {
     QPointer<CheckoutController> alive{this};
     const std::optional<CheckoutMessage> refusal = co_await readiness();
@@ -159,10 +159,13 @@ CheckoutController::chargeQuickCashGuarded(qint64 tender, std::function<bool()> 
     }
     bool print = true;
     if (askPrint) {
-        print = co_await askPrint();
-        if (!alive) {
+        QCoro::Task<std::optional<bool>> asking = askPrint();
+        const std::optional<bool> answer = co_await std::move(asking);
+        // The screen went while it asked: the cart, kept by the shell, is charged on the next one.
+        if (!alive || !answer) {
             co_return QuickCashOutcome{};
         }
+        print = *answer;
     }
     CheckoutCompletion completion = co_await completeGuarded(wholeCashPayment(tender, _cart.total(), print));
     co_return QuickCashOutcome{std::nullopt, std::move(completion)};

@@ -56,9 +56,10 @@ public:
 
     // F12 or the charge button with a chosen cash amount: readiness, the drawer's cash block, the
     // print question when the print mode asks, then one cash payment of the whole amount handed
-    // over. `cashBlocked` and `askPrint` may be empty (no limit; print without asking).
+    // over. `cashBlocked` and `askPrint` may be empty (no limit; print without asking). A question
+    // left without an answer records nothing: the outcome then has neither notice nor completion.
     QCoro::Task<QuickCashOutcome> chargeQuickCash(qint64 tender, std::function<bool()> cashBlocked,
-                                                  std::function<QCoro::Task<bool>()> askPrint);
+                                                  PrintQuestion askPrint);
 
     // An approved card charge of the sale being paid; it is settled with the sale that records it.
     void addCardCharge(const QString &chargeId) { _cardCharges.push_back(chargeId); }
@@ -79,7 +80,7 @@ signals:
 private:
     QCoro::Task<CheckoutCompletion> completeGuarded(CheckoutPayment payment);
     QCoro::Task<QuickCashOutcome> chargeQuickCashGuarded(qint64 tender, std::function<bool()> cashBlocked,
-                                                         std::function<QCoro::Task<bool>()> askPrint);
+                                                         PrintQuestion askPrint);
     Ticket ticketFor(const RecordedSale &sale, const CheckoutPayment &payment);
 
     Register &_register;

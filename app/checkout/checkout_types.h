@@ -3,8 +3,10 @@
 #include "domain/cash_limit.h"
 #include "domain/payment.h"
 
+#include <QCoro/QCoroTask>
 #include <QString>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -51,6 +53,10 @@ struct CheckoutCompletion
         return status == CompletionStatus::recorded || status == CompletionStatus::recordedWithErrors;
     }
 };
+
+// The print question of a quick-cash charge: the answer, or none when the screen that asked went
+// away meanwhile; the charge then stops before anything is recorded and the cart stays whole.
+using PrintQuestion = std::function<QCoro::Task<std::optional<bool>>()>;
 
 // The outcome of the charge entry with a chosen cash amount: a notice when it did not start, the
 // completion when it did.

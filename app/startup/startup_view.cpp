@@ -11,6 +11,7 @@
 #include "ui/design/l_text_label.h"
 #include "ui/price_checker/price_checker_screen.h"
 #include "ui/shell/shell_screens.h"
+#include "update/update_service.h"
 
 #include <QLabel>
 #include <QScrollArea>
@@ -145,6 +146,12 @@ QWidget *StartupView::buildShell()
     inputs.branchName = credentials.branchName;
     inputs.version = _state.appVersion();
     inputs.onKiosk = [this] { _state.setKiosk(true); };
+    inputs.updates = _host.updates;
+    inputs.onShiftClosed = [updates = _host.updates] {
+        // An update scheduled for the end of the shift installs now.
+        if (UpdateService *service = updates ? updates() : nullptr)
+            runDetached(service->onShiftClosed(), QStringLiteral("actualizar al cerrar el turno"));
+    };
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("caja-abierta"));
     auto *wiring = new ShellWiring(

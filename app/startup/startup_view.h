@@ -8,6 +8,7 @@
 class MethodChannel;
 class StartupState;
 class SyncConnectivity;
+class UpdateService;
 
 // What the open register's screens need of the host and of synchronisation.
 struct StartupViewHost
@@ -15,6 +16,8 @@ struct StartupViewHost
     MethodChannel *windowChannel = nullptr;
     // The connectivity watcher while synchronisation runs; none without a server.
     std::function<SyncConnectivity *()> connectivity{};
+    // The update service once the background services made it; none while updates are off.
+    std::function<UpdateService *()> updates{};
 };
 
 // The home of the application: the splash while start-up works, the error screen when a stage

@@ -4,6 +4,10 @@
 
 #include <QString>
 
+#include <memory>
+
+struct ShiftCloseReport;
+
 enum class TicketPrintStatus { printed, console, failed };
 
 // What became of one receipt. "Sin impresora" is not "impresa": the caller must not say it printed.
@@ -13,7 +17,8 @@ struct TicketPrintResult
     QString message;
 };
 
-// A receipt that did not come out. It stays until it prints or the cashier lets it go.
+// A receipt or a shift-close report that did not come out. It stays until it prints or the
+// cashier lets it go.
 struct PrintIncident
 {
     int id = 0;
@@ -23,10 +28,12 @@ struct PrintIncident
     // The wait ran out after the bytes were handed over: the ticket may still come out, so the
     // cashier is offered a reprint and the drawer is not opened again.
     bool mayHavePrinted = false;
+    // Set for a shift-close report; the ticket is then empty.
+    std::shared_ptr<const ShiftCloseReport> report;
 
     PrintIncident again(const QString &newMessage, bool timedOut) const;
     // "Reimprimir" when the ticket may have printed, else "Reintentar".
     QString actionLabel() const;
-    // The banner's sentence: the sale stands, the ticket did not come out.
+    // The banner's sentence: the sale stands, the ticket did not come out (or the report did not).
     QString bannerText() const;
 };

@@ -66,23 +66,46 @@ QCoro::Task<> ThermalPrinter::sendConfigured(QByteArray bytes)
 
 QCoro::Task<TicketPrintResult> ThermalPrinter::printShiftClose(ShiftCloseReport report)
 {
-    const int columns = paperColumns(_settings.paper);
     if (!_settings.configured()) {
-        _console.printText(report.textForColumns(columns));
+        _console.printText(report.textForColumns(paperColumns(_settings.paper)));
         co_return TicketPrintResult{TicketPrintStatus::console,
                                     QStringLiteral("Sin impresora: el corte se escribió en la consola.")};
     }
-    try {
-        co_await sendConfigured(escPosShiftClose(report, _settings.codePage, _settings.cut, _settings.paper));
-        co_return TicketPrintResult{TicketPrintStatus::printed, QStringLiteral("Corte impreso.")};
-    } catch (const PrinterException &error) {
-        co_return TicketPrintResult{TicketPrintStatus::failed, error.userMessage()};
-    } catch (const JobTimedOut &) {
-        co_return TicketPrintResult{TicketPrintStatus::failed, shortNoAnswer};
-    } catch (const std::exception &error) {
-        co_return TicketPrintResult{TicketPrintStatus::failed,
-                                    QStringLiteral("No se pudo imprimir el corte. ") + detailOf(error)};
+    auto shared = std::make_shared<const ShiftCloseReport>(std::move(report));
+    QCoro::Task<std::optional<Failure>> job = attemptReport(std::move(shared));
+    const std::optional<Failure> failure = co_await std::move(job);
+    if (failure)
+        co_return TicketPrintResult{TicketPrintStatus::failed, failure->message};
+    co_return TicketPrintResult{TicketPrintStatus::printed, QStringLiteral("Corte impreso.")};
+}
+
+QCoro::Task<std::optional<ThermalPrinter::Failure>>
+ThermalPrinter::attemptReport(std::shared_ptr<const ShiftCloseReport> report)
+{
+    if (!_settings.configured()) {
+        _console.printText(report->textForColumns(paperColumns(_settings.paper)));
+        co_return std::nullopt;
     }
+    try {
+        co_await sendConfigured(escPosShiftClose(*report, _settings.codePage, _settings.cut, _settings.paper));
+        co_return std::nullopt;
+    } catch (const PrinterException &error) {
+        co_return Failure{error.userMessage(), false};
+    } catch (const JobTimedOut &) {
+        co_return Failure{shortNoAnswer, true};
+    } catch (const std::exception &error) {
+        co_return Failure{QStringLiteral("No se pudo imprimir el corte. ") + detailOf(error), false};
+    }
+}
+
+void ThermalPrinter::keepShiftCloseIncident(ShiftCloseReport report, const QString &message)
+{
+    PrintIncident incident;
+    incident.id = _nextIncidentId++;
+    incident.report = std::make_shared<const ShiftCloseReport>(std::move(report));
+    incident.message = message;
+    _incidents.push_back(std::move(incident));
+    emit incidentsChanged();
 }
 
 QCoro::Task<LabelPrintResult> ThermalPrinter::printLabels(std::vector<ShelfLabel> labels)
@@ -151,7 +174,7 @@ QCoro::Task<TicketPrintResult> ThermalPrinter::printTicket(Ticket ticket)
         co_return TicketPrintResult{TicketPrintStatus::printed, QStringLiteral("Ticket impreso.")};
     }
     if (alive) {
-        PrintIncident incident{_nextIncidentId++, std::move(ticket), failure->message, 1, failure->timedOut};
+        PrintIncident incident{_nextIncidentId++, std::move(ticket), failure->message, 1, failure->timedOut, nullptr};
         _incidents.push_back(std::move(incident));
         emit incidentsChanged();
     }
@@ -188,7 +211,10 @@ QCoro::Task<bool> ThermalPrinter::retry(int incidentId)
     emit incidentsChanged();
     QPointer<ThermalPrinter> alive(this);
     // A ticket that may already have come out is reprinted without opening the drawer again.
-    const std::optional<Failure> failure = co_await attempt(incident.ticket, !incident.mayHavePrinted);
+    QCoro::Task<std::optional<Failure>> job = incident.report
+                                                  ? attemptReport(incident.report)
+                                                  : attempt(incident.ticket, !incident.mayHavePrinted);
+    const std::optional<Failure> failure = co_await std::move(job);
     if (!alive) {
         co_return !failure;
     }

@@ -53,8 +53,10 @@ public:
     const std::vector<PrintIncident> &incidents() const { return _incidents; }
     bool isRetrying(int incidentId) const { return _retrying.contains(incidentId); }
 
-    // Never fails and raises no incident: the report can be printed again from the shift.
+    // Never fails and raises no incident: its caller decides whether to try again.
     QCoro::Task<TicketPrintResult> printShiftClose(ShiftCloseReport report);
+    // A report that failed every try becomes an incident, retried like a receipt's.
+    void keepShiftCloseIncident(ShiftCloseReport report, const QString &message);
     // One job per label, in order; the batch stops at the first failure and says how many went out.
     QCoro::Task<LabelPrintResult> printLabels(std::vector<ShelfLabel> labels);
 
@@ -74,6 +76,7 @@ private:
     };
 
     QCoro::Task<std::optional<Failure>> attempt(Ticket ticket, bool pulseDrawer);
+    QCoro::Task<std::optional<Failure>> attemptReport(std::shared_ptr<const ShiftCloseReport> report);
     QCoro::Task<> sendBounded(PrinterTransport &transport, QString deviceId, QByteArray bytes);
     // Sends with the current settings' link and device; throws what the transport throws.
     QCoro::Task<> sendConfigured(QByteArray bytes);

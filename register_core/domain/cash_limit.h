@@ -4,7 +4,7 @@
 
 #include <optional>
 
-// The single drawer limit kept with the drawer's own settings.
+// The primary drawer's limit: its maximum cash and whether passing it stops cash sales.
 struct CashLimit
 {
     std::optional<qint64> maxCash;

@@ -55,7 +55,7 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
     })
     , customers([&database] { return makeMigrated<CustomerRepository>(database); })
     , cashMovements([&database, this, &context] {
-        return std::make_unique<CashMovementRepository>(database, shifts, context.clock, context.ids);
+        return std::make_unique<CashMovementRepository>(database, shifts, settings, context.clock, context.ids);
     })
     , suppliers([&database, this, &context] {
         return makeMigrated<SupplierRepository>(database, record, cashMovements.get(), context.clock,

@@ -4,6 +4,7 @@
 #include "domain/cart.h"
 #include "ui/design/l_dialog.h"
 #include "ui/design/l_icons.h"
+#include "ui/design/l_overlay.h"
 #include "ui/design/l_signal_field.h"
 #include "ui/design/l_text_controller.h"
 #include "ui/design/l_toast.h"
@@ -12,7 +13,10 @@
 #include "ui/sale/sale_screen.h"
 #include "ui/theme/money_format.h"
 
+#include <QCoro/QCoroFuture>
+#include <QFuture>
 #include <QLineEdit>
+#include <QPromise>
 
 #include <algorithm>
 
@@ -337,6 +341,46 @@ QCoro::Task<> SaleScreen::chargeWith(QString method)
         resetAfterSale();
 }
 
+namespace {
+
+// Asked once the checkout has passed its checks. The question goes with the screen that asked and
+// then answers nothing: the sale is not recorded and its cart, which the shell keeps, is charged
+// on the next screen, so it is neither lost nor charged twice.
+QCoro::Task<std::optional<bool>> askToPrintOver(QPointer<SaleScreen> screen)
+{
+    if (!screen)
+        co_return std::nullopt;
+    auto promise = std::make_shared<QPromise<std::optional<bool>>>();
+    QFuture<std::optional<bool>> answered = promise->future();
+    promise->start();
+    const auto settle = [promise](std::optional<bool> answer) {
+        if (promise->future().isFinished())
+            return;
+        promise->addResult(answer);
+        promise->finish();
+    };
+    const LConfirmSpec question{.title = QStringLiteral("¿Imprimir el ticket?"),
+                                .confirmLabel = QStringLiteral("Imprimir"),
+                                .cancelLabel = QStringLiteral("No"),
+                                .cancelKey = QStringLiteral("no-imprimir"),
+                                .confirmKey = QStringLiteral("si-imprimir"),
+                                .icon = LIcons::printer(),
+                                .tone = LTone::blue};
+    LRoute *route = showLConfirm(screen, question, [settle](bool print) { settle(print); });
+    if (route != nullptr) {
+        const QPointer<LRoute> open(route);
+        QObject::connect(screen, &QObject::destroyed, route, [open, settle] {
+            settle(std::nullopt);
+            if (open)
+                open->close();
+        });
+    }
+    const std::optional<bool> answer = co_await answered;
+    co_return screen ? answer : std::nullopt;
+}
+
+} // namespace
+
 QCoro::Task<> SaleScreen::chargeButton()
 {
     const std::optional<qint64> tender = _logic.quickTender();
@@ -347,23 +391,9 @@ QCoro::Task<> SaleScreen::chargeButton()
     QPointer<SaleScreen> alive{this};
     if (refuseCharge() || !co_await passesPreChargeCheck(*this, _work) || !alive)
         co_return;
-    std::function<QCoro::Task<bool>()> askPrint;
-    if (_inputs.askToPrint) {
-        askPrint = [alive]() -> QCoro::Task<bool> {
-            // Asked once the checkout has passed its checks; a screen gone by then prints nothing.
-            const QPointer<SaleScreen> screen = alive;
-            if (!screen)
-                co_return false;
-            const LConfirmSpec question{.title = QStringLiteral("¿Imprimir el ticket?"),
-                                        .confirmLabel = QStringLiteral("Imprimir"),
-                                        .cancelLabel = QStringLiteral("No"),
-                                        .cancelKey = QStringLiteral("no-imprimir"),
-                                        .confirmKey = QStringLiteral("si-imprimir"),
-                                        .icon = LIcons::printer(),
-                                        .tone = LTone::blue};
-            co_return co_await showLConfirmAsync(screen, question);
-        };
-    }
+    PrintQuestion askPrint;
+    if (_inputs.askToPrint)
+        askPrint = [alive] { return askToPrintOver(alive); };
     QCoro::Task<std::optional<SaleNotice>> charging = _inputs.quickCharge(_work, *tender, std::move(askPrint));
     const std::optional<SaleNotice> refusal = co_await std::move(charging);
     if (!alive)

@@ -2,6 +2,7 @@
 
 #include "checkout/checkout_controller.h"
 #include "ui/design/l_toast.h"
+#include "ui/sale/sale_screen.h"
 
 #include <QPointer>
 
@@ -38,23 +39,50 @@ LTone toastToneOf(CheckoutTone tone)
     return LTone::blue;
 }
 
-decltype(SaleScreenInputs::quickCharge) quickChargeThrough(CheckoutController &checkout,
-                                                           std::function<bool()> cashBlocked)
+void showCompletionToast(QWidget *context, const CheckoutCompletion &completion,
+                         const std::optional<SaleAction> &afterSale)
 {
-    return [&checkout, cashBlocked](QWidget *screen, qint64 tender,
-                                    std::function<QCoro::Task<bool>()> askPrint)
+    if (context == nullptr || !completion.toast)
+        return;
+    const LTone tone = toastToneOf(completion.toast->tone);
+    if (!completion.isRecorded()) {
+        showLToast(context, completion.toast->text, tone);
+        return;
+    }
+    SaleScreen *screen = nullptr;
+    for (QWidget *place = context; place != nullptr && screen == nullptr; place = place->parentWidget())
+        screen = qobject_cast<SaleScreen *>(place);
+    if (!afterSale || screen == nullptr) {
+        showLToast(context, completion.toast->text, tone, std::chrono::seconds(4));
+        return;
+    }
+    LToastAction button{QStringLiteral("after-sale-") + afterSale->id, afterSale->label,
+                        [target = QPointer<SaleScreen>(screen), action = *afterSale] {
+                            if (target)
+                                target->runDetachedAction(action);
+                        }};
+    showLToast(context, completion.toast->text, tone, std::chrono::seconds(8), std::move(button));
+}
+
+decltype(SaleScreenInputs::quickCharge) quickChargeThrough(CheckoutController &checkout,
+                                                           std::function<bool()> cashBlocked,
+                                                           std::optional<SaleAction> afterSale)
+{
+    return [&checkout, cashBlocked, afterSale](QWidget *screen, qint64 tender,
+                                    PrintQuestion askPrint)
                -> QCoro::Task<std::optional<SaleNotice>> {
         // The closure may go with its screen while this waits: keep what it holds in the frame.
         CheckoutController &controller = checkout;
         std::function<bool()> blocked = cashBlocked;
+        const std::optional<SaleAction> after = afterSale;
         const QPointer<QWidget> where(screen);
         QCoro::Task<QuickCashOutcome> charging =
             controller.chargeQuickCash(tender, std::move(blocked), std::move(askPrint));
         const QuickCashOutcome outcome = co_await std::move(charging);
         if (outcome.notice)
             co_return SaleNotice{outcome.notice->text, noticeToneOf(outcome.notice->tone)};
-        if (where && outcome.completion && outcome.completion->toast)
-            showLToast(where, outcome.completion->toast->text, toastToneOf(outcome.completion->toast->tone));
+        if (where && outcome.completion)
+            showCompletionToast(where, *outcome.completion, after);
         co_return std::nullopt;
     };
 }

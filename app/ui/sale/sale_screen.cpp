@@ -109,6 +109,19 @@ SaleScreen::~SaleScreen()
         liveScreen.clear();
 }
 
+void SaleScreen::setActionLists(SaleActionLists lists)
+{
+    _inputs.railActions = std::move(lists.rail);
+    _inputs.phoneBarIds = std::move(lists.phoneBarIds);
+    _inputs.functionActions = std::move(lists.functions);
+    _inputs.tools = std::move(lists.tools);
+    _inputs.saleTools = std::move(lists.saleTools);
+    _inputs.settingsAction = std::move(lists.settings);
+    // The sale-tools menu belongs to the working area: it is made again with the new list.
+    _widthClass = -1;
+    redraw();
+}
+
 std::vector<SaleAction> SaleScreen::functions() const
 {
     return functionActions(_inputs.functionActions, _noteAction);

@@ -25,6 +25,17 @@ class SField;
 class SToolsButton;
 struct SaleActionRunner;
 
+// The shell's lists of what the cashier can start, as `SaleScreenInputs` holds them.
+struct SaleActionLists
+{
+    std::vector<SaleAction> rail{};
+    QStringList phoneBarIds{};
+    std::vector<SaleAction> functions{};
+    std::vector<SaleAction> tools{};
+    std::vector<SaleAction> saleTools{};
+    std::optional<SaleAction> settings{};
+};
+
 // The register's main screen while a cashier sells: the capture field, the notices, the cart
 // panel and the section area in which modules open. The screen persists nothing: the cart is the
 // shell's, and every record is written by the shell's callbacks.
@@ -42,6 +53,9 @@ public:
     const SaleScreenInputs &inputs() const { return _inputs; }
     const SaleAction &noteAction() const { return _noteAction; }
     std::vector<SaleAction> functions() const;
+    // New lists from the shell after a settings change: keys, rail, menus and quick actions follow
+    // at once; the cart, the typed text and the open sections stay.
+    void setActionLists(SaleActionLists lists);
 
     // Runs an action with the working area as its context and the selected line; a failure
     // becomes a notice. Completes when the action does.

@@ -2,6 +2,7 @@
 
 #include "domain/product.h"
 #include "domain/timestamp.h"
+#include "checkout/checkout_types.h"
 #include "services/detached_task.h"
 #include "ui/sale/catalogue_inputs.h"
 #include "ui/sale/chrome_types.h"
@@ -107,7 +108,7 @@ struct SaleScreenInputs
     bool creditModule = false;
     bool askToPrint = false;
     std::function<QCoro::Task<std::optional<SaleNotice>>(QWidget *context, qint64 tender,
-                                                         std::function<QCoro::Task<bool>()> askPrint)>
+                                                         PrintQuestion askPrint)>
         quickCharge{};
 
     std::function<int()> heldCount{};

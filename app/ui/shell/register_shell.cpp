@@ -1,16 +1,23 @@
 #include "ui/shell/register_shell.h"
 
 #include "data/cash/cash_movement_repository.h"
+#include "data/shifts/shift_repository.h"
 #include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_connectivity.h"
 #include "domain/cart.h"
 #include "domain/clock.h"
 #include "domain/currency_catalog.h"
+#include "l10n/locale_controller.h"
+#include "l10n/locale_scope.h"
 #include "session/register.h"
+#include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
 #include "ui/shell/module_frame.h"
+#include "ui/shell/print_incident_banner.h"
 #include "ui/shell/register_modules.h"
 #include "ui/shell/shell_notices.h"
+#include "ui/shell/update_banner.h"
+#include "update/update_service.h"
 
 #include <QProgressBar>
 #include <QStackedLayout>
@@ -89,6 +96,8 @@ RegisterShell::RegisterShell(ShellInputs inputs, ShellScreens screens, QWidget *
     if (_inputs.connectivity != nullptr) {
         connect(_inputs.connectivity, &SyncConnectivity::changed, this, [this] { onConnectivityChanged(); });
     }
+    if (_inputs.printer != nullptr)
+        connect(_inputs.printer, &ThermalPrinter::incidentsChanged, this, &RegisterShell::noticesChanged);
     refresh();
 }
 
@@ -137,6 +146,7 @@ void RegisterShell::refresh()
     _facts = readShellFacts(_inputs.reg, _inputs.reg.clock().now(), _cashier, _withoutShift, _acknowledgedCut);
     _window.set(isSelling(_facts));
     _gate = gateOf(_facts);
+    watchUpdates();
     const QString key = screenKey();
     if (_screen && key == _screenKey) {
         emit refreshed();
@@ -198,6 +208,8 @@ void RegisterShell::replaceScreen(QWidget *next)
 
 void RegisterShell::signIn(const Cashier &cashier)
 {
+    if (LocaleController *language = LocaleScope::maybeOf(this))
+        language->signIn(cashier);
     _cashier = cashier;
     _withoutShift = false;
     refresh();
@@ -211,6 +223,8 @@ void RegisterShell::refuseSignIn()
 
 void RegisterShell::signOut()
 {
+    if (LocaleController *language = LocaleScope::maybeOf(this))
+        language->signOut();
     _cashier.reset();
     _withoutShift = false;
     refresh();
@@ -269,6 +283,30 @@ ModuleFrame *RegisterShell::topPage() const
     return nullptr;
 }
 
+void RegisterShell::watchUpdates()
+{
+    // Start-up makes the update service after the register opens; the shell follows whichever
+    // service is current and redraws the notices only when the banner comes or goes.
+    UpdateService *updates = _inputs.updates ? _inputs.updates() : nullptr;
+    if (updates != _updatesSeen.data()) {
+        disconnect(_updatesFollowed);
+        _updatesSeen = updates;
+        if (updates != nullptr)
+            _updatesFollowed =
+                connect(updates, &UpdateService::stateChanged, this, [this] { followUpdateState(); });
+    }
+    followUpdateState();
+}
+
+void RegisterShell::followUpdateState()
+{
+    const bool shown = _updatesSeen && updateBannerContent(_updatesSeen->state(), false).shown;
+    if (shown != _updateBannerShown) {
+        _updateBannerShown = shown;
+        emit noticesChanged();
+    }
+}
+
 void RegisterShell::onConnectivityChanged()
 {
     SyncConnectivity &connectivity = *_inputs.connectivity;
@@ -289,6 +327,16 @@ void RegisterShell::onConnectivityChanged()
 QWidget *RegisterShell::buildNoticeColumn(QWidget *parent)
 {
     QList<QWidget *> items;
+    if (_updateBannerShown && _updatesSeen) {
+        // A question that cannot be answered counts as yes: the banner then asks before installing.
+        items.append(new UpdateBanner(
+            *_updatesSeen, [cart = &_inputs.cart] { return !cart->isEmpty(); },
+            [reg = &_inputs.reg] { return reg->shifts().currentOpen().has_value(); }));
+    }
+    if (_inputs.printer != nullptr) {
+        for (const PrintIncident &incident : _inputs.printer->incidents())
+            items.append(new PrintIncidentBanner(*_inputs.printer, incident.id));
+    }
     if (_offlineBanner && _inputs.connectivity != nullptr && _inputs.connectivity->showOfflineWarning())
         items.append(new MultiRegisterOfflineNotice);
     if (_facts.openShift) {

@@ -22,6 +22,7 @@ class Register;
 class RegisterShell;
 class SyncConnectivity;
 class ThermalPrinter;
+class UpdateService;
 
 // What start-up hands the shell; optional members may be absent.
 struct ShellInputs
@@ -41,6 +42,8 @@ struct ShellInputs
     // Turns the installation into a price-checker kiosk.
     std::function<void()> onKiosk{};
     std::function<void()> onShiftClosed{};
+    // The update service once start-up has made one; none while updates are off.
+    std::function<UpdateService *()> updates{};
     // Counts the pending sales-intelligence suggestions; none counts 0.
     std::function<int()> countPendingSuggestions{};
     // Reads the starter catalogue the unknown-code dialog fills its fields from; none without one.
@@ -102,7 +105,8 @@ public:
     // The page opened last, or none.
     ModuleFrame *topPage() const;
 
-    // The notices above the catalogue: the offline notice and the drawer over its limit.
+    // The notices above the catalogue: the update banner, tickets that did not print, the offline
+    // notice and the drawer over its limit.
     QWidget *buildNoticeColumn(QWidget *parent = nullptr);
 
     // The pending-suggestions count for the rail's badge: 0 for a cashier who may not see
@@ -116,9 +120,14 @@ signals:
     void refreshed();
     // After the screen of a new gate was put in place.
     void gateChanged(ShellGate gate);
+    // What the notice column shows changed without a refresh: a print incident came or went, or
+    // the update service appeared.
+    void noticesChanged();
 
 private:
     void onConnectivityChanged();
+    void watchUpdates();
+    void followUpdateState();
     void replaceScreen(QWidget *next);
     QString screenKey() const;
 
@@ -132,6 +141,9 @@ private:
     ShellFacts _facts;
     std::vector<QPointer<ModuleFrame>> _pages;
     bool _refreshPending = false;
+    QPointer<UpdateService> _updatesSeen;
+    QMetaObject::Connection _updatesFollowed;
+    bool _updateBannerShown = false;
 
     std::optional<Cashier> _cashier;
     int _loginGeneration = 0;

@@ -2,6 +2,13 @@
 
 #include <QFrame>
 
+class QHBoxLayout;
+
+// Lays out a notice box: its icon and one line of bold text in the ink, the label keyed with
+// `textKey` when given; the caller may add buttons to the row it returns.
+QHBoxLayout *noticeRow(QFrame *box, const QString &icon, const QColor &ink, const QString &text,
+                       const QString &textKey = {});
+
 // Red notice: this register lost the server while other registers of the branch are active.
 class MultiRegisterOfflineNotice final : public QFrame
 {

@@ -63,6 +63,26 @@
 
 namespace {
 
+// The switches the action lists depend on, as one comparable text.
+QString moduleSwitchesOf(const BusinessSettings &settings)
+{
+    QString switches;
+    for (const char *module : {"inventory", "credit", "wholesale", "shifts", "customers", "suppliers"})
+        switches += settings.moduleEnabled(QString::fromLatin1(module)) ? QLatin1Char('1') : QLatin1Char('0');
+    return switches;
+}
+
+// The shell's lists as the sale screen takes them; the history tool's run is kept for the
+// services that open the history.
+SaleActionLists screenListsOf(const SaleLists &lists, SaleAction::Run &historyRun)
+{
+    for (const SaleAction &tool : lists.saleTools) {
+        if (tool.id == QLatin1String("sales_history"))
+            historyRun = tool.run;
+    }
+    return SaleActionLists{lists.rail, lists.phoneBar, lists.functions, lists.tools, lists.saleTools, lists.settings};
+}
+
 // The business name as the shell read it at its last refresh.
 QString businessNameOf(const RegisterShell &shell)
 {
@@ -117,6 +137,24 @@ void ShellWiring::priceCart(RegisterShell &shell)
     cart.setKitCombos(_combos);
     cart.setRounding(reg.promotions().readRounding());
     _pricedCart = &cart;
+}
+
+void ShellWiring::followModuleSwitches(RegisterShell &shell, SaleScreen *screen, const Cashier &cashier,
+                                       const std::optional<Shift> &shift, SaleAction::Run refundPicker,
+                                       const BusinessSettings &builtFrom,
+                                       std::shared_ptr<SaleAction::Run> historyRun)
+{
+    auto switches = std::make_shared<QString>(moduleSwitchesOf(builtFrom));
+    connect(&shell, &RegisterShell::refreshed, screen,
+            [this, &shell, screen, cashier, shift, refundPicker, switches, historyRun] {
+                const BusinessSettings now = shell.facts().settings.value_or(BusinessSettings{});
+                const QString current = moduleSwitchesOf(now);
+                if (current == *switches)
+                    return;
+                *switches = current;
+                const SaleLists lists = menus(shell).lists(now, cashier, shift, refundPicker);
+                screen->setActionLists(screenListsOf(lists, *historyRun));
+            });
 }
 
 ShellScreens ShellWiring::screens()
@@ -342,17 +380,14 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.catalogChanges = catalog.changes();
     inputs.poolLoader = [&catalog] { return catalog.list({}); };
 
-    SaleLists lists = menus(shell).lists(settings, cashier, shift, std::move(refundPicker));
-    for (const SaleAction &tool : lists.saleTools) {
-        if (tool.id == QLatin1String("sales_history"))
-            *historyRun = tool.run;
-    }
-    inputs.railActions = std::move(lists.rail);
-    inputs.phoneBarIds = std::move(lists.phoneBar);
-    inputs.functionActions = std::move(lists.functions);
-    inputs.tools = std::move(lists.tools);
-    inputs.saleTools = std::move(lists.saleTools);
-    inputs.settingsAction = std::move(lists.settings);
+    SaleLists lists = menus(shell).lists(settings, cashier, shift, refundPicker);
+    SaleActionLists actions = screenListsOf(lists, *historyRun);
+    inputs.railActions = std::move(actions.rail);
+    inputs.phoneBarIds = std::move(actions.phoneBarIds);
+    inputs.functionActions = std::move(actions.functions);
+    inputs.tools = std::move(actions.tools);
+    inputs.saleTools = std::move(actions.saleTools);
+    inputs.settingsAction = std::move(actions.settings);
     inputs.cashierName = Cashier::displayNameOf(cashier.name, cashier.surnames.value_or(QString()));
     if (shift)
         inputs.shiftStart = shift->openedAt;
@@ -381,11 +416,13 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     }
     // No card terminal is configured on this register yet: the panel offers no card charge.
 
-    inputs.charge = [&shell, &controller, &reg, options](QWidget *screen, QString method) -> QCoro::Task<> {
+    inputs.charge = [&shell, &controller, &reg, options, afterSale = lists.afterSale](QWidget *screen,
+                                                                                   QString method) -> QCoro::Task<> {
         // The closure may go with its screen while this waits: keep what it holds in the frame.
         RegisterShell &owner = shell;
         CheckoutController &checkoutOf = controller;
         Register &open = reg;
+        const std::optional<SaleAction> after = afterSale;
         const QPointer<QWidget> where(screen);
         PaymentPanelInputs panel;
         panel.total = owner.cart().total();
@@ -412,8 +449,8 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
             co_return;
         const CheckoutPayment payment = answer.value<CheckoutPayment>();
         const CheckoutCompletion completion = co_await checkoutOf.complete(payment);
-        if (where && completion.toast)
-            showLToast(where, completion.toast->text, toastToneOf(completion.toast->tone));
+        if (where)
+            showCompletionToast(where, completion, after);
     };
     if (options.likelyTenders) {
         inputs.likelyTenders = [ranking = options.likelyTenders](qint64 total) {
@@ -432,13 +469,16 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.creditModule = settings.moduleEnabled(QStringLiteral("creditEnabled"));
     inputs.askToPrint = options.receiptPrintMode == ReceiptPrintMode::ask;
     inputs.shellNotices = [&shell] { return shell.buildNoticeColumn(); };
-    inputs.quickCharge = quickChargeThrough(controller, [&reg] { return cashSalesBlocked(reg); });
+    inputs.quickCharge = quickChargeThrough(controller, [&reg] { return cashSalesBlocked(reg); }, lists.afterSale);
     inputs.registerLabel = _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
     auto *screen = new SaleScreen(std::move(inputs));
     ActingCashier::install(screen, cashier, reg.cashiers());
     connect(screen, &QObject::destroyed, this, [services] {});
     // A pulled kit or rounding change prices the cart from the next refresh on.
     connect(&shell, &RegisterShell::refreshed, screen, [this, &shell] { priceCart(shell); });
+    followModuleSwitches(shell, screen, cashier, shift, std::move(refundPicker), settings, historyRun);
+    // A ticket that did not print, or an update ready, shows at once, not at the next scan.
+    connect(&shell, &RegisterShell::noticesChanged, screen, [screen] { screen->redraw(); });
     return screen;
 }
 

@@ -1,8 +1,11 @@
 #pragma once
 
+#include "domain/business_settings.h"
 #include "domain/pricing_sources.h"
 #include "ui/customers/customers_screen.h"
 #include "ui/sale/customer_picker.h"
+#include "domain/shift.h"
+#include "ui/sale/sale_action.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_feed.h"
 
@@ -13,6 +16,8 @@
 #include <optional>
 
 class CheckoutController;
+class SaleScreen;
+struct SaleLists;
 class ShellMenus;
 class ConsolePrinter;
 class SaleServices;
@@ -54,6 +59,11 @@ private:
     QWidget *sale(RegisterShell &shell);
     // Points the cart at the register's promotions, kit combos and cash rounding as they stand.
     void priceCart(RegisterShell &shell);
+    // A module switched on or off (here or on another register) gives the sale screen new action
+    // lists at the next refresh, without making the screen again.
+    void followModuleSwitches(RegisterShell &shell, SaleScreen *screen, const Cashier &cashier,
+                              const std::optional<Shift> &shift, SaleAction::Run refundPicker,
+                              const BusinessSettings &builtFrom, std::shared_ptr<SaleAction::Run> historyRun);
 
     ShellAccount _account;
     std::unique_ptr<ThermalPrinter> _fallbackPrinter;

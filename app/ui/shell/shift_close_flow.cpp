@@ -189,21 +189,19 @@ QCoro::Task<bool> closeShiftFlow(QPointer<RegisterShell> shell, Shift shift, Hel
 QCoro::Task<bool> printShiftCloseReport(QPointer<RegisterShell> shell, ThermalPrinter *printer,
                                         ShiftCloseReport report)
 {
+    const QPointer<ThermalPrinter> service(printer);
     QString failure;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!shell) {
-            co_return false;
-        }
-        QCoro::Task<TicketPrintResult> job = printer->printShiftClose(report);
+        if (!shell || !service)
+            break;
+        QCoro::Task<TicketPrintResult> job = service->printShiftClose(report);
         const TicketPrintResult result = co_await std::move(job);
-        if (result.status != TicketPrintStatus::failed) {
+        if (result.status != TicketPrintStatus::failed)
             co_return true;
-        }
         failure = result.message;
     }
-    if (shell) {
-        showLToast(shell, QStringLiteral("El corte no se imprimió: ") + failure, LTone::red,
-                   std::chrono::seconds(8));
-    }
+    // A report that failed stays with the printer until it prints or the cashier lets it go.
+    if (service && !failure.isEmpty())
+        service->keepShiftCloseIncident(std::move(report), failure);
     co_return false;
 }

@@ -34,7 +34,8 @@ ShiftCloseScreenInput shiftCloseInput(RegisterShell &shell, const Shift &shift);
 // counts towards the lock-out of wrong PINs.
 QCoro::Task<bool> pinClosesShift(CashierRepository *cashiers, QString shiftCashierId, QString pin);
 
-// Prints the report, once more when the first try fails; a second failure is told in a red toast
-// for 8 s with the printer's words. Returns whether it printed.
+// Prints the report, once more when the first try fails; a second failure becomes a print incident
+// with the printer's words, shown in the shell's notices until it prints or is let go. Returns
+// whether it printed.
 QCoro::Task<bool> printShiftCloseReport(QPointer<RegisterShell> shell, ThermalPrinter *printer,
                                         ShiftCloseReport report);

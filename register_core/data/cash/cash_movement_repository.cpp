@@ -2,6 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
+#include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sql_values.h"
 #include "domain/clock.h"
@@ -26,9 +27,11 @@ QString journalKindOf(const CashMovement &movement, bool cancelling)
 } // namespace
 
 CashMovementRepository::CashMovementRepository(AppDatabase &database, ShiftRepository &shifts,
-                                               const Clock &clock, UlidGenerator &ids)
+                                               const BusinessSettingsRepository &settings, const Clock &clock,
+                                               UlidGenerator &ids)
     : _db(database.connection())
     , _shifts(shifts)
+    , _settings(settings)
     , _clock(clock)
     , _ids(ids)
     , _primaryCurrency(readPrimaryCurrency(_db))
@@ -199,14 +202,10 @@ CashDrawerSummary CashMovementRepository::summary(const QString &shiftId, const 
 
 CashLimit CashMovementRepository::readLimit()
 {
-    SQLite::Statement query(_db, "SELECT max_cash, block_cash_sales FROM cash_settings WHERE id = 1");
+    // The settings screen and the forced withdrawal read the same rule: one maximum, one source.
     CashLimit limit;
-    if (query.executeStep()) {
-        if (!query.getColumn(0).isNull()) {
-            limit.maxCash = query.getColumn(0).getInt64();
-        }
-        limit.blockCashSales = query.getColumn(1).getInt64() == 1;
-    }
+    limit.maxCash = _settings.readCashRules().limitFor(_primaryCurrency).maxInDrawer;
+    limit.blockCashSales = limit.maxCash.has_value();
     return limit;
 }
 

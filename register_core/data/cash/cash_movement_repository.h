@@ -11,6 +11,7 @@
 #include <vector>
 
 class AppDatabase;
+class BusinessSettingsRepository;
 class Clock;
 class ShiftRepository;
 class UlidGenerator;
@@ -26,8 +27,9 @@ class Statement;
 class CashMovementRepository final
 {
 public:
-    CashMovementRepository(AppDatabase &database, ShiftRepository &shifts, const Clock &clock,
-                           UlidGenerator &ids);
+    // The drawer's maximum is the primary currency's rule in the business settings.
+    CashMovementRepository(AppDatabase &database, ShiftRepository &shifts,
+                           const BusinessSettingsRepository &settings, const Clock &clock, UlidGenerator &ids);
 
     const QString &primaryCurrency() const { return _primaryCurrency; }
 
@@ -51,6 +53,7 @@ public:
     qint64 balance(const QString &shiftId, const std::optional<QString> &currency = std::nullopt);
     CashDrawerSummary summary(const QString &shiftId, const QString &currency);
 
+    // The primary currency's maximum in the drawer; passing it blocks cash sales until a withdrawal.
     CashLimit readLimit();
     CashLimitStatus limitStatus(const QString &shiftId);
     bool cashSalesBlocked(const QString &shiftId);
@@ -62,6 +65,7 @@ private:
 
     SQLite::Database &_db;
     ShiftRepository &_shifts;
+    const BusinessSettingsRepository &_settings;
     const Clock &_clock;
     UlidGenerator &_ids;
     QString _primaryCurrency;

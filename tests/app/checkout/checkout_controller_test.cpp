@@ -20,7 +20,7 @@ QCoro::Task<std::optional<QString>> refuseWith(std::optional<QString> refusal)
     co_return refusal;
 }
 
-QCoro::Task<bool> answerWith(bool answer)
+QCoro::Task<std::optional<bool>> answerWith(std::optional<bool> answer)
 {
     co_return answer;
 }
@@ -254,4 +254,21 @@ TEST_F(CheckoutControllerTest, theAnswerToThePrintQuestionDecidesTheTicket)
         EXPECT_TRUE(h.cart.isEmpty());
     }
     EXPECT_EQ(h.shop.sales().size(), 2u);
+}
+
+TEST_F(CheckoutControllerTest, aPrintQuestionLeftWithoutAnswerRecordsNothingAndKeepsTheCart)
+{
+    h.fillCart();
+    const auto screenGone = [] { return answerWith(std::nullopt); };
+    const QuickCashOutcome unanswered = waitForTask(h.checkout->chargeQuickCash(9050, {}, screenGone));
+    EXPECT_FALSE(unanswered.notice);
+    EXPECT_FALSE(unanswered.completion);
+    EXPECT_TRUE(h.shop.sales().empty());
+    EXPECT_EQ(h.cart.lines().size(), 3u);
+    EXPECT_FALSE(h.checkout->isCompleting()) << "the next screen may charge the kept cart";
+
+    const auto yes = [] { return answerWith(true); };
+    ASSERT_TRUE(waitForTask(h.checkout->chargeQuickCash(9050, {}, yes)).completion);
+    EXPECT_EQ(h.shop.sales().size(), 1u);
+    EXPECT_TRUE(h.cart.isEmpty());
 }

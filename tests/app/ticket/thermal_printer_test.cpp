@@ -369,6 +369,33 @@ TEST_F(ThermalPrinterTest, aShiftCloseReportNeverFailsAndSaysWhereItWent)
     EXPECT_EQ(waitForTask(std::move(hanging)).message, QStringLiteral("La impresora no contestó."));
 }
 
+TEST_F(ThermalPrinterTest, aKeptReportIsRetriedAsAReportUntilItPrints)
+{
+    ShiftCloseReport report;
+    report.businessName = QStringLiteral("Tienda");
+    report.openedAt = Timestamp::parseIso(QStringLiteral("2025-03-07T14:00:00Z"));
+    report.printedAt = QDateTime(QDate(2025, 3, 7), QTime(20, 30));
+    printer->keepShiftCloseIncident(report, QStringLiteral("Tapa abierta."));
+    ASSERT_EQ(printer->incidents().size(), 1u);
+    const PrintIncident kept = printer->incidents()[0];
+    EXPECT_EQ(kept.bannerText(), QStringLiteral("El corte no se imprimió: Tapa abierta."));
+    EXPECT_EQ(kept.actionLabel(), QStringLiteral("Reintentar"));
+
+    transport->script = {Outcome::fails, Outcome::prints};
+    EXPECT_FALSE(waitForTask(printer->retry(kept.id)));
+    ASSERT_EQ(printer->incidents().size(), 1u);
+    EXPECT_EQ(printer->incidents()[0].attempts, 2);
+    EXPECT_EQ(printer->incidents()[0].bannerText(), QStringLiteral("El corte no se imprimió: Sin papel 1."))
+        << "the retry's own failure replaces the message";
+    EXPECT_TRUE(waitForTask(printer->retry(kept.id)));
+    EXPECT_TRUE(printer->incidents().empty());
+    ASSERT_EQ(transport->sent.size(), 2u);
+    for (const Sent &sent : transport->sent) {
+        EXPECT_TRUE(sent.bytes.contains("CORTE DE CAJA")) << "the report, never an empty ticket";
+        EXPECT_FALSE(sent.bytes.contains(drawerPulse)) << "a report opens no drawer";
+    }
+}
+
 TEST_F(ThermalPrinterTest, withoutAPrinterTheReportAndLabelsGoToTheConsole)
 {
     printer->setSettings(PrinterSettings{});

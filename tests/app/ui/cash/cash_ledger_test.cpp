@@ -1,6 +1,7 @@
 #include "ui/cash/cash_ledger.h"
 
 #include "cash_test_register.h"
+#include "data/settings/business_settings_repository.h"
 #include "support/sale_payloads.h"
 #include "ui/cash/cash_movement_book.h"
 
@@ -103,12 +104,9 @@ TEST_F(CashLedgerTest, readsOddPaymentsWithoutLosingTheRest)
     EXPECT_EQ(ledger.size(), 3U) << "a payment of 0 gives no row";
 }
 
-TEST_F(CashLedgerTest, cashSalesStopOnlyWhenTheBlockingLimitIsPassed)
+TEST_F(CashLedgerTest, cashSalesStopOnlyWhenTheDrawerMaximumIsPassed)
 {
     EXPECT_FALSE(cashSalesBlocked(*reg));
-    reg->database().connection().exec("CREATE TABLE IF NOT EXISTS cash_settings (id INTEGER PRIMARY KEY, "
-                                      "max_cash INTEGER, block_cash_sales INTEGER)");
-    reg->database().connection().exec(
-        "INSERT OR REPLACE INTO cash_settings (id, max_cash, block_cash_sales) VALUES (1, 40000, 1)");
+    reg->settings().saveCashRules(CashRules{false, {{QStringLiteral("MXN"), {40000, std::nullopt}}}});
     EXPECT_TRUE(cashSalesBlocked(*reg));
 }

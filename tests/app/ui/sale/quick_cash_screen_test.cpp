@@ -16,7 +16,7 @@ protected:
             methods << method;
             return done();
         };
-        inputs.quickCharge = [this](QWidget *, qint64 tender, std::function<QCoro::Task<bool>()> askPrint) {
+        inputs.quickCharge = [this](QWidget *, qint64 tender, PrintQuestion askPrint) {
             tenders.push_back(tender);
             asked << (askPrint ? QStringLiteral("pregunta") : QStringLiteral("imprime"));
             if (refusal)

@@ -16,11 +16,17 @@
 #include "domain/currency_catalog.h"
 #include "domain/product_draft.h"
 #include "domain/ulid.h"
+#include "l10n/locale_controller.h"
+#include "l10n/locale_scope.h"
 #include "services/detached_task.h"
+#include "services/json_file.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
+#include "support/fake_timers.h"
 #include "support/wait_for_task.h"
+#include "ticket/shift_close_report.h"
+#include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/l_text_label.h"
 #include "ui/payment/payment_panel.h"
@@ -29,10 +35,19 @@
 #include "ui/sale/sale_screen.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/shell_menus.h"
+#include "ui/shell/shift_close_flow.h"
+#include "ui/shell/update_banner.h"
+#include "update/http_release_source.h"
+#include "update/update_downloader.h"
+#include "update/update_incident_log.h"
+#include "update/update_service.h"
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -40,6 +55,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -75,7 +91,9 @@ struct ShellWiringTest : ::testing::Test
         auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"), QStringLiteral("Mostrador"),
                                                     QStringLiteral("Centro")},
                                        &window);
-        auto *shell = new RegisterShell(ShellInputs{.reg = *reg, .cart = cart}, wiring->screens(), &window);
+        ShellInputs inputs{.reg = *reg, .cart = cart, .printer = printer};
+        inputs.updates = updates;
+        auto *shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
         window.show();
         QApplication::setActiveWindow(&window);
@@ -91,6 +109,29 @@ struct ShellWiringTest : ::testing::Test
     {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
         QTest::qWait(60);
+    }
+
+    // Clicks the shown control of that key.
+    static void tap(QWidget &window, const char *key)
+    {
+        QWidget *control = nullptr;
+        for (QWidget *found : window.findChildren<QWidget *>(QString::fromLatin1(key))) {
+            if (found->isVisible())
+                control = found;
+        }
+        ASSERT_NE(control, nullptr) << key;
+        QTest::mouseClick(control, Qt::LeftButton);
+        QTest::qWait(60);
+    }
+
+    // Scans the litre of milk into the cart.
+    static void scanMilk(RegisterShell &shell)
+    {
+        QLineEdit *capture = captureOf(shell);
+        ASSERT_NE(capture, nullptr);
+        QTest::keyClicks(capture, QStringLiteral("7501"));
+        QTest::keyClick(capture, Qt::Key_Return);
+        QTest::qWait(50);
     }
 
     // The sale screen's capture field.
@@ -140,6 +181,9 @@ struct ShellWiringTest : ::testing::Test
     std::unique_ptr<Register> reg;
     Cashier owner;
     Cart cart;
+    // What start-up may hand the shell besides the register.
+    ThermalPrinter *printer = nullptr;
+    std::function<UpdateService *()> updates{};
 };
 
 TEST_F(ShellWiringTest, signInOpenAShiftScanAndChargeThroughTheRealScreens)
@@ -338,11 +382,10 @@ TEST_F(ShellWiringTest, aRefusedPermissionOpensNothing)
     }
 }
 
-TEST_F(ShellWiringTest, theShellsNoticesStandAboveTheCatalogue)
+TEST_F(ShellWiringTest, aDrawerMaximumSetInTheSettingsShowsItsNoticeAndStopsCash)
 {
-    // The drawer's maximum as the cash store reads it: 100 pesos, below the 500 of the float.
-    reg->database().connection().exec(
-        "INSERT OR REPLACE INTO cash_settings (id, max_cash, block_cash_sales) VALUES (1, 10000, 0)");
+    // The drawer's maximum as the settings store it: 100 pesos, below the 500 of the float.
+    reg->settings().saveCashRules(CashRules{false, {{QStringLiteral("MXN"), {10000, std::nullopt}}}});
     QWidget window;
     RegisterShell *shell = sellingAs(window, owner);
     auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
@@ -353,6 +396,18 @@ TEST_F(ShellWiringTest, theShellsNoticesStandAboveTheCatalogue)
     ASSERT_NE(notices, nullptr) << "the drawer over its limit is shown on the sale screen";
     EXPECT_TRUE(notices->isVisible());
     sheet(window, QStringLiteral("shell-notice-drawer"));
+
+    // The same maximum stops the charge: the withdrawal is asked first, and declining it records
+    // nothing and keeps the cart.
+    scanMilk(*shell);
+    ASSERT_EQ(cart.lines().size(), 1u);
+    tap(window, "billete-exacto");
+    tap(window, "cobrar");
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("retiro-obligatorio-dialogo")));
+    tap(window, "retiro-ahora-no");
+    QTest::qWait(60);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"), 0);
+    EXPECT_EQ(cart.lines().size(), 1u);
 }
 
 TEST_F(ShellWiringTest, aModulePageAtTheNarrowWidth)
@@ -627,6 +682,246 @@ TEST_F(ShellWiringTest, theRailShowsTheSignedInCashierAndTheShift)
     EXPECT_TRUE(named) << texts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Sin turno")));
     EXPECT_FALSE(texts.contains(QStringLiteral("?")));
+}
+
+TEST_F(ShellWiringTest, aModuleSwitchedOffRebuildsTheListsButKeepsTheScreenAndTheTyping)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    QLineEdit *capture = captureOf(*shell);
+    ASSERT_NE(capture, nullptr);
+    QTest::keyClicks(capture, QStringLiteral("75"));
+    const auto onRail = [screen](const char *id) {
+        const std::vector<SaleAction> &rail = screen->inputs().railActions;
+        return std::any_of(rail.begin(), rail.end(),
+                           [id](const SaleAction &action) { return action.id == QLatin1String(id); });
+    };
+    ASSERT_TRUE(onRail("customers"));
+
+    BusinessSettings settings = *reg->settings().read();
+    settings.customersEnabled = false;
+    reg->settings().save(settings);
+    shell->refresh();
+    QTest::qWait(60);
+    EXPECT_EQ(shell->currentScreen(), screen);
+    EXPECT_FALSE(onRail("customers"));
+    EXPECT_EQ(captureOf(*shell)->text(), QStringLiteral("75"));
+
+    press(Qt::Key_F5);
+    EXPECT_FALSE(screen->sectionOpen()) << "the key of a module switched off opens nothing";
+}
+
+TEST_F(ShellWiringTest, theSignedInCashiersLanguageHoldsUntilSignOut)
+{
+    QWidget window;
+    LocaleController language;
+    language.setBusinessLocale(QStringLiteral("es"));
+    LocaleScope::attach(window, language);
+    Cashier english = owner;
+    english.locale = QStringLiteral("en");
+    RegisterShell *shell = sellingAs(window, english);
+    EXPECT_EQ(language.locale(), QStringLiteral("en"));
+    shell->signOut();
+    EXPECT_EQ(language.locale(), QStringLiteral("es"));
+}
+
+// A network printer whose jobs fail while `failing` is set, as one out of paper.
+class OutOfPaperLink final : public PrinterTransport
+{
+public:
+    QCoro::Task<> send(QString, QByteArray bytes) override
+    {
+        jobs.push_back(bytes);
+        if (failing)
+            throw PrinterException(QStringLiteral("Sin papel."));
+        co_return;
+    }
+    QCoro::Task<std::vector<DiscoveredPrinter>> discover() override { co_return {}; }
+
+    std::vector<QByteArray> jobs;
+    bool failing = true;
+};
+
+// The shell with a configured printer and, when a test makes one, an update service.
+struct ShellNoticesTest : ShellWiringTest
+{
+    ShellNoticesTest()
+    {
+        auto owned = std::make_unique<OutOfPaperLink>();
+        link = owned.get();
+        PrinterTransports transports;
+        transports.emplace(PrinterLinkKind::network, std::move(owned));
+        PrinterSettings settings;
+        settings.link = PrinterLinkKind::network;
+        settings.deviceId = QStringLiteral("10.0.0.9");
+        thermal =
+            std::make_unique<ThermalPrinter>(std::move(transports), timers, currencies, console, settings);
+        printer = thermal.get();
+    }
+
+    // The texts of the incident banners on the sale screen, in order.
+    static QStringList incidentTexts(QWidget &window)
+    {
+        QStringList texts;
+        for (QLabel *label : window.findChildren<QLabel *>(QStringLiteral("print-incident-text"))) {
+            if (label->isVisible())
+                texts << label->text();
+        }
+        return texts;
+    }
+
+    // Writes a downloaded release 0.9.0 where the update service restores it from at start.
+    std::unique_ptr<UpdateService> readyUpdate()
+    {
+        const QString folder = dir.filePath(QStringLiteral("updates"));
+        const QByteArray installer("installer of 0.9.0");
+        ReleaseInfo release;
+        release.platform = QStringLiteral("windows");
+        release.version = AppVersion(0, 9, 0);
+        release.url = QUrl(QStringLiteral("http://127.0.0.1:9/files/lumaro-0.9.0.exe"));
+        release.sha256 =
+            QString::fromLatin1(QCryptographicHash::hash(installer, QCryptographicHash::Sha256).toHex());
+        release.sizeBytes = installer.size();
+        release.notes = QStringLiteral("Cobro más rápido.");
+        UpdateService::Parts parts;
+        parts.running = AppVersion(0, 8, 0);
+        parts.updatesFolder = folder;
+        parts.releases = std::make_unique<HttpReleaseSource>(release.url, timers);
+        parts.downloader = std::make_unique<UpdateDownloader>(timers);
+        parts.incidents =
+            std::make_unique<UpdateIncidentLog>(folder + QStringLiteral("/incidents.log"), clock);
+        parts.installer = std::make_unique<WindowsUpdateInstaller>(
+            WindowsUpdateInstaller::BeforeExit{}, [] {},
+            [](const QString &, const QStringList &) { return true; },
+            QStringLiteral("C:\\Lumaro\\lumaro_app.exe"));
+        parts.platform = QStringLiteral("windows");
+        auto service = std::make_unique<UpdateService>(std::move(parts), timers);
+        QDir().mkpath(folder);
+        QFile file(service->fileFor(release));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(installer);
+        file.close();
+        Json stored = Json::object();
+        stored["release"] = release.toJson();
+        writeJsonFile(folder + QStringLiteral("/update_state.json"), stored);
+        return service;
+    }
+
+    FakeTimerFactory timers;
+    std::ostringstream console;
+    OutOfPaperLink *link = nullptr;
+    std::unique_ptr<ThermalPrinter> thermal;
+};
+
+TEST_F(ShellNoticesTest, aTicketThatDidNotPrintWaitsAboveTheSaleUntilItPrints)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    scanMilk(*shell);
+    tap(window, "billete-exacto");
+    tap(window, "cobrar");
+    QTest::qWait(100);
+
+    ASSERT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"), 1);
+    EXPECT_TRUE(cart.isEmpty()) << "the sale stands though its ticket did not come out";
+    ASSERT_EQ(
+        incidentTexts(window),
+        QStringList{QStringLiteral("El ticket A-000001 no salió (la venta sí quedó cobrada). Sin papel.")});
+    sheet(window, QStringLiteral("shell-notice-print-incident"));
+
+    tap(window, "print-incident-retry");
+    ASSERT_EQ(incidentTexts(window).size(), 1) << "a failed retry keeps the banner";
+    link->failing = false;
+    tap(window, "print-incident-retry");
+    EXPECT_TRUE(incidentTexts(window).isEmpty());
+    EXPECT_TRUE(thermal->incidents().empty());
+    ASSERT_EQ(link->jobs.size(), 3u);
+    EXPECT_EQ(link->jobs.back(), link->jobs.front()) << "the same ticket, printed at last";
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"), 1);
+}
+
+TEST_F(ShellNoticesTest, aCloseReportThatFailsTwiceBecomesAnIncidentTheCashierMayLetGo)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    ShiftCloseReport report;
+    report.businessName = QStringLiteral("Abarrotes Lupita");
+    report.openedAt = clock.now();
+    report.printedAt = QDateTime(QDate(2025, 3, 7), QTime(20, 30));
+
+    EXPECT_FALSE(waitForTask(printShiftCloseReport(QPointer<RegisterShell>(shell), printer, report)));
+    EXPECT_EQ(link->jobs.size(), 2u) << "tried once more before giving up";
+    QTest::qWait(60);
+    ASSERT_EQ(incidentTexts(window), QStringList{QStringLiteral("El corte no se imprimió: Sin papel.")});
+    sheet(window, QStringLiteral("shell-notice-report-incident"));
+
+    tap(window, "print-incident-dismiss");
+    EXPECT_TRUE(incidentTexts(window).isEmpty());
+    EXPECT_TRUE(thermal->incidents().empty());
+    EXPECT_EQ(link->jobs.size(), 2u) << "letting it go prints nothing";
+
+    link->failing = false;
+    EXPECT_TRUE(waitForTask(printShiftCloseReport(QPointer<RegisterShell>(shell), printer, report)));
+    EXPECT_TRUE(thermal->incidents().empty());
+}
+
+TEST_F(ShellNoticesTest, aReadyUpdateShowsItsBannerAboveTheSaleUntilPutOff)
+{
+    std::unique_ptr<UpdateService> service = readyUpdate();
+    updates = [&service] { return service.get(); };
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    EXPECT_EQ(screen->findChild<UpdateBanner *>(), nullptr) << "nothing is ready yet";
+
+    waitForTask(service->start());
+    QTest::qWait(60);
+    ASSERT_EQ(service->state().phase, UpdatePhase::ready);
+    auto *banner = screen->findChild<UpdateBanner *>();
+    ASSERT_NE(banner, nullptr) << "the banner comes without waiting for a scan";
+    EXPECT_TRUE(banner->isVisible());
+    auto *title = banner->findChild<QLabel *>(QStringLiteral("update-title"));
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), QStringLiteral("Lumaro 0.9.0 está lista para instalarse"));
+    EXPECT_NE(banner->findChild<QWidget *>(QStringLiteral("update-at-shift-close")), nullptr)
+        << "the shift is open";
+    sheet(window, QStringLiteral("shell-notice-update"));
+
+    tap(window, "update-later");
+    QTest::qWait(60);
+    EXPECT_EQ(screen->findChild<UpdateBanner *>(), nullptr);
+}
+
+TEST_F(ShellNoticesTest, leavingTheSaleScreenDuringThePrintQuestionRecordsNothingAndKeepsTheCart)
+{
+    PrinterSettings asking = thermal->settings();
+    asking.receiptPrintMode = ReceiptPrintMode::ask;
+    thermal->setSettings(asking);
+    link->failing = false;
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    scanMilk(*shell);
+    tap(window, "billete-exacto");
+    tap(window, "cobrar");
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("si-imprimir")));
+
+    shell->signOut();
+    QTest::qWait(100);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"), 0);
+    ASSERT_EQ(cart.lines().size(), 1u) << "the cart outlives the screen that asked";
+
+    shell->signIn(owner);
+    QTest::qWait(60);
+    tap(window, "billete-exacto");
+    tap(window, "cobrar");
+    tap(window, "si-imprimir");
+    QTest::qWait(100);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"), 1);
+    EXPECT_TRUE(cart.isEmpty());
+    EXPECT_EQ(link->jobs.size(), 1u);
 }
 
 } // namespace

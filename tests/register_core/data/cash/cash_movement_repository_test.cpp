@@ -1,6 +1,8 @@
 #include "data/cash/cash_movement_repository.h"
 
+#include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
+#include "domain/currency_catalog.h"
 #include "domain/errors.h"
 #include "support/test_register_database.h"
 
@@ -14,6 +16,12 @@ protected:
     CashMovements()
         : shift(shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 10000))
     {
+        settings.migrate();
+    }
+
+    void setMaximum(const char *currency, std::optional<qint64> maxInDrawer)
+    {
+        settings.saveCashRules(CashRules{false, {{QString::fromLatin1(currency), {maxInDrawer, 50000}}}});
     }
 
     qint64 journalRows(const char *kind)
@@ -25,8 +33,11 @@ protected:
     }
 
     TestRegisterDatabase register_;
+    CurrencyCatalog formatting;
+    BusinessSettingsRepository settings{register_.database, std::nullopt, formatting, register_.clock,
+                                        register_.ids};
     ShiftRepository shifts{register_.database, register_.clock, register_.ids};
-    CashMovementRepository movements{register_.database, shifts, register_.clock, register_.ids};
+    CashMovementRepository movements{register_.database, shifts, settings, register_.clock, register_.ids};
     Shift shift;
 };
 
@@ -216,49 +227,62 @@ TEST_F(CashMovements, summarisesThePrimaryDrawer)
     EXPECT_EQ(summary.fromSales, 4000);
 }
 
-TEST_F(CashMovements, readsTheDrawerLimit)
+TEST_F(CashMovements, readsTheDrawerMaximumFromThePrimaryCurrencysCashRule)
 {
     EXPECT_FALSE(movements.limitStatus(shift.id).exceeded());
     EXPECT_FALSE(movements.cashSalesBlocked(shift.id));
 
+    // The drawer holds the 100.00 float.
     struct Row
     {
         const char *name;
-        const char *settings;
+        const char *currency;
+        std::optional<qint64> maxInDrawer;
         bool exceeded;
-        bool blocked;
     };
     const Row rows[] = {
-        {"no maximum",
-         "INSERT OR REPLACE INTO cash_settings (id, max_cash, block_cash_sales) VALUES (1, NULL, 1)", false,
-         false},
-        {"at the maximum", "INSERT OR REPLACE INTO cash_settings VALUES (1, 10000, 1)", false, false},
-        {"over, not blocking", "INSERT OR REPLACE INTO cash_settings VALUES (1, 9999, 0)", true, false},
-        {"over and blocking", "INSERT OR REPLACE INTO cash_settings VALUES (1, 9999, 1)", true, true},
+        {"only a maximum after the cut", "MXN", std::nullopt, false},
+        {"another currency's maximum", "USD", 9999, false},
+        {"at the maximum", "MXN", 10000, false},
+        {"over the maximum", "MXN", 9999, true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        register_.db().exec(row.settings);
-        EXPECT_EQ(movements.limitStatus(shift.id).exceeded(), row.exceeded);
-        EXPECT_EQ(movements.cashSalesBlocked(shift.id), row.blocked);
+        setMaximum(row.currency, row.maxInDrawer);
+        const CashLimitStatus status = movements.limitStatus(shift.id);
+        EXPECT_EQ(status.exceeded(), row.exceeded);
+        EXPECT_EQ(status.excess(), row.exceeded ? 1 : 0);
+        EXPECT_EQ(movements.cashSalesBlocked(shift.id), row.exceeded)
+            << "passing the maximum stops cash sales";
     }
+}
+
+TEST_F(CashMovements, theOldDrawerLimitRowNoLongerLimits)
+{
+    register_.db().exec(
+        "INSERT OR REPLACE INTO cash_settings (id, max_cash, block_cash_sales) VALUES (1, 10, 1)");
+    EXPECT_FALSE(movements.limitStatus(shift.id).exceeded());
+    EXPECT_FALSE(movements.cashSalesBlocked(shift.id));
 }
 
 TEST(CashMovementCurrency, isTheStoredPrimaryOrMxn)
 {
     TestRegisterDatabase register_;
+    CurrencyCatalog formatting;
+    const BusinessSettingsRepository settings(register_.database, std::nullopt, formatting, register_.clock,
+                                              register_.ids);
     ShiftRepository shifts(register_.database, register_.clock, register_.ids);
-    EXPECT_EQ(
-        CashMovementRepository(register_.database, shifts, register_.clock, register_.ids).primaryCurrency(),
-        QStringLiteral("MXN"));
+    EXPECT_EQ(CashMovementRepository(register_.database, shifts, settings, register_.clock, register_.ids)
+                  .primaryCurrency(),
+              QStringLiteral("MXN"));
 
     register_.db().exec("CREATE TABLE money_settings (id INTEGER PRIMARY KEY, primary_currency TEXT)");
-    EXPECT_EQ(
-        CashMovementRepository(register_.database, shifts, register_.clock, register_.ids).primaryCurrency(),
-        QStringLiteral("MXN"));
+    EXPECT_EQ(CashMovementRepository(register_.database, shifts, settings, register_.clock, register_.ids)
+                  .primaryCurrency(),
+              QStringLiteral("MXN"));
 
     register_.db().exec("INSERT INTO money_settings VALUES (1, 'USD')");
-    CashMovementRepository inDollars(register_.database, shifts, register_.clock, register_.ids);
+    CashMovementRepository inDollars(register_.database, shifts, settings, register_.clock, register_.ids);
     EXPECT_EQ(inDollars.primaryCurrency(), QStringLiteral("USD"));
     const Shift shift = shifts.open(QStringLiteral("c"), QStringLiteral("Ana"), 0);
     inDollars.record(300, CashMovementReason::other, shift.id, CashMovementType::deposit);

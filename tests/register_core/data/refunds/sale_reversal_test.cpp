@@ -6,6 +6,7 @@
 #include "data/shifts/shift_repository.h"
 #include "domain/errors.h"
 #include "support/sale_payloads.h"
+#include "support/test_business_settings.h"
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>
@@ -82,7 +83,8 @@ protected:
     TestRegisterDatabase register_;
     CustomerRepository customers{register_.database};
     ShiftRepository shifts{register_.database, register_.clock, register_.ids};
-    CashMovementRepository movements{register_.database, shifts, register_.clock, register_.ids};
+    TestBusinessSettings business{register_};
+    CashMovementRepository movements{register_.database, shifts, business.settings, register_.clock, register_.ids};
     RecordingStock stock;
     SaleHistoryHooks hooks;
 };
@@ -297,7 +299,8 @@ TEST(OpenShiftCash, withoutAnOpenShiftNoDrawerMoves)
 {
     TestRegisterDatabase register_;
     ShiftRepository shifts{register_.database, register_.clock, register_.ids};
-    CashMovementRepository movements{register_.database, shifts, register_.clock, register_.ids};
+    TestBusinessSettings business{register_};
+    CashMovementRepository movements{register_.database, shifts, business.settings, register_.clock, register_.ids};
     SaleHistoryHooks hooks;
     bindOpenShiftCash(hooks, shifts, movements);
     EXPECT_FALSE(hooks.journalPost);

@@ -5,6 +5,7 @@
 #include "data/held_sales/price_change_marks.h"
 #include "data/sales/card_charge_settler.h"
 #include "data/sales/foreign_tenders.h"
+#include "data/settings/business_settings_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/cart.h"
 #include "domain/errors.h"
@@ -292,8 +293,7 @@ TEST_F(SaleRecorderTest, putsForeignCashInItsOwnDrawerNamedAfterTheSale)
 
 TEST_F(SaleRecorderTest, asksForAWithdrawalOnlyWhenTheSaleTakesTheDrawerOverItsLimit)
 {
-    shop.reg->database().connection().exec(
-        "INSERT INTO cash_settings (id, max_cash, block_cash_sales) VALUES (1, 58200, 0)");
+    shop.reg->settings().saveCashRules(CashRules{false, {{QStringLiteral("MXN"), {58200, std::nullopt}}}});
     SaleRecorder recorder(*shop.reg, &cards);
 
     EXPECT_FALSE(recorder.record(sale({cash(8200)}, 0)).overLimit)

@@ -3,6 +3,7 @@
 #include "data/cash/cash_movement_repository.h"
 #include "data/events/legacy_shift_close_repair.h"
 #include "domain/errors.h"
+#include "support/test_business_settings.h"
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>
@@ -139,7 +140,8 @@ TEST_F(ShiftJournal, reconcileRepostsWhatTheLogSaysIsMissing)
     tick();
     register_.record(EventType::creditPayment, Json{{"customerId", "k"}, {"amount", 600}});
     tick();
-    CashMovementRepository movements(register_.database, shifts, register_.clock, register_.ids);
+    const TestBusinessSettings business(register_);
+    CashMovementRepository movements(register_.database, shifts, business.settings, register_.clock, register_.ids);
     const CashMovement drop =
         movements.record(300, CashMovementReason::safeDrop, shift.id, CashMovementType::withdrawal);
     movements.record(5000, CashMovementReason::changeFund, shift.id, CashMovementType::deposit,

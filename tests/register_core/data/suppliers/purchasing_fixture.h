@@ -5,6 +5,7 @@
 #include "data/stock/stock_sqlite.h"
 #include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
+#include "support/test_business_settings.h"
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>
@@ -98,7 +99,8 @@ protected:
 
     TestRegisterDatabase db;
     ShiftRepository shifts{db.database, db.clock, db.ids};
-    CashMovementRepository cash{db.database, shifts, db.clock, db.ids};
+    TestBusinessSettings business{db};
+    CashMovementRepository cash{db.database, shifts, business.settings, db.clock, db.ids};
     StockSqlite stock{db.db(), db.clock, db.ids};
     SupplierRepository suppliers{db.database, db.recorder(), cash, db.clock, db.ids};
     PurchaseOrderRepository orders{db.database, suppliers, db.recorder(), db.clock, db.ids, QStringLiteral("C1")};
