@@ -79,16 +79,16 @@ ProductsListPage ProductsListLogic::build()
         sortByUrgency(page.rows);
     }
     page.total = _sources.countBy(CatalogFilter::all, QString());
-    if (_view == ProductsView::all) {
-        page.count = _sources.countBy(_filter, search());
-        // The count ignores the department, so a department's list has more only while its pages
-        // come back full; otherwise the table would ask for pages forever.
-        page.hasMore = _department ? pageCameBackFull
-                                   : static_cast<qint64>(page.rows.size()) < page.count;
-    } else {
-        page.count = static_cast<qint64>(page.rows.size());
-    }
+    // The list has more while its pages come back full: a page shorter than the limit is the end,
+    // with or without a department, and no count of every match is read per keystroke.
+    page.hasMore = _view == ProductsView::all && pageCameBackFull;
+    _rowsShown = static_cast<qint64>(page.rows.size());
     return page;
+}
+
+qint64 ProductsListLogic::count() const
+{
+    return _view == ProductsView::all ? _sources.countBy(_filter, search()) : _rowsShown;
 }
 
 void ProductsListLogic::sortByUrgency(std::vector<Product> &rows) const

@@ -41,7 +41,6 @@ struct ProductsListPage
 {
     std::vector<Product> rows;
     qint64 total = 0; // active products in the catalogue
-    qint64 count = 0; // products the list would show without a limit
     bool hasMore = false;
 };
 
@@ -65,8 +64,12 @@ public:
     ProductsView view() const { return _view; }
     int limit() const { return _limit; }
 
-    // Reads the rows and counts for the current choices.
+    // Reads the rows and the total for the current choices.
     ProductsListPage build();
+    // How many products the list would show without a limit: in the all view one count over the
+    // catalogue, asked only by whoever shows it rather than at every keystroke; in the other views
+    // the rows of the last build.
+    qint64 count() const;
     // The table reached its last row: one more page, unless one is already pending.
     bool requestMore();
     // The pending page is due: the limit grows and the caller builds again.
@@ -85,6 +88,7 @@ private:
     int _limit = pageSize;
     QString _listKey{};
     bool _loadingMore = false;
+    qint64 _rowsShown = 0;
 };
 
 QString catalogFilterName(CatalogFilter filter);

@@ -20,8 +20,12 @@ const char *const pricedFirst = " ORDER BY (COALESCE(branch_price, price) > 0) D
 const char *const saleOrder = " ORDER BY (COALESCE(branch_price, price) > 0) DESC, description, id";
 // A word prefix reaching this many products counts as broad.
 constexpr int broadWord = 20000;
-// How many products, in the grid's order, a search of broad words checks before the rarest word leads.
-constexpr int walkWindow = 2000;
+// How many word rows, in the grid's order (about four per product), a search of broad words checks
+// before the rarest word leads.
+constexpr int walkWindow = 8000;
+// A word of the products list reaching fewer description words and codes than this is rare: its
+// products are gathered and sorted rather than found by walking the list's order.
+constexpr int rareWord = 4000;
 
 } // namespace
 
@@ -46,6 +50,12 @@ void CatalogSqlite::migrate(SQLite::Database &connection)
                     " (active, (COALESCE(branch_price, price) > 0) DESC, description, id, price, branch_price)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_order ON product_word"
                     " (word, active, priced DESC, description, product_id)");
+    // The word rows in the grid's order: the first letters typed are checked on this index alone,
+    // without looking up each product's words.
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_grid ON product_word"
+                    " (active, priced DESC, description, product_id, word)");
+    // Codes by their ASCII lower case, as LIKE compares them: a code prefix is a range on this index.
+    connection.exec("CREATE INDEX IF NOT EXISTS idx_products_code_lower ON products (lower(code), active)");
 }
 
 QString newProductId(UlidGenerator &ids)
@@ -128,25 +138,12 @@ std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int l
     // rarest word leads and the others are checked product by product.
     std::vector<std::pair<qint64, WordPrefixRange>> ranges;
     for (const QString &word : words) {
-        SQLite::Statement counting(
-            _connection, "SELECT count(*) FROM (SELECT 1 FROM product_word WHERE word >= ? AND word < ? LIMIT ?)");
         WordPrefixRange range = wordPrefixRange(word);
-        counting.bind(1, range.lower);
-        counting.bind(2, range.upper);
-        counting.bind(3, broadWord);
-        counting.executeStep();
-        ranges.emplace_back(counting.getColumn(0).getInt64(), std::move(range));
+        const qint64 reach = wordRowsUpTo(_connection, range, broadWord);
+        ranges.emplace_back(reach, std::move(range));
     }
     std::stable_sort(ranges.begin(), ranges.end(),
                      [](const auto &left, const auto &right) { return left.first < right.first; });
-    const auto wordsFrom = [&ranges](std::size_t from) {
-        std::string checks;
-        for (std::size_t word = from; word < ranges.size(); ++word) {
-            checks += " AND EXISTS (SELECT 1 FROM product_word w WHERE w.product_id = c.id"
-                      " AND w.word >= ? AND w.word < ?)";
-        }
-        return checks;
-    };
     const auto bindFrom = [&ranges](SQLite::Statement &query, int index, std::size_t from) {
         for (std::size_t word = from; word < ranges.size(); ++word) {
             query.bind(++index, ranges[word].second.lower);
@@ -154,39 +151,48 @@ std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int l
         }
         return index;
     };
-    const auto idsOf = [](SQLite::Statement &query) {
-        QStringList ids;
-        while (query.executeStep()) {
-            ids.append(textOf(query.getColumn(0)));
-        }
-        return ids;
-    };
-    // Every word reaches many products (the first letters typed): the first products in the
-    // grid's order usually hold the answer, so a window of them is checked first on the order's
-    // own index. A window with fewer than `limit` matches proves nothing; the rarest word leads then.
-    if (ranges.front().first >= broadWord) {
-        SQLite::Statement walking(
-            _connection, "SELECT c.id FROM (SELECT id, price, branch_price, description FROM products"
-                         " WHERE active = 1"
-                             + std::string(saleOrder) + " LIMIT ?) AS c WHERE 1" + wordsFrom(0) + saleOrder
-                             + " LIMIT ?");
-        walking.bind(1, walkWindow);
-        walking.bind(bindFrom(walking, 1, 0) + 1, limit);
-        const QStringList ids = idsOf(walking);
-        if (ids.size() >= limit) {
-            return productsByIds(ids);
-        }
-    }
-    // The rarest word's rows in the grid's order, read from the word index alone and checked
-    // against the other words. A product with two words under the prefix comes twice, so more rows
-    // are read until `limit` products are found or the rows run out.
     std::string others;
     for (std::size_t word = 1; word < ranges.size(); ++word) {
         others += " AND EXISTS (SELECT 1 FROM product_word w WHERE w.product_id = m.product_id"
                   " AND w.word >= ? AND w.word < ?)";
     }
+    // Reads product ids until `limit` distinct ones are found; a product with two words under the
+    // prefix comes twice in a row. Returns whether the rows ran out first.
+    const auto distinctIds = [limit](SQLite::Statement &query, QStringList &ids) {
+        int read = 0;
+        while (ids.size() < limit && query.executeStep()) {
+            ++read;
+            const QString id = textOf(query.getColumn(0));
+            if (!ids.contains(id)) {
+                ids.append(id);
+            }
+        }
+        return read;
+    };
+    // Every word reaches many products (the first letters typed): the first word rows in the grid's
+    // order usually hold the answer, so a window of them is checked on the grid index alone. The
+    // window comes in the index's order and the answer is sorted again, so the first `limit`
+    // products found are the first in the grid. A window with fewer than `limit` proves nothing;
+    // the rarest word leads then.
+    if (ranges.front().first >= broadWord) {
+        SQLite::Statement walking(_connection, "SELECT m.product_id FROM (SELECT product_id, word FROM product_word"
+                                               " WHERE active = 1 ORDER BY priced DESC, description, product_id"
+                                               " LIMIT ?) AS m WHERE m.word >= ? AND m.word < ?"
+                                                   + others);
+        walking.bind(1, walkWindow);
+        bindFrom(walking, 1, 0);
+        QStringList ids;
+        distinctIds(walking, ids);
+        if (ids.size() >= limit) {
+            return productsByIds(ids);
+        }
+    }
+    // The rarest word's rows in the grid's order, read from the word index alone and checked
+    // against the other words; more rows are read until `limit` products are found or the rows run
+    // out. The unary plus keeps the planner on the word index: walking the grid index instead
+    // reads every row when the word's products come late in the grid.
     SQLite::Statement leading(_connection, "SELECT m.product_id FROM product_word m WHERE m.word >= ? AND m.word < ?"
-                                           " AND m.active = 1"
+                                           " AND +m.active = 1"
                                                + others
                                                + " ORDER BY m.priced DESC, m.description, m.product_id LIMIT ?");
     for (int rows = limit * 2;; rows *= 4) {
@@ -195,14 +201,7 @@ std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int l
         leading.bind(2, ranges.front().second.upper);
         leading.bind(bindFrom(leading, 2, 1) + 1, rows);
         QStringList ids;
-        int read = 0;
-        while (ids.size() < limit && leading.executeStep()) {
-            ++read;
-            const QString id = textOf(leading.getColumn(0));
-            if (!ids.contains(id)) {
-                ids.append(id);
-            }
-        }
+        const int read = distinctIds(leading, ids);
         if (ids.size() >= limit || read < rows) {
             leading.reset();
             return productsByIds(ids);
@@ -229,15 +228,18 @@ std::vector<Product> CatalogSqlite::productsByIds(const QStringList &ids) const
 
 std::vector<Product> CatalogSqlite::list(const CatalogListQuery &request) const
 {
-    const CatalogFilterClause clause = catalogFilterClause(_connection, request.filter, request.text);
+    // A page of a broad search is found within its first products in the list's order; a rare
+    // word's few products are gathered and sorted.
+    const CatalogFilterClause clause = catalogFilterClause(_connection, request.filter, request.text,
+                                                           cheaperWordMatch(_connection, request.text, rareWord));
     std::string where = clause.sql;
     if (request.department) {
         where = "(" + where + ") AND p.department = ?";
     }
     SQLite::Statement query(
-        _connection, "SELECT p.* FROM products p LEFT JOIN stock s ON s.product_id = p.id WHERE " + where
+        _connection, "SELECT p.* FROM " + clause.from + " WHERE " + where
                          + " ORDER BY (COALESCE(p.branch_price, p.price) > 0) DESC,"
-                           " p.description LIMIT ?");
+                           " p.description, p.id LIMIT ?");
     int index = 0;
     for (const std::string &parameter : clause.parameters) {
         query.bind(++index, parameter);
@@ -253,8 +255,7 @@ qint64 CatalogSqlite::countBy(CatalogFilter filter, const QString &text) const
 {
     const CatalogFilterClause clause = catalogFilterClause(_connection, filter, text);
     SQLite::Statement query(_connection,
-                            "SELECT COUNT(*) FROM products p LEFT JOIN stock s ON s.product_id = p.id WHERE "
-                                + clause.sql);
+                            "SELECT COUNT(*) FROM " + clause.from + " WHERE " + clause.sql);
     int index = 0;
     for (const std::string &parameter : clause.parameters) {
         query.bind(++index, parameter);

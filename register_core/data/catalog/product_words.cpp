@@ -30,6 +30,30 @@ WordPrefixRange wordPrefixRange(const QString &prefix)
     return range;
 }
 
+namespace {
+
+qint64 rowsUpTo(SQLite::Database &connection, const std::string &sql, const WordPrefixRange &range, int cap)
+{
+    SQLite::Statement counting(connection, "SELECT count(*) FROM (" + sql + " LIMIT ?)");
+    counting.bind(1, range.lower);
+    counting.bind(2, range.upper);
+    counting.bind(3, cap);
+    counting.executeStep();
+    return counting.getColumn(0).getInt64();
+}
+
+} // namespace
+
+qint64 wordRowsUpTo(SQLite::Database &connection, const WordPrefixRange &range, int cap)
+{
+    return rowsUpTo(connection, "SELECT 1 FROM product_word WHERE word >= ? AND word < ?", range, cap);
+}
+
+qint64 codesUpTo(SQLite::Database &connection, const WordPrefixRange &range, int cap)
+{
+    return rowsUpTo(connection, "SELECT 1 FROM products WHERE lower(code) >= ? AND lower(code) < ?", range, cap);
+}
+
 void rebuildProductWords(SQLite::Database &connection, const QString &productId, const QString &foldedDescription)
 {
     const std::string id = productId.toStdString();

@@ -21,5 +21,12 @@ struct WordPrefixRange
 };
 WordPrefixRange wordPrefixRange(const QString &prefix);
 
+// How many rows of `product_word` begin with the prefix, counted only up to `cap`: enough to tell
+// a rare word from a broad one without reading every row of a broad one.
+qint64 wordRowsUpTo(SQLite::Database &connection, const WordPrefixRange &range, int cap);
+// How many product codes begin with the prefix, ASCII case ignored as LIKE does, counted only up
+// to `cap`.
+qint64 codesUpTo(SQLite::Database &connection, const WordPrefixRange &range, int cap);
+
 // Replaces the product's rows of `product_word` with the words of its folded description.
 void rebuildProductWords(SQLite::Database &connection, const QString &productId, const QString &foldedDescription);

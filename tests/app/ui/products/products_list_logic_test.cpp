@@ -98,7 +98,7 @@ TEST(ProductsListLogic, pagesInStepsOfTwoHundredUntilTheCountIsReached)
         SCOPED_TRACE(step.rows);
         const ProductsListPage page = logic.build();
         EXPECT_EQ(page.rows.size(), step.rows);
-        EXPECT_EQ(page.count, 450);
+        EXPECT_EQ(logic.count(), 450);
         EXPECT_EQ(page.total, 450);
         EXPECT_EQ(page.hasMore, step.hasMore);
         ASSERT_TRUE(logic.requestMore());
@@ -151,6 +151,22 @@ TEST(ProductsListLogic, aDepartmentStopsAskingOnceAPageComesBackShort)
     page = logic.build();
     EXPECT_EQ(page.rows.size(), 300u);
     EXPECT_FALSE(page.hasMore) << "a short page is the end of the department, whatever the count says";
+}
+
+TEST(ProductsListLogic, aListOfWholePagesAsksOnceMoreAndThenStops)
+{
+    // No count is read per build: a full page may have more behind it, a short one is the end.
+    FakeCatalogue catalogue{numbered(400)};
+    ProductsListLogic logic(catalogue.sources());
+    const bool expectedMore[] = {true, true, false};
+    for (const bool more : expectedMore) {
+        const ProductsListPage page = logic.build();
+        EXPECT_EQ(page.hasMore, more) << page.rows.size();
+        logic.requestMore();
+        logic.growLimit();
+    }
+    EXPECT_EQ(logic.build().rows.size(), 400u);
+    EXPECT_EQ(logic.count(), 400);
 }
 
 TEST(ProductsListLogic, ordersTheFullListByUrgencyOnly)
@@ -216,7 +232,7 @@ TEST(ProductsListLogic, theSuggestionViewsCountWhatTheyShowAndNeverPage)
         logic.setView(row.view);
         logic.setSearch(QString::fromUtf8(row.search));
         const ProductsListPage page = logic.build();
-        EXPECT_EQ(page.count, row.count);
+        EXPECT_EQ(logic.count(), row.count);
         EXPECT_EQ(static_cast<qint64>(page.rows.size()), row.count);
         EXPECT_EQ(page.total, 450);
         EXPECT_FALSE(page.hasMore);

@@ -1,5 +1,6 @@
 #include "catalog_fixture.h"
 
+#include "data/catalog/catalog_filter_clause.h"
 #include "data/database/core_schema.h"
 
 #include <sqlite3.h>
@@ -373,3 +374,50 @@ TEST_F(CatalogQueries, imageTargetsFollowTheCataloguePriceAndStopAt200)
 }
 
 } // namespace
+
+// Words are matched product by product or gathered from the indexes, whichever is cheaper for the
+// text; both roads give the same products, and a code's prefix matches letter for letter with
+// ASCII case ignored, "_" and "%" included.
+TEST_F(CatalogQueries, listWordMatchesAgreeAndReadCodesLiterally)
+{
+    add("guion", "AB_12", "Caja surtida", 900);
+    add("letra", "ABX12", "Caja chica", 800);
+    add("ciento", "ab%3", "Bolsa grande", 700);
+    add("acento", "ÁB1", "Bolsa chica", 600);
+    const auto matching = [this](const char *text, WordMatch match) {
+        const CatalogFilterClause clause =
+            catalogFilterClause(db(), CatalogFilter::all, QString::fromUtf8(text), match);
+        SQLite::Statement query(db(), "SELECT p.id FROM " + clause.from + " WHERE " + clause.sql + " ORDER BY p.id");
+        int index = 0;
+        for (const std::string &parameter : clause.parameters) {
+            query.bind(++index, parameter);
+        }
+        QStringList ids;
+        while (query.executeStep()) {
+            ids.append(QString::fromStdString(query.getColumn(0).getString()));
+        }
+        return ids;
+    };
+    struct Row
+    {
+        const char *text;
+        QStringList expected;
+    };
+    const Row rows[] = {
+        {"ab_", {"guion"}},
+        {"ab%", {"ciento"}},
+        {"AB", {"ciento", "guion", "letra"}},
+        {"abx1", {"letra"}},
+        {"áb", {"ciento", "guion", "letra"}}, // the typed accent folds away; the stored one stays
+        {"caja ab_", {"guion"}},
+        {"chica", {"acento", "letra"}},
+        {"b", {"acento", "ciento"}},
+        {"zz", {}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(matching(row.text, WordMatch::perProduct), row.expected);
+        EXPECT_EQ(matching(row.text, WordMatch::gathered), row.expected);
+        EXPECT_EQ(_catalog.countBy(CatalogFilter::all, QString::fromUtf8(row.text)), row.expected.size());
+    }
+}
