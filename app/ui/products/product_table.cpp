@@ -360,7 +360,9 @@ void ProductTable::build()
         }
     }
     spec.onEndReached = _inputs.moreRows;
-    spec.totalCount = static_cast<int>(_inputs.total);
+    if (_inputs.total) {
+        spec.totalCount = static_cast<int>(*_inputs.total);
+    }
     if (_table != nullptr) {
         _table->setSpec(spec);
         return;

@@ -17,7 +17,8 @@ class QVBoxLayout;
 // What the products screen hands its table at each build.
 struct ProductTableInputs
 {
-    qint64 total = 0;
+    // How many products the view holds, when known; none while more pages wait to be read.
+    std::optional<qint64> total;
     std::vector<Product> rows;
     std::optional<QString> selectedId;
     std::function<void(const Product &)> onRow{};

@@ -145,7 +145,10 @@ void ProductsListView::rebuildRows()
         _empty->hide();
     }
     ProductTableInputs inputs;
-    inputs.total = _page.count;
+    // Counting every match would cost a scan per keystroke; a list read to its end knows its size.
+    if (!_page.hasMore) {
+        inputs.total = static_cast<qint64>(_page.rows.size());
+    }
     inputs.rows = _page.rows;
     inputs.selectedId = _selected;
     inputs.onRow = _actions.onRow;
