@@ -16,9 +16,14 @@
 #include "domain/currency_catalog.h"
 #include "domain/product_draft.h"
 #include "domain/ulid.h"
+#include "services/base_catalog_loader.h"
+#include "services/data_location.h"
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
+#include "support/fake_platform.h"
+#include "support/fake_timers.h"
+#include "support/gzip_bytes.h"
 #include "support/fake_random.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
@@ -75,7 +80,8 @@ struct ShellWiringTest : ::testing::Test
         auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"), QStringLiteral("Mostrador"),
                                                     QStringLiteral("Centro")},
                                        &window);
-        auto *shell = new RegisterShell(ShellInputs{.reg = *reg, .cart = cart}, wiring->screens(), &window);
+        auto *shell = new RegisterShell(ShellInputs{.reg = *reg, .cart = cart, .loadStarterCatalog = starterCatalog},
+                                        wiring->screens(), &window);
         shell->resize(window.size());
         window.show();
         QApplication::setActiveWindow(&window);
@@ -140,6 +146,8 @@ struct ShellWiringTest : ::testing::Test
     std::unique_ptr<Register> reg;
     Cashier owner;
     Cart cart;
+    // What start-up hands the shell to read the starter catalogue; none by default.
+    std::function<QCoro::Task<std::shared_ptr<const BaseCatalog>>()> starterCatalog;
 };
 
 TEST_F(ShellWiringTest, signInOpenAShiftScanAndChargeThroughTheRealScreens)
@@ -598,3 +606,44 @@ TEST_F(ShellWiringTest, theRailShowsTheSignedInCashierAndTheShift)
 }
 
 } // namespace
+
+TEST_F(ShellWiringTest, anUnknownCodeTheStarterCatalogueKnowsOpensTheKnownLayout)
+{
+    QTemporaryDir data;
+    FakePlatformFolders folders(data.path());
+    const DataLocation location(folders);
+    QFile file(location.archivo(QStringLiteral("catalogo-abarrotes-mx.tsv.gz")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(gzipBytes("7501000111112\tFrijol bayo\tAbarrotes\t1 kg\n"));
+    file.close();
+    FakeTimerFactory timers;
+    BaseCatalogLoader loader(QUrl(), location, timers);
+    starterCatalog = [&loader] { return loader.load(); };
+
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    QLineEdit *capture = captureOf(*shell);
+    ASSERT_NE(capture, nullptr);
+    struct Scan
+    {
+        const char *code;
+        bool known;
+    };
+    for (const Scan &scan : {Scan{"7501000111112", true}, Scan{"7509999", false}}) {
+        SCOPED_TRACE(scan.code);
+        capture->clear();
+        QTest::keyClicks(capture, QString::fromLatin1(scan.code));
+        QTest::keyClick(capture, Qt::Key_Return);
+        QTest::qWait(120);
+        ASSERT_TRUE(dialogShown(window, QStringLiteral("unknown-code-dialog")));
+        auto *description = window.findChild<LTextLabel *>(QStringLiteral("unknown-code-description"));
+        EXPECT_EQ(description != nullptr && description->isVisible(), scan.known);
+        if (scan.known) {
+            EXPECT_EQ(description->text(), QStringLiteral("Frijol bayo"));
+            sheet(window, QStringLiteral("shell-unknown-code-known"));
+        }
+        press(Qt::Key_Escape);
+        QTest::qWait(80);
+        EXPECT_TRUE(cart.lines().empty());
+    }
+}
