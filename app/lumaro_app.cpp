@@ -7,6 +7,7 @@
 #include "l10n/locale_scope.h"
 #include "net/timer_factory.h"
 #include "platform/platform_folders.h"
+#include "services/base_catalog_loader.h"
 #include "services/data_location.h"
 #include "services/product_image_store.h"
 #include "services/product_photo_catalog.h"
@@ -62,6 +63,8 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     , _timers(std::make_unique<QtTimerFactory>())
     , _spooler(std::make_unique<CupsSpooler>())
     , _missingPhotos(std::make_unique<MissingCatalogPhotos>())
+    // No public web address is configured yet: the starter catalogue is the one in the data folder.
+    , _starterCatalog(std::make_unique<BaseCatalogLoader>(QUrl(), *_location, *_timers))
     , _sync(std::make_unique<ServerSyncStarter>(*_clock, *_timers, *_random))
 {
     setObjectName(QStringLiteral("lumaro-app"));
@@ -83,6 +86,7 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     StartupDependencies dependencies{*_folders, *_locale, *_currencies, *_clock, *_random};
     dependencies.appVersion = _bootVersionText;
     dependencies.sync = _sync.get();
+    dependencies.starterCatalog = _starterCatalog.get();
     dependencies.optionalTasks = _background->tasks();
     dependencies.bringRegisterHistory = [this](StoredCredentials credentials, QString databasePath) {
         return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), *_timers,

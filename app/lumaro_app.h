@@ -6,6 +6,7 @@
 #include <optional>
 
 class BackgroundServices;
+class BaseCatalogLoader;
 class CupsSpooler;
 class Clock;
 class CurrencyCatalog;
@@ -60,6 +61,7 @@ private:
     std::unique_ptr<CupsSpooler> _spooler;
     // Public catalogue photos that answered "not found" during this run.
     std::unique_ptr<MissingCatalogPhotos> _missingPhotos;
+    std::unique_ptr<BaseCatalogLoader> _starterCatalog;
     // Both outlive start-up, which stops what they run when it closes the register.
     std::unique_ptr<ServerSyncStarter> _sync;
     std::unique_ptr<BackgroundServices> _background;

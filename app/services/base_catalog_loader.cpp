@@ -26,6 +26,32 @@ bool isUsable(const BaseCatalogEntry &entry)
 
 } // namespace
 
+std::vector<BaseCatalogEntry> usableEntries(const BaseCatalog &catalog)
+{
+    std::vector<BaseCatalogEntry> usable;
+    try {
+        for (const BaseCatalogEntry &entry : catalog.entries()) {
+            if (isUsable(entry)) {
+                usable.push_back(entry);
+            }
+        }
+    } catch (const std::exception &) {
+        // A line that is not text ends the list where it stands.
+    }
+    return usable;
+}
+
+std::vector<BaseCatalogEntry> entriesToSeed(const BaseCatalog &catalog, const QSet<QString> &leaveOut)
+{
+    std::vector<BaseCatalogEntry> chosen;
+    for (const BaseCatalogEntry &entry : catalog.entries()) {
+        if (leaveOut.isEmpty() || !leaveOut.contains(entry.code)) {
+            chosen.push_back(entry);
+        }
+    }
+    return chosen;
+}
+
 BaseCatalogLoader::BaseCatalogLoader(QUrl publicBase, const DataLocation &location, TimerFactory &timers,
                                      QObject *parent)
     : QObject(parent)
@@ -104,6 +130,9 @@ QCoro::Task<std::shared_ptr<const BaseCatalog>> BaseCatalogLoader::loadOnce()
 
 QCoro::Task<bool> BaseCatalogLoader::download()
 {
+    if (_publicBase.isEmpty()) {
+        co_return false;
+    }
     QPointer<BaseCatalogLoader> alive(this);
     try {
         QString base = _publicBase.toString(QUrl::FullyEncoded);
@@ -156,17 +185,7 @@ QCoro::Task<bool> BaseCatalogLoader::download()
 QCoro::Task<std::vector<BaseCatalogEntry>> BaseCatalogLoader::defaultSetEntries()
 {
     const std::shared_ptr<const BaseCatalog> catalog = co_await load();
-    std::vector<BaseCatalogEntry> usable;
-    try {
-        for (const BaseCatalogEntry &entry : catalog->entries()) {
-            if (isUsable(entry)) {
-                usable.push_back(entry);
-            }
-        }
-    } catch (const std::exception &) {
-        // A line that is not text ends the list where it stands.
-    }
-    co_return usable;
+    co_return usableEntries(*catalog);
 }
 
 QCoro::Task<BaseCatalogSummary> BaseCatalogLoader::defaultSetSummary(int samples)
@@ -201,11 +220,5 @@ QCoro::Task<BaseCatalogPresence> BaseCatalogLoader::defaultSetPresence(CatalogSq
 QCoro::Task<int> BaseCatalogLoader::seedDefaultSet(CatalogSqlite &catalog, QSet<QString> leaveOut)
 {
     const std::shared_ptr<const BaseCatalog> starter = co_await load();
-    std::vector<BaseCatalogEntry> chosen;
-    for (const BaseCatalogEntry &entry : starter->entries()) {
-        if (leaveOut.isEmpty() || !leaveOut.contains(entry.code)) {
-            chosen.push_back(entry);
-        }
-    }
-    co_return catalog.seedUnpriced(chosen);
+    co_return catalog.seedUnpriced(entriesToSeed(*starter, leaveOut));
 }

@@ -25,10 +25,16 @@ struct BaseCatalogPresence
     bool partial() const { return present > 0 && present < total; }
 };
 
+// The entries whose trimmed code and description are both there, in file order.
+std::vector<BaseCatalogEntry> usableEntries(const BaseCatalog &catalog);
+// The entries a seeding brings: every one when nothing is left out.
+std::vector<BaseCatalogEntry> entriesToSeed(const BaseCatalog &catalog, const QSet<QString> &leaveOut);
+
 // Downloads the starter catalogue from the public web into the data folder, keeps it there and
 // hands every caller the same catalogue in memory; one load runs however many screens ask. No
 // operation reports a network failure: a failed download answers false, a failed load the empty
-// catalogue. One loader per process.
+// catalogue. Without a public web address it serves the file already in the data folder only.
+// One loader per process.
 class BaseCatalogLoader final : public QObject
 {
     Q_OBJECT

@@ -20,6 +20,7 @@
 #include <optional>
 #include <vector>
 
+class BaseCatalogLoader;
 class Clock;
 class CurrencyCatalog;
 class LocaleController;
@@ -63,6 +64,9 @@ struct StartupDependencies
     // Builds the printer service over the settings read at start-up; none in a build without
     // printing.
     std::function<std::unique_ptr<ThermalPrinter>(PrinterSettings settings)> makePrinter{};
+    // The starter catalogue the unknown-code dialog and the first-run wizard read; none in a build
+    // without one.
+    BaseCatalogLoader *starterCatalog = nullptr;
     // Where failures of optional tasks go once the telemetry service exists.
     std::function<void(const QString &key, std::exception_ptr error)> reportError{};
 };
@@ -112,6 +116,7 @@ public:
     bool isKiosk() const { return _kiosk; }
     const std::optional<QString> &appVersion() const { return _dependencies.appVersion; }
     std::function<void()> syncNow() const;
+    BaseCatalogLoader *starterCatalog() const { return _dependencies.starterCatalog; }
     QString databasePath() const;
 
 signals:

@@ -1,5 +1,6 @@
 #include "startup/startup_view.h"
 
+#include "services/base_catalog_loader.h"
 #include "services/detached_task.h"
 #include "startup/boot_splash.h"
 #include "startup/enrolment_view.h"
@@ -132,26 +133,35 @@ QWidget *StartupView::buildEnrolment()
     return new EnrolmentView(std::move(actions), _bootVersion);
 }
 
-QWidget *StartupView::buildShell()
+ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
 {
-    const StoredCredentials &credentials = *_state.credentials();
-    Register &reg = *_state.handedOver();
-    ShellInputs inputs{.reg = reg, .cart = _state.cart()};
-    inputs.printer = _state.printer();
-    inputs.syncNow = _state.syncNow();
-    inputs.connectivity = _host.connectivity ? _host.connectivity() : nullptr;
-    inputs.windowChannel = _host.windowChannel;
+    const StoredCredentials &credentials = *state.credentials();
+    ShellInputs inputs{.reg = *state.handedOver(), .cart = state.cart()};
+    inputs.printer = state.printer();
+    inputs.syncNow = state.syncNow();
+    inputs.connectivity = host.connectivity ? host.connectivity() : nullptr;
+    inputs.windowChannel = host.windowChannel;
     inputs.accountBusinessName = credentials.organizationName;
     inputs.registerName = credentials.registerName;
     inputs.branchName = credentials.branchName;
-    inputs.version = _state.appVersion();
-    inputs.onKiosk = [this] { _state.setKiosk(true); };
-    inputs.updates = _host.updates;
-    inputs.onShiftClosed = [updates = _host.updates] {
+    inputs.version = state.appVersion();
+    inputs.onKiosk = [&state] { state.setKiosk(true); };
+    inputs.updates = host.updates;
+    inputs.onShiftClosed = [updates = host.updates] {
         // An update scheduled for the end of the shift installs now.
         if (UpdateService *service = updates ? updates() : nullptr)
             runDetached(service->onShiftClosed(), QStringLiteral("actualizar al cerrar el turno"));
     };
+    if (BaseCatalogLoader *starter = state.starterCatalog()) {
+        inputs.loadStarterCatalog = [starter] { return starter->load(); };
+    }
+    return inputs;
+}
+
+QWidget *StartupView::buildShell()
+{
+    const StoredCredentials &credentials = *_state.credentials();
+    ShellInputs inputs = shellInputsFor(_state, _host);
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("caja-abierta"));
     auto *wiring = new ShellWiring(

@@ -6,6 +6,7 @@
 #include <optional>
 
 class MethodChannel;
+struct ShellInputs;
 class StartupState;
 class SyncConnectivity;
 class UpdateService;
@@ -19,6 +20,10 @@ struct StartupViewHost
     // The update service once the background services made it; none while updates are off.
     std::function<UpdateService *()> updates{};
 };
+
+// What the shell of the open register is handed: the register, the sale in progress and the
+// services start-up owns. Only once start-up has handed the register over.
+ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host);
 
 // The home of the application: the splash while start-up works, the error screen when a stage
 // failed, the enrolment on a first run, and the open register once it is handed over.

@@ -206,9 +206,44 @@ QString OnboardingFlow::nextLabel() const
         return QStringLiteral("Empezar a vender");
     }
     if (_current == OnboardingStep::catalog && _previewing) {
-        return _saving ? QStringLiteral("Agregando…") : QStringLiteral("Sí, agrégalos");
+        const std::optional<int> selected = selectedCount();
+        if (_saving)
+            return QStringLiteral("Agregando…");
+        if (!selected)
+            return QStringLiteral("Sí, agrégalos");
+        if (*selected == 0)
+            return QStringLiteral("Elige al menos uno");
+        return QStringLiteral("Agregar ") + groupedCount(*selected);
     }
     return QStringLiteral("Continuar");
+}
+
+std::optional<int> OnboardingFlow::selectedCount() const
+{
+    if (!_entries)
+        return std::nullopt;
+    return static_cast<int>(std::count_if(_entries->begin(), _entries->end(), [this](const BaseCatalogEntry &entry) {
+        return !_excluded.contains(entry.code);
+    }));
+}
+
+QString OnboardingFlow::previewBody() const
+{
+    const std::optional<qint64> count =
+        _defaultSetSummary ? std::optional<qint64>(_defaultSetSummary->entryCount) : _defaultSetCount;
+    if (!count)
+        return QStringLiteral("Ninguno trae precio: se lo pones la primera vez que lo pasas por la caja.");
+    return QStringLiteral("Los ") + groupedCount(*count)
+           + QStringLiteral(" traen su código y no traen precio: se lo pones la primera vez que lo vendes.");
+}
+
+QString OnboardingFlow::baseCatalogSubtitle() const
+{
+    if (_defaultSetCount)
+        return groupedCount(*_defaultSetCount) + QStringLiteral(" productos con código");
+    if (_baseCatalogCount)
+        return QStringLiteral("Productos mexicanos con código");
+    return QStringLiteral("Bajando de internet…");
 }
 
 bool OnboardingFlow::canGoNext() const
@@ -217,7 +252,7 @@ bool OnboardingFlow::canGoNext() const
     case OnboardingStep::businessType:
         return _businessType.has_value();
     case OnboardingStep::catalog:
-        return !_saving;
+        return !_saving && !(_previewing && selectedCount() == 0);
     default:
         return true;
     }

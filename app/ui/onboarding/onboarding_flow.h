@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/starter_catalog/base_catalog_types.h"
 #include "domain/currency.h"
 #include "ui/onboarding/onboarding_types.h"
 
@@ -85,6 +86,22 @@ public:
     bool isSaving() const { return _saving; }
     const std::optional<qint64> &baseCatalogCount() const { return _baseCatalogCount; }
     void setBaseCatalogCount(std::optional<qint64> count) { _baseCatalogCount = count; }
+    const std::optional<qint64> &defaultSetCount() const { return _defaultSetCount; }
+    void setDefaultSetCount(std::optional<qint64> count) { _defaultSetCount = count; }
+    const std::optional<BaseCatalogSummary> &defaultSetSummary() const { return _defaultSetSummary; }
+    void setDefaultSetSummary(BaseCatalogSummary summary) { _defaultSetSummary = std::move(summary); }
+    // The starter catalogue's products for the picker; none until they are read.
+    const std::optional<std::vector<BaseCatalogEntry>> &entries() const { return _entries; }
+    void setEntries(std::vector<BaseCatalogEntry> entries) { _entries = std::move(entries); }
+    // The codes the owner took out in the picker; the seeding leaves them out.
+    const QSet<QString> &excluded() const { return _excluded; }
+    void setExcluded(QSet<QString> excluded) { _excluded = std::move(excluded); }
+    // The products the starter catalogue will bring; none while its entries are unknown.
+    std::optional<int> selectedCount() const;
+    // The preview's line under its title.
+    QString previewBody() const;
+    // The catalogue tile's line: how many products it brings, or that it is still on its way.
+    QString baseCatalogSubtitle() const;
     const std::optional<CatalogStart> &chosenStart() const { return _chosenStart; }
     const std::optional<qint64> &productCount() const { return _productCount; }
     void setProductCount(qint64 count) { _productCount = count; }
@@ -129,6 +146,10 @@ private:
     std::optional<CatalogStart> _chosenStart;
     std::optional<qint64> _baseCatalogCount;
     std::optional<qint64> _productCount;
+    std::optional<qint64> _defaultSetCount;
+    std::optional<BaseCatalogSummary> _defaultSetSummary;
+    std::optional<std::vector<BaseCatalogEntry>> _entries;
+    QSet<QString> _excluded;
     bool _previewing = false;
     bool _saving = false;
     OnboardingStep _current = OnboardingStep::businessInfo;

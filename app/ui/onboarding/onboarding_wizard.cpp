@@ -8,6 +8,7 @@
 #include "ui/design/l_input_decoration.h"
 #include "ui/design/l_select.h"
 #include "ui/design/l_text_label.h"
+#include "ui/onboarding/base_catalog_preview.h"
 #include "ui/onboarding/onboarding_texts.h"
 
 #include <QHBoxLayout>
@@ -110,6 +111,7 @@ OnboardingWizard::OnboardingWizard(AppDatabase &database, BusinessSettingsReposi
     connect(_countTimer, &QTimer::timeout, this, [this] { countProducts(); });
     rebuild();
     countBaseCatalog();
+    readDefaultSet();
 }
 
 QString OnboardingWizard::eyebrow() const
@@ -343,15 +345,8 @@ QWidget *OnboardingWizard::currenciesStep()
 
 QWidget *OnboardingWizard::catalogStep()
 {
-    if (_flow.isPreviewing()) {
-        return column(
-            {new LBootHeading(eyebrow(), QStringLiteral("Esto es lo que vas a tener"),
-                              QStringLiteral("Ninguno trae precio: se lo pones la primera vez que lo pasas "
-                                             "por la caja.")),
-             new LBootHint(QStringLiteral("No se pudo abrir la vista previa. Puedes agregarlo de todos modos "
-                                          "o regresar con «Atrás».")),
-             problemLine()});
-    }
+    if (_flow.isPreviewing())
+        return previewFace();
     const auto choose = [this](CatalogStart start) {
         return [this, start] {
             _flow.chooseCatalogStart(start);
@@ -374,8 +369,7 @@ QWidget *OnboardingWizard::catalogStep()
                            }
                        }));
         } else {
-            const QString subtitle = count ? groupedCount(*count) + QStringLiteral(" productos con código")
-                                           : QStringLiteral("Bajando de internet…");
+            const QString subtitle = _flow.baseCatalogSubtitle();
             tiles.append(option({QStringLiteral("catalogo-abarrotes"),
                                  QStringLiteral("Catálogo de abarrotes"), subtitle, sideSteps()[4].icon},
                                 selected(CatalogStart::baseCatalog), true,
@@ -397,6 +391,30 @@ QWidget *OnboardingWizard::catalogStep()
                    new LBootHint(QStringLiteral(
                        "Ningún camino es definitivo: después traes tu archivo desde Productos.")),
                    problemLine()});
+}
+
+QWidget *OnboardingWizard::previewFace()
+{
+    QWidget *body = nullptr;
+    const std::optional<std::vector<BaseCatalogEntry>> &entries = _flow.entries();
+    if (entries && !entries->empty()) {
+        body = new BaseCatalogPicker({.entries = *entries,
+                                      .excluded = _flow.excluded(),
+                                      .onChanged =
+                                          [this](QSet<QString> excluded) {
+                                              _flow.setExcluded(std::move(excluded));
+                                              rebuild();
+                                          },
+                                      .maxListHeight = 260},
+                                     _pickerPlace);
+    } else if (_flow.defaultSetSummary() && _flow.defaultSetSummary()->entryCount > 0) {
+        body = new BaseCatalogPreview(*_flow.defaultSetSummary(), 6);
+    } else {
+        body = new LBootHint(QStringLiteral("No se pudo abrir la vista previa. Puedes agregarlo de todos modos "
+                                            "o regresar con «Atrás»."));
+    }
+    return column({new LBootHeading(eyebrow(), QStringLiteral("Esto es lo que vas a tener"), _flow.previewBody()),
+                   body, problemLine()});
 }
 
 QWidget *OnboardingWizard::doneStep()
@@ -458,6 +476,8 @@ void OnboardingWizard::next()
     const OnboardingStep before = _flow.current();
     if (before == OnboardingStep::catalog) {
         const CatalogAction action = _flow.beginCatalog();
+        if (action == CatalogAction::preview && !_flow.entries())
+            readEntries();
         rebuild();
         if (action == CatalogAction::carryOut) {
             carryOutCatalog(_flow.catalogStart());
@@ -529,6 +549,56 @@ QCoro::Task<> OnboardingWizard::countBaseCatalog()
     }
 }
 
+QCoro::Task<> OnboardingWizard::readDefaultSet()
+{
+    QPointer<OnboardingWizard> alive{this};
+    try {
+        if (_operations.countDefaultSet) {
+            const auto countSet = _operations.countDefaultSet;
+            const std::optional<qint64> count = co_await countSet();
+            if (!alive)
+                co_return;
+            _flow.setDefaultSetCount(count);
+        }
+        if (_operations.readDefaultSetSummary) {
+            const auto readSummary = _operations.readDefaultSetSummary;
+            BaseCatalogSummary summary = co_await readSummary();
+            if (!alive)
+                co_return;
+            _flow.setDefaultSetSummary(std::move(summary));
+        }
+    } catch (const std::exception &error) {
+        qWarning("Resumen del catálogo de arranque: %s", error.what());
+    }
+    if (alive && _flow.current() == OnboardingStep::catalog)
+        rebuild();
+}
+
+QCoro::Task<> OnboardingWizard::readEntries()
+{
+    if (!_operations.readDefaultSetEntries || _readingEntries)
+        co_return;
+    _readingEntries = true;
+    QPointer<OnboardingWizard> alive{this};
+    try {
+        const auto read = _operations.readDefaultSetEntries;
+        std::vector<BaseCatalogEntry> entries = co_await read();
+        if (!alive)
+            co_return;
+        // Once the seeding has started the picker is gone: what it would show no longer matters.
+        if (!_flow.isSaving()) {
+            _flow.setEntries(std::move(entries));
+            if (_flow.current() == OnboardingStep::catalog)
+                rebuild();
+        }
+    } catch (const std::exception &error) {
+        // The preview falls back to the summary; the whole catalogue can still be added.
+        qWarning("Productos del catálogo de arranque: %s", error.what());
+    }
+    if (alive)
+        _readingEntries = false;
+}
+
 QCoro::Task<> OnboardingWizard::carryOutCatalog(CatalogStart start)
 {
     QPointer<OnboardingWizard> alive{this};
@@ -539,7 +609,7 @@ QCoro::Task<> OnboardingWizard::carryOutCatalog(CatalogStart start)
             if (_operations.seedBaseCatalog) {
                 // Named, not temporaries of the awaited call: the compiler would destroy those twice.
                 const auto seed = _operations.seedBaseCatalog;
-                const QSet<QString> leaveOut;
+                const QSet<QString> leaveOut = _flow.excluded();
                 co_await seed(leaveOut);
             }
             break;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ui/onboarding/base_catalog_picker.h"
 #include "ui/onboarding/onboarding_flow.h"
 
 #include <QCoro/QCoroTask>
@@ -20,6 +21,11 @@ struct OnboardingOperations
     std::function<QCoro::Task<qint64>()> countProducts{};
     std::function<QCoro::Task<qint64>()> countBaseCatalog{};
     std::function<QCoro::Task<>(QSet<QString>)> seedBaseCatalog{};
+    // The starter catalogue's size, its summary and its products for the preview; a failure or
+    // none leaves the preview with less to show, never stops the seeding.
+    std::function<QCoro::Task<std::optional<qint64>>()> countDefaultSet{};
+    std::function<QCoro::Task<BaseCatalogSummary>()> readDefaultSetSummary{};
+    std::function<QCoro::Task<std::vector<BaseCatalogEntry>>()> readDefaultSetEntries{};
     std::function<void()> syncFromPanel{};
     std::function<QCoro::Task<>(QPointer<QWidget>)> importFromFile{};
     // The sync state beside the product count of the last step, made anew at each draw (the
@@ -59,6 +65,9 @@ private:
     void startCounts();
     QCoro::Task<> countBaseCatalog();
     QCoro::Task<> countProducts();
+    QCoro::Task<> readDefaultSet();
+    QCoro::Task<> readEntries();
+    QWidget *previewFace();
     QCoro::Task<> carryOutCatalog(CatalogStart start);
 
     OnboardingFlow _flow;
@@ -69,4 +78,6 @@ private:
     LDecoratedInput *_nameInput = nullptr;
     QTimer *_countTimer;
     bool _finished = false;
+    bool _readingEntries = false;
+    BaseCatalogPickerPlace _pickerPlace;
 };

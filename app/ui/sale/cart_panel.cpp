@@ -6,7 +6,6 @@
 #include "ui/design/l_signal_button.h"
 #include "ui/sale/cart_lines.h"
 #include "ui/sale/discount_summary.h"
-#include "ui/sale/quick_cash_panel.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/sale/sale_surface.h"
 #include "ui/theme/money_format.h"
@@ -17,8 +16,8 @@
 
 namespace {
 
-SBtn *headerButton(const QString &key, const QString &icon, const QString &tooltip,
-                   std::function<void()> action, std::optional<QString> label = std::nullopt)
+SBtn *cartHeaderButton(const QString &key, const QString &icon, const QString &tooltip,
+                       std::function<void()> action, std::optional<QString> label = std::nullopt)
 {
     return new SBtn({.key = key,
                      .label = std::move(label),
@@ -28,18 +27,182 @@ SBtn *headerButton(const QString &key, const QString &icon, const QString &toolt
                      .tooltip = tooltip});
 }
 
-QWidget *header(SaleScreen &screen, const SDense &dense)
+// A header tool asks the screen again when tapped, so that it acts on the state of that moment.
+std::function<void()> cartToolTap(SaleScreen &screen, const QString &id, bool needsLine, bool needsLines)
 {
-    SaleScreenLogic &logic = screen.logic();
+    return [&screen, id, needsLine, needsLines] {
+        if (std::function<void()> tool = screen.cartTool(id, needsLine, needsLines))
+            tool();
+    };
+}
+
+std::optional<SaleAction> cartFunctionById(const SaleScreen &screen, const QString &id)
+{
+    const std::vector<SaleAction> functions = screen.functions();
+    const auto found = std::find_if(functions.begin(), functions.end(),
+                                    [&](const SaleAction &action) { return action.id == id; });
+    if (found == functions.end())
+        return std::nullopt;
+    return *found;
+}
+
+} // namespace
+
+SaleCartPanel::SaleCartPanel(SaleScreen &screen, const SDense &dense, bool tall, QWidget *parent)
+    : QWidget(parent)
+    , _screen(screen)
+    , _desk(dense.desk())
+    , _phone(dense.phone())
+    , _keys(dense.keys())
+    , _control(dense.control())
+    , _tall(tall)
+{
+    setObjectName(QStringLiteral("carrito"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    auto *surface = new SaleSurface(LPalette::surface, _phone ? SaleSurface::Rule::none : SaleSurface::Rule::left);
+    outer->addWidget(surface);
+    auto *inner = new QVBoxLayout(surface);
+    inner->setContentsMargins(0, 0, 0, 0);
+    _column = new QVBoxLayout;
+    _column->setContentsMargins(_phone ? 0 : 1, 0, 0, 0);
+    _column->setSpacing(0);
+    for (QWidget **slot : {&_header.widget, &_functions.widget, &_customer.widget, &_lines, &_pair.widget,
+                           &_note.widget}) {
+        *slot = new QWidget;
+        (*slot)->hide();
+        _column->addWidget(*slot);
+    }
+    auto *footer = new SaleSurface(LPalette::page, SaleSurface::Rule::top);
+    footer->setObjectName(QStringLiteral("carrito-total"));
+    _footer = new QVBoxLayout(footer);
+    _footer->setContentsMargins(14, 10, 14, 12);
+    _footer->setSpacing(4);
+    _figures.widget = new QWidget;
+    _footer->addWidget(_figures.widget);
+    _cash = new QuickCashPanel(
+        *screen.inputs().currencies,
+        {.choose = [&screen](qint64 amount) { screen.chooseTender(amount); },
+         .otherAmount =
+             [&screen] { runDetached(screen.chargeWith(QStringLiteral("cash")), QStringLiteral("cobrar")); },
+         .charge = [&screen] { runDetached(screen.chargeButton(), QStringLiteral("cobrar")); },
+         .chargeWith = [&screen](const QString &method) {
+             runDetached(screen.chargeWith(method), QStringLiteral("cobrar"));
+         }});
+    _footer->addWidget(_cash);
+    _column->addWidget(footer);
+    if (tall) {
+        inner->addLayout(_column);
+        return;
+    }
+    // Short windows: the whole panel scrolls as one column.
+    auto *content = new QWidget;
+    content->setLayout(_column);
+    auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("carrito-desplazable"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setWidget(content);
+    inner->addWidget(scroll);
+}
+
+template <typename View, typename Build>
+void SaleCartPanel::keep(Part<View> &part, std::optional<View> view, Build build)
+{
+    if (part.view == view && part.widget)
+        return;
+    QWidget *fresh = view ? build(*view) : nullptr;
+    if (!fresh) {
+        fresh = new QWidget;
+        fresh->hide();
+    }
+    QBoxLayout *box = part.widget == _figures.widget ? _footer : _column;
+    delete box->replaceWidget(part.widget, fresh);
+    retireWidget(part.widget);
+    part.widget = fresh;
+    part.view = std::move(view);
+}
+
+void SaleCartPanel::refresh()
+{
+    keep(_header, std::optional(headerView()), [this](const CartHeaderView &view) { return buildHeader(view); });
+    std::vector<CartFunctionCell> cells = functionCells();
+    keep(_functions, cells.empty() ? std::nullopt : std::optional(std::move(cells)),
+         [this](const std::vector<CartFunctionCell> &view) { return buildFunctionRow(view); });
+    keep(_customer, customerView(), [this](const CartCustomerView &view) { return buildCustomerRow(view); });
+    refreshLines();
+    const std::optional<Product> pair = pairProduct();
+    keep(_pair, pair ? std::optional(pair->id + QLatin1Char('\n') + pair->description) : std::nullopt,
+         [this, &pair](const QString &) { return buildPairHint(*pair); });
+    keep(_note, noteText(), [](const QString &note) {
+        auto *box = new SaleSurface(LPalette::surface, SaleSurface::Rule::top);
+        box->setObjectName(QStringLiteral("carrito-nota"));
+        auto *row = new QHBoxLayout(box);
+        row->setContentsMargins(14, 6, 14, 6);
+        row->addWidget(saleText(QStringLiteral("Nota: ") + note, 12.5, 500, LPalette::secondaryText));
+        return static_cast<QWidget *>(box);
+    });
+    keep(_figures, std::optional(figures()), [this](const std::vector<CartFigure> &rows) { return buildFigures(rows); });
+    // The cash block is the footer's largest part: it is made again only when what it shows changed.
+    QuickCashView cash = cashView();
+    if (_cashView != cash) {
+        _cash->showView(cash);
+        _cashView = std::move(cash);
+    }
+}
+
+void SaleCartPanel::refreshLines()
+{
+    const bool empty = _screen.logic().cart().isEmpty();
+    const bool showsRows = _rows != nullptr;
+    if (!_lines->isHidden() && showsRows == !empty) {
+        if (_rows)
+            _rows->refresh();
+        return;
+    }
+    QWidget *fresh = nullptr;
+    _rows = nullptr;
+    if (empty) {
+        fresh = buildEmptyCart();
+    } else {
+        _rows = new CartLines(_screen, _desk);
+        fresh = _rows;
+    }
+    if (!_tall)
+        fresh->setFixedHeight(180);
+    delete _column->replaceWidget(_lines, fresh);
+    retireWidget(_lines);
+    _lines = fresh;
+    _column->setStretchFactor(_lines, _tall ? 1 : 0);
+    if (_rows)
+        _rows->refresh();
+}
+
+CartHeaderView SaleCartPanel::headerView() const
+{
+    const SaleScreenLogic &logic = _screen.logic();
     const bool empty = logic.cart().isEmpty();
+    CartHeaderView view{.empty = empty,
+                        .pieces = empty ? QStringLiteral("Sin productos") : piecesText(logic.pieces()),
+                        .hold = bool(_screen.cartTool(QStringLiteral("hold"), false, true)),
+                        .held = _screen.inputs().heldCount ? _screen.inputs().heldCount() : 0,
+                        .changePrice = bool(_screen.cartTool(QStringLiteral("change_price"), true, true)),
+                        .clear = !empty && !logic.blocked()};
+    view.resume = view.held > 0 && bool(_screen.cartTool(QStringLiteral("resume"), false, false));
+    return view;
+}
+
+QWidget *SaleCartPanel::buildHeader(const CartHeaderView &view)
+{
+    SaleScreen &screen = _screen;
     auto *box = new SaleSurface(LPalette::surface, SaleSurface::Rule::bottom);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 10, 10, 10);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(1);
     texts->addWidget(saleText(QStringLiteral("Carrito"), 15, 800, LPalette::ink));
-    texts->addWidget(saleText(empty ? QStringLiteral("Sin productos") : piecesText(logic.pieces()), 12, 500,
-                              LPalette::muted));
+    texts->addWidget(saleText(view.pieces, 12, 500, LPalette::muted));
     auto *tile = new SaleSurface(LPalette::accentFill, SaleSurface::Rule::none, 8);
     tile->setFixedSize(34, 34);
     auto *tileIcon = new QHBoxLayout(tile);
@@ -47,246 +210,210 @@ QWidget *header(SaleScreen &screen, const SDense &dense)
     tileIcon->addWidget(new SBtn({.icon = DesignIcons::cart(), .tone = SBtnTone::quiet}));
     row->addWidget(tile);
     row->addLayout(texts, 1);
-    const int held = screen.inputs().heldCount ? screen.inputs().heldCount() : 0;
-    if (auto hold = screen.cartTool(QStringLiteral("hold"), false, true))
-        row->addWidget(headerButton(QStringLiteral("carrito-pausar"), LIcons::pause(),
-                                    QStringLiteral("Poner en espera (Fin)"), hold));
-    if (held > 0) {
-        if (auto resume = screen.cartTool(QStringLiteral("resume"), false, false))
-            row->addWidget(headerButton(QStringLiteral("carrito-espera"), LIcons::receipt(),
-                                        QStringLiteral("Ventas en espera (RePág)"), resume,
-                                        QString::number(held)));
-    }
-    if (auto change = screen.cartTool(QStringLiteral("change_price"), true, true))
-        row->addWidget(headerButton(QStringLiteral("carrito-cambiar-precio"), LIcons::tag(),
-                                    QStringLiteral("Cambiar precio (AvPág)"), change));
-    if (!empty && !logic.blocked())
-        row->addWidget(headerButton(
+    if (view.hold)
+        row->addWidget(cartHeaderButton(QStringLiteral("carrito-pausar"), LIcons::pause(),
+                                        QStringLiteral("Poner en espera (Fin)"),
+                                        cartToolTap(screen, QStringLiteral("hold"), false, true)));
+    if (view.resume)
+        row->addWidget(cartHeaderButton(QStringLiteral("carrito-espera"), LIcons::receipt(),
+                                        QStringLiteral("Ventas en espera (RePág)"),
+                                        cartToolTap(screen, QStringLiteral("resume"), false, false),
+                                        QString::number(view.held)));
+    if (view.changePrice)
+        row->addWidget(cartHeaderButton(QStringLiteral("carrito-cambiar-precio"), LIcons::tag(),
+                                        QStringLiteral("Cambiar precio (AvPág)"),
+                                        cartToolTap(screen, QStringLiteral("change_price"), true, true)));
+    if (view.clear)
+        row->addWidget(cartHeaderButton(
             QStringLiteral("vaciar-carrito"), LIcons::close(), QStringLiteral("Vaciar el carrito (Esc)"),
             [&screen] { runDetached(screen.clearCart(), QStringLiteral("vaciar")); }));
-    if (dense.phone())
-        row->addWidget(headerButton(QStringLiteral("cerrar-carrito"), LIcons::close(),
-                                    QStringLiteral("Cerrar carrito"),
-                                    [&screen] { screen.setPhoneCartOpen(false); }));
+    if (_phone)
+        row->addWidget(cartHeaderButton(QStringLiteral("cerrar-carrito"), LIcons::close(),
+                                        QStringLiteral("Cerrar carrito"),
+                                        [&screen] { screen.setPhoneCartOpen(false); }));
     return box;
 }
 
-QWidget *functionRow(SaleScreen &screen, const SDense &dense)
+std::vector<CartFunctionCell> SaleCartPanel::functionCells() const
 {
     static const QStringList order{QStringLiteral("customer"), QStringLiteral("discount"),
                                    QStringLiteral("note"), QStringLiteral("sales_history")};
-    SaleScreenLogic &logic = screen.logic();
+    const SaleScreenLogic &logic = _screen.logic();
     const Cart &cart = logic.cart();
-    const std::vector<SaleAction> functions = screen.functions();
-    auto *box = new SaleSurface(LPalette::surface, SaleSurface::Rule::bottom);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(6, 4, 6, 4);
-    row->setSpacing(2);
+    const std::vector<SaleAction> functions = _screen.functions();
+    std::vector<CartFunctionCell> cells;
     for (const QString &id : order) {
         const auto found = std::find_if(functions.begin(), functions.end(),
                                         [&](const SaleAction &action) { return action.id == id; });
         if (found == functions.end())
             continue;
-        const SaleAction action = *found;
-        const bool lit =
-            (id == QStringLiteral("customer") && cart.customerId())
-            || (id == QStringLiteral("discount") && screen.pricing().total() != screen.pricing().subtotal())
-            || (id == QStringLiteral("note") && cart.note() && !cart.note()->isEmpty());
-        const bool enabled = !logic.blocked() || id == QStringLiteral("sales_history");
-        std::function<void()> tap;
-        if (enabled)
-            tap = [&screen, action] { screen.runDetachedAction(action); };
         // With key caps the cells drop their icons, so four of them still fit the desk's cart.
-        auto *cell = new SBtn(
-            {.key = QStringLiteral("funcion-") + id,
-             .label = id == QStringLiteral("sales_history") ? QStringLiteral("Devolución") : action.label,
-             .icon = dense.keys()            ? QString()
-                     : action.icon.isEmpty() ? LIcons::note()
-                                             : action.icon,
-             .onPressed = tap,
-             .tone = lit ? SBtnTone::neutral : SBtnTone::quiet,
-             .keyHint = dense.keys() ? action.keyLabel : std::nullopt,
-             .height = dense.control(),
-             .expand = true,
-             .fontSize = 12,
-             .padding = QMarginsF(4, 0, 4, 0)});
+        cells.push_back(
+            {.id = id,
+             .label = id == QStringLiteral("sales_history") ? QStringLiteral("Devolución") : found->label,
+             .icon = _keys                  ? QString()
+                     : found->icon.isEmpty() ? LIcons::note()
+                                             : found->icon,
+             .keyHint = _keys ? found->keyLabel : std::nullopt,
+             .lit = (id == QStringLiteral("customer") && cart.customerId())
+                    || (id == QStringLiteral("discount")
+                        && _screen.pricing().total() != _screen.pricing().subtotal())
+                    || (id == QStringLiteral("note") && cart.note() && !cart.note()->isEmpty()),
+             .enabled = !logic.blocked() || id == QStringLiteral("sales_history")});
+    }
+    return cells;
+}
+
+QWidget *SaleCartPanel::buildFunctionRow(const std::vector<CartFunctionCell> &cells)
+{
+    SaleScreen &screen = _screen;
+    auto *box = new SaleSurface(LPalette::surface, SaleSurface::Rule::bottom);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(6, 4, 6, 4);
+    row->setSpacing(2);
+    for (const CartFunctionCell &function : cells) {
+        std::function<void()> tap;
+        if (function.enabled) {
+            tap = [&screen, id = function.id] {
+                if (std::optional<SaleAction> action = cartFunctionById(screen, id))
+                    screen.runDetachedAction(*action);
+            };
+        }
+        auto *cell = new SBtn({.key = QStringLiteral("funcion-") + function.id,
+                               .label = function.label,
+                               .icon = function.icon,
+                               .onPressed = tap,
+                               .tone = function.lit ? SBtnTone::neutral : SBtnTone::quiet,
+                               .keyHint = function.keyHint,
+                               .height = _control,
+                               .expand = true,
+                               .fontSize = 12,
+                               .padding = QMarginsF(4, 0, 4, 0)});
         // Cells share the row equally and shrink (their labels cut short) on narrow windows.
         cell->setMinimumWidth(0);
         cell->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
         row->addWidget(cell, 1);
     }
-    if (row->count() == 0) {
-        delete box;
-        return nullptr;
-    }
     return box;
 }
 
-QWidget *customerRow(SaleScreen &screen)
+std::optional<CartCustomerView> SaleCartPanel::customerView() const
 {
-    const std::optional<QString> &id = screen.logic().cart().customerId();
+    const std::optional<QString> &id = _screen.logic().cart().customerId();
     if (!id)
-        return nullptr;
-    const std::optional<CustomerBrief> customer =
-        screen.inputs().customerLookup ? screen.inputs().customerLookup(*id) : std::nullopt;
+        return std::nullopt;
+    const SaleScreenInputs &inputs = _screen.inputs();
+    const std::optional<CustomerBrief> customer = inputs.customerLookup ? inputs.customerLookup(*id) : std::nullopt;
+    CartCustomerView view{.name = customer ? customer->name : QStringLiteral("Cliente"),
+                          .picks = !_screen.logic().blocked()
+                                   && cartFunctionById(_screen, QStringLiteral("customer")).has_value()};
+    if (customer && customer->balance > 0)
+        view.balance = QStringLiteral("Saldo ") + formatMoneyCode(customer->balance, *inputs.currencies);
+    return view;
+}
+
+QWidget *SaleCartPanel::buildCustomerRow(const CartCustomerView &view)
+{
+    SaleScreen &screen = _screen;
     auto *box = new SaleSurface(LPalette::accentFill);
     box->setObjectName(QStringLiteral("carrito-cliente"));
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 8, 14, 8);
-    row->addWidget(saleText(customer ? customer->name : QStringLiteral("Cliente"), 13, 700, LPalette::ink),
-                   1);
-    if (customer && customer->balance > 0)
-        row->addWidget(saleText(QStringLiteral("Saldo ")
-                                    + formatMoneyCode(customer->balance, *screen.inputs().currencies),
-                                11.5, 500, LPalette::muted));
-    const std::vector<SaleAction> functions = screen.functions();
-    const auto picker = std::find_if(functions.begin(), functions.end(),
-                                     [](const SaleAction &a) { return a.id == QStringLiteral("customer"); });
-    if (picker != functions.end() && !screen.logic().blocked()) {
-        const SaleAction action = *picker;
-        box->setAction([&screen, action] { screen.runDetachedAction(action); });
+    row->addWidget(saleText(view.name, 13, 700, LPalette::ink), 1);
+    if (view.balance)
+        row->addWidget(saleText(*view.balance, 11.5, 500, LPalette::muted));
+    if (view.picks) {
+        box->setAction([&screen] {
+            if (std::optional<SaleAction> action = cartFunctionById(screen, QStringLiteral("customer")))
+                screen.runDetachedAction(*action);
+        });
     }
     return box;
 }
 
-QWidget *pairHint(SaleScreen &screen)
+std::optional<Product> SaleCartPanel::pairProduct() const
 {
-    const Cart &cart = screen.logic().cart();
-    if (cart.isEmpty() || screen.logic().blocked() || !screen.inputs().pairFor)
-        return nullptr;
+    const Cart &cart = _screen.logic().cart();
+    if (cart.isEmpty() || _screen.logic().blocked() || !_screen.inputs().pairFor)
+        return std::nullopt;
     QStringList ids;
     for (const SaleLine &line : cart.lines())
         ids << line.product().id;
-    const std::optional<Product> product = screen.inputs().pairFor(ids);
-    if (!product)
-        return nullptr;
+    return _screen.inputs().pairFor(ids);
+}
+
+QWidget *SaleCartPanel::buildPairHint(const Product &product)
+{
+    SaleScreen &screen = _screen;
     auto *box = new SaleSurface(LPalette::accentFill);
     box->setObjectName(QStringLiteral("sugerencia-par"));
-    const Product suggested = *product;
     box->setAction(
-        [&screen, suggested] { runDetached(screen.addFromGrid(suggested), QStringLiteral("sugerencia")); });
+        [&screen, product] { runDetached(screen.addFromGrid(product), QStringLiteral("sugerencia")); });
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 8, 14, 8);
     row->addWidget(saleText(QStringLiteral("Suele llevarse con"), 12.5, 500, LPalette::secondaryText));
-    row->addWidget(saleText(suggested.description, 12.5, 800, LPalette::ink), 1);
+    row->addWidget(saleText(product.description, 12.5, 800, LPalette::ink), 1);
     return box;
 }
 
-QWidget *noteLine(const Cart &cart)
+std::optional<QString> SaleCartPanel::noteText() const
 {
-    if (!cart.note() || cart.note()->isEmpty())
-        return nullptr;
-    auto *box = new SaleSurface(LPalette::surface, SaleSurface::Rule::top);
-    box->setObjectName(QStringLiteral("carrito-nota"));
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(14, 6, 14, 6);
-    row->addWidget(saleText(QStringLiteral("Nota: ") + *cart.note(), 12.5, 500, LPalette::secondaryText));
-    return box;
+    const std::optional<QString> &note = _screen.logic().cart().note();
+    if (!note || note->isEmpty())
+        return std::nullopt;
+    return note;
 }
 
-void addFigure(QVBoxLayout *column, const QString &label, const QString &amount, QRgb colour,
-               const QString &key = {})
+std::vector<CartFigure> SaleCartPanel::figures() const
 {
-    auto *row = new QHBoxLayout;
-    row->addWidget(saleText(label, 13, 500, colour), 1);
-    auto *figure = saleText(amount, 13, 600, colour);
-    figure->setObjectName(key);
-    row->addWidget(figure);
-    column->addLayout(row);
-}
-
-// The lower half of the footer: the cash handed over, the charge button and the other ways to pay.
-QWidget *cashBlock(SaleScreen &screen, const SDense &dense)
-{
-    const SaleScreenLogic &logic = screen.logic();
-    const SaleScreenInputs &inputs = screen.inputs();
-    const qint64 total = screen.pricing().total();
-    QuickCashActions actions{
-        .choose = [&screen](qint64 amount) { screen.chooseTender(amount); },
-        .otherAmount =
-            [&screen] { runDetached(screen.chargeWith(QStringLiteral("cash")), QStringLiteral("cobrar")); },
-        .charge = [&screen] { runDetached(screen.chargeButton(), QStringLiteral("cobrar")); },
-        .chargeWith = [&screen](const QString &method) {
-            runDetached(screen.chargeWith(method), QStringLiteral("cobrar"));
-        }};
-    auto *block = new QuickCashPanel(*inputs.currencies, std::move(actions));
-    block->showView(QuickCashView{.total = total,
-                                  .enabled = !logic.cart().isEmpty() && !logic.blocked(),
-                                  .tender = logic.quickTender(),
-                                  .amounts = QuickCashLogic::amountsFor(total, inputs.likelyTenders),
-                                  .methods = QuickCashLogic::methods(inputs.acceptedMethods, inputs.creditModule),
-                                  .desk = dense.desk()});
-    return block;
-}
-
-QWidget *footer(SaleScreen &screen, const SDense &dense)
-{
-    SaleScreenLogic &logic = screen.logic();
-    const Cart &cart = logic.cart();
-    const CurrencyCatalog &currencies = *screen.inputs().currencies;
-    const CartPricing &pricing = screen.pricing();
-    auto *box = new SaleSurface(LPalette::page, SaleSurface::Rule::top);
-    box->setObjectName(QStringLiteral("carrito-total"));
-    auto *column = new QVBoxLayout(box);
-    column->setContentsMargins(14, 10, 14, 12);
-    column->setSpacing(4);
-    addFigure(column, QStringLiteral("Subtotal · ") + piecesText(logic.pieces()),
-              formatMoney(pricing.subtotal(), currencies), LPalette::secondaryText);
-    for (const DiscountSummaryRow &row : discountSummaryRows(pricing)) {
-        addFigure(column, row.label, formatMoney(row.amount, currencies), LPalette::accent);
-    }
-    const qint64 tax = screen.inputs().taxTotal ? screen.inputs().taxTotal(cart) : 0;
+    const SaleScreenLogic &logic = _screen.logic();
+    const CurrencyCatalog &currencies = *_screen.inputs().currencies;
+    const CartPricing &pricing = _screen.pricing();
+    std::vector<CartFigure> rows{{.label = QStringLiteral("Subtotal · ") + piecesText(logic.pieces()),
+                                  .amount = formatMoney(pricing.subtotal(), currencies),
+                                  .colour = LPalette::secondaryText}};
+    for (const DiscountSummaryRow &row : discountSummaryRows(pricing))
+        rows.push_back({.label = row.label, .amount = formatMoney(row.amount, currencies), .colour = LPalette::accent});
+    const qint64 tax = _screen.inputs().taxTotal ? _screen.inputs().taxTotal(logic.cart()) : 0;
     if (tax > 0)
-        addFigure(column, QStringLiteral("IVA incluido"), formatMoney(tax, currencies), LPalette::muted);
-    auto *totalRow = new QHBoxLayout;
-    totalRow->addWidget(saleText(QStringLiteral("Total"), 16, 800, LPalette::ink), 1);
-    auto *total =
-        saleText(formatMoney(pricing.total(), currencies), dense.desk() ? 28 : 24, 800, LPalette::ink);
-    total->setObjectName(QStringLiteral("carrito-total-monto"));
-    totalRow->addWidget(total);
-    column->addLayout(totalRow);
-    column->addWidget(cashBlock(screen, dense));
+        rows.push_back({.label = QStringLiteral("IVA incluido"),
+                        .amount = formatMoney(tax, currencies),
+                        .colour = LPalette::muted});
+    rows.push_back({.label = QStringLiteral("Total"),
+                    .amount = formatMoney(pricing.total(), currencies),
+                    .colour = LPalette::ink,
+                    .key = QStringLiteral("carrito-total-monto")});
+    return rows;
+}
+
+QWidget *SaleCartPanel::buildFigures(const std::vector<CartFigure> &rows)
+{
+    auto *box = new QWidget;
+    auto *column = new QVBoxLayout(box);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(4);
+    for (std::size_t at = 0; at < rows.size(); ++at) {
+        const CartFigure &figure = rows[at];
+        const bool total = at + 1 == rows.size();
+        auto *row = new QHBoxLayout;
+        row->addWidget(saleText(figure.label, total ? 16 : 13, total ? 800 : 500, figure.colour), 1);
+        auto *amount = saleText(figure.amount, total ? (_desk ? 28 : 24) : 13, total ? 800 : 600, figure.colour);
+        amount->setObjectName(figure.key);
+        row->addWidget(amount);
+        column->addLayout(row);
+    }
     return box;
 }
 
-} // namespace
-
-QWidget *buildCartPanel(SaleScreen &screen, const SDense &dense, bool tall)
+QuickCashView SaleCartPanel::cashView() const
 {
-    auto *panel =
-        new SaleSurface(LPalette::surface, dense.phone() ? SaleSurface::Rule::none : SaleSurface::Rule::left);
-    panel->setObjectName(QStringLiteral("carrito"));
-    auto *column = new QVBoxLayout;
-    column->setContentsMargins(dense.phone() ? 0 : 1, 0, 0, 0);
-    column->setSpacing(0);
-    column->addWidget(header(screen, dense));
-    for (QWidget *part : {functionRow(screen, dense), customerRow(screen)}) {
-        if (part)
-            column->addWidget(part);
-    }
-    QWidget *lines = buildTicketLines(screen, dense);
-    if (!tall)
-        lines->setFixedHeight(180);
-    column->addWidget(lines, tall ? 1 : 0);
-    for (QWidget *part : {pairHint(screen), noteLine(screen.logic().cart()), footer(screen, dense)}) {
-        if (part)
-            column->addWidget(part);
-    }
-    auto *outer = new QVBoxLayout(panel);
-    outer->setContentsMargins(0, 0, 0, 0);
-    if (tall) {
-        outer->addLayout(column);
-        return panel;
-    }
-    // Short windows: the whole panel scrolls as one column.
-    auto *content = new QWidget;
-    content->setLayout(column);
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("carrito-desplazable"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(content);
-    outer->addWidget(scroll);
-    return panel;
+    const SaleScreenLogic &logic = _screen.logic();
+    const SaleScreenInputs &inputs = _screen.inputs();
+    const qint64 total = _screen.pricing().total();
+    return {.total = total,
+            .enabled = !logic.cart().isEmpty() && !logic.blocked(),
+            .tender = logic.quickTender(),
+            .amounts = QuickCashLogic::amountsFor(total, inputs.likelyTenders),
+            .methods = QuickCashLogic::methods(inputs.acceptedMethods, inputs.creditModule),
+            .desk = _desk};
 }

@@ -23,6 +23,8 @@ struct QuickCashView
     std::vector<QuickCashMethod> methods;
     // Over 1100 logical pixels wide the charge button is a little lower.
     bool desk = false;
+
+    bool operator==(const QuickCashView &) const = default;
 };
 
 // What the cash block reports; it keeps no tender of its own.

@@ -11,6 +11,7 @@
 
 #include <memory>
 
+class SaleCartPanel;
 class CartPricing;
 class CatalogueColumn;
 class LTextController;
@@ -141,7 +142,6 @@ private:
     void refreshFromCatalog();
     void reloadPool();
     void rebuildWorkingArea();
-    QWidget *buildCartSide(int width, int height);
     QWidget *buildPhoneCartBar();
     QWidget *buildBanners(int width);
     void detach(QCoro::Task<> task, const QString &what);
@@ -163,7 +163,7 @@ private:
     QVBoxLayout *_column = nullptr;
     QWidget *_banners = nullptr;
     QWidget *_phoneBar = nullptr;
-    QWidget *_cartSide = nullptr;
+    SaleCartPanel *_cartSide = nullptr;
     QHBoxLayout *_workRow = nullptr;
     std::vector<OpenSection> _sections;
     std::vector<Product> _pool;

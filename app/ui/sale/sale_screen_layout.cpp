@@ -53,15 +53,6 @@ QRgb noticeInk(NoticeTone tone)
     return LPalette::muted;
 }
 
-// A replaced part may be the very control whose tap caused the redraw: it leaves the screen at
-// once and is deleted once that tap is over.
-void retire(QWidget *part)
-{
-    part->hide();
-    part->setParent(nullptr);
-    part->deleteLater();
-}
-
 } // namespace
 
 void SaleScreen::resizeEvent(QResizeEvent *event)
@@ -127,13 +118,16 @@ void SaleScreen::rebuildWorkingArea()
     _phoneBar = new QWidget;
     _column->addWidget(_phoneBar);
     _workRow->addWidget(column, 1);
-    _cartSide = new QWidget;
-    _workRow->addWidget(_cartSide);
+    const SDense dense(window()->width());
+    _cartSide = new SaleCartPanel(*this, dense, window()->height() >= 560);
+    if (!dense.phone())
+        _cartSide->setFixedWidth(dense.width() <= 900 ? 330 : dense.width() <= 1100 ? 340 : 396);
+    _workRow->addWidget(_cartSide, dense.phone() ? 1 : 0);
     // The capture field and the catalogue have moved to the new column by now, so they outlive the
     // old one.
     for (QWidget *old : {oldColumn, oldSide}) {
         if (old)
-            retire(old);
+            retireWidget(old);
     }
 }
 
@@ -152,21 +146,17 @@ void SaleScreen::redraw()
 
     QWidget *banners = buildBanners(size.width());
     _column->replaceWidget(_banners, banners);
-    retire(_banners);
+    retireWidget(_banners);
     _banners = banners;
     redrawCatalogueRows(size);
 
     QWidget *bar = phone ? buildPhoneCartBar() : new QWidget;
     _column->replaceWidget(_phoneBar, bar);
-    retire(_phoneBar);
+    retireWidget(_phoneBar);
     _phoneBar = bar;
 
     const bool cartOverPhone = phone && (_logic.phoneCartOpen() || _logic.paymentMode());
-    QWidget *side = buildCartSide(size.width(), size.height());
-    _workRow->replaceWidget(_cartSide, side);
-    retire(_cartSide);
-    _cartSide = side;
-    _workRow->setStretchFactor(_cartSide, phone ? 1 : 0);
+    _cartSide->refresh();
     _columnWidget->setVisible(!cartOverPhone);
     _cartSide->setVisible(!phone || cartOverPhone);
     redrawChrome();
@@ -216,7 +206,7 @@ void SaleScreen::redrawCatalogueRows(QSize windowSize)
 {
     QWidget *quick = buildQuickActionRow(_inputs.tools, windowSize.width(), actionRunner());
     _column->replaceWidget(_quickRow, quick);
-    retire(_quickRow);
+    retireWidget(_quickRow);
     _quickRow = quick;
 
     QWidget *suggestions = nullptr;
@@ -235,7 +225,7 @@ void SaleScreen::redrawCatalogueRows(QSize windowSize)
         suggestions->hide();
     }
     _column->replaceWidget(_suggestions, suggestions);
-    retire(_suggestions);
+    retireWidget(_suggestions);
     _suggestions = suggestions;
     _catalogue->refresh();
 }
@@ -244,15 +234,6 @@ void SaleScreen::toggleSaleTools()
 {
     if (_saleTools && _saleTools->isVisible())
         _saleTools->toggle();
-}
-
-QWidget *SaleScreen::buildCartSide(int width, int height)
-{
-    const SDense dense(width);
-    QWidget *side = buildCartPanel(*this, dense, height >= 560);
-    if (!dense.phone())
-        side->setFixedWidth(width <= 900 ? 330 : width <= 1100 ? 340 : 396);
-    return side;
 }
 
 QWidget *SaleScreen::buildBanners(int width)

@@ -51,3 +51,10 @@ LTextLabel *saleText(const QString &text, qreal size, int weight, QRgb colour, i
     label->setMaxLines(lines);
     return label;
 }
+
+void retireWidget(QWidget *part)
+{
+    part->hide();
+    part->setParent(nullptr);
+    part->deleteLater();
+}

@@ -30,3 +30,7 @@ private:
 // A design-system text of one line (cut with an ellipsis) or wrapped when lines is 0. Synced
 // texts (names, notes) go through here: they are drawn as plain text, never read as markup.
 LTextLabel *saleText(const QString &text, qreal size, int weight, QRgb colour, int lines = 1);
+
+// Takes a replaced part off the screen at once and deletes it once the event that replaced it is
+// over: the part may be the very control whose tap caused the redraw.
+void retireWidget(QWidget *part);

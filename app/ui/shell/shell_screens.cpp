@@ -12,6 +12,7 @@
 #include "domain/clock.h"
 #include "domain/currency_catalog.h"
 #include "net/timer_factory.h"
+#include "services/base_catalog_loader.h"
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "ticket/thermal_printer.h"
@@ -81,6 +82,39 @@ SaleActionLists screenListsOf(const SaleLists &lists, SaleAction::Run &historyRu
             historyRun = tool.run;
     }
     return SaleActionLists{lists.rail, lists.phoneBar, lists.functions, lists.tools, lists.saleTools, lists.settings};
+}
+
+// The wizard's starter-catalogue operations, all read from the one catalogue start-up loads; a
+// register without one offers none (the wizard then counts it as unavailable).
+void fillStarterCatalogOperations(OnboardingOperations &operations, RegisterShell &shell)
+{
+    using StarterLoad = std::function<QCoro::Task<std::shared_ptr<const BaseCatalog>>()>;
+    const StarterLoad load = shell.inputs().loadStarterCatalog;
+    if (!load)
+        return;
+    operations.countBaseCatalog = [load]() -> QCoro::Task<qint64> {
+        const std::shared_ptr<const BaseCatalog> starter = co_await load();
+        co_return starter ? starter->length() : 0;
+    };
+    operations.countDefaultSet = [load]() -> QCoro::Task<std::optional<qint64>> {
+        const std::shared_ptr<const BaseCatalog> starter = co_await load();
+        const qint64 length = starter ? starter->length() : 0;
+        co_return length > 0 ? std::optional<qint64>(length) : std::nullopt;
+    };
+    operations.readDefaultSetSummary = [load]() -> QCoro::Task<BaseCatalogSummary> {
+        const std::shared_ptr<const BaseCatalog> starter = co_await load();
+        co_return starter ? starter->summarize(6) : BaseCatalogSummary{};
+    };
+    operations.readDefaultSetEntries = [load]() -> QCoro::Task<std::vector<BaseCatalogEntry>> {
+        const std::shared_ptr<const BaseCatalog> starter = co_await load();
+        co_return starter ? usableEntries(*starter) : std::vector<BaseCatalogEntry>{};
+    };
+    Register &reg = shell.reg();
+    operations.seedBaseCatalog = [load, &reg](QSet<QString> leaveOut) -> QCoro::Task<> {
+        const std::shared_ptr<const BaseCatalog> starter = co_await load();
+        if (starter)
+            reg.catalog().seedUnpriced(entriesToSeed(*starter, leaveOut));
+    };
 }
 
 // The business name as the shell read it at its last refresh.
@@ -191,6 +225,7 @@ QWidget *ShellWiring::onboarding(RegisterShell &shell)
     OnboardingOperations operations;
     operations.countProducts = [&reg]() -> QCoro::Task<qint64> { co_return reg.catalog().count(); };
     operations.syncFromPanel = shell.inputs().syncNow;
+    fillStarterCatalogOperations(operations, shell);
     operations.syncPill = [&reg, sync = shell.inputs().syncNow]() -> QWidget * {
         const std::optional<SyncStatus> status = reg.pushSynchronizer().lastStatus();
         return new SyncIndicator(SyncIndicatorStyle::pill, status.value_or(SyncStatus{}), reg.clock().now(), sync,

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QLabel>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 
@@ -243,4 +244,123 @@ TEST_F(CartPanel, aLongCartMakesItsOlderRowsAsTheyScrollIntoView)
         lines->verticalScrollBar()->setValue(lines->verticalScrollBar()->maximum());
     }
     EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("renglon-0")));
+}
+
+// The panel and its rows are kept across redraws: a change remakes only what it touched, and what
+// stays must still be right (a kept row showing another line's product would sell the wrong one).
+class KeptCartPanel : public CartPanel
+{
+protected:
+    void fillWith(int lines)
+    {
+        for (int index = 0; index < lines; ++index) {
+            const Product made = product(QStringLiteral("p-%1").arg(index), QString::number(100 + index),
+                                         QStringLiteral("Producto %1").arg(index), 100 + index);
+            catalogue[made.code] = made;
+            cart.add(made, 1);
+        }
+    }
+
+    QWidget *row(int index) const { return screen->findChild<QWidget *>(QStringLiteral("renglon-%1").arg(index)); }
+
+    // Every row on screen shows the line of its cart index, and no row names a line the cart lacks.
+    void expectRowsMatchTheCart() const
+    {
+        const QList<QWidget *> rows = screen->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^renglon-\\d+$")));
+        for (QWidget *shown : rows) {
+            const int index = shown->objectName().mid(8).toInt();
+            ASSERT_LT(index, static_cast<int>(cart.lines().size())) << shown->objectName().toStdString();
+            QStringList texts;
+            for (LTextLabel *label : shown->findChildren<LTextLabel *>())
+                texts << label->text();
+            EXPECT_TRUE(texts.contains(cart.lines()[static_cast<std::size_t>(index)].product().description))
+                << shown->objectName().toStdString() << " shows " << texts.join(QLatin1Char('|')).toStdString();
+        }
+    }
+};
+
+TEST_F(KeptCartPanel, aScanRemakesOnlyTheRowOfItsLine)
+{
+    fillWith(8);
+    open();
+    QWidget *panel = screen->findChild<QWidget *>(QStringLiteral("carrito"));
+    QList<QWidget *> before;
+    for (int index = 0; index < 8; ++index)
+        before << row(index);
+    scan(QStringLiteral("103"));
+    settle();
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("carrito")), panel) << "the panel stays";
+    for (int index = 0; index < 8; ++index) {
+        if (index == 3) {
+            EXPECT_NE(row(index), before[index]) << "the scanned line's row is new";
+        } else {
+            EXPECT_EQ(row(index), before[index]) << "row " << index << " kept";
+        }
+    }
+    EXPECT_TRUE(textIn(row(3), QStringLiteral("renglon-importe")).contains(QStringLiteral("2.06")));
+    EXPECT_TRUE(textIn(screen, QStringLiteral("carrito-total-monto")).contains(QStringLiteral("9.31")));
+    expectRowsMatchTheCart();
+}
+
+TEST_F(KeptCartPanel, rowsFollowTheCartThroughAddsRemovalsAndEmptying)
+{
+    fillWith(5);
+    open();
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        int lines;
+    };
+    const Step steps[] = {
+        {"a new product adds a row on top", [this] { scan(QStringLiteral("7501")); }, 6},
+        {"removing a middle line moves the newer rows down an index",
+         [this] {
+             QTest::mouseClick(row(2), Qt::LeftButton, {}, QPoint(5, 5));
+             settle();
+             QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("quitar-renglon")), Qt::LeftButton);
+         },
+         5},
+        {"removing the newest line", [this] {
+             cart.remove(4);
+             screen->redraw();
+         },
+         4},
+        {"emptying the cart", [this] {
+             cart.clear();
+             screen->redraw();
+         },
+         0},
+        {"scanning again after empty", [this] { scan(QStringLiteral("7502")); }, 1}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        settle();
+        ASSERT_EQ(static_cast<int>(cart.lines().size()), step.lines);
+        expectRowsMatchTheCart();
+        EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("carrito-vacio")) != nullptr, step.lines == 0);
+        EXPECT_EQ(row(step.lines), nullptr) << "no row past the cart's end";
+        if (step.lines > 0) {
+            EXPECT_TRUE(row(step.lines - 1));
+        }
+    }
+}
+
+TEST_F(KeptCartPanel, aSelectionKeepsTheCashBlockAndTheHeaderFollowsTheHeldCount)
+{
+    fillWith(3);
+    open();
+    auto *charge = screen->findChild<QWidget *>(QStringLiteral("cobrar"));
+    ASSERT_TRUE(charge);
+    QTest::mouseClick(row(1), Qt::LeftButton, {}, QPoint(5, 5));
+    settle();
+    EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("quitar-renglon")));
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("cobrar")), charge) << "same total, same cash block";
+    EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("carrito-espera")));
+    held = 2;
+    screen->redraw();
+    settle();
+    auto *heldButton = screen->findChild<SBtn *>(QStringLiteral("carrito-espera"));
+    ASSERT_TRUE(heldButton);
+    EXPECT_EQ(heldButton->spec().label, QStringLiteral("2"));
 }

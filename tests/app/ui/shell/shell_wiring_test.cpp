@@ -18,12 +18,16 @@
 #include "domain/ulid.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
+#include "services/base_catalog_loader.h"
+#include "services/data_location.h"
 #include "services/detached_task.h"
 #include "services/json_file.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
+#include "support/fake_platform.h"
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
+#include "support/gzip_bytes.h"
 #include "support/wait_for_task.h"
 #include "ticket/shift_close_report.h"
 #include "ticket/thermal_printer.h"
@@ -93,6 +97,7 @@ struct ShellWiringTest : ::testing::Test
                                        &window);
         ShellInputs inputs{.reg = *reg, .cart = cart, .printer = printer};
         inputs.updates = updates;
+        inputs.loadStarterCatalog = starterCatalog;
         auto *shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
         window.show();
@@ -184,6 +189,8 @@ struct ShellWiringTest : ::testing::Test
     // What start-up may hand the shell besides the register.
     ThermalPrinter *printer = nullptr;
     std::function<UpdateService *()> updates{};
+    // What start-up hands the shell to read the starter catalogue; none by default.
+    std::function<QCoro::Task<std::shared_ptr<const BaseCatalog>>()> starterCatalog;
 };
 
 TEST_F(ShellWiringTest, signInOpenAShiftScanAndChargeThroughTheRealScreens)
@@ -925,3 +932,44 @@ TEST_F(ShellNoticesTest, leavingTheSaleScreenDuringThePrintQuestionRecordsNothin
 }
 
 } // namespace
+
+TEST_F(ShellWiringTest, anUnknownCodeTheStarterCatalogueKnowsOpensTheKnownLayout)
+{
+    QTemporaryDir data;
+    FakePlatformFolders folders(data.path());
+    const DataLocation location(folders);
+    QFile file(location.archivo(QStringLiteral("catalogo-abarrotes-mx.tsv.gz")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(gzipBytes("7501000111112\tFrijol bayo\tAbarrotes\t1 kg\n"));
+    file.close();
+    FakeTimerFactory timers;
+    BaseCatalogLoader loader(QUrl(), location, timers);
+    starterCatalog = [&loader] { return loader.load(); };
+
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    QLineEdit *capture = captureOf(*shell);
+    ASSERT_NE(capture, nullptr);
+    struct Scan
+    {
+        const char *code;
+        bool known;
+    };
+    for (const Scan &scan : {Scan{"7501000111112", true}, Scan{"7509999", false}}) {
+        SCOPED_TRACE(scan.code);
+        capture->clear();
+        QTest::keyClicks(capture, QString::fromLatin1(scan.code));
+        QTest::keyClick(capture, Qt::Key_Return);
+        QTest::qWait(120);
+        ASSERT_TRUE(dialogShown(window, QStringLiteral("unknown-code-dialog")));
+        auto *description = window.findChild<LTextLabel *>(QStringLiteral("unknown-code-description"));
+        EXPECT_EQ(description != nullptr && description->isVisible(), scan.known);
+        if (scan.known) {
+            EXPECT_EQ(description->text(), QStringLiteral("Frijol bayo"));
+            sheet(window, QStringLiteral("shell-unknown-code-known"));
+        }
+        press(Qt::Key_Escape);
+        QTest::qWait(80);
+        EXPECT_TRUE(cart.lines().empty());
+    }
+}
