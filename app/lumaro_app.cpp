@@ -1,8 +1,8 @@
 #include "lumaro_app.h"
 
-#include "domain/clock.h"
-#include "domain/currency_catalog.h"
-#include "domain/random_source.h"
+#include "domain/base/clock.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/base/random_source.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
 #include "net/timer_factory.h"

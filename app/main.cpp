@@ -3,8 +3,8 @@
 #include "lumaro_app.h"
 #include "platform/host_api.h"
 #include "platform/platform_folders.h"
-#include "ui/design/l_fonts.h"
-#include "ui/design/l_overlay.h"
+#include "ui/design/tokens/l_fonts.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/theme/app_theme.h"
 
 #include <QApplication>

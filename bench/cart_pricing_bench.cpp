@@ -1,5 +1,5 @@
-#include "domain/cart.h"
-#include "domain/pricing_sources.h"
+#include "domain/sale/cart.h"
+#include "domain/sale/pricing_sources.h"
 
 #include <benchmark/benchmark.h>
 

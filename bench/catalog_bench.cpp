@@ -5,8 +5,8 @@
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/starter_catalog/base_catalog_types.h"
-#include "domain/clock.h"
-#include "domain/event.h"
+#include "domain/base/clock.h"
+#include "domain/events/event.h"
 
 #include <QTemporaryDir>
 

@@ -3,7 +3,7 @@
 // every repaint and must cost nothing once worked out.
 #include "grocery_catalogue.h"
 
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "ui/sale/catalogue_grid.h"
 #include "ui/sale/catalogue_query.h"
 #include "ui/sale/standin_ranking.h"

@@ -1,7 +1,7 @@
 // The customer picker's search, run on every keystroke, over a shop with 10,000 credit customers.
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
-#include "domain/event.h"
+#include "domain/events/event.h"
 
 #include <QTemporaryDir>
 

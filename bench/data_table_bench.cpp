@@ -1,6 +1,6 @@
-#include "ui/design/l_data_table.h"
-#include "ui/design/l_fonts.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/table/l_data_table.h"
+#include "ui/design/tokens/l_fonts.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "widget_bench_application.h"
 
 #include <QApplication>

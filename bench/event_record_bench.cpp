@@ -6,10 +6,10 @@
 #include "data/sync/sync_client.h"
 #include "data/events/event_log.h"
 #include "data/sync/push_synchronizer.h"
-#include "domain/cart.h"
-#include "domain/clock.h"
-#include "domain/random_source.h"
-#include "domain/ulid.h"
+#include "domain/sale/cart.h"
+#include "domain/base/clock.h"
+#include "domain/base/random_source.h"
+#include "domain/base/ulid.h"
 
 #include <QTemporaryDir>
 

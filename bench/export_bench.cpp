@@ -1,5 +1,5 @@
 // Exporting a large table: 50,000 rows of six typed columns to a workbook and to a PDF.
-#include "domain/clock.h"
+#include "domain/base/clock.h"
 #include "exports/export_labels.h"
 #include "exports/pdf_table_writer.h"
 #include "exports/xlsx_writer.h"

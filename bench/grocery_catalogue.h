@@ -4,7 +4,7 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
-#include "domain/event.h"
+#include "domain/events/event.h"
 
 #include <QTemporaryDir>
 

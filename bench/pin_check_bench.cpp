@@ -1,9 +1,9 @@
 #include "data/cashiers/cashier_repository.h"
 #include "data/database/app_database.h"
 #include "data/pin/pin_hasher.h"
-#include "domain/clock.h"
-#include "domain/random_source.h"
-#include "domain/ulid.h"
+#include "domain/base/clock.h"
+#include "domain/base/random_source.h"
+#include "domain/base/ulid.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 #include "data/cashiers/pin_index_table.h"
 #include "data/pin/pin_crypto.h"
 #include "data/pin/pin_hasher.h"
-#include "domain/random_source.h"
+#include "domain/base/random_source.h"
 
 #include <QCoreApplication>
 #include <qcoro/qcorotask.h>

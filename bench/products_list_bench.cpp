@@ -4,10 +4,10 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/clock.h"
-#include "domain/event.h"
-#include "domain/random_source.h"
-#include "domain/ulid.h"
+#include "domain/base/clock.h"
+#include "domain/events/event.h"
+#include "domain/base/random_source.h"
+#include "domain/base/ulid.h"
 #include "ui/products/products_list_logic.h"
 
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 // Encoding a long receipt into printer bytes: layout, code-page conversion and commands.
 
-#include "domain/currency_catalog.h"
-#include "domain/tax_rate.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/sale/tax_rate.h"
 #include "ticket/escpos_documents.h"
 #include "ticket/ticket.h"
 

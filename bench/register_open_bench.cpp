@@ -6,9 +6,9 @@
 #include "data/sync/sync_client.h"
 #include "data/events/event_log.h"
 #include "data/sync/push_synchronizer.h"
-#include "domain/clock.h"
-#include "domain/random_source.h"
-#include "domain/ulid.h"
+#include "domain/base/clock.h"
+#include "domain/base/random_source.h"
+#include "domain/base/ulid.h"
 
 #include <QFile>
 #include <QTemporaryDir>

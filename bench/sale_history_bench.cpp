@@ -3,7 +3,7 @@
 #include "data/history/find_sale.h"
 #include "data/history/sale_history_repository.h"
 #include "data/reports/reports_repository.h"
-#include "domain/event.h"
+#include "domain/events/event.h"
 
 #include <QTemporaryDir>
 

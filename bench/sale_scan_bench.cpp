@@ -3,12 +3,12 @@
 // rebuilt and painted. Each scan is timed alone; the median and the 99th percentile are reported.
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
-#include "domain/cart.h"
-#include "domain/currency_catalog.h"
-#include "domain/event.h"
-#include "domain/pricing_sources.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_signal_field.h"
+#include "domain/sale/cart.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/events/event.h"
+#include "domain/sale/pricing_sources.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/signal/l_signal_field.h"
 #include "ui/sale/sale_screen.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 // database with its housekeeping, the computer's settings and the sync credentials, on a shop of
 // 100,000 products and a log of 200,000 events.
 #include "data/database/app_database.h"
-#include "domain/clock.h"
-#include "domain/currency_catalog.h"
-#include "domain/random_source.h"
-#include "domain/ulid.h"
+#include "domain/base/clock.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/base/random_source.h"
+#include "domain/base/ulid.h"
 #include "l10n/locale_controller.h"
 #include "platform/platform_folders.h"
 #include "services/data_location.h"

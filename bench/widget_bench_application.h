@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/l_fonts.h"
+#include "ui/design/tokens/l_fonts.h"
 
 #include <QApplication>
 

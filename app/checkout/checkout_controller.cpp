@@ -2,9 +2,9 @@
 
 #include "data/currencies/currency_repository.h"
 #include "data/settings/business_settings_repository.h"
-#include "domain/cart.h"
-#include "domain/clock.h"
-#include "domain/user_error.h"
+#include "domain/sale/cart.h"
+#include "domain/base/clock.h"
+#include "domain/base/user_error.h"
 #include "session/register.h"
 #include "ticket/thermal_printer.h"
 #include "ticket/ticket.h"

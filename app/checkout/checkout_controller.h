@@ -2,7 +2,7 @@
 
 #include "checkout/checkout_types.h"
 #include "data/sales/sale_recorder.h"
-#include "domain/cashier.h"
+#include "domain/business/cashier.h"
 
 #include <QObject>
 #include <qcoro/qcorotask.h>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/cash_limit.h"
-#include "domain/payment.h"
+#include "domain/cash/cash_limit.h"
+#include "domain/sale/payment.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "exports/export_document.h"
 
 #include "data/reports/report_types.h"
-#include "domain/business_settings.h"
-#include "domain/errors.h"
+#include "domain/business/business_settings.h"
+#include "domain/base/errors.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "exports/export_labels.h"
 
-#include "domain/app_locales.h"
+#include "domain/base/app_locales.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
 

@@ -1,15 +1,15 @@
 #include "exports/export_menu_button.h"
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 #include "exports/export_labels.h"
 #include "services/detached_task.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_dialog_boxes.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_row.h"
-#include "ui/design/l_toast.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/table/l_row.h"
+#include "ui/design/overlay/l_toast.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

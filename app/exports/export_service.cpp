@@ -1,7 +1,7 @@
 #include "exports/export_service.h"
 
-#include "domain/clock.h"
-#include "domain/user_error.h"
+#include "domain/base/clock.h"
+#include "domain/base/user_error.h"
 #include "exports/export_text.h"
 #include "exports/pdf_table_writer.h"
 #include "exports/xlsx_writer.h"

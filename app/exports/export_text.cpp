@@ -1,6 +1,6 @@
 #include "exports/export_text.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #include "exports/pdf_table_writer.h"
 
-#include "domain/clock.h"
+#include "domain/base/clock.h"
 #include "exports/export_labels.h"
 #include "exports/export_text.h"
 #include "exports/pdf_layout.h"

@@ -1,6 +1,6 @@
 #include "exports/xlsx_writer.h"
 
-#include "domain/clock.h"
+#include "domain/base/clock.h"
 #include "exports/export_labels.h"
 #include "exports/export_text.h"
 #include "exports/xlsx_parts.h"

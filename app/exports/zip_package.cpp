@@ -1,6 +1,6 @@
 #include "exports/zip_package.h"
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 
 #include <zip.h>
 

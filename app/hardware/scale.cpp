@@ -1,8 +1,8 @@
 #include "hardware/scale.h"
 
 #include "data/database/app_database.h"
-#include "domain/errors.h"
-#include "domain/money.h"
+#include "domain/base/errors.h"
+#include "domain/base/money.h"
 
 #include <QRegularExpression>
 

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/ean13.h"
-#include "domain/json.h"
-#include "domain/product.h"
-#include "domain/user_error.h"
+#include "domain/base/ean13.h"
+#include "domain/base/json.h"
+#include "domain/catalog/product.h"
+#include "domain/base/user_error.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "hardware/serial_ports.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "l10n/app_localizations.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <QHash>
 #include <QRegularExpression>

@@ -1,8 +1,8 @@
 #include "l10n/domain_labels.h"
 
-#include "domain/business_type.h"
-#include "domain/cashier.h"
-#include "domain/payment_method.h"
+#include "domain/business/business_type.h"
+#include "domain/business/cashier.h"
+#include "domain/sale/payment_method.h"
 #include "l10n/app_localizations.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #include "l10n/locale_controller.h"
 
-#include "domain/app_locales.h"
-#include "domain/cashier.h"
+#include "domain/base/app_locales.h"
+#include "domain/business/cashier.h"
 
 LocaleController::LocaleController(QObject *parent)
     : QObject(parent)

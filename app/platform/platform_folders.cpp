@@ -1,6 +1,6 @@
 #include "platform_folders.h"
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 
 #include <QDir>
 #include <QStandardPaths>

@@ -1,6 +1,6 @@
 #include "data_location.h"
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 #include "platform/platform_folders.h"
 
 #include <QDir>

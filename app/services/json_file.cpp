@@ -1,6 +1,6 @@
 #include "json_file.h"
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "ui_stall_monitor.h"
 
-#include "domain/clock.h"
+#include "domain/base/clock.h"
 #include "net/timer_factory.h"
 
 namespace {

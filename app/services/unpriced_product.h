@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/starter_catalog/base_catalog_types.h"
-#include "domain/product.h"
+#include "domain/catalog/product.h"
 
 #include <QString>
 #include <QStringList>

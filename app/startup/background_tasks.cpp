@@ -1,7 +1,7 @@
 #include "startup/background_tasks.h"
 
 #include "data/database/app_database.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "services/ui_stall_monitor.h"
 #include "session/register.h"
 #include "telemetry/create_telemetry_service.h"

@@ -1,7 +1,7 @@
 #include "startup/boot_splash.h"
 
 #include "ui/brand_logo/brand_logo.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QPainter>
 #include <QTimerEvent>

@@ -1,9 +1,9 @@
 #include "startup/enrolment_view.h"
 
 #include "startup/enrolment_form.h"
-#include "ui/design/l_boot.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/frames/l_boot.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/theme/app_theme.h"
 
 #include <QLineEdit>

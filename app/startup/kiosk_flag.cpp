@@ -1,7 +1,7 @@
 #include "startup/kiosk_flag.h"
 
-#include "domain/errors.h"
-#include "domain/json.h"
+#include "domain/base/errors.h"
+#include "domain/base/json.h"
 
 #include <QSaveFile>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/settings/server_settings_tables.h"
-#include "domain/json.h"
+#include "domain/base/json.h"
 
 #include <QObject>
 #include <QString>

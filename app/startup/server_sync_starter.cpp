@@ -12,7 +12,7 @@
 #include "data/sync/sync_connectivity.h"
 #include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_stream_client.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "services/detached_task.h"
 #include "services/signal_return_watcher.h"
 #include "startup/post_pull_housekeeping.h"

@@ -1,7 +1,7 @@
 #include "startup/startup_failure.h"
 
 #include "data/database/database_error.h"
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 
 #include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>

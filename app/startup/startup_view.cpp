@@ -9,7 +9,7 @@
 #include "data/cashiers/cashier_repository.h"
 #include "net/timer_factory.h"
 #include "ui/access/authorization_dialog.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/price_checker/price_checker_screen.h"
 #include "ui/shell/shell_screens.h"
 #include "update/update_service.h"

@@ -1,8 +1,8 @@
 #include "startup/stored_credentials.h"
 
-#include "domain/errors.h"
-#include "domain/json.h"
-#include "domain/ulid.h"
+#include "domain/base/errors.h"
+#include "domain/base/json.h"
+#include "domain/base/ulid.h"
 
 #include <QFile>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/timestamp.h"
+#include "domain/base/timestamp.h"
 
 #include <QString>
 

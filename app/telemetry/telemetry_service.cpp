@@ -1,6 +1,6 @@
 #include "telemetry_service.h"
 
-#include "domain/clock.h"
+#include "domain/base/clock.h"
 #include "net/timer_factory.h"
 #include "services/detached_task.h"
 #include "services/json_file.h"

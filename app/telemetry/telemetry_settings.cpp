@@ -1,6 +1,6 @@
 #include "telemetry_settings.h"
 
-#include "domain/json.h"
+#include "domain/base/json.h"
 #include "services/json_file.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 #include "ticket/printer_settings.h"
 
-#include "domain/format_error.h"
-#include "domain/keyed_enum.h"
+#include "domain/base/format_error.h"
+#include "domain/base/keyed_enum.h"
 #include "ticket/code_page_tables.h"
 
 namespace {

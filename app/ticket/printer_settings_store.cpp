@@ -1,6 +1,6 @@
 #include "ticket/printer_settings_store.h"
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 #include "services/json_file.h"
 
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/ean13.h"
+#include "domain/base/ean13.h"
 
 #include "ticket/printer_settings.h"
 

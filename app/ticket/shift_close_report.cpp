@@ -1,8 +1,8 @@
 #include "ticket/shift_close_report.h"
 
-#include "domain/currency_catalog.h"
-#include "domain/drawer_count.h"
-#include "domain/payment_method_label.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/cash/drawer_count.h"
+#include "domain/sale/payment_method_label.h"
 #include "ticket/escpos_builder.h"
 #include "ticket/text_layout.h"
 #include "ticket/ticket_note.h"

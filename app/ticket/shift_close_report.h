@@ -1,10 +1,10 @@
 #pragma once
 
-#include "domain/business_profile.h"
-#include "domain/cash_drawer_summary.h"
-#include "domain/currency.h"
-#include "domain/tax_breakdown.h"
-#include "domain/timestamp.h"
+#include "domain/business/business_profile.h"
+#include "domain/cash/cash_drawer_summary.h"
+#include "domain/cash/currency.h"
+#include "domain/sale/tax_breakdown.h"
+#include "domain/base/timestamp.h"
 #include "ticket/escpos_documents.h"
 
 #include <QByteArray>

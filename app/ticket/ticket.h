@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/business_profile.h"
-#include "domain/payment.h"
-#include "domain/tax_breakdown.h"
+#include "domain/business/business_profile.h"
+#include "domain/sale/payment.h"
+#include "domain/sale/tax_breakdown.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,5 +1,5 @@
-#include "domain/currency_catalog.h"
-#include "domain/payment_method_label.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/sale/payment_method_label.h"
 #include "ticket/text_layout.h"
 #include "ticket/ticket_note.h"
 #include "ticket/ticket.h"

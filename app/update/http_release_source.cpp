@@ -1,6 +1,6 @@
 #include "http_release_source.h"
 
-#include "domain/format_error.h"
+#include "domain/base/format_error.h"
 #include "net/http_exchange.h"
 #include "net/network_errors.h"
 

@@ -1,6 +1,6 @@
 #include "release_info.h"
 
-#include "domain/format_error.h"
+#include "domain/base/format_error.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "update_incident_log.h"
 
-#include "domain/clock.h"
+#include "domain/base/clock.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/json.h"
+#include "domain/base/json.h"
 
 #include <QString>
 

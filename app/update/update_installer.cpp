@@ -1,6 +1,6 @@
 #include "update_installer.h"
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "update_service.h"
 
-#include "domain/json.h"
+#include "domain/base/json.h"
 #include "net/network_errors.h"
 #include "net/timer_factory.h"
 #include "services/json_file.h"

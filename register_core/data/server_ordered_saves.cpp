@@ -1,7 +1,7 @@
 #include "data/server_ordered_saves.h"
 
 #include "data/sql_values.h"
-#include "domain/event.h"
+#include "domain/events/event.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

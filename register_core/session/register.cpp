@@ -5,9 +5,9 @@
 #include "data/events/legacy_shift_close_repair.h"
 #include "data/identity/credentials_repository.h"
 #include "data/sync/sync_client.h"
-#include "domain/department.h"
-#include "domain/errors.h"
-#include "domain/ulid.h"
+#include "domain/catalog/department.h"
+#include "domain/base/errors.h"
+#include "domain/base/ulid.h"
 #include "session/register_projections.h"
 #include "session/register_stores.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/random_source.h"
+#include "domain/base/random_source.h"
 
 #include <cstdint>
 

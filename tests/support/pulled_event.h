@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/event.h"
+#include "domain/events/event.h"
 
 // An event of another register, as a pull hands it to the stores.
 inline Event pulledEvent(EventType type, const Json &payload, Timestamp occurredAt,

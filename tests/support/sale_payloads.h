@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/json.h"
+#include "domain/base/json.h"
 
 // Small builders of recorded sale payloads, in the shape the checkout writes them.
 inline Json saleLine(const char *productId, const char *description, double quantity, qint64 unitPrice,

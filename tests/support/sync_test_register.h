@@ -12,7 +12,7 @@
 #include "data/sync/pull_synchronizer.h"
 #include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_client_http.h"
-#include "domain/ulid.h"
+#include "domain/base/ulid.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/fake_sync_server.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/settings/business_settings_repository.h"
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "support/test_register_database.h"
 
 // The business settings over a test database, migrated, for the stores that read them (the cash

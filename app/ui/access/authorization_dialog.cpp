@@ -1,16 +1,16 @@
 #include "ui/access/authorization_dialog.h"
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 #include "l10n/app_localizations.h"
 #include "l10n/domain_labels.h"
 #include "l10n/locale_scope.h"
 #include "services/detached_task.h"
 #include "ui/access/person_pin_fields.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <memory>
 

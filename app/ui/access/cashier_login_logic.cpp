@@ -1,7 +1,7 @@
 #include "ui/access/cashier_login_logic.h"
 
-#include "domain/clock.h"
-#include "domain/user_error.h"
+#include "domain/base/clock.h"
+#include "domain/base/user_error.h"
 #include "services/detached_task.h"
 
 #include <QPointer>

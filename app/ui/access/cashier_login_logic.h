@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/cashiers/cashier_types.h"
-#include "domain/cashier.h"
+#include "domain/business/cashier.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,13 +1,13 @@
 #include "ui/access/cashier_login_screen.h"
 
-#include "domain/clock.h"
+#include "domain/base/clock.h"
 #include "services/detached_task.h"
 #include "ui/access/first_person_dialog.h"
 #include "ui/access/new_pin_dialog.h"
-#include "ui/design/l_boot.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/frames/l_boot.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QDateTime>
 #include <QGridLayout>

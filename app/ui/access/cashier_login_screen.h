@@ -1,7 +1,7 @@
 #pragma once
 
 #include "ui/access/cashier_login_logic.h"
-#include "ui/design/l_timer.h"
+#include "ui/design/tokens/l_timer.h"
 
 #include <QWidget>
 

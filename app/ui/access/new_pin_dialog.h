@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/cashier.h"
+#include "domain/business/cashier.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/l_input_binding.h"
+#include "ui/design/fields/l_input_binding.h"
 
 #include <QWidget>
 

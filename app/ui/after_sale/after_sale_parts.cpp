@@ -1,12 +1,12 @@
 #include "ui/after_sale/after_sale_parts.h"
 
 #include "ui/access/person_pin_fields.h"
-#include "ui/design/l_choice_chips.h"
-#include "ui/design/l_dialog_boxes.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_money_field.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_text_controller.h"
+#include "ui/design/buttons/l_choice_chips.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/fields/l_text_controller.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

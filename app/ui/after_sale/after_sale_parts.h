@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
 
 #include <QString>
 #include <QStringList>

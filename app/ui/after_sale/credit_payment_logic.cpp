@@ -1,6 +1,6 @@
 #include "ui/after_sale/credit_payment_logic.h"
 
-#include "domain/money.h"
+#include "domain/base/money.h"
 
 #include <cmath>
 

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "checkout/payment_references.h"
-#include "domain/customer.h"
-#include "domain/customer_credit.h"
+#include "domain/customers/customer.h"
+#include "domain/customers/customer_credit.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/history/sale_record.h"
-#include "domain/cashier.h"
+#include "domain/business/cashier.h"
 
 #include <QHash>
 #include <QString>

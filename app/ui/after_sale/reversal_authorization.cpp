@@ -1,6 +1,6 @@
 #include "ui/after_sale/reversal_authorization.h"
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 
 QString reversalAuthorizationNotice(const SaleAuthorization &authorization,
                                     const ReversalAuthorizationTexts &texts)

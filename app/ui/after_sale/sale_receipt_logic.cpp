@@ -1,7 +1,7 @@
 #include "ui/after_sale/sale_receipt_logic.h"
 
-#include "domain/money.h"
-#include "domain/payment_method_label.h"
+#include "domain/base/money.h"
+#include "domain/sale/payment_method_label.h"
 #include "ticket/ticket.h"
 
 #include <cmath>

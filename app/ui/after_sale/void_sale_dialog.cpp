@@ -3,12 +3,12 @@
 #include "services/detached_task.h"
 #include "ui/after_sale/refund_logic.h"
 #include "ui/after_sale/reversal_authorization.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_dialog_boxes.h"
-#include "ui/design/l_money_field.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_text_controller.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/fields/l_text_controller.h"
 #include "ui/theme/money_format.h"
 
 #include <QVBoxLayout>

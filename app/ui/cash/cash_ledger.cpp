@@ -5,10 +5,10 @@
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
 #include "data/shifts/shift_repository.h"
-#include "domain/clock.h"
+#include "domain/base/clock.h"
 #include "domain/events/payload_values.h"
 #include "domain/events/sale_recorded.h"
-#include "domain/payment_method_label.h"
+#include "domain/sale/payment_method_label.h"
 #include "session/register.h"
 
 #include <SQLiteCpp/Column.h>

@@ -1,8 +1,8 @@
 #include "ui/cash/cash_movement_book.h"
 
 #include "data/cash/cash_movement_repository.h"
-#include "domain/errors.h"
-#include "domain/event.h"
+#include "domain/base/errors.h"
+#include "domain/events/event.h"
 #include "session/register.h"
 
 CashMovementBook::CashMovementBook(CashMovementRepository &movements, EventRecorder record)

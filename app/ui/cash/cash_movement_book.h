@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/events/events_types.h"
-#include "domain/cash_movement.h"
+#include "domain/cash/cash_movement.h"
 
 #include <QString>
 

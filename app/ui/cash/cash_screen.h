@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/cashier.h"
+#include "domain/business/cashier.h"
 #include "ui/cash/cash_movement_book.h"
 #include "ui/cash/cash_screen_logic.h"
 

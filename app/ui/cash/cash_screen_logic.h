@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/cash_drawer_summary.h"
+#include "domain/cash/cash_drawer_summary.h"
 #include "ui/cash/cash_ledger.h"
 
 #include <QString>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/history/history_match.h" // plainAmountText: one writing of plain amounts
-#include "domain/currency.h"
+#include "domain/cash/currency.h"
 
 #include <QDateTime>
 #include <QString>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/l_text_label.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QAbstractButton>
 #include <QWidget>

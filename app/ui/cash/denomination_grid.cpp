@@ -1,11 +1,11 @@
 #include "ui/cash/denomination_grid.h"
 
-#include "domain/drawer_count.h"
+#include "domain/cash/drawer_count.h"
 #include "ui/cash/cash_texts.h"
-#include "ui/design/l_money_field.h"
-#include "ui/design/l_paint.h"
-#include "ui/design/l_text_controller.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/tokens/l_paint.h"
+#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/cash/open_shift_logic.h"
 
-#include "domain/money.h"
-#include "domain/typed_number.h"
+#include "domain/base/money.h"
+#include "domain/base/typed_number.h"
 #include "ui/cash/cash_texts.h"
 
 std::optional<qint64> readTypedCents(const QString &text)

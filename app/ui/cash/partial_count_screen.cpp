@@ -2,15 +2,15 @@
 
 #include "data/currencies/currency_repository.h"
 #include "data/shifts/shift_repository.h"
-#include "domain/clock.h"
+#include "domain/base/clock.h"
 #include "session/register.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/cash_widgets.h"
 #include "ui/cash/denomination_grid.h"
 #include "ui/cash/open_shift_logic.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_money_field.h"
-#include "ui/design/l_text_controller.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/fields/l_text_controller.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/currency.h"
-#include "domain/drawer_count.h"
+#include "domain/cash/currency.h"
+#include "domain/cash/drawer_count.h"
 #include "ui/cash/partial_count_repository.h"
 
 #include <QWidget>

@@ -1,7 +1,7 @@
 #include "ui/cash/shift_close_logic.h"
 
-#include "domain/money.h"
-#include "domain/typed_number.h"
+#include "domain/base/money.h"
+#include "domain/base/typed_number.h"
 #include "ui/cash/cash_texts.h"
 
 #include <algorithm>

@@ -1,14 +1,14 @@
 #include "ui/cash/shift_close_pin_prompt.h"
 
 #include "data/cashiers/cashier_repository.h"
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 #include "ui/cash/cash_widgets.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_money_field.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_text_controller.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/fields/l_text_controller.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

@@ -4,12 +4,12 @@
 #include "ui/cash/cash_widgets.h"
 #include "ui/cash/denomination_grid.h"
 #include "ui/cash/shift_close_pin_prompt.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_money_field.h"
-#include "ui/design/l_pill.h"
-#include "ui/design/l_switch_row.h"
-#include "ui/design/l_text_controller.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/buttons/l_pill.h"
+#include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/fields/l_text_controller.h"
 
 #include <QKeyEvent>
 #include <QScrollArea>

@@ -1,6 +1,6 @@
 #include "ui/cash/shift_close_types.h"
 
-#include "domain/shift.h"
+#include "domain/cash/shift.h"
 
 Json ShiftCloseResult::toPayload(const QString &shiftId) const
 {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/currency.h"
-#include "domain/drawer_count.h"
-#include "domain/json.h"
+#include "domain/cash/currency.h"
+#include "domain/cash/drawer_count.h"
+#include "domain/base/json.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/currency.h"
+#include "domain/cash/currency.h"
 
 #include <QDateTime>
 #include <QWidget>

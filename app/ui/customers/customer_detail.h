@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/customer.h"
-#include "domain/customer_credit.h"
-#include "domain/customer_statement.h"
+#include "domain/customers/customer.h"
+#include "domain/customers/customer_credit.h"
+#include "domain/customers/customer_statement.h"
 
 #include <QWidget>
 

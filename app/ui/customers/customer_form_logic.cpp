@@ -1,6 +1,6 @@
 #include "ui/customers/customer_form_logic.h"
 
-#include "domain/money.h"
+#include "domain/base/money.h"
 
 #include <cmath>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/customers/customer_service.h"
-#include "domain/customer.h"
+#include "domain/customers/customer.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/customer.h"
-#include "domain/timestamp.h"
+#include "domain/customers/customer.h"
+#include "domain/base/timestamp.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

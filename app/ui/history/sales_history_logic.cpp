@@ -1,6 +1,6 @@
 #include "ui/history/sales_history_logic.h"
 
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "ui/theme/money_format.h"
 
 #include <algorithm>

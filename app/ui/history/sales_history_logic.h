@@ -2,7 +2,7 @@
 
 #include "data/history/sale_history_types.h"
 #include "data/history/sale_record.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_tokens.h"
 
 #include <QString>
 #include <QStringList>

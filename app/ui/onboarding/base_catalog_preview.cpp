@@ -1,7 +1,7 @@
 #include "ui/onboarding/base_catalog_preview.h"
 
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
 #include "ui/onboarding/base_catalog_picker_logic.h"
 #include "ui/onboarding/onboarding_flow.h"
 

@@ -3,8 +3,8 @@
 #include "data/currencies/currency_repository.h"
 #include "data/database/one_unit.h"
 #include "data/settings/business_settings_repository.h"
-#include "domain/business_settings.h"
-#include "domain/currency_catalog.h"
+#include "domain/business/business_settings.h"
+#include "domain/cash/currency_catalog.h"
 #include "ui/onboarding/onboarding_texts.h"
 
 #include <algorithm>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/starter_catalog/base_catalog_types.h"
-#include "domain/currency.h"
+#include "domain/cash/currency.h"
 #include "ui/onboarding/onboarding_types.h"
 
 #include <QSet>

@@ -1,8 +1,8 @@
 #include "ui/payment/payment_panel_logic.h"
 
-#include "domain/money.h"
-#include "domain/typed_number.h"
-#include "domain/user_error.h"
+#include "domain/base/money.h"
+#include "domain/base/typed_number.h"
+#include "domain/base/user_error.h"
 #include "services/detached_task.h"
 
 #include <algorithm>

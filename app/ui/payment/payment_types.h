@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/payment.h"
+#include "domain/sale/payment.h"
 #include "ticket/printer_settings.h"
 
 #include <QCoro/QCoroTask>

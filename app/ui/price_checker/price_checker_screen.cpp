@@ -6,10 +6,10 @@
 #include "net/timer_factory.h"
 #include "services/detached_task.h"
 #include "session/register.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_money_field.h"
-#include "ui/design/l_screen.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/frames/l_screen.h"
 #include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "ui/printing/printer_settings_logic.h"
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 #include "ticket/network_transport.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"

@@ -2,15 +2,15 @@
 
 #include "services/detached_task.h"
 #include "ticket/thermal_printer.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_card.h"
-#include "ui/design/l_dialog_boxes.h"
-#include "ui/design/l_input_decoration.h"
-#include "ui/design/l_row.h"
-#include "ui/design/l_screen.h"
-#include "ui/design/l_select.h"
-#include "ui/design/l_switch_row.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/frames/l_card.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/fields/l_input_decoration.h"
+#include "ui/design/table/l_row.h"
+#include "ui/design/frames/l_screen.h"
+#include "ui/design/fields/l_select.h"
+#include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/printing/receipt_template_logic.h"
 
 #include "data/settings/business_settings_repository.h"
-#include "domain/tax_rate.h"
+#include "domain/sale/tax_rate.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/business_settings.h"
+#include "domain/business/business_settings.h"
 #include "ticket/printer_settings.h"
 #include "ticket/ticket.h"
 

@@ -1,14 +1,14 @@
 #include "ui/products/department_picker.h"
 
 #include "services/detached_task.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_money_field.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_select.h"
-#include "ui/design/l_text_controller.h"
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/fields/l_select.h"
+#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
 
 #include <QPointer>
 #include <QVBoxLayout>

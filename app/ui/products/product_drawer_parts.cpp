@@ -1,7 +1,7 @@
 #include "ui/products/product_drawer_parts.h"
 
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
 
 #include <QLayout>
 #include <QPainter>

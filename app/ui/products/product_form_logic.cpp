@@ -1,6 +1,6 @@
 #include "ui/products/product_form_logic.h"
 
-#include "domain/typed_number.h"
+#include "domain/base/typed_number.h"
 
 #include <cmath>
 

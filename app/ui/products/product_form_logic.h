@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/starter_catalog/base_catalog_types.h"
-#include "domain/product.h"
-#include "domain/product_draft.h"
-#include "domain/tax_rate.h"
+#include "domain/catalog/product.h"
+#include "domain/catalog/product_draft.h"
+#include "domain/sale/tax_rate.h"
 #include "services/product_image.h"
 
 #include <QString>

@@ -1,6 +1,6 @@
 #include "ui/products/product_icon_look.h"
 
-#include "domain/product.h"
+#include "domain/catalog/product.h"
 
 #include <QStringView>
 

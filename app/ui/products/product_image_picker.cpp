@@ -3,11 +3,11 @@
 #include "platform/host_plugins.h"
 #include "services/detached_task.h"
 #include "services/product_image_store.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_tap.h"
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_tokens.h"
-#include "ui/design/l_wrap.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/buttons/l_tap.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/products/product_icon.h"
 
 #include <QFile>

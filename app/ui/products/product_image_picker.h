@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/product.h"
+#include "domain/catalog/product.h"
 #include "services/product_image.h"
 
 #include <QImage>

@@ -1,9 +1,9 @@
 #include "ui/products/product_photo_dialog.h"
 
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_overlay.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/overlay/l_overlay.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "ui/products/product_save_flow.h"
 
-#include "domain/product_draft.h"
+#include "domain/catalog/product_draft.h"
 #include "ui/access/permission_gate.h"
 
 CashierPermission permissionForSaving(const std::optional<Product> &product, const ProductDraft &draft)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/cashier.h"
-#include "domain/product.h"
+#include "domain/business/cashier.h"
+#include "domain/catalog/product.h"
 #include "ui/products/products_callbacks.h"
 
 #include <QPointer>

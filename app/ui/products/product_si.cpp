@@ -1,7 +1,7 @@
 #include "ui/products/product_si.h"
 
 #include "data/stock/stock_types.h"
-#include "domain/clock.h"
+#include "domain/base/clock.h"
 
 #include <algorithm>
 

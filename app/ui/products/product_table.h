@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/currency.h"
+#include "domain/cash/currency.h"
 #include "ui/products/product_insights.h"
 #include "ui/products/product_photo.h"
 #include "ui/products/product_table_logic.h"

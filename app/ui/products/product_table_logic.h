@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/product.h"
+#include "domain/catalog/product.h"
 #include "ui/products/product_si.h"
 
 #include <QRgb>

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "data/catalog/catalog_types.h"
-#include "domain/currency.h"
-#include "domain/product.h"
-#include "domain/tax_rate.h"
-#include "ui/design/l_dialog.h"
+#include "domain/cash/currency.h"
+#include "domain/catalog/product.h"
+#include "domain/sale/tax_rate.h"
+#include "ui/design/overlay/l_dialog.h"
 #include "ui/products/department_picker.h"
 #include "ui/products/product_form_dialog.h"
 #include "ui/products/product_insights.h"

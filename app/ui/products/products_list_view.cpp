@@ -1,11 +1,11 @@
 #include "ui/products/products_list_view.h"
 
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_choice_chips.h"
-#include "ui/design/l_money_field.h"
-#include "ui/design/l_text_controller.h"
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/buttons/l_choice_chips.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
 #include "ui/products/product_table.h"
 
 #include <QPointer>

@@ -2,14 +2,14 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/promotions/promotion_repository.h"
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "services/detached_task.h"
 #include "session/register.h"
-#include "ui/design/l_data_table.h"
-#include "ui/design/l_pill.h"
-#include "ui/design/l_screen.h"
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/table/l_data_table.h"
+#include "ui/design/buttons/l_pill.h"
+#include "ui/design/frames/l_screen.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
 #include "ui/products/product_drawer_parts.h"
 
 #include <QVBoxLayout>

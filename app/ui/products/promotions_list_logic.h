@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/product.h"
-#include "domain/promotion.h"
+#include "domain/catalog/product.h"
+#include "domain/catalog/promotion.h"
 
 #include <QDateTime>
 #include <QString>

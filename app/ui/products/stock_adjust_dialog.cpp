@@ -1,16 +1,16 @@
 #include "ui/products/stock_adjust_dialog.h"
 
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_choice_chips.h"
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_expiry_field.h"
-#include "ui/design/l_money_field.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_select.h"
-#include "ui/design/l_text_controller.h"
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_tokens.h"
-#include "ui/design/l_wrap.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/buttons/l_choice_chips.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/fields/l_expiry_field.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/fields/l_select.h"
+#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
+#include "ui/design/frames/l_wrap.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -3,7 +3,7 @@
 #include "data/database/scoped_savepoint.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/event.h"
+#include "domain/events/event.h"
 #include "session/register.h"
 #include "ui/access/permission_gate.h"
 #include "ui/products/stock_adjust_dialog.h"

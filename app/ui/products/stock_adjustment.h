@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/stock/stock_types.h"
-#include "domain/product.h"
+#include "domain/catalog/product.h"
 #include "ui/products/stock_adjust_logic.h"
 
 #include <QCoro/QCoroTask>

@@ -1,6 +1,6 @@
 #include "ui/qr_view/qr_view.h"
 
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_tokens.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -4,8 +4,8 @@
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/suppliers/supplier_repository.h"
-#include "domain/money.h"
-#include "domain/typed_number.h"
+#include "domain/base/money.h"
+#include "domain/base/typed_number.h"
 #include "session/register.h"
 
 #include <cmath>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/product.h"
-#include "domain/supplier.h"
-#include "domain/supplier_delivery.h"
+#include "domain/catalog/product.h"
+#include "domain/suppliers/supplier.h"
+#include "domain/suppliers/supplier_delivery.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "ui/sale/bulk_dialog_parts.h"
 
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QKeyEvent>
 

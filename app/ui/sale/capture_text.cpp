@@ -1,6 +1,6 @@
 #include "ui/sale/capture_text.h"
 
-#include "domain/typed_number.h"
+#include "domain/base/typed_number.h"
 
 #include <QRegularExpression>
 

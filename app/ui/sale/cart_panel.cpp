@@ -1,9 +1,9 @@
 #include "ui/sale/cart_panel.h"
 
-#include "domain/cart.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_signal.h"
-#include "ui/design/l_signal_button.h"
+#include "domain/sale/cart.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/signal/l_signal.h"
+#include "ui/design/signal/l_signal_button.h"
 #include "ui/sale/cart_lines.h"
 #include "ui/sale/discount_summary.h"
 #include "ui/sale/sale_screen.h"

@@ -1,8 +1,8 @@
 #include "ui/sale/cash_chip.h"
 
-#include "ui/design/l_fonts.h"
-#include "ui/design/l_paint.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_fonts.h"
+#include "ui/design/tokens/l_paint.h"
+#include "ui/design/tokens/l_tokens.h"
 
 #include <QFontMetricsF>
 #include <QPainter>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/l_choice_chips.h"
+#include "ui/design/buttons/l_choice_chips.h"
 
 // One chip of the cash amounts: the amount with its currency code in small type, or a plain word.
 // Selected it is dark with white figures; disabled it is drawn faded and ignores taps.

@@ -1,9 +1,9 @@
 #include "ui/sale/catalogue_column.h"
 
 #include "ui/brand_logo/brand_logo.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_scroll_arrows.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/table/l_scroll_arrows.h"
 #include "ui/sale/sale_surface.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/sale/catalogue_grid.h"
 
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
 #include "ui/theme/money_format.h"
 
 #include <QPainter>

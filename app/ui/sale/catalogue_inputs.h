@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/product.h"
+#include "domain/catalog/product.h"
 #include "services/detached_task.h"
 #include "ui/sale/catalogue_query.h"
 #include "ui/sale/catalogue_texts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/promotion.h"
+#include "domain/catalog/promotion.h"
 
 #include <QString>
 #include <QtGlobal>

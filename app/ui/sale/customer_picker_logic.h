@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/customer.h"
+#include "domain/customers/customer.h"
 
 #include <QString>
 

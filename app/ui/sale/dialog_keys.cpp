@@ -1,6 +1,6 @@
 #include "ui/sale/dialog_keys.h"
 
-#include "ui/design/l_overlay.h"
+#include "ui/design/overlay/l_overlay.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,6 +1,6 @@
 #include "ui/sale/discount_dialog_logic.h"
 
-#include "domain/cart.h"
+#include "domain/sale/cart.h"
 
 DiscountDialogLogic::DiscountDialogLogic(Cart &cart, std::optional<int> lineIndex)
     : _cart(cart)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/discount.h"
+#include "domain/sale/discount.h"
 
 #include <QString>
 

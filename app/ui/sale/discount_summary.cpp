@@ -1,6 +1,6 @@
 #include "ui/sale/discount_summary.h"
 
-#include "domain/cart_pricing.h"
+#include "domain/sale/cart_pricing.h"
 #include "l10n/app_localizations.h"
 
 #include <cmath>

@@ -1,10 +1,10 @@
 #include "ui/sale/held_sales_flow.h"
 
 #include "data/held_sales/held_sales_repository.h"
-#include "domain/user_error.h"
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_toast.h"
+#include "domain/base/user_error.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/overlay/l_toast.h"
 #include "ui/sale/held_sales_panel.h"
 #include "ui/sale/hold_sale_dialog.h"
 

@@ -1,9 +1,9 @@
 #include "ui/sale/phone_nav.h"
 
-#include "ui/design/l_icons.h"
-#include "ui/design/l_signal_button.h"
-#include "ui/design/l_signal_marks.h"
-#include "ui/design/l_signal_module.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/signal/l_signal_button.h"
+#include "ui/design/signal/l_signal_marks.h"
+#include "ui/design/signal/l_signal_module.h"
 #include "ui/line_icon/line_icon.h"
 #include "ui/sale/rail_logic.h"
 #include "ui/sale/rail_parts.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/l_tap.h"
+#include "ui/design/buttons/l_tap.h"
 
 #include <QColor>
 #include <QString>

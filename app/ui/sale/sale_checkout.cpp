@@ -1,7 +1,7 @@
 #include "ui/sale/sale_checkout.h"
 
 #include "checkout/checkout_controller.h"
-#include "ui/design/l_toast.h"
+#include "ui/design/overlay/l_toast.h"
 #include "ui/sale/sale_screen.h"
 
 #include <QPointer>

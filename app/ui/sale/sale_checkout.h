@@ -1,7 +1,7 @@
 #pragma once
 
 #include "checkout/checkout_types.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_tokens.h"
 #include "ui/sale/sale_screen_inputs.h"
 
 class CheckoutController;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/product.h"
+#include "domain/catalog/product.h"
 #include "ui/sale/catalogue_texts.h"
 #include "ui/sale/sale_suggestions.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/product.h"
-#include "domain/timestamp.h"
+#include "domain/catalog/product.h"
+#include "domain/base/timestamp.h"
 #include "checkout/checkout_types.h"
 #include "services/detached_task.h"
 #include "ui/sale/catalogue_inputs.h"

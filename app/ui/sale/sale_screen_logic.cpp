@@ -1,6 +1,6 @@
 #include "ui/sale/sale_screen_logic.h"
 
-#include "domain/cart.h"
+#include "domain/sale/cart.h"
 
 #include <QHash>
 

@@ -1,6 +1,6 @@
 #include "ui/sale/sale_surface.h"
 
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_tokens.h"
 
 #include <QPainter>
 #include <QPainterPath>

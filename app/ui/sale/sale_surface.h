@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/design/l_tap.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_tap.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QColor>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/timestamp.h"
+#include "domain/base/timestamp.h"
 #include "ui/sale/sale_action.h"
 #include "ui/sale/chrome_types.h"
 

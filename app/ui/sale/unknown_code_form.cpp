@@ -1,6 +1,6 @@
 #include "ui/sale/unknown_code_form.h"
 
-#include "domain/typed_number.h"
+#include "domain/base/typed_number.h"
 
 #include <cmath>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/product.h"
+#include "domain/catalog/product.h"
 #include "ui/sale/sale_screen_inputs.h"
 #include "ui/sale/weight_reading.h"
 

@@ -1,6 +1,6 @@
 #include "ui/sale/weight_reading.h"
 
-#include "domain/typed_number.h"
+#include "domain/base/typed_number.h"
 
 #include <cmath>
 

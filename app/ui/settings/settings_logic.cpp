@@ -3,9 +3,9 @@
 #include "data/currencies/currency_repository.h"
 #include "data/database/one_unit.h"
 #include "data/settings/business_settings_repository.h"
-#include "domain/app_locales.h"
-#include "domain/currency_catalog.h"
-#include "domain/typed_number.h"
+#include "domain/base/app_locales.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/base/typed_number.h"
 
 #include <QImage>
 

@@ -1,11 +1,11 @@
 #include "data/currencies/currency_repository.h"
 #include "data/settings/business_settings_repository.h"
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "ticket/thermal_printer.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_pill.h"
-#include "ui/design/l_switch_row.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/buttons/l_pill.h"
+#include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/settings/settings_screen.h"
 
 namespace {

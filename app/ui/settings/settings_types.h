@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/business_settings.h"
-#include "domain/cash_rules.h"
-#include "domain/currency_setup.h"
-#include "domain/tax_rate.h"
+#include "domain/business/business_settings.h"
+#include "domain/cash/cash_rules.h"
+#include "domain/cash/currency_setup.h"
+#include "domain/sale/tax_rate.h"
 
 #include <QByteArray>
 #include <QString>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/cashier.h"
-#include "domain/currency.h"
-#include "domain/shift.h"
+#include "domain/business/cashier.h"
+#include "domain/cash/currency.h"
+#include "domain/cash/shift.h"
 #include "ui/cash/cash_movement_book.h"
 
 #include <QCoro/QCoroTask>

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/drawer/drawer_types.h"
-#include "domain/cashier.h"
-#include "domain/shift.h"
-#include "ui/design/l_dialog.h"
+#include "domain/business/cashier.h"
+#include "domain/cash/shift.h"
+#include "ui/design/overlay/l_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

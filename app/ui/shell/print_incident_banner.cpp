@@ -2,8 +2,8 @@
 
 #include "services/detached_task.h"
 #include "ticket/thermal_printer.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_icons.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/shell/shell_notices.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #include "ui/shell/register_modules.h"
 
-#include "domain/business_settings.h"
-#include "ui/design/l_icons.h"
+#include "domain/business/business_settings.h"
+#include "ui/design/tokens/l_icons.h"
 
 #include <QKeySequence>
 #include <QLabel>

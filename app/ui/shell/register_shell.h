@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/cashier.h"
+#include "domain/business/cashier.h"
 #include "services/window_mode.h"
 #include "ui/shell/shell_gates.h"
 

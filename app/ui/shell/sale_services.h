@@ -1,10 +1,10 @@
 #pragma once
 
 #include "data/events/events_types.h"
-#include "domain/cashier.h"
-#include "domain/product.h"
-#include "domain/product_draft.h"
-#include "domain/user_error.h"
+#include "domain/business/cashier.h"
+#include "domain/catalog/product.h"
+#include "domain/catalog/product_draft.h"
+#include "domain/base/user_error.h"
 #include "ui/payment/payment_types.h"
 #include "ui/sale/customer_picker.h"
 #include "ui/sale/sale_screen_inputs.h"

@@ -1,7 +1,7 @@
 #include "ui/shell/shell_dialogs.h"
 
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_overlay.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_overlay.h"
 
 QWidget *answerButton(bool primary, const QString &key, const QString &label, const QString &keyHint,
                       QPointer<LRoute> route, bool answer)

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/design/l_dialog.h"
+#include "ui/design/overlay/l_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/business_settings.h"
-#include "domain/cashier.h"
-#include "domain/shift.h"
-#include "domain/timestamp.h"
+#include "domain/business/business_settings.h"
+#include "domain/business/cashier.h"
+#include "domain/cash/shift.h"
+#include "domain/base/timestamp.h"
 
 #include <QString>
 

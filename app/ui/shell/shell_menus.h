@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/business_settings.h"
-#include "domain/cashier.h"
-#include "domain/shift.h"
+#include "domain/business/business_settings.h"
+#include "domain/business/cashier.h"
+#include "domain/cash/shift.h"
 #include "ui/shell/register_modules.h"
 #include "ui/shell/shell_actions.h"
 

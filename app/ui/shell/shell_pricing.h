@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/kit.h"
-#include "domain/kit_combo.h"
+#include "domain/catalog/kit.h"
+#include "domain/catalog/kit_combo.h"
 
 #include <vector>
 

@@ -2,7 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "data/drawer/drawer_types.h"
-#include "domain/shift.h"
+#include "domain/cash/shift.h"
 #include "session/register.h"
 
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/shift.h"
+#include "domain/cash/shift.h"
 #include "ui/cash/shift_close_screen.h"
 
 #include <QCoro/QCoroTask>

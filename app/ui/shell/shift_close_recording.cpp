@@ -4,7 +4,7 @@
 #include "data/currencies/currency_repository.h"
 #include "data/drawer/drawer_repository.h"
 #include "data/shifts/shift_repository.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "session/register.h"
 #include "ui/cash/cash_movement_book.h"
 #include "ui/theme/money_format.h"

@@ -4,10 +4,10 @@
 #include "data/currencies/currency_repository.h"
 #include "data/drawer/drawer_repository.h"
 #include "data/shifts/shift_repository.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "session/register.h"
 #include "ui/cash/cash_movement_book.h"
-#include "ui/design/l_toast.h"
+#include "ui/design/overlay/l_toast.h"
 #include "ui/shell/register_shell.h"
 
 Json shiftOpenedPayload(const Shift &shift, const QString &primaryCurrency,

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/cashier.h"
-#include "domain/exchange_rate.h"
-#include "domain/json.h"
-#include "domain/shift.h"
+#include "domain/business/cashier.h"
+#include "domain/cash/exchange_rate.h"
+#include "domain/base/json.h"
+#include "domain/cash/shift.h"
 #include "ui/cash/open_shift_logic.h"
 
 #include <optional>

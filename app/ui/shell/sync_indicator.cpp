@@ -1,6 +1,6 @@
 #include "ui/shell/sync_indicator.h"
 
-#include "ui/design/l_icons.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/line_icon/line_icon.h"
 
 #include <QMouseEvent>

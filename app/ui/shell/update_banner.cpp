@@ -1,12 +1,12 @@
 #include "ui/shell/update_banner.h"
 
 #include "services/detached_task.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_dialog_boxes.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_toast.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_tokens.h"
 #include "update/update_service.h"
 #include "update/update_state.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/cashier.h"
-#include "domain/cashier_rule.h"
+#include "domain/business/cashier.h"
+#include "domain/business/cashier_rule.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/cashier.h"
+#include "domain/business/cashier.h"
 #include "ui/staff/staff_logic.h"
 
 #include <QCoro/QCoroTask>

@@ -1,11 +1,11 @@
 #include "ui/staff/staff_tile.h"
 
 #include "l10n/domain_labels.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_pill.h"
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_tokens.h"
-#include "ui/design/l_wrap.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/buttons/l_pill.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/staff/staff_logic.h"
 #include "ui/staff/staff_widgets.h"
 

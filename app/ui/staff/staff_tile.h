@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/cashier.h"
-#include "ui/design/l_tap.h"
+#include "domain/business/cashier.h"
+#include "ui/design/buttons/l_tap.h"
 
 #include <functional>
 #include <optional>

@@ -1,7 +1,7 @@
 #include "ui/staff/staff_widgets.h"
 
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
 #include "ui/staff/staff_logic.h"
 
 #include <QPainter>

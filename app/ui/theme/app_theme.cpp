@@ -1,7 +1,7 @@
 #include "ui/theme/app_theme.h"
 
-#include "ui/design/l_fonts.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_fonts.h"
+#include "ui/design/tokens/l_tokens.h"
 
 #include <QApplication>
 

@@ -5,9 +5,9 @@
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sql_values.h"
-#include "domain/clock.h"
-#include "domain/errors.h"
-#include "domain/ulid.h"
+#include "domain/base/clock.h"
+#include "domain/base/errors.h"
+#include "domain/base/ulid.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>

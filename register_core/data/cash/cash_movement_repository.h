@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/cash_drawer_summary.h"
-#include "domain/cash_limit.h"
-#include "domain/cash_movement.h"
+#include "domain/cash/cash_drawer_summary.h"
+#include "domain/cash/cash_limit.h"
+#include "domain/cash/cash_movement.h"
 
 #include <QString>
 #include <QStringList>

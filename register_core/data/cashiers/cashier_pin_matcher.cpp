@@ -6,8 +6,8 @@
 #include "data/cashiers/pin_index_table.h"
 #include "data/database/app_database.h"
 #include "data/pin/pin_hasher.h"
-#include "domain/clock.h"
-#include "domain/errors.h"
+#include "domain/base/clock.h"
+#include "domain/base/errors.h"
 
 #include <QSet>
 #include <QtConcurrent/QtConcurrentRun>

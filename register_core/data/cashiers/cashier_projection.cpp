@@ -2,8 +2,8 @@
 
 #include "data/cashiers/cashier_rows.h"
 #include "data/database/scoped_savepoint.h"
-#include "domain/errors.h"
-#include "domain/event.h"
+#include "domain/base/errors.h"
+#include "domain/events/event.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -6,10 +6,10 @@
 #include "data/cashiers/cashier_schema.h"
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
-#include "domain/cashier_rule.h"
-#include "domain/clock.h"
-#include "domain/errors.h"
-#include "domain/ulid.h"
+#include "domain/business/cashier_rule.h"
+#include "domain/base/clock.h"
+#include "domain/base/errors.h"
+#include "domain/base/ulid.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -5,7 +5,7 @@
 #include "data/cashiers/cashier_types.h"
 #include "data/cashiers/pin_attempt_limiter.h"
 #include "data/cashiers/pin_index_key.h"
-#include "domain/cashier_rule.h"
+#include "domain/business/cashier_rule.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

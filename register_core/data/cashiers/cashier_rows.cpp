@@ -1,7 +1,7 @@
 #include "cashier_rows.h"
 
 #include "data/pin/sha256.h"
-#include "domain/json.h"
+#include "domain/base/json.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/sql_values.h"
-#include "domain/cashier.h"
+#include "domain/business/cashier.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/cashier.h"
-#include "domain/timestamp.h"
-#include "domain/user_error.h"
+#include "domain/business/cashier.h"
+#include "domain/base/timestamp.h"
+#include "domain/base/user_error.h"
 
 #include <optional>
 

@@ -1,7 +1,7 @@
 #include "pin_attempt_limiter.h"
 
-#include "domain/clock.h"
-#include "domain/errors.h"
+#include "domain/base/clock.h"
+#include "domain/base/errors.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,7 +1,7 @@
 #include "pin_index_key.h"
 
 #include "data/pin/pin_hasher.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

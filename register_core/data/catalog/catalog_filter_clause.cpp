@@ -1,7 +1,7 @@
 #include "catalog_filter_clause.h"
 
 #include "data/catalog/product_words.h"
-#include "domain/text_fold.h"
+#include "domain/base/text_fold.h"
 
 #include <QStringList>
 

@@ -6,8 +6,8 @@
 #include "data/catalog/product_words.h"
 #include "data/sql_values.h"
 #include "data/database/scoped_savepoint.h"
-#include "domain/event.h"
-#include "domain/text_fold.h"
+#include "domain/events/event.h"
+#include "domain/base/text_fold.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

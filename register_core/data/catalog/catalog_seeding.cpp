@@ -6,7 +6,7 @@
 #include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/starter_catalog/base_catalog_types.h"
-#include "domain/text_fold.h"
+#include "domain/base/text_fold.h"
 
 #include <QSet>
 

@@ -4,8 +4,8 @@
 #include "data/catalog/catalog_filter_clause.h"
 #include "data/catalog/product_words.h"
 #include "data/sql_values.h"
-#include "domain/text_fold.h"
-#include "domain/ulid.h"
+#include "domain/base/text_fold.h"
+#include "domain/base/ulid.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

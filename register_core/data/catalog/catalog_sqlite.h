@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/catalog/catalog_types.h"
-#include "domain/product.h"
+#include "domain/catalog/product.h"
 
 #include <QStringList>
 

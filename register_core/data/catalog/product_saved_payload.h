@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/json.h"
-#include "domain/product_json.h"
+#include "domain/base/json.h"
+#include "domain/catalog/product_json.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,8 +1,8 @@
 #include "data/catalog/product_saving.h"
 
-#include "domain/event.h"
-#include "domain/product.h"
-#include "domain/product_draft.h"
+#include "domain/events/event.h"
+#include "domain/catalog/product.h"
+#include "domain/catalog/product_draft.h"
 
 namespace {
 

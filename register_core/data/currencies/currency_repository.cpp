@@ -2,8 +2,8 @@
 
 #include "data/database/app_database.h"
 #include "data/sql_values.h"
-#include "domain/clock.h"
-#include "domain/currency_catalog.h"
+#include "domain/base/clock.h"
+#include "domain/cash/currency_catalog.h"
 
 #include <QStringList>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/currency_setup.h"
-#include "domain/exchange_rate.h"
-#include "domain/tax_rate.h"
+#include "domain/cash/currency_setup.h"
+#include "domain/cash/exchange_rate.h"
+#include "domain/sale/tax_rate.h"
 
 #include <QString>
 

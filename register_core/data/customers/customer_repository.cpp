@@ -2,7 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "data/sql_values.h"
-#include "domain/text_fold.h"
+#include "domain/base/text_fold.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

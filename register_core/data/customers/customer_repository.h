@@ -2,9 +2,9 @@
 
 #include "data/customers/customer_ledger_projection.h"
 #include "data/customers/customer_types.h"
-#include "domain/customer.h"
-#include "domain/customer_credit.h"
-#include "domain/customer_statement.h"
+#include "domain/customers/customer.h"
+#include "domain/customers/customer_credit.h"
+#include "domain/customers/customer_statement.h"
 
 #include <QString>
 

@@ -1,8 +1,8 @@
 #include "data/customers/customer_service.h"
 
 #include "data/shifts/shift_repository.h"
-#include "domain/errors.h"
-#include "domain/event.h"
+#include "domain/base/errors.h"
+#include "domain/events/event.h"
 
 CustomerService::CustomerService(AppDatabase &database, EventRecorder recordEvent, CreditCashIn cashIn,
                                  CustomerIdSource newId)

@@ -2,7 +2,7 @@
 
 #include "data/customers/customer_repository.h"
 #include "data/events/events_types.h"
-#include "domain/customer_credit.h"
+#include "domain/customers/customer_credit.h"
 
 #include <QString>
 

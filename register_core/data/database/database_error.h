@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 
 // The local database could not be opened, migrated or written. The cashier reads the Spanish
 // message; `detail()` keeps SQLite's own text for the log and for support.

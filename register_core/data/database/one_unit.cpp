@@ -1,7 +1,7 @@
 #include "data/database/one_unit.h"
 
 #include "data/database/scoped_savepoint.h"
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 
 std::optional<UnitFailure> storeAsOneUnit(AppDatabase &database, const std::function<void()> &writes)
 {

@@ -3,9 +3,9 @@
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
-#include "domain/clock.h"
-#include "domain/text_fold.h"
-#include "domain/ulid.h"
+#include "domain/base/clock.h"
+#include "domain/base/text_fold.h"
+#include "domain/base/ulid.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

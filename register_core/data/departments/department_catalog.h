@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/business_settings.h"
+#include "domain/business/business_settings.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/department.h"
+#include "domain/catalog/department.h"
 
 #include <QStringList>
 

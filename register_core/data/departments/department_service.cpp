@@ -2,9 +2,9 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/departments/department_repository.h"
-#include "domain/errors.h"
-#include "domain/text_fold.h"
-#include "domain/ulid.h"
+#include "domain/base/errors.h"
+#include "domain/base/text_fold.h"
+#include "domain/base/ulid.h"
 
 namespace {
 

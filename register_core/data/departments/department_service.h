@@ -2,7 +2,7 @@
 
 #include "data/departments/product_saver.h"
 #include "data/events/events_types.h"
-#include "domain/department.h"
+#include "domain/catalog/department.h"
 
 #include <optional>
 #include <vector>

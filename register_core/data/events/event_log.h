@@ -2,7 +2,7 @@
 
 #include "data/events/event_projections.h"
 #include "data/events/events_types.h"
-#include "domain/event.h"
+#include "domain/events/event.h"
 
 #include <QObject>
 

@@ -1,6 +1,6 @@
 #include "data/events/event_projections.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/events/events_types.h"
-#include "domain/event.h"
+#include "domain/events/event.h"
 
 #include <QString>
 #include <QStringList>

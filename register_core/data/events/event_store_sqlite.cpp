@@ -4,9 +4,9 @@
 #include "data/database/scoped_savepoint.h"
 #include "data/database/statement_cache.h"
 #include "data/sql_values.h"
-#include "domain/clock.h"
-#include "domain/errors.h"
-#include "domain/event.h"
+#include "domain/base/clock.h"
+#include "domain/base/errors.h"
+#include "domain/events/event.h"
 
 #include <QLoggingCategory>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/events/events_types.h"
-#include "domain/json.h"
+#include "domain/base/json.h"
 
 #include <QString>
 #include <QStringList>

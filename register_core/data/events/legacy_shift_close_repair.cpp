@@ -1,7 +1,7 @@
 #include "legacy_shift_close_repair.h"
 
 #include "data/events/event_store_sqlite.h"
-#include "domain/event.h"
+#include "domain/events/event.h"
 
 #include <cmath>
 

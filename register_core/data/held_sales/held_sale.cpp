@@ -1,8 +1,8 @@
 #include "held_sale.h"
 
 #include "data/held_sales/price_change_marks.h"
-#include "domain/product_json.h"
-#include "domain/sale_line.h"
+#include "domain/catalog/product_json.h"
+#include "domain/sale/sale_line.h"
 
 PriceChangeMarks::~PriceChangeMarks() = default;
 

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "domain/cart.h"
-#include "domain/discount.h"
-#include "domain/json.h"
-#include "domain/product.h"
-#include "domain/timestamp.h"
+#include "domain/sale/cart.h"
+#include "domain/sale/discount.h"
+#include "domain/base/json.h"
+#include "domain/catalog/product.h"
+#include "domain/base/timestamp.h"
 
 #include <QString>
 

@@ -4,11 +4,11 @@
 #include "data/database/scoped_savepoint.h"
 #include "data/held_sales/price_change_marks.h"
 #include "data/sql_values.h"
-#include "domain/clock.h"
-#include "domain/errors.h"
-#include "domain/money.h"
-#include "domain/sale_line.h"
-#include "domain/ulid.h"
+#include "domain/base/clock.h"
+#include "domain/base/errors.h"
+#include "domain/base/money.h"
+#include "domain/sale/sale_line.h"
+#include "domain/base/ulid.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,6 +1,6 @@
 #include "data/held_sales/price_overrides.h"
 
-#include "domain/cart.h"
+#include "domain/sale/cart.h"
 
 #include <algorithm>
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/held_sales/price_change_marks.h"
-#include "domain/sale_line.h"
+#include "domain/sale/sale_line.h"
 
 #include <QString>
 

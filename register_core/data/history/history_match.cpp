@@ -1,7 +1,7 @@
 #include "data/history/history_match.h"
 
-#include "domain/money.h"
-#include "domain/text_fold.h"
+#include "domain/base/money.h"
+#include "domain/base/text_fold.h"
 
 #include <algorithm>
 #include <cmath>

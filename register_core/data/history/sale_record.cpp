@@ -1,6 +1,6 @@
 #include "data/history/sale_record.h"
 
-#include "domain/money.h"
+#include "domain/base/money.h"
 
 #include <cmath>
 

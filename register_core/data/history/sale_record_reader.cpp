@@ -1,10 +1,10 @@
 #include "data/history/sale_record_reader.h"
 
-#include "domain/customer_credit.h"
-#include "domain/errors.h"
+#include "domain/customers/customer_credit.h"
+#include "domain/base/errors.h"
 #include "domain/events/sale_recorded.h"
-#include "domain/money.h"
-#include "domain/timestamp.h"
+#include "domain/base/money.h"
+#include "domain/base/timestamp.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 // The refund arithmetic of a past sale: what each refund gives back, so that the refunds of a
 // line add up to its net amount and the refunds of a whole sale to its total.
 #include "data/history/sale_record.h"
-#include "domain/money.h"
+#include "domain/base/money.h"
 
 #include <algorithm>
 

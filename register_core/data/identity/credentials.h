@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/event.h"
+#include "domain/events/event.h"
 
 #include <QString>
 

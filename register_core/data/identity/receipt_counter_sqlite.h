@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/receipt_counter.h"
+#include "domain/sale/receipt_counter.h"
 
 #include <QString>
 

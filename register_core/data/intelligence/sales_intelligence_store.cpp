@@ -2,10 +2,10 @@
 
 #include "data/database/app_database.h"
 #include "data/sql_values.h"
-#include "domain/event.h"
+#include "domain/events/event.h"
 #include "domain/events/sale_recorded.h"
-#include "domain/json.h"
-#include "domain/timestamp.h"
+#include "domain/base/json.h"
+#include "domain/base/timestamp.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -2,9 +2,9 @@
 
 #include "data/database/app_database.h"
 #include "data/sql_values.h"
-#include "domain/event.h"
-#include "domain/json.h"
-#include "domain/timestamp.h"
+#include "domain/events/event.h"
+#include "domain/base/json.h"
+#include "domain/base/timestamp.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/kit.h"
+#include "domain/catalog/kit.h"
 
 #include <QStringList>
 

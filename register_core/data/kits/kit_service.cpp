@@ -3,8 +3,8 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/kits/kit_repository.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/cart.h"
-#include "domain/errors.h"
+#include "domain/sale/cart.h"
+#include "domain/base/errors.h"
 
 KitService::KitService(KitRepository &kits, CatalogSqlite &catalog, EventRecorder record)
     : _kits(kits)

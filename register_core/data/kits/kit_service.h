@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/events/events_types.h"
-#include "domain/kit.h"
+#include "domain/catalog/kit.h"
 
 #include <optional>
 

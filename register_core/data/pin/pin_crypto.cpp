@@ -1,6 +1,6 @@
 #include "pin_crypto.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <algorithm>
 #include <openssl/evp.h>

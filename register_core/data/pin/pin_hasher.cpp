@@ -1,7 +1,7 @@
 #include "pin_hasher.h"
 
 #include "data/pin/pin_crypto.h"
-#include "domain/random_source.h"
+#include "domain/base/random_source.h"
 
 #include <QException>
 #include <QStringList>

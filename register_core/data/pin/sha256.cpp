@@ -1,6 +1,6 @@
 #include "sha256.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <QByteArray>
 

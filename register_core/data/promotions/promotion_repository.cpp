@@ -3,8 +3,8 @@
 #include "data/catalog/last_writer_wins.h"
 #include "data/database/app_database.h"
 #include "data/sql_values.h"
-#include "domain/clock.h"
-#include "domain/event.h"
+#include "domain/base/clock.h"
+#include "domain/events/event.h"
 
 #include <QDateTime>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/events/events_types.h"
-#include "domain/cash_rounding.h"
-#include "domain/pricing_sources.h"
-#include "domain/promotion.h"
+#include "domain/cash/cash_rounding.h"
+#include "domain/sale/pricing_sources.h"
+#include "domain/catalog/promotion.h"
 
 #include <QHash>
 

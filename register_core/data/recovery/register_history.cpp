@@ -6,8 +6,8 @@
 #include "data/sql_values.h"
 #include "data/sync/pull_client.h"
 #include "data/sync/server_progress.h"
-#include "domain/clock.h"
-#include "domain/errors.h"
+#include "domain/base/clock.h"
+#include "domain/base/errors.h"
 
 #include <QFile>
 #include <QLoggingCategory>

@@ -4,7 +4,7 @@
 #include "data/refunds/sale_stock_returns.h"
 #include "data/shifts/sale_cash_effect.h"
 #include "data/shifts/shift_types.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "domain/events/sale_recorded.h"
 
 namespace {

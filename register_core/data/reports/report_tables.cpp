@@ -1,6 +1,6 @@
 // A report as the plain tables the exporters write out.
 #include "data/reports/reports_repository.h"
-#include "domain/payment_method_label.h"
+#include "domain/sale/payment_method_label.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "data/reports/report_types.h"
 
-#include "domain/money.h"
+#include "domain/base/money.h"
 
 #include <cmath>
 

@@ -5,8 +5,8 @@
 #include "data/reports/sale_product_index.h"
 #include "data/sql_values.h"
 #include "domain/events/sale_recorded.h"
-#include "domain/json.h"
-#include "domain/money.h"
+#include "domain/base/json.h"
+#include "domain/base/money.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

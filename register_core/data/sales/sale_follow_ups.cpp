@@ -11,8 +11,8 @@
 #include "data/shifts/shift_repository.h"
 #include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/cart.h"
-#include "domain/errors.h"
+#include "domain/sale/cart.h"
+#include "domain/base/errors.h"
 #include "domain/events/sale_recorded.h"
 #include "session/register.h"
 

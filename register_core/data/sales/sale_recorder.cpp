@@ -9,8 +9,8 @@
 #include "data/settings/business_settings_repository.h"
 #include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/cart.h"
-#include "domain/sale_taxes.h"
+#include "domain/sale/cart.h"
+#include "domain/sale/sale_taxes.h"
 #include "session/register.h"
 
 #include <QLoggingCategory>

@@ -1,6 +1,6 @@
 #include "data/sales/sale_recording_types.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <array>
 #include <utility>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "domain/cart_pricing.h"
-#include "domain/cash_limit.h"
-#include "domain/cashier.h"
-#include "domain/event.h"
-#include "domain/payment.h"
-#include "domain/tax_breakdown.h"
+#include "domain/sale/cart_pricing.h"
+#include "domain/cash/cash_limit.h"
+#include "domain/business/cashier.h"
+#include "domain/events/event.h"
+#include "domain/sale/payment.h"
+#include "domain/sale/tax_breakdown.h"
 
 #include <QString>
 

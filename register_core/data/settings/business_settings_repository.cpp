@@ -5,10 +5,10 @@
 #include "data/departments/department_catalog.h"
 #include "data/departments/department_repository.h"
 #include "data/sql_values.h"
-#include "domain/app_locales.h"
-#include "domain/clock.h"
-#include "domain/department.h"
-#include "domain/ulid.h"
+#include "domain/base/app_locales.h"
+#include "domain/base/clock.h"
+#include "domain/catalog/department.h"
+#include "domain/base/ulid.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -3,8 +3,8 @@
 #include "data/currencies/currency_repository.h"
 #include "data/settings/onboarding_draft.h"
 #include "data/events/events_types.h"
-#include "domain/business_settings.h"
-#include "domain/cash_rules.h"
+#include "domain/business/business_settings.h"
+#include "domain/cash/cash_rules.h"
 
 #include <optional>
 #include <utility>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/business_type.h"
+#include "domain/business/business_type.h"
 
 #include <QString>
 

@@ -1,6 +1,6 @@
 #include "data/shifts/sale_cash_effect.h"
 
-#include "domain/money.h"
+#include "domain/base/money.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 #include "domain/events/payload_values.h"
 #include "data/shifts/sale_cash_effect.h"
 #include "data/sql_values.h"
-#include "domain/clock.h"
-#include "domain/errors.h"
-#include "domain/ulid.h"
+#include "domain/base/clock.h"
+#include "domain/base/errors.h"
+#include "domain/base/ulid.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -2,8 +2,8 @@
 
 #include "data/events/legacy_shift_close_repair.h"
 #include "data/shifts/shift_types.h"
-#include "domain/json.h"
-#include "domain/shift.h"
+#include "domain/base/json.h"
+#include "domain/cash/shift.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "data/shifts/shift_sales.h"
 
 #include "data/database/app_database.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "domain/events/payload_values.h"
 #include "domain/events/sale_recorded.h"
 

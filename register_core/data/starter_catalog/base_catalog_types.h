@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -1,7 +1,7 @@
 #include "stock_costs.h"
 
 #include "data/sql_values.h"
-#include "domain/money.h"
+#include "domain/base/money.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -7,11 +7,11 @@
 #include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/stock/transfer_reference.h"
-#include "domain/cart.h"
-#include "domain/errors.h"
-#include "domain/event.h"
+#include "domain/sale/cart.h"
+#include "domain/base/errors.h"
+#include "domain/events/event.h"
 #include "domain/events/sale_recorded.h"
-#include "domain/iso_date.h"
+#include "domain/base/iso_date.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

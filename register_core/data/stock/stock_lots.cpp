@@ -1,9 +1,9 @@
 #include "stock_lots.h"
 
 #include "data/sql_values.h"
-#include "domain/clock.h"
-#include "domain/iso_date.h"
-#include "domain/ulid.h"
+#include "domain/base/clock.h"
+#include "domain/base/iso_date.h"
+#include "domain/base/ulid.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,11 +1,11 @@
 #include "stock_sqlite.h"
 
 #include "data/sql_values.h"
-#include "domain/cart.h"
-#include "domain/clock.h"
-#include "domain/errors.h"
-#include "domain/iso_date.h"
-#include "domain/ulid.h"
+#include "domain/sale/cart.h"
+#include "domain/base/clock.h"
+#include "domain/base/errors.h"
+#include "domain/base/iso_date.h"
+#include "domain/base/ulid.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -4,7 +4,7 @@
 #include "data/stock/stock_costs.h"
 #include "data/stock/stock_lots.h"
 #include "data/stock/stock_types.h"
-#include "domain/json.h"
+#include "domain/base/json.h"
 
 #include <QHash>
 

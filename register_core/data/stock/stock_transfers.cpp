@@ -3,7 +3,7 @@
 
 #include "data/stock/stock_sqlite.h"
 #include "data/stock/transfer_reference.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

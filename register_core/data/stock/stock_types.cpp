@@ -1,8 +1,8 @@
 #include "stock_types.h"
 
 #include "data/stock/transfer_reference.h"
-#include "domain/errors.h"
-#include "domain/keyed_enum.h"
+#include "domain/base/errors.h"
+#include "domain/base/keyed_enum.h"
 
 #include <cmath>
 

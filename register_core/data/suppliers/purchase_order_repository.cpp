@@ -7,11 +7,11 @@
 #include "data/sql_values.h"
 #include "data/suppliers/purchase_order_sender.h"
 #include "data/suppliers/supplier_repository.h"
-#include "domain/clock.h"
-#include "domain/errors.h"
-#include "domain/event.h"
-#include "domain/iso_date.h"
-#include "domain/ulid.h"
+#include "domain/base/clock.h"
+#include "domain/base/errors.h"
+#include "domain/events/event.h"
+#include "domain/base/iso_date.h"
+#include "domain/base/ulid.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

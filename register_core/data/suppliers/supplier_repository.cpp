@@ -7,10 +7,10 @@
 #include "domain/events/payload_values.h"
 #include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/clock.h"
-#include "domain/errors.h"
-#include "domain/event.h"
-#include "domain/ulid.h"
+#include "domain/base/clock.h"
+#include "domain/base/errors.h"
+#include "domain/events/event.h"
+#include "domain/base/ulid.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

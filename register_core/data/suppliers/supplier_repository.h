@@ -1,9 +1,9 @@
 #pragma once
 
 #include "data/events/events_types.h"
-#include "domain/supplier.h"
-#include "domain/supplier_delivery.h"
-#include "domain/supplier_types.h"
+#include "domain/suppliers/supplier.h"
+#include "domain/suppliers/supplier_delivery.h"
+#include "domain/suppliers/supplier_types.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "pull_failure_store.h"
 
-#include "domain/clock.h"
-#include "domain/event.h"
+#include "domain/base/clock.h"
+#include "domain/events/event.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

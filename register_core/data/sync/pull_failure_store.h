@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/json.h"
-#include "domain/timestamp.h"
+#include "domain/base/json.h"
+#include "domain/base/timestamp.h"
 
 #include <QString>
 

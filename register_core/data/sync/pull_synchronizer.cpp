@@ -6,8 +6,8 @@
 #include "data/identity/credentials_repository.h"
 #include "data/sync/pull_client.h"
 #include "data/sync/sync_contact_reporter.h"
-#include "domain/event.h"
-#include "domain/user_error.h"
+#include "domain/events/event.h"
+#include "domain/base/user_error.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/sync/pull_failure_store.h"
-#include "domain/json.h"
+#include "domain/base/json.h"
 
 #include <QObject>
 #include <qcoro/qcorotask.h>

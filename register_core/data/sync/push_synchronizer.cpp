@@ -4,7 +4,7 @@
 #include "data/events/event_store_sqlite.h"
 #include "data/sync/sync_client.h"
 #include "data/sync/sync_contact_reporter.h"
-#include "domain/clock.h"
+#include "domain/base/clock.h"
 
 #include <QLoggingCategory>
 #include <QPointer>

@@ -1,6 +1,6 @@
 #include "refused_server_client.h"
 
-#include "domain/event.h"
+#include "domain/events/event.h"
 
 RefusedServerClient::RefusedServerClient(std::exception_ptr reason)
     : _reason(std::move(reason))

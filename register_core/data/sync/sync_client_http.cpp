@@ -1,7 +1,7 @@
 #include "sync_client_http.h"
 
-#include "domain/errors.h"
-#include "domain/event.h"
+#include "domain/base/errors.h"
+#include "domain/events/event.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include "data/sync/sync_errors.h"
 #include "data/sync/sync_network_error.h"
-#include "domain/clock.h"
+#include "domain/base/clock.h"
 #include "net/timer_factory.h"
 
 SyncConnectivity::SyncConnectivity(const Clock &clock, TimerFactory &timers, int activeRegisters, QObject *parent)

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/sync/sync_contact_reporter.h"
-#include "domain/timestamp.h"
+#include "domain/base/timestamp.h"
 
 #include <QObject>
 

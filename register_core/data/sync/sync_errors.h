@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 
 // The server refused the register's token (HTTP 401).
 class AuthenticationError final : public UserError

@@ -1,6 +1,6 @@
 #include "sync_random.h"
 
-#include "domain/random_source.h"
+#include "domain/base/random_source.h"
 
 #include <cstdint>
 

@@ -1,6 +1,6 @@
 #include "sync_server_address.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <QHostAddress>
 

@@ -2,7 +2,7 @@
 
 #include "data/sync/sync_errors.h"
 #include "data/sync/sync_network_error.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "net/network_errors.h"
 
 #include <QLoggingCategory>

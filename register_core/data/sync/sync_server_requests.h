@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/sync/sync_server_address.h"
-#include "domain/json.h"
+#include "domain/base/json.h"
 #include "net/http_exchange.h"
 
 #include <QByteArray>

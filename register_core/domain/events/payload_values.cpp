@@ -1,6 +1,6 @@
 #include "domain/events/payload_values.h"
 
-#include "domain/money.h"
+#include "domain/base/money.h"
 
 #include <limits>
 

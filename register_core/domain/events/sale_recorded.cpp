@@ -1,6 +1,6 @@
 #include "sale_recorded.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "domain/events/payload_values.h"
 
 namespace {

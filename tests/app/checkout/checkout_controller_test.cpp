@@ -4,7 +4,7 @@
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/json.h"
+#include "domain/base/json.h"
 #include "ui/sale/quick_cash_logic.h"
 #include "ui/sale/quick_cash_panel.h"
 

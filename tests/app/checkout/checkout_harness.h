@@ -5,7 +5,7 @@
 #include "data/cashiers/cashier_types.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/sales/card_charge_settler.h"
-#include "domain/cart.h"
+#include "domain/sale/cart.h"
 #include "support/fake_timers.h"
 #include "support/sale_test_register.h"
 #include "support/wait_for_task.h"

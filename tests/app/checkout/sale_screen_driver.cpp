@@ -1,10 +1,10 @@
 #include "sale_screen_driver.h"
 
 #include "data/catalog/catalog_sqlite.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_signal_field.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/signal/l_signal_field.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/sale/sale_checkout.h"
 #include "ui/sale/sale_screen.h"
 

@@ -1,13 +1,13 @@
 #include "exports/export_labels.h"
 #include "exports/export_menu_button.h"
 #include "exports/export_service.h"
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 #include "platform/host_plugins.h"
 #include "support/fake_clock.h"
 #include "support/local_zone.h"
 #include "support/wait_for_task.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_toast.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/overlay/l_toast.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,6 +1,6 @@
 #include "data/reports/report_types.h"
-#include "domain/business_settings.h"
-#include "domain/errors.h"
+#include "domain/business/business_settings.h"
+#include "domain/base/errors.h"
 #include "exports/export_document.h"
 #include "exports/export_labels.h"
 #include "exports/export_text.h"

@@ -2,7 +2,7 @@
 #include "hardware/serial_ports.h"
 
 #include "data/database/app_database.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "support/wait_for_task.h"
 
 #include <QTemporaryDir>

@@ -1,10 +1,10 @@
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "lumaro_app.h"
 #include "services/data_location.h"
 #include "startup/startup_state.h"
 #include "support/fixed_platform_folders.h"
-#include "ui/design/l_boot.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/frames/l_boot.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QDir>
 #include <QFile>

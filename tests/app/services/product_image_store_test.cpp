@@ -1,6 +1,6 @@
 #include "services/product_image_store.h"
 
-#include "domain/format_error.h"
+#include "domain/base/format_error.h"
 #include "services/data_location.h"
 #include "services/product_photo_catalog.h"
 #include "support/fake_platform.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/sync/sync_client.h"
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "l10n/locale_controller.h"
 #include "services/data_location.h"
 #include "startup/startup_state.h"

@@ -1,6 +1,6 @@
 #include "telemetry/telemetry_service.h"
 
-#include "domain/format_error.h"
+#include "domain/base/format_error.h"
 #include "services/data_location.h"
 #include "telemetry/create_telemetry_service.h"
 #include "services/json_file.h"

@@ -5,8 +5,8 @@
 #include "telemetry/http_telemetry_sender.h"
 #include "telemetry/telemetry_service.h"
 #include "telemetry/telemetry_settings.h"
-#include "ui/design/l_switch_row.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QTemporaryDir>
 #include <QTest>

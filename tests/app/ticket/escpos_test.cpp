@@ -1,5 +1,5 @@
 #include "app/ticket/sample_ticket.h"
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "ticket/escpos_builder.h"
 #include "ticket/escpos_documents.h"
 

@@ -1,6 +1,6 @@
 #include "ticket/printer_settings.h"
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 #include "support/qt_printers.h"
 #include "ticket/printer_settings_store.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/tax_rate.h"
+#include "domain/sale/tax_rate.h"
 #include "ticket/ticket.h"
 
 #include <QFile>

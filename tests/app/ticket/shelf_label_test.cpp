@@ -1,7 +1,7 @@
 #include "ticket/shelf_label.h"
 
 #include "app/ticket/sample_ticket.h"
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "ticket/shift_close_report.h"
 
 #include "app/ticket/sample_ticket.h"
-#include "domain/currency_catalog.h"
-#include "domain/drawer_count.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/cash/drawer_count.h"
 #include "support/local_zone.h"
 
 #include <gtest/gtest.h>

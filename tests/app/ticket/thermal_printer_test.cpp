@@ -1,7 +1,7 @@
 #include "ticket/thermal_printer.h"
 
 #include "app/ticket/sample_ticket.h"
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "support/fake_timers.h"
 #include "support/qt_printers.h"
 #include "support/wait_for_task.h"

@@ -1,6 +1,6 @@
 #include "update/http_release_source.h"
 
-#include "domain/format_error.h"
+#include "domain/base/format_error.h"
 #include "net/network_errors.h"
 #include "support/fake_timers.h"
 #include "support/local_http_server.h"

@@ -1,7 +1,7 @@
 #include "update/release_info.h"
 
-#include "domain/errors.h"
-#include "domain/format_error.h"
+#include "domain/base/errors.h"
+#include "domain/base/format_error.h"
 #include "support/qt_printers.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #include "update/update_installer.h"
 
-#include "domain/user_error.h"
+#include "domain/base/user_error.h"
 #include "support/qt_printers.h"
 #include "support/wait_for_task.h"
 

@@ -1,6 +1,6 @@
-#include "domain/business_settings.h"
+#include "domain/business/business_settings.h"
 
-#include "domain/app_locales.h"
+#include "domain/base/app_locales.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
-#include "domain/cash_movement.h"
+#include "domain/cash/cash_movement.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <gtest/gtest.h>
 

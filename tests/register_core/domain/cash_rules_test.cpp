@@ -1,6 +1,6 @@
-#include "domain/cash_rules.h"
+#include "domain/cash/cash_rules.h"
 
-#include "domain/cash_limit.h"
+#include "domain/cash/cash_limit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "domain/cashier.h"
+#include "domain/business/cashier.h"
 
-#include "domain/cashier_rule.h"
+#include "domain/business/cashier_rule.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "domain/currency_catalog.h"
-#include "domain/currency_setup.h"
-#include "domain/exchange_rate.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/cash/currency_setup.h"
+#include "domain/cash/exchange_rate.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "domain/customer.h"
+#include "domain/customers/customer.h"
 
-#include "domain/customer_credit.h"
-#include "domain/customer_statement.h"
+#include "domain/customers/customer_credit.h"
+#include "domain/customers/customer_statement.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "domain/department.h"
+#include "domain/catalog/department.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "domain_builders.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "domain/discount.h"
+#include "domain/sale/discount.h"
 
-#include "domain/cash_rounding.h"
-#include "domain/errors.h"
+#include "domain/cash/cash_rounding.h"
+#include "domain/base/errors.h"
 
 #include <QSet>
 

@@ -1,7 +1,7 @@
-#include "domain/drawer_count.h"
+#include "domain/cash/drawer_count.h"
 
-#include "domain/currency_catalog.h"
-#include "domain/errors.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/base/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "domain/event.h"
+#include "domain/events/event.h"
 
-#include "domain/errors.h"
-#include "domain/ulid.h"
+#include "domain/base/errors.h"
+#include "domain/base/ulid.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 

@@ -1,4 +1,4 @@
-#include "domain/identifier_index.h"
+#include "domain/base/identifier_index.h"
 
 #include <QString>
 

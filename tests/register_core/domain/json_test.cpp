@@ -1,6 +1,6 @@
-#include "domain/json.h"
+#include "domain/base/json.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <functional>
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "domain/known_supplier.h"
+#include "domain/suppliers/known_supplier.h"
 
 #include <gtest/gtest.h>
 

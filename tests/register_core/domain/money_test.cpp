@@ -1,6 +1,6 @@
-#include "domain/money.h"
+#include "domain/base/money.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "domain/payment_method_label.h"
+#include "domain/sale/payment_method_label.h"
 
 #include <gtest/gtest.h>
 

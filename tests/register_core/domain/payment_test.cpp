@@ -1,7 +1,7 @@
-#include "domain/payment.h"
+#include "domain/sale/payment.h"
 
-#include "domain/errors.h"
-#include "domain/receipt_counter.h"
+#include "domain/base/errors.h"
+#include "domain/sale/receipt_counter.h"
 #include "domain_builders.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "domain/product_draft.h"
+#include "domain/catalog/product_draft.h"
 
 #include <gtest/gtest.h>
 

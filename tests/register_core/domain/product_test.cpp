@@ -1,4 +1,4 @@
-#include "domain/product.h"
+#include "domain/catalog/product.h"
 
 #include "domain_builders.h"
 

@@ -1,6 +1,6 @@
-#include "domain/promotion.h"
+#include "domain/catalog/promotion.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "domain_builders.h"
 
 #include <QDateTime>

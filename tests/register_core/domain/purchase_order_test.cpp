@@ -1,4 +1,4 @@
-#include "domain/purchase_order.h"
+#include "domain/suppliers/purchase_order.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "domain/cart.h"
-#include "domain/errors.h"
-#include "domain/pricing_sources.h"
-#include "domain/sale_taxes.h"
+#include "domain/sale/cart.h"
+#include "domain/base/errors.h"
+#include "domain/sale/pricing_sources.h"
+#include "domain/sale/sale_taxes.h"
 #include "domain_builders.h"
 
 #include <gtest/gtest.h>

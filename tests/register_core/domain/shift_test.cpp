@@ -1,8 +1,8 @@
-#include "domain/shift.h"
+#include "domain/cash/shift.h"
 
-#include "domain/currency_catalog.h"
-#include "domain/drawer_count.h"
-#include "domain/errors.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/cash/drawer_count.h"
+#include "domain/base/errors.h"
 
 #include <gtest/gtest.h>
 

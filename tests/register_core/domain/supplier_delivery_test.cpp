@@ -1,4 +1,4 @@
-#include "domain/supplier_delivery.h"
+#include "domain/suppliers/supplier_delivery.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
-#include "domain/supplier.h"
+#include "domain/suppliers/supplier.h"
 
-#include "domain/iso_date.h"
-#include "domain/supplier_types.h"
+#include "domain/base/iso_date.h"
+#include "domain/suppliers/supplier_types.h"
 
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-#include "domain/errors.h"
-#include "domain/tax_breakdown.h"
+#include "domain/base/errors.h"
+#include "domain/sale/tax_breakdown.h"
 
 #include <QSet>
 

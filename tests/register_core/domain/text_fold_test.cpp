@@ -1,4 +1,4 @@
-#include "domain/text_fold.h"
+#include "domain/base/text_fold.h"
 
 #include <gtest/gtest.h>
 

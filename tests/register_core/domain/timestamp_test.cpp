@@ -1,6 +1,6 @@
-#include "domain/timestamp.h"
+#include "domain/base/timestamp.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "support/local_zone.h"
 
 #include <QDateTime>

@@ -1,4 +1,4 @@
-#include "domain/typed_number.h"
+#include "domain/base/typed_number.h"
 
 #include <gtest/gtest.h>
 

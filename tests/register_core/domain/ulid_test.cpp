@@ -1,4 +1,4 @@
-#include "domain/ulid.h"
+#include "domain/base/ulid.h"
 
 #include "support/fake_clock.h"
 #include "support/fake_random.h"

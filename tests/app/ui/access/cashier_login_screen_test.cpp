@@ -1,8 +1,8 @@
 #include "ui/access/cashier_login_screen.h"
 
 #include "access_fixture.h"
-#include "ui/design/l_boot.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/frames/l_boot.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QCoro/QCoroSignal>
 #include <QVBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "access_fixture.h"
 #include "ui/access/person_pin_fields.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QCoro/QCoroSignal>
 

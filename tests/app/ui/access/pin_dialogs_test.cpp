@@ -1,9 +1,9 @@
 #include "access_fixture.h"
-#include "domain/cashier_rule.h"
+#include "domain/business/cashier_rule.h"
 #include "ui/access/first_person_dialog.h"
 #include "ui/access/new_pin_dialog.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QCoro/QCoroSignal>
 

@@ -2,11 +2,11 @@
 
 #include "app/ui/access/access_fixture.h"
 #include "data/history/sale_record.h"
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "ui/access/permission_gate.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_dialog_boxes.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QAbstractButton>
 

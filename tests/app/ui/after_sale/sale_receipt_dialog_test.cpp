@@ -4,7 +4,7 @@
 #include "support/fake_timers.h"
 #include "ticket/thermal_printer.h"
 #include "ui/after_sale/sale_receipt_logic.h"
-#include "ui/design/l_pill.h"
+#include "ui/design/buttons/l_pill.h"
 
 #include <sstream>
 

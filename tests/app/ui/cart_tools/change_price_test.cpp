@@ -1,4 +1,4 @@
-#include "ui/design/l_money_field.h"
+#include "ui/design/fields/l_money_field.h"
 #include "cart_tools_fixture.h"
 #include "data/held_sales/price_overrides.h"
 #include "ui/sale/change_price_dialog.h"

@@ -1,7 +1,7 @@
 #include "ui/sale/discount_summary.h"
 
-#include "domain/cart.h"
-#include "domain/pricing_sources.h"
+#include "domain/sale/cart.h"
+#include "domain/sale/pricing_sources.h"
 #include "l10n/app_localizations.h"
 #include "register_core/domain/domain_builders.h"
 

@@ -1,7 +1,7 @@
 #include "cart_tools_fixture.h"
 #include "data/held_sales/held_sales_repository.h"
 #include "data/held_sales/price_overrides.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "ui/sale/held_sales_flow.h"
 #include "ui/sale/held_sales_panel.h"
 

@@ -1,4 +1,4 @@
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "ui/cash/cash_movement_form_logic.h"
 #include "ui/cash/cash_screen_logic.h"
 #include "ui/cash/open_shift_logic.h"

@@ -1,8 +1,8 @@
 #include "ui/cash/cash_movement_book.h"
 
 #include "cash_test_register.h"
-#include "domain/errors.h"
-#include "domain/event.h"
+#include "domain/base/errors.h"
+#include "domain/events/event.h"
 
 namespace {
 

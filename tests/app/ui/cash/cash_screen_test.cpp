@@ -6,8 +6,8 @@
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/cash/cash_movement_form.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,6 +1,6 @@
 #include "cash_test_register.h"
 #include "ui/cash/partial_count_screen.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,10 +1,10 @@
 #include "ui/cash/shift_close_logic.h"
 
-#include "domain/currency_catalog.h"
-#include "domain/errors.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/base/errors.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/denomination_grid.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QLineEdit>
 #include <QTest>

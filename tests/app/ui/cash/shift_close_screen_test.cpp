@@ -5,9 +5,9 @@
 #include "data/cashiers/cashier_types.h"
 #include "support/wait_for_task.h"
 #include "ui/cash/shift_close_pin_prompt.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "ui/design/l_fonts.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_timer.h"
+#include "ui/design/tokens/l_fonts.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_timer.h"
 
 #include <QApplication>
 #include <QWidget>

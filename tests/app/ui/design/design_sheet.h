@@ -1,7 +1,7 @@
 #pragma once
 
 #include "design_fixture.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #include "design_fixture.h"
-#include "ui/design/l_card.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_row.h"
-#include "ui/design/l_text.h"
+#include "ui/design/frames/l_card.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/table/l_row.h"
+#include "ui/design/tokens/l_text.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,8 +1,8 @@
-#include "ui/design/l_boot.h"
+#include "ui/design/frames/l_boot.h"
 
 #include "design_fixture.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QKeyEvent>
 #include <QSignalSpy>

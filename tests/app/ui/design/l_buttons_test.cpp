@@ -1,8 +1,8 @@
-#include "ui/design/l_buttons.h"
+#include "ui/design/buttons/l_buttons.h"
 
 #include "design_fixture.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_key_hint.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_key_hint.h"
 
 #include <QHBoxLayout>
 #include <QSignalSpy>

@@ -1,4 +1,4 @@
-#include "ui/design/l_choice_chips.h"
+#include "ui/design/buttons/l_choice_chips.h"
 
 #include "design_fixture.h"
 

@@ -1,10 +1,10 @@
 #include "design_fixture.h"
-#include "ui/design/l_contact_fields.h"
-#include "ui/design/l_email_check.h"
-#include "ui/design/l_input_decoration.h"
-#include "ui/design/l_menu.h"
-#include "ui/design/l_tap.h"
-#include "ui/design/l_text_controller.h"
+#include "ui/design/fields/l_contact_fields.h"
+#include "ui/design/fields/l_email_check.h"
+#include "ui/design/fields/l_input_decoration.h"
+#include "ui/design/overlay/l_menu.h"
+#include "ui/design/buttons/l_tap.h"
+#include "ui/design/fields/l_text_controller.h"
 
 #include <QLineEdit>
 #include <QTest>

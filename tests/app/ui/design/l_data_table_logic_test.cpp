@@ -1,4 +1,4 @@
-#include "ui/design/l_data_table_logic.h"
+#include "ui/design/table/l_data_table_logic.h"
 
 #include <gtest/gtest.h>
 

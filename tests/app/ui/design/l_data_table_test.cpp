@@ -1,11 +1,11 @@
 #include "design_fixture.h"
-#include "ui/design/l_data_table.h"
-#include "ui/design/l_data_table_toolbar.h"
-#include "ui/design/l_menu.h"
-#include "ui/design/l_signal_controls.h"
-#include "ui/design/l_signal_field.h"
-#include "ui/design/l_signal_pager.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/table/l_data_table.h"
+#include "ui/design/table/l_data_table_toolbar.h"
+#include "ui/design/overlay/l_menu.h"
+#include "ui/design/signal/l_signal_controls.h"
+#include "ui/design/signal/l_signal_field.h"
+#include "ui/design/signal/l_signal_pager.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QLineEdit>
 #include <QTest>

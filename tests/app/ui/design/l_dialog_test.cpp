@@ -1,9 +1,9 @@
-#include "ui/design/l_dialog.h"
+#include "ui/design/overlay/l_dialog.h"
 
 #include "design_fixture.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_dialog_boxes.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QCoro/QCoroTask>
 #include <QTest>

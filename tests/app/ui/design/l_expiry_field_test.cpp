@@ -1,8 +1,8 @@
 #include "design_fixture.h"
 #include "support/fake_clock.h"
-#include "ui/design/l_choice_chips.h"
-#include "ui/design/l_expiry_field.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_choice_chips.h"
+#include "ui/design/fields/l_expiry_field.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QLineEdit>
 #include <QTest>

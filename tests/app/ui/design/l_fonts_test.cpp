@@ -1,7 +1,7 @@
-#include "ui/design/l_fonts.h"
+#include "ui/design/tokens/l_fonts.h"
 
 #include "design_fixture.h"
-#include "ui/design/tabular_figures.h"
+#include "ui/design/tokens/tabular_figures.h"
 
 #include <QFile>
 #include <QFontInfo>

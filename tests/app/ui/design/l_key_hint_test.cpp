@@ -1,4 +1,4 @@
-#include "ui/design/l_key_hint.h"
+#include "ui/design/tokens/l_key_hint.h"
 
 #include "design_fixture.h"
 

@@ -1,6 +1,6 @@
 #include "design_fixture.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_pill.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/buttons/l_pill.h"
 
 #include <QProcess>
 

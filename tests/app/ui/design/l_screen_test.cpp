@@ -1,9 +1,9 @@
 #include "design_fixture.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_module.h"
-#include "ui/design/l_navigator.h"
-#include "ui/design/l_screen.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/frames/l_module.h"
+#include "ui/design/frames/l_navigator.h"
+#include "ui/design/frames/l_screen.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QPushButton>
 #include <QTest>

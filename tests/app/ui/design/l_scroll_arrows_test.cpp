@@ -1,5 +1,5 @@
 #include "design_fixture.h"
-#include "ui/design/l_scroll_arrows.h"
+#include "ui/design/table/l_scroll_arrows.h"
 
 #include <QTest>
 #include <QVariantAnimation>

@@ -1,6 +1,6 @@
 #include "design_fixture.h"
-#include "ui/design/l_menu.h"
-#include "ui/design/l_select.h"
+#include "ui/design/overlay/l_menu.h"
+#include "ui/design/fields/l_select.h"
 
 #include <QTest>
 

@@ -1,5 +1,5 @@
 #include "design_fixture.h"
-#include "ui/design/l_setup.h"
+#include "ui/design/frames/l_setup.h"
 
 #include <QTest>
 

@@ -1,11 +1,11 @@
 #include "design_fixture.h"
 #include "render_alone.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_signal_field.h"
-#include "ui/design/l_signal_figures.h"
-#include "ui/design/l_text_controller.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/signal/l_signal_field.h"
+#include "ui/design/signal/l_signal_figures.h"
+#include "ui/design/fields/l_text_controller.h"
 
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 
 #include <QLineEdit>
 #include <QTest>

@@ -1,8 +1,8 @@
 #include "design_fixture.h"
-#include "ui/design/l_menu.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_signal_module.h"
-#include "ui/design/l_signal_tools.h"
+#include "ui/design/overlay/l_menu.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/signal/l_signal_module.h"
+#include "ui/design/signal/l_signal_tools.h"
 
 #include <QPushButton>
 #include <QTest>

@@ -1,6 +1,6 @@
 #include "design_fixture.h"
-#include "ui/design/l_signal_pager.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/signal/l_signal_pager.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QTest>
 

@@ -1,10 +1,10 @@
 #include "design_fixture.h"
 #include "render_alone.h"
-#include "ui/design/l_icons.h"
-#include "ui/design/l_signal.h"
-#include "ui/design/l_signal_button.h"
-#include "ui/design/l_signal_controls.h"
-#include "ui/design/l_signal_marks.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/signal/l_signal.h"
+#include "ui/design/signal/l_signal_button.h"
+#include "ui/design/signal/l_signal_controls.h"
+#include "ui/design/signal/l_signal_marks.h"
 
 #include <QTest>
 

@@ -1,4 +1,4 @@
-#include "ui/design/l_switch_row.h"
+#include "ui/design/buttons/l_switch_row.h"
 
 #include "design_fixture.h"
 

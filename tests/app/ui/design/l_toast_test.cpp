@@ -1,8 +1,8 @@
-#include "ui/design/l_toast.h"
+#include "ui/design/overlay/l_toast.h"
 
 #include "design_fixture.h"
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_icons.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/tokens/l_icons.h"
 
 #include <QAbstractButton>
 #include <QTest>

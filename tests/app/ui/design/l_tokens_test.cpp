@@ -1,4 +1,4 @@
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_tokens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "ui/line_icon/line_icon.h"
 
-#include "ui/design/l_icons.h"
-#include "ui/design/l_tokens.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_tokens.h"
 
 #include <gtest/gtest.h>
 

@@ -1,12 +1,12 @@
 #include "ui/payment/payment_panel.h"
 
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "payment_fakes.h"
-#include "ui/design/l_fonts.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_signal_button.h"
-#include "ui/design/l_signal_figures.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/tokens/l_fonts.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/signal/l_signal_button.h"
+#include "ui/design/signal/l_signal_figures.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
 #include <QDir>

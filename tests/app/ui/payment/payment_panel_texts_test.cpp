@@ -1,6 +1,6 @@
 #include "ui/payment/payment_panel_texts.h"
 
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "ui/payment/payment_panel_logic.h"
 
 #include <gtest/gtest.h>

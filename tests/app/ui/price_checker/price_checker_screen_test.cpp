@@ -1,6 +1,6 @@
 #include "ui/price_checker/price_checker_screen.h"
 
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "support/fake_timers.h"
 #include "support/wait_for_task.h"
 

@@ -1,12 +1,12 @@
 #include "ui/printing/printer_settings_logic.h"
 #include "ui/printing/printer_settings_screen.h"
 
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "support/fake_timers.h"
 #include "support/wait_for_task.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
-#include "ui/design/l_dialog_boxes.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
 
 #include <QDir>
 #include <QLineEdit>

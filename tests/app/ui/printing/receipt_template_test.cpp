@@ -2,11 +2,11 @@
 #include "ui/printing/receipt_template_screen.h"
 
 #include "data/settings/business_settings_repository.h"
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_toast.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/overlay/l_toast.h"
 
 #include <QDir>
 #include <QTest>

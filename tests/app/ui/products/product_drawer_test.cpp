@@ -2,8 +2,8 @@
 
 #include "data/stock/stock_types.h"
 #include "platform/host_plugins.h"
-#include "ui/design/l_signal_button.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/signal/l_signal_button.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
 #include <QDir>

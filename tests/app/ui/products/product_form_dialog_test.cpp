@@ -1,8 +1,8 @@
 #include "ui/products/product_form_dialog.h"
 
 #include "support/wait_for_task.h"
-#include "ui/design/l_choice_chips.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_choice_chips.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "ui/products/product_image_picker.h"
 
 #include "platform/host_plugins.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QCoreApplication>
 #include <QDir>

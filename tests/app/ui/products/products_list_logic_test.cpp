@@ -1,7 +1,7 @@
 #include "ui/products/products_list_logic.h"
 
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_data_table.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/table/l_data_table.h"
 #include "ui/products/product_table.h"
 #include "ui/products/products_list_view.h"
 

@@ -1,8 +1,8 @@
 #include "ui/products/promotions_list.h"
 
-#include "ui/design/l_data_table.h"
-#include "ui/design/l_data_table_logic.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/table/l_data_table.h"
+#include "ui/design/table/l_data_table_logic.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
 #include <QDir>

@@ -5,15 +5,15 @@
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/sync/no_server_sync_client.h"
-#include "domain/currency_catalog.h"
-#include "domain/event.h"
-#include "domain/ulid.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/events/event.h"
+#include "domain/base/ulid.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QCoreApplication>
 #include <QDir>

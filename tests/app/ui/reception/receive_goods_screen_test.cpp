@@ -2,9 +2,9 @@
 
 #include "data/suppliers/supplier_repository.h"
 #include "support/sale_test_register.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_signal_button.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/signal/l_signal_button.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,7 +1,7 @@
 #include "ui/sale/amount_sale.h"
 
 #include "bulk_dialog_fixture.h"
-#include "ui/design/l_dialog.h"
+#include "ui/design/overlay/l_dialog.h"
 #include "ui/sale/amount_sale_dialog.h"
 
 #include <qcoro/qcorotask.h>

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "domain/currency_catalog.h"
-#include "domain/product.h"
-#include "ui/design/l_money_field.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_text_label.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/catalog/product.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "sale_fixture.h"
-#include "ui/design/l_money_field.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/sale/amount_sale_dialog.h"
 #include "ui/sale/weight_dialog.h"
 

@@ -1,5 +1,5 @@
 #include "sale_fixture.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/sale/capture_text.h"
 
 #include <QElapsedTimer>

@@ -1,8 +1,8 @@
-#include "domain/discount.h"
+#include "domain/sale/discount.h"
 #include "sale_fixture.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_signal_button.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/signal/l_signal_button.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QDir>
 #include <QLabel>

@@ -1,8 +1,8 @@
 #include "ui/sale/catalogue_column.h"
 
-#include "domain/currency_catalog.h"
-#include "ui/design/l_tap.h"
-#include "ui/design/l_text_label.h"
+#include "domain/cash/currency_catalog.h"
+#include "ui/design/buttons/l_tap.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,6 +1,6 @@
 #include "ui/sale/catalogue_grid.h"
 
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 
 #include <QApplication>
 #include <QDir>

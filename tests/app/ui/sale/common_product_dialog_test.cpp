@@ -1,11 +1,11 @@
 #include "ui/sale/common_product_dialog.h"
 
 #include "app/ui/design/design_fixture.h"
-#include "domain/cart.h"
+#include "domain/sale/cart.h"
 #include "support/fake_clock.h"
 #include "support/wait_for_task.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QDir>
 #include <QLineEdit>

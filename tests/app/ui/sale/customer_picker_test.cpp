@@ -2,12 +2,12 @@
 
 #include "app/ui/design/design_fixture.h"
 #include "data/customers/customer_repository.h"
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_row.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/table/l_row.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QDir>
 #include <QLineEdit>

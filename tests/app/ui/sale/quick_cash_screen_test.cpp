@@ -2,7 +2,7 @@
 #include "data/held_sales/price_overrides.h"
 #include "sale_fixture.h"
 #include "support/wait_for_task.h"
-#include "ui/design/l_buttons.h"
+#include "ui/design/buttons/l_buttons.h"
 #include "ui/sale/quick_cash_logic.h"
 
 namespace {

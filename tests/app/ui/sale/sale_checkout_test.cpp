@@ -2,7 +2,7 @@
 #include "ui/sale/sale_checkout.h"
 
 #include "sale_fixture.h"
-#include "ui/design/l_toast.h"
+#include "ui/design/overlay/l_toast.h"
 
 #include <chrono>
 #include <vector>

@@ -1,9 +1,9 @@
 #include "sale_fixture.h"
 
 #include "data/catalog/catalog_changes.h"
-#include "ui/design/l_menu.h"
-#include "ui/design/l_signal_tools.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/overlay/l_menu.h"
+#include "ui/design/signal/l_signal_tools.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/sale/catalogue_column.h"
 
 #include <QDir>

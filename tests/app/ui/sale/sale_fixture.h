@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/cart.h"
-#include "domain/currency_catalog.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_signal_field.h"
+#include "domain/sale/cart.h"
+#include "domain/cash/currency_catalog.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/signal/l_signal_field.h"
 #include "ui/sale/sale_screen.h"
 
 #include <QAbstractButton>

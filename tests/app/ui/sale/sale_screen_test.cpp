@@ -1,9 +1,9 @@
 #include "data/catalog/catalog_changes.h"
-#include "domain/cashier.h"
+#include "domain/business/cashier.h"
 #include "sale_fixture.h"
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_toast.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/overlay/l_toast.h"
 
 namespace {
 

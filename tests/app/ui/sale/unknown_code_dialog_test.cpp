@@ -2,8 +2,8 @@
 
 #include "app/ui/design/design_fixture.h"
 #include "support/wait_for_task.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QDir>
 #include <QLineEdit>

@@ -1,7 +1,7 @@
 #include "ui/sale/weight_dialog.h"
 
 #include "bulk_dialog_fixture.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <QTimer>
 #include <qcoro/qcorosignal.h>

@@ -3,10 +3,10 @@
 #include "ui/onboarding/onboarding_wizard.h"
 
 #include "app/ui/settings/settings_fixture.h"
-#include "ui/design/l_boot.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_switch_row.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/frames/l_boot.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QLineEdit>
 #include <QScrollArea>

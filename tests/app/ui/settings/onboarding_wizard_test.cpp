@@ -2,10 +2,10 @@
 
 #include "app/ui/settings/settings_fixture.h"
 #include "data/catalog/catalog_sqlite.h"
-#include "domain/currency_catalog.h"
-#include "ui/design/l_boot.h"
-#include "ui/design/l_select.h"
-#include "ui/design/l_text_label.h"
+#include "domain/cash/currency_catalog.h"
+#include "ui/design/frames/l_boot.h"
+#include "ui/design/fields/l_select.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/onboarding/onboarding_gate.h"
 
 #include <QLineEdit>

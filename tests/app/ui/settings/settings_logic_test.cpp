@@ -1,7 +1,7 @@
 #include "ui/settings/settings_logic.h"
 
 #include "app/ui/settings/settings_fixture.h"
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 
 #include <QBuffer>
 

@@ -5,11 +5,11 @@
 #include "support/fake_timers.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
-#include "ui/design/l_contact_fields.h"
-#include "ui/design/l_select.h"
-#include "ui/design/l_switch_row.h"
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_toast.h"
+#include "ui/design/fields/l_contact_fields.h"
+#include "ui/design/fields/l_select.h"
+#include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/overlay/l_toast.h"
 
 #include <QBuffer>
 #include <QLineEdit>

@@ -5,13 +5,13 @@
 #include "data/currencies/currency_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
-#include "domain/cart.h"
-#include "domain/currency_catalog.h"
+#include "domain/sale/cart.h"
+#include "domain/cash/currency_catalog.h"
 #include "support/sale_test_register.h"
 #include "support/wait_for_task.h"
 #include "ui/cash/cash_movement_form.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/shell/register_shell.h"
 
 #include <QAbstractButton>

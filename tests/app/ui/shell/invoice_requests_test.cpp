@@ -1,10 +1,10 @@
 #include "data/invoices/invoice_request_log.h"
 #include "support/sale_test_register.h"
-#include "ui/design/l_boot.h"
-#include "ui/design/l_data_table.h"
-#include "ui/design/l_screen.h"
-#include "ui/design/l_signal_button.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/frames/l_boot.h"
+#include "ui/design/table/l_data_table.h"
+#include "ui/design/frames/l_screen.h"
+#include "ui/design/signal/l_signal_button.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/shell/module_lists.h"
 
 #include <QApplication>

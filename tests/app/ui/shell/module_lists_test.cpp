@@ -1,12 +1,12 @@
 #include "ui/shell/module_lists.h"
 
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "register_core/data/suppliers/purchasing_fixture.h"
-#include "ui/design/l_data_table.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_signal_button.h"
-#include "ui/design/l_signal_field.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/table/l_data_table.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/signal/l_signal_button.h"
+#include "ui/design/signal/l_signal_field.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
 #include <QDir>
@@ -15,8 +15,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
-#include "ui/design/l_dialog.h"
-#include "ui/design/l_toast.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_toast.h"
 
 namespace {
 

@@ -5,11 +5,11 @@
 #include "data/sales/sale_recorder.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
-#include "domain/cart.h"
+#include "domain/sale/cart.h"
 #include "support/sale_test_register.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_text_label.h"
-#include "ui/design/l_toast.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/overlay/l_toast.h"
 #include "ui/shell/register_shell.h"
 
 #include <QAbstractButton>

@@ -2,11 +2,11 @@
 
 #include "app/ui/design/design_fixture.h"
 #include "data/catalog/catalog_sqlite.h"
-#include "domain/cart.h"
+#include "domain/sale/cart.h"
 #include "data/starter_catalog/base_catalog.h"
 #include "data/sync/no_server_sync_client.h"
-#include "domain/currency_catalog.h"
-#include "domain/ulid.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/base/ulid.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
@@ -14,7 +14,7 @@
 
 #include <QTemporaryDir>
 #include "support/wait_for_task.h"
-#include "ui/design/l_buttons.h"
+#include "ui/design/buttons/l_buttons.h"
 
 #include <QCoro/QCoroSignal>
 #include <QLineEdit>

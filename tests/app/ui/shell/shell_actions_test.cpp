@@ -1,9 +1,9 @@
 #include "ui/shell/shell_actions.h"
 
-#include "domain/business_settings.h"
-#include "domain/cashier.h"
-#include "domain/kit.h"
-#include "domain/product.h"
+#include "domain/business/business_settings.h"
+#include "domain/business/cashier.h"
+#include "domain/catalog/kit.h"
+#include "domain/catalog/product.h"
 #include "ui/shell/shell_pricing.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 #include "ui/shell/shell_texts.h"
 
 #include "data/drawer/drawer_types.h"
-#include "domain/business_settings.h"
+#include "domain/business/business_settings.h"
 
 #include <QTime>
 

@@ -1,10 +1,10 @@
 #include "ui/staff/cashier_editor.h"
 
 #include "app/ui/access/access_fixture.h"
-#include "ui/design/l_buttons.h"
-#include "ui/design/l_overlay.h"
-#include "ui/design/l_switch_row.h"
-#include "ui/design/l_text_label.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <algorithm>
 #include <SQLiteCpp/Statement.h>

@@ -1,6 +1,6 @@
 #include "ui/theme/money_format.h"
 
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 
 #include <gtest/gtest.h>
 

@@ -4,9 +4,9 @@
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/pin/pin_hasher.h"
-#include "domain/errors.h"
-#include "domain/event.h"
-#include "domain/ulid.h"
+#include "domain/base/errors.h"
+#include "domain/events/event.h"
+#include "domain/base/ulid.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 

@@ -1,6 +1,6 @@
 #include "catalog_fixture.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

@@ -1,7 +1,7 @@
 #include "data/catalog/product_saving.h"
 
 #include "catalog_fixture.h"
-#include "domain/product_draft.h"
+#include "domain/catalog/product_draft.h"
 
 #include <stdexcept>
 

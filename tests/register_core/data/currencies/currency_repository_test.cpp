@@ -1,6 +1,6 @@
 #include "data/currencies/currency_repository.h"
 
-#include "domain/currency_catalog.h"
+#include "domain/cash/currency_catalog.h"
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "data/customers/customer_repository.h"
 
-#include "domain/errors.h"
-#include "domain/event.h"
+#include "domain/base/errors.h"
+#include "domain/events/event.h"
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "data/customers/customer_service.h"
 
 #include "data/shifts/shift_repository.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>

@@ -2,10 +2,10 @@
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/identity/receipt_counter_sqlite.h"
-#include "domain/clock.h"
-#include "domain/event.h"
-#include "domain/random_source.h"
-#include "domain/ulid.h"
+#include "domain/base/clock.h"
+#include "domain/events/event.h"
+#include "domain/base/random_source.h"
+#include "domain/base/ulid.h"
 #include "power_cut_vfs.h"
 
 #include <QTemporaryDir>

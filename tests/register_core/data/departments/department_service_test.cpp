@@ -3,7 +3,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/departments/department_catalog.h"
 #include "data/departments/department_repository.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "support/pulled_event.h"
 #include "support/test_register_database.h"
 

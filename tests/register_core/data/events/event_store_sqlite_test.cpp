@@ -1,9 +1,9 @@
 #include "data/events/event_store_sqlite.h"
 
 #include "data/database/app_database.h"
-#include "domain/errors.h"
-#include "domain/event.h"
-#include "domain/ulid.h"
+#include "domain/base/errors.h"
+#include "domain/events/event.h"
+#include "domain/base/ulid.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 

@@ -1,9 +1,9 @@
 #include "data/held_sales/held_sales_repository.h"
 
 #include "data/held_sales/price_change_marks.h"
-#include "domain/errors.h"
-#include "domain/pricing_sources.h"
-#include "domain/sale_line.h"
+#include "domain/base/errors.h"
+#include "domain/sale/pricing_sources.h"
+#include "domain/sale/sale_line.h"
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "data/history/sale_history_repository.h"
 
 #include "data/history/find_sale.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "support/local_zone.h"
 #include "support/sale_payloads.h"
 #include "support/test_register_database.h"

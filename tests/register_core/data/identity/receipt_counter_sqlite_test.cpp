@@ -1,7 +1,7 @@
 #include "data/identity/receipt_counter_sqlite.h"
 
 #include "data/database/app_database.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <QFile>
 #include <QTemporaryDir>

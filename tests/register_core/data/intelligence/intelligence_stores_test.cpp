@@ -1,7 +1,7 @@
 #include "data/database/app_database.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_decision_repository.h"
-#include "domain/timestamp.h"
+#include "domain/base/timestamp.h"
 #include "support/test_events.h"
 
 #include <QTimeZone>

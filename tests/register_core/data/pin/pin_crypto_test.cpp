@@ -1,7 +1,7 @@
 #include "data/pin/pin_crypto.h"
 
 #include "data/pin/sha256.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "openssl_reference.h"
 
 #include <gtest/gtest.h>

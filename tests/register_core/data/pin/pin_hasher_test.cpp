@@ -1,6 +1,6 @@
 #include "data/pin/pin_hasher.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "openssl_reference.h"
 #include "support/fake_random.h"
 #include "support/wait_for_task.h"

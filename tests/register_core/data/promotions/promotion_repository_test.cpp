@@ -1,6 +1,6 @@
 #include "data/promotions/promotion_repository.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "support/pulled_event.h"
 #include "support/test_register_database.h"
 

@@ -3,7 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/sync/sync_client_http.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/sale_payloads.h"

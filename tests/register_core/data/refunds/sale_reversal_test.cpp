@@ -4,7 +4,7 @@
 #include "data/refunds/sale_stock_returns.h"
 #include "data/refunds/shift_cash_hooks.h"
 #include "data/shifts/shift_repository.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "support/sale_payloads.h"
 #include "support/test_business_settings.h"
 #include "support/test_register_database.h"

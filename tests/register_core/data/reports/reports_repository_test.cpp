@@ -1,6 +1,6 @@
 #include "data/reports/reports_repository.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "support/local_zone.h"
 #include "support/sale_payloads.h"
 #include "support/test_register_database.h"

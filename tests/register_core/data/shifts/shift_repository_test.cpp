@@ -2,7 +2,7 @@
 
 #include "data/cash/cash_movement_repository.h"
 #include "data/events/legacy_shift_close_repair.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "support/test_business_settings.h"
 #include "support/test_register_database.h"
 

@@ -1,7 +1,7 @@
 #include "stock_fixture.h"
 
 #include "data/stock/transfer_reference.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 namespace {
 

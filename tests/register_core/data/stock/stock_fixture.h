@@ -3,7 +3,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/ulid.h"
+#include "domain/base/ulid.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/test_events.h"

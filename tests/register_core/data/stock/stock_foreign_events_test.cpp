@@ -1,8 +1,8 @@
 #include "stock_fixture.h"
 
 #include "data/kits/kit_repository.h"
-#include "domain/cart.h"
-#include "domain/errors.h"
+#include "domain/sale/cart.h"
+#include "domain/base/errors.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "stock_fixture.h"
 
-#include "domain/cart.h"
-#include "domain/errors.h"
+#include "domain/sale/cart.h"
+#include "domain/base/errors.h"
 
 #include <sqlite3.h>
 

@@ -1,5 +1,5 @@
 #include "data/suppliers/purchase_order_sender.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "purchasing_fixture.h"
 
 #include "support/wait_for_task.h"

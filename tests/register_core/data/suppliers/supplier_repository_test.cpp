@@ -1,4 +1,4 @@
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "purchasing_fixture.h"
 
 namespace {

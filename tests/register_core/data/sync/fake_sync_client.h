@@ -1,7 +1,7 @@
 #pragma once
 
 #include "data/sync/sync_client.h"
-#include "domain/event.h"
+#include "domain/events/event.h"
 
 #include <coroutine>
 #include <exception>

@@ -3,7 +3,7 @@
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/sync/server_progress.h"
 #include "data/sync/sync_errors.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "support/sync_test_register.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"

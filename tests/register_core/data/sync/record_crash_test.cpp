@@ -2,7 +2,7 @@
 #include "data/database/app_database.h"
 #include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
-#include "domain/ulid.h"
+#include "domain/base/ulid.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 

@@ -5,7 +5,7 @@
 #include "data/sync/sync_errors.h"
 #include "data/sync/sync_extra_headers.h"
 #include "data/sync/sync_network_error.h"
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/test_register_database.h"

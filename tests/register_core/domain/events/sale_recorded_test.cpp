@@ -1,6 +1,6 @@
 #include "domain/events/sale_recorded.h"
 
-#include "domain/errors.h"
+#include "domain/base/errors.h"
 
 #include <gtest/gtest.h>
 

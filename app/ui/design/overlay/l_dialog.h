@@ -1,0 +1,117 @@
+#pragma once
+
+#include "ui/design/overlay/l_dialog_layout.h"
+#include "ui/design/tokens/l_tokens.h"
+
+#include <QCoro/QCoroTask>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+
+class LRoute;
+class LTextLabel;
+class QScrollArea;
+
+// The frame every dialog draws. The icon and tone are accepted for callers; the frame draws
+// neither. The dialog takes ownership of the controls it is given.
+struct LDialogSpec
+{
+    QString key{};
+    QString title{};
+    std::optional<QString> subtitle{};
+    QString icon{};
+    LTone tone = LTone::neutral;
+    QWidget *headerExtra = nullptr;
+    QList<QWidget *> body{};
+    QList<QWidget *> side{};
+    QList<QWidget *> actions{};
+    std::optional<QString> footerNote{};
+    qreal maxWidth = 560;
+    bool scrollable = true;
+    bool sideBySide = false;
+};
+
+class LDialog final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit LDialog(LDialogSpec spec, QWidget *parent = nullptr);
+
+    // True when the window is under 600 tall.
+    static bool isShort(const QWidget *context);
+
+    const LDialogSpec &spec() const { return _spec; }
+    // A subtitle that follows what is typed in the dialog; kept across the frame's rebuilds.
+    void setTitle(const QString &title);
+    void setSubtitle(const QString &subtitle);
+    LDialogFrameMode mode() const { return _mode; }
+    QWidget *card() const { return _card; }
+    QRectF cardRect() const { return _cardRect; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void paintEvent(QPaintEvent *event) override;
+    bool event(QEvent *event) override;
+
+private:
+    LDialogFrameInput frameInput() const;
+    // Holds the given controls aside while the frame's own parts are rebuilt around them.
+    void parkGivenControls();
+    void rebuild();
+    void placeCard();
+    QWidget *buildHeading();
+    QWidget *buildContent();
+    QWidget *buildActionBand();
+
+    LDialogSpec _spec;
+    LDialogFrameMode _mode;
+    bool _built = false;
+    QWidget *_card;
+    QWidget *_content = nullptr;
+    QWidget *_band = nullptr;
+    QScrollArea *_scroll = nullptr;
+    QRectF _cardRect;
+};
+
+// The actions of a dialog in one right-aligned row, 8 apart, each between 96 and 260 wide.
+class LDialogActions final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit LDialogActions(const QList<QWidget *> &actions, QWidget *parent = nullptr);
+};
+
+// Makes a dialog's content; the route is where the content closes the dialog with its result.
+using LDialogBuilder = std::function<QWidget *(LRoute &route)>;
+
+// Opens a dialog over the context's window behind a barrier of ink at 42 %. Esc closes it with no
+// result; so does a tap on the barrier when it is dismissible. onClosed receives the result (an
+// invalid QVariant for none). Returns the route, or none when the context has no window.
+LRoute *showLDialog(QWidget *context, const LDialogBuilder &builder,
+                    std::function<void(const QVariant &)> onClosed = {}, bool barrierDismissible = true);
+// The same, awaited.
+QCoro::Task<QVariant> showLDialogAsync(QWidget *context, LDialogBuilder builder,
+                                       bool barrierDismissible = true);
+
+// The ready-made yes/no question.
+struct LConfirmSpec
+{
+    QString title{};
+    QString message{};
+    QString confirmLabel{};
+    QString cancelLabel = QStringLiteral("Cancelar");
+    QString cancelKey{};
+    QString confirmKey{};
+    QString icon{};
+    QString key{};
+    LTone tone = LTone::amber;
+};
+
+// Answers true only when the confirm button was pressed; Esc, the barrier and the close button
+// answer false.
+LRoute *showLConfirm(QWidget *context, const LConfirmSpec &spec, std::function<void(bool)> onAnswer);
+QCoro::Task<bool> showLConfirmAsync(QWidget *context, LConfirmSpec spec);

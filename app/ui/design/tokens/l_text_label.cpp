@@ -1,0 +1,164 @@
+#include "ui/design/tokens/l_text_label.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QTextLayout>
+
+#include <cmath>
+
+QFont LTextStyle::font() const
+{
+    if (mono) {
+        QFont result = lMonoFont(size, weight);
+        if (letterSpacing != 0) {
+            result.setLetterSpacing(QFont::AbsoluteSpacing, letterSpacing);
+        }
+        return result;
+    }
+    return lFont(size, weight, figures, letterSpacing);
+}
+
+qreal LTextStyle::lineBox() const
+{
+    if (lineHeight > 0) {
+        return lineHeight * size;
+    }
+    return QFontMetricsF(font()).height();
+}
+
+LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width, int maxLines)
+{
+    LTextLayout result;
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    if (maxLines == 1 || width <= 0) {
+        const qreal natural = metrics.horizontalAdvance(text);
+        const QString shown =
+            width > 0 && natural > width ? metrics.elidedText(text, Qt::ElideRight, width) : text;
+        result.lines << shown;
+        result.size = {std::min(natural, width > 0 ? width : natural), style.lineBox()};
+        return result;
+    }
+    QTextLayout layout(text, font);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    layout.beginLayout();
+    qreal widest = 0;
+    for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+        line.setLineWidth(width);
+        if (maxLines > 0 && result.lines.size() == maxLines - 1) {
+            const QString rest = text.mid(line.textStart());
+            const QString shown = metrics.elidedText(rest, Qt::ElideRight, width);
+            result.lines << shown;
+            widest = std::max(widest, metrics.horizontalAdvance(shown));
+            break;
+        }
+        result.lines << text.mid(line.textStart(), line.textLength()).trimmed();
+        widest = std::max(widest, line.naturalTextWidth());
+    }
+    layout.endLayout();
+    if (result.lines.isEmpty()) {
+        result.lines << QString();
+    }
+    result.size = {std::min(widest, width), style.lineBox() * result.lines.size()};
+    return result;
+}
+
+qreal naturalTextWidth(const QString &text, const LTextStyle &style)
+{
+    return QFontMetricsF(style.font()).horizontalAdvance(text);
+}
+
+void paintText(QPainter &painter, const QRectF &rect, const QString &text, const LTextStyle &style,
+               int maxLines, Qt::Alignment alignment)
+{
+    const LTextLayout layout = layoutText(text, style, rect.width(), maxLines);
+    const QFont font = style.font();
+    const QFontMetricsF metrics(font);
+    const qreal box = style.lineBox();
+    // The glyphs sit in the middle of their line box, as a line height spreads its space evenly.
+    const qreal baseline = (box - (metrics.ascent() + metrics.descent())) / 2 + metrics.ascent();
+    painter.save();
+    painter.setFont(font);
+    painter.setPen(style.colour);
+    for (int i = 0; i < layout.lines.size(); ++i) {
+        const QString &line = layout.lines.at(i);
+        qreal x = rect.left();
+        const qreal lineWidth = metrics.horizontalAdvance(line);
+        if (alignment & Qt::AlignHCenter) {
+            x += (rect.width() - lineWidth) / 2;
+        } else if (alignment & Qt::AlignRight) {
+            x += rect.width() - lineWidth;
+        }
+        painter.drawText(QPointF(x, rect.top() + i * box + baseline), line);
+    }
+    painter.restore();
+}
+
+LTextLabel::LTextLabel(const QString &text, const LTextStyle &style, QWidget *parent)
+    : QWidget(parent)
+    , _text(text)
+    , _style(style)
+{
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    setAttribute(Qt::WA_TransparentForMouseEvents);
+}
+
+void LTextLabel::setText(const QString &text)
+{
+    if (text == _text) {
+        return;
+    }
+    _text = text;
+    updateGeometry();
+    update();
+}
+
+void LTextLabel::setStyle(const LTextStyle &style)
+{
+    _style = style;
+    updateGeometry();
+    update();
+}
+
+void LTextLabel::setMaxLines(int maxLines)
+{
+    _maxLines = maxLines;
+    QSizePolicy policy = sizePolicy();
+    policy.setHeightForWidth(maxLines != 1);
+    setSizePolicy(policy);
+    updateGeometry();
+    update();
+}
+
+void LTextLabel::setAlignment(Qt::Alignment alignment)
+{
+    _alignment = alignment;
+    update();
+}
+
+QSize LTextLabel::sizeHint() const
+{
+    return {int(std::ceil(naturalTextWidth(_text, _style))), int(std::ceil(_style.lineBox()))};
+}
+
+QSize LTextLabel::minimumSizeHint() const
+{
+    if (_maxLines == 1) {
+        return {0, int(std::ceil(_style.lineBox()))};
+    }
+    return {qMin(sizeHint().width(), 40), int(std::ceil(_style.lineBox()))};
+}
+
+int LTextLabel::heightForWidth(int width) const
+{
+    return int(std::ceil(layoutText(_text, _style, width, _maxLines).size.height()));
+}
+
+void LTextLabel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    paintText(painter, rect(), _text, _style, _maxLines, _alignment);
+}

@@ -1,0 +1,50 @@
+#include "ui/design/tokens/l_window_watch.h"
+
+#include "ui/design/tokens/l_tokens.h"
+
+#include <QEvent>
+#include <QWidget>
+
+LWindowWatch::LWindowWatch(QWidget *owner, std::function<void()> onWindowResized)
+    : QObject(owner)
+    , _owner(owner)
+    , _onWindowResized(std::move(onWindowResized))
+{
+    owner->installEventFilter(this);
+    follow();
+}
+
+QSize LWindowWatch::windowSize() const { return windowSizeOf(_owner); }
+
+void LWindowWatch::follow()
+{
+    QWidget *window = _owner->window();
+    if (window != _window) {
+        if (_window && _window != _owner) {
+            _window->removeEventFilter(this);
+        }
+        _window = window;
+        if (window != _owner) {
+            window->installEventFilter(this);
+        }
+    }
+    const QSize now = windowSizeOf(_owner);
+    if (now != _last) {
+        _last = now;
+        if (_onWindowResized) {
+            _onWindowResized();
+        }
+    }
+}
+
+bool LWindowWatch::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _owner && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) {
+        follow();
+    } else if (watched == _window && event->type() == QEvent::Resize) {
+        follow();
+    }
+    return false;
+}
+
+int lWindowWidth(const QWidget *control) { return windowSizeOf(control).width(); }

@@ -1,0 +1,99 @@
+#include "domain/base/timestamp.h"
+
+#include "domain/base/errors.h"
+
+#include <QDateTime>
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace {
+
+qint64 floorDivision(qint64 value, qint64 divisor)
+{
+    const qint64 quotient = value / divisor;
+    return (value % divisor != 0 && value < 0) ? quotient - 1 : quotient;
+}
+
+const QRegularExpression &isoPattern()
+{
+    static const QRegularExpression pattern(
+        QStringLiteral(R"(^(\d{4})-(\d{2})-(\d{2})[T ](\d{2}):(\d{2})(?::(\d{2})(?:[.,](\d{1,9}))?)?)"
+                       R"((Z|z|[+-]\d{2}(?::?\d{2})?)?$)"));
+    return pattern;
+}
+
+qint64 offsetSeconds(const QString &zone)
+{
+    const int sign = zone.startsWith(QLatin1Char('-')) ? -1 : 1;
+    QString digits = zone.mid(1);
+    digits.remove(QLatin1Char(':'));
+    const int hours = digits.left(2).toInt();
+    const int minutes = digits.size() > 2 ? digits.mid(2, 2).toInt() : 0;
+    return static_cast<qint64>(sign) * (hours * 3600 + minutes * 60);
+}
+
+} // namespace
+
+Timestamp Timestamp::fromDateTime(const QDateTime &dateTime)
+{
+    return Timestamp(dateTime.toMSecsSinceEpoch() * 1000);
+}
+
+std::optional<Timestamp> Timestamp::tryParseIso(const QString &text)
+{
+    const QRegularExpressionMatch match = isoPattern().match(text.trimmed());
+    if (!match.hasMatch()) {
+        return std::nullopt;
+    }
+    const QDate date(match.captured(1).toInt(), match.captured(2).toInt(), match.captured(3).toInt());
+    const int hour = match.captured(4).toInt();
+    const int minute = match.captured(5).toInt();
+    const int second = match.captured(6).isEmpty() ? 0 : match.captured(6).toInt();
+    const QTime time(hour, minute, second);
+    if (!date.isValid() || !time.isValid()) {
+        return std::nullopt;
+    }
+    const QString fraction = (match.captured(7) + QStringLiteral("000000")).left(6);
+    const qint64 subsecondMicros = fraction.toLongLong();
+    const QString zone = match.captured(8);
+
+    qint64 wholeSecondMicros = 0;
+    if (zone.isEmpty()) {
+        const QDateTime local(date, time, Qt::LocalTime);
+        if (!local.isValid()) {
+            return std::nullopt;
+        }
+        wholeSecondMicros = local.toMSecsSinceEpoch() * 1000;
+    } else {
+        const QDateTime utc(date, time, Qt::UTC);
+        const qint64 offset =
+            zone.compare(QLatin1String("Z"), Qt::CaseInsensitive) == 0 ? 0 : offsetSeconds(zone);
+        wholeSecondMicros = (utc.toMSecsSinceEpoch() / 1000 - offset) * microsPerSecond;
+    }
+    return Timestamp(wholeSecondMicros + subsecondMicros);
+}
+
+Timestamp Timestamp::parseIso(const QString &text)
+{
+    if (const std::optional<Timestamp> parsed = tryParseIso(text)) {
+        return *parsed;
+    }
+    throw TypeError(QString(), QStringLiteral("La fecha «%1» no es válida").arg(text));
+}
+
+QString Timestamp::toIso() const
+{
+    const qint64 millis = floorDivision(_micros, 1000);
+    const qint64 extraMicros = _micros - millis * 1000;
+    QString text =
+        QDateTime::fromMSecsSinceEpoch(millis, Qt::UTC).toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
+    if (extraMicros != 0) {
+        text += QStringLiteral("%1").arg(extraMicros, 3, 10, QLatin1Char('0'));
+    }
+    return text + QLatin1Char('Z');
+}
+
+QDateTime Timestamp::toDateTime() const
+{
+    return QDateTime::fromMSecsSinceEpoch(floorDivision(_micros, 1000), Qt::UTC);
+}

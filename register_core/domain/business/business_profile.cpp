@@ -1,0 +1,6 @@
+#include "domain/business/business_profile.h"
+
+QString BusinessProfile::printedAddress() const
+{
+    return branchAddress.trimmed().isEmpty() ? address : branchAddress;
+}

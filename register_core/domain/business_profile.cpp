@@ -1,6 +1,0 @@
-#include "domain/business_profile.h"
-
-QString BusinessProfile::printedAddress() const
-{
-    return branchAddress.trimmed().isEmpty() ? address : branchAddress;
-}

@@ -1,0 +1,44 @@
+#include "domain/cash/shift.h"
+
+#include "domain/cash/drawer_count.h"
+#include "domain/base/errors.h"
+
+namespace {
+
+constexpr qint64 longestShiftMicros = 18LL * 60 * 60 * 1000 * 1000;
+
+} // namespace
+
+bool Shift::needsCut(const Timestamp &now) const
+{
+    if (!isOpen()) {
+        return false;
+    }
+    if (recovered) {
+        return true;
+    }
+    // Either way round: a shift opened under a clock far ahead of this one is just as stale.
+    const qint64 apart = now.micros() - openedAt.micros();
+    return apart > longestShiftMicros || apart < -longestShiftMicros;
+}
+
+Json shiftClosedPayload(const std::vector<DrawerCount> &counts, const QString &note, const QString &shiftId)
+{
+    if (counts.empty()) {
+        throw ArgumentError(QStringLiteral("counts"),
+                            QStringLiteral("Falta el cajón de la moneda principal"));
+    }
+    Json list = Json::array();
+    for (const DrawerCount &count : counts) {
+        list.push_back(count.toJson());
+    }
+    Json payload{{"shiftId", shiftId.toStdString()},
+                 {"countedCash", counts.front().counted()},
+                 {"expectedCash", counts.front().expectedCash()},
+                 {"counts", std::move(list)}};
+    const QString trimmed = note.trimmed();
+    if (!trimmed.isEmpty()) {
+        payload["note"] = trimmed.toStdString();
+    }
+    return payload;
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "domain/base/json.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+
+// A named group of products, with the margin used when prices are suggested from costs.
+struct Department
+{
+    QString id;
+    QString name;
+    bool active = true;
+    std::optional<qint64> marginPercent;
+
+    // "marginPercent" is always written, null without a margin.
+    Json toPayload() const;
+    // Throws TypeError naming a required key that is missing or mistyped; the name is trimmed.
+    static Department fromPayload(const Json &payload);
+
+    bool operator==(const Department &) const = default;
+};
+
+// One row of the department list: how many products it holds.
+struct DepartmentSummary
+{
+    QString name;
+    qint64 productCount = 0;
+    std::optional<qint64> marginPercent;
+
+    bool operator==(const DepartmentSummary &) const = default;
+};
