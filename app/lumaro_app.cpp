@@ -1,8 +1,8 @@
 #include "lumaro_app.h"
 
 #include "domain/base/clock.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/random_source.h"
+#include "domain/cash/currency_catalog.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
 #include "net/timer_factory.h"
@@ -79,7 +79,8 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     hooks.saleInProgress = [this] { return _startup && !_startup->cart().isEmpty(); };
     hooks.beforeExit = [this] { return closeBeforeExit(_startup.get()); };
     _background = std::make_unique<BackgroundServices>(
-        BackgroundContext{*_location, host.platformInfo, *_clock, *_timers, host.windowChannel, host.uncaughtErrors},
+        BackgroundContext{*_location, host.platformInfo, *_clock, *_timers, host.windowChannel,
+                          host.uncaughtErrors},
         std::move(hooks));
     _sync->addHousekeepingStep([background = _background.get()] { return background->checkForUpdate(); });
 
@@ -95,18 +96,20 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     // No public web address is configured yet, so products show their own photos only.
     dependencies.productImages = [this](CatalogSqlite &catalog, std::optional<QString> token) {
         auto holder = std::make_unique<PhotoCatalogHolder>(catalog);
-        const QString serverBase = _startup && _startup->credentials() ? _startup->credentials()->serverUrl : QString();
-        auto store = std::make_unique<ProductImageStore>(holder->photos, std::move(token), QUrl(serverBase), QUrl(),
-                                                         *_location, *_missingPhotos, *_timers);
+        const QString serverBase =
+            _startup && _startup->credentials() ? _startup->credentials()->serverUrl : QString();
+        auto store = std::make_unique<ProductImageStore>(holder->photos, std::move(token), QUrl(serverBase),
+                                                         QUrl(), *_location, *_missingPhotos, *_timers);
         holder.release()->setParent(store.get());
         return store;
     };
     // No Bluetooth link is provided on this platform; with no device named, tickets go to the console.
     dependencies.makePrinter = [this](PrinterSettings settings) {
-        return std::make_unique<ThermalPrinter>(makePrinterTransports(*_spooler, PortDevices(), nullptr), *_timers,
-                                                *_currencies, std::cout, std::move(settings));
+        return std::make_unique<ThermalPrinter>(makePrinterTransports(*_spooler, PortDevices(), nullptr),
+                                                *_timers, *_currencies, std::cout, std::move(settings));
     };
-    dependencies.reportError = [background = _background.get()](const QString &key, std::exception_ptr error) {
+    dependencies.reportError = [background = _background.get()](const QString &key,
+                                                                std::exception_ptr error) {
         background->reportError(key, std::move(error));
     };
     _startup = std::make_unique<StartupState>(std::move(dependencies));
@@ -114,9 +117,10 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    _view = new StartupView(*_startup, _bootVersionText, this,
-                            StartupViewHost{host.windowChannel, [sync = _sync.get()] { return sync->connectivity(); },
-                                            [background = _background.get()] { return background->updates(); }});
+    _view = new StartupView(
+        *_startup, _bootVersionText, this,
+        StartupViewHost{host.windowChannel, [sync = _sync.get()] { return sync->connectivity(); },
+                        [background = _background.get()] { return background->updates(); }});
     layout->addWidget(_view);
 }
 

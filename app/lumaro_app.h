@@ -37,8 +37,8 @@ struct HostServices
 class LumaroApp final : public QWidget
 {
 public:
-    LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<PlatformFolders> folders, QWidget *parent,
-              HostServices host = {});
+    LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<PlatformFolders> folders,
+              QWidget *parent, HostServices host = {});
     ~LumaroApp() override;
 
     // Runs start-up once the event loop turns.

@@ -3,8 +3,8 @@
 #include "lumaro_app.h"
 #include "platform/host_api.h"
 #include "platform/platform_folders.h"
-#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_fonts.h"
 #include "ui/theme/app_theme.h"
 
 #include <QApplication>
@@ -31,8 +31,9 @@ extern "C" Q_DECL_EXPORT int lumaro_app_main(HostContext *context)
     loadDesignFonts();
     AppTheme::apply();
     // Parented to the host's window: closing the window ends the application with it.
-    auto *root = new LumaroApp(version, std::make_unique<SystemPlatformFolders>(), context->window,
-                               HostServices{context->platformInfo, context->windowChannel, context->uncaughtErrors});
+    auto *root =
+        new LumaroApp(version, std::make_unique<SystemPlatformFolders>(), context->window,
+                      HostServices{context->platformInfo, context->windowChannel, context->uncaughtErrors});
     if (QLayout *layout = context->window->layout()) {
         layout->addWidget(root);
     }

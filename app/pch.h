@@ -4,10 +4,9 @@
 #include <QtGui>
 #include <QtWidgets>
 
-#include <nlohmann/json.hpp>
-
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <vector>

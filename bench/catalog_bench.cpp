@@ -12,7 +12,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
-
 #include <random>
 
 namespace {
@@ -20,8 +19,9 @@ namespace {
 constexpr int productCount = 100000;
 constexpr int starterCount = 20000;
 
-const char *const syllables[] = {"la", "le", "li", "lo", "ma", "me", "mi", "mo", "pa", "pe", "po", "ra", "re",
-                                 "ro", "sa", "se", "so", "ta", "te", "to", "ca", "co", "cu", "na", "ne", "no"};
+const char *const syllables[] = {"la", "le", "li", "lo", "ma", "me", "mi", "mo", "pa",
+                                 "pe", "po", "ra", "re", "ro", "sa", "se", "so", "ta",
+                                 "te", "to", "ca", "co", "cu", "na", "ne", "no"};
 const char *const sizes[] = {"600 ml", "1 l", "500 g", "1 kg", "355 ml", "12 pz", "200 g", "2 l"};
 
 // A vocabulary of 2,000 made-up words of two to four syllables, like a grocery catalogue's.
@@ -56,8 +56,8 @@ Event productEvent(int index, const std::string &description)
                  {"price", 1000 + index % 5000},
                  {"cost", 700}};
     return Event(QStringLiteral("e%1").arg(index), EventType::productSaved, QStringLiteral("o"),
-                 QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"), QStringLiteral("register"), index,
-                 Timestamp::fromMicros(1741370645120000), std::move(payload));
+                 QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"), QStringLiteral("register"),
+                 index, Timestamp::fromMicros(1741370645120000), std::move(payload));
 }
 
 // One catalogue of 100,000 products shared by the look-up benchmarks. It is filled through a
@@ -129,7 +129,8 @@ void findByTwoWordPrefixes(benchmark::State &state)
         const QString text = first + QLatin1Char(' ') + second;
         found += catalog.findByDescription(text, 50).size();
     }
-    state.counters["found"] = benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
+    state.counters["found"] =
+        benchmark::Counter(static_cast<double>(found), benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(findByTwoWordPrefixes)->Unit(benchmark::kMillisecond)->Repetitions(9)->ReportAggregatesOnly(true);
 
@@ -145,7 +146,10 @@ void findByCodeWithLargerPageCache(benchmark::State &state)
         benchmark::DoNotOptimize(catalogue.catalog.findByCode(code));
     }
 }
-BENCHMARK(findByCodeWithLargerPageCache)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+BENCHMARK(findByCodeWithLargerPageCache)
+    ->Unit(benchmark::kMicrosecond)
+    ->Repetitions(9)
+    ->ReportAggregatesOnly(true);
 
 std::vector<BaseCatalogEntry> starterEntries()
 {
@@ -204,12 +208,13 @@ void removeUnpricedStarterProducts(benchmark::State &state)
         database.connection().exec("BEGIN");
         for (int index = 0; index < 50000; ++index) {
             const bool save = index % 250 == 0;
-            const QString id = save ? QStringLiteral("base-") + entries[static_cast<std::size_t>(index / 250)].code
-                                    : QStringLiteral("p%1").arg(index);
-            events.enqueue(Event(QStringLiteral("e%1").arg(index),
-                                 save ? EventType::productSaved : EventType::saleRecorded, QStringLiteral("o"),
-                                 QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"),
-                                 QStringLiteral("register"), index, clock.now(), Json{{"productId", id.toStdString()}}));
+            const QString id =
+                save ? QStringLiteral("base-") + entries[static_cast<std::size_t>(index / 250)].code
+                     : QStringLiteral("p%1").arg(index);
+            events.enqueue(Event(
+                QStringLiteral("e%1").arg(index), save ? EventType::productSaved : EventType::saleRecorded,
+                QStringLiteral("o"), QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"),
+                QStringLiteral("register"), index, clock.now(), Json{{"productId", id.toStdString()}}));
         }
         database.connection().exec("COMMIT");
         state.ResumeTiming();

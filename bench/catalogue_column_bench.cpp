@@ -1,18 +1,16 @@
 // The catalogue column at the size of a large shop: every keystroke of a typed name runs the search
 // over 100,000 products, settles the answer and repaints the grid; the idle grid's order is asked on
 // every repaint and must cost nothing once worked out.
-#include "grocery_catalogue.h"
-
 #include "domain/cash/currency_catalog.h"
+#include "grocery_catalogue.h"
 #include "ui/sale/catalogue_grid.h"
 #include "ui/sale/catalogue_query.h"
 #include "ui/sale/standin_ranking.h"
 
 #include <QApplication>
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 
 namespace {
@@ -51,7 +49,8 @@ void keystrokeToRepaintedGrid(benchmark::State &state)
             query.acceptSearch(*text, catalog.findByDescription(*text, 24));
         grid.setProducts(query.gridResults({}, {}, {}));
         grid.viewport()->repaint();
-        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["p50_ms"] = sortedShare(millis, 0.5);
     state.counters["p99_ms"] = sortedShare(millis, 0.99);
@@ -65,7 +64,8 @@ void idleRankingPerRepaint(benchmark::State &state)
     for (std::size_t index = 0; index < pool.size(); ++index)
         pool[index].id = QStringLiteral("p%1").arg(index);
     const QDateTime now = QDateTime::fromSecsSinceEpoch(1'741'370'645);
-    StandInRanking ranking([](const QString &id) { return static_cast<int>(qHash(id) % 50); }, [now] { return now; });
+    StandInRanking ranking([](const QString &id) { return static_cast<int>(qHash(id) % 50); },
+                           [now] { return now; });
     CatalogueQuery query;
     const QStringList cart{QStringLiteral("p7"), QStringLiteral("p9")};
     const ProductRanking rank = [&ranking](const std::vector<Product> &candidates, const QStringList &ids) {

@@ -2,9 +2,8 @@
 // names from the first letter, each the whole answer of at most 24 products the grid shows.
 #include "grocery_catalogue.h"
 
-#include <benchmark/benchmark.h>
-
 #include <algorithm>
+#include <benchmark/benchmark.h>
 #include <chrono>
 #include <vector>
 
@@ -20,7 +19,8 @@ void searchEveryKeystroke(benchmark::State &state)
         const QString &text = keystrokes[next++ % keystrokes.size()];
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(catalogue.catalog.findByDescription(text.trimmed(), 24));
-        millis.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
     }
     state.counters["p50_ms"] = sortedShare(millis, 0.5);
     state.counters["p99_ms"] = sortedShare(millis, 0.99);

@@ -8,7 +8,6 @@
 #include <QLineEdit>
 
 #include <benchmark/benchmark.h>
-
 #include <memory>
 
 // Typing one character in the search of a 50,000-row table, until the table is drawn again.
@@ -16,15 +15,19 @@ namespace {
 
 const QStringList &names()
 {
-    static const QStringList words{
-        QStringLiteral("Café de olla"), QStringLiteral("Leche entera"), QStringLiteral("Pan dulce"),
-        QStringLiteral("Refresco de cola"), QStringLiteral("Tortillas de maíz"), QStringLiteral("Jabón de barra"),
-        QStringLiteral("Huevo blanco"), QStringLiteral("Atún en agua"), QStringLiteral("Frijol negro"),
-        QStringLiteral("Azúcar estándar"), QStringLiteral("Aceite vegetal"), QStringLiteral("Galletas marías")};
+    static const QStringList words{QStringLiteral("Café de olla"),      QStringLiteral("Leche entera"),
+                                   QStringLiteral("Pan dulce"),         QStringLiteral("Refresco de cola"),
+                                   QStringLiteral("Tortillas de maíz"), QStringLiteral("Jabón de barra"),
+                                   QStringLiteral("Huevo blanco"),      QStringLiteral("Atún en agua"),
+                                   QStringLiteral("Frijol negro"),      QStringLiteral("Azúcar estándar"),
+                                   QStringLiteral("Aceite vegetal"),    QStringLiteral("Galletas marías")};
     static const QStringList all = [] {
         QStringList list;
         for (int i = 0; i < 50000; ++i) {
-            list << QStringLiteral("%1 %2 g · %3").arg(words.at(i % words.size())).arg(100 + i % 900).arg(750100000 + i);
+            list << QStringLiteral("%1 %2 g · %3")
+                        .arg(words.at(i % words.size()))
+                        .arg(100 + i % 900)
+                        .arg(750100000 + i);
         }
         return list;
     }();
@@ -44,7 +47,8 @@ Table makeTable(bool sorted)
     made.window = std::make_unique<QWidget>();
     made.window->resize(1280, 800);
     LDataTableSpec spec;
-    spec.columns = {{.label = QStringLiteral("Producto"), .flex = 3,
+    spec.columns = {{.label = QStringLiteral("Producto"),
+                     .flex = 3,
                      .sortKey = [](int row) { return QVariant(names().at(row)); }},
                     {.label = QStringLiteral("Precio"), .width = 120, .alignEnd = true}};
     spec.rowCount = int(names().size());
@@ -99,9 +103,18 @@ void typeOneCharacter(benchmark::State &state, const QString &start, bool sorted
     state.counters["visible"] = double(table.table->visibleRows().size());
 }
 
-void firstCharacter(benchmark::State &state) { typeOneCharacter(state, {}, false); }
-void narrowingSearch(benchmark::State &state) { typeOneCharacter(state, QStringLiteral("caf"), false); }
-void firstCharacterSorted(benchmark::State &state) { typeOneCharacter(state, {}, true); }
+void firstCharacter(benchmark::State &state)
+{
+    typeOneCharacter(state, {}, false);
+}
+void narrowingSearch(benchmark::State &state)
+{
+    typeOneCharacter(state, QStringLiteral("caf"), false);
+}
+void firstCharacterSorted(benchmark::State &state)
+{
+    typeOneCharacter(state, {}, true);
+}
 
 } // namespace
 

@@ -1,15 +1,15 @@
 // Recording a sale with its local projection on a file database in WAL mode, every commit synced.
 #include "data/database/app_database.h"
+#include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/stock/stock_sqlite.h"
-#include "data/sync/sync_client.h"
-#include "data/events/event_log.h"
 #include "data/sync/push_synchronizer.h"
-#include "domain/sale/cart.h"
+#include "data/sync/sync_client.h"
 #include "domain/base/clock.h"
 #include "domain/base/random_source.h"
 #include "domain/base/ulid.h"
+#include "domain/sale/cart.h"
 
 #include <QTemporaryDir>
 

@@ -9,7 +9,6 @@
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
-
 #include <algorithm>
 #include <iterator>
 #include <string>
@@ -23,10 +22,11 @@ struct GroceryCatalogue
         : database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
         , catalog(database.connection())
     {
-        static const char *const names[] = {"leche", "lenteja", "arroz", "atún", "aceite", "azúcar",
-                                            "frijol", "galleta", "jabón", "jugo", "pan", "pasta",
-                                            "queso", "refresco", "sal", "yogur"};
-        static const char *const brands[] = {"lala", "alpura", "verde", "sol", "norte", "real", "costa", "prado"};
+        static const char *const names[] = {"leche",  "lenteja",  "arroz", "atún", "aceite", "azúcar",
+                                            "frijol", "galleta",  "jabón", "jugo", "pan",    "pasta",
+                                            "queso",  "refresco", "sal",   "yogur"};
+        static const char *const brands[] = {"lala",  "alpura", "verde", "sol",
+                                             "norte", "real",   "costa", "prado"};
         SQLite::Database &connection = database.connection();
         CatalogSqlite::migrate(connection);
         connection.exec("BEGIN");
@@ -56,8 +56,9 @@ struct GroceryCatalogue
 // its first letter.
 inline std::vector<QString> typedKeystrokes()
 {
-    static const char *const typed[] = {"leche lala 12", "lenteja prado", "galleta sol 9", "yogur costa",
-                                        "g",             "sal norte 5",   "queso verde 101"};
+    static const char *const typed[] = {
+        "leche lala 12", "lenteja prado",  "galleta sol 9", "yogur costa", "g",
+        "sal norte 5",   "queso verde 101"};
     std::vector<QString> keystrokes;
     for (const char *text : typed) {
         const QString name = QString::fromUtf8(text);
@@ -71,5 +72,6 @@ inline std::vector<QString> typedKeystrokes()
 inline double sortedShare(std::vector<double> &millis, double share)
 {
     std::sort(millis.begin(), millis.end());
-    return millis[std::min(millis.size() - 1, static_cast<std::size_t>(static_cast<double>(millis.size()) * share))];
+    return millis[std::min(millis.size() - 1,
+                           static_cast<std::size_t>(static_cast<double>(millis.size()) * share))];
 }

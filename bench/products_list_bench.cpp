@@ -5,9 +5,9 @@
 #include "data/database/app_database.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/base/clock.h"
-#include "domain/events/event.h"
 #include "domain/base/random_source.h"
 #include "domain/base/ulid.h"
+#include "domain/events/event.h"
 #include "ui/products/products_list_logic.h"
 
 #include <QTemporaryDir>

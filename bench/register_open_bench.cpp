@@ -1,11 +1,11 @@
 // The register's start-up work on its database: open and migrate, purge acknowledged events,
 // revive outdated refusals and repair legacy shift closes, on a log of 200,000 events.
 #include "data/database/app_database.h"
+#include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/events/legacy_shift_close_repair.h"
-#include "data/sync/sync_client.h"
-#include "data/events/event_log.h"
 #include "data/sync/push_synchronizer.h"
+#include "data/sync/sync_client.h"
 #include "domain/base/clock.h"
 #include "domain/base/random_source.h"
 #include "domain/base/ulid.h"

@@ -10,11 +10,11 @@
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sync/no_server_sync_client.h"
-#include "domain/sale/cart.h"
 #include "domain/base/clock.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/random_source.h"
 #include "domain/base/ulid.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/sale/cart.h"
 #include "session/register.h"
 
 #include <QTemporaryDir>

@@ -3,9 +3,9 @@
 // rebuilt and painted. Each scan is timed alone; the median and the 99th percentile are reported.
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
-#include "domain/sale/cart.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/events/event.h"
+#include "domain/sale/cart.h"
 #include "domain/sale/pricing_sources.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_field.h"

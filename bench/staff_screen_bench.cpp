@@ -5,8 +5,8 @@
 #include "data/pin/pin_hasher.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
-#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_fonts.h"
 #include "ui/staff/staff_screen.h"
 #include "widget_bench_application.h"
 

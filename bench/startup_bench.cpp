@@ -3,9 +3,9 @@
 // 100,000 products and a log of 200,000 events.
 #include "data/database/app_database.h"
 #include "domain/base/clock.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/random_source.h"
 #include "domain/base/ulid.h"
+#include "domain/cash/currency_catalog.h"
 #include "l10n/locale_controller.h"
 #include "platform/platform_folders.h"
 #include "services/data_location.h"
@@ -43,8 +43,9 @@ private:
 
 void fillProducts(SQLite::Database &db, UlidGenerator &ids)
 {
-    SQLite::Statement product(db, "INSERT INTO products (id, code, description, normalized_description, price, "
-                                  "cost, updated_at) VALUES (?, ?, ?, ?, ?, ?, '2025-05-01T10:00:00.000Z')");
+    SQLite::Statement product(db,
+                              "INSERT INTO products (id, code, description, normalized_description, price, "
+                              "cost, updated_at) VALUES (?, ?, ?, ?, ?, ?, '2025-05-01T10:00:00.000Z')");
     SQLite::Statement word(db, "INSERT INTO product_word (product_id, word) VALUES (?, ?)");
     SQLite::Statement stock(db, "INSERT INTO stock (product_id, quantity) VALUES (?, ?)");
     for (int index = 0; index < productCount; ++index) {
@@ -74,9 +75,10 @@ void fillProducts(SQLite::Database &db, UlidGenerator &ids)
 // About three months of sales up to now, so the start purges only the few that just aged out.
 void fillEvents(SQLite::Database &db, UlidGenerator &ids, const Identity &identity, Timestamp now)
 {
-    SQLite::Statement insert(db, "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, "
-                                 "sequence, occurred_at, payload, sent, sent_at, failed) "
-                                 "VALUES (?, 'sale.recorded', ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
+    SQLite::Statement insert(
+        db, "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, "
+            "sequence, occurred_at, payload, sent, sent_at, failed) "
+            "VALUES (?, 'sale.recorded', ?, ?, ?, ?, ?, ?, ?, ?, ?, 0)");
     constexpr qint64 secondsApart = 40;
     const Timestamp start = now.plusSeconds(-static_cast<qint64>(eventCount) * secondsApart);
     for (int index = 0; index < eventCount; ++index) {
@@ -89,8 +91,9 @@ void fillEvents(SQLite::Database &db, UlidGenerator &ids, const Identity &identi
         insert.bind(5, identity.userId.toStdString());
         insert.bind(6, index + 1);
         insert.bind(7, occurred.toIso().toStdString());
-        insert.bind(8, R"({"receiptNumber":"A1-)" + std::to_string(index)
-                           + R"(","lines":[{"productId":"p","quantity":1.0,"unitPrice":2000}],"total":2000})");
+        insert.bind(8,
+                    R"({"receiptNumber":"A1-)" + std::to_string(index)
+                        + R"(","lines":[{"productId":"p","quantity":1.0,"unitPrice":2000}],"total":2000})");
         insert.bind(9, pending ? 0 : 1);
         if (pending) {
             insert.bind(10);
@@ -150,7 +153,8 @@ void startUpToHandOver(benchmark::State &state)
         copyFolder(source, DataLocation(folders).base());
         state.ResumeTiming();
 
-        auto startup = std::make_unique<StartupState>(StartupDependencies{folders, locale, currencies, clock, random});
+        auto startup =
+            std::make_unique<StartupState>(StartupDependencies{folders, locale, currencies, clock, random});
         QCoro::waitFor(startup->bootstrap());
         handedOver = startup->screen() == StartupScreenKind::shell;
         if (startup->failure()) {

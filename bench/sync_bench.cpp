@@ -1,9 +1,9 @@
 #include "support/sync_test_register.h"
 
 #include <QCoreApplication>
-#include <SQLiteCpp/Transaction.h>
 #include <qcoro/qcorotask.h>
 
+#include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -23,14 +23,18 @@ QCoreApplication &application()
 Json productPayload(int n)
 {
     const std::string id = "p-" + std::to_string(n);
-    return Json{{"productId", id}, {"code", "75" + std::to_string(n)}, {"description", "Producto " + id},
-                {"price", 1000}, {"cost", 600}};
+    return Json{{"productId", id},
+                {"code", "75" + std::to_string(n)},
+                {"description", "Producto " + id},
+                {"price", 1000},
+                {"cost", 600}};
 }
 
 Json salePayload(int n)
 {
     return Json{{"receiptNumber", "B1-" + std::to_string(n)},
-                {"lines", Json::array({Json{{"productId", "p-" + std::to_string(n % productCount)}, {"quantity", 1}}})},
+                {"lines", Json::array({Json{{"productId", "p-" + std::to_string(n % productCount)},
+                                            {"quantity", 1}}})},
                 {"total", 1000}};
 }
 
@@ -77,11 +81,13 @@ void pullAndApplyFromAnotherRegister(benchmark::State &state)
     }
     for (auto _ : state) {
         state.PauseTiming();
-        auto shop = std::make_unique<SyncTestRegister>(server, QStringLiteral("register-a"), QStringLiteral("A1"), 1);
+        auto shop =
+            std::make_unique<SyncTestRegister>(server, QStringLiteral("register-a"), QStringLiteral("A1"), 1);
         state.ResumeTiming();
         QCoro::waitFor(shop->pull.sync());
         state.PauseTiming();
-        if (shop->scalar("SELECT COUNT(*) FROM stock_movements WHERE type = 'sale'") != backlog || !shop->pull.lastFailures().empty()) {
+        if (shop->scalar("SELECT COUNT(*) FROM stock_movements WHERE type = 'sale'") != backlog
+            || !shop->pull.lastFailures().empty()) {
             state.SkipWithError("the pulled sales were not applied once each");
         }
         shop.reset();

@@ -81,7 +81,8 @@ int main(int argc, char **argv)
     context.window = window.get();
     context.platformInfo = &platformInfo;
     context.windowChannel = &channel;
-    context.plugins = {&fileSelector, &serialPorts, &bluetoothPrinting, &share, &sqliteLibraries, &urlLauncher};
+    context.plugins = {&fileSelector, &serialPorts,     &bluetoothPrinting,
+                       &share,        &sqliteLibraries, &urlLauncher};
     context.uncaughtErrors = &application.uncaughtErrors();
 
     if (entry(&context) != 0) {

@@ -2,14 +2,13 @@
 
 #include "host_rules.h"
 
+#include <cstdio>
 #include <dwmapi.h>
 #include <io.h>
-#include <objbase.h>
-#include <shellapi.h>
-
-#include <cstdio>
 #include <iostream>
+#include <objbase.h>
 #include <optional>
+#include <shellapi.h>
 
 namespace {
 
@@ -28,9 +27,9 @@ std::optional<std::uint32_t> appsUseLightTheme()
 {
     DWORD value = 0;
     DWORD size = sizeof(value);
-    const LSTATUS status = RegGetValueW(HKEY_CURRENT_USER,
-                                        L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
-                                        L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size);
+    const LSTATUS status =
+        RegGetValueW(HKEY_CURRENT_USER, L"Software\\Microsoft\\Windows\\CurrentVersion\\Themes\\Personalize",
+                     L"AppsUseLightTheme", RRF_RT_REG_DWORD, nullptr, &value, &size);
     if (status != ERROR_SUCCESS) {
         return std::nullopt;
     }

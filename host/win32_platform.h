@@ -3,10 +3,9 @@
 // What only the Windows host does: console, COM, title bar theme, command line. Free of the UI
 // toolkit so that it compiles on its own.
 
-#include <windows.h>
-
 #include <string>
 #include <vector>
+#include <windows.h>
 
 // Attach to the parent process's console; under a debugger without one, open a console of its own.
 void attachParentConsole();

@@ -12,7 +12,8 @@ ChannelReply WindowChannel::invoke(const QString &method, const QVariant &argume
     }
     // Only a real bool: the text "true" or a number is a caller's mistake, not a wish.
     if (argument.typeId() != QMetaType::Bool) {
-        return ChannelReply::error(QStringLiteral("bad_args"), QStringLiteral("setFullScreen espera un bool"));
+        return ChannelReply::error(QStringLiteral("bad_args"),
+                                   QStringLiteral("setFullScreen espera un bool"));
     }
     return setFullScreen(argument.toBool());
 }

@@ -2,9 +2,9 @@
 
 #include "data/currencies/currency_repository.h"
 #include "data/settings/business_settings_repository.h"
-#include "domain/sale/cart.h"
 #include "domain/base/clock.h"
 #include "domain/base/user_error.h"
+#include "domain/sale/cart.h"
 #include "session/register.h"
 #include "ticket/thermal_printer.h"
 #include "ticket/ticket.h"
@@ -121,9 +121,8 @@ QCoro::Task<CheckoutCompletion> CheckoutController::complete(CheckoutPayment pay
     co_return completion;
 }
 
-QCoro::Task<QuickCashOutcome> CheckoutController::chargeQuickCash(qint64 tender,
-                                                                  std::function<bool()> cashBlocked,
-                                                                  PrintQuestion askPrint)
+QCoro::Task<QuickCashOutcome>
+CheckoutController::chargeQuickCash(qint64 tender, std::function<bool()> cashBlocked, PrintQuestion askPrint)
 {
     if (_completing) {
         co_return QuickCashOutcome{std::nullopt, CheckoutCompletion{}};
@@ -145,9 +144,9 @@ QCoro::Task<QuickCashOutcome> CheckoutController::chargeQuickCash(qint64 tender,
     co_return outcome;
 }
 
-QCoro::Task<QuickCashOutcome>
-CheckoutController::chargeQuickCashGuarded(qint64 tender, std::function<bool()> cashBlocked,
-                                           PrintQuestion askPrint)
+QCoro::Task<QuickCashOutcome> CheckoutController::chargeQuickCashGuarded(qint64 tender,
+                                                                         std::function<bool()> cashBlocked,
+                                                                         PrintQuestion askPrint)
 {
     QPointer<CheckoutController> alive{this};
     const std::optional<CheckoutMessage> refusal = co_await readiness();

@@ -1,8 +1,8 @@
 #include "exports/export_document.h"
 
 #include "data/reports/report_types.h"
-#include "domain/business/business_settings.h"
 #include "domain/base/errors.h"
+#include "domain/business/business_settings.h"
 
 namespace {
 
@@ -86,8 +86,8 @@ ExportTable::ExportTable(QString title, std::vector<ExportColumn> columns, std::
     }
 }
 
-ExportDocument::ExportDocument(QString title, std::vector<ExportTable> tables, std::optional<QString> subtitle,
-                               std::optional<QString> fileName)
+ExportDocument::ExportDocument(QString title, std::vector<ExportTable> tables,
+                               std::optional<QString> subtitle, std::optional<QString> fileName)
     : _title(std::move(title))
     , _tables(std::move(tables))
     , _subtitle(std::move(subtitle))

@@ -6,10 +6,10 @@
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/design/table/l_row.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/table/l_row.h"
+#include "ui/design/tokens/l_icons.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -64,8 +64,8 @@ QWidget *formatRow(ExportFormat format, const ExportLabels &labels, bool last, L
 } // namespace
 
 ExportMenuButton::ExportMenuButton(ExportBranding branding, ExportDocumentBuilder builder,
-                                   std::vector<ExportFormat> formats, FileSelectorPlugin &files, const Clock &clock,
-                                   QWidget *parent)
+                                   std::vector<ExportFormat> formats, FileSelectorPlugin &files,
+                                   const Clock &clock, QWidget *parent)
     : QWidget(parent)
     , _branding(std::move(branding))
     , _builder(std::move(builder))
@@ -137,7 +137,8 @@ QCoro::Task<> ExportMenuButton::runExport(QWidget *screen, ExportFormat format)
     FileSelectorPlugin &files = _files;
     const Clock &clock = _clock;
     try {
-        SaveDialogDelivery delivery(files, [place](QString path) { return askReplace(place, std::move(path)); });
+        SaveDialogDelivery delivery(files,
+                                    [place](QString path) { return askReplace(place, std::move(path)); });
         ExportService service(branding, delivery, labels, clock);
         const ExportOutcome outcome = co_await service.exportDocument(builder(), format);
         if (const auto *saved = std::get_if<ExportSaved>(&outcome); saved != nullptr && place) {

@@ -25,8 +25,9 @@ class ExportMenuButton final : public QWidget
 
 public:
     // The file selector and the clock outlive the button.
-    ExportMenuButton(ExportBranding branding, ExportDocumentBuilder builder, std::vector<ExportFormat> formats,
-                     FileSelectorPlugin &files, const Clock &clock, QWidget *parent = nullptr);
+    ExportMenuButton(ExportBranding branding, ExportDocumentBuilder builder,
+                     std::vector<ExportFormat> formats, FileSelectorPlugin &files, const Clock &clock,
+                     QWidget *parent = nullptr);
 
     // Shows the format menu over the screen and runs the export of the chosen format; returns when
     // it is over. Dismissing the menu does nothing.

@@ -26,16 +26,18 @@ void writeWhole(const QString &path, const QByteArray &bytes)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        throw UserError(QStringLiteral("No se pudo guardar el archivo en %1 (%2).").arg(path, file.errorString()));
+        throw UserError(
+            QStringLiteral("No se pudo guardar el archivo en %1 (%2).").arg(path, file.errorString()));
     }
 }
 
-QCoro::Task<ExportOutcome> SaveDialogDelivery::deliver(QByteArray bytes, QString fileName, ExportFormat format)
+QCoro::Task<ExportOutcome> SaveDialogDelivery::deliver(QByteArray bytes, QString fileName,
+                                                       ExportFormat format)
 {
     const QString extension = extensionOf(format);
     const QString group = format == ExportFormat::xlsx ? QStringLiteral("Excel") : QStringLiteral("PDF");
-    const std::optional<QString> chosen = _files.saveFile(
-        group, fileName, QStringLiteral("%1 (*.%2)").arg(group, extension));
+    const std::optional<QString> chosen =
+        _files.saveFile(group, fileName, QStringLiteral("%1 (*.%2)").arg(group, extension));
     if (!chosen || chosen->isEmpty()) {
         co_return ExportCancelled{};
     }
@@ -50,8 +52,8 @@ QCoro::Task<ExportOutcome> SaveDialogDelivery::deliver(QByteArray bytes, QString
     co_return ExportSaved{path};
 }
 
-ExportService::ExportService(ExportBranding branding, SaveDialogDelivery &delivery, const ExportLabels &labels,
-                             const Clock &clock)
+ExportService::ExportService(ExportBranding branding, SaveDialogDelivery &delivery,
+                             const ExportLabels &labels, const Clock &clock)
     : _branding(std::move(branding))
     , _delivery(delivery)
     , _labels(labels)
@@ -70,8 +72,8 @@ QByteArray ExportService::render(const ExportDocument &document, ExportFormat fo
 QString ExportService::fileNameFor(const ExportDocument &document, ExportFormat format) const
 {
     const QString base = document.fileName().value_or(document.title());
-    return slugify(base) + QLatin1Char('-') + isoDate(_clock.now().toDateTime().toLocalTime()) + QLatin1Char('.')
-           + extensionOf(format);
+    return slugify(base) + QLatin1Char('-') + isoDate(_clock.now().toDateTime().toLocalTime())
+           + QLatin1Char('.') + extensionOf(format);
 }
 
 QCoro::Task<ExportOutcome> ExportService::exportDocument(ExportDocument document, ExportFormat format)

@@ -133,7 +133,8 @@ std::optional<double> numberIn(const ExportCell &cell, const ExportColumn &colum
         return *real;
     }
     if (std::holds_alternative<QDateTime>(cell)) {
-        throw ArgumentError(QStringLiteral("La columna «%1» lleva números y recibió una fecha").arg(column.header));
+        throw ArgumentError(
+            QStringLiteral("La columna «%1» lleva números y recibió una fecha").arg(column.header));
     }
     return std::nullopt;
 }

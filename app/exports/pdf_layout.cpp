@@ -137,10 +137,10 @@ private:
 
     void textLine(const QString &text, const QFont &font, const QColor &colour, double inset)
     {
-        const double height = QFontMetricsF(font, &_writer)
-                                  .boundingRect(QRectF(0, 0, _textWidth - 2 * inset, 1e6), Qt::TextWordWrap,
-                                                toPdfText(text))
-                                  .height();
+        const double height =
+            QFontMetricsF(font, &_writer)
+                .boundingRect(QRectF(0, 0, _textWidth - 2 * inset, 1e6), Qt::TextWordWrap, toPdfText(text))
+                .height();
         ensureRoom(height + 2 * inset);
         draw(QRectF(margin + inset, _y + inset, _textWidth - 2 * inset, height), Qt::TextWordWrap, text, font,
              colour);
@@ -153,10 +153,11 @@ private:
         double x = margin;
         double height = 0;
         if (!_report.logo.isNull()) {
-            const QSizeF size = QSizeF(_report.logo.size()).scaled(QSizeF(160, logoHeight), Qt::KeepAspectRatio);
+            const QSizeF size =
+                QSizeF(_report.logo.size()).scaled(QSizeF(160, logoHeight), Qt::KeepAspectRatio);
             if (_painter != nullptr) {
-                const QRectF box(x + (160 - size.width()) / 2, _y + (logoHeight - size.height()) / 2, size.width(),
-                                 size.height());
+                const QRectF box(x + (160 - size.width()) / 2, _y + (logoHeight - size.height()) / 2,
+                                 size.width(), size.height());
                 _painter->drawImage(box, _report.logo);
             }
             x += 160 + 12;
@@ -199,7 +200,8 @@ private:
     {
         const QFont font = pdfFont(8, false);
         const double height = lineHeight(font);
-        draw(QRectF(margin, _pageHeight - margin - height, _textWidth, height), Qt::AlignRight | Qt::AlignBottom,
+        draw(QRectF(margin, _pageHeight - margin - height, _textWidth, height),
+             Qt::AlignRight | Qt::AlignBottom,
              QStringLiteral("Lumaro · ") + _report.labels.page(_page, _pageCount), font, grey);
     }
 
@@ -249,7 +251,8 @@ private:
             for (std::size_t column = 0; column < columns; ++column) {
                 measured.cells.push_back(formatCell(table.columns()[column], row[column]));
             }
-            measured.rowHeights.push_back(rowHeight(measured, measured.cells.cbegin() + static_cast<qsizetype>(first), _cellFont));
+            measured.rowHeights.push_back(
+                rowHeight(measured, measured.cells.cbegin() + static_cast<qsizetype>(first), _cellFont));
         }
         if (table.totals()) {
             for (std::size_t column = 0; column < columns; ++column) {
@@ -269,15 +272,16 @@ private:
             const double room = measured.widths[column] - 2 * cellPadX;
             const QString text = toPdfText(*texts);
             if (metrics.horizontalAdvance(text) > room) {
-                tallest = std::max(tallest,
-                                   metrics.boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, text).height());
+                tallest = std::max(
+                    tallest, metrics.boundingRect(QRectF(0, 0, room, 1e6), Qt::TextWordWrap, text).height());
             }
         }
         return tallest + 2 * cellPadY;
     }
 
     template <typename Texts>
-    void drawRow(const MeasuredTable &measured, Texts texts, double height, const QFont &font, const QColor &colour)
+    void drawRow(const MeasuredTable &measured, Texts texts, double height, const QFont &font,
+                 const QColor &colour)
     {
         if (_painter == nullptr) {
             return;
@@ -286,8 +290,8 @@ private:
             const bool numeric = measured.table->columns()[column].isNumeric();
             const QRectF box(margin + measured.left[column] + cellPadX, _y + cellPadY,
                              measured.widths[column] - 2 * cellPadX, height - 2 * cellPadY);
-            draw(box, (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap, *texts, font,
-                 colour);
+            draw(box, (numeric ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignTop | Qt::TextWordWrap, *texts,
+                 font, colour);
         }
     }
 
@@ -315,8 +319,8 @@ private:
             if (row % 2 == 1 && _painter != nullptr) {
                 _painter->fillRect(QRectF(margin, _y, _textWidth, height), stripe);
             }
-            drawRow(measured, measured.cells.cbegin() + static_cast<qsizetype>(row * columns), height, _cellFont,
-                    navy);
+            drawRow(measured, measured.cells.cbegin() + static_cast<qsizetype>(row * columns), height,
+                    _cellFont, navy);
             _y += height;
         }
         if (table(measured).totals()) {
@@ -361,9 +365,10 @@ QByteArray renderPdfReport(const PdfReport &report)
     {
         QPdfWriter writer(&buffer);
         writer.setResolution(pointsPerInch);
-        writer.setPageLayout(QPageLayout(QPageSize(QPageSize::Letter),
-                                         landscape(report.document) ? QPageLayout::Landscape : QPageLayout::Portrait,
-                                         QMarginsF(0, 0, 0, 0), QPageLayout::Point));
+        writer.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::Letter),
+                        landscape(report.document) ? QPageLayout::Landscape : QPageLayout::Portrait,
+                        QMarginsF(0, 0, 0, 0), QPageLayout::Point));
         writer.setTitle(toPdfText(report.document.title()));
         writer.setCreator(QStringLiteral("Lumaro"));
         PdfComposer composer(report, writer);

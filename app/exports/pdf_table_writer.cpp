@@ -22,7 +22,8 @@ PdfTableWriter::PdfTableWriter(const ExportLabels &labels, const Clock &clock)
 {
 }
 
-QByteArray PdfTableWriter::encodeDocument(const ExportDocument &document, const ExportBranding &branding) const
+QByteArray PdfTableWriter::encodeDocument(const ExportDocument &document,
+                                          const ExportBranding &branding) const
 {
     PdfReport report{document, branding, _labels, _clock.now().toDateTime().toLocalTime(), QImage()};
     if (branding.logoPng) {

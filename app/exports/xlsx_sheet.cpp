@@ -126,19 +126,22 @@ private:
 
     void closeRow() { _xml += QStringLiteral("</row>"); }
 
-    QString reference(std::size_t column) const { return _letters.at(static_cast<qsizetype>(column)) + QString::number(_row); }
+    QString reference(std::size_t column) const
+    {
+        return _letters.at(static_cast<qsizetype>(column)) + QString::number(_row);
+    }
 
     void textCell(std::size_t column, const QString &text, int style)
     {
         _xml += QStringLiteral(R"(<c r=")") + reference(column) + QStringLiteral(R"(" t="inlineStr" s=")")
-                + QString::number(style) + QStringLiteral(R"("><is><t xml:space="preserve">)") + xmlEscaped(text)
-                + QStringLiteral("</t></is></c>");
+                + QString::number(style) + QStringLiteral(R"("><is><t xml:space="preserve">)")
+                + xmlEscaped(text) + QStringLiteral("</t></is></c>");
     }
 
     void numberCell(std::size_t column, const QString &number, int style)
     {
-        _xml += QStringLiteral(R"(<c r=")") + reference(column) + QStringLiteral(R"(" s=")") + QString::number(style)
-                + QStringLiteral(R"("><v>)") + number + QStringLiteral("</v></c>");
+        _xml += QStringLiteral(R"(<c r=")") + reference(column) + QStringLiteral(R"(" s=")")
+                + QString::number(style) + QStringLiteral(R"("><v>)") + number + QStringLiteral("</v></c>");
     }
 
     void widen(std::size_t column, qsizetype length)
@@ -203,7 +206,8 @@ private:
         case ExportColumnKind::money: {
             const qint64 cents = whole != nullptr ? *whole : roundedCents(number);
             widen(index, formatPesos(cents).size() + 2);
-            const quint64 magnitude = cents < 0 ? 0 - static_cast<quint64>(cents) : static_cast<quint64>(cents);
+            const quint64 magnitude =
+                cents < 0 ? 0 - static_cast<quint64>(cents) : static_cast<quint64>(cents);
             numberCell(index,
                        QStringLiteral("%1%2.%3")
                            .arg(cents < 0 ? QStringLiteral("-") : QString())
@@ -214,7 +218,8 @@ private:
         }
         case ExportColumnKind::integer:
             widen(index, formatInteger(number).size() + 2);
-            numberCell(index, whole != nullptr ? QString::number(*whole) : numberText(std::round(number)), style);
+            numberCell(index, whole != nullptr ? QString::number(*whole) : numberText(std::round(number)),
+                       style);
             return;
         case ExportColumnKind::quantity:
             widen(index, formatQuantity(number).size() + 2);
@@ -272,10 +277,11 @@ XlsxSheet xlsxSheet(const ExportTable &table, const XlsxSheetHeading &heading)
 
     const QString last = rows.lastLetters();
     const int columns = static_cast<int>(table.columns().size());
-    QString xml = QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
-                                 R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
-                                 R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
-                                 R"(<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>)");
+    QString xml =
+        QStringLiteral(R"(<?xml version="1.0" encoding="UTF-8" standalone="yes"?>)"
+                       R"(<worksheet xmlns="http://schemas.openxmlformats.org/spreadsheetml/2006/main" )"
+                       R"(xmlns:r="http://schemas.openxmlformats.org/officeDocument/2006/relationships">)"
+                       R"(<sheetPr><pageSetUpPr fitToPage="1"/></sheetPr>)");
     xml.reserve(rows.xml().size() + 2048);
     xml += QStringLiteral(R"(<dimension ref="A1:%1%2"/>)").arg(last).arg(std::max(1, rows.lastRow()));
     xml += QStringLiteral(R"(<sheetViews><sheetView workbookViewId="0"><pane ySplit="%1" topLeftCell="A%2" )"
@@ -286,7 +292,8 @@ XlsxSheet xlsxSheet(const ExportTable &table, const XlsxSheetHeading &heading)
     xml += rows.cols();
     xml += QStringLiteral("<sheetData>") + rows.xml() + QStringLiteral("</sheetData>");
     xml += QStringLiteral(R"(<autoFilter ref="A%1:%2%3"/>)").arg(headingRow).arg(last).arg(lastDataRow);
-    xml += QStringLiteral(R"(<pageMargins left="0.5" right="0.5" top="0.6" bottom="0.6" header="0.3" footer="0.3"/>)");
+    xml += QStringLiteral(
+        R"(<pageMargins left="0.5" right="0.5" top="0.6" bottom="0.6" header="0.3" footer="0.3"/>)");
     xml += QStringLiteral(R"(<pageSetup orientation="%1" fitToWidth="1" fitToHeight="0"/>)")
                .arg(columns > 6 ? QStringLiteral("landscape") : QStringLiteral("portrait"));
     if (heading.withLogo) {

@@ -41,13 +41,15 @@ QByteArray XlsxWriter::encodeDocument(const ExportDocument &document, const Expo
     const auto tables = static_cast<int>(document.tables().size());
 
     ZipPackage package;
-    package.add(QStringLiteral("[Content_Types].xml"), XlsxParts::contentTypes(tables, logo.has_value()).toUtf8());
+    package.add(QStringLiteral("[Content_Types].xml"),
+                XlsxParts::contentTypes(tables, logo.has_value()).toUtf8());
     package.add(QStringLiteral("_rels/.rels"), XlsxParts::packageRelationships().toUtf8());
     package.add(QStringLiteral("docProps/core.xml"),
                 XlsxParts::coreProperties(document.title(), branding.businessName,
                                           moment.toUTC().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss'Z'")))
                     .toUtf8());
-    package.add(QStringLiteral("xl/_rels/workbook.xml.rels"), XlsxParts::workbookRelationships(tables).toUtf8());
+    package.add(QStringLiteral("xl/_rels/workbook.xml.rels"),
+                XlsxParts::workbookRelationships(tables).toUtf8());
     package.add(QStringLiteral("xl/styles.xml"), XlsxParts::styles().toUtf8());
 
     SheetNames names;
@@ -60,7 +62,8 @@ QByteArray XlsxWriter::encodeDocument(const ExportDocument &document, const Expo
         heading.withLogo = logo.has_value();
         heading.businessName = branding.businessName;
         heading.headerLines = branding.headerLines;
-        heading.title = tables == 1 ? table.title() : document.title() + QStringLiteral(" · ") + table.title();
+        heading.title =
+            tables == 1 ? table.title() : document.title() + QStringLiteral(" · ") + table.title();
         heading.subtitle = table.subtitle().value_or(document.subtitle().value_or(QString()));
         heading.generatedLine = _labels.generatedAt(formatDateTime(local));
         const XlsxSheet built = xlsxSheet(table, heading);

@@ -2,16 +2,16 @@
 
 #include "domain/base/user_error.h"
 
-#include <zip.h>
-
 #include <cstdio>
 #include <memory>
+#include <zip.h>
 
 namespace {
 
 [[noreturn]] void fail(const char *detail)
 {
-    throw UserError(QStringLiteral("No se pudo armar el archivo comprimido (%1).").arg(QString::fromUtf8(detail)));
+    throw UserError(
+        QStringLiteral("No se pudo armar el archivo comprimido (%1).").arg(QString::fromUtf8(detail)));
 }
 
 struct SourceFree
@@ -42,7 +42,8 @@ QByteArray ZipPackage::bytes() const
         fail(zip_error_strerror(&error));
     }
     for (const auto &[name, data] : _entries) {
-        zip_source_t *entry = zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
+        zip_source_t *entry =
+            zip_source_buffer(archive, data.constData(), static_cast<zip_uint64_t>(data.size()), 0);
         const QByteArray entryName = name.toUtf8();
         if (entry == nullptr || zip_file_add(archive, entryName.constData(), entry, ZIP_FL_ENC_UTF_8) < 0) {
             zip_source_free(entry);

@@ -9,7 +9,6 @@
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <cmath>
 
 QString scaleProtocolKey(ScaleProtocol protocol)
@@ -27,7 +26,8 @@ QString scaleProtocolKey(ScaleProtocol protocol)
 
 ScaleProtocol scaleProtocolFromKey(const QString &key)
 {
-    for (const ScaleProtocol protocol : {ScaleProtocol::torrey, ScaleProtocol::mettler8217, ScaleProtocol::continuous}) {
+    for (const ScaleProtocol protocol :
+         {ScaleProtocol::torrey, ScaleProtocol::mettler8217, ScaleProtocol::continuous}) {
         if (scaleProtocolKey(protocol) == key)
             return protocol;
     }
@@ -175,7 +175,8 @@ EmbeddedBarcodeFormat EmbeddedBarcodeFormat::fromJson(const Json &json)
             format.prefixes.append(QString::fromStdString(prefix.get<std::string>()));
         }
     }
-    format.value = json.contains("value") && json["value"] == "price" ? EmbeddedValue::price : EmbeddedValue::weight;
+    format.value =
+        json.contains("value") && json["value"] == "price" ? EmbeddedValue::price : EmbeddedValue::weight;
     if (json.contains("codeLength") && !json["codeLength"].is_null()) {
         if (!json["codeLength"].is_number_integer())
             throw TypeError(QStringLiteral("codeLength"), QStringLiteral("la longitud debe ser un entero"));
@@ -221,7 +222,8 @@ ScaleSettings ScaleSettings::fromJson(const Json &json)
     ScaleSettings settings;
     if (json.contains("barcode") && !json["barcode"].is_null()) {
         if (!json["barcode"].is_object())
-            throw TypeError(QStringLiteral("barcode"), QStringLiteral("el formato de etiqueta debe ser un objeto"));
+            throw TypeError(QStringLiteral("barcode"),
+                            QStringLiteral("el formato de etiqueta debe ser un objeto"));
         settings.barcode = EmbeddedBarcodeFormat::fromJson(json["barcode"]);
     }
     if (json.contains("port") && !json["port"].is_null()) {
@@ -237,8 +239,8 @@ ScaleSettings ScaleSettings::fromJson(const Json &json)
 ScaleSettingsRepository::ScaleSettingsRepository(AppDatabase &database)
     : _database(database)
 {
-    _database.connection().exec(
-        "CREATE TABLE IF NOT EXISTS scale_settings (id INTEGER PRIMARY KEY CHECK (id = 1), json TEXT NOT NULL)");
+    _database.connection().exec("CREATE TABLE IF NOT EXISTS scale_settings (id INTEGER PRIMARY KEY CHECK (id "
+                                "= 1), json TEXT NOT NULL)");
 }
 
 ScaleSettings ScaleSettingsRepository::read() const
@@ -256,9 +258,8 @@ ScaleSettings ScaleSettingsRepository::read() const
 
 void ScaleSettingsRepository::save(const ScaleSettings &settings)
 {
-    SQLite::Statement statement(_database.connection(),
-                                "INSERT INTO scale_settings (id, json) VALUES (1, ?) "
-                                "ON CONFLICT(id) DO UPDATE SET json = excluded.json");
+    SQLite::Statement statement(_database.connection(), "INSERT INTO scale_settings (id, json) VALUES (1, ?) "
+                                                        "ON CONFLICT(id) DO UPDATE SET json = excluded.json");
     statement.bind(1, dumpJson(settings.toJson()));
     statement.exec();
 }

@@ -2,13 +2,12 @@
 
 #include "domain/base/ean13.h"
 #include "domain/base/json.h"
-#include "domain/catalog/product.h"
 #include "domain/base/user_error.h"
-
-#include <QString>
-#include <QStringList>
+#include "domain/catalog/product.h"
 
 #include <QCoro/QCoroTask>
+#include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <optional>
@@ -83,9 +82,10 @@ struct ScaleLabel
 // How the register's label scale is programmed.
 struct EmbeddedBarcodeFormat
 {
-    QStringList prefixes{QStringLiteral("20"), QStringLiteral("21"), QStringLiteral("22"), QStringLiteral("23"),
-                         QStringLiteral("24"), QStringLiteral("25"), QStringLiteral("26"), QStringLiteral("27"),
-                         QStringLiteral("28"), QStringLiteral("29"), QStringLiteral("02")};
+    QStringList prefixes{QStringLiteral("20"), QStringLiteral("21"), QStringLiteral("22"),
+                         QStringLiteral("23"), QStringLiteral("24"), QStringLiteral("25"),
+                         QStringLiteral("26"), QStringLiteral("27"), QStringLiteral("28"),
+                         QStringLiteral("29"), QStringLiteral("02")};
     EmbeddedValue value = EmbeddedValue::weight;
     int codeLength = 5;
 
@@ -95,7 +95,6 @@ struct EmbeddedBarcodeFormat
     // Throws TypeError for a value of the wrong type.
     static EmbeddedBarcodeFormat fromJson(const Json &json);
 };
-
 
 // The scale settings of this register; they stay on it and are never published.
 struct ScaleSettings

@@ -2,18 +2,15 @@
 
 #include "domain/base/errors.h"
 
+#include <QCoro/QCoroSignal>
 #include <QFileInfo>
 #include <QPointer>
-
-#include <QCoro/QCoroSignal>
-
-#include <libserialport.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-
 #include <fcntl.h>
+#include <libserialport.h>
 #include <poll.h>
 #include <termios.h>
 #include <unistd.h>
@@ -135,7 +132,8 @@ public:
     {
         if (!_device)
             throw StateError(QStringLiteral("La báscula ya está cerrada."));
-        const int written = _device->write(bytes.constData(), static_cast<int>(bytes.size()), writeLimitMillis);
+        const int written =
+            _device->write(bytes.constData(), static_cast<int>(bytes.size()), writeLimitMillis);
         if (written < 0)
             throw StateError(QStringLiteral("No se pudo escribir a la báscula: ") + _device->lastError());
         if (written < bytes.size())
@@ -168,7 +166,8 @@ std::unique_ptr<ScaleTransport> openTerminal(const QString &portName, ScaleProto
     termios settings{};
     if (!isatty(fd) || tcgetattr(fd, &settings) != 0) {
         ::close(fd);
-        throw StateError(QStringLiteral("No se pudo abrir ") + portName + QStringLiteral(": no es un puerto serie"));
+        throw StateError(QStringLiteral("No se pudo abrir ") + portName
+                         + QStringLiteral(": no es un puerto serie"));
     }
     cfmakeraw(&settings);
     cfsetispeed(&settings, B9600);
@@ -225,8 +224,8 @@ std::unique_ptr<ScaleTransport> LibSerialPortProvider::open(const QString &portN
     bool configured = sp_new_config(&guard.config) == SP_OK;
     configured = configured && sp_set_config_baudrate(guard.config, 9600) == SP_OK
                  && sp_set_config_bits(guard.config, scaleProtocolDataBits(protocol)) == SP_OK
-                 && sp_set_config_parity(guard.config, scaleProtocolEvenParity(protocol) ? SP_PARITY_EVEN
-                                                                                          : SP_PARITY_NONE)
+                 && sp_set_config_parity(guard.config,
+                                         scaleProtocolEvenParity(protocol) ? SP_PARITY_EVEN : SP_PARITY_NONE)
                         == SP_OK
                  && sp_set_config_stopbits(guard.config, 1) == SP_OK
                  && sp_set_config_flowcontrol(guard.config, SP_FLOWCONTROL_NONE) == SP_OK
@@ -236,7 +235,8 @@ std::unique_ptr<ScaleTransport> LibSerialPortProvider::open(const QString &portN
         const QString reason = lastPortError();
         sp_close(port);
         sp_free_port(port);
-        throw StateError(QStringLiteral("La báscula en ") + portName + QStringLiteral(" no aceptó su configuración")
+        throw StateError(QStringLiteral("La báscula en ") + portName
+                         + QStringLiteral(" no aceptó su configuración")
                          + (reason.isEmpty() ? QString() : QStringLiteral(": ") + reason));
     }
     return std::make_unique<DeviceTransport>(std::make_unique<LibSerialDevice>(port));
@@ -292,7 +292,8 @@ QCoro::Task<ScaleReading> readConfiguredScale(ScaleSettings settings)
 {
     if (!settings.port)
         throw StateError(QStringLiteral("No hay báscula configurada"));
-    std::unique_ptr<ScaleTransport> transport = LibSerialPortProvider::open(*settings.port, settings.protocol);
+    std::unique_ptr<ScaleTransport> transport =
+        LibSerialPortProvider::open(*settings.port, settings.protocol);
     // The port closes on every way out: the transport closes itself when it goes.
     co_return co_await readScale(*transport, settings.protocol);
 }

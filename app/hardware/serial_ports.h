@@ -3,10 +3,9 @@
 #include "hardware/scale.h"
 
 #include <QByteArray>
+#include <QCoro/QCoroTask>
 #include <QObject>
 #include <QStringList>
-
-#include <QCoro/QCoroTask>
 
 #include <atomic>
 #include <memory>

@@ -16,12 +16,7 @@ class QWidget;
 // and details, or "not implemented".
 struct ChannelReply
 {
-    enum class Kind
-    {
-        success,
-        error,
-        notImplemented
-    };
+    enum class Kind { success, error, notImplemented };
 
     Kind kind = Kind::success;
     QVariant value;
@@ -89,8 +84,8 @@ public:
 // Everything the host hands the application's entry.
 struct HostContext
 {
-    QStringList arguments;  // the command line after the program name, in UTF-8
-    QWidget *window = nullptr;  // the top-level window the application fills
+    QStringList arguments;     // the command line after the program name, in UTF-8
+    QWidget *window = nullptr; // the top-level window the application fills
     const PlatformInfo *platformInfo = nullptr;
     MethodChannel *windowChannel = nullptr;
     HostPlugins plugins;

@@ -37,7 +37,8 @@ QString DataLocation::base() const
             throw UserError(QStringLiteral("No se pudo crear la carpeta de datos %1.").arg(folder));
         }
         // The folder holds the database and the register's credentials: owner only.
-        QFile::setPermissions(folder, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        QFile::setPermissions(folder,
+                              QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     }
     migrarDesdeDocumentos(folder);
     return folder;
@@ -65,7 +66,8 @@ void DataLocation::migrarDesdeDocumentos(const QString &dataFolder) const
         if (!oldDir.exists()) {
             return;
         }
-        const QFileInfoList files = oldDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
+        const QFileInfoList files =
+            oldDir.entryInfoList(QDir::Files | QDir::Hidden | QDir::System, QDir::NoSort);
         for (const QFileInfo &file : files) {
             const QString target = join(dataFolder, file.fileName());
             if (QFileInfo::exists(target)) {

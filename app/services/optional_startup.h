@@ -21,7 +21,8 @@ struct OptionalStartupTask
 class OptionalStartup final
 {
 public:
-    OptionalStartup(std::function<void()> onDone, std::function<void(const QString &, std::exception_ptr)> onError);
+    OptionalStartup(std::function<void()> onDone,
+                    std::function<void(const QString &, std::exception_ptr)> onError);
 
     // The keys of the tasks that failed, in order.
     QCoro::Task<QStringList> run(std::vector<OptionalStartupTask> tasks);

@@ -82,8 +82,9 @@ QCoro::Task<> HttpPurchaseOrderSender::sendEmail(PurchaseOrder order, QString to
 
     // An answer that stops arriving ends too: no request of the register waits without end.
     const RequestNetwork network = makeRequestNetwork();
-    const std::unique_ptr<HttpExchange> exchange = HttpExchange::send(
-        *network, request, "POST", body, HttpLimits{channelStepLimit, channelStepLimit, channelStepLimit}, _timers);
+    const std::unique_ptr<HttpExchange> exchange =
+        HttpExchange::send(*network, request, "POST", body,
+                           HttpLimits{channelStepLimit, channelStepLimit, channelStepLimit}, _timers);
     const int status = co_await exchange->head();
     // An answer too long to be an error text is left unread: the status alone then says it.
     const QByteArray answer = (co_await exchange->readAtMost(maxAnswerBytes)).value_or(QByteArray());

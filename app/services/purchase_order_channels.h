@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/base/user_error.h"
 #include "data/suppliers/purchase_order_sender.h"
+#include "domain/base/user_error.h"
 
 #include <QByteArray>
 #include <QString>
@@ -67,5 +67,4 @@ QString safePdfFileName(const QString &fileName);
 
 // Writes the document into a new temporary folder ("lumaro-orden-…") and opens it with the
 // system's program for PDF files. False when that failed. Never throws.
-bool openPdfForPrinting(const QByteArray &pdf, const QString &fileName,
-                        const LaunchExternal &launch);
+bool openPdfForPrinting(const QByteArray &pdf, const QString &fileName, const LaunchExternal &launch);

@@ -53,7 +53,8 @@ QCoro::Task<> BackgroundServices::startTelemetry()
     _telemetry->setActivitySource(std::make_unique<EventLogActivitySource>(reg->database().connection()));
     _telemetry->start();
     if (!_errorHooksInstalled) {
-        ErrorHooks::install(_context.uncaughtErrors, [this](std::exception_ptr error) { recordException(error); });
+        ErrorHooks::install(_context.uncaughtErrors,
+                            [this](std::exception_ptr error) { recordException(error); });
         _errorHooksInstalled = true;
     }
     co_return;
@@ -81,10 +82,10 @@ QCoro::Task<> BackgroundServices::startStallMonitor()
 QCoro::Task<> BackgroundServices::startUpdates()
 {
     stopUpdates();
-    _updates = createUpdateService(_hooks.beforeExit, [this](const QString &code) { recordError(code); },
-                                   _context.location, _context.platform,
-                                   QUrl(_hooks.serverBase ? _hooks.serverBase() : QString()), _context.clock,
-                                   _context.timers);
+    _updates = createUpdateService(
+        _hooks.beforeExit, [this](const QString &code) { recordError(code); }, _context.location,
+        _context.platform, QUrl(_hooks.serverBase ? _hooks.serverBase() : QString()), _context.clock,
+        _context.timers);
     _updates->setSaleInProgressCheck(_hooks.saleInProgress);
     co_await _updates->start();
 }

@@ -19,7 +19,8 @@ BootSplash::BootSplash(const std::optional<QString> &message, QWidget *parent)
     outer->addWidget(new BootSpinner, 0, Qt::AlignHCenter);
     if (message) {
         outer->addSpacing(16);
-        auto *text = new LTextLabel(*message, LTextStyle{.size = 14, .weight = 400, .colour = QColor::fromRgba(0xFF5A6B85)});
+        auto *text = new LTextLabel(
+            *message, LTextStyle{.size = 14, .weight = 400, .colour = QColor::fromRgba(0xFF5A6B85)});
         text->setObjectName(QStringLiteral("arranque-mensaje"));
         outer->addWidget(text, 0, Qt::AlignHCenter);
     }

@@ -29,12 +29,14 @@ std::variant<StoredCredentials, QString> credentialsFromServerForm(const ServerE
     StoredCredentials credentials;
     credentials.serverUrl = address.endsWith(QLatin1Char('/')) ? address.chopped(1) : address;
     credentials.token = token;
-    credentials.identity = Identity{form.organizationId.trimmed(), form.branchId.trimmed(), form.registerId.trimmed(),
-                                    form.userId.trimmed(), form.receiptPrefix.trimmed()};
+    credentials.identity =
+        Identity{form.organizationId.trimmed(), form.branchId.trimmed(), form.registerId.trimmed(),
+                 form.userId.trimmed(), form.receiptPrefix.trimmed()};
     const Identity &identity = credentials.identity;
     if (identity.organizationId.isEmpty() || identity.branchId.isEmpty() || identity.registerId.isEmpty()
         || identity.userId.isEmpty() || identity.receiptPrefix.isEmpty()) {
-        return QStringLiteral("Faltan datos de la caja: organización, sucursal, caja, usuario y prefijo de tickets.");
+        return QStringLiteral(
+            "Faltan datos de la caja: organización, sucursal, caja, usuario y prefijo de tickets.");
     }
     credentials.organizationName = orDefault(form.organizationName, "Mi negocio");
     credentials.branchName = orDefault(form.branchName, "Sucursal principal");

@@ -35,9 +35,10 @@ EnrolmentView::EnrolmentView(Actions actions, std::optional<QString> bootVersion
     auto *column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(16);
-    column->addWidget(new LBootHeading(std::nullopt, QStringLiteral("Prepara esta caja"),
-                                       QStringLiteral("Elige cómo va a trabajar esta caja. Podrás conectarla a "
-                                                      "un servidor más adelante.")));
+    column->addWidget(
+        new LBootHeading(std::nullopt, QStringLiteral("Prepara esta caja"),
+                         QStringLiteral("Elige cómo va a trabajar esta caja. Podrás conectarla a "
+                                        "un servidor más adelante.")));
     _withoutOption = new LBootOption(optionSpec(false, true, [this] { choose(false); }));
     _serverOption = new LBootOption(optionSpec(true, false, [this] { choose(true); }));
     column->addWidget(_withoutOption);
@@ -62,7 +63,8 @@ EnrolmentView::EnrolmentView(Actions actions, std::optional<QString> bootVersion
     _serverForm->setVisible(false);
     column->addWidget(_serverForm);
 
-    _message = new LTextLabel(QString(), LTextStyle{.size = 13, .weight = 600, .colour = QColor::fromRgba(LPalette::danger)});
+    _message = new LTextLabel(
+        QString(), LTextStyle{.size = 13, .weight = 600, .colour = QColor::fromRgba(LPalette::danger)});
     _message->setObjectName(QStringLiteral("enrolamiento-aviso"));
     _message->setMaxLines(0);
     column->addWidget(_message);
@@ -112,7 +114,7 @@ void EnrolmentView::confirm()
     const auto text = [this](const char *key) {
         return findChild<QLineEdit *>(QString::fromLatin1(key))->text();
     };
-    const ServerEnrolmentForm form{text("servidor-direccion"), text("servidor-token"),
+    const ServerEnrolmentForm form{text("servidor-direccion"),    text("servidor-token"),
                                    text("servidor-organizacion"), text("servidor-sucursal"),
                                    text("servidor-caja"),         text("servidor-usuario"),
                                    text("servidor-prefijo"),      text("nombre-negocio"),

@@ -3,9 +3,8 @@
 #include "domain/base/errors.h"
 #include "domain/base/json.h"
 
-#include <QSaveFile>
-
 #include <QFile>
+#include <QSaveFile>
 
 KioskFlag::KioskFlag(QString path)
     : _path(std::move(path))

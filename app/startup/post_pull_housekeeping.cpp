@@ -37,14 +37,14 @@ void applyBranchAddress(AppDatabase &database, const Json &reply)
         return;
     }
     for (const Json &branch : *branches) {
-        if (!branch.is_object() || branch.value("isMine", Json()) != Json(true) || !branch.contains("address")) {
+        if (!branch.is_object() || branch.value("isMine", Json()) != Json(true)
+            || !branch.contains("address")) {
             continue;
         }
         const Json &address = branch.at("address");
-        const std::string text = address.is_string() ? QString::fromStdString(address.get<std::string>())
-                                                           .trimmed()
-                                                           .toStdString()
-                                                     : std::string();
+        const std::string text =
+            address.is_string() ? QString::fromStdString(address.get<std::string>()).trimmed().toStdString()
+                                : std::string();
         saveBranchAddress(database, text);
     }
 }

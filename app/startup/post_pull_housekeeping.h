@@ -31,8 +31,8 @@ class PostPullHousekeeping final : public QObject
 
 public:
     PostPullHousekeeping(Register &reg, ServerJsonFetcher fetchJson,
-                         std::vector<std::function<QCoro::Task<>()>> extraSteps, std::function<void()> rebuild,
-                         QObject *parent = nullptr);
+                         std::vector<std::function<QCoro::Task<>()>> extraSteps,
+                         std::function<void()> rebuild, QObject *parent = nullptr);
 
     void run();
 

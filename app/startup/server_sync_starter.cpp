@@ -7,16 +7,16 @@
 #include "data/sync/opportunistic_synchronizer.h"
 #include "data/sync/pull_client.h"
 #include "data/sync/pull_synchronizer.h"
+#include "data/sync/push_synchronizer.h"
 #include "data/sync/refused_server_client.h"
 #include "data/sync/sync_client_http.h"
 #include "data/sync/sync_connectivity.h"
-#include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_stream_client.h"
 #include "domain/base/errors.h"
 #include "services/detached_task.h"
 #include "services/signal_return_watcher.h"
-#include "startup/post_pull_housekeeping.h"
 #include "session/register.h"
+#include "startup/post_pull_housekeeping.h"
 #include "startup/stored_credentials.h"
 
 #include <QLoggingCategory>
@@ -35,7 +35,10 @@ public:
         : _client(std::move(client))
     {
     }
-    QCoro::Task<PushResult> push(std::vector<Event> events) override { return _client->push(std::move(events)); }
+    QCoro::Task<PushResult> push(std::vector<Event> events) override
+    {
+        return _client->push(std::move(events));
+    }
 
 private:
     std::shared_ptr<SyncClient> _client;
@@ -95,7 +98,8 @@ QCoro::Task<> retire(std::unique_ptr<SyncStreamClient> stream, std::unique_ptr<S
 
 } // namespace
 
-ServerSyncStarter::ServerSyncStarter(const Clock &clock, TimerFactory &timers, RandomSource &random, QObject *parent)
+ServerSyncStarter::ServerSyncStarter(const Clock &clock, TimerFactory &timers, RandomSource &random,
+                                     QObject *parent)
     : QObject(parent)
     , _clock(clock)
     , _timers(timers)
@@ -115,9 +119,8 @@ std::unique_ptr<SyncClient> ServerSyncStarter::clientFor(const StoredCredentials
         // The client is made before the version is known: it asks for the headers at each request.
         QPointer<ServerSyncStarter> self(this);
         auto http = std::make_shared<SyncClientHttp>(
-            SyncServerAddress::parse(credentials.serverUrl), credentials.token, _timers, [self]() -> SyncHeaders {
-                return self && self->_headers ? self->_headers() : SyncHeaders{};
-            });
+            SyncServerAddress::parse(credentials.serverUrl), credentials.token, _timers,
+            [self]() -> SyncHeaders { return self && self->_headers ? self->_headers() : SyncHeaders{}; });
         _pullClient = http;
         client = std::move(http);
     } catch (const ArgumentError &error) {
@@ -159,7 +162,8 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
     // after `stop` is never written to a closed database.
     _branches = &reg.branches();
 
-    _connectivity = std::make_unique<SyncConnectivity>(_clock, _timers, _branches->activeRegistersInMyBranch().value_or(1));
+    _connectivity = std::make_unique<SyncConnectivity>(_clock, _timers,
+                                                       _branches->activeRegistersInMyBranch().value_or(1));
     reg.pushSynchronizer().setContactReporter(_connectivity.get());
 
     _credentials = std::make_unique<CredentialsRepository>(reg.database().connection());
@@ -168,8 +172,8 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
         auto requests = std::make_shared<SyncServerRequests>(*address, credentials.token, _timers);
         fetchJson = [requests](QString path) { return getJson(requests, std::move(path)); };
     }
-    _housekeeping =
-        std::make_unique<PostPullHousekeeping>(reg, std::move(fetchJson), _housekeepingSteps, [this] { emit changed(); });
+    _housekeeping = std::make_unique<PostPullHousekeeping>(reg, std::move(fetchJson), _housekeepingSteps,
+                                                           [this] { emit changed(); });
 
     PullHooks hooks;
     hooks.beforeFull = [this] { return refreshBranches(); };
@@ -180,11 +184,13 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
         }
     };
     hooks.serverProgress = [&reg](const Json &progress) { reg.applyServerProgress(progress); };
-    _pull = std::make_unique<PullSynchronizer>(*_pullClient, reg.database(), *_credentials, _clock, std::move(hooks));
+    _pull = std::make_unique<PullSynchronizer>(*_pullClient, reg.database(), *_credentials, _clock,
+                                               std::move(hooks));
     _pull->setProjections(&reg.projectionsForPull());
     _pull->setContactReporter(_connectivity.get());
 
-    _synchronizer = std::make_unique<OpportunisticSynchronizer>(*_pull, reg.pushSynchronizer(), reg.events(), _timers, _random);
+    _synchronizer = std::make_unique<OpportunisticSynchronizer>(*_pull, reg.pushSynchronizer(), reg.events(),
+                                                                _timers, _random);
     _synchronizer->start();
     emit changed();
 
@@ -200,11 +206,12 @@ void ServerSyncStarter::subscribeToQueue(Register &reg)
 {
     _signalReturn = std::make_unique<SignalReturnWatcher>([this] { syncNowQuietly(); });
     _signalReturn->onStatus(reg.pushSynchronizer().lastSuccessfulSync());
-    _queueSubscription = connect(&reg.pushSynchronizer(), &PushSynchronizer::statusChanged, this, [this](const SyncStatus &status) {
-        if (_signalReturn) {
-            _signalReturn->onStatus(status.lastSync);
-        }
-    });
+    _queueSubscription = connect(&reg.pushSynchronizer(), &PushSynchronizer::statusChanged, this,
+                                 [this](const SyncStatus &status) {
+                                     if (_signalReturn) {
+                                         _signalReturn->onStatus(status.lastSync);
+                                     }
+                                 });
 }
 
 void ServerSyncStarter::startStream(const SyncServerAddress &address, const QString &token)
@@ -235,7 +242,8 @@ void ServerSyncStarter::startStream(const SyncServerAddress &address, const QStr
             syncNowQuietly();
         }
     };
-    _stream = std::make_unique<SyncStreamClient>(address, token, *_connectivity, std::move(callbacks), _timers, _random);
+    _stream = std::make_unique<SyncStreamClient>(address, token, *_connectivity, std::move(callbacks),
+                                                 _timers, _random);
     _stream->start();
     _connectivitySubscription = connect(_connectivity.get(), &SyncConnectivity::changed, this, [this] {
         if (_stream && _connectivity && !_connectivity->unreachableSince()) {

@@ -36,7 +36,8 @@ class ServerSyncStarter final : public QObject, public SyncStarter
 public:
     using HousekeepingStep = std::function<QCoro::Task<>()>;
 
-    ServerSyncStarter(const Clock &clock, TimerFactory &timers, RandomSource &random, QObject *parent = nullptr);
+    ServerSyncStarter(const Clock &clock, TimerFactory &timers, RandomSource &random,
+                      QObject *parent = nullptr);
     ~ServerSyncStarter() override;
 
     // The push side goes to the register; the pull side is kept for `start`.

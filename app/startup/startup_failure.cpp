@@ -57,7 +57,8 @@ StartupFailure describeStartupFailure(const QString &stage, std::exception_ptr e
         failure.message = QStringLiteral("Falló la base de datos local.");
         const QString said = QString::fromUtf8(sqlite.what());
         // An exception made from a message alone has no extended code.
-        const int code = sqlite.getExtendedErrorCode() >= 0 ? sqlite.getExtendedErrorCode() : sqlite.getErrorCode();
+        const int code =
+            sqlite.getExtendedErrorCode() >= 0 ? sqlite.getExtendedErrorCode() : sqlite.getErrorCode();
         failure.detail = joined(said, sqliteCodeText(code, said));
     } catch (const std::exception &other) {
         failure.message = QString::fromUtf8(other.what());

@@ -9,8 +9,8 @@
 #include "data/sync/sync_extra_headers.h"
 #include "l10n/locale_controller.h"
 #include "services/detached_task.h"
-#include "startup/kiosk_flag.h"
 #include "session/register.h"
+#include "startup/kiosk_flag.h"
 #include "startup/sync_starter.h"
 #include "ticket/printer_settings_store.h"
 
@@ -52,7 +52,8 @@ QCoro::Task<> StartupState::bootstrap()
         _location.base();
         setStage(StartupStage::readCredentials);
         std::optional<StoredCredentials> stored =
-            StoredCredentialsFile(_location.archivo(QString::fromLatin1(StoredCredentialsFile::fileName))).read();
+            StoredCredentialsFile(_location.archivo(QString::fromLatin1(StoredCredentialsFile::fileName)))
+                .read();
         _credentials = std::move(stored);
         _loading = false;
         emit changed();
@@ -100,7 +101,9 @@ QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
         setStage(StartupStage::preparePrinter);
         if (_dependencies.makePrinter) {
             // Read once here; a screen that changes the settings hands them to the running service.
-            const PrinterSettingsLoad loaded = PrinterSettingsStore(_location.archivo(QString::fromLatin1(PrinterSettingsStore::fileName))).read();
+            const PrinterSettingsLoad loaded =
+                PrinterSettingsStore(_location.archivo(QString::fromLatin1(PrinterSettingsStore::fileName)))
+                    .read();
             _printer = _dependencies.makePrinter(loaded.settings);
             _printerProblem = loaded.problem;
         }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/sale/cart.h"
 #include "domain/base/ulid.h"
+#include "domain/sale/cart.h"
 #include "services/data_location.h"
 #include "services/optional_startup.h"
 #include "session/register.h"

@@ -1,13 +1,13 @@
 #include "startup/startup_view.h"
 
-#include "services/base_catalog_loader.h"
-#include "services/detached_task.h"
-#include "startup/boot_splash.h"
-#include "startup/enrolment_view.h"
-#include "session/register.h"
-#include "startup/startup_state.h"
 #include "data/cashiers/cashier_repository.h"
 #include "net/timer_factory.h"
+#include "services/base_catalog_loader.h"
+#include "services/detached_task.h"
+#include "session/register.h"
+#include "startup/boot_splash.h"
+#include "startup/enrolment_view.h"
+#include "startup/startup_state.h"
 #include "ui/access/authorization_dialog.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/price_checker/price_checker_screen.h"
@@ -95,12 +95,13 @@ QWidget *StartupView::buildError()
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 24, 24, 24);
     column->setSpacing(0);
-    column->addWidget(centredText(QStringLiteral("arranque-error-titulo"), QStringLiteral("No se pudo iniciar la caja"),
-                                  LTextStyle{.size = 20, .weight = 700, .colour = QColor::fromRgba(LPalette::danger)}));
+    column->addWidget(
+        centredText(QStringLiteral("arranque-error-titulo"), QStringLiteral("No se pudo iniciar la caja"),
+                    LTextStyle{.size = 20, .weight = 700, .colour = QColor::fromRgba(LPalette::danger)}));
     column->addSpacing(8);
-    column->addWidget(centredText(QStringLiteral("arranque-error-soporte"),
-                                  QStringLiteral("Muestra esta pantalla a soporte."),
-                                  LTextStyle{.size = 14, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)}));
+    column->addWidget(centredText(
+        QStringLiteral("arranque-error-soporte"), QStringLiteral("Muestra esta pantalla a soporte."),
+        LTextStyle{.size = 14, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)}));
     column->addSpacing(16);
     // The restore buttons join this page with the backups; a button without its action would
     // only send support down a dead end.
@@ -109,8 +110,9 @@ QWidget *StartupView::buildError()
     box->setWordWrap(true);
     box->setTextInteractionFlags(Qt::TextSelectableByMouse);
     box->setFont(lFont(12));
-    box->setStyleSheet(QStringLiteral("QLabel { background: #F3F5F9; border: 1px solid #E2E7EF; padding: 12px;"
-                                      " color: #111A2B; }"));
+    box->setStyleSheet(
+        QStringLiteral("QLabel { background: #F3F5F9; border: 1px solid #E2E7EF; padding: 12px;"
+                       " color: #111A2B; }"));
     column->addWidget(box);
     column->addStretch();
     auto *scroll = new QScrollArea;
@@ -181,8 +183,8 @@ QWidget *StartupView::buildKiosk()
         CashierRepository &cashiers = reg.cashiers();
         const QPointer<QWidget> where(context);
         AuthorizationRequest spec;
-        spec.message =
-            QStringLiteral("Para volver a usar este equipo como caja, que se identifique un administrador o el dueño.");
+        spec.message = QStringLiteral(
+            "Para volver a usar este equipo como caja, que se identifique un administrador o el dueño.");
         spec.permission = CashierPermission::changePrice;
         spec.askNumber = cashiers.usesPersonNumbers();
         spec.authorize = [&cashiers](std::optional<qint64> number, QString pin) {

@@ -75,12 +75,14 @@ void StoredCredentialsFile::write(const StoredCredentials &credentials) const
     QFile file(temporary);
     // Created owner-only from the start: the token must never be readable by others, not even
     // for a moment.
-    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
+    if (!file.open(QIODevice::WriteOnly | QIODevice::NewOnly,
+                   QFileDevice::ReadOwner | QFileDevice::WriteOwner)) {
         throw StateError(QStringLiteral("No se pudo guardar la credencial: ") + file.errorString());
     }
     const std::string text = toJson(credentials).dump(2);
-    const bool written = file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size())
-                         && file.flush();
+    const bool written =
+        file.write(text.data(), static_cast<qint64>(text.size())) == static_cast<qint64>(text.size())
+        && file.flush();
     file.close();
     if (!written
         || std::rename(QFile::encodeName(temporary).constData(), QFile::encodeName(_path).constData()) != 0) {
@@ -100,6 +102,7 @@ StoredCredentials newLocalCredentials(UlidGenerator &ids)
     credentials.identity.registerId = ids.next();
     credentials.identity.userId = ids.next();
     // Random tail of the register id: two offline registers of one business rarely share a prefix.
-    credentials.identity.receiptPrefix = QStringLiteral("C") + credentials.identity.registerId.right(3).toUpper();
+    credentials.identity.receiptPrefix =
+        QStringLiteral("C") + credentials.identity.registerId.right(3).toUpper();
     return credentials;
 }

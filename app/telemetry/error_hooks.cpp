@@ -63,7 +63,8 @@ void onToolkitMessage(QtMsgType type, const QMessageLogContext &context, const Q
         } else if (type == QtCriticalMsg) {
             // The sink lives on the interface thread; a fatal message elsewhere ends the program
             // before a queued report could run.
-            QMetaObject::invokeMethod(application, [error] { sendToSink(error); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                application, [error] { sendToSink(error); }, Qt::QueuedConnection);
         }
     }
     if (QtMessageHandler previous = hooks().previousMessages) {

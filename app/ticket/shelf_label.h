@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/base/ean13.h"
-
 #include "ticket/printer_settings.h"
 
 #include <QByteArray>

@@ -5,8 +5,8 @@
 #include "domain/sale/payment_method_label.h"
 #include "ticket/escpos_builder.h"
 #include "ticket/text_layout.h"
-#include "ticket/ticket_note.h"
 #include "ticket/ticket.h"
+#include "ticket/ticket_note.h"
 
 namespace {
 
@@ -96,9 +96,10 @@ void addCashSummary(ReportLines &lines, const CashDrawerSummary &summary)
     lines.pair(QStringLiteral("Ventas en efectivo"), currency.format(summary.fromSales));
     lines.pair(QStringLiteral("Entradas"), currency.format(summary.deposits));
     lines.pair(QStringLiteral("Salidas"), currency.format(-summary.withdrawals));
-    lines.pair(QStringLiteral("Debe haber"),
-               currency.format(summary.openingFloat + summary.fromSales + summary.deposits - summary.withdrawals),
-               true);
+    lines.pair(
+        QStringLiteral("Debe haber"),
+        currency.format(summary.openingFloat + summary.fromSales + summary.deposits - summary.withdrawals),
+        true);
 }
 
 } // namespace
@@ -189,7 +190,8 @@ QString ShiftCloseReport::textForColumns(int columns) const
     return joined;
 }
 
-QByteArray escPosShiftClose(const ShiftCloseReport &report, EscPosCodePage codePage, bool cut, PaperWidth paper)
+QByteArray escPosShiftClose(const ShiftCloseReport &report, EscPosCodePage codePage, bool cut,
+                            PaperWidth paper)
 {
     const int columns = paperColumns(paper);
     EscPosBuilder builder(codePage);

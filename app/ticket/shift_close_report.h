@@ -1,10 +1,10 @@
 #pragma once
 
+#include "domain/base/timestamp.h"
 #include "domain/business/business_profile.h"
 #include "domain/cash/cash_drawer_summary.h"
 #include "domain/cash/currency.h"
 #include "domain/sale/tax_breakdown.h"
-#include "domain/base/timestamp.h"
 #include "ticket/escpos_documents.h"
 
 #include <QByteArray>
@@ -64,12 +64,14 @@ struct ShiftCloseReport
         TaxBreakdown taxBreakdown;
         std::optional<BusinessProfile> profile;
     };
-    static ShiftCloseReport fromResult(const std::vector<DrawerCount> &counts, const std::optional<QString> &note,
-                                       bool blind, Figures figures, const QDateTime &now);
+    static ShiftCloseReport fromResult(const std::vector<DrawerCount> &counts,
+                                       const std::optional<QString> &note, bool blind, Figures figures,
+                                       const QDateTime &now);
 
     std::vector<ShiftCloseReportLine> linesFor(int columns) const;
     // The business name centred over every line: what the console shows without a printer.
     QString textForColumns(int columns) const;
 };
 
-QByteArray escPosShiftClose(const ShiftCloseReport &report, EscPosCodePage codePage, bool cut, PaperWidth paper);
+QByteArray escPosShiftClose(const ShiftCloseReport &report, EscPosCodePage codePage, bool cut,
+                            PaperWidth paper);

@@ -87,7 +87,8 @@ ThermalPrinter::attemptReport(std::shared_ptr<const ShiftCloseReport> report)
         co_return std::nullopt;
     }
     try {
-        co_await sendConfigured(escPosShiftClose(*report, _settings.codePage, _settings.cut, _settings.paper));
+        co_await sendConfigured(
+            escPosShiftClose(*report, _settings.codePage, _settings.cut, _settings.paper));
         co_return std::nullopt;
     } catch (const PrinterException &error) {
         co_return Failure{error.userMessage(), false};
@@ -125,15 +126,15 @@ QCoro::Task<LabelPrintResult> ThermalPrinter::printLabels(std::vector<ShelfLabel
             co_return LabelPrintResult{printed, total, QStringLiteral("La impresión se interrumpió."), false};
         }
         try {
-            co_await sendConfigured(escPosLabel(label, settings.labelBarcode, settings.codePage, settings.labelCut,
-                                                settings.paper, _currencies));
+            co_await sendConfigured(escPosLabel(label, settings.labelBarcode, settings.codePage,
+                                                settings.labelCut, settings.paper, _currencies));
         } catch (const PrinterException &error) {
             co_return LabelPrintResult{printed, total, error.userMessage(), false};
         } catch (const JobTimedOut &) {
             co_return LabelPrintResult{printed, total, shortNoAnswer, false};
         } catch (const std::exception &error) {
-            co_return LabelPrintResult{printed, total, QStringLiteral("No se pudo imprimir. ") + detailOf(error),
-                                       false};
+            co_return LabelPrintResult{printed, total,
+                                       QStringLiteral("No se pudo imprimir. ") + detailOf(error), false};
         }
         ++printed;
     }
@@ -174,7 +175,8 @@ QCoro::Task<TicketPrintResult> ThermalPrinter::printTicket(Ticket ticket)
         co_return TicketPrintResult{TicketPrintStatus::printed, QStringLiteral("Ticket impreso.")};
     }
     if (alive) {
-        PrintIncident incident{_nextIncidentId++, std::move(ticket), failure->message, 1, failure->timedOut, nullptr};
+        PrintIncident incident{
+            _nextIncidentId++, std::move(ticket), failure->message, 1, failure->timedOut, nullptr};
         _incidents.push_back(std::move(incident));
         emit incidentsChanged();
     }
@@ -211,9 +213,8 @@ QCoro::Task<bool> ThermalPrinter::retry(int incidentId)
     emit incidentsChanged();
     QPointer<ThermalPrinter> alive(this);
     // A ticket that may already have come out is reprinted without opening the drawer again.
-    QCoro::Task<std::optional<Failure>> job = incident.report
-                                                  ? attemptReport(incident.report)
-                                                  : attempt(incident.ticket, !incident.mayHavePrinted);
+    QCoro::Task<std::optional<Failure>> job =
+        incident.report ? attemptReport(incident.report) : attempt(incident.ticket, !incident.mayHavePrinted);
     const std::optional<Failure> failure = co_await std::move(job);
     if (!alive) {
         co_return !failure;

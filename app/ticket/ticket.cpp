@@ -1,7 +1,7 @@
 #include "ticket/ticket.h"
 
-#include "domain/sale/cart_pricing.h"
 #include "domain/cash/currency_catalog.h"
+#include "domain/sale/cart_pricing.h"
 #include "ticket/text_layout.h"
 
 #include <cmath>

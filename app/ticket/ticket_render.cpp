@@ -1,8 +1,8 @@
 #include "domain/cash/currency_catalog.h"
 #include "domain/sale/payment_method_label.h"
 #include "ticket/text_layout.h"
-#include "ticket/ticket_note.h"
 #include "ticket/ticket.h"
+#include "ticket/ticket_note.h"
 #include "ui/theme/money_format.h"
 
 #include <QRegularExpression>
@@ -147,8 +147,7 @@ QString Ticket::render(int columns, const CurrencyCatalog &currencies) const
         text.rule();
     }
     addPayments(text, *this, switches);
-    const QStringList noteLines =
-        switches.showNote ? ticketNoteLines(note, columns) : QStringList();
+    const QStringList noteLines = switches.showNote ? ticketNoteLines(note, columns) : QStringList();
     if (!noteLines.isEmpty()) {
         text.rule();
         text.add(noteLines);

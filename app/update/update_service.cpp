@@ -110,8 +110,8 @@ QCoro::Task<> UpdateService::start()
     if (!alive) {
         co_return;
     }
-    startDelayedThenRepeating(_timers, _firstCheck, _interval, [this] { checkSafely(); }, firstCheckDelay,
-                              checkInterval);
+    startDelayedThenRepeating(
+        _timers, _firstCheck, _interval, [this] { checkSafely(); }, firstCheckDelay, checkInterval);
 }
 
 void UpdateService::stop()

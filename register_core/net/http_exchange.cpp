@@ -186,10 +186,10 @@ void HttpExchange::throwIfFailed() const
     }
     // Qt names an error after many statuses (400 is an "invalid operation", 407 a proxy error):
     // an answer with a status is the caller's to judge. Only a broken transfer is a failure.
-    const bool transferBroken = error < QNetworkReply::ProxyConnectionRefusedError
-                                || (error >= QNetworkReply::ProxyConnectionRefusedError
-                                    && error <= QNetworkReply::ProxyTimeoutError)
-                                || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
+    const bool transferBroken =
+        error < QNetworkReply::ProxyConnectionRefusedError
+        || (error >= QNetworkReply::ProxyConnectionRefusedError && error <= QNetworkReply::ProxyTimeoutError)
+        || error == QNetworkReply::ProtocolUnknownError || error == QNetworkReply::ProtocolFailure;
     if (!transferBroken && _reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()) {
         return;
     }

@@ -5,9 +5,9 @@
 #include "data/events/legacy_shift_close_repair.h"
 #include "data/identity/credentials_repository.h"
 #include "data/sync/sync_client.h"
-#include "domain/catalog/department.h"
 #include "domain/base/errors.h"
 #include "domain/base/ulid.h"
+#include "domain/catalog/department.h"
 #include "session/register_projections.h"
 #include "session/register_stores.h"
 
@@ -55,7 +55,8 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
     })
     , customers([&database] { return makeMigrated<CustomerRepository>(database); })
     , cashMovements([&database, this, &context] {
-        return std::make_unique<CashMovementRepository>(database, shifts, settings, context.clock, context.ids);
+        return std::make_unique<CashMovementRepository>(database, shifts, settings, context.clock,
+                                                        context.ids);
     })
     , suppliers([&database, this, &context] {
         return makeMigrated<SupplierRepository>(database, record, cashMovements.get(), context.clock,

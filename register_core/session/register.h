@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/events/events_types.h"
-#include "domain/events/event.h"
 #include "domain/base/json.h"
+#include "domain/events/event.h"
 #include "session/register_context.h"
 
 #include <QString>

@@ -7,7 +7,6 @@
 #include <QObject>
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace {
@@ -49,9 +48,8 @@ TEST(UncaughtErrorRelay, aNewHandlerGetsThePreviousOneAndAFailingHandlerDoesNotE
 {
     UncaughtErrorRelay relay;
     // Before the application installs its own, the host writes the error down itself.
-    const UncaughtErrorChannel::Handler hostDefault = relay.setHandler([](std::exception_ptr) {
-        throw std::logic_error("el manejador también falla");
-    });
+    const UncaughtErrorChannel::Handler hostDefault =
+        relay.setHandler([](std::exception_ptr) { throw std::logic_error("el manejador también falla"); });
     EXPECT_TRUE(static_cast<bool>(hostDefault));
 
     EXPECT_TRUE(relay.deliver([]() -> bool { throw std::runtime_error("primero"); }));

@@ -1,9 +1,8 @@
 #include "fake_sync_server.h"
 
-#include <httplib.h>
-
 #include <algorithm>
 #include <chrono>
+#include <httplib.h>
 #include <memory>
 
 namespace {
@@ -19,8 +18,8 @@ void sendJson(httplib::Response &response, int status, const Json &body)
 void dropAnswer(httplib::Response &response)
 {
     response.status = 200;
-    response.set_content_provider(
-        1000, "application/json", [](size_t, size_t, httplib::DataSink &) { return false; });
+    response.set_content_provider(1000, "application/json",
+                                  [](size_t, size_t, httplib::DataSink &) { return false; });
 }
 
 qint64 receiptSequence(const std::string &receiptNumber, std::string &prefix)
@@ -220,12 +219,14 @@ int FakeSyncServer::openStreams() const
     return _openStreams;
 }
 
-std::string FakeSyncServer::registerOf(const httplib::Request &request, httplib::Response &response, Stage stage)
+std::string FakeSyncServer::registerOf(const httplib::Request &request, httplib::Response &response,
+                                       Stage stage)
 {
     std::map<std::string, std::string> headers;
     for (const auto &[name, value] : request.headers) {
         std::string lower = name;
-        std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+        std::transform(lower.begin(), lower.end(), lower.begin(),
+                       [](unsigned char c) { return std::tolower(c); });
         headers[lower] = value;
     }
     if (request.has_param("cursor")) {
@@ -374,7 +375,8 @@ void FakeSyncServer::route()
             std::lock_guard lock(_mutex);
             ++_pushRequests;
         }
-        if (registerId.empty() || takeFailure(Stage::push, response) || takeMisbehaviour(Stage::push, response)) {
+        if (registerId.empty() || takeFailure(Stage::push, response)
+            || takeMisbehaviour(Stage::push, response)) {
             return;
         }
         if (holdIfAsked(Stage::push, false)) {
@@ -399,7 +401,8 @@ void FakeSyncServer::route()
             std::lock_guard lock(_mutex);
             ++_pullRequests;
         }
-        if (registerId.empty() || takeFailure(Stage::pull, response) || takeMisbehaviour(Stage::pull, response)) {
+        if (registerId.empty() || takeFailure(Stage::pull, response)
+            || takeMisbehaviour(Stage::pull, response)) {
             return;
         }
         if (holdIfAsked(Stage::pull, false)) {

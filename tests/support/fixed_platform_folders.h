@@ -15,7 +15,10 @@ public:
     }
 
     QString applicationSupport() const override { return _support; }
-    QString documents() const override { return _documents.isEmpty() ? _support + QStringLiteral("/docs") : _documents; }
+    QString documents() const override
+    {
+        return _documents.isEmpty() ? _support + QStringLiteral("/docs") : _documents;
+    }
 
 private:
     QString _support;

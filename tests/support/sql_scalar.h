@@ -1,9 +1,9 @@
 #pragma once
 
+#include <QtGlobal>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
-#include <QtGlobal>
 #include <string>
 
 // The first column of the first row of a query, for tests that check what a store wrote.

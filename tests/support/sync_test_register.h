@@ -26,7 +26,8 @@
 
 inline Identity registerIdentity(const QString &registerId, const QString &prefix)
 {
-    return Identity{QStringLiteral("org"), QStringLiteral("branch-1"), registerId, QStringLiteral("user"), prefix};
+    return Identity{QStringLiteral("org"), QStringLiteral("branch-1"), registerId, QStringLiteral("user"),
+                    prefix};
 }
 
 // One register of the branch with its own database, talking to the fake server: outbox, pull,
@@ -64,17 +65,21 @@ struct SyncTestRegister
 
     Event recordProduct(const QString &productId, const QString &code)
     {
-        const Json payload{{"productId", productId.toStdString()}, {"code", code.toStdString()},
-                           {"description", "Producto " + code.toStdString()}, {"price", 1000}, {"cost", 600}};
+        const Json payload{{"productId", productId.toStdString()},
+                           {"code", code.toStdString()},
+                           {"description", "Producto " + code.toStdString()},
+                           {"price", 1000},
+                           {"cost", 600}};
         return log.record(EventType::productSaved, identity, payload,
-                            [this](const Event &event) { catalog.applyProductEvent(event); });
+                          [this](const Event &event) { catalog.applyProductEvent(event); });
     }
 
     Event recordSale(const QString &productId, double quantity, const QString &receiptNumber)
     {
-        const Json payload{{"receiptNumber", receiptNumber.toStdString()},
-                           {"lines", Json::array({Json{{"productId", productId.toStdString()}, {"quantity", quantity}}})},
-                           {"total", 1000}};
+        const Json payload{
+            {"receiptNumber", receiptNumber.toStdString()},
+            {"lines", Json::array({Json{{"productId", productId.toStdString()}, {"quantity", quantity}}})},
+            {"total", 1000}};
         return log.record(EventType::saleRecorded, identity, payload);
     }
 

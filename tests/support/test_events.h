@@ -21,12 +21,13 @@ public:
         return makeAs(_branchId, _registerId, type, std::move(payload), at, source);
     }
 
-    Event makeAs(const QString &branchId, const QString &registerId, EventType type, Json payload, Timestamp at,
-                 const QString &source = QStringLiteral("register"))
+    Event makeAs(const QString &branchId, const QString &registerId, EventType type, Json payload,
+                 Timestamp at, const QString &source = QStringLiteral("register"))
     {
         ++_count;
-        return Event(QStringLiteral("evt-%1").arg(_count, 6, 10, QLatin1Char('0')), type, QStringLiteral("org-1"),
-                     branchId, registerId, QStringLiteral("user-1"), source, _count, at, std::move(payload));
+        return Event(QStringLiteral("evt-%1").arg(_count, 6, 10, QLatin1Char('0')), type,
+                     QStringLiteral("org-1"), branchId, registerId, QStringLiteral("user-1"), source, _count,
+                     at, std::move(payload));
     }
 
 private:
@@ -36,8 +37,8 @@ private:
 };
 
 // The smallest `product.saved` payload a register records, ready for a test to extend.
-inline Json productPayload(const QString &id, const QString &code, const QString &description, qint64 price = 1000,
-                           qint64 cost = 600)
+inline Json productPayload(const QString &id, const QString &code, const QString &description,
+                           qint64 price = 1000, qint64 cost = 600)
 {
     return Json{{"productId", id.toStdString()},
                 {"code", code.toStdString()},

@@ -2,8 +2,8 @@
 
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
-#include "domain/events/event.h"
 #include "domain/base/ulid.h"
+#include "domain/events/event.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 

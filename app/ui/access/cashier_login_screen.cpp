@@ -4,8 +4,8 @@
 #include "services/detached_task.h"
 #include "ui/access/first_person_dialog.h"
 #include "ui/access/new_pin_dialog.h"
-#include "ui/design/frames/l_boot.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 

@@ -5,10 +5,10 @@
 #include "ui/access/person_pin_fields.h"
 #include "ui/access/pin_pair.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/overlay/l_dialog.h"
 #include "ui/design/fields/l_money_field.h"
-#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QHBoxLayout>

@@ -1,16 +1,16 @@
 #include "ui/access/new_pin_dialog.h"
 
-#include "domain/business/cashier_rule.h"
 #include "domain/base/user_error.h"
+#include "domain/business/cashier_rule.h"
 #include "services/detached_task.h"
 #include "ui/access/person_pin_fields.h"
 #include "ui/access/pin_pair.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/fields/l_money_field.h"
-#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QHBoxLayout>

@@ -2,9 +2,9 @@
 
 #include "l10n/app_localizations.h"
 #include "l10n/locale_scope.h"
-#include "ui/design/overlay/l_dialog.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_dialog.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QCoreApplication>

@@ -2,11 +2,11 @@
 
 #include "ui/access/person_pin_fields.h"
 #include "ui/design/buttons/l_choice_chips.h"
-#include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/fields/l_money_field.h"
-#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_icons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -30,8 +30,8 @@ LTextLabel *keyedText(const QString &key, const QString &text, const LTextStyle 
     return label;
 }
 
-QWidget *figureRow(const QString &key, const QString &label, const QString &figure, const LTextStyle &figureStyle,
-                   const LTextStyle &labelStyle)
+QWidget *figureRow(const QString &key, const QString &label, const QString &figure,
+                   const LTextStyle &figureStyle, const LTextStyle &labelStyle)
 {
     auto *row = new QWidget;
     auto *line = new QHBoxLayout(row);

@@ -3,9 +3,9 @@
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 
+#include <QPointer>
 #include <QString>
 #include <QStringList>
-#include <QPointer>
 #include <QWidget>
 
 #include <functional>
@@ -22,7 +22,8 @@ LTextLabel *sectionLabel(const QString &text);
 // A label that wraps and answers to a key.
 LTextLabel *keyedText(const QString &key, const QString &text, const LTextStyle &style);
 // A row with a text on the left and a figure on the right.
-QWidget *figureRow(const QString &key, const QString &label, const QString &figure, const LTextStyle &figureStyle,
+QWidget *figureRow(const QString &key, const QString &label, const QString &figure,
+                   const LTextStyle &figureStyle,
                    const LTextStyle &labelStyle = afterSaleText(500, LPalette::secondaryText, 13.5));
 void emptyLayout(QLayout *layout);
 // Leaves the dialog with no result, unless it is already gone.

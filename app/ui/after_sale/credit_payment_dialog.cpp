@@ -4,11 +4,11 @@
 #include "ui/after_sale/after_sale_parts.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_choice_chips.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/fields/l_money_field.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/design/fields/l_text_controller.h"
 #include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
@@ -51,23 +51,24 @@ CreditPaymentDialog::CreditPaymentDialog(CreditPaymentInput input, const Currenc
     auto *balanceLine = new QVBoxLayout(balance);
     balanceLine->setContentsMargins(0, 0, 0, 0);
     balanceLine->addWidget(figureRow(
-        QStringLiteral("abono-saldo"), QStringLiteral("Saldo actual"), formatMoney(customer.balance, _currencies),
+        QStringLiteral("abono-saldo"), QStringLiteral("Saldo actual"),
+        formatMoney(customer.balance, _currencies),
         afterSaleText(800, customer.balance > customer.creditLimit ? LPalette::danger : 0xFFB45309, 22)));
     column->addWidget(new LInfoBox(std::nullopt, balance));
-    _amountField = new LMoneyField({.fieldKey = QStringLiteral("abono-importe"),
-                                    .controller = _amount,
-                                    .label = _logic.settle() ? QStringLiteral("Liquida todo")
-                                                             : QStringLiteral("Importe del abono"),
-                                    .prefix = QStringLiteral("$ "),
-                                    .hint = QStringLiteral("0.00"),
-                                    // Focused in settle mode too, read-only, so that F12 and Esc reach the dialog.
-                                    .autofocus = true,
-                                    .onChanged =
-                                        [this](const QString &text) {
-                                            _logic.setAmountText(text);
-                                            refresh();
-                                        },
-                                    .onSubmitted = [this](const QString &) { confirm(); }});
+    _amountField = new LMoneyField(
+        {.fieldKey = QStringLiteral("abono-importe"),
+         .controller = _amount,
+         .label = _logic.settle() ? QStringLiteral("Liquida todo") : QStringLiteral("Importe del abono"),
+         .prefix = QStringLiteral("$ "),
+         .hint = QStringLiteral("0.00"),
+         // Focused in settle mode too, read-only, so that F12 and Esc reach the dialog.
+         .autofocus = true,
+         .onChanged =
+             [this](const QString &text) {
+                 _logic.setAmountText(text);
+                 refresh();
+             },
+         .onSubmitted = [this](const QString &) { confirm(); }});
     _amountField->input()->setReadOnly(_logic.settle());
     column->addWidget(_amountField);
     _payAll = place(column);
@@ -92,14 +93,14 @@ QWidget *CreditPaymentDialog::frame()
          .onPressed = [this] { confirm(); },
          .tone = LButtonTone::charge});
     refresh();
-    auto *dialog = new LDialog({.key = QStringLiteral("credit-payment-dialog"),
-                                .title = _logic.settle() ? QStringLiteral("Liquidar cuenta")
-                                                         : QStringLiteral("Recibir abono"),
-                                .subtitle = _logic.input().customer.name,
-                                .tone = LTone::amber,
-                                .body = {this},
-                                .actions = {cancel, registerButton},
-                                .maxWidth = 480});
+    auto *dialog = new LDialog(
+        {.key = QStringLiteral("credit-payment-dialog"),
+         .title = _logic.settle() ? QStringLiteral("Liquidar cuenta") : QStringLiteral("Recibir abono"),
+         .subtitle = _logic.input().customer.name,
+         .tone = LTone::amber,
+         .body = {this},
+         .actions = {cancel, registerButton},
+         .maxWidth = 480});
     new AfterSaleKeys(dialog, [this](int key) {
         switch (key) {
         case Qt::Key_F12:
@@ -122,16 +123,16 @@ void CreditPaymentDialog::refresh()
     emptyLayout(_payAll);
     const qint64 balance = _logic.input().customer.balance;
     if (!_logic.settle() && balance > 0) {
-        _payAll->addWidget(new LSecondaryButton({.key = QStringLiteral("abono-paga-todo"),
-                                                 .label = QStringLiteral("Paga todo · ")
-                                                          + formatMoneyCode(balance, _currencies),
-                                                 .onPressed =
-                                                     [this] {
-                                                         _logic.payAll();
-                                                         _amount->setText(_logic.amountText());
-                                                         refresh();
-                                                     },
-                                                 .compact = true}));
+        _payAll->addWidget(new LSecondaryButton(
+            {.key = QStringLiteral("abono-paga-todo"),
+             .label = QStringLiteral("Paga todo · ") + formatMoneyCode(balance, _currencies),
+             .onPressed =
+                 [this] {
+                     _logic.payAll();
+                     _amount->setText(_logic.amountText());
+                     refresh();
+                 },
+             .compact = true}));
     }
     fillTickets();
     fillPreview();
@@ -166,16 +167,16 @@ void CreditPaymentDialog::fillTickets()
                                      }}));
     for (const CreditTicket &ticket : open) {
         const QString id = ticket.saleEventId;
-        wrap->addWidget(new LFilterPill(
-            {.key = QStringLiteral("abono-ticket-") + ticket.receiptNumber,
-             .label = ticket.receiptNumber + QStringLiteral(" · ") + formatMoney(ticket.open(), _currencies)
-                      + QLatin1Char(' ') + primaryCurrencyCode(_currencies),
-             .selected = _logic.chosenTicket() == id,
-             .onTap = [this, id] {
-                 _logic.chooseTicket(id);
-                 _amount->setText(_logic.amountText());
-                 refresh();
-             }}));
+        wrap->addWidget(new LFilterPill({.key = QStringLiteral("abono-ticket-") + ticket.receiptNumber,
+                                         .label = ticket.receiptNumber + QStringLiteral(" · ")
+                                                  + formatMoney(ticket.open(), _currencies) + QLatin1Char(' ')
+                                                  + primaryCurrencyCode(_currencies),
+                                         .selected = _logic.chosenTicket() == id,
+                                         .onTap = [this, id] {
+                                             _logic.chooseTicket(id);
+                                             _amount->setText(_logic.amountText());
+                                             refresh();
+                                         }}));
     }
     _tickets->addLayout(wrap);
 }
@@ -201,12 +202,13 @@ void CreditPaymentDialog::fillMethods()
     auto *row = new QHBoxLayout;
     int position = 1;
     for (const CreditPaymentMethod method : methods) {
-        row->addWidget(new LFilterPill({.key = QStringLiteral("abono-metodo-") + creditPaymentMethodKey(method),
-                                        .label = QStringLiteral("F") + QString::number(position++)
-                                                 + QStringLiteral(" · ") + creditPaymentMethodLabel(method),
-                                        .selected = _logic.method() == method,
-                                        .onTap = [this, method] { chooseMethod(method); }}),
-                       1);
+        row->addWidget(
+            new LFilterPill({.key = QStringLiteral("abono-metodo-") + creditPaymentMethodKey(method),
+                             .label = QStringLiteral("F") + QString::number(position++)
+                                      + QStringLiteral(" · ") + creditPaymentMethodLabel(method),
+                             .selected = _logic.method() == method,
+                             .onTap = [this, method] { chooseMethod(method); }}),
+            1);
     }
     _methods->addLayout(row);
 }
@@ -216,17 +218,17 @@ void CreditPaymentDialog::fillReferences()
     emptyLayout(_referenceFields);
     for (const ReferenceField &field : _logic.referenceFieldsShown()) {
         const QString key = field.key;
-        _referenceFields->addWidget(
-            new LTextField({.fieldKey = QStringLiteral("abono-") + key,
-                            .controller = referenceController(key),
-                            .label = field.required ? field.label : field.label + QStringLiteral(" (opcional)"),
-                            .hint = field.hint,
-                            .onChanged =
-                                [this, key](const QString &text) {
-                                    _logic.setReferenceText(key, text);
-                                    refresh();
-                                },
-                            .onSubmitted = [this](const QString &) { confirm(); }}));
+        _referenceFields->addWidget(new LTextField(
+            {.fieldKey = QStringLiteral("abono-") + key,
+             .controller = referenceController(key),
+             .label = field.required ? field.label : field.label + QStringLiteral(" (opcional)"),
+             .hint = field.hint,
+             .onChanged =
+                 [this, key](const QString &text) {
+                     _logic.setReferenceText(key, text);
+                     refresh();
+                 },
+             .onSubmitted = [this](const QString &) { confirm(); }}));
     }
 }
 
@@ -278,7 +280,8 @@ showCreditPaymentDialog(QWidget *context, Customer customer, std::optional<QStri
 }
 
 QCoro::Task<std::optional<Customer>> settleCustomerBalance(QWidget *context, CustomerService &service,
-                                                           Customer customer, std::vector<CreditTicket> tickets,
+                                                           Customer customer,
+                                                           std::vector<CreditTicket> tickets,
                                                            const CurrencyCatalog &currencies)
 {
     QPointer<QWidget> alive{context};
@@ -295,8 +298,8 @@ QCoro::Task<std::optional<Customer>> settleCustomerBalance(QWidget *context, Cus
         if (!closed.isValid() || !result || !alive) {
             co_return std::nullopt;
         }
-        const SettleOutcome outcome =
-            service.settle(customer.id, result->amount, result->method, result->reference.value_or(QString()));
+        const SettleOutcome outcome = service.settle(customer.id, result->amount, result->method,
+                                                     result->reference.value_or(QString()));
         if (outcome.paid) {
             co_return outcome.customer;
         }
@@ -304,14 +307,16 @@ QCoro::Task<std::optional<Customer>> settleCustomerBalance(QWidget *context, Cus
         // The spread shown must be that of the new balance too.
         tickets = service.repository().creditTickets(customer.id);
         notice = QStringLiteral("El saldo cambió mientras cobrabas: ahora es ")
-                 + formatMoneyCode(customer.balance, currencies) + QStringLiteral(". Revísalo y confirma de nuevo.");
+                 + formatMoneyCode(customer.balance, currencies)
+                 + QStringLiteral(". Revísalo y confirma de nuevo.");
     }
     co_return std::nullopt;
 }
 
 QCoro::Task<std::optional<Customer>> receiveCreditPayment(QWidget *context, CustomerService &service,
-                                                          Customer customer, std::optional<QString> saleEventId,
-                                                          bool settle, const CurrencyCatalog &currencies)
+                                                          Customer customer,
+                                                          std::optional<QString> saleEventId, bool settle,
+                                                          const CurrencyCatalog &currencies)
 {
     std::vector<CreditTicket> tickets = service.repository().creditTickets(customer.id);
     if (settle) {

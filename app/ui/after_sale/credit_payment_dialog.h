@@ -62,12 +62,14 @@ showCreditPaymentDialog(QWidget *context, Customer customer, std::optional<QStri
 // it is still what the cashier confirmed; when it moved meanwhile the dialog comes back with the new
 // balance. Answers the customer after the payment, or none when the cashier cancelled.
 QCoro::Task<std::optional<Customer>> settleCustomerBalance(QWidget *context, CustomerService &service,
-                                                           Customer customer, std::vector<CreditTicket> tickets,
+                                                           Customer customer,
+                                                           std::vector<CreditTicket> tickets,
                                                            const CurrencyCatalog &currencies);
 
 // Takes a payment from the customer and records it: "Liquidar" through settleCustomerBalance,
 // any other payment through the service with the ticket chosen in the dialog. The tickets are read
 // from the ledger at opening. Answers the customer after the payment, or none when cancelled.
 QCoro::Task<std::optional<Customer>> receiveCreditPayment(QWidget *context, CustomerService &service,
-                                                          Customer customer, std::optional<QString> saleEventId,
-                                                          bool settle, const CurrencyCatalog &currencies);
+                                                          Customer customer,
+                                                          std::optional<QString> saleEventId, bool settle,
+                                                          const CurrencyCatalog &currencies);

@@ -3,11 +3,11 @@
 #include "services/detached_task.h"
 #include "ui/after_sale/reversal_authorization.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/fields/l_money_field.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/design/fields/l_text_controller.h"
 #include "ui/theme/money_format.h"
 
 #include <QApplication>
@@ -26,7 +26,8 @@ const QStringList &refundReasons()
 }
 
 // Without an action the button is disabled and drawn faded.
-LIconButton *stepButton(const QString &key, bool plus, const QString &tooltip, std::function<void()> onPressed)
+LIconButton *stepButton(const QString &key, bool plus, const QString &tooltip,
+                        std::function<void()> onPressed)
 {
     const LIconRef icon{.markup = plus ? QStringLiteral("<path d=\"M12 5v14M5 12h14\"/>")
                                        : QStringLiteral("<path d=\"M5 12h14\"/>")};
@@ -77,11 +78,11 @@ RefundDialog::RefundDialog(RefundDialogInput input, const CurrencyCatalog &curre
     column->addWidget(sectionLabel(QStringLiteral("Por qué")));
     column->addLayout(_pills);
     auto *reasonField = new LTextField({.fieldKey = QStringLiteral("refund-reason"),
-                                      .controller = _reason,
-                                      .hint = QStringLiteral("¿Por qué se devuelve?"),
-                                      .autofocus = true,
-                                      .onChanged = [this](const QString &) { changed(); },
-                                      .onSubmitted = [this](const QString &) { confirm(); }});
+                                        .controller = _reason,
+                                        .hint = QStringLiteral("¿Por qué se devuelve?"),
+                                        .autofocus = true,
+                                        .onChanged = [this](const QString &) { changed(); },
+                                        .onSubmitted = [this](const QString &) { confirm(); }});
     _reasonInput = reasonField->input();
     column->addWidget(reasonField);
     if (!_input.authorization.allows(CashierPermission::refund)) {
@@ -101,14 +102,15 @@ QWidget *RefundDialog::frame()
     _confirm = new LPrimaryButton({});
     refresh();
     const SaleRecord &sale = _logic.sale();
-    auto *dialog = new LDialog({.key = QStringLiteral("refund-dialog"),
-                                .title = QStringLiteral("Devolución"),
-                                .subtitle = QStringLiteral("Folio ") + sale.receiptNumber + QStringLiteral(" · ")
-                                            + sale.dayMonthText() + QLatin1Char(' ') + sale.clockText(),
-                                .tone = LTone::amber,
-                                .body = {this},
-                                .actions = {leave, _confirm},
-                                .maxWidth = 600});
+    auto *dialog =
+        new LDialog({.key = QStringLiteral("refund-dialog"),
+                     .title = QStringLiteral("Devolución"),
+                     .subtitle = QStringLiteral("Folio ") + sale.receiptNumber + QStringLiteral(" · ")
+                                 + sale.dayMonthText() + QLatin1Char(' ') + sale.clockText(),
+                     .tone = LTone::amber,
+                     .body = {this},
+                     .actions = {leave, _confirm},
+                     .maxWidth = 600});
     new AfterSaleKeys(dialog, [this](int key) {
         if (key != Qt::Key_F12) {
             return false;
@@ -153,7 +155,8 @@ void RefundDialog::refresh()
         const qint64 total = _logic.total();
         LPrimaryButtonSpec spec{.key = QStringLiteral("refund-confirm"),
                                 .label = total < 1 ? QStringLiteral("Devolver")
-                                                   : QStringLiteral("Devolver ") + formatMoneyCode(total, _currencies),
+                                                   : QStringLiteral("Devolver ")
+                                                         + formatMoneyCode(total, _currencies),
                                 .keyHint = QStringLiteral("F12"),
                                 .tone = LButtonTone::charge};
         if (!_busy) {
@@ -175,15 +178,16 @@ QWidget *RefundDialog::lineRow(const SoldLine &line)
     outer->setSpacing(2);
     outer->addWidget(new LTextLabel(line.description, afterSaleText(700, LPalette::ink, 14)));
     const QString sold = refundable < line.quantity - quantityTolerance
-                             ? QStringLiteral("Quedan ") + soldQuantityText(refundable) + QStringLiteral(" de ")
-                                   + soldQuantityText(line.quantity) + QStringLiteral(" · ") + unit
+                             ? QStringLiteral("Quedan ") + soldQuantityText(refundable)
+                                   + QStringLiteral(" de ") + soldQuantityText(line.quantity)
+                                   + QStringLiteral(" · ") + unit
                              : soldQuantityText(line.quantity) + QStringLiteral(" vendidas · ") + unit;
     outer->addWidget(new LTextLabel(sold, afterSaleText(500, LPalette::muted, 12.5)));
     if (line.discount > 0) {
-        outer->addWidget(new LTextLabel(line.promotion.value_or(QStringLiteral("Con descuento"))
-                                            + QStringLiteral(" · pagó ") + formatMoneyCode(line.amount(), _currencies)
-                                            + QStringLiteral(" el renglón"),
-                                        afterSaleText(500, LPalette::muted, 12.5)));
+        outer->addWidget(new LTextLabel(
+            line.promotion.value_or(QStringLiteral("Con descuento")) + QStringLiteral(" · pagó ")
+                + formatMoneyCode(line.amount(), _currencies) + QStringLiteral(" el renglón"),
+            afterSaleText(500, LPalette::muted, 12.5)));
     }
     auto *controls = new QHBoxLayout;
     controls->setSpacing(6);
@@ -229,9 +233,11 @@ void RefundDialog::fillSummary()
     const qint64 cash = _logic.cashPart();
     const qint64 credit = _logic.creditPart();
     _summary->addWidget(figureRow(QStringLiteral("refund-total"), QStringLiteral("Se devuelve"),
-                                  formatMoneyCode(total, _currencies), afterSaleText(700, LPalette::ink, 15)));
+                                  formatMoneyCode(total, _currencies),
+                                  afterSaleText(700, LPalette::ink, 15)));
     _summary->addWidget(figureRow(QStringLiteral("refund-cash"), QStringLiteral("Sale del cajón"),
-                                  formatMoneyCode(cash, _currencies), afterSaleText(800, LPalette::danger, 24)));
+                                  formatMoneyCode(cash, _currencies),
+                                  afterSaleText(800, LPalette::danger, 24)));
     if (const qint64 rounding = _logic.roundingApplied(); rounding != 0) {
         _summary->addWidget(keyedText(QStringLiteral("refund-rounding"),
                                       QStringLiteral("Incluye el redondeo del ticket (")
@@ -276,8 +282,9 @@ void RefundDialog::confirm()
 QCoro::Task<> RefundDialog::authorizeAndClose(QString reason)
 {
     QPointer<RefundDialog> alive{this};
-    QCoro::Task<ReversalAnswer> asked = answerReversal(_input.authorization, _authoriser.number->text(),
-                                                       _authoriser.pin->text(), CashierPermission::refund, refundTexts);
+    QCoro::Task<ReversalAnswer> asked =
+        answerReversal(_input.authorization, _authoriser.number->text(), _authoriser.pin->text(),
+                       CashierPermission::refund, refundTexts);
     const ReversalAnswer answer = co_await std::move(asked);
     if (!alive || !_route || _route->isClosed()) {
         co_return;

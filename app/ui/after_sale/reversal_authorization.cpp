@@ -7,8 +7,9 @@ QString reversalAuthorizationNotice(const SaleAuthorization &authorization,
 {
     return authorization.cashier.name + QStringLiteral(" no tiene permiso para ") + texts.deniedVerb
            + QStringLiteral(". ")
-           + (authorization.askNumber ? QStringLiteral("Pide a un administrador que teclee su número y su PIN.")
-                                      : QStringLiteral("Pide a un administrador que teclee su PIN."));
+           + (authorization.askNumber
+                  ? QStringLiteral("Pide a un administrador que teclee su número y su PIN.")
+                  : QStringLiteral("Pide a un administrador que teclee su PIN."));
 }
 
 QString reversalAuthorizationRefusal(const SaleAuthorization &authorization,
@@ -41,8 +42,9 @@ QCoro::Task<std::optional<Cashier>> authorizeReversal(SaleAuthorization authoriz
     co_return co_await std::move(asked);
 }
 
-QCoro::Task<ReversalAnswer> answerReversal(SaleAuthorization authorization, QString numberText, QString pinText,
-                                           CashierPermission permission, ReversalAuthorizationTexts texts)
+QCoro::Task<ReversalAnswer> answerReversal(SaleAuthorization authorization, QString numberText,
+                                           QString pinText, CashierPermission permission,
+                                           ReversalAuthorizationTexts texts)
 {
     try {
         QCoro::Task<std::optional<Cashier>> asked =

@@ -11,8 +11,8 @@
 // Texts of the authorisation a refund or a void asks for when the acting cashier may not do it.
 struct ReversalAuthorizationTexts
 {
-    QString deniedVerb;   // "devolver"
-    QString refusedWhat;  // "una devolución"
+    QString deniedVerb;  // "devolver"
+    QString refusedWhat; // "una devolución"
 };
 
 // The block that explains why another person must allow it.
@@ -36,5 +36,6 @@ struct ReversalAnswer
 
 // authorizeReversal with its failures turned into the message the dialog shows: a wrong or missing
 // number and PIN, or the lock-out that too many wrong PINs bring.
-QCoro::Task<ReversalAnswer> answerReversal(SaleAuthorization authorization, QString numberText, QString pinText,
-                                           CashierPermission permission, ReversalAuthorizationTexts texts);
+QCoro::Task<ReversalAnswer> answerReversal(SaleAuthorization authorization, QString numberText,
+                                           QString pinText, CashierPermission permission,
+                                           ReversalAuthorizationTexts texts);

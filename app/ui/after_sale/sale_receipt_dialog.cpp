@@ -6,12 +6,12 @@
 #include "ui/after_sale/after_sale_parts.h"
 #include "ui/after_sale/sale_receipt_logic.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/buttons/l_pill.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/design/buttons/l_pill.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
@@ -29,13 +29,14 @@ QWidget *lineRow(const SoldLine &line, const CurrencyCatalog &currencies)
     row->setObjectName(QStringLiteral("receipt-line-") + line.productId);
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 2, 0, 2);
-    layout->addWidget(new LTextLabel(receiptQuantityText(line.quantity), afterSaleText(700, LPalette::muted, 13.5)),
-                      0, Qt::AlignTop);
+    layout->addWidget(
+        new LTextLabel(receiptQuantityText(line.quantity), afterSaleText(700, LPalette::muted, 13.5)), 0,
+        Qt::AlignTop);
     auto *text = new QVBoxLayout;
     text->setSpacing(1);
     text->addWidget(new LTextLabel(line.description, afterSaleText(600, LPalette::ink, 14)));
-    QStringList detail{formatMoney(line.unitPrice, currencies) + QLatin1Char(' ') + primaryCurrencyCode(currencies)
-                       + QStringLiteral(" c/u")};
+    QStringList detail{formatMoney(line.unitPrice, currencies) + QLatin1Char(' ')
+                       + primaryCurrencyCode(currencies) + QStringLiteral(" c/u")};
     if (line.discount >= 1) {
         detail << QStringLiteral("descuento ") + formatMoney(line.discount, currencies) + QLatin1Char(' ')
                       + primaryCurrencyCode(currencies);
@@ -43,8 +44,8 @@ QWidget *lineRow(const SoldLine &line, const CurrencyCatalog &currencies)
     if (line.promotion) {
         detail << *line.promotion;
     }
-    text->addWidget(keyedText(QStringLiteral("receipt-detail-") + line.productId, detail.join(QStringLiteral(" · ")),
-                              afterSaleText(500, LPalette::muted, 12)));
+    text->addWidget(keyedText(QStringLiteral("receipt-detail-") + line.productId,
+                              detail.join(QStringLiteral(" · ")), afterSaleText(500, LPalette::muted, 12)));
     layout->addLayout(text, 1);
     auto *amount = new LTextLabel(formatMoney(receiptLineAmount(line), currencies),
                                   afterSaleText(700, LPalette::ink, 14));
@@ -82,7 +83,8 @@ QWidget *totals(const SaleRecord &sale, const CurrencyCatalog &currencies)
     }
     if (sale.creditPortion > 0) {
         rows->addWidget(figureRow(QStringLiteral("receipt-credit"), QStringLiteral("Se fió"),
-                                  formatMoneyCode(sale.creditPortion, currencies), afterSaleText(700, amberInk, 13.5)));
+                                  formatMoneyCode(sale.creditPortion, currencies),
+                                  afterSaleText(700, amberInk, 13.5)));
     }
     if (sale.hasRefunds()) {
         rows->addWidget(figureRow(QStringLiteral("receipt-refunded"), QStringLiteral("Devuelto"),
@@ -100,7 +102,7 @@ QCoro::Task<> reprintAsync(QPointer<QWidget> context, ThermalPrinter *printer, T
         co_return;
     }
     // Without a printer the copy went to the console: that is not a printed ticket.
-    const LTone tone = result.status == TicketPrintStatus::printed ? LTone::green
+    const LTone tone = result.status == TicketPrintStatus::printed   ? LTone::green
                        : result.status == TicketPrintStatus::console ? LTone::amber
                                                                      : LTone::red;
     showLToast(context, result.message, tone);
@@ -108,8 +110,8 @@ QCoro::Task<> reprintAsync(QPointer<QWidget> context, ThermalPrinter *printer, T
 
 } // namespace
 
-QWidget *saleReceiptFrame(const SaleRecord &sale, const CurrencyCatalog &currencies, const SaleReprint &reprint,
-                          LRoute &route)
+QWidget *saleReceiptFrame(const SaleRecord &sale, const CurrencyCatalog &currencies,
+                          const SaleReprint &reprint, LRoute &route)
 {
     auto *body = new QWidget;
     body->setObjectName(QStringLiteral("receipt-body"));
@@ -123,9 +125,9 @@ QWidget *saleReceiptFrame(const SaleRecord &sale, const CurrencyCatalog &currenc
         lineRows->addWidget(lineRow(line, currencies));
     }
     const qsizetype count = static_cast<qsizetype>(sale.lines.size());
-    column->addWidget(new LInfoBox(QString::number(count)
-                                       + (count == 1 ? QStringLiteral(" producto") : QStringLiteral(" productos")),
-                                   lines));
+    column->addWidget(new LInfoBox(
+        QString::number(count) + (count == 1 ? QStringLiteral(" producto") : QStringLiteral(" productos")),
+        lines));
     column->addWidget(totals(sale, currencies));
     if (sale.note && !sale.note->trimmed().isEmpty()) {
         auto *note = new LNote(QStringLiteral("Nota: ") + *sale.note, LTone::neutral);
@@ -133,32 +135,33 @@ QWidget *saleReceiptFrame(const SaleRecord &sale, const CurrencyCatalog &currenc
         column->addWidget(note);
     }
     if (sale.voidedAt) {
-        const QString reason = sale.voidReason && !sale.voidReason->trimmed().isEmpty() ? *sale.voidReason
-                                                                                        : QStringLiteral("sin motivo");
+        const QString reason = sale.voidReason && !sale.voidReason->trimmed().isEmpty()
+                                   ? *sale.voidReason
+                                   : QStringLiteral("sin motivo");
         auto *note = new LNote(QStringLiteral("Cancelado: ") + reason, LTone::red);
         note->setObjectName(QStringLiteral("receipt-void"));
         column->addWidget(note);
     }
     QList<QWidget *> actions;
     if (reprint.printer != nullptr) {
-        actions << new LSecondaryButton({.key = QStringLiteral("receipt-reprint"),
-                                         .label = QStringLiteral("Reimprimir"),
-                                         .onPressed =
-                                             [body, sale, reprint] {
-                                                 runDetached(reprintAsync(body->window(), reprint.printer,
-                                                                          reprintTicketOf(sale, reprint.businessName)),
-                                                             QStringLiteral("receipt reprint"));
-                                             },
-                                         .icon = LIconRef{.markup = LIcons::printer()}});
+        actions << new LSecondaryButton(
+            {.key = QStringLiteral("receipt-reprint"),
+             .label = QStringLiteral("Reimprimir"),
+             .onPressed =
+                 [body, sale, reprint] {
+                     runDetached(reprintAsync(body->window(), reprint.printer,
+                                              reprintTicketOf(sale, reprint.businessName)),
+                                 QStringLiteral("receipt reprint"));
+                 },
+             .icon = LIconRef{.markup = LIcons::printer()}});
     }
     actions << new LPrimaryButton({.key = QStringLiteral("receipt-close"),
                                    .label = QStringLiteral("Cerrar"),
-                                   .onPressed =
-                                       [route = QPointer<LRoute>(&route)] {
-                                           if (route) {
-                                               route->close(true);
-                                           }
-                                       }});
+                                   .onPressed = [route = QPointer<LRoute>(&route)] {
+                                       if (route) {
+                                           route->close(true);
+                                       }
+                                   }});
     QString subtitle = formatDateTime(sale.occurredAt);
     if (sale.customerName && !sale.customerName->isEmpty()) {
         subtitle += QStringLiteral(" · ") + *sale.customerName;
@@ -192,6 +195,7 @@ QCoro::Task<> showSaleReceipt(QWidget *context, SaleRecord sale, const CurrencyC
 void showSaleNotHere(QWidget *context, const QString &receiptNumber)
 {
     showLToast(context,
-               QStringLiteral("El ticket ") + receiptNumber + QStringLiteral(" no está en esta caja. Consúltalo en el panel."),
+               QStringLiteral("El ticket ") + receiptNumber
+                   + QStringLiteral(" no está en esta caja. Consúltalo en el panel."),
                LTone::amber);
 }

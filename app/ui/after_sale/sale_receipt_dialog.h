@@ -24,5 +24,5 @@ QCoro::Task<> showSaleReceipt(QWidget *context, SaleRecord sale, const CurrencyC
 void showSaleNotHere(QWidget *context, const QString &receiptNumber);
 
 // The dialog's frame; shown by showSaleReceipt.
-QWidget *saleReceiptFrame(const SaleRecord &sale, const CurrencyCatalog &currencies, const SaleReprint &reprint,
-                          LRoute &route);
+QWidget *saleReceiptFrame(const SaleRecord &sale, const CurrencyCatalog &currencies,
+                          const SaleReprint &reprint, LRoute &route);

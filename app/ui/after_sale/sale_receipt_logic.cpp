@@ -70,8 +70,11 @@ Ticket reprintTicketOf(const SaleRecord &sale, const QString &businessName)
     ticket.folio = sale.receiptNumber;
     ticket.date = sale.occurredAt;
     for (const SoldLine &line : sale.lines) {
-        ReceiptLine printed{line.description, soldQuantityText(line.quantity), line.unitPrice,
-                            roundToInt64(static_cast<double>(line.unitPrice) * line.quantity), {}};
+        ReceiptLine printed{line.description,
+                            soldQuantityText(line.quantity),
+                            line.unitPrice,
+                            roundToInt64(static_cast<double>(line.unitPrice) * line.quantity),
+                            {}};
         if (line.discount > 0) {
             printed.adjustments.push_back(
                 {line.promotion.value_or(QStringLiteral("Descuento")), receiptLineAmount(line)});

@@ -4,11 +4,11 @@
 #include "ui/after_sale/refund_logic.h"
 #include "ui/after_sale/reversal_authorization.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/fields/l_money_field.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/design/fields/l_text_controller.h"
 #include "ui/theme/money_format.h"
 
 #include <QVBoxLayout>
@@ -19,7 +19,8 @@ const ReversalAuthorizationTexts voidTexts{QStringLiteral("cancelar"), QStringLi
 
 const QStringList &voidReasons()
 {
-    static const QStringList reasons{QStringLiteral("Error de captura"), QStringLiteral("El cliente se arrepintió"),
+    static const QStringList reasons{QStringLiteral("Error de captura"),
+                                     QStringLiteral("El cliente se arrepintió"),
                                      QStringLiteral("Producto dañado"), QStringLiteral("Cobro duplicado")};
     return reasons;
 }
@@ -30,9 +31,9 @@ VoidSaleSummary voidSaleSummary(const SaleRecord &sale, bool restock, const Curr
 {
     VoidSaleSummary summary{sale.total, std::nullopt, std::nullopt};
     if (sale.creditPortion > 0) {
-        summary.creditLine = QStringLiteral("Ticket fiado: se descuentan ")
-                             + formatMoneyCode(sale.creditPortion, currencies) + QStringLiteral(" del saldo de ")
-                             + customerNameOrDefault(sale) + QLatin1Char('.');
+        summary.creditLine =
+            QStringLiteral("Ticket fiado: se descuentan ") + formatMoneyCode(sale.creditPortion, currencies)
+            + QStringLiteral(" del saldo de ") + customerNameOrDefault(sale) + QLatin1Char('.');
     }
     if (restock) {
         double quantity = 0;
@@ -40,11 +41,11 @@ VoidSaleSummary voidSaleSummary(const SaleRecord &sale, bool restock, const Curr
             quantity += line.quantity;
         }
         const qsizetype count = static_cast<qsizetype>(sale.lines.size());
-        summary.stockLine = QStringLiteral("Regresan al inventario ") + soldQuantityText(quantity) + QLatin1Char(' ')
-                            + (count == 1 ? QStringLiteral("de 1 producto")
-                                          : QStringLiteral("de ") + QString::number(count)
-                                                + QStringLiteral(" productos"))
-                            + QLatin1Char('.');
+        summary.stockLine =
+            QStringLiteral("Regresan al inventario ") + soldQuantityText(quantity) + QLatin1Char(' ')
+            + (count == 1 ? QStringLiteral("de 1 producto")
+                          : QStringLiteral("de ") + QString::number(count) + QStringLiteral(" productos"))
+            + QLatin1Char('.');
     }
     return summary;
 }
@@ -92,7 +93,8 @@ VoidSaleDialog::VoidSaleDialog(VoidSaleDialogInput input, const CurrencyCatalog 
         lines->addWidget(keyedText(QStringLiteral("void-stock"), *summary.stockLine,
                                    afterSaleText(600, LPalette::secondaryText, 13)));
     }
-    lines->addWidget(keyedText(QStringLiteral("void-final"), QStringLiteral("Una venta cancelada no se puede volver a cancelar."),
+    lines->addWidget(keyedText(QStringLiteral("void-final"),
+                               QStringLiteral("Una venta cancelada no se puede volver a cancelar."),
                                afterSaleText(500, LPalette::muted, 11.5)));
     column->addWidget(new LInfoBox(std::nullopt, box));
     column->addWidget(sectionLabel(QStringLiteral("Por qué")));
@@ -104,9 +106,9 @@ VoidSaleDialog::VoidSaleDialog(VoidSaleDialogInput input, const CurrencyCatalog 
                                       .onChanged = [this](const QString &) { changed(); },
                                       .onSubmitted = [this](const QString &) { confirm(); }}));
     if (!_input.authorization.allows(CashierPermission::voidSale)) {
-        column->addWidget(authorizationBlock(reversalAuthorizationNotice(_input.authorization, voidTexts),
-                                             _input.authorization.askNumber, _authoriser, [this] { changed(); },
-                                             [this] { confirm(); }));
+        column->addWidget(authorizationBlock(
+            reversalAuthorizationNotice(_input.authorization, voidTexts), _input.authorization.askNumber,
+            _authoriser, [this] { changed(); }, [this] { confirm(); }));
     }
     column->addLayout(_errorPlace);
 }
@@ -120,14 +122,15 @@ QWidget *VoidSaleDialog::frame()
     _confirm = new LPrimaryButton({});
     refresh();
     const SaleRecord &sale = _input.sale;
-    auto *dialog = new LDialog({.key = QStringLiteral("void-dialog"),
-                                .title = QStringLiteral("Cancelar venta"),
-                                .subtitle = QStringLiteral("Folio ") + sale.receiptNumber + QStringLiteral(" · ")
-                                            + sale.dayMonthText() + QLatin1Char(' ') + sale.clockText(),
-                                .tone = LTone::amber,
-                                .body = {this},
-                                .actions = {back, _confirm},
-                                .maxWidth = 500});
+    auto *dialog =
+        new LDialog({.key = QStringLiteral("void-dialog"),
+                     .title = QStringLiteral("Cancelar venta"),
+                     .subtitle = QStringLiteral("Folio ") + sale.receiptNumber + QStringLiteral(" · ")
+                                 + sale.dayMonthText() + QLatin1Char(' ') + sale.clockText(),
+                     .tone = LTone::amber,
+                     .body = {this},
+                     .actions = {back, _confirm},
+                     .maxWidth = 500});
     new AfterSaleKeys(dialog, [this](int key) {
         if (key != Qt::Key_Return && key != Qt::Key_Enter) {
             return false;
@@ -186,8 +189,9 @@ void VoidSaleDialog::confirm()
 QCoro::Task<> VoidSaleDialog::authorizeAndClose(QString reason)
 {
     QPointer<VoidSaleDialog> alive{this};
-    QCoro::Task<ReversalAnswer> asked = answerReversal(_input.authorization, _authoriser.number->text(),
-                                                       _authoriser.pin->text(), CashierPermission::voidSale, voidTexts);
+    QCoro::Task<ReversalAnswer> asked =
+        answerReversal(_input.authorization, _authoriser.number->text(), _authoriser.pin->text(),
+                       CashierPermission::voidSale, voidTexts);
     const ReversalAnswer answer = co_await std::move(asked);
     if (!alive || !_route || _route->isClosed()) {
         co_return;

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/cash/cash_movement.h"
 #include "domain/base/timestamp.h"
+#include "domain/cash/cash_movement.h"
 
 #include <QString>
 

@@ -1,15 +1,15 @@
 #include "ui/cash/cash_movement_form.h"
 
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/user_error.h"
+#include "domain/cash/currency_catalog.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/cash_widgets.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_choice_chips.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/fields/l_money_field.h"
 #include "ui/design/buttons/l_pill.h"
+#include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/tokens/l_icons.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

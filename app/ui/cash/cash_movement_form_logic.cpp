@@ -1,8 +1,8 @@
 #include "ui/cash/cash_movement_form_logic.h"
 
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/money.h"
 #include "domain/base/typed_number.h"
+#include "domain/cash/currency_catalog.h"
 #include "ui/cash/cash_texts.h"
 
 #include <QRegularExpression>

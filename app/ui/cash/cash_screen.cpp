@@ -4,19 +4,19 @@
 #include "data/currencies/currency_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/user_error.h"
+#include "domain/cash/currency_catalog.h"
 #include "session/register.h"
 #include "ui/cash/cash_movement_form.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/cash_widgets.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/table/l_data_table.h"
 #include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/design/signal/l_signal_module.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/signal/l_signal_module.h"
+#include "ui/design/table/l_data_table.h"
+#include "ui/design/tokens/l_icons.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>

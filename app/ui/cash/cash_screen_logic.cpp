@@ -1,7 +1,7 @@
 #include "ui/cash/cash_screen_logic.h"
 
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/money.h"
+#include "domain/cash/currency_catalog.h"
 
 #include <algorithm>
 #include <set>

@@ -63,4 +63,3 @@ QString firstNameOf(const QString &name)
     static const QRegularExpression blanks(QStringLiteral("\\s+"));
     return name.trimmed().split(blanks).value(0);
 }
-

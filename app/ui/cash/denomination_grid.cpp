@@ -3,8 +3,8 @@
 #include "domain/cash/drawer_count.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/design/fields/l_money_field.h"
-#include "ui/design/tokens/l_paint.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/tokens/l_paint.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QGridLayout>

@@ -3,13 +3,13 @@
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/cash_widgets.h"
 #include "ui/cash/denomination_grid.h"
-#include "ui/design/frames/l_boot.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_choice_chips.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/fields/l_money_field.h"
 #include "ui/design/buttons/l_pill.h"
+#include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_boot.h"
+#include "ui/design/tokens/l_icons.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

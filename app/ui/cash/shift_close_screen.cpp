@@ -5,11 +5,11 @@
 #include "ui/cash/denomination_grid.h"
 #include "ui/cash/shift_close_pin_prompt.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/overlay/l_dialog.h"
-#include "ui/design/fields/l_money_field.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_dialog.h"
 
 #include <QKeyEvent>
 #include <QScrollArea>

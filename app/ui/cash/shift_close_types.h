@@ -1,8 +1,8 @@
 #pragma once
 
+#include "domain/base/json.h"
 #include "domain/cash/currency.h"
 #include "domain/cash/drawer_count.h"
-#include "domain/base/json.h"
 
 #include <QString>
 

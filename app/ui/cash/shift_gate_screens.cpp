@@ -3,11 +3,11 @@
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/cash_widgets.h"
 #include "ui/cash/open_shift_logic.h"
-#include "ui/design/frames/l_boot.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_money_field.h"
-#include "ui/design/frames/l_setup.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_boot.h"
+#include "ui/design/frames/l_setup.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -3,25 +3,25 @@
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
 #include "domain/base/clock.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/user_error.h"
+#include "domain/cash/currency_catalog.h"
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "ui/access/permission_gate.h"
 #include "ui/customers/customer_detail.h"
 #include "ui/customers/customer_form.h"
-#include "ui/design/table/l_data_table.h"
-#include "ui/design/tokens/l_icons.h"
+#include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/signal/l_signal_module.h"
 #include "ui/design/signal/l_signal_tools.h"
+#include "ui/design/table/l_data_table.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text.h"
-#include "ui/design/fields/l_text_controller.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/theme/money_format.h"
 
@@ -122,8 +122,8 @@ QString customerStatus(const Customer &customer, bool overdue)
     return overdue ? QStringLiteral("Vencido") : QStringLiteral("Por vencer");
 }
 
-CustomersScreen::CustomersScreen(CustomerService &service, const CurrencyCatalog &currencies, const Clock &clock,
-                                 CustomersScreenInputs inputs, QWidget *parent)
+CustomersScreen::CustomersScreen(CustomerService &service, const CurrencyCatalog &currencies,
+                                 const Clock &clock, CustomersScreenInputs inputs, QWidget *parent)
     : QWidget(parent)
     , _service(service)
     , _currencies(currencies)
@@ -180,12 +180,13 @@ void CustomersScreen::buildHeader()
         rebuild();
     });
     segments->setObjectName(QStringLiteral("filtro-clientes"));
-    auto *add = new SBtn({.key = QStringLiteral("new-customer"),
-                          .label = narrow ? std::nullopt : std::optional(QStringLiteral("Nuevo cliente")),
-                          .icon = customerPlusIcon(),
-                          .onPressed = [this] { runDetached(editCustomer(std::nullopt), QStringLiteral("nuevo cliente")); },
-                          .tone = SBtnTone::primary,
-                          .tooltip = QStringLiteral("Nuevo cliente")});
+    auto *add = new SBtn(
+        {.key = QStringLiteral("new-customer"),
+         .label = narrow ? std::nullopt : std::optional(QStringLiteral("Nuevo cliente")),
+         .icon = customerPlusIcon(),
+         .onPressed = [this] { runDetached(editCustomer(std::nullopt), QStringLiteral("nuevo cliente")); },
+         .tone = SBtnTone::primary,
+         .tooltip = QStringLiteral("Nuevo cliente")});
     auto *summary = line(QString(), 14, 600, LPalette::secondaryText);
     summary->setObjectName(QStringLiteral("resumen-te-deben"));
     auto *header = new SHeader({.title = QStringLiteral("Clientes"),
@@ -211,7 +212,8 @@ void CustomersScreen::rebuild()
         buildHeader();
     }
     if (auto *summary = _header->findChild<LTextLabel *>(QStringLiteral("resumen-te-deben")))
-        summary->setText(QStringLiteral("Por cobrar ") + formatMoneyCode(_service.repository().debt().total, _currencies));
+        summary->setText(QStringLiteral("Por cobrar ")
+                         + formatMoneyCode(_service.repository().debt().total, _currencies));
 
     const QString search = _search->text().trimmed();
     *_listing = customersListed(_service.repository(), search, _filter, _clock.now());
@@ -229,16 +231,15 @@ void CustomersScreen::rebuild()
             auto *empty = new LEmpty(peopleIcon(), QStringLiteral("Todavía no hay clientes con cuenta"));
             empty->setObjectName(QStringLiteral("clientes-vacio"));
             column->addWidget(empty);
-            column->addWidget(new SBtn({.key = QStringLiteral("dar-de-alta"),
-                                        .label = QStringLiteral("Dar de alta un cliente"),
-                                        .icon = customerPlusIcon(),
-                                        .onPressed =
-                                            [this] {
-                                                runDetached(editCustomer(std::nullopt),
-                                                            QStringLiteral("nuevo cliente"));
-                                            },
-                                        .tone = SBtnTone::primary}),
-                              0, Qt::AlignHCenter);
+            column->addWidget(
+                new SBtn(
+                    {.key = QStringLiteral("dar-de-alta"),
+                     .label = QStringLiteral("Dar de alta un cliente"),
+                     .icon = customerPlusIcon(),
+                     .onPressed =
+                         [this] { runDetached(editCustomer(std::nullopt), QStringLiteral("nuevo cliente")); },
+                     .tone = SBtnTone::primary}),
+                0, Qt::AlignHCenter);
             column->addStretch(1);
             body->addWidget(invite);
         }
@@ -263,9 +264,9 @@ void CustomersScreen::rebuild()
     QStringList rowKeys;
     for (const Customer &customer : listing->customers)
         rowKeys.append(QStringLiteral("cliente-") + customer.id);
-    const QString emptyText = search.isEmpty()
-                                  ? QStringLiteral("Ningún cliente en este filtro.")
-                                  : QStringLiteral("Ningún cliente coincide con «") + search + QStringLiteral("».");
+    const QString emptyText =
+        search.isEmpty() ? QStringLiteral("Ningún cliente en este filtro.")
+                         : QStringLiteral("Ningún cliente coincide con «") + search + QStringLiteral("».");
     std::optional<int> selected;
     if (const std::optional<Customer> shown = _widthClass == 3 ? shownCustomer() : std::nullopt) {
         for (std::size_t index = 0; index < listing->customers.size(); ++index) {
@@ -273,13 +274,14 @@ void CustomersScreen::rebuild()
                 selected = int(index);
         }
     }
-    LDataTableSpec spec{.columns = columns,
-                        .rowCount = int(listing->customers.size()),
-                        .buildRow = [this](int row) { return buildRow(row); },
-                        .emptyText = emptyText,
-                        .onRowTap = [this, listing](int row) { view(listing->customers.at(std::size_t(row)).id); },
-                        .selectedRow = selected,
-                        .rowKeys = rowKeys};
+    LDataTableSpec spec{
+        .columns = columns,
+        .rowCount = int(listing->customers.size()),
+        .buildRow = [this](int row) { return buildRow(row); },
+        .emptyText = emptyText,
+        .onRowTap = [this, listing](int row) { view(listing->customers.at(std::size_t(row)).id); },
+        .selectedRow = selected,
+        .rowKeys = rowKeys};
     if (!_table) {
         _table = new LDataTable(std::move(spec));
         _table->setObjectName(QStringLiteral("tabla-clientes"));
@@ -363,12 +365,15 @@ QWidget *CustomersScreen::buildDetail(const Customer &customer, bool inSheet)
     CustomerRepository &ledger = _service.repository();
     const std::optional<CustomerStatement> statement = ledger.statement(customer.id);
     CustomerDetailActions actions;
-    actions.edit = [this, customer] { runDetached(editCustomer(customer), QStringLiteral("editar cliente")); };
+    actions.edit = [this, customer] {
+        runDetached(editCustomer(customer), QStringLiteral("editar cliente"));
+    };
     actions.pay = [this, customer](std::optional<QString> saleEventId, bool settle) {
         runDetached(takePayment(customer, std::move(saleEventId), settle), QStringLiteral("abono"));
     };
     actions.openSale = [this](std::optional<QString> saleEventId, QString receiptNumber) {
-        runDetached(openSale(std::move(saleEventId), std::move(receiptNumber)), QStringLiteral("abrir ticket"));
+        runDetached(openSale(std::move(saleEventId), std::move(receiptNumber)),
+                    QStringLiteral("abrir ticket"));
     };
     if (inSheet) {
         actions.close = [this] {
@@ -469,8 +474,9 @@ QList<QWidget *> CustomersScreen::buildRow(int index) const
     QList<QWidget *> cells{who, balance};
     if (_widthClass >= 1) {
         const bool overdue = _listing->overdueIds.contains(customer.id);
-        const STagTone tone =
-            customer.balance <= 0 ? STagTone::green : overdue ? STagTone::red : STagTone::amber;
+        const STagTone tone = customer.balance <= 0 ? STagTone::green
+                              : overdue             ? STagTone::red
+                                                    : STagTone::amber;
         cells.append(new STag(customerStatus(customer, overdue), tone));
     }
     if (_widthClass >= 2)
@@ -480,7 +486,8 @@ QList<QWidget *> CustomersScreen::buildRow(int index) const
 
 CustomersModuleScreen::CustomersModuleScreen(Register &reg, CustomersScreenInputs inputs, QWidget *parent)
     : QWidget(parent)
-    , _screen(new CustomersScreen(customerServiceFor(reg), reg.currencyCatalog(), reg.clock(), std::move(inputs)))
+    , _screen(
+          new CustomersScreen(customerServiceFor(reg), reg.currencyCatalog(), reg.clock(), std::move(inputs)))
 {
     setObjectName(QStringLiteral("modulo-clientes"));
     auto *column = new QVBoxLayout(this);

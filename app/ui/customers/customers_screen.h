@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/customers/customer.h"
 #include "domain/base/timestamp.h"
+#include "domain/customers/customer.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -26,13 +26,7 @@ class QVBoxLayout;
 class Register;
 
 // The segments above the customers table.
-enum class CustomerFilter
-{
-    all,
-    owing,
-    overdue,
-    settled
-};
+enum class CustomerFilter { all, owing, overdue, settled };
 
 // A customer with a balance is overdue when one of its credit tickets is older than this.
 constexpr qint64 overdueAfterSeconds = 30LL * 24 * 60 * 60;

@@ -1,10 +1,10 @@
 #include "ui/onboarding/base_catalog_picker.h"
 
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/fields/l_input_decoration.h"
 #include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/buttons/l_tap.h"
+#include "ui/design/fields/l_input_decoration.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/line_icon/line_icon.h"
@@ -32,7 +32,8 @@ LTapSurface *pickerTapRow(const QString &key, std::function<void()> action)
 
 LTextLabel *pickerText(const QString &text, qreal size, int weight, QRgb colour)
 {
-    auto *label = new LTextLabel(text, LTextStyle{.size = size, .weight = weight, .colour = QColor::fromRgba(colour)});
+    auto *label =
+        new LTextLabel(text, LTextStyle{.size = size, .weight = weight, .colour = QColor::fromRgba(colour)});
     label->setMaxLines(1);
     return label;
 }
@@ -54,7 +55,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         painter.translate(width() / 2.0, height() / 2.0);
         painter.rotate(_open ? -90 : 90);
-        paintLineIcon(painter, QRectF(-8, -8, 16, 16), LIcons::chevronRight(), QColor::fromRgba(LPalette::muted), 2);
+        paintLineIcon(painter, QRectF(-8, -8, 16, 16), LIcons::chevronRight(),
+                      QColor::fromRgba(LPalette::muted), 2);
     }
 
 private:
@@ -63,7 +65,8 @@ private:
 
 } // namespace
 
-BaseCatalogPicker::BaseCatalogPicker(BaseCatalogPickerSpec spec, BaseCatalogPickerPlace &place, QWidget *parent)
+BaseCatalogPicker::BaseCatalogPicker(BaseCatalogPickerSpec spec, BaseCatalogPickerPlace &place,
+                                     QWidget *parent)
     : QWidget(parent)
     , _spec(std::move(spec))
     , _place(place)
@@ -105,10 +108,10 @@ void BaseCatalogPicker::rebuild()
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
     titles->addWidget(pickerText(QStringLiteral("LO QUE SE VA A IMPORTAR"), 11, 700, LPalette::muted));
-    auto *count = pickerText(BaseCatalogPicking::countText(
-                                 BaseCatalogPicking::selectedCount(_spec.entries, _spec.excluded),
-                                 static_cast<int>(_spec.entries.size())),
-                             20, 800, LPalette::ink);
+    auto *count = pickerText(
+        BaseCatalogPicking::countText(BaseCatalogPicking::selectedCount(_spec.entries, _spec.excluded),
+                                      static_cast<int>(_spec.entries.size())),
+        20, 800, LPalette::ink);
     count->setObjectName(QStringLiteral("catalog-picker-count"));
     titles->addWidget(count);
     head->addLayout(titles, 1);
@@ -151,13 +154,14 @@ QWidget *BaseCatalogPicker::departmentRow(const BaseCatalogDepartment &departmen
     auto *across = new QHBoxLayout(row);
     across->setContentsMargins(4, 0, 4, 0);
     across->setSpacing(12);
-    across->addWidget(new LCheck({.key = QStringLiteral("catalog-dept-check-") + name,
-                                  .value = tally.selected > 0,
-                                  .onChanged =
-                                      [this, department](bool) {
-                                          report(BaseCatalogPicking::toggledDepartment(department, _spec.excluded));
-                                      },
-                                  .mixed = tally.mixed()}));
+    across->addWidget(
+        new LCheck({.key = QStringLiteral("catalog-dept-check-") + name,
+                    .value = tally.selected > 0,
+                    .onChanged =
+                        [this, department](bool) {
+                            report(BaseCatalogPicking::toggledDepartment(department, _spec.excluded));
+                        },
+                    .mixed = tally.mixed()}));
     across->addWidget(pickerText(name, 14, 600, tally.selected > 0 ? LPalette::ink : LPalette::muted), 1,
                       Qt::AlignVCenter);
     auto *count = pickerText(BaseCatalogPicking::tallyText(tally), 13, 600, LPalette::muted);
@@ -176,7 +180,8 @@ QWidget *BaseCatalogPicker::openDepartment(const BaseCatalogDepartment &departme
     auto *search = new QLineEdit(_place.search);
     search->setObjectName(QStringLiteral("catalog-search-") + department.name);
     auto *field = new LDecoratedInput(
-        search, lInputDecoration({.hint = QStringLiteral("Buscar en ") + department.name, .icon = LIcons::search()}));
+        search,
+        lInputDecoration({.hint = QStringLiteral("Buscar en ") + department.name, .icon = LIcons::search()}));
     column->addWidget(field);
     _products = new QWidget;
     auto *products = new QVBoxLayout(_products);
@@ -221,7 +226,8 @@ void BaseCatalogPicker::fillProducts(const BaseCatalogDepartment &department)
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setWidget(rows);
-    scroll->setFixedHeight(BaseCatalogPicking::listHeight(static_cast<int>(shown.size()), _spec.maxListHeight));
+    scroll->setFixedHeight(
+        BaseCatalogPicking::listHeight(static_cast<int>(shown.size()), _spec.maxListHeight));
     holder->addWidget(scroll);
 }
 

@@ -13,7 +13,8 @@ std::vector<BaseCatalogDepartment> departmentsOf(const std::vector<BaseCatalogEn
 {
     std::map<QString, std::vector<BaseCatalogEntry>> byName;
     for (const BaseCatalogEntry &entry : entries) {
-        const QString name = entry.department.trimmed().isEmpty() ? QStringLiteral("Otros") : entry.department;
+        const QString name =
+            entry.department.trimmed().isEmpty() ? QStringLiteral("Otros") : entry.department;
         byName[name].push_back(entry);
     }
     std::vector<BaseCatalogDepartment> departments;
@@ -49,7 +50,8 @@ QString tallyText(const BaseCatalogTally &tally)
 
 QString countText(int selected, int total)
 {
-    return groupedCount(selected) + QStringLiteral(" de ") + groupedCount(total) + QStringLiteral(" productos");
+    return groupedCount(selected) + QStringLiteral(" de ") + groupedCount(total)
+           + QStringLiteral(" productos");
 }
 
 QSet<QString> toggledDepartment(const BaseCatalogDepartment &department, const QSet<QString> &excluded)

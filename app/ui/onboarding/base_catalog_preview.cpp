@@ -14,10 +14,10 @@
 
 namespace {
 
-
 LTextLabel *catalogPreviewText(const QString &text, qreal size, int weight, QRgb colour, int lines = 1)
 {
-    auto *label = new LTextLabel(text, LTextStyle{.size = size, .weight = weight, .colour = QColor::fromRgba(colour)});
+    auto *label =
+        new LTextLabel(text, LTextStyle{.size = size, .weight = weight, .colour = QColor::fromRgba(colour)});
     label->setMaxLines(lines);
     return label;
 }
@@ -46,7 +46,8 @@ protected:
 
 QWidget *sampleCard(const BaseCatalogEntry &entry)
 {
-    const BaseCatalogPicking::SplitDescription split = BaseCatalogPicking::splitPresentation(entry.description);
+    const BaseCatalogPicking::SplitDescription split =
+        BaseCatalogPicking::splitPresentation(entry.description);
     auto *card = new PreviewBox;
     card->setObjectName(QStringLiteral("muestra-") + entry.code);
     auto *column = new QVBoxLayout(card);
@@ -86,12 +87,14 @@ BaseCatalogPreview::BaseCatalogPreview(const BaseCatalogSummary &summary, int de
     auto *total = new PreviewBox;
     auto *totals = new QVBoxLayout(total);
     totals->setContentsMargins(14, 12, 14, 12);
-    auto *count = catalogPreviewText(groupedCount(summary.entryCount) + QStringLiteral(" productos"), 22, 800, LPalette::ink);
+    auto *count = catalogPreviewText(groupedCount(summary.entryCount) + QStringLiteral(" productos"), 22, 800,
+                                     LPalette::ink);
     count->setObjectName(QStringLiteral("vista-previa-total"));
     totals->addWidget(count);
-    totals->addWidget(catalogPreviewText(QStringLiteral("Todos sin precio: cada uno te lo pregunta la primera vez que lo "
-                                                 "pasas por la caja."),
-                                  12.5, 500, LPalette::muted, 0));
+    totals->addWidget(
+        catalogPreviewText(QStringLiteral("Todos sin precio: cada uno te lo pregunta la primera vez que lo "
+                                          "pasas por la caja."),
+                           12.5, 500, LPalette::muted, 0));
     column->addWidget(total);
 
     column->addWidget(smallCaps(QStringLiteral("POR DEPARTAMENTO")));
@@ -121,7 +124,8 @@ BaseCatalogPreview::BaseCatalogPreview(const BaseCatalogSummary &summary, int de
     for (const BaseCatalogEntry &entry : summary.sampleEntries)
         _cards.push_back(sampleCard(entry));
     column->addWidget(_cardArea);
-    column->addWidget(catalogPreviewText(QStringLiteral("Datos de Open Food Facts · ODbL 1.0"), 11, 500, LPalette::faint));
+    column->addWidget(
+        catalogPreviewText(QStringLiteral("Datos de Open Food Facts · ODbL 1.0"), 11, 500, LPalette::faint));
     placeCards();
 }
 

@@ -16,7 +16,8 @@ class BaseCatalogPreview final : public QWidget
     Q_OBJECT
 
 public:
-    explicit BaseCatalogPreview(const BaseCatalogSummary &summary, int departments = 6, QWidget *parent = nullptr);
+    explicit BaseCatalogPreview(const BaseCatalogSummary &summary, int departments = 6,
+                                QWidget *parent = nullptr);
 
 protected:
     void resizeEvent(QResizeEvent *event) override;

@@ -222,9 +222,9 @@ std::optional<int> OnboardingFlow::selectedCount() const
 {
     if (!_entries)
         return std::nullopt;
-    return static_cast<int>(std::count_if(_entries->begin(), _entries->end(), [this](const BaseCatalogEntry &entry) {
-        return !_excluded.contains(entry.code);
-    }));
+    return static_cast<int>(
+        std::count_if(_entries->begin(), _entries->end(),
+                      [this](const BaseCatalogEntry &entry) { return !_excluded.contains(entry.code); }));
 }
 
 QString OnboardingFlow::previewBody() const

@@ -3,10 +3,10 @@
 #include "domain/cash/currency_catalog.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
-#include "ui/design/frames/l_boot.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_input_decoration.h"
 #include "ui/design/fields/l_select.h"
+#include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/onboarding/base_catalog_preview.h"
 #include "ui/onboarding/onboarding_texts.h"
@@ -410,11 +410,13 @@ QWidget *OnboardingWizard::previewFace()
     } else if (_flow.defaultSetSummary() && _flow.defaultSetSummary()->entryCount > 0) {
         body = new BaseCatalogPreview(*_flow.defaultSetSummary(), 6);
     } else {
-        body = new LBootHint(QStringLiteral("No se pudo abrir la vista previa. Puedes agregarlo de todos modos "
-                                            "o regresar con «Atrás»."));
+        body =
+            new LBootHint(QStringLiteral("No se pudo abrir la vista previa. Puedes agregarlo de todos modos "
+                                         "o regresar con «Atrás»."));
     }
-    return column({new LBootHeading(eyebrow(), QStringLiteral("Esto es lo que vas a tener"), _flow.previewBody()),
-                   body, problemLine()});
+    return column(
+        {new LBootHeading(eyebrow(), QStringLiteral("Esto es lo que vas a tener"), _flow.previewBody()), body,
+         problemLine()});
 }
 
 QWidget *OnboardingWizard::doneStep()

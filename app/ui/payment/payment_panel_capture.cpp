@@ -1,10 +1,10 @@
-#include "ui/design/tokens/l_icons.h"
+#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/signal/l_signal_figures.h"
-#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/design/frames/l_wrap.h"
 #include "ui/payment/payment_icons.h"
 #include "ui/payment/payment_panel.h"
 

@@ -7,9 +7,9 @@
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
@@ -91,7 +91,9 @@ PriceCheckerInputs PriceCheckerScreen::inputsFor(Register &reg, std::function<vo
     PriceCheckerInputs inputs;
     CatalogSqlite &catalog = reg.catalog();
     inputs.byCode = [&catalog](const QString &code) { return catalog.findByCode(code); };
-    inputs.search = [&catalog](const QString &text, int limit) { return catalog.findByDescription(text, limit); };
+    inputs.search = [&catalog](const QString &text, int limit) {
+        return catalog.findByDescription(text, limit);
+    };
     if (const std::optional<BusinessSettings> settings = reg.settings().read()) {
         inputs.businessName = settings->businessName;
         inputs.wholesaleEnabled = settings->wholesaleEnabled;
@@ -153,10 +155,11 @@ QWidget *PriceCheckerScreen::buildHeader()
     if (!_inputs.kiosk) {
         auto *header = new LHeader(LHeaderSpec{.title = QStringLiteral("Verificador de precios"),
                                                .subtitle = _inputs.businessName,
-                                               .onBack = [this] {
-                                                   if (_inputs.onExit)
-                                                       _inputs.onExit();
-                                               },
+                                               .onBack =
+                                                   [this] {
+                                                       if (_inputs.onExit)
+                                                           _inputs.onExit();
+                                                   },
                                                .actions = {backHint()}},
                                    this);
         return header;
@@ -234,7 +237,8 @@ void PriceCheckerScreen::armReset()
 {
     if (_reset) {
         _reset->stop();
-        _reset->start(std::chrono::duration_cast<std::chrono::milliseconds>(resetDelay), TimerMode::singleShot);
+        _reset->start(std::chrono::duration_cast<std::chrono::milliseconds>(resetDelay),
+                      TimerMode::singleShot);
     }
 }
 
@@ -432,9 +436,10 @@ QWidget *PriceCheckerScreen::buildResults()
         rowFont.setPixelSize(17);
         name->setFont(rowFont);
         line->addWidget(name, 1);
-        auto *price = new QLabel(_inputs.currencies != nullptr ? formatMoney(product.price, *_inputs.currencies)
-                                                               : QString::number(product.price),
-                                 row);
+        auto *price =
+            new QLabel(_inputs.currencies != nullptr ? formatMoney(product.price, *_inputs.currencies)
+                                                     : QString::number(product.price),
+                       row);
         QFont bold = price->font();
         bold.setPixelSize(17);
         bold.setBold(true);

@@ -2,10 +2,9 @@
 
 #include "domain/catalog/product.h"
 
+#include <QCoro/QCoroTask>
 #include <QPointer>
 #include <QWidget>
-
-#include <QCoro/QCoroTask>
 
 #include <functional>
 #include <memory>

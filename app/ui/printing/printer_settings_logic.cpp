@@ -28,8 +28,8 @@ std::optional<QString> successFor(PrinterSettingsLogic::Action action)
 
 } // namespace
 
-PrinterSettingsLogic::PrinterSettingsLogic(ThermalPrinter &printer, QString businessName, QString settingsPath,
-                                           QObject *parent)
+PrinterSettingsLogic::PrinterSettingsLogic(ThermalPrinter &printer, QString businessName,
+                                           QString settingsPath, QObject *parent)
     : QObject(parent)
     , _printer(printer)
     , _businessName(std::move(businessName))

@@ -3,13 +3,13 @@
 #include "services/detached_task.h"
 #include "ticket/thermal_printer.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/frames/l_card.h"
-#include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/fields/l_input_decoration.h"
-#include "ui/design/table/l_row.h"
-#include "ui/design/frames/l_screen.h"
-#include "ui/design/fields/l_select.h"
 #include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/fields/l_input_decoration.h"
+#include "ui/design/fields/l_select.h"
+#include "ui/design/frames/l_card.h"
+#include "ui/design/frames/l_screen.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/table/l_row.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QGraphicsOpacityEffect>
@@ -31,7 +31,8 @@ struct LinkChoice
 const LinkChoice linkChoices[] = {
     {PrinterLinkKind::none, "Sin impresora", "El ticket no sale en papel."},
     {PrinterLinkKind::bluetooth, "Bluetooth", "La térmica de mostrador de 58 mm, emparejada al equipo."},
-    {PrinterLinkKind::windows, "USB o puerto de Windows", "La impresora instalada en Windows, normalmente de 80 mm."},
+    {PrinterLinkKind::windows, "USB o puerto de Windows",
+     "La impresora instalada en Windows, normalmente de 80 mm."},
     {PrinterLinkKind::network, "En red (Wi-Fi o cable)", "Impresora con IP propia, puerto 9100."},
 };
 
@@ -95,8 +96,8 @@ QWidget *sideBySide(const QList<QWidget *> &children, const QList<int> &stretche
 
 } // namespace
 
-PrinterSettingsScreen::PrinterSettingsScreen(ThermalPrinter &printer, QString businessName, QString settingsPath,
-                                             QWidget *parent)
+PrinterSettingsScreen::PrinterSettingsScreen(ThermalPrinter &printer, QString businessName,
+                                             QString settingsPath, QWidget *parent)
     : QWidget(parent)
     , _logic(printer, std::move(businessName), std::move(settingsPath))
 {
@@ -123,9 +124,8 @@ QWidget *PrinterSettingsScreen::field(QLineEdit *&edit, const QString &key, cons
     if (edit == nullptr) {
         edit = new QLineEdit(text);
         edit->setObjectName(key);
-        connect(edit, &QLineEdit::textEdited, this, [this, onEdited](const QString &edited) {
-            (_logic.*onEdited)(edited);
-        });
+        connect(edit, &QLineEdit::textEdited, this,
+                [this, onEdited](const QString &edited) { (_logic.*onEdited)(edited); });
     }
     auto *decorated = new LDecoratedInput(edit, lInputDecoration({.label = label, .hint = hintText}));
     edit->setVisible(true);
@@ -157,13 +157,14 @@ QWidget *PrinterSettingsScreen::deviceSection()
     const PrinterSettings &working = _logic.working();
     QList<QWidget *> children;
     if (!working.deviceId.isEmpty()) {
-        children.append(new LTextLabel(QStringLiteral("Elegida: ")
-                                           + (working.deviceName.isEmpty() ? working.deviceId : working.deviceName),
-                                       {.size = 14, .weight = 600}));
+        children.append(
+            new LTextLabel(QStringLiteral("Elegida: ")
+                               + (working.deviceName.isEmpty() ? working.deviceId : working.deviceName),
+                           {.size = 14, .weight = 600}));
     }
     if (working.link == PrinterLinkKind::network) {
-        QWidget *ip = field(_ip, QStringLiteral("printer-ip"), QStringLiteral("IP"), QStringLiteral("192.168.1.50"),
-                            _logic.ipText(), &PrinterSettingsLogic::setIp);
+        QWidget *ip = field(_ip, QStringLiteral("printer-ip"), QStringLiteral("IP"),
+                            QStringLiteral("192.168.1.50"), _logic.ipText(), &PrinterSettingsLogic::setIp);
         QWidget *port = field(_port, QStringLiteral("printer-port"), QStringLiteral("Puerto"), QString(),
                               _logic.portText(), &PrinterSettingsLogic::setPort);
         _ip->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
@@ -176,8 +177,9 @@ QWidget *PrinterSettingsScreen::deviceSection()
         auto *probeButton = new LSecondaryButton(probe);
         probeButton->setObjectName(probe.key);
         children.append(probeButton);
-        children.append(hint(QStringLiteral("La IP la imprime la propia impresora si la enciendes con el botón de "
-                                            "avance apretado.")));
+        children.append(
+            hint(QStringLiteral("La IP la imprime la propia impresora si la enciendes con el botón de "
+                                "avance apretado.")));
         return section(QStringLiteral("Cuál impresora"), children);
     }
     const bool bluetooth = working.link == PrinterLinkKind::bluetooth;
@@ -191,12 +193,14 @@ QWidget *PrinterSettingsScreen::deviceSection()
     searchButton->setObjectName(search.key);
     children.append(searchButton);
     if (bluetooth) {
-        children.append(hint(QStringLiteral("La impresora se empareja una sola vez desde los ajustes de Bluetooth "
-                                            "del equipo; aquí aparece ya emparejada.")));
+        children.append(
+            hint(QStringLiteral("La impresora se empareja una sola vez desde los ajustes de Bluetooth "
+                                "del equipo; aquí aparece ya emparejada.")));
     }
     for (const DiscoveredPrinter &printer : _logic.found()) {
         children.append(choice(QStringLiteral("printer-found-") + printer.id, printer.name, printer.id,
-                               printer.id == working.deviceId, [this, printer] { _logic.choosePrinter(printer); }));
+                               printer.id == working.deviceId,
+                               [this, printer] { _logic.choosePrinter(printer); }));
     }
     if (working.link == PrinterLinkKind::windows) {
         QWidget *port = field(_windowsPort, QStringLiteral("printer-windows-port"),
@@ -232,20 +236,22 @@ QWidget *PrinterSettingsScreen::codePageSection()
                                     _logic.setCodePage(static_cast<EscPosCodePage>(value.toInt()));
                                 }});
     select->setObjectName(QStringLiteral("printer-code-page"));
-    return section(QStringLiteral("Acentos y ñ"),
-                   {hint(QStringLiteral("Si en la prueba la ñ o los acentos salen como símbolos raros, cambia la "
-                                        "tabla y vuelve a imprimir.")),
-                    select});
+    return section(
+        QStringLiteral("Acentos y ñ"),
+        {hint(QStringLiteral("Si en la prueba la ñ o los acentos salen como símbolos raros, cambia la "
+                             "tabla y vuelve a imprimir.")),
+         select});
 }
 
 QWidget *PrinterSettingsScreen::endingSection()
 {
-    auto *cut = new LSwitchRow({.key = QStringLiteral("printer-cut"),
-                                .title = QStringLiteral("Cortar el papel"),
-                                .subtitle = QStringLiteral("Sólo si la impresora trae cortador. Las de 58 mm casi "
-                                                           "nunca."),
-                                .value = _logic.working().cut,
-                                .onChanged = [this](bool on) { _logic.setCut(on); }});
+    auto *cut =
+        new LSwitchRow({.key = QStringLiteral("printer-cut"),
+                        .title = QStringLiteral("Cortar el papel"),
+                        .subtitle = QStringLiteral("Sólo si la impresora trae cortador. Las de 58 mm casi "
+                                                   "nunca."),
+                        .value = _logic.working().cut,
+                        .onChanged = [this](bool on) { _logic.setCut(on); }});
     cut->setObjectName(QStringLiteral("printer-cut"));
     auto *drawer = new LSwitchRow({.key = QStringLiteral("printer-drawer"),
                                    .title = QStringLiteral("Abrir el cajón de dinero"),
@@ -260,7 +266,8 @@ QWidget *PrinterSettingsScreen::endingSection()
 QWidget *PrinterSettingsScreen::labelsSection()
 {
     QList<LSelectOption> options;
-    for (const LabelBarcodeMode mode : {LabelBarcodeMode::native, LabelBarcodeMode::raster, LabelBarcodeMode::digits}) {
+    for (const LabelBarcodeMode mode :
+         {LabelBarcodeMode::native, LabelBarcodeMode::raster, LabelBarcodeMode::digits}) {
         options.append({static_cast<int>(mode), labelBarcodeLabel(mode)});
     }
     auto *select = new LSelect({.key = QStringLiteral("printer-label-barcode"),
@@ -270,16 +277,18 @@ QWidget *PrinterSettingsScreen::labelsSection()
                                     _logic.setLabelBarcode(static_cast<LabelBarcodeMode>(value.toInt()));
                                 }});
     select->setObjectName(QStringLiteral("printer-label-barcode"));
-    auto *cut = new LSwitchRow({.key = QStringLiteral("printer-label-cut"),
-                                .title = QStringLiteral("Cortar entre etiquetas"),
-                                .subtitle = QStringLiteral("Apagado, sale una tira con espacio para cortarla con "
-                                                           "tijera."),
-                                .value = _logic.working().labelCut,
-                                .onChanged = [this](bool on) { _logic.setLabelCut(on); }});
+    auto *cut =
+        new LSwitchRow({.key = QStringLiteral("printer-label-cut"),
+                        .title = QStringLiteral("Cortar entre etiquetas"),
+                        .subtitle = QStringLiteral("Apagado, sale una tira con espacio para cortarla con "
+                                                   "tijera."),
+                        .value = _logic.working().labelCut,
+                        .onChanged = [this](bool on) { _logic.setLabelCut(on); }});
     cut->setObjectName(QStringLiteral("printer-label-cut"));
-    return section(QStringLiteral("Etiquetas de anaquel"),
-                   {hint(QStringLiteral("Si las barras no salen o el lector no las lee, prueba «como imagen».")),
-                    select, cut});
+    return section(
+        QStringLiteral("Etiquetas de anaquel"),
+        {hint(QStringLiteral("Si las barras no salen o el lector no las lee, prueba «como imagen».")), select,
+         cut});
 }
 
 QWidget *PrinterSettingsScreen::actionsRow()
@@ -291,8 +300,10 @@ QWidget *PrinterSettingsScreen::actionsRow()
     if (_logic.canTest()) {
         test.onPressed = [this] { start(PrinterSettingsLogic::Action::test); };
     }
-    LPrimaryButtonSpec save{
-        .key = QStringLiteral("printer-save"), .label = QStringLiteral("Guardar"), .height = 56, .fullWidth = true};
+    LPrimaryButtonSpec save{.key = QStringLiteral("printer-save"),
+                            .label = QStringLiteral("Guardar"),
+                            .height = 56,
+                            .fullWidth = true};
     if (_logic.canSave()) {
         save.onPressed = [this] { start(PrinterSettingsLogic::Action::save); };
     }

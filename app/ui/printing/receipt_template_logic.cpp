@@ -23,13 +23,15 @@ const std::vector<ReceiptSection> &receiptSections()
         {"receipt-payments", "Formas de pago", "Payment methods", &ReceiptTemplate::showPayments},
         {"receipt-change", "Cambio", "Change", &ReceiptTemplate::showChange},
         {"receipt-note", "Nota", "Note", &ReceiptTemplate::showNote},
-        {"receipt-invoice-legend", "Leyenda de facturación", "Invoicing legend", &ReceiptTemplate::showInvoiceLegend},
+        {"receipt-invoice-legend", "Leyenda de facturación", "Invoicing legend",
+         &ReceiptTemplate::showInvoiceLegend},
         {"receipt-footer", "Pie del ticket", "Receipt footer", &ReceiptTemplate::showFooter},
     };
     return sections;
 }
 
-ReceiptTemplateLogic::ReceiptTemplateLogic(BusinessSettingsRepository &store, const CurrencyCatalog &currencies,
+ReceiptTemplateLogic::ReceiptTemplateLogic(BusinessSettingsRepository &store,
+                                           const CurrencyCatalog &currencies,
                                            std::optional<QString> invoiceLegend, PaperWidth paper)
     : _store(store)
     , _currencies(currencies)

@@ -6,14 +6,14 @@
 #include "l10n/locale_scope.h"
 #include "services/detached_task.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/frames/l_card.h"
 #include "ui/design/buttons/l_choice_chips.h"
-#include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/fields/l_input_decoration.h"
-#include "ui/design/frames/l_screen.h"
 #include "ui/design/buttons/l_switch_row.h"
-#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/fields/l_input_decoration.h"
+#include "ui/design/frames/l_card.h"
+#include "ui/design/frames/l_screen.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QBoxLayout>
 #include <QLabel>
@@ -41,7 +41,8 @@ QWidget *stack(const QList<QWidget *> &children)
 } // namespace
 
 ReceiptTemplateScreen::ReceiptTemplateScreen(ReceiptTemplateLogic::AdminCheck adminCheck,
-                                             BusinessSettingsRepository &store, const CurrencyCatalog &currencies,
+                                             BusinessSettingsRepository &store,
+                                             const CurrencyCatalog &currencies,
                                              std::optional<QString> invoiceLegend, PaperWidth paper,
                                              ReceiptTemplateLogic::SavedCallback onSaved, QWidget *parent)
     : QWidget(parent)
@@ -70,12 +71,12 @@ ReceiptTemplateScreen::ReceiptTemplateScreen(ReceiptTemplateLogic::AdminCheck ad
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     const QString name = _logic.shownBusinessName();
-    layout->addWidget(new LScreen({.title = text("Ticket", "Receipt"),
-                                   .subtitle = _english ? QStringLiteral("This is how ") + name
-                                                              + QStringLiteral("'s receipt prints")
-                                                        : QStringLiteral("Así sale impreso el ticket de ") + name,
-                                   .body = scroll,
-                                   .actions = {saveButton}}));
+    layout->addWidget(new LScreen(
+        {.title = text("Ticket", "Receipt"),
+         .subtitle = _english ? QStringLiteral("This is how ") + name + QStringLiteral("'s receipt prints")
+                              : QStringLiteral("Así sale impreso el ticket de ") + name,
+         .body = scroll,
+         .actions = {saveButton}}));
     refreshPreview();
 }
 
@@ -111,17 +112,19 @@ QWidget *ReceiptTemplateScreen::previewCard()
     sideways->setWidgetResizable(true);
     sideways->setFrameShape(QFrame::NoFrame);
     sideways->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *note = new LNote(text("La fecha, las partidas y el TOTAL van siempre: sin ellos el papel deja de ser un "
-                                "comprobante.",
-                                "Date, line items and TOTAL always print: without them the paper is no longer a "
-                                "receipt."),
-                           LTone::neutral);
-    auto *card = new LCard({.title = text("Vista previa", "Preview"),
-                            .subtitle = text("Una venta de ejemplo, con el papel que elijas. Es el mismo texto que "
-                                             "sale de la impresora.",
-                                             "A sample sale on the paper you pick. It is the same text the printer "
-                                             "gets."),
-                            .child = stack({paper, sideways, note})});
+    auto *note =
+        new LNote(text("La fecha, las partidas y el TOTAL van siempre: sin ellos el papel deja de ser un "
+                       "comprobante.",
+                       "Date, line items and TOTAL always print: without them the paper is no longer a "
+                       "receipt."),
+                  LTone::neutral);
+    auto *card =
+        new LCard({.title = text("Vista previa", "Preview"),
+                   .subtitle = text("Una venta de ejemplo, con el papel que elijas. Es el mismo texto que "
+                                    "sale de la impresora.",
+                                    "A sample sale on the paper you pick. It is the same text the printer "
+                                    "gets."),
+                   .child = stack({paper, sideways, note})});
     card->setObjectName(QStringLiteral("receipt-preview-card"));
     return card;
 }
@@ -141,21 +144,23 @@ QWidget *ReceiptTemplateScreen::sectionsCard()
         rows.append(row);
     }
     const bool hasLogo = _logic.edited().profile.logoPng.has_value();
-    auto *logoHint = new LTextLabel(hasLogo ? text("El logotipo se elige en «Datos del negocio», aquí sólo se prende o "
-                                                   "se apaga.",
-                                                   "The logo is picked in «Business details»; here it is only turned "
-                                                   "on or off.")
-                                            : text("Sin logotipo cargado: no sale nada aunque esté encendido.",
-                                                   "No logo loaded: nothing prints even when this is on."),
-                                    {.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
+    auto *logoHint =
+        new LTextLabel(hasLogo ? text("El logotipo se elige en «Datos del negocio», aquí sólo se prende o "
+                                      "se apaga.",
+                                      "The logo is picked in «Business details»; here it is only turned "
+                                      "on or off.")
+                               : text("Sin logotipo cargado: no sale nada aunque esté encendido.",
+                                      "No logo loaded: nothing prints even when this is on."),
+                       {.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
     logoHint->setMaxLines(0);
     logoHint->setObjectName(QStringLiteral("receipt-logo-hint"));
     rows.append(logoHint);
-    auto *card = new LCard({.title = text("Qué mostrar", "What to show"),
-                            .subtitle = text("Lo que apagues aquí deja de imprimirse en todas las cajas del negocio.",
-                                             "Whatever you turn off here stops printing on every register of the "
-                                             "business."),
-                            .child = stack(rows)});
+    auto *card =
+        new LCard({.title = text("Qué mostrar", "What to show"),
+                   .subtitle = text("Lo que apagues aquí deja de imprimirse en todas las cajas del negocio.",
+                                    "Whatever you turn off here stops printing on every register of the "
+                                    "business."),
+                   .child = stack(rows)});
     card->setObjectName(QStringLiteral("receipt-show-card"));
     return card;
 }
@@ -169,24 +174,27 @@ QWidget *ReceiptTemplateScreen::footerCard()
         _logic.setFooter(typed);
         refreshPreview();
     });
-    auto *field = new LDecoratedInput(
-        _footer, lInputDecoration({.label = text("Texto del pie", "Footer text"), .hint = QStringLiteral("¡Gracias por su compra!")}));
+    auto *field =
+        new LDecoratedInput(_footer, lInputDecoration({.label = text("Texto del pie", "Footer text"),
+                                                       .hint = QStringLiteral("¡Gracias por su compra!")}));
     auto *caption = new LTextLabel(text("LEYENDA PARA FACTURAR", "INVOICING LEGEND"),
                                    {.size = 12, .weight = 700, .colour = QColor::fromRgba(LPalette::muted)});
     const QString legend = _logic.invoiceLegend().value_or(QString()).trimmed();
-    auto *legendText = new LTextLabel(legend.isEmpty() ? text("Todavía no hay leyenda. Se configura en el panel del "
-                                                               "dueño y baja sola a la caja.",
-                                                               "No legend yet. It is set in the owner's panel and "
-                                                               "reaches the register on its own.")
-                                                       : legend,
-                                      {.size = 13});
+    auto *legendText =
+        new LTextLabel(legend.isEmpty() ? text("Todavía no hay leyenda. Se configura en el panel del "
+                                               "dueño y baja sola a la caja.",
+                                               "No legend yet. It is set in the owner's panel and "
+                                               "reaches the register on its own.")
+                                        : legend,
+                       {.size = 13});
     legendText->setMaxLines(0);
     legendText->setObjectName(QStringLiteral("receipt-legend"));
-    auto *card = new LCard({.title = text("Pie del ticket", "Receipt footer"),
-                            .subtitle = text("Lo último que lee el cliente. Vacío, se imprime «¡Gracias por su compra!».",
-                                             "The last thing the customer reads. Left empty, «¡Gracias por su "
-                                             "compra!» prints."),
-                            .child = stack({field, caption, legendText})});
+    auto *card = new LCard(
+        {.title = text("Pie del ticket", "Receipt footer"),
+         .subtitle = text("Lo último que lee el cliente. Vacío, se imprime «¡Gracias por su compra!».",
+                          "The last thing the customer reads. Left empty, «¡Gracias por su "
+                          "compra!» prints."),
+         .child = stack({field, caption, legendText})});
     card->setObjectName(QStringLiteral("receipt-footer-card"));
     return card;
 }

@@ -7,13 +7,13 @@
 #include "domain/suppliers/supplier.h"
 #include "session/register.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/overlay/l_overlay.h"
-#include "ui/design/signal/l_signal_field.h"
 #include "ui/design/fields/l_text_controller.h"
-#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/signal/l_signal_field.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/products/stock_adjust_logic.h"
 
@@ -43,7 +43,8 @@ LDialogBuilder orderQuantityBuilder(QString supplierName, QString description, d
                                                 .hint = QStringLiteral("0"),
                                                 .autofocus = true,
                                                 .keyboardType = LKeyboardType::decimal}));
-        auto *problem = new LTextLabel(QString(), LTextStyle{.size = 13, .colour = QColor::fromRgba(LPalette::danger)});
+        auto *problem =
+            new LTextLabel(QString(), LTextStyle{.size = 13, .colour = QColor::fromRgba(LPalette::danger)});
         problem->setObjectName(QStringLiteral("orden-error"));
         column->addWidget(problem);
         QPointer<LTextController> typed(quantity);
@@ -61,15 +62,15 @@ LDialogBuilder orderQuantityBuilder(QString supplierName, QString description, d
                 target->close(true);
             }
         };
-        auto *cancel = new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("cancelar"),
-                                                                 .label = QStringLiteral("Cancelar"),
-                                                                 .onPressed = [target] {
-                                                                     if (target) {
-                                                                         target->close();
-                                                                     }
-                                                                 }});
-        auto *confirm = new LPrimaryButton(
-            LPrimaryButtonSpec{.key = QStringLiteral("crear-orden"), .label = QStringLiteral("Crear orden"), .onPressed = create});
+        auto *cancel = new LSecondaryButton(LSecondaryButtonSpec{
+            .key = QStringLiteral("cancelar"), .label = QStringLiteral("Cancelar"), .onPressed = [target] {
+                if (target) {
+                    target->close();
+                }
+            }});
+        auto *confirm = new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("crear-orden"),
+                                                              .label = QStringLiteral("Crear orden"),
+                                                              .onPressed = create});
         return new LDialog(LDialogSpec{.key = QStringLiteral("nueva-orden"),
                                        .title = QStringLiteral("Nueva orden"),
                                        .subtitle = supplierName,
@@ -100,15 +101,18 @@ QCoro::Task<> orderProductFrom(QPointer<QWidget> context, Register &open, QStrin
     if (!supplier || !context) {
         co_return;
     }
-    const double proposed = proposedOrderQuantity(open.stock().quantity(product.id), open.stock().minimumFor(product.id));
+    const double proposed =
+        proposedOrderQuantity(open.stock().quantity(product.id), open.stock().minimumFor(product.id));
     const SharedOrderQuantity chosen = std::make_shared<std::optional<double>>();
     LDialogBuilder builder = orderQuantityBuilder(supplier->name, product.description, proposed, chosen);
     co_await showLDialogAsync(context, std::move(builder));
     if (!*chosen || !context) {
         co_return;
     }
-    const SupplierDeliveryLine line{product.id, product.description, **chosen, product.cost, std::nullopt, std::nullopt};
+    const SupplierDeliveryLine line{product.id,   product.description, **chosen,
+                                    product.cost, std::nullopt,        std::nullopt};
     const PurchaseOrder order = open.purchaseOrders().create(supplier->id, {line});
-    showLToast(context, QStringLiteral("Orden ") + order.number + QStringLiteral(" creada para ") + supplier->name,
+    showLToast(context,
+               QStringLiteral("Orden ") + order.number + QStringLiteral(" creada para ") + supplier->name,
                LTone::green);
 }

@@ -17,4 +17,5 @@ std::optional<double> readOrderQuantity(const QString &text);
 
 // For a known supplier: asks how much of the product to order, creates the purchase order and
 // says so; nothing for an unknown supplier or a dismissed question.
-QCoro::Task<> orderProductFrom(QPointer<QWidget> context, Register &open, QString supplierId, Product product);
+QCoro::Task<> orderProductFrom(QPointer<QWidget> context, Register &open, QString supplierId,
+                               Product product);

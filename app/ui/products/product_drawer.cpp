@@ -2,19 +2,19 @@
 
 #include "domain/base/user_error.h"
 #include "services/detached_task.h"
+#include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/buttons/l_tap.h"
+#include "ui/design/fields/l_select.h"
+#include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/table/l_scroll_arrows.h"
-#include "ui/design/fields/l_select.h"
+#include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/signal/l_signal_figures.h"
-#include "ui/design/buttons/l_switch_row.h"
-#include "ui/design/buttons/l_tap.h"
-#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/table/l_scroll_arrows.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/line_icon/line_icon.h"
 #include "ui/products/product_drawer_parts.h"
@@ -32,7 +32,16 @@ namespace {
 
 constexpr QRgb drawerBorder = 0xFFE2E7EF;
 
-enum FieldIndex { nameField, codeField, priceField, costField, wholesaleField, fromField, minimumField, noteField };
+enum FieldIndex {
+    nameField,
+    codeField,
+    priceField,
+    costField,
+    wholesaleField,
+    fromField,
+    minimumField,
+    noteField
+};
 
 QString *fieldText(DrawerFields &fields, int index)
 {
@@ -74,7 +83,10 @@ ProductDrawer::ProductDrawer(ProductDrawerInputs inputs, QWidget *parent)
     }
     if (!_inputs.moneyText) {
         _inputs.moneyText = [code = _inputs.currencyCode](qint64 cents) {
-            return QStringLiteral("$%1.%2 %3").arg(cents / 100).arg(std::abs(cents % 100), 2, 10, QLatin1Char('0')).arg(code);
+            return QStringLiteral("$%1.%2 %3")
+                .arg(cents / 100)
+                .arg(std::abs(cents % 100), 2, 10, QLatin1Char('0'))
+                .arg(code);
         };
     }
     rebuild();
@@ -102,8 +114,9 @@ bool ProductDrawer::hasUnsavedChanges() const
 
 QString ProductDrawer::selectedTab() const
 {
-    const int promotions =
-        _inputs.insights.promotionLabels ? static_cast<int>(_inputs.insights.promotionLabels(_inputs.product).size()) : 0;
+    const int promotions = _inputs.insights.promotionLabels
+                               ? static_cast<int>(_inputs.insights.promotionLabels(_inputs.product).size())
+                               : 0;
     const auto tabs = drawerTabs(_inputs.stock.has_value(), bool(_inputs.insights.suppliersOf), promotions);
     return selectedDrawerTab(tabs, _inputs.link ? _inputs.link->tab : QStringLiteral("general"));
 }
@@ -184,7 +197,8 @@ protected:
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor::fromRgba(LPalette::accent));
         painter.drawEllipse(QRectF(rect()));
-        paintLineIcon(painter, QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), LIcons::camera(), Qt::white, 2.2);
+        paintLineIcon(painter, QRectF(rect()).adjusted(3.5, 3.5, -3.5, -3.5), LIcons::camera(), Qt::white,
+                      2.2);
     }
 };
 
@@ -228,21 +242,23 @@ QWidget *ProductDrawer::header()
     detail->setMaxLines(1);
     titles->addWidget(detail);
     layout->addLayout(titles, 1);
-    auto *close = new SBtn(SBtnSpec{.key = QStringLiteral("drawer-close"),
-                                    .icon = LIcons::close(),
-                                    .onPressed = _inputs.onClose ? std::function<void()>([this] { start(_inputs.onClose()); })
-                                                                 : std::function<void()>(),
-                                    .tone = SBtnTone::quiet,
-                                    .height = 34,
-                                    .tooltip = QStringLiteral("Cerrar")});
+    auto *close = new SBtn(
+        SBtnSpec{.key = QStringLiteral("drawer-close"),
+                 .icon = LIcons::close(),
+                 .onPressed = _inputs.onClose ? std::function<void()>([this] { start(_inputs.onClose()); })
+                                              : std::function<void()>(),
+                 .tone = SBtnTone::quiet,
+                 .height = 34,
+                 .tooltip = QStringLiteral("Cerrar")});
     layout->addWidget(close, 0, Qt::AlignTop);
     return row;
 }
 
 QWidget *ProductDrawer::tabRow()
 {
-    const int promotions =
-        _inputs.insights.promotionLabels ? static_cast<int>(_inputs.insights.promotionLabels(_inputs.product).size()) : 0;
+    const int promotions = _inputs.insights.promotionLabels
+                               ? static_cast<int>(_inputs.insights.promotionLabels(_inputs.product).size())
+                               : 0;
     const auto tabs = drawerTabs(_inputs.stock.has_value(), bool(_inputs.insights.suppliersOf), promotions);
     const QString selected = selectedTab();
     auto *strip = new QWidget;
@@ -274,10 +290,11 @@ QWidget *ProductDrawer::summary()
     _priceFigures.push_back(price->value());
     layout->addWidget(price, 1);
     const bool negative = _inputs.stock && *_inputs.stock < 0;
-    layout->addWidget(new DrawerTile(QStringLiteral("Existencia"),
-                                     _inputs.stock ? quantityText(*_inputs.stock) : QStringLiteral("—"),
-                                     negative ? std::optional<QColor>(QColor::fromRgba(LPalette::danger)) : std::nullopt),
-                      1);
+    layout->addWidget(
+        new DrawerTile(QStringLiteral("Existencia"),
+                       _inputs.stock ? quantityText(*_inputs.stock) : QStringLiteral("—"),
+                       negative ? std::optional<QColor>(QColor::fromRgba(LPalette::danger)) : std::nullopt),
+        1);
     auto *margin = new DrawerTile(QStringLiteral("Margen"), QString());
     _marginFigures.push_back(margin->value());
     layout->addWidget(margin, 1);
@@ -290,14 +307,16 @@ QWidget *ProductDrawer::field(const QString &label, const QString &key, int inde
     auto *column = new QVBoxLayout(box);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(4);
-    const QString shown = money ? label + QStringLiteral(" (") + _inputs.currencyCode + QLatin1Char(')') : label;
-    column->addWidget(new LTextLabel(shown, LTextStyle{.size = 12.5, .weight = 600,
-                                                       .colour = QColor::fromRgba(LPalette::secondaryText)}));
-    column->addWidget(new SField(SFieldSpec{.controller = _controllers.at(static_cast<size_t>(index)),
-                                            .fieldKey = key,
-                                            .hint = money ? QStringLiteral("0.00") : QStringLiteral("0"),
-                                            .height = 40,
-                                            .keyboardType = money ? LKeyboardType::decimal : LKeyboardType::text}));
+    const QString shown =
+        money ? label + QStringLiteral(" (") + _inputs.currencyCode + QLatin1Char(')') : label;
+    column->addWidget(new LTextLabel(
+        shown, LTextStyle{.size = 12.5, .weight = 600, .colour = QColor::fromRgba(LPalette::secondaryText)}));
+    column->addWidget(
+        new SField(SFieldSpec{.controller = _controllers.at(static_cast<size_t>(index)),
+                              .fieldKey = key,
+                              .hint = money ? QStringLiteral("0.00") : QStringLiteral("0"),
+                              .height = 40,
+                              .keyboardType = money ? LKeyboardType::decimal : LKeyboardType::text}));
     return box;
 }
 
@@ -326,8 +345,8 @@ QWidget *ProductDrawer::generalTab()
                                               .onChanged =
                                                   [this](const QVariant &value) {
                                                       const QString name = value.toString();
-                                                      _fields.department = name.isEmpty() ? std::nullopt
-                                                                                          : std::optional(name);
+                                                      _fields.department =
+                                                          name.isEmpty() ? std::nullopt : std::optional(name);
                                                       rebuild();
                                                   },
                                               .label = QStringLiteral("Departamento")}));
@@ -351,7 +370,8 @@ QWidget *ProductDrawer::generalTab()
                                                 },
                                             .label = QStringLiteral("Unidad")}),
                     1);
-    QList<LSelectOption> rates{{QString(), QStringLiteral("Tienda (") + _inputs.storeTax.label + QLatin1Char(')')}};
+    QList<LSelectOption> rates{
+        {QString(), QStringLiteral("Tienda (") + _inputs.storeTax.label + QLatin1Char(')')}};
     for (const TaxRate &rate : TaxRate::builtIn()) {
         rates.append({rate.code, rate.label});
     }
@@ -360,9 +380,10 @@ QWidget *ProductDrawer::generalTab()
                                             .options = rates,
                                             .onChanged =
                                                 [this](const QVariant &value) {
-                                                    _fields.tax = TaxRate::byCode(value.toString().isEmpty()
-                                                                                      ? std::nullopt
-                                                                                      : std::optional(value.toString()));
+                                                    _fields.tax = TaxRate::byCode(
+                                                        value.toString().isEmpty()
+                                                            ? std::nullopt
+                                                            : std::optional(value.toString()));
                                                     rebuild();
                                                 },
                                             .label = QStringLiteral("IVA")}),
@@ -375,15 +396,16 @@ QWidget *ProductDrawer::generalTab()
         .subtitle = QStringLiteral(
             "Al agregarlo a la venta, la caja pide confirmar la edad. Para cerveza, cigarros y alcohol."),
         .value = _fields.requiresId,
-        .onChanged =
-            [this](bool value) {
-                _fields.requiresId = value;
-                rebuild();
-            }}));
-    column->addWidget(field(QStringLiteral("Nota para quien cobra"), QStringLiteral("drawer-nota"), noteField, false));
+        .onChanged = [this](bool value) {
+            _fields.requiresId = value;
+            rebuild();
+        }}));
+    column->addWidget(
+        field(QStringLiteral("Nota para quien cobra"), QStringLiteral("drawer-nota"), noteField, false));
     column->addWidget(new LTextLabel(QStringLiteral("Ej. está en el refrigerador de atrás."),
                                      LTextStyle{.size = 12, .colour = QColor::fromRgba(LPalette::muted)}));
-    auto *deactivate = new DrawerDangerRow(QStringLiteral("Desactivar producto"), window() && window()->width() > 1100 ? 38 : 48);
+    auto *deactivate = new DrawerDangerRow(QStringLiteral("Desactivar producto"),
+                                           window() && window()->width() > 1100 ? 38 : 48);
     deactivate->setObjectName(QStringLiteral("drawer-desactivar"));
     deactivate->setAction([this] { start(this->deactivate()); });
     column->addWidget(deactivate);
@@ -408,10 +430,12 @@ QWidget *ProductDrawer::priceTab()
         column->addWidget(new LTextLabel(QStringLiteral("Mayoreo"), LTextStyle{.size = 14, .weight = 700}));
         auto *wholesale = new QHBoxLayout;
         wholesale->setSpacing(10);
+        wholesale->addWidget(field(QStringLiteral("Precio de mayoreo"), QStringLiteral("drawer-mayoreo"),
+                                   wholesaleField, true),
+                             1);
         wholesale->addWidget(
-            field(QStringLiteral("Precio de mayoreo"), QStringLiteral("drawer-mayoreo"), wholesaleField, true), 1);
-        wholesale->addWidget(
-            field(QStringLiteral("Desde (piezas)"), QStringLiteral("drawer-mayoreo-desde"), fromField, false), 1);
+            field(QStringLiteral("Desde (piezas)"), QStringLiteral("drawer-mayoreo-desde"), fromField, false),
+            1);
         column->addLayout(wholesale);
     }
     return tab;
@@ -423,18 +447,18 @@ QWidget *ProductDrawer::footer()
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(16, 10, 16, 14);
     layout->setSpacing(8);
-    _problem = new LTextLabel(QString(), LTextStyle{.size = 12.5, .weight = 600,
-                                                    .colour = QColor::fromRgba(LPalette::danger)});
+    _problem = new LTextLabel(
+        QString(), LTextStyle{.size = 12.5, .weight = 600, .colour = QColor::fromRgba(LPalette::danger)});
     _problem->setObjectName(QStringLiteral("drawer-problema"));
     _problem->setMaxLines(2);
     layout->addWidget(_problem, 1);
-    layout->addWidget(new SBtn(SBtnSpec{.key = QStringLiteral("drawer-etiqueta"),
-                                        .icon = LIcons::printer(),
-                                        .onPressed = _inputs.insights.printLabel
-                                                         ? std::function<void()>([this] { start(printLabel()); })
-                                                         : std::function<void()>(),
-                                        .tone = SBtnTone::neutral,
-                                        .tooltip = QStringLiteral("Imprimir etiqueta")}));
+    layout->addWidget(new SBtn(SBtnSpec{
+        .key = QStringLiteral("drawer-etiqueta"),
+        .icon = LIcons::printer(),
+        .onPressed = _inputs.insights.printLabel ? std::function<void()>([this] { start(printLabel()); })
+                                                 : std::function<void()>(),
+        .tone = SBtnTone::neutral,
+        .tooltip = QStringLiteral("Imprimir etiqueta")}));
     _saveButton = new SBtn(SBtnSpec{.key = QStringLiteral("drawer-guardar"),
                                     .label = QStringLiteral("Guardar"),
                                     .tone = SBtnTone::primary});
@@ -495,11 +519,12 @@ QCoro::Task<> ProductDrawer::save()
 QCoro::Task<> ProductDrawer::deactivate()
 {
     QPointer<ProductDrawer> alive(this);
-    LConfirmSpec question{.title = QStringLiteral("¿Desactivar el producto?"),
-                          .message = _inputs.product.description
-                                     + QStringLiteral(" deja de salir en la venta y en el catálogo. Su historia se conserva."),
-                          .confirmLabel = QStringLiteral("Desactivar"),
-                          .confirmKey = QStringLiteral("confirmar-desactivar")};
+    LConfirmSpec question{
+        .title = QStringLiteral("¿Desactivar el producto?"),
+        .message = _inputs.product.description
+                   + QStringLiteral(" deja de salir en la venta y en el catálogo. Su historia se conserva."),
+        .confirmLabel = QStringLiteral("Desactivar"),
+        .confirmKey = QStringLiteral("confirmar-desactivar")};
     const bool confirmed = co_await showLConfirmAsync(this, question);
     if (!confirmed || !alive) {
         co_return;

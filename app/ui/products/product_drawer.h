@@ -1,8 +1,8 @@
 #pragma once
 
 #include "ui/products/product_drawer_logic.h"
-#include "ui/products/product_insights.h"
 #include "ui/products/product_image_picker.h"
+#include "ui/products/product_insights.h"
 #include "ui/products/product_photo.h"
 
 #include <QCoro/QCoroTask>

@@ -25,7 +25,8 @@ DrawerFields drawerFieldsOf(const Product &product)
     fields.price = drawerMoneyText(product.price);
     fields.cost = drawerMoneyText(product.cost);
     fields.wholesale = drawerMoneyText(product.wholesalePrice.value_or(0));
-    fields.wholesaleFrom = product.wholesaleMinQuantity > 0 ? quantityText(product.wholesaleMinQuantity) : QString();
+    fields.wholesaleFrom =
+        product.wholesaleMinQuantity > 0 ? quantityText(product.wholesaleMinQuantity) : QString();
     fields.minimum = product.minStock > 0 ? quantityText(product.minStock) : QString();
     fields.note = product.note.value_or(QString());
     fields.department = product.department;
@@ -242,7 +243,9 @@ QString lotExpiryText(const std::optional<QDate> &expiry, const QDate &today)
     if (days == 0) {
         return QStringLiteral("caduca hoy");
     }
-    return QStringLiteral("en %1 %2").arg(days).arg(days == 1 ? QStringLiteral("día") : QStringLiteral("días"));
+    return QStringLiteral("en %1 %2")
+        .arg(days)
+        .arg(days == 1 ? QStringLiteral("día") : QStringLiteral("días"));
 }
 
 bool lotExpiresSoon(const std::optional<QDate> &expiry, const QDateTime &now)
@@ -272,7 +275,9 @@ QString movementTimeText(Timestamp at, const QDateTime &now)
     if (local.date() == today.addDays(-1)) {
         return QStringLiteral("Ayer");
     }
-    return QStringLiteral("%1 %2").arg(local.date().day()).arg(QLatin1String(months[local.date().month() - 1]));
+    return QStringLiteral("%1 %2")
+        .arg(local.date().day())
+        .arg(QLatin1String(months[local.date().month() - 1]));
 }
 
 QString movementDeltaText(double delta)

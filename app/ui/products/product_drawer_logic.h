@@ -1,9 +1,9 @@
 #pragma once
 
+#include "domain/base/timestamp.h"
 #include "domain/catalog/product.h"
 #include "domain/catalog/product_draft.h"
 #include "domain/sale/tax_rate.h"
-#include "domain/base/timestamp.h"
 
 #include <QDate>
 #include <QDateTime>

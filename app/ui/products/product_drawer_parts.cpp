@@ -35,7 +35,8 @@ void DrawerBox::paintEvent(QPaintEvent *)
     painter.fillPath(box, QColor::fromRgba(LPalette::page));
 }
 
-DrawerTile::DrawerTile(const QString &label, const QString &value, std::optional<QColor> colour, QWidget *parent)
+DrawerTile::DrawerTile(const QString &label, const QString &value, std::optional<QColor> colour,
+                       QWidget *parent)
     : QWidget(parent)
     , _value(new LTextLabel(value, LTextStyle{.size = 18,
                                               .weight = 700,
@@ -45,8 +46,8 @@ DrawerTile::DrawerTile(const QString &label, const QString &value, std::optional
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(12, 9, 12, 10);
     column->setSpacing(2);
-    column->addWidget(new LTextLabel(label, LTextStyle{.size = 12, .weight = 600,
-                                                       .colour = QColor::fromRgba(LPalette::muted)}));
+    column->addWidget(new LTextLabel(
+        label, LTextStyle{.size = 12, .weight = 600, .colour = QColor::fromRgba(LPalette::muted)}));
     _value->setMaxLines(1);
     column->addWidget(_value);
 }
@@ -81,7 +82,8 @@ void DrawerTabButton::paintEvent(QPaintEvent *)
     const LTextStyle style{.size = 13.5,
                            .weight = _selected ? 700 : 600,
                            .colour = QColor::fromRgba(_selected ? LPalette::ink : LPalette::muted)};
-    paintText(painter, QRectF(rect()).adjusted(0, 0, 0, -2), _text, style, 1, Qt::AlignVCenter | Qt::AlignHCenter);
+    paintText(painter, QRectF(rect()).adjusted(0, 0, 0, -2), _text, style, 1,
+              Qt::AlignVCenter | Qt::AlignHCenter);
     if (_selected) {
         painter.fillRect(QRectF(0, height() - 2, width(), 2), QColor::fromRgba(LPalette::accent));
     }

@@ -1,16 +1,15 @@
-#include "ui/products/product_drawer.h"
-
 #include "data/stock/stock_types.h"
+#include "ui/design/buttons/l_tap.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_figures.h"
-#include "ui/design/buttons/l_tap.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/line_icon/line_icon.h"
+#include "ui/products/product_drawer.h"
 #include "ui/products/product_drawer_parts.h"
 
 #include <QHBoxLayout>
@@ -64,13 +63,15 @@ QWidget *itemRow(QString text, const QString &detail)
     }
     row->addWidget(oneLine(text, LTextStyle{.size = 13.5, .weight = 600}), 1);
     if (suggested) {
-        auto *badge = new LTextLabel(QStringLiteral("⚡ Sales Intelligence"),
-                                     LTextStyle{.size = 12, .weight = 700, .colour = QColor::fromRgba(LPalette::accent)});
+        auto *badge = new LTextLabel(
+            QStringLiteral("⚡ Sales Intelligence"),
+            LTextStyle{.size = 12, .weight = 700, .colour = QColor::fromRgba(LPalette::accent)});
         badge->setObjectName(QStringLiteral("insignia-si"));
         row->addWidget(badge);
     }
     if (!detail.isEmpty()) {
-        row->addWidget(new LTextLabel(detail, LTextStyle{.size = 12.5, .colour = QColor::fromRgba(LPalette::muted)}));
+        row->addWidget(
+            new LTextLabel(detail, LTextStyle{.size = 12.5, .colour = QColor::fromRgba(LPalette::muted)}));
     }
     return box;
 }
@@ -92,13 +93,15 @@ QWidget *ProductDrawer::stockTab()
     auto *tiles = new QHBoxLayout;
     tiles->setSpacing(8);
     const bool low = _inputs.stock && *_inputs.stock <= minimum;
-    auto *inStore = new DrawerTile(QStringLiteral("En tienda"),
-                                   _inputs.stock ? quantityText(*_inputs.stock) : QStringLiteral("—"),
-                                   low ? std::optional<QColor>(QColor::fromRgba(atMinimumAmber)) : std::nullopt);
+    auto *inStore = new DrawerTile(
+        QStringLiteral("En tienda"), _inputs.stock ? quantityText(*_inputs.stock) : QStringLiteral("—"),
+        low ? std::optional<QColor>(QColor::fromRgba(atMinimumAmber)) : std::nullopt);
     inStore->value()->setObjectName(QStringLiteral("drawer-en-tienda"));
     tiles->addWidget(inStore, 1);
     tiles->addWidget(new DrawerTile(QStringLiteral("Mínimo"), quantityText(minimum)), 1);
-    tiles->addWidget(new DrawerTile(QStringLiteral("Costo prom."), cost > 0 ? _inputs.moneyText(cost) : QStringLiteral("—")), 1);
+    tiles->addWidget(new DrawerTile(QStringLiteral("Costo prom."),
+                                    cost > 0 ? _inputs.moneyText(cost) : QStringLiteral("—")),
+                     1);
     column->addLayout(tiles);
     auto *cover = new SLine(QStringLiteral("Alcanza"), coverageText(_inputs.stock, rate), true);
     cover->setObjectName(QStringLiteral("drawer-alcanza"));
@@ -118,21 +121,19 @@ QWidget *ProductDrawer::stockTab()
                    {ProductStockAction::count, "Contar", "drawer-contar", sheetIcon}};
     for (const auto &entry : actions) {
         const ProductStockAction action = entry.action;
-        buttons->addWidget(
-            new LBootButton(LBootButtonSpec{.key = QString::fromLatin1(entry.key),
-                                            .label = QString::fromUtf8(entry.label),
-                                            .onPressed = insights.stockAction
-                                                             ? std::function<void()>([this, action] {
-                                                                   start(runStockAction(action));
-                                                               })
-                                                             : std::function<void()>(),
-                                            .icon = entry.icon,
-                                            .height = 38}),
-            1);
+        buttons->addWidget(new LBootButton(LBootButtonSpec{
+                               .key = QString::fromLatin1(entry.key),
+                               .label = QString::fromUtf8(entry.label),
+                               .onPressed = insights.stockAction ? std::function<void()>(
+                                                [this, action] { start(runStockAction(action)); })
+                                                                 : std::function<void()>(),
+                               .icon = entry.icon,
+                               .height = 38}),
+                           1);
     }
     column->addLayout(buttons);
-    column->addWidget(field(QStringLiteral("Mínimo (avisa cuando quede esto o menos)"), QStringLiteral("drawer-minimo"),
-                            6, false));
+    column->addWidget(field(QStringLiteral("Mínimo (avisa cuando quede esto o menos)"),
+                            QStringLiteral("drawer-minimo"), 6, false));
 
     column->addWidget(heading(QStringLiteral("Lotes y caducidad")));
     const std::vector<StockLot> lots = insights.lotsOf ? insights.lotsOf(product) : std::vector<StockLot>();
@@ -145,15 +146,17 @@ QWidget *ProductDrawer::stockTab()
         row->setFixedHeight(40);
         auto *line = new QHBoxLayout(row);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(new LCodeText(lot.lotCode.value_or(QStringLiteral("Sin lote")), QColor::fromRgba(LPalette::muted),
-                                      13, 500),
+        line->addWidget(new LCodeText(lot.lotCode.value_or(QStringLiteral("Sin lote")),
+                                      QColor::fromRgba(LPalette::muted), 13, 500),
                         1);
         const bool soon = lotExpiresSoon(lot.expiresAt, now);
-        line->addWidget(oneLine(lotExpiryText(lot.expiresAt, now.date()),
-                                LTextStyle{.size = 13,
-                                           .weight = 700,
-                                           .colour = QColor::fromRgba(soon ? LPalette::danger : LPalette::secondaryText)}));
-        auto *quantity = oneLine(quantityText(lot.remaining), LTextStyle{.size = 13, .figures = LFigures::tabular});
+        line->addWidget(oneLine(
+            lotExpiryText(lot.expiresAt, now.date()),
+            LTextStyle{.size = 13,
+                       .weight = 700,
+                       .colour = QColor::fromRgba(soon ? LPalette::danger : LPalette::secondaryText)}));
+        auto *quantity =
+            oneLine(quantityText(lot.remaining), LTextStyle{.size = 13, .figures = LFigures::tabular});
         quantity->setAlignment(Qt::AlignRight);
         quantity->setFixedWidth(50);
         line->addWidget(quantity);
@@ -191,7 +194,8 @@ QWidget *ProductDrawer::stockTab()
         rows->addWidget(row);
     };
     const LTextStyle head{.size = 12, .weight = 700, .colour = QColor::fromRgba(LPalette::muted)};
-    addRow({QStringLiteral("Fecha"), QStringLiteral("Movimiento"), QStringLiteral("Cant."), QStringLiteral("Quedan")},
+    addRow({QStringLiteral("Fecha"), QStringLiteral("Movimiento"), QStringLiteral("Cant."),
+            QStringLiteral("Quedan")},
            {head, head, head, head}, 34);
     for (size_t index = 0; index < std::min<size_t>(movements.size(), 5); ++index) {
         const ProductMovementLine &movement = movements.at(index);
@@ -216,8 +220,9 @@ QWidget *ProductDrawer::suppliersTab()
     std::vector<SupplierChoice> linkable;
     if (insights.suppliers) {
         for (const SupplierChoice &choice : insights.suppliers()) {
-            const bool already = std::any_of(linked.begin(), linked.end(),
-                                             [&](const SupplierOfProduct &row) { return row.id == choice.id; });
+            const bool already = std::any_of(linked.begin(), linked.end(), [&](const SupplierOfProduct &row) {
+                return row.id == choice.id;
+            });
             if (!already) {
                 linkable.push_back(choice);
             }
@@ -243,27 +248,29 @@ QWidget *ProductDrawer::suppliersTab()
         names->setSpacing(1);
         names->addWidget(oneLine(supplier.name, LTextStyle{.size = 13.5, .weight = 700}));
         if (!supplier.detail.isEmpty()) {
-            names->addWidget(oneLine(supplier.detail, LTextStyle{.size = 12, .colour = QColor::fromRgba(LPalette::muted)}));
+            names->addWidget(oneLine(supplier.detail,
+                                     LTextStyle{.size = 12, .colour = QColor::fromRgba(LPalette::muted)}));
         }
         row->addLayout(names, 1);
         if (insights.orderFrom) {
-            row->addWidget(new LBootButton(LBootButtonSpec{
-                .key = QStringLiteral("pedir-") + supplier.id,
-                .label = QStringLiteral("Pedir"),
-                .onPressed =
-                    [this, id = supplier.id] {
-                        QPointer<QWidget> place(this);
-                        start(_inputs.insights.orderFrom(place, _inputs.product, id));
-                    },
-                .height = 34}));
+            row->addWidget(new LBootButton(LBootButtonSpec{.key = QStringLiteral("pedir-") + supplier.id,
+                                                           .label = QStringLiteral("Pedir"),
+                                                           .onPressed =
+                                                               [this, id = supplier.id] {
+                                                                   QPointer<QWidget> place(this);
+                                                                   start(_inputs.insights.orderFrom(
+                                                                       place, _inputs.product, id));
+                                                               },
+                                                           .height = 34}));
         }
         if (insights.linkSupplier) {
-            row->addWidget(new SBtn(SBtnSpec{.key = QStringLiteral("quitar-proveedor-") + supplier.id,
-                                             .icon = LIcons::close(),
-                                             .onPressed = [this, id = supplier.id] { start(link(id, false)); },
-                                             .tone = SBtnTone::quiet,
-                                             .height = 34,
-                                             .tooltip = QStringLiteral("Ya no lo surte")}));
+            row->addWidget(
+                new SBtn(SBtnSpec{.key = QStringLiteral("quitar-proveedor-") + supplier.id,
+                                  .icon = LIcons::close(),
+                                  .onPressed = [this, id = supplier.id] { start(link(id, false)); },
+                                  .tone = SBtnTone::quiet,
+                                  .height = 34,
+                                  .tooltip = QStringLiteral("Ya no lo surte")}));
         }
         column->addWidget(card);
     }
@@ -292,14 +299,15 @@ QWidget *ProductDrawer::suppliersTab()
     column->addLayout(actions);
     if (_supplierMenuOpen && insights.linkSupplier) {
         for (const SupplierChoice &choice : linkable) {
-            column->addWidget(new LBootButton(LBootButtonSpec{.key = QStringLiteral("agregar-proveedor-") + choice.id,
-                                                              .label = choice.name,
-                                                              .onPressed =
-                                                                  [this, id = choice.id] {
-                                                                      _supplierMenuOpen = false;
-                                                                      start(link(id, true));
-                                                                  },
-                                                              .height = 34}));
+            column->addWidget(
+                new LBootButton(LBootButtonSpec{.key = QStringLiteral("agregar-proveedor-") + choice.id,
+                                                .label = choice.name,
+                                                .onPressed =
+                                                    [this, id = choice.id] {
+                                                        _supplierMenuOpen = false;
+                                                        start(link(id, true));
+                                                    },
+                                                .height = 34}));
         }
     }
     return tab;
@@ -320,17 +328,16 @@ QWidget *ProductDrawer::promotionsTab()
     sectionHead(QStringLiteral("Promociones"),
                 new LBootButton(LBootButtonSpec{.key = QStringLiteral("drawer-promociones"),
                                                 .label = QStringLiteral("+ Promoción"),
-                                                .onPressed = _inputs.promoEditor ? std::function<void()>([this] {
-                                                    start(newPromotion());
-                                                })
+                                                .onPressed = _inputs.promoEditor ? std::function<void()>(
+                                                                 [this] { start(newPromotion()); })
                                                                                  : std::function<void()>(),
                                                 .tone = LBootButtonTone::link,
                                                 .height = 30}));
     const QStringList labels =
         _inputs.insights.promotionLabels ? _inputs.insights.promotionLabels(_inputs.product) : QStringList();
     if (labels.isEmpty()) {
-        column->addWidget(greyText(QStringLiteral(
-            "Sin promociones. Puede tener varias a la vez: por cantidad, por fechas o de Sales Intelligence.")));
+        column->addWidget(greyText(QStringLiteral("Sin promociones. Puede tener varias a la vez: por "
+                                                  "cantidad, por fechas o de Sales Intelligence.")));
     }
     for (const QString &label : labels) {
         column->addWidget(itemRow(label, QString()));
@@ -348,8 +355,8 @@ QWidget *ProductDrawer::promotionsTab()
     const std::vector<KitOfProduct> kits =
         _inputs.insights.kitsOf ? _inputs.insights.kitsOf(_inputs.product) : std::vector<KitOfProduct>();
     if (kits.empty()) {
-        column->addWidget(greyText(QStringLiteral(
-            "Arma un paquete con otros productos a un precio; al venderlo descuenta cada uno de su existencia.")));
+        column->addWidget(greyText(QStringLiteral("Arma un paquete con otros productos a un precio; al "
+                                                  "venderlo descuenta cada uno de su existencia.")));
     }
     for (const KitOfProduct &kit : kits) {
         auto *tap = new LTapSurface;
@@ -410,8 +417,8 @@ QCoro::Task<> ProductDrawer::newSupplier()
 QCoro::Task<> ProductDrawer::newPromotion()
 {
     QPointer<ProductDrawer> alive(this);
-    const QString subtitle = _inputs.product.description + QStringLiteral(" · precio ")
-                             + _inputs.moneyText(_inputs.product.price);
+    const QString subtitle =
+        _inputs.product.description + QStringLiteral(" · precio ") + _inputs.moneyText(_inputs.product.price);
     std::function<QWidget *()> editor = _inputs.promoEditor;
     LDialogBuilder builder = [editor, subtitle](LRoute &route) -> QWidget * {
         auto *done = new SBtn(SBtnSpec{.key = QStringLiteral("promocion-listo"),

@@ -2,17 +2,17 @@
 
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_choice_chips.h"
-#include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/fields/l_money_field.h"
-#include "ui/design/overlay/l_overlay.h"
-#include "ui/design/fields/l_select.h"
 #include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/buttons/l_tap.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/fields/l_select.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_wrap.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
-#include "ui/design/frames/l_wrap.h"
 
 #include <QHBoxLayout>
 #include <QPainter>

@@ -5,9 +5,9 @@
 #include "services/product_image_store.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_tap.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
-#include "ui/design/frames/l_wrap.h"
 #include "ui/products/product_icon.h"
 
 #include <QFile>

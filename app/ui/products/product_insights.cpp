@@ -2,16 +2,16 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/intelligence/sales_intelligence_store.h"
-#include "data/stock/stock_types.h"
+#include "data/kits/kit_repository.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/cash/currency_catalog.h"
-#include "domain/catalog/promotion.h"
-#include "data/kits/kit_repository.h"
+#include "data/stock/stock_types.h"
 #include "data/suppliers/supplier_repository.h"
-#include "domain/catalog/kit.h"
-#include "domain/suppliers/supplier.h"
 #include "domain/base/clock.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/catalog/kit.h"
+#include "domain/catalog/promotion.h"
+#include "domain/suppliers/supplier.h"
 #include "session/register.h"
 #include "ticket/thermal_printer.h"
 #include "ui/products/order_from_supplier.h"
@@ -44,7 +44,8 @@ InventoryMovementType movementTypeFor(ProductStockAction action)
     return InventoryMovementType::adjustment;
 }
 
-QCoro::Task<> runStockAction(QPointer<QWidget> context, Register *open, Product product, ProductStockAction action)
+QCoro::Task<> runStockAction(QPointer<QWidget> context, Register *open, Product product,
+                             ProductStockAction action)
 {
     co_await adjustStock(context, *open, std::move(product), movementTypeFor(action));
 }
@@ -79,9 +80,10 @@ std::vector<KitOfProduct> kitsHolding(Register &open, const Product &product)
     return kits;
 }
 
-QCoro::Task<std::optional<QString>> approvePending(
-    SiPendingSource pending, std::function<QCoro::Task<std::pair<QString, bool>>(SiSuggestion)> approve,
-    Timestamp now, QString productId)
+QCoro::Task<std::optional<QString>>
+approvePending(SiPendingSource pending,
+               std::function<QCoro::Task<std::pair<QString, bool>>(SiSuggestion)> approve, Timestamp now,
+               QString productId)
 {
     if (!pending || !approve) {
         co_return std::nullopt;
@@ -187,13 +189,16 @@ ProductInsights productInsights(Register &open, ProductInsightsServices services
             }
             const bool purchase = inventoryReasonFromKey(movement.reference) == InventoryReason::purchase;
             const std::optional<QString> supplier =
-                purchase ? registerOpen->suppliers().deliveredBy(product.id, movement.occurredAt) : std::nullopt;
-            lines.push_back({movement.occurredAt, movement.balance, movement.delta, movementWhat(movement, supplier)});
+                purchase ? registerOpen->suppliers().deliveredBy(product.id, movement.occurredAt)
+                         : std::nullopt;
+            lines.push_back(
+                {movement.occurredAt, movement.balance, movement.delta, movementWhat(movement, supplier)});
         }
         return lines;
     };
     insights.kitsOf = [registerOpen](const Product &product) { return kitsHolding(*registerOpen, product); };
-    insights.stockAction = [registerOpen](QPointer<QWidget> context, Product product, ProductStockAction action) {
+    insights.stockAction = [registerOpen](QPointer<QWidget> context, Product product,
+                                          ProductStockAction action) {
         return runStockAction(std::move(context), registerOpen, std::move(product), action);
     };
     const Clock *clock = &open.clock();
@@ -205,9 +210,10 @@ ProductInsights productInsights(Register &open, ProductInsightsServices services
         SiCacheSources{.pending = services.pending,
                        .stockOf = [stock](const QString &productId) { return stock->quantity(productId); },
                        .lotsOf = [stock](const QString &productId) { return stock->lotsOf(productId); },
-                       .moneyCode = [registerOpen](qint64 cents) {
-                           return formatMoneyCode(cents, registerOpen->currencyCatalog());
-                       }},
+                       .moneyCode =
+                           [registerOpen](qint64 cents) {
+                               return formatMoneyCode(cents, registerOpen->currencyCatalog());
+                           }},
         *clock);
     insights.siCell = [cells](const Product &product) { return cells->cell(product); };
     insights.approveSi = [pending = services.pending, approve = services.approve, clock](QPointer<QWidget>,
@@ -238,10 +244,11 @@ ProductInsights productInsights(Register &open, ProductInsightsServices services
         std::vector<SupplierOfProduct> rows;
         for (const Supplier &supplier : suppliers->suppliersOf(product.id)) {
             const std::optional<SupplierDeliveryLine> last = suppliers->lastDelivery(supplier.id, product.id);
-            const QString detail = last ? QStringLiteral("Último pedido · ")
-                                              + formatMoneyCode(last->unitCost, registerOpen->currencyCatalog())
-                                              + QStringLiteral(" c/u")
-                                        : QStringLiteral("Todavía no se le ha recibido");
+            const QString detail =
+                last ? QStringLiteral("Último pedido · ")
+                           + formatMoneyCode(last->unitCost, registerOpen->currencyCatalog())
+                           + QStringLiteral(" c/u")
+                     : QStringLiteral("Todavía no se le ha recibido");
             rows.push_back({detail, supplier.id, supplier.name});
         }
         return rows;

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/catalog/product.h"
-
 #include "ui/products/product_drawer_logic.h"
 #include "ui/products/product_si.h"
 
@@ -67,7 +66,8 @@ struct ProductInsights
     std::function<DailySales()> salesByDay{};
     std::function<std::optional<SiProductCell>(const Product &)> siCell{};
     // Approves the product's pending suggestion and returns its message; nothing when none waits.
-    std::function<QCoro::Task<std::optional<QString>>(QPointer<QWidget> context, Product product)> approveSi{};
+    std::function<QCoro::Task<std::optional<QString>>(QPointer<QWidget> context, Product product)>
+        approveSi{};
     // Pending markdown suggestions.
     std::function<int()> markdownCount{};
     // The latest five movements, newest first.

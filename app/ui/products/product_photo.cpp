@@ -25,7 +25,9 @@ ProductPhotoSource photoSourceOf(ProductImageStore &store, TimerFactory &timers)
 {
     QPointer<ProductImageStore> alive(&store);
     ProductPhotoSource source;
-    source.ownFile = [alive](const Product &product) { return alive ? alive->fileFor(product) : std::nullopt; };
+    source.ownFile = [alive](const Product &product) {
+        return alive ? alive->fileFor(product) : std::nullopt;
+    };
     source.downloadOwn = [alive](Product product) {
         return alive ? alive->ensureDownloaded(std::move(product)) : answerFalse();
     };
@@ -39,7 +41,8 @@ ProductPhotoSource photoSourceOf(ProductImageStore &store, TimerFactory &timers)
     return source;
 }
 
-ProductPhoto::ProductPhoto(Product product, std::optional<ProductPhotoSource> source, qreal size, QWidget *parent)
+ProductPhoto::ProductPhoto(Product product, std::optional<ProductPhotoSource> source, qreal size,
+                           QWidget *parent)
     : QWidget(parent)
     , _product(std::move(product))
     , _source(std::move(source))
@@ -137,7 +140,8 @@ QCoro::Task<> ProductPhoto::search(Product product, int generation)
                     }
                 });
             }
-            _retry->start(std::chrono::duration_cast<std::chrono::milliseconds>(retryDelay), TimerMode::singleShot);
+            _retry->start(std::chrono::duration_cast<std::chrono::milliseconds>(retryDelay),
+                          TimerMode::singleShot);
         }
         co_return;
     }
@@ -168,8 +172,9 @@ void ProductPhoto::paintEvent(QPaintEvent *)
     painter.drawImage(target, _image);
 }
 
-ProductThumb::ProductThumb(std::optional<Product> product, std::optional<QString> productId, const Lookup &lookup,
-                           std::optional<ProductPhotoSource> source, qreal size, QWidget *parent)
+ProductThumb::ProductThumb(std::optional<Product> product, std::optional<QString> productId,
+                           const Lookup &lookup, std::optional<ProductPhotoSource> source, qreal size,
+                           QWidget *parent)
     : QWidget(parent)
     , _size(size)
 {

@@ -41,7 +41,8 @@ public:
     static constexpr std::chrono::seconds retryDelay{20};
 
     // Without a source only the icon is shown.
-    ProductPhoto(Product product, std::optional<ProductPhotoSource> source, qreal size, QWidget *parent = nullptr);
+    ProductPhoto(Product product, std::optional<ProductPhotoSource> source, qreal size,
+                 QWidget *parent = nullptr);
     ~ProductPhoto() override;
 
     // Another id or digest forgets the file found and searches again from the start.

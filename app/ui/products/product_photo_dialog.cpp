@@ -2,8 +2,8 @@
 
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_icons.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -18,7 +18,8 @@ using SharedPhotoChoice = std::shared_ptr<std::optional<ProductPhotoChoice>>;
 LDialogBuilder productPhotoBuilder(Product product, ProductPhotoLookups lookups, FileSelectorPlugin *files,
                                    SharedPhotoChoice choice)
 {
-    return [product = std::move(product), lookups = std::move(lookups), files, choice](LRoute &route) -> QWidget * {
+    return [product = std::move(product), lookups = std::move(lookups), files,
+            choice](LRoute &route) -> QWidget * {
         QPointer<LRoute> target(&route);
         const auto choose = [target, choice](ProductPhotoChoice chosen) {
             *choice = std::move(chosen);
@@ -29,14 +30,20 @@ LDialogBuilder productPhotoBuilder(Product product, ProductPhotoLookups lookups,
         auto *holder = new QWidget;
         auto *row = new QHBoxLayout(holder);
         row->setContentsMargins(0, 0, 0, 0);
-        row->addWidget(new ProductImagePicker(ProductImagePickerSpec{
-                           .product = product,
-                           .lookups = lookups,
-                           .files = files,
-                           .onPicked = [choose](const EncodedProductImage &image) { choose({image, image.digest}); },
-                           .onRemoved = [choose] { choose({std::nullopt, QString()}); },
-                           .size = 96}),
-                       0, Qt::AlignLeft);
+        row->addWidget(
+            new ProductImagePicker(ProductImagePickerSpec{.product = product,
+                                                          .lookups = lookups,
+                                                          .files = files,
+                                                          .onPicked =
+                                                              [choose](const EncodedProductImage &image) {
+                                                                  choose({image, image.digest});
+                                                              },
+                                                          .onRemoved =
+                                                              [choose] {
+                                                                  choose({std::nullopt, QString()});
+                                                              },
+                                                          .size = 96}),
+            0, Qt::AlignLeft);
         row->addStretch(1);
         LDialogSpec spec;
         spec.key = QStringLiteral("drawer-foto-dialogo");
@@ -45,13 +52,12 @@ LDialogBuilder productPhotoBuilder(Product product, ProductPhotoLookups lookups,
         spec.tone = LTone::neutral;
         spec.maxWidth = 520;
         spec.body = {holder};
-        spec.actions = {new LSecondaryButton(LSecondaryButtonSpec{.key = QStringLiteral("foto-cerrar"),
-                                                                  .label = QStringLiteral("Cerrar"),
-                                                                  .onPressed = [target] {
-                                                                      if (target) {
-                                                                          target->close();
-                                                                      }
-                                                                  }})};
+        spec.actions = {new LSecondaryButton(LSecondaryButtonSpec{
+            .key = QStringLiteral("foto-cerrar"), .label = QStringLiteral("Cerrar"), .onPressed = [target] {
+                if (target) {
+                    target->close();
+                }
+            }})};
         return new LDialog(spec);
     };
 }

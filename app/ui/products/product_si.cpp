@@ -38,8 +38,8 @@ std::optional<SiProductCell> suggestionCell(const SiSuggestion &suggestion,
             return SiProductCell{SiCellKind::price, QStringLiteral("Subir a ") + price,
                                  QStringLiteral("Subir precio"), true};
         }
-        return SiProductCell{SiCellKind::price, QStringLiteral("Quitar promoción"), QStringLiteral("Quitar promo"),
-                             true};
+        return SiProductCell{SiCellKind::price, QStringLiteral("Quitar promoción"),
+                             QStringLiteral("Quitar promo"), true};
     case SiSuggestionKind::addProduct:
     case SiSuggestionKind::other:
         break;
@@ -49,7 +49,8 @@ std::optional<SiProductCell> suggestionCell(const SiSuggestion &suggestion,
 
 } // namespace
 
-std::optional<SiSuggestion> pendingSuggestionFor(const std::vector<SiSuggestion> &pending, const QString &productId)
+std::optional<SiSuggestion> pendingSuggestionFor(const std::vector<SiSuggestion> &pending,
+                                                 const QString &productId)
 {
     for (const SiSuggestion &suggestion : pending) {
         if (suggestion.productId == productId && suggestion.kind != SiSuggestionKind::other) {
@@ -79,7 +80,8 @@ void SiCache::refresh()
         return;
     }
     _checkedAt = now;
-    std::vector<SiSuggestion> pending = _sources.pending ? _sources.pending(now) : std::vector<SiSuggestion>{};
+    std::vector<SiSuggestion> pending =
+        _sources.pending ? _sources.pending(now) : std::vector<SiSuggestion>{};
     if (_map && pending == _builtFrom) {
         return;
     }
@@ -103,7 +105,8 @@ std::optional<SiProductCell> SiCache::cell(const Product &product)
     }
     const double stock = _sources.stockOf ? _sources.stockOf(product.id) : 1;
     if (stock <= 0 && product.price >= 1) {
-        return SiProductCell{SiCellKind::stockout, QStringLiteral("Sin existencia"), QStringLiteral("Agotado"), false};
+        return SiProductCell{SiCellKind::stockout, QStringLiteral("Sin existencia"),
+                             QStringLiteral("Agotado"), false};
     }
     if (!_sources.lotsOf) {
         return std::nullopt;

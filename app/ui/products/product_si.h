@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/catalog/product.h"
 #include "domain/base/timestamp.h"
+#include "domain/catalog/product.h"
 
 #include <QDate>
 #include <QHash>
@@ -63,7 +63,8 @@ struct SiSuggestion
 using SiPendingSource = std::function<std::vector<SiSuggestion>(Timestamp now)>;
 
 // The first pending suggestion of the product that can be acted on; `other` ones never can.
-std::optional<SiSuggestion> pendingSuggestionFor(const std::vector<SiSuggestion> &pending, const QString &productId);
+std::optional<SiSuggestion> pendingSuggestionFor(const std::vector<SiSuggestion> &pending,
+                                                 const QString &productId);
 int markdownCountIn(const std::vector<SiSuggestion> &pending);
 
 struct SiCacheSources

@@ -1,10 +1,10 @@
 #include "ui/products/product_table.h"
 
-#include "ui/design/table/l_data_table.h"
-#include "ui/design/tokens/l_icons.h"
+#include "ui/design/buttons/l_tap.h"
 #include "ui/design/signal/l_signal_figures.h"
 #include "ui/design/signal/l_signal_marks.h"
-#include "ui/design/buttons/l_tap.h"
+#include "ui/design/table/l_data_table.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/line_icon/line_icon.h"
@@ -78,7 +78,8 @@ QString productPriceText(const Product &product, const std::function<QString(qin
 LTextLabel *greyLine(const QString &text)
 {
     auto *line = new LTextLabel(
-        text, LTextStyle{.size = 12, .colour = QColor::fromRgba(LPalette::muted), .figures = LFigures::tabular});
+        text,
+        LTextStyle{.size = 12, .colour = QColor::fromRgba(LPalette::muted), .figures = LFigures::tabular});
     line->setMaxLines(1);
     return line;
 }
@@ -228,7 +229,8 @@ QWidget *ProductTable::productCell(const Product &product, const std::optional<d
     detail->setObjectName(QStringLiteral("existencia-") + product.id);
     lines->addWidget(detail);
     if (_columns.narrow) {
-        LTextLabel *third = greyLine(productPriceText(product, _inputs.moneyCode) + QStringLiteral(" · ") + cover.daysText);
+        LTextLabel *third =
+            greyLine(productPriceText(product, _inputs.moneyCode) + QStringLiteral(" · ") + cover.daysText);
         third->setObjectName(QStringLiteral("precio-alcance-") + product.id);
         lines->addWidget(third);
     }
@@ -236,8 +238,8 @@ QWidget *ProductTable::productCell(const Product &product, const std::optional<d
     return cell;
 }
 
-QWidget *ProductTable::cellFor(ProductTableColumn column, const Product &product, const std::optional<double> &stock,
-                               double rate) const
+QWidget *ProductTable::cellFor(ProductTableColumn column, const Product &product,
+                               const std::optional<double> &stock, double rate) const
 {
     switch (column) {
     case ProductTableColumn::salesBars: {
@@ -260,10 +262,12 @@ QWidget *ProductTable::cellFor(ProductTableColumn column, const Product &product
         line->setContentsMargins(0, 0, 0, 0);
         line->addStretch(1);
         if (product.price < 1) {
-            line->addWidget(new LTextLabel(QStringLiteral("Sin precio"),
-                                           LTextStyle{.size = 13, .weight = 600, .colour = QColor::fromRgba(LPalette::muted)}));
+            line->addWidget(new LTextLabel(
+                QStringLiteral("Sin precio"),
+                LTextStyle{.size = 13, .weight = 600, .colour = QColor::fromRgba(LPalette::muted)}));
         } else {
-            line->addWidget(new SMoney(SMoneySpec{.amount = product.price, .primary = _inputs.primary, .size = 14}));
+            line->addWidget(
+                new SMoney(SMoneySpec{.amount = product.price, .primary = _inputs.primary, .size = 14}));
         }
         return holder;
     }
@@ -292,7 +296,8 @@ QWidget *ProductTable::cellFor(ProductTableColumn column, const Product &product
         auto *holder = new QWidget;
         auto *line = new QHBoxLayout(holder);
         line->setContentsMargins(0, 0, 0, 0);
-        line->addWidget(new SiCellView(cell, product.id, _columns.narrow, std::move(approve)), 1, Qt::AlignVCenter);
+        line->addWidget(new SiCellView(cell, product.id, _columns.narrow, std::move(approve)), 1,
+                        Qt::AlignVCenter);
         return holder;
     }
     }
@@ -304,12 +309,14 @@ void ProductTable::build()
     _columns = productTableColumns(width(), screenWidth(), bool(_inputs.stock));
     // Read once per build, not per row.
     _rates = _inputs.insights.dailyRates ? _inputs.insights.dailyRates() : QHash<QString, double>();
-    _sales = _columns.has(ProductTableColumn::salesBars) && _inputs.insights.salesByDay ? _inputs.insights.salesByDay()
-                                                                                      : DailySales();
+    _sales = _columns.has(ProductTableColumn::salesBars) && _inputs.insights.salesByDay
+                 ? _inputs.insights.salesByDay()
+                 : DailySales();
     const std::vector<Product> rows = _inputs.rows;
     LDataTableSpec spec;
     spec.columns.append(LDataColumn{.label = QStringLiteral("Producto"), .sortKey = [rows](int row) {
-                                        return QVariant(rows.at(static_cast<size_t>(row)).description.toLower());
+                                        return QVariant(
+                                            rows.at(static_cast<size_t>(row)).description.toLower());
                                     }});
     for (ProductTableColumn column : _columns.shown) {
         LDataColumn header{.width = productTableColumnWidth(column, _columns.narrow)};

@@ -42,8 +42,8 @@ class SiCellView final : public QWidget
     Q_OBJECT
 
 public:
-    SiCellView(const SiProductCell &cell, const QString &productId, bool narrow, std::function<void()> onApprove,
-               QWidget *parent = nullptr);
+    SiCellView(const SiProductCell &cell, const QString &productId, bool narrow,
+               std::function<void()> onApprove, QWidget *parent = nullptr);
 
     const SiProductCell &cell() const { return _cell; }
     QString shownText() const;

@@ -130,5 +130,6 @@ SiProductCell shownSiCell(const std::optional<SiProductCell> &cell)
     if (cell) {
         return *cell;
     }
-    return SiProductCell{SiCellKind::none, QStringLiteral("Sin pendientes"), QStringLiteral("Sin pend."), false};
+    return SiProductCell{SiCellKind::none, QStringLiteral("Sin pendientes"), QStringLiteral("Sin pend."),
+                         false};
 }

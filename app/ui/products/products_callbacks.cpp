@@ -7,10 +7,10 @@
 #include "data/settings/business_settings_repository.h"
 #include "data/starter_catalog/base_catalog.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/errors.h"
-#include "domain/events/event.h"
+#include "domain/cash/currency_catalog.h"
 #include "domain/catalog/product_draft.h"
+#include "domain/events/event.h"
 #include "services/detached_task.h"
 #include "services/product_image_store.h"
 #include "session/register.h"
@@ -67,7 +67,8 @@ QCoro::Task<> removeUnpricedProducts(QPointer<QWidget> place, Register *open)
         saveProduct(deactivationDraft(kept), kept, open->recorder(), catalogueApplier(open->catalog()));
     }
     if (place) {
-        showLToast(place, QStringLiteral("Listo: se quitaron %1 productos sin precio.").arg(count), LTone::green);
+        showLToast(place, QStringLiteral("Listo: se quitaron %1 productos sin precio.").arg(count),
+                   LTone::green);
     }
 }
 
@@ -79,8 +80,9 @@ LConfirmSpec removeUnpricedQuestion(int count)
         .title = QStringLiteral("¿Quitar %1 %2 sin precio?")
                      .arg(count)
                      .arg(count == 1 ? QStringLiteral("producto") : QStringLiteral("productos")),
-        .message = QStringLiteral("Son los del catálogo base que nunca pusiste a la venta. Los que tienen precio no "
-                                  "se tocan."),
+        .message =
+            QStringLiteral("Son los del catálogo base que nunca pusiste a la venta. Los que tienen precio no "
+                           "se tocan."),
         .confirmLabel = QStringLiteral("Quitar"),
         .confirmKey = QStringLiteral("confirmar-quitar-sin-precio")};
 }
@@ -158,7 +160,9 @@ ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *bas
     inputs.storeTax = open.currencies().readTax().defaultRate;
     inputs.changes = catalog->changes();
     inputs.newProductId = [registerOpen] { return newProductId(registerOpen->ids()); };
-    inputs.moneyCode = [registerOpen](qint64 cents) { return formatMoneyCode(cents, registerOpen->currencyCatalog()); };
+    inputs.moneyCode = [registerOpen](qint64 cents) {
+        return formatMoneyCode(cents, registerOpen->currencyCatalog());
+    };
     inputs.primary = open.currencyCatalog().primary();
     if (photos) {
         inputs.photos = photoLookupsOf(*photos);

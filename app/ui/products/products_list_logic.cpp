@@ -93,7 +93,8 @@ qint64 ProductsListLogic::count() const
 
 void ProductsListLogic::sortByUrgency(std::vector<Product> &rows) const
 {
-    const QHash<QString, double> rates = _sources.dailyRates ? _sources.dailyRates() : QHash<QString, double>();
+    const QHash<QString, double> rates =
+        _sources.dailyRates ? _sources.dailyRates() : QHash<QString, double>();
     std::vector<std::pair<double, Product>> ranked;
     ranked.reserve(rows.size());
     for (Product &product : rows) {

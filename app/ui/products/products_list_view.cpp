@@ -19,11 +19,13 @@ QWidget *emptyCatalogueInvitation(const std::function<void()> &onNewProduct)
     auto *empty = new QWidget;
     auto *column = new QVBoxLayout(empty);
     column->setAlignment(Qt::AlignCenter);
-    auto *title = new LTextLabel(QStringLiteral("Todavía no tienes productos"), LTextStyle{.size = 17, .weight = 800});
+    auto *title =
+        new LTextLabel(QStringLiteral("Todavía no tienes productos"), LTextStyle{.size = 17, .weight = 800});
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
-    auto *hint = new LTextLabel(QStringLiteral("Dalos de alta aquí, o escanea un código y captúralo en la venta."),
-                                LTextStyle{.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
+    auto *hint =
+        new LTextLabel(QStringLiteral("Dalos de alta aquí, o escanea un código y captúralo en la venta."),
+                       LTextStyle{.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
     hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(hint);
     column->addWidget(new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("products-new-empty"),
@@ -63,11 +65,10 @@ ProductsListView::ProductsListView(ProductsListSources sources, Actions actions,
     auto *search = new LSearchField(LSearchFieldSpec{.fieldKey = QStringLiteral("tabla-buscar"),
                                                      .controller = _search,
                                                      .hint = QStringLiteral("Buscar producto"),
-                                                     .onChanged =
-                                                         [this](const QString &text) {
-                                                             _logic.setSearch(text);
-                                                             rebuild();
-                                                         }});
+                                                     .onChanged = [this](const QString &text) {
+                                                         _logic.setSearch(text);
+                                                         rebuild();
+                                                     }});
     column->addWidget(search);
     column->addLayout(_tools);
     _rows->setContentsMargins(0, 0, 0, 0);
@@ -85,17 +86,20 @@ QWidget *ProductsListView::viewSelector()
         qint64 count;
         QString key;
     };
-    std::vector<Option> options{{ProductsView::all, QStringLiteral("Todo"), _page.total, QStringLiteral("vista-todo")}};
+    std::vector<Option> options{
+        {ProductsView::all, QStringLiteral("Todo"), _page.total, QStringLiteral("vista-todo")}};
     if (_actions.inventoryEnabled && _sources.runningOut) {
         options.push_back({ProductsView::order, QStringLiteral("Pedir"),
-                           static_cast<qint64>(_sources.runningOut(QString()).size()), QStringLiteral("vista-pedir")});
+                           static_cast<qint64>(_sources.runningOut(QString()).size()),
+                           QStringLiteral("vista-pedir")});
     }
     options.push_back({ProductsView::markdown, QStringLiteral("Rebajar"),
                        _actions.insights.markdownCount ? _actions.insights.markdownCount() : 0,
                        QStringLiteral("vista-rebajar")});
     if (_actions.inventoryEnabled && _sources.expiring) {
         options.push_back({ProductsView::expiring, QStringLiteral("Por caducar"),
-                           static_cast<qint64>(_sources.expiring(QString()).size()), QStringLiteral("vista-caducar")});
+                           static_cast<qint64>(_sources.expiring(QString()).size()),
+                           QStringLiteral("vista-caducar")});
     }
     auto *selector = new QWidget;
     selector->setObjectName(QStringLiteral("products-view"));
@@ -103,16 +107,16 @@ QWidget *ProductsListView::viewSelector()
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(8);
     for (const Option &option : options) {
-        line->addWidget(new LFilterPill(LFilterPillSpec{.key = option.key,
-                                                        .label = option.label + QStringLiteral(" · ")
-                                                                 + withThousands(option.count),
-                                                        .selected = _logic.view() == option.view,
-                                                        .onTap =
-                                                            [this, view = option.view] {
-                                                                _logic.setView(view);
-                                                                rebuild();
-                                                            },
-                                                        .height = 32}));
+        line->addWidget(new LFilterPill(
+            LFilterPillSpec{.key = option.key,
+                            .label = option.label + QStringLiteral(" · ") + withThousands(option.count),
+                            .selected = _logic.view() == option.view,
+                            .onTap =
+                                [this, view = option.view] {
+                                    _logic.setView(view);
+                                    rebuild();
+                                },
+                            .height = 32}));
     }
     line->addStretch(1);
     return selector;
@@ -128,8 +132,8 @@ void ProductsListView::rebuild()
 
 void ProductsListView::rebuildRows()
 {
-    const bool emptyCatalogue =
-        _page.rows.empty() && _logic.view() == ProductsView::all && _logic.search().isEmpty() && _page.total == 0;
+    const bool emptyCatalogue = _page.rows.empty() && _logic.view() == ProductsView::all
+                                && _logic.search().isEmpty() && _page.total == 0;
     if (emptyCatalogue) {
         if (_table != nullptr) {
             _table->hide();

@@ -1,16 +1,16 @@
 #include "ui/products/products_module.h"
 
 #include "data/stock/stock_types.h"
-#include "domain/catalog/product_draft.h"
 #include "domain/base/user_error.h"
+#include "domain/catalog/product_draft.h"
 #include "services/detached_task.h"
-#include "ui/design/buttons/l_buttons.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/signal/l_signal_tools.h"
-#include "ui/design/tokens/l_text_label.h"
-#include "ui/design/overlay/l_toast.h"
-#include "ui/design/tokens/l_tokens.h"
 #include "ui/access/permission_gate.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_toast.h"
+#include "ui/design/signal/l_signal_tools.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
 #include "ui/products/product_drawer.h"
 #include "ui/products/product_insights.h"
 #include "ui/products/product_save_flow.h"
@@ -46,11 +46,13 @@ ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
                             .icon = LIconRef{.markup = QStringLiteral("<path d=\"M12 5v14M5 12h14\"/>")}}),
         0, Qt::AlignTop);
     if (_inputs.removeUnpriced) {
-        QList<STool> tools{STool{.id = QStringLiteral("products-remove-unpriced"),
-                                 .label = QStringLiteral("Quitar los que no tienen precio"),
-                                 .action = [this] { runDetached(removeUnpriced(), QStringLiteral("quitar sin precio")); }}};
-        header->addWidget(new SToolsButton(SToolsButtonSpec{.tools = tools, .name = QStringLiteral("products")}), 0,
-                          Qt::AlignTop);
+        QList<STool> tools{
+            STool{.id = QStringLiteral("products-remove-unpriced"),
+                  .label = QStringLiteral("Quitar los que no tienen precio"),
+                  .action = [this] { runDetached(removeUnpriced(), QStringLiteral("quitar sin precio")); }}};
+        header->addWidget(
+            new SToolsButton(SToolsButtonSpec{.tools = tools, .name = QStringLiteral("products")}), 0,
+            Qt::AlignTop);
     }
     column->addLayout(header);
     if (!list.list) {
@@ -237,7 +239,8 @@ QCoro::Task<> ProductsModuleScreen::approve(Product product)
         co_return;
     }
     QPointer<ProductsModuleScreen> alive(this);
-    QCoro::Task<std::optional<QString>> approving = _inputs.insights.approveSi(QPointer<QWidget>(this), product);
+    QCoro::Task<std::optional<QString>> approving =
+        _inputs.insights.approveSi(QPointer<QWidget>(this), product);
     const std::optional<QString> message = co_await std::move(approving);
     if (alive && message) {
         showLToast(this, *message, LTone::green);
@@ -268,7 +271,8 @@ QCoro::Task<> receiveStock(QPointer<QWidget> place, Register &open, Product prod
         }
     } catch (const std::exception &) {
         if (place) {
-            showLToast(place, QStringLiteral("No se pudo registrar el movimiento de inventario."), LTone::red);
+            showLToast(place, QStringLiteral("No se pudo registrar el movimiento de inventario."),
+                       LTone::red);
         }
     }
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/products/products_callbacks.h"
 #include "ui/products/product_drawer_logic.h"
+#include "ui/products/products_callbacks.h"
 #include "ui/products/products_list_logic.h"
 
 #include <QWidget>
@@ -35,8 +35,8 @@ public:
     // `continueToStock` opens stock receiving for a product saved with "Continuar"; absent, nothing
     // follows the save.
     ProductsModuleScreen(ProductsScreenInputs inputs,
-                         std::function<void(const Product &)> continueToStock = {},
-                         QWidget *parent = nullptr, ProductsListSources list = {});
+                         std::function<void(const Product &)> continueToStock = {}, QWidget *parent = nullptr,
+                         ProductsListSources list = {});
 
     void openNewProduct();
     // Shows the product in the drawer beside the list (over it on a narrow screen).

@@ -5,9 +5,9 @@
 #include "domain/cash/currency_catalog.h"
 #include "services/detached_task.h"
 #include "session/register.h"
-#include "ui/design/table/l_data_table.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/products/product_drawer_parts.h"
@@ -34,8 +34,8 @@ QWidget *nameCell(const PromotionRow &row)
     column->setSpacing(1);
     auto *name = new LTextLabel(row.name, LTextStyle{.size = 14, .weight = 600});
     name->setMaxLines(1);
-    auto *label = new LTextLabel(row.label, LTextStyle{.size = 12, .weight = 600,
-                                                       .colour = QColor::fromRgba(promotionsListPurple)});
+    auto *label = new LTextLabel(
+        row.label, LTextStyle{.size = 12, .weight = 600, .colour = QColor::fromRgba(promotionsListPurple)});
     label->setMaxLines(1);
     column->addWidget(name);
     column->addWidget(label);
@@ -45,10 +45,11 @@ QWidget *nameCell(const PromotionRow &row)
 QWidget *originCell(const PromotionRow &row)
 {
     const bool suggested = row.origin == QLatin1String("si");
-    auto *label = new LTextLabel(suggested ? QStringLiteral("Sales Intelligence") : QStringLiteral("Manual"),
-                                 LTextStyle{.size = 12.5,
-                                            .weight = suggested ? 700 : 400,
-                                            .colour = QColor::fromRgba(suggested ? LPalette::accent : LPalette::muted)});
+    auto *label = new LTextLabel(
+        suggested ? QStringLiteral("Sales Intelligence") : QStringLiteral("Manual"),
+        LTextStyle{.size = 12.5,
+                   .weight = suggested ? 700 : 400,
+                   .colour = QColor::fromRgba(suggested ? LPalette::accent : LPalette::muted)});
     label->setMaxLines(1);
     return label;
 }
@@ -84,19 +85,23 @@ void PromotionsList::rebuild()
     const std::vector<PromotionRow> rows = _rows;
     LDataTableSpec spec;
     spec.columns = {
-        LDataColumn{.label = QStringLiteral("Promoción"),
-                    .sortKey = [rows](int row) { return QVariant(rows.at(static_cast<size_t>(row)).name.toLower()); }},
-        LDataColumn{.label = QStringLiteral("Vigencia"),
-                    .width = 150,
-                    .sortKey = [rows](int row) { return rows.at(static_cast<size_t>(row)).validitySortKey(); }},
+        LDataColumn{
+            .label = QStringLiteral("Promoción"),
+            .sortKey =
+                [rows](int row) { return QVariant(rows.at(static_cast<size_t>(row)).name.toLower()); }},
+        LDataColumn{
+            .label = QStringLiteral("Vigencia"),
+            .width = 150,
+            .sortKey = [rows](int row) { return rows.at(static_cast<size_t>(row)).validitySortKey(); }},
         LDataColumn{.label = QStringLiteral("Origen"), .width = 150},
-        LDataColumn{.label = QStringLiteral("Estado"),
-                    .width = 120,
-                    .sortKey = [rows](int row) { return QVariant(rows.at(static_cast<size_t>(row)).state); }}};
+        LDataColumn{.label = QStringLiteral("Estado"), .width = 120, .sortKey = [rows](int row) {
+                        return QVariant(rows.at(static_cast<size_t>(row)).state);
+                    }}};
     spec.rowCount = static_cast<int>(rows.size());
     spec.buildRow = [rows](int index) {
         const PromotionRow &row = rows.at(static_cast<size_t>(index));
-        auto *validity = new LTextLabel(row.validity, LTextStyle{.size = 12.5, .colour = QColor::fromRgba(LPalette::muted)});
+        auto *validity = new LTextLabel(
+            row.validity, LTextStyle{.size = 12.5, .colour = QColor::fromRgba(LPalette::muted)});
         validity->setMaxLines(1);
         auto *stateHolder = new QWidget;
         auto *stateRow = new QHBoxLayout(stateHolder);
@@ -145,7 +150,8 @@ QCoro::Task<> PromotionsList::open(int row)
     if (row < 0 || row >= static_cast<int>(_rows.size()) || !_inputs.openEditor) {
         co_return;
     }
-    const std::optional<Product> product = _inputs.findProduct(_rows.at(static_cast<size_t>(row)).promotion.productId);
+    const std::optional<Product> product =
+        _inputs.findProduct(_rows.at(static_cast<size_t>(row)).promotion.productId);
     if (!product) {
         co_return;
     }
@@ -165,5 +171,6 @@ LScreen *promotionsListScreenFor(Register &open, PromotionEditorOpener openEdito
     inputs.findProduct = [registerOpen](const QString &id) { return registerOpen->catalog().findById(id); };
     inputs.currencyCode = open.currencyCatalog().primary().code;
     inputs.openEditor = std::move(openEditor);
-    return new LScreen(LScreenSpec{.title = QStringLiteral("Promociones"), .body = new PromotionsList(std::move(inputs))});
+    return new LScreen(
+        LScreenSpec{.title = QStringLiteral("Promociones"), .body = new PromotionsList(std::move(inputs))});
 }

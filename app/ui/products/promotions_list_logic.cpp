@@ -32,9 +32,10 @@ QString promotionValidity(const Promotion &promotion)
     return QStringLiteral("hasta el %1/%2").arg(promotion.endsAt->day()).arg(promotion.endsAt->month());
 }
 
-std::vector<PromotionRow> promotionRows(const std::vector<Promotion> &promotions,
-                                        const std::function<std::optional<Product>(const QString &)> &findProduct,
-                                        const QString &currencyCode, const QDateTime &now)
+std::vector<PromotionRow>
+promotionRows(const std::vector<Promotion> &promotions,
+              const std::function<std::optional<Product>(const QString &)> &findProduct,
+              const QString &currencyCode, const QDateTime &now)
 {
     std::vector<PromotionRow> rows;
     rows.reserve(promotions.size());
@@ -43,8 +44,9 @@ std::vector<PromotionRow> promotionRows(const std::vector<Promotion> &promotions
         rows.push_back({promotion, product ? product->description : QStringLiteral("Producto dado de baja"),
                         promotion.labelWithCode(currencyCode), promotionState(promotion, now),
                         promotionValidity(promotion),
-                        promotion.origin.value_or(QString()) == QLatin1String("si") ? QStringLiteral("si")
-                                                                                    : QStringLiteral("manual"),
+                        promotion.origin.value_or(QString()) == QLatin1String("si")
+                            ? QStringLiteral("si")
+                            : QStringLiteral("manual"),
                         product.has_value()});
     }
     return rows;
@@ -52,5 +54,6 @@ std::vector<PromotionRow> promotionRows(const std::vector<Promotion> &promotions
 
 QString promotionCountText(int count)
 {
-    return QString::number(count) + (count == 1 ? QStringLiteral(" promoción") : QStringLiteral(" promociones"));
+    return QString::number(count)
+           + (count == 1 ? QStringLiteral(" promoción") : QStringLiteral(" promociones"));
 }

@@ -33,8 +33,9 @@ QString promotionState(const Promotion &promotion, const QDateTime &now);
 // "Sin fin", or "hasta el 5/3".
 QString promotionValidity(const Promotion &promotion);
 
-std::vector<PromotionRow> promotionRows(const std::vector<Promotion> &promotions,
-                                        const std::function<std::optional<Product>(const QString &)> &findProduct,
-                                        const QString &currencyCode, const QDateTime &now);
+std::vector<PromotionRow>
+promotionRows(const std::vector<Promotion> &promotions,
+              const std::function<std::optional<Product>(const QString &)> &findProduct,
+              const QString &currencyCode, const QDateTime &now);
 // "1 promoción", "2 promociones".
 QString promotionCountText(int count);

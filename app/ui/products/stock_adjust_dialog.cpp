@@ -2,15 +2,15 @@
 
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_choice_chips.h"
-#include "ui/design/overlay/l_dialog.h"
 #include "ui/design/fields/l_expiry_field.h"
 #include "ui/design/fields/l_money_field.h"
-#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_wrap.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
-#include "ui/design/frames/l_wrap.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -26,8 +26,8 @@ constexpr QRgb aboveAmber = 0xFF8F5B00;
 
 LTextLabel *caption(const QString &text)
 {
-    return new LTextLabel(text, LTextStyle{.size = 12.5, .weight = 700,
-                                           .colour = QColor::fromRgba(LPalette::secondaryText)});
+    return new LTextLabel(
+        text, LTextStyle{.size = 12.5, .weight = 700, .colour = QColor::fromRgba(LPalette::secondaryText)});
 }
 
 // The element keys name the types as the code does; the stored keys ("in", "out") are the wire's.
@@ -95,20 +95,20 @@ void StockAdjustForm::rebuild()
     _column->addWidget(pills);
     _column->addWidget(caption(_logic.quantityLabel()));
     const QString suffix = quantitySuffix(_logic.unit());
-    _column->addWidget(new LMoneyField(LMoneyFieldSpec{.fieldKey = QStringLiteral("cantidad"),
-                                                       .controller = _quantity,
-                                                       .suffix = suffix.isEmpty() ? std::nullopt
-                                                                                  : std::optional(suffix),
-                                                       .hint = QStringLiteral("0"),
-                                                       .autofocus = true,
-                                                       .onChanged =
-                                                           [this](const QString &text) {
-                                                               _logic.setQuantityText(text);
-                                                               showQuantityState();
-                                                           },
-                                                       .onSubmitted = [this](const QString &) { submit(); }}));
-    _error = new LTextLabel(QString(), LTextStyle{.size = 12.5, .weight = 600,
-                                                  .colour = QColor::fromRgba(LPalette::danger)});
+    _column->addWidget(
+        new LMoneyField(LMoneyFieldSpec{.fieldKey = QStringLiteral("cantidad"),
+                                        .controller = _quantity,
+                                        .suffix = suffix.isEmpty() ? std::nullopt : std::optional(suffix),
+                                        .hint = QStringLiteral("0"),
+                                        .autofocus = true,
+                                        .onChanged =
+                                            [this](const QString &text) {
+                                                _logic.setQuantityText(text);
+                                                showQuantityState();
+                                            },
+                                        .onSubmitted = [this](const QString &) { submit(); }}));
+    _error = new LTextLabel(
+        QString(), LTextStyle{.size = 12.5, .weight = 600, .colour = QColor::fromRgba(LPalette::danger)});
     _error->setObjectName(QStringLiteral("ajuste-error"));
     _column->addWidget(_error);
     if (_logic.type() == InventoryMovementType::adjustment) {
@@ -147,18 +147,18 @@ void StockAdjustForm::rebuild()
     _column->addWidget(caption(QStringLiteral("Motivo")));
     QList<LSelectOption> options;
     for (const InventoryReason reason : stockAdjustReasons(_logic.type())) {
-        options.append(LSelectOption{.value = inventoryReasonKey(reason), .label = inventoryReasonLabel(reason)});
+        options.append(
+            LSelectOption{.value = inventoryReasonKey(reason), .label = inventoryReasonLabel(reason)});
     }
-    _column->addWidget(new LSelect(LSelectSpec{
-        .key = QStringLiteral("motivo-") + typeKeyName(_logic.type()),
-        .value = inventoryReasonKey(_logic.reason()),
-        .options = options,
-        .onChanged =
-            [this](const QVariant &value) {
-                if (const auto reason = inventoryReasonFromKey(value.toString())) {
-                    _logic.selectReason(*reason);
-                }
-            }}));
+    _column->addWidget(new LSelect(LSelectSpec{.key = QStringLiteral("motivo-") + typeKeyName(_logic.type()),
+                                               .value = inventoryReasonKey(_logic.reason()),
+                                               .options = options,
+                                               .onChanged = [this](const QVariant &value) {
+                                                   if (const auto reason =
+                                                           inventoryReasonFromKey(value.toString())) {
+                                                       _logic.selectReason(*reason);
+                                                   }
+                                               }}));
     showQuantityState();
 }
 
@@ -172,7 +172,8 @@ void StockAdjustForm::showQuantityState()
     const std::optional<CountDifference> difference = _logic.difference();
     _difference->setVisible(difference.has_value());
     if (difference) {
-        const QRgb colour = difference->sign == 0 ? evenGreen : (difference->sign > 0 ? aboveAmber : LPalette::danger);
+        const QRgb colour =
+            difference->sign == 0 ? evenGreen : (difference->sign > 0 ? aboveAmber : LPalette::danger);
         _difference->setText(difference->text);
         _difference->setStyle(LTextStyle{.size = 13, .weight = 700, .colour = QColor::fromRgba(colour)});
     }
@@ -199,8 +200,8 @@ void StockAdjustForm::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
-QCoro::Task<std::optional<StockAdjustResult>> showStockAdjustDialog(QWidget *context, StockAdjustDialogInput input,
-                                                                    const Clock &clock)
+QCoro::Task<std::optional<StockAdjustResult>>
+showStockAdjustDialog(QWidget *context, StockAdjustDialogInput input, const Clock &clock)
 {
     auto chosen = std::make_shared<std::optional<StockAdjustResult>>();
     LDialogBuilder builder = [input, &clock, chosen](LRoute &route) -> QWidget * {

@@ -52,5 +52,5 @@ private:
 };
 
 // Shows the dialog; nothing when it is cancelled.
-QCoro::Task<std::optional<StockAdjustResult>> showStockAdjustDialog(QWidget *context, StockAdjustDialogInput input,
-                                                                    const Clock &clock);
+QCoro::Task<std::optional<StockAdjustResult>>
+showStockAdjustDialog(QWidget *context, StockAdjustDialogInput input, const Clock &clock);

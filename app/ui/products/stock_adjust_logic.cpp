@@ -83,7 +83,7 @@ QString movementDescription(const InventoryMovement &movement)
 {
     if (const std::optional<TransferReference> transfer = TransferReference::parse(movement.reference)) {
         return (transfer->direction() == TransferDirection::outgoing ? QStringLiteral("A sucursal ")
-                                                                      : QStringLiteral("De sucursal "))
+                                                                     : QStringLiteral("De sucursal "))
                + transfer->branchId();
     }
     if (movement.type == InventoryMovementType::sale) {

@@ -8,7 +8,8 @@
 #include "ui/access/permission_gate.h"
 #include "ui/products/stock_adjust_dialog.h"
 
-InventoryMovement recordStockAdjustment(Register &open, const QString &productId, const StockAdjustResult &result)
+InventoryMovement recordStockAdjustment(Register &open, const QString &productId,
+                                        const StockAdjustResult &result)
 {
     MovementDetails details;
     details.reason = result.reason;
@@ -27,8 +28,8 @@ InventoryMovement recordStockAdjustment(Register &open, const QString &productId
     return movement;
 }
 
-QCoro::Task<std::optional<InventoryMovement>> adjustStock(QPointer<QWidget> context, Register &open, Product product,
-                                                          InventoryMovementType initialType)
+QCoro::Task<std::optional<InventoryMovement>> adjustStock(QPointer<QWidget> context, Register &open,
+                                                          Product product, InventoryMovementType initialType)
 {
     const bool allowed = co_await requirePermission(context, CashierPermission::adjustInventory);
     if (!allowed || !context) {
@@ -39,7 +40,8 @@ QCoro::Task<std::optional<InventoryMovement>> adjustStock(QPointer<QWidget> cont
                                  .systemQuantity = open.stock().quantity(product.id),
                                  .initialType = initialType,
                                  .defaultUnitCost = product.cost};
-    const std::optional<StockAdjustResult> result = co_await showStockAdjustDialog(context, input, open.clock());
+    const std::optional<StockAdjustResult> result =
+        co_await showStockAdjustDialog(context, input, open.clock());
     if (!result) {
         co_return std::nullopt;
     }

@@ -15,10 +15,11 @@ class Register;
 // Writes the movement, records its `inventory.movement` event and ties the two together, all or
 // nothing: a failure leaves neither the movement nor the event. The author is the cashier of the
 // open shift, none without one.
-InventoryMovement recordStockAdjustment(Register &open, const QString &productId, const StockAdjustResult &result);
+InventoryMovement recordStockAdjustment(Register &open, const QString &productId,
+                                        const StockAdjustResult &result);
 
 // Moves the stock of one product by hand: the permission to adjust inventory, the dialog, then the
 // recording. Nothing when the permission was refused, the context went away or the dialog was
 // cancelled.
-QCoro::Task<std::optional<InventoryMovement>> adjustStock(QPointer<QWidget> context, Register &open, Product product,
-                                                          InventoryMovementType initialType);
+QCoro::Task<std::optional<InventoryMovement>> adjustStock(QPointer<QWidget> context, Register &open,
+                                                          Product product, InventoryMovementType initialType);

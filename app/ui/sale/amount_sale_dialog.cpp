@@ -2,12 +2,12 @@
 
 #include "domain/base/typed_number.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/fields/l_money_field.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/sale/amount_sale.h"
 #include "ui/sale/bulk_dialog_parts.h"
@@ -32,7 +32,8 @@ amountQuestion(const CurrencyCatalog &currencies)
     };
 }
 
-QCoro::Task<AmountAnswer> AmountSaleDialog::show(QWidget *context, Product product, std::optional<qint64> amount,
+QCoro::Task<AmountAnswer> AmountSaleDialog::show(QWidget *context, Product product,
+                                                 std::optional<qint64> amount,
                                                  const CurrencyCatalog &currencies)
 {
     const CurrencyCatalog *money = &currencies;
@@ -49,8 +50,8 @@ QCoro::Task<AmountAnswer> AmountSaleDialog::show(QWidget *context, Product produ
     co_return AmountAnswer{.quantity = result.toDouble()};
 }
 
-AmountSaleDialog::AmountSaleDialog(Product product, std::optional<qint64> amount, const CurrencyCatalog &currencies,
-                                   LRoute &route)
+AmountSaleDialog::AmountSaleDialog(Product product, std::optional<qint64> amount,
+                                   const CurrencyCatalog &currencies, LRoute &route)
     : QObject(&route)
     , _product(std::move(product))
     , _currencies(currencies)
@@ -74,10 +75,11 @@ QWidget *AmountSaleDialog::build()
                                        .prefix = QStringLiteral("$"),
                                        .hint = QStringLiteral("50"),
                                        .autofocus = true,
-                                       .onChanged = [this](const QString &) {
-                                           _error.reset();
-                                           refresh();
-                                       },
+                                       .onChanged =
+                                           [this](const QString &) {
+                                               _error.reset();
+                                               refresh();
+                                           },
                                        .onSubmitted = [this](const QString &) { confirm(); },
                                        .figureSize = 34}));
     _errorLine = bulkDialogError(QStringLiteral("amount-sale-error"));
@@ -101,16 +103,17 @@ QWidget *AmountSaleDialog::build()
                                            .onPressed = [this] { _route->close(switchMarker); },
                                            .icon = LIcons::scale(),
                                            .height = 40});
-    auto *dialog = new LDialog({.key = QStringLiteral("amount-sale"),
-                                .title = _product.description,
-                                .subtitle = QString(),
-                                .icon = LIcons::scale(),
-                                .tone = LTone::blue,
-                                .headerExtra = headerExtraFor(toWeight, *_route),
-                                .body = {body},
-                                .actions = bulkDialogActions(QStringLiteral("amount-sale"),
-                                                             [this] { _route->close(); }, [this] { confirm(); }),
-                                .maxWidth = 560});
+    auto *dialog =
+        new LDialog({.key = QStringLiteral("amount-sale"),
+                     .title = _product.description,
+                     .subtitle = QString(),
+                     .icon = LIcons::scale(),
+                     .tone = LTone::blue,
+                     .headerExtra = headerExtraFor(toWeight, *_route),
+                     .body = {body},
+                     .actions = bulkDialogActions(
+                         QStringLiteral("amount-sale"), [this] { _route->close(); }, [this] { confirm(); }),
+                     .maxWidth = 560});
     _dialog = dialog;
     refresh();
     return dialog;
@@ -127,7 +130,7 @@ void AmountSaleDialog::refresh()
     if (_dialog) {
         // The subtitle follows the quantity: an amount that reaches wholesale shows that price.
         const QString subtitle = formatMoneyCode(_product.unitPriceFor(quantity), _currencies)
-                               + QStringLiteral(" por ") + _product.unit;
+                                 + QStringLiteral(" por ") + _product.unit;
         _dialog->setSubtitle(subtitle);
     }
 }

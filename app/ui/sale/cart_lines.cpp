@@ -1,10 +1,10 @@
 #include "ui/sale/cart_lines.h"
 
 #include "domain/sale/cart.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_controls.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/sale/sale_surface.h"
@@ -73,8 +73,9 @@ void addAdjustment(QVBoxLayout *column, const QString &label, const QString &amo
 std::optional<SaleAction> cartLineChangePriceTool(const SaleScreen &screen)
 {
     const std::vector<SaleAction> &tools = screen.inputs().tools;
-    const auto change = std::find_if(tools.begin(), tools.end(),
-                                     [](const SaleAction &a) { return a.id == QStringLiteral("change_price"); });
+    const auto change = std::find_if(tools.begin(), tools.end(), [](const SaleAction &a) {
+        return a.id == QStringLiteral("change_price");
+    });
     if (change == tools.end())
         return std::nullopt;
     return *change;
@@ -146,8 +147,9 @@ CartLineView CartLines::viewOf(int index) const
     const SaleLine &line = logic.cart().lines()[static_cast<std::size_t>(index)];
     const CurrencyCatalog &currencies = *_screen.inputs().currencies;
     const std::vector<PricedLine> &pricedLines = _screen.pricing().lines();
-    const PricedLine *priced =
-        static_cast<std::size_t>(index) < pricedLines.size() ? &pricedLines[static_cast<std::size_t>(index)] : nullptr;
+    const PricedLine *priced = static_cast<std::size_t>(index) < pricedLines.size()
+                                   ? &pricedLines[static_cast<std::size_t>(index)]
+                                   : nullptr;
     CartLineView view{.index = index,
                       .description = line.product().description,
                       .unitPrice = formatMoney(line.unitPrice, currencies),
@@ -226,7 +228,8 @@ QWidget *CartLines::rowFor(const CartLineView &view)
                                      .icon = LIcons::tag(),
                                      .onPressed =
                                          [&screen] {
-                                             if (std::optional<SaleAction> action = cartLineChangePriceTool(screen))
+                                             if (std::optional<SaleAction> action =
+                                                     cartLineChangePriceTool(screen))
                                                  screen.runDetachedAction(*action);
                                          },
                                      .tone = SBtnTone::white,

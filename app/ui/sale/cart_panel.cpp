@@ -1,9 +1,9 @@
 #include "ui/sale/cart_panel.h"
 
 #include "domain/sale/cart.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/sale/cart_lines.h"
 #include "ui/sale/discount_summary.h"
 #include "ui/sale/sale_screen.h"
@@ -60,15 +60,16 @@ SaleCartPanel::SaleCartPanel(SaleScreen &screen, const SDense &dense, bool tall,
     setObjectName(QStringLiteral("carrito"));
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto *surface = new SaleSurface(LPalette::surface, _phone ? SaleSurface::Rule::none : SaleSurface::Rule::left);
+    auto *surface =
+        new SaleSurface(LPalette::surface, _phone ? SaleSurface::Rule::none : SaleSurface::Rule::left);
     outer->addWidget(surface);
     auto *inner = new QVBoxLayout(surface);
     inner->setContentsMargins(0, 0, 0, 0);
     _column = new QVBoxLayout;
     _column->setContentsMargins(_phone ? 0 : 1, 0, 0, 0);
     _column->setSpacing(0);
-    for (QWidget **slot : {&_header.widget, &_functions.widget, &_customer.widget, &_lines, &_pair.widget,
-                           &_note.widget}) {
+    for (QWidget **slot :
+         {&_header.widget, &_functions.widget, &_customer.widget, &_lines, &_pair.widget, &_note.widget}) {
         *slot = new QWidget;
         (*slot)->hide();
         _column->addWidget(*slot);
@@ -86,9 +87,10 @@ SaleCartPanel::SaleCartPanel(SaleScreen &screen, const SDense &dense, bool tall,
          .otherAmount =
              [&screen] { runDetached(screen.chargeWith(QStringLiteral("cash")), QStringLiteral("cobrar")); },
          .charge = [&screen] { runDetached(screen.chargeButton(), QStringLiteral("cobrar")); },
-         .chargeWith = [&screen](const QString &method) {
-             runDetached(screen.chargeWith(method), QStringLiteral("cobrar"));
-         }});
+         .chargeWith =
+             [&screen](const QString &method) {
+                 runDetached(screen.chargeWith(method), QStringLiteral("cobrar"));
+             }});
     _footer->addWidget(_cash);
     _column->addWidget(footer);
     if (tall) {
@@ -126,7 +128,8 @@ void SaleCartPanel::keep(Part<View> &part, std::optional<View> view, Build build
 
 void SaleCartPanel::refresh()
 {
-    keep(_header, std::optional(headerView()), [this](const CartHeaderView &view) { return buildHeader(view); });
+    keep(_header, std::optional(headerView()),
+         [this](const CartHeaderView &view) { return buildHeader(view); });
     std::vector<CartFunctionCell> cells = functionCells();
     keep(_functions, cells.empty() ? std::nullopt : std::optional(std::move(cells)),
          [this](const std::vector<CartFunctionCell> &view) { return buildFunctionRow(view); });
@@ -143,7 +146,8 @@ void SaleCartPanel::refresh()
         row->addWidget(saleText(QStringLiteral("Nota: ") + note, 12.5, 500, LPalette::secondaryText));
         return static_cast<QWidget *>(box);
     });
-    keep(_figures, std::optional(figures()), [this](const std::vector<CartFigure> &rows) { return buildFigures(rows); });
+    keep(_figures, std::optional(figures()),
+         [this](const std::vector<CartFigure> &rows) { return buildFigures(rows); });
     // The cash block is the footer's largest part: it is made again only when what it shows changed.
     QuickCashView cash = cashView();
     if (_cashView != cash) {
@@ -215,10 +219,9 @@ QWidget *SaleCartPanel::buildHeader(const CartHeaderView &view)
                                         QStringLiteral("Poner en espera (Fin)"),
                                         cartToolTap(screen, QStringLiteral("hold"), false, true)));
     if (view.resume)
-        row->addWidget(cartHeaderButton(QStringLiteral("carrito-espera"), LIcons::receipt(),
-                                        QStringLiteral("Ventas en espera (RePág)"),
-                                        cartToolTap(screen, QStringLiteral("resume"), false, false),
-                                        QString::number(view.held)));
+        row->addWidget(cartHeaderButton(
+            QStringLiteral("carrito-espera"), LIcons::receipt(), QStringLiteral("Ventas en espera (RePág)"),
+            cartToolTap(screen, QStringLiteral("resume"), false, false), QString::number(view.held)));
     if (view.changePrice)
         row->addWidget(cartHeaderButton(QStringLiteral("carrito-cambiar-precio"), LIcons::tag(),
                                         QStringLiteral("Cambiar precio (AvPág)"),
@@ -251,7 +254,7 @@ std::vector<CartFunctionCell> SaleCartPanel::functionCells() const
         cells.push_back(
             {.id = id,
              .label = id == QStringLiteral("sales_history") ? QStringLiteral("Devolución") : found->label,
-             .icon = _keys                  ? QString()
+             .icon = _keys                   ? QString()
                      : found->icon.isEmpty() ? LIcons::note()
                                              : found->icon,
              .keyHint = _keys ? found->keyLabel : std::nullopt,
@@ -303,7 +306,8 @@ std::optional<CartCustomerView> SaleCartPanel::customerView() const
     if (!id)
         return std::nullopt;
     const SaleScreenInputs &inputs = _screen.inputs();
-    const std::optional<CustomerBrief> customer = inputs.customerLookup ? inputs.customerLookup(*id) : std::nullopt;
+    const std::optional<CustomerBrief> customer =
+        inputs.customerLookup ? inputs.customerLookup(*id) : std::nullopt;
     CartCustomerView view{.name = customer ? customer->name : QStringLiteral("Cliente"),
                           .picks = !_screen.logic().blocked()
                                    && cartFunctionById(_screen, QStringLiteral("customer")).has_value()};
@@ -373,7 +377,8 @@ std::vector<CartFigure> SaleCartPanel::figures() const
                                   .amount = formatMoney(pricing.subtotal(), currencies),
                                   .colour = LPalette::secondaryText}};
     for (const DiscountSummaryRow &row : discountSummaryRows(pricing))
-        rows.push_back({.label = row.label, .amount = formatMoney(row.amount, currencies), .colour = LPalette::accent});
+        rows.push_back(
+            {.label = row.label, .amount = formatMoney(row.amount, currencies), .colour = LPalette::accent});
     const qint64 tax = _screen.inputs().taxTotal ? _screen.inputs().taxTotal(logic.cart()) : 0;
     if (tax > 0)
         rows.push_back({.label = QStringLiteral("IVA incluido"),
@@ -397,7 +402,8 @@ QWidget *SaleCartPanel::buildFigures(const std::vector<CartFigure> &rows)
         const bool total = at + 1 == rows.size();
         auto *row = new QHBoxLayout;
         row->addWidget(saleText(figure.label, total ? 16 : 13, total ? 800 : 500, figure.colour), 1);
-        auto *amount = saleText(figure.amount, total ? (_desk ? 28 : 24) : 13, total ? 800 : 600, figure.colour);
+        auto *amount =
+            saleText(figure.amount, total ? (_desk ? 28 : 24) : 13, total ? 800 : 600, figure.colour);
         amount->setObjectName(figure.key);
         row->addWidget(amount);
         column->addLayout(row);

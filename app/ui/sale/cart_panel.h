@@ -74,8 +74,7 @@ public:
 
 private:
     // A part of the column and what it showed when it was made; an absent part is a hidden stand-in.
-    template <typename View>
-    struct Part
+    template <typename View> struct Part
     {
         QWidget *widget = nullptr;
         std::optional<View> view;

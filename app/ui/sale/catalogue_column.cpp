@@ -2,8 +2,8 @@
 
 #include "ui/brand_logo/brand_logo.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/table/l_scroll_arrows.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/sale/sale_surface.h"
 
 #include <QHBoxLayout>
@@ -12,10 +12,11 @@
 
 namespace {
 
-QWidget *chip(const QString &key, const QString &label, bool selected, int height, std::function<void()> onTap)
+QWidget *chip(const QString &key, const QString &label, bool selected, int height,
+              std::function<void()> onTap)
 {
-    auto *surface = new SaleSurface(selected ? LPalette::navy : LPalette::surface, SaleSurface::Rule::none,
-                                    height / 2.0);
+    auto *surface =
+        new SaleSurface(selected ? LPalette::navy : LPalette::surface, SaleSurface::Rule::none, height / 2.0);
     if (!selected)
         surface->setBorder(LPalette::line);
     surface->setObjectName(key);
@@ -23,7 +24,8 @@ QWidget *chip(const QString &key, const QString &label, bool selected, int heigh
     surface->setAction(std::move(onTap));
     auto *row = new QHBoxLayout(surface);
     row->setContentsMargins(14, 0, 14, 0);
-    row->addWidget(saleText(label, 13, 600, selected ? LPalette::surface : LPalette::ink), 0, Qt::AlignVCenter);
+    row->addWidget(saleText(label, 13, 600, selected ? LPalette::surface : LPalette::ink), 0,
+                   Qt::AlignVCenter);
     return surface;
 }
 
@@ -47,7 +49,8 @@ QWidget *centred(QWidget *content, int maxWidth)
 
 } // namespace
 
-CatalogueColumn::CatalogueColumn(CatalogueColumnInputs inputs, Actions actions, int windowWidth, QWidget *parent)
+CatalogueColumn::CatalogueColumn(CatalogueColumnInputs inputs, Actions actions, int windowWidth,
+                                 QWidget *parent)
     : QWidget(parent)
     , _inputs(std::move(inputs))
     , _actions(std::move(actions))
@@ -74,13 +77,15 @@ QWidget *CatalogueColumn::buildChips()
     layout->setSpacing(6);
     const int height = _windowWidth > 1100 ? 32 : 42;
     const std::optional<QString> &selected = _query.department();
-    layout->addWidget(chip(QStringLiteral("departamento-todos"), QStringLiteral("Todos"), !selected, height, [this] {
-        runDetached(selectDepartment(std::nullopt), QStringLiteral("departamento"), _inputs.errorReport);
-    }));
-    for (const QString &name : _inputs.departments) {
-        layout->addWidget(chip(QStringLiteral("departamento-") + name, name, selected == name, height, [this, name] {
-            runDetached(selectDepartment(name), QStringLiteral("departamento"), _inputs.errorReport);
+    layout->addWidget(
+        chip(QStringLiteral("departamento-todos"), QStringLiteral("Todos"), !selected, height, [this] {
+            runDetached(selectDepartment(std::nullopt), QStringLiteral("departamento"), _inputs.errorReport);
         }));
+    for (const QString &name : _inputs.departments) {
+        layout->addWidget(
+            chip(QStringLiteral("departamento-") + name, name, selected == name, height, [this, name] {
+                runDetached(selectDepartment(name), QStringLiteral("departamento"), _inputs.errorReport);
+            }));
     }
     layout->addStretch(1);
     auto *scroller = new LArrowScroll(row, 220, QStringLiteral("departamentos"));
@@ -156,7 +161,8 @@ void CatalogueColumn::refresh()
     const std::vector<Product> pool = _actions.pool ? _actions.pool() : std::vector<Product>();
     const QStringList cart = _actions.cartProductIds ? _actions.cartProductIds() : QStringList();
     const bool emptyCatalogue = _inputs.catalogueCount && _inputs.catalogueCount() == 0;
-    std::vector<Product> shown = emptyCatalogue ? std::vector<Product>() : _query.gridResults(pool, cart, _inputs.ranker);
+    std::vector<Product> shown =
+        emptyCatalogue ? std::vector<Product>() : _query.gridResults(pool, cart, _inputs.ranker);
     const bool nothing = shown.empty();
     _grid->setProducts(std::move(shown));
     _grid->setVisible(!nothing);
@@ -185,12 +191,13 @@ QWidget *CatalogueColumn::buildEmptyState()
     };
     if (_inputs.catalogueCount && _inputs.catalogueCount() == 0) {
         content->setObjectName(QStringLiteral("sin-catalogo"));
-        column->addWidget(centre(saleText(QStringLiteral("Esta caja todavía no tiene productos"), 18, 800,
-                                          LPalette::ink, 0)));
+        column->addWidget(centre(
+            saleText(QStringLiteral("Esta caja todavía no tiene productos"), 18, 800, LPalette::ink, 0)));
         column->addWidget(centre(saleText(
-            QStringLiteral("Tus productos se dan de alta en el panel de Lumaro y bajan solos a la caja cuando hay "
-                           "internet. Mientras no bajen, ni el lector ni la búsqueda van a encontrar nada: no "
-                           "está descompuesta, está vacía."),
+            QStringLiteral(
+                "Tus productos se dan de alta en el panel de Lumaro y bajan solos a la caja cuando hay "
+                "internet. Mientras no bajen, ni el lector ni la búsqueda van a encontrar nada: no "
+                "está descompuesta, está vacía."),
             13, 400, LPalette::muted, 0)));
         const std::pair<const char *, QString> steps[] = {
             {"1", QStringLiteral("Revisa que este equipo tenga internet.")},
@@ -206,23 +213,24 @@ QWidget *CatalogueColumn::buildEmptyState()
         std::function<void()> sync;
         if (_inputs.syncNow && !_syncing)
             sync = [this] { runSync(); };
-        column->addWidget(new LPrimaryButton({.key = QStringLiteral("traer-productos"),
-                                              .label = _syncing ? QStringLiteral("Buscando…")
-                                                                : QStringLiteral("Traer mis productos"),
-                                              .onPressed = sync,
-                                              .icon = LIcons::cloud(),
-                                              .tone = LButtonTone::blue,
-                                              .height = 44}));
+        column->addWidget(new LPrimaryButton(
+            {.key = QStringLiteral("traer-productos"),
+             .label = _syncing ? QStringLiteral("Buscando…") : QStringLiteral("Traer mis productos"),
+             .onPressed = sync,
+             .icon = LIcons::cloud(),
+             .tone = LButtonTone::blue,
+             .height = 44}));
         return centred(content, 420);
     }
     if (!_query.text().isEmpty()) {
         content->setObjectName(QStringLiteral("sin-coincidencias"));
-        column->addWidget(centre(saleText(QStringLiteral("Ningún producto coincide con «") + _query.text()
-                                              + QStringLiteral("»"),
-                                          16, 700, LPalette::ink, 0)));
-        column->addWidget(centre(saleText(QStringLiteral("Revisa cómo se escribe, prueba con una sola palabra, o "
-                                                         "pasa el código de barras por el lector."),
-                                          13, 400, LPalette::muted, 0)));
+        column->addWidget(centre(
+            saleText(QStringLiteral("Ningún producto coincide con «") + _query.text() + QStringLiteral("»"),
+                     16, 700, LPalette::ink, 0)));
+        column->addWidget(
+            centre(saleText(QStringLiteral("Revisa cómo se escribe, prueba con una sola palabra, o "
+                                           "pasa el código de barras por el lector."),
+                            13, 400, LPalette::muted, 0)));
         return centred(content, 420);
     }
     content->setObjectName(QStringLiteral("esperando-captura"));
@@ -234,8 +242,8 @@ QWidget *CatalogueColumn::buildEmptyState()
         auto *pills = new QHBoxLayout;
         pills->setSpacing(6);
         for (const int quantity : {2, 3, 4, 6, 10, 12}) {
-            pills->addWidget(chip(QStringLiteral("cantidad-%1").arg(quantity), QStringLiteral("%1×").arg(quantity),
-                                  false, 40, [this, quantity] {
+            pills->addWidget(chip(QStringLiteral("cantidad-%1").arg(quantity),
+                                  QStringLiteral("%1×").arg(quantity), false, 40, [this, quantity] {
                                       if (_actions.setQuantityPrefix)
                                           _actions.setQuantityPrefix(quantity);
                                   }));

@@ -27,7 +27,8 @@ public:
         std::function<QStringList()> cartProductIds{};
     };
 
-    CatalogueColumn(CatalogueColumnInputs inputs, Actions actions, int windowWidth, QWidget *parent = nullptr);
+    CatalogueColumn(CatalogueColumnInputs inputs, Actions actions, int windowWidth,
+                    QWidget *parent = nullptr);
 
     // Bound to every change of the capture text; completes when the results are settled.
     QCoro::Task<> searchChanged(QString captureText);

@@ -41,7 +41,8 @@ QString cardPriceText(const Product &product, const CurrencyCatalog &currencies,
         return QStringLiteral("Sin precio");
     QString text = formatMoneyCode(product.price, currencies);
     if (groceryMode && product.isBulk())
-        text += QLatin1Char('/') + (product.unit == QLatin1String("liter") ? QStringLiteral("L") : product.unit);
+        text +=
+            QLatin1Char('/') + (product.unit == QLatin1String("liter") ? QStringLiteral("L") : product.unit);
     return text;
 }
 
@@ -129,12 +130,14 @@ void CatalogueCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     const QRectF priceRect(inner.left(), inner.bottom() - priceLine, inner.width(), priceLine);
     qreal capsuleWidth = 0;
     if (card.stock) {
-        const LTextStyle stockStyle{.size = 11,
-                                    .weight = 700,
-                                    .colour = QColor::fromRgba(card.lowStock ? LPalette::danger : LPalette::secondaryText),
-                                    .figures = LFigures::tabular};
+        const LTextStyle stockStyle{
+            .size = 11,
+            .weight = 700,
+            .colour = QColor::fromRgba(card.lowStock ? LPalette::danger : LPalette::secondaryText),
+            .figures = LFigures::tabular};
         capsuleWidth = naturalTextWidth(*card.stock, stockStyle) + 14;
-        const QRectF capsule(priceRect.right() - capsuleWidth, priceRect.top() + 1, capsuleWidth, priceLine - 2);
+        const QRectF capsule(priceRect.right() - capsuleWidth, priceRect.top() + 1, capsuleWidth,
+                             priceLine - 2);
         QPainterPath pill;
         pill.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
         painter->fillPath(pill, QColor::fromRgba(card.lowStock ? LPalette::dangerFill : LPalette::quietFill));
@@ -142,7 +145,8 @@ void CatalogueCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem 
     }
     const LTextStyle priceStyle{.size = 14,
                                 .weight = 800,
-                                .colour = QColor::fromRgba(product.price > 0 ? LPalette::ink : LPalette::muted),
+                                .colour =
+                                    QColor::fromRgba(product.price > 0 ? LPalette::ink : LPalette::muted),
                                 .figures = LFigures::tabular};
     paintText(*painter, priceRect.adjusted(0, 0, -capsuleWidth - 6, 0), card.price, priceStyle, 1);
 
@@ -160,8 +164,8 @@ QSize CatalogueCardDelegate::sizeHint(const QStyleOptionViewItem &option, const 
     return option.rect.size();
 }
 
-CatalogueGrid::CatalogueGrid(CatalogueCardInputs inputs, int windowWidth, std::function<void(const Product &)> onTap,
-                             QWidget *parent)
+CatalogueGrid::CatalogueGrid(CatalogueCardInputs inputs, int windowWidth,
+                             std::function<void(const Product &)> onTap, QWidget *parent)
     : QListView(parent)
     , _model(new CatalogueGridModel(std::move(inputs), this))
     , _windowWidth(windowWidth)

@@ -40,4 +40,3 @@ struct CatalogueColumnInputs
     std::function<QCoro::Task<>()> syncNow{};
     DetachedFailureReport errorReport{};
 };
-

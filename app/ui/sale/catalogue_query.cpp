@@ -40,7 +40,8 @@ void CatalogueQuery::clearCapture()
     _results.clear();
 }
 
-std::vector<Product> CatalogueQuery::gridResults(const std::vector<Product> &pool, const QStringList &cartProductIds,
+std::vector<Product> CatalogueQuery::gridResults(const std::vector<Product> &pool,
+                                                 const QStringList &cartProductIds,
                                                  const ProductRanking &rank) const
 {
     if (!_text.isEmpty())

@@ -20,8 +20,8 @@ QString quantityText(double quantity)
 
 QString moneyText(qint64 cents, const QString &currencyCode)
 {
-    return QStringLiteral("$") + QString::number(static_cast<double>(cents) / 100.0, 'f', 2) + QLatin1Char(' ')
-         + currencyCode;
+    return QStringLiteral("$") + QString::number(static_cast<double>(cents) / 100.0, 'f', 2)
+           + QLatin1Char(' ') + currencyCode;
 }
 
 } // namespace
@@ -42,7 +42,8 @@ PromoTexts productPromoTexts(const Promotion &promotion, qint64 productPrice, co
     if (promotion.kind == PromotionKind::bundle)
         return {QStringLiteral("Lleva ") + quantity + QStringLiteral(" por ") + money + hours,
                 quantity + QStringLiteral(" × ") + money};
-    return {QStringLiteral("Desde ") + quantity + QStringLiteral(" a ") + money + QStringLiteral(" c/u") + hours,
+    return {QStringLiteral("Desde ") + quantity + QStringLiteral(" a ") + money + QStringLiteral(" c/u")
+                + hours,
             QStringLiteral("Desde ") + quantity + QStringLiteral(" a ") + money};
 }
 

@@ -3,11 +3,11 @@
 #include "domain/base/clock.h"
 #include "domain/base/typed_number.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/fields/l_money_field.h"
-#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QHBoxLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/catalog/product.h"
 #include "domain/base/timestamp.h"
+#include "domain/catalog/product.h"
 
 #include <QCoro/QCoroTask>
 #include <QObject>

@@ -3,8 +3,8 @@
 #include "data/held_sales/held_sales_repository.h"
 #include "domain/base/user_error.h"
 #include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/sale/held_sales_panel.h"
 #include "ui/sale/hold_sale_dialog.h"
 

@@ -1,13 +1,13 @@
 #include "ui/sale/note_dialog.h"
 
 #include "domain/sale/cart.h"
-#include "ui/design/buttons/l_buttons.h"
-#include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/fields/l_money_field.h"
-#include "ui/design/overlay/l_overlay.h"
-#include "ui/design/fields/l_text_controller.h"
 #include "ticket/ticket_note.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/sale/dialog_keys.h"
 
 #include <QHBoxLayout>

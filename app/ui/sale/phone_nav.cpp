@@ -1,9 +1,9 @@
 #include "ui/sale/phone_nav.h"
 
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_marks.h"
 #include "ui/design/signal/l_signal_module.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/line_icon/line_icon.h"
 #include "ui/sale/rail_logic.h"
 #include "ui/sale/rail_parts.h"
@@ -136,7 +136,8 @@ QWidget *moreRow(const QString &key, const QString &icon, const QString &title, 
     tile->setFixedSize(38, 38);
     auto *tileLayout = new QHBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 0);
-    tileLayout->addWidget(new LineIcon(icon, 19, QColor::fromRgba(LPalette::accent), 1.9), 0, Qt::AlignCenter);
+    tileLayout->addWidget(new LineIcon(icon, 19, QColor::fromRgba(LPalette::accent), 1.9), 0,
+                          Qt::AlignCenter);
     layout->addWidget(tile);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
@@ -169,8 +170,8 @@ QWidget *buildPhoneNav(const PhoneNavSpec &spec)
     const QStringList barIds = idsOf(spec.barActions);
     const auto selected = [&](const QString &id) { return phoneTabSelected(id, rail.current, barIds); };
 
-    row->addWidget(phoneTab(QStringLiteral("sales"), QStringLiteral("Vender"), railIcon(QStringLiteral("sales")),
-                            selected(QStringLiteral("sales")),
+    row->addWidget(phoneTab(QStringLiteral("sales"), QStringLiteral("Vender"),
+                            railIcon(QStringLiteral("sales")), selected(QStringLiteral("sales")),
                             selected(QStringLiteral("sales")) ? std::function<void()>{} : rail.backToSale),
                    1);
     for (const SaleAction &action : spec.barActions) {
@@ -233,10 +234,10 @@ QWidget *buildPhoneMore(const PhoneNavSpec &spec)
         std::function<void()> tap;
         if (rail.run)
             tap = [run = rail.run, settings = *rail.settings] { run(settings); };
-        column->addWidget(moreGroup(QStringLiteral("Ajustes"),
-                                    {moreRow(QStringLiteral("mas-settings"), railGearIcon(),
-                                             QStringLiteral("Configuración"),
-                                             QStringLiteral("Negocio, cobro, equipo y accesos"), std::move(tap))}));
+        column->addWidget(moreGroup(
+            QStringLiteral("Ajustes"),
+            {moreRow(QStringLiteral("mas-settings"), railGearIcon(), QStringLiteral("Configuración"),
+                     QStringLiteral("Negocio, cobro, equipo y accesos"), std::move(tap))}));
     }
 
     auto *exits = new QHBoxLayout;
@@ -252,17 +253,19 @@ QWidget *buildPhoneMore(const PhoneNavSpec &spec)
                          1);
     }
     const bool offered = bool(rail.closeShift);
-    exits->addWidget(new SBtn({.key = QStringLiteral("phone-menu-sign-out"),
-                               .label = offered ? QStringLiteral("Pausar caja") : QStringLiteral("Cerrar sesión"),
-                               .onPressed = exitWith(rail, offered ? SaleExit::pause : SaleExit::signOut),
-                               .tone = SBtnTone::white,
-                               .height = height,
-                               .expand = true}),
-                     1);
+    exits->addWidget(
+        new SBtn({.key = QStringLiteral("phone-menu-sign-out"),
+                  .label = offered ? QStringLiteral("Pausar caja") : QStringLiteral("Cerrar sesión"),
+                  .onPressed = exitWith(rail, offered ? SaleExit::pause : SaleExit::signOut),
+                  .tone = SBtnTone::white,
+                  .height = height,
+                  .expand = true}),
+        1);
     column->addLayout(exits);
     column->addStretch(1);
 
-    auto *screen = new SModule({.header = new SHeader({.title = QStringLiteral("Más")}), .body = body, .scroll = true});
+    auto *screen =
+        new SModule({.header = new SHeader({.title = QStringLiteral("Más")}), .body = body, .scroll = true});
     screen->setObjectName(QStringLiteral("mas"));
     return screen;
 }

@@ -57,11 +57,11 @@ QWidget *railCountBadge(int count)
     badge->setObjectName(QStringLiteral("si-contador"));
     auto *row = new QHBoxLayout(badge);
     row->setContentsMargins(5, 1, 5, 1);
-    row->addWidget(new LTextLabel(QString::number(count),
-                                  {.size = 10.5,
-                                   .weight = 800,
-                                   .colour = QColor::fromRgba(rail_colours::signalsPressed),
-                                   .figures = LFigures::tabular}));
+    row->addWidget(
+        new LTextLabel(QString::number(count), {.size = 10.5,
+                                                .weight = 800,
+                                                .colour = QColor::fromRgba(rail_colours::signalsPressed),
+                                                .figures = LFigures::tabular}));
     badge->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     return badge;
 }
@@ -81,16 +81,16 @@ const QString &railGearIcon()
 
 const QString &railIcon(const QString &id)
 {
-    static const QString cart = QStringLiteral(
-        "<circle cx=\"9\" cy=\"20\" r=\"1.4\"/><circle cx=\"18\" cy=\"20\" r=\"1.4\"/>"
-        "<path d=\"M2 3h3l2.6 12.4a2 2 0 0 0 2 1.6h8.8a2 2 0 0 0 2-1.6L22 7H6\"/>");
+    static const QString cart =
+        QStringLiteral("<circle cx=\"9\" cy=\"20\" r=\"1.4\"/><circle cx=\"18\" cy=\"20\" r=\"1.4\"/>"
+                       "<path d=\"M2 3h3l2.6 12.4a2 2 0 0 0 2 1.6h8.8a2 2 0 0 0 2-1.6L22 7H6\"/>");
     static const QString wallet = QStringLiteral(
         "<path d=\"M20 7V5a1 1 0 0 0-1-1H5a2 2 0 0 0 0 4h15a1 1 0 0 1 1 1v10a1 1 0 0 1-1 1H5a2 2 0 0 "
         "1-2-2V6\"/><path d=\"M17 13.5h.01\"/>");
     static const QString cube = QStringLiteral(
         "<path d=\"M21 8 12 3 3 8v8l9 5 9-5z\"/><path d=\"M3 8l9 5 9-5\"/><path d=\"M12 13v8\"/>");
-    static const QString person = QStringLiteral(
-        "<circle cx=\"12\" cy=\"8\" r=\"4\"/><path d=\"M4 21a8 8 0 0 1 16 0\"/>");
+    static const QString person =
+        QStringLiteral("<circle cx=\"12\" cy=\"8\" r=\"4\"/><path d=\"M4 21a8 8 0 0 1 16 0\"/>");
     static const QString truck = QStringLiteral(
         "<path d=\"M2 6h11v10H2z\"/><path d=\"M13 9h4l4 4v3h-8\"/><circle cx=\"6\" cy=\"18\" r=\"2\"/>"
         "<circle cx=\"17\" cy=\"18\" r=\"2\"/>");

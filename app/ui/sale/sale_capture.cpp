@@ -2,12 +2,12 @@
 // operations on the cart's lines.
 #include "data/held_sales/price_overrides.h"
 #include "domain/sale/cart.h"
-#include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/overlay/l_overlay.h"
-#include "ui/design/signal/l_signal_field.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/signal/l_signal_field.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/sale/capture_text.h"
 #include "ui/sale/catalogue_column.h"
 #include "ui/sale/sale_screen.h"
@@ -394,7 +394,8 @@ QCoro::Task<> SaleScreen::chargeButton()
     PrintQuestion askPrint;
     if (_inputs.askToPrint)
         askPrint = [alive] { return askToPrintOver(alive); };
-    QCoro::Task<std::optional<SaleNotice>> charging = _inputs.quickCharge(_work, *tender, std::move(askPrint));
+    QCoro::Task<std::optional<SaleNotice>> charging =
+        _inputs.quickCharge(_work, *tender, std::move(askPrint));
     const std::optional<SaleNotice> refusal = co_await std::move(charging);
     if (!alive)
         co_return;

@@ -68,9 +68,9 @@ decltype(SaleScreenInputs::quickCharge) quickChargeThrough(CheckoutController &c
                                                            std::function<bool()> cashBlocked,
                                                            std::optional<SaleAction> afterSale)
 {
-    return [&checkout, cashBlocked, afterSale](QWidget *screen, qint64 tender,
-                                    PrintQuestion askPrint)
-               -> QCoro::Task<std::optional<SaleNotice>> {
+    return [&checkout, cashBlocked,
+            afterSale](QWidget *screen, qint64 tender,
+                       PrintQuestion askPrint) -> QCoro::Task<std::optional<SaleNotice>> {
         // The closure may go with its screen while this waits: keep what it holds in the frame.
         CheckoutController &controller = checkout;
         std::function<bool()> blocked = cashBlocked;

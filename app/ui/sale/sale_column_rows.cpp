@@ -1,9 +1,9 @@
 #include "ui/sale/sale_column_rows.h"
 
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_marks.h"
 #include "ui/design/signal/l_signal_tools.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/line_icon/line_icon.h"
 #include "ui/sale/sale_surface.h"
@@ -25,8 +25,8 @@ const QString &plusGlyph()
 
 const QString &phoneGlyph()
 {
-    static const QString icon = QStringLiteral(
-        "<rect x=\"7\" y=\"2.5\" width=\"10\" height=\"19\" rx=\"2\"/><path d=\"M11 18h2\"/>");
+    static const QString icon =
+        QStringLiteral("<rect x=\"7\" y=\"2.5\" width=\"10\" height=\"19\" rx=\"2\"/><path d=\"M11 18h2\"/>");
     return icon;
 }
 
@@ -40,7 +40,8 @@ const QString &walletGlyph()
 
 const QString &dotsGlyph()
 {
-    static const QString icon = QStringLiteral("<path d=\"M5 12h.01\"/><path d=\"M12 12h.01\"/><path d=\"M19 12h.01\"/>");
+    static const QString icon =
+        QStringLiteral("<path d=\"M5 12h.01\"/><path d=\"M12 12h.01\"/><path d=\"M19 12h.01\"/>");
     return icon;
 }
 
@@ -154,22 +155,24 @@ SToolsButton *buildSaleToolsButton(const std::vector<SaleAction> &saleTools, con
         return nullptr;
     QList<STool> tools;
     for (const SaleAction &action : saleTools) {
-        const QString &icon = action.id == QLatin1String("sales_history") ? LIcons::receipt()
+        const QString &icon = action.id == QLatin1String("sales_history")   ? LIcons::receipt()
                               : action.id == QLatin1String("partial_count") ? walletGlyph()
-                                                                             : dotsGlyph();
+                                                                            : dotsGlyph();
         tools.append({.id = action.id,
                       .label = action.label,
                       .icon = icon,
-                      .action = [run = runner.run, action] {
-                          if (run)
-                              run(action);
-                      },
+                      .action =
+                          [run = runner.run, action] {
+                              if (run)
+                                  run(action);
+                          },
                       .enabled = !runner.canRun || runner.canRun(action)});
     }
     return new SToolsButton({.tools = tools, .name = QStringLiteral("venta"), .height = 46, .width = 46});
 }
 
-QWidget *buildQuickActionRow(const std::vector<SaleAction> &tools, int windowWidth, const SaleActionRunner &runner)
+QWidget *buildQuickActionRow(const std::vector<SaleAction> &tools, int windowWidth,
+                             const SaleActionRunner &runner)
 {
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("acciones-rapidas"));
@@ -203,8 +206,9 @@ QWidget *buildSuggestionSection(const SuggestionSectionSpec &spec)
     if (!room.strip) {
         // Slots without a suggestion stay as empty room, so a tile keeps its width whatever the count.
         for (int slot = 0; slot < room.count; ++slot) {
-            QWidget *tile = slot < int(spec.products.size()) ? suggestionTile(spec.products[size_t(slot)], spec)
-                                                             : new QWidget;
+            QWidget *tile = slot < int(spec.products.size())
+                                ? suggestionTile(spec.products[size_t(slot)], spec)
+                                : new QWidget;
             tile->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
             tile->setFixedHeight(60);
             row->addWidget(tile, 1);

@@ -1,15 +1,15 @@
 #include "ui/sale/sale_screen.h"
-#include "ui/sale/rail_frame.h"
 
 #include "data/catalog/catalog_changes.h"
 #include "data/held_sales/price_overrides.h"
 #include "domain/sale/cart.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/overlay/l_overlay.h"
-#include "ui/design/signal/l_signal_field.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/signal/l_signal_field.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/sale/catalogue_column.h"
+#include "ui/sale/rail_frame.h"
 
 #include <QApplication>
 #include <QKeyEvent>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/catalog/product.h"
-#include "domain/base/timestamp.h"
 #include "checkout/checkout_types.h"
+#include "domain/base/timestamp.h"
+#include "domain/catalog/product.h"
 #include "services/detached_task.h"
 #include "ui/sale/catalogue_inputs.h"
 #include "ui/sale/chrome_types.h"

@@ -1,11 +1,11 @@
 // How the sale screen lays itself out by window size, and its banners.
 #include "domain/sale/cart.h"
-#include "ui/design/tokens/l_icons.h"
+#include "ui/design/fields/l_text_controller.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_field.h"
-#include "ui/design/fields/l_text_controller.h"
 #include "ui/design/signal/l_signal_tools.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/sale/cart_panel.h"
 #include "ui/sale/catalogue_column.h"
 #include "ui/sale/sale_column_rows.h"
@@ -212,12 +212,15 @@ void SaleScreen::redrawCatalogueRows(QSize windowSize)
     QWidget *suggestions = nullptr;
     if (windowSize.height() >= 560) {
         suggestions = buildSuggestionSection(
-            {.products = chooseSuggestions(_pool, cartProductIds(), _inputs.catalogue.ranker, windowSize.width()),
+            {.products =
+                 chooseSuggestions(_pool, cartProductIds(), _inputs.catalogue.ranker, windowSize.width()),
              .windowWidth = windowSize.width(),
              .currencies = _inputs.currencies,
              .promotionTexts = _inputs.catalogue.cards.promotionTexts,
              .enabled = !_logic.blocked(),
-             .add = [this](const Product &product) { detach(addFromGrid(product), QStringLiteral("sugerencia")); }});
+             .add = [this](const Product &product) {
+                 detach(addFromGrid(product), QStringLiteral("sugerencia"));
+             }});
     }
     if (!suggestions) {
         // No section: the column closes the gap.

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/sale/cart.h"
 #include "domain/catalog/product.h"
+#include "domain/sale/cart.h"
 #include "ui/sale/quick_cash_logic.h"
 #include "ui/sale/sale_action.h"
 

@@ -1,10 +1,10 @@
 #include "ui/sale/side_rail.h"
 
 #include "ui/brand_logo/brand_logo.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_marks.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/line_icon/line_icon.h"
 #include "ui/sale/rail_logic.h"
 #include "ui/sale/rail_parts.h"

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "domain/base/timestamp.h"
-#include "ui/sale/sale_action.h"
 #include "ui/sale/chrome_types.h"
+#include "ui/sale/sale_action.h"
 
 #include <QWidget>
 
@@ -11,7 +11,6 @@
 #include <vector>
 
 class LMenuController;
-
 
 // Everything the chrome shows and does; it keeps nothing of its own.
 struct RailSpec

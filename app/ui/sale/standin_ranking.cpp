@@ -8,7 +8,8 @@ StandInRanking::StandInRanking(SoldCount soldCount, Now now)
 {
 }
 
-std::vector<Product> StandInRanking::rank(const std::vector<Product> &candidates, const QStringList &cartProductIds)
+std::vector<Product> StandInRanking::rank(const std::vector<Product> &candidates,
+                                          const QStringList &cartProductIds)
 {
     QStringList cart = cartProductIds;
     cart.sort();
@@ -31,7 +32,8 @@ std::vector<Product> StandInRanking::rank(const std::vector<Product> &candidates
         seen.insert(candidates[i].id);
         order.emplace_back(_soldCount ? _soldCount(candidates[i].id) : 0, i);
     }
-    std::stable_sort(order.begin(), order.end(), [](const auto &a, const auto &b) { return a.first > b.first; });
+    std::stable_sort(order.begin(), order.end(),
+                     [](const auto &a, const auto &b) { return a.first > b.first; });
     _ranked.clear();
     _ranked.reserve(order.size());
     for (const auto &[score, index] : order)

@@ -3,7 +3,6 @@
 #include "ui/sale/catalogue_query.h"
 
 #include <QDateTime>
-
 #include <QSet>
 
 #include <functional>

@@ -1,13 +1,13 @@
 #include "ui/sale/unknown_code_dialog.h"
 
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/overlay/l_dialog.h"
-#include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/fields/l_money_field.h"
-#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QHBoxLayout>

@@ -2,12 +2,12 @@
 
 #include "services/detached_task.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/fields/l_money_field.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/sale/bulk_dialog_parts.h"
 #include "ui/theme/money_format.h"
@@ -99,10 +99,11 @@ QWidget *WeightDialog::build()
                                    .suffix = _product.unit,
                                    .hint = QStringLiteral("0.350"),
                                    .autofocus = true,
-                                   .onChanged = [this](const QString &) {
-                                       _error.reset();
-                                       refresh();
-                                   },
+                                   .onChanged =
+                                       [this](const QString &) {
+                                           _error.reset();
+                                           refresh();
+                                       },
                                    .onSubmitted = [this](const QString &) { confirm(); },
                                    .figureSize = 34});
     _input = field->input();
@@ -138,7 +139,8 @@ QWidget *WeightDialog::build()
          .tone = LTone::blue,
          .headerExtra = byAmount ? headerExtraFor(byAmount, *_route) : nullptr,
          .body = {body},
-         .actions = bulkDialogActions(QStringLiteral("weight"), [this] { _route->close(); }, [this] { confirm(); }),
+         .actions = bulkDialogActions(
+             QStringLiteral("weight"), [this] { _route->close(); }, [this] { confirm(); }),
          .maxWidth = 560});
     refresh();
     return dialog;

@@ -4,8 +4,8 @@
 #include "data/database/one_unit.h"
 #include "data/settings/business_settings_repository.h"
 #include "domain/base/app_locales.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/typed_number.h"
+#include "domain/cash/currency_catalog.h"
 
 #include <QImage>
 
@@ -320,12 +320,14 @@ QString roundingExplanation(CashRounding rounding, const Currency &primary, bool
     const QString from = primary.formatWithCode(example);
     const QString to = primary.formatWithCode(example - example % step);
     if (english) {
-        return QStringLiteral("Always down, in the customer's favor. It shows on the receipt as a \"Rounding\" line "
-                              "and balances in the cash count. Example: ")
+        return QStringLiteral(
+                   "Always down, in the customer's favor. It shows on the receipt as a \"Rounding\" line "
+                   "and balances in the cash count. Example: ")
                + from + QStringLiteral(" is charged ") + to + QStringLiteral(".");
     }
-    return QStringLiteral("Siempre hacia abajo, a favor del cliente. Sale en el ticket como renglón «Redondeo» y "
-                          "cuadra en el corte. Ejemplo: ")
+    return QStringLiteral(
+               "Siempre hacia abajo, a favor del cliente. Sale en el ticket como renglón «Redondeo» y "
+               "cuadra en el corte. Ejemplo: ")
            + from + QStringLiteral(" se cobra ") + to + QStringLiteral(".");
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/cash/cash_rounding.h"
-
 #include "ui/settings/settings_types.h"
 
 #include <QString>

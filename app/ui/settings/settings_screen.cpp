@@ -6,16 +6,16 @@
 #include "session/register.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/frames/l_card.h"
 #include "ui/design/buttons/l_choice_chips.h"
-#include "ui/design/overlay/l_dialog.h"
-#include "ui/design/fields/l_input_decoration.h"
-#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/buttons/l_pill.h"
-#include "ui/design/table/l_row.h"
+#include "ui/design/fields/l_input_decoration.h"
+#include "ui/design/frames/l_card.h"
 #include "ui/design/frames/l_screen.h"
-#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/table/l_row.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QKeyEvent>
 #include <QLabel>

@@ -7,14 +7,14 @@
 #include "ticket/thermal_printer.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_choice_chips.h"
+#include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/fields/l_contact_fields.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/fields/l_input_decoration.h"
 #include "ui/design/fields/l_select.h"
-#include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/fields/l_text_controller.h"
-#include "ui/design/tokens/l_text_label.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/settings/settings_screen.h"
 
 #include <QHBoxLayout>
@@ -151,7 +151,8 @@ QWidget *SettingsScreen::contactSection()
                                    .storeCountry = PhoneCountry::forStoreCountry(country)});
     phone->setObjectName(QStringLiteral("business-phone-") + country);
     phoneText->setParent(phone);
-    connect(phoneText, &LTextController::changed, this, [this, phoneText] { _logic.edit().phone = phoneText->text(); });
+    connect(phoneText, &LTextController::changed, this,
+            [this, phoneText] { _logic.edit().phone = phoneText->text(); });
     return stack(
         {settingRow(phoneLabel, phone),
          settingRow(_logic.tr(QStringLiteral("Dirección"), QStringLiteral("Address")), shown,
@@ -508,7 +509,8 @@ QWidget *SettingsScreen::roundingSection()
                                       .selected = rounding == current,
                                       .onTap = [this, value] { saveRounding(value); }}));
     }
-    const Currency primary = _logic.copy().currencies ? _logic.copy().currencies->primary : CurrencyCatalog::mxn();
+    const Currency primary =
+        _logic.copy().currencies ? _logic.copy().currencies->primary : CurrencyCatalog::mxn();
     LTextLabel *explanation = help(roundingExplanation(current, primary, _logic.english()));
     explanation->setObjectName(QStringLiteral("rounding-explanation"));
     return stack({heading(_logic.tr(QStringLiteral("Redondeo de centavos"), QStringLiteral("Cash rounding"))),

@@ -3,16 +3,16 @@
 #include "data/cash/cash_movement_repository.h"
 #include "data/currencies/currency_repository.h"
 #include "data/settings/business_settings_repository.h"
-#include "domain/sale/cart.h"
 #include "domain/base/errors.h"
+#include "domain/sale/cart.h"
 #include "session/register.h"
 #include "ui/access/permission_gate.h"
 #include "ui/cash/cash_movement_form.h"
 #include "ui/cash/cash_widgets.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/design/tokens/l_text_label.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/shell_dialogs.h"
@@ -192,7 +192,8 @@ QCoro::Task<bool> forceWithdrawal(QPointer<RegisterShell> shell, Shift shift, Ca
 }
 
 QCoro::Task<std::optional<QString>> preChargeRefusal(QPointer<RegisterShell> shell, QPointer<QWidget> place,
-                                                     bool creditOn, Cashier cashier, std::optional<Shift> shift)
+                                                     bool creditOn, Cashier cashier,
+                                                     std::optional<Shift> shift)
 {
     if (!shell)
         co_return std::nullopt;
@@ -209,7 +210,8 @@ QCoro::Task<std::optional<QString>> preChargeRefusal(QPointer<RegisterShell> she
         QCoro::Task<bool> withdrawing = forceWithdrawal(shell, *shift, cashier);
         const bool done = co_await std::move(withdrawing);
         if (!done)
-            co_return QStringLiteral("El cajón rebasó el máximo de efectivo: haz el retiro para seguir cobrando.");
+            co_return QStringLiteral(
+                "El cajón rebasó el máximo de efectivo: haz el retiro para seguir cobrando.");
     }
     co_return std::nullopt;
 }

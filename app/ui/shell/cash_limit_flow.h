@@ -48,4 +48,5 @@ QCoro::Task<bool> forceWithdrawal(QPointer<RegisterShell> shell, Shift shift, Ca
 // a drawer over its maximum needs its withdrawal first. A refusal as the text to show, or none
 // when the charge may go on.
 QCoro::Task<std::optional<QString>> preChargeRefusal(QPointer<RegisterShell> shell, QPointer<QWidget> place,
-                                                     bool creditOn, Cashier cashier, std::optional<Shift> shift);
+                                                     bool creditOn, Cashier cashier,
+                                                     std::optional<Shift> shift);

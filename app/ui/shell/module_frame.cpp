@@ -32,7 +32,8 @@ bool ModuleFrame::requestClose()
 
 void ModuleFrame::keyPressEvent(QKeyEvent *event)
 {
-    if (_closesOnKeys && event->modifiers() == Qt::NoModifier && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F1)) {
+    if (_closesOnKeys && event->modifiers() == Qt::NoModifier
+        && (event->key() == Qt::Key_Escape || event->key() == Qt::Key_F1)) {
         requestClose();
         event->accept();
         return;

@@ -3,17 +3,17 @@
 #include "data/invoices/invoice_request_log.h"
 #include "data/suppliers/supplier_repository.h"
 #include "domain/cash/currency_catalog.h"
-#include "ui/design/table/l_data_table.h"
-#include "ui/design/overlay/l_dialog.h"
+#include "session/register.h"
+#include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_boot.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_field.h"
-#include "ui/design/fields/l_text_controller.h"
-#include "ui/design/overlay/l_toast.h"
-#include "session/register.h"
+#include "ui/design/table/l_data_table.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/sale/rail_logic.h"
 #include "ui/theme/money_format.h"
 
@@ -104,7 +104,8 @@ void SupplierReceiptsList::redraw()
     const QString search = _search->text().trimmed().toLower();
     *_rows = {};
     for (SupplierDeliverySummary &row : _suppliers.deliveries()) {
-        const QString haystack = (row.supplierName + QLatin1Char(' ') + row.reference.value_or(QString())).toLower();
+        const QString haystack =
+            (row.supplierName + QLatin1Char(' ') + row.reference.value_or(QString())).toLower();
         if (search.isEmpty() || haystack.contains(search))
             _rows->push_back(std::move(row));
     }
@@ -142,19 +143,21 @@ void SupplierReceiptsList::redraw()
     }
 
     const auto rows = _rows;
-    QList<LDataColumn> columns{{.label = QStringLiteral("Recepción"),
-                                .sortKey = [rows](int i) { return QVariant(rows->at(i).occurredAt.micros()); }}};
+    QList<LDataColumn> columns{{.label = QStringLiteral("Recepción"), .sortKey = [rows](int i) {
+                                    return QVariant(rows->at(i).occurredAt.micros());
+                                }}};
     if (!narrow) {
         columns.append({.label = QStringLiteral("Proveedor"),
                         .sortKey = [rows](int i) { return QVariant(rows->at(i).supplierName.toLower()); }});
     }
     if (width > deskWidth)
         columns.append({.label = QStringLiteral("Remisión"), .width = 120, .flex = 0});
-    columns.append({.label = QStringLiteral("Por pagar"),
-                    .width = 130,
-                    .flex = 0,
-                    .alignEnd = true,
-                    .sortKey = [rows](int i) { return QVariant(rows->at(i).total - rows->at(i).paidAmount); }});
+    columns.append(
+        {.label = QStringLiteral("Por pagar"),
+         .width = 130,
+         .flex = 0,
+         .alignEnd = true,
+         .sortKey = [rows](int i) { return QVariant(rows->at(i).total - rows->at(i).paidAmount); }});
     LDataTableSpec spec{.columns = columns,
                         .rowCount = int(rows->size()),
                         .buildRow = [this](int row) { return buildRow(row); },
@@ -178,10 +181,11 @@ QList<QWidget *> SupplierReceiptsList::buildRow(int index) const
     if (narrow) {
         cells.append(twoLines(row.supplierName, listDate(row.occurredAt)));
     } else {
-        const QString lines = QStringLiteral("%1 %2 · %3 %4")
-                                  .arg(row.lines)
-                                  .arg(row.lines == 1 ? QStringLiteral("renglón") : QStringLiteral("renglones"))
-                                  .arg(formatMoney(row.total, _currencies), _currencies.primary().code);
+        const QString lines =
+            QStringLiteral("%1 %2 · %3 %4")
+                .arg(row.lines)
+                .arg(row.lines == 1 ? QStringLiteral("renglón") : QStringLiteral("renglones"))
+                .arg(formatMoney(row.total, _currencies), _currencies.primary().code);
         cells.append(twoLines(listDate(row.occurredAt), lines));
         cells.append(text(row.supplierName, 14, 500, LPalette::ink));
     }
@@ -255,10 +259,10 @@ void SupplierReceiptsList::showReception(int index)
     LDialogBuilder builder = [row, lines, &currencies](LRoute &route) -> QWidget * {
         QList<QWidget *> body;
         for (const SupplierDeliveryLine &line : lines) {
-            body.append(twoLines(line.description, QStringLiteral("%1 × %2 %3")
-                                                       .arg(quantityText(line.quantity),
-                                                            formatMoney(line.unitCost, currencies),
-                                                            currencies.primary().code)));
+            body.append(twoLines(line.description,
+                                 QStringLiteral("%1 × %2 %3")
+                                     .arg(quantityText(line.quantity), formatMoney(line.unitCost, currencies),
+                                          currencies.primary().code)));
         }
         auto *total = new QWidget;
         auto *totalRow = new QHBoxLayout(total);
@@ -324,17 +328,19 @@ void InvoiceRequestsList::redraw()
     columns.append({.label = QStringLiteral("Razón social")});
     if (!narrow)
         columns.append({.label = QStringLiteral("Estado"), .width = 110, .flex = 0, .alignEnd = true});
-    LDataTableSpec spec{.columns = columns,
-                        .rowCount = int(_rows->size()),
-                        .buildRow = [this](int row) { return buildRow(row); },
-                        .emptyText = QStringLiteral(
-                            "Todavía no se ha pedido ninguna factura. Se piden desde el ticket, en Historial."),
-                        .searchHint = QStringLiteral("Buscar por ticket, RFC o razón social"),
-                        .searchTexts = searchTexts,
-                        .countLabel = [](int count) {
-                            return QString::number(count)
-                                   + (count == 1 ? QStringLiteral(" factura") : QStringLiteral(" facturas"));
-                        }};
+    LDataTableSpec spec{
+        .columns = columns,
+        .rowCount = int(_rows->size()),
+        .buildRow = [this](int row) { return buildRow(row); },
+        .emptyText = QStringLiteral(
+            "Todavía no se ha pedido ninguna factura. Se piden desde el ticket, en Historial."),
+        .searchHint = QStringLiteral("Buscar por ticket, RFC o razón social"),
+        .searchTexts = searchTexts,
+        .countLabel =
+            [](int count) {
+                return QString::number(count)
+                       + (count == 1 ? QStringLiteral(" factura") : QStringLiteral(" facturas"));
+            }};
     if (!_table) {
         _table = new LDataTable(std::move(spec));
         _table->setObjectName(QStringLiteral("facturas"));

@@ -37,8 +37,8 @@ class SupplierReceiptsList final : public QWidget
     Q_OBJECT
 
 public:
-    SupplierReceiptsList(SupplierRepository &suppliers, const CurrencyCatalog &currencies, ReceptionPages pages,
-                         QWidget *parent = nullptr);
+    SupplierReceiptsList(SupplierRepository &suppliers, const CurrencyCatalog &currencies,
+                         ReceptionPages pages, QWidget *parent = nullptr);
 
     // Asks which active supplier the goods come from, then opens the reception page for it.
     void startReception();

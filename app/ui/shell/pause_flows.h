@@ -4,17 +4,15 @@
 #include "domain/business/cashier.h"
 #include "domain/cash/shift.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/sale/chrome_types.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
 
 #include <vector>
 
-#include "ui/sale/chrome_types.h"
-
 class CurrencyCatalog;
 class RegisterShell;
-
 
 // Told to a cashier who tries to enter while another cashier's shift is open.
 QString signInRefusalText(const QString &shiftCashierName);

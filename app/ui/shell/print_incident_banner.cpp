@@ -16,8 +16,8 @@ namespace {
 const PrintIncident *incidentNamed(const ThermalPrinter &printer, int id)
 {
     const std::vector<PrintIncident> &incidents = printer.incidents();
-    const auto found =
-        std::find_if(incidents.begin(), incidents.end(), [id](const PrintIncident &held) { return held.id == id; });
+    const auto found = std::find_if(incidents.begin(), incidents.end(),
+                                    [id](const PrintIncident &held) { return held.id == id; });
     return found == incidents.end() ? nullptr : &*found;
 }
 
@@ -48,8 +48,8 @@ PrintIncidentBanner::PrintIncidentBanner(ThermalPrinter &printer, int incidentId
     auto *dismiss = new LSecondaryButton(
         LSecondaryButtonSpec{.key = QStringLiteral("print-incident-dismiss"),
                              .label = QStringLiteral("Seguir sin imprimir"),
-                             .onPressed = busy ? std::function<void()>()
-                                               : [this] { _printer.dismiss(_incidentId); },
+                             .onPressed =
+                                 busy ? std::function<void()>() : [this] { _printer.dismiss(_incidentId); },
                              .compact = true},
         this);
     dismiss->setObjectName(QStringLiteral("print-incident-dismiss"));

@@ -10,18 +10,18 @@
 
 namespace {
 
-const QString peopleIcon = QStringLiteral(
-    "<circle cx=\"9\" cy=\"8\" r=\"3.5\"/><path d=\"M2.5 20a6.5 6.5 0 0 1 13 0\"/>"
-    "<path d=\"M15.5 4.7a3.5 3.5 0 0 1 0 6.6\"/><path d=\"M18 14.3a6.5 6.5 0 0 1 3.5 5.7\"/>");
-const QString truckIcon = QStringLiteral(
-    "<path d=\"M2 6h11v10H2z\"/><path d=\"M13 9h4l4 4v3h-8z\"/>"
-    "<circle cx=\"6\" cy=\"18\" r=\"2\"/><circle cx=\"17\" cy=\"18\" r=\"2\"/>");
-const QString piggyIcon = QStringLiteral(
-    "<path d=\"M4 12a7 6 0 0 1 13-3h2v3l2 1v3h-3l-2 3h-2v-2h-4v2H8l-1-3a6 6 0 0 1-3-4z\"/>"
-    "<path d=\"M10 6.5h4\"/><path d=\"M15.5 11h.01\"/>");
-const QString gearIcon = QStringLiteral(
-    "<circle cx=\"12\" cy=\"12\" r=\"3\"/><path d=\"M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3"
-    "M5.3 5.3l2.1 2.1M16.6 16.6l2.1 2.1M5.3 18.7l2.1-2.1M16.6 7.4l2.1-2.1\"/>");
+const QString peopleIcon =
+    QStringLiteral("<circle cx=\"9\" cy=\"8\" r=\"3.5\"/><path d=\"M2.5 20a6.5 6.5 0 0 1 13 0\"/>"
+                   "<path d=\"M15.5 4.7a3.5 3.5 0 0 1 0 6.6\"/><path d=\"M18 14.3a6.5 6.5 0 0 1 3.5 5.7\"/>");
+const QString truckIcon =
+    QStringLiteral("<path d=\"M2 6h11v10H2z\"/><path d=\"M13 9h4l4 4v3h-8z\"/>"
+                   "<circle cx=\"6\" cy=\"18\" r=\"2\"/><circle cx=\"17\" cy=\"18\" r=\"2\"/>");
+const QString piggyIcon =
+    QStringLiteral("<path d=\"M4 12a7 6 0 0 1 13-3h2v3l2 1v3h-3l-2 3h-2v-2h-4v2H8l-1-3a6 6 0 0 1-3-4z\"/>"
+                   "<path d=\"M10 6.5h4\"/><path d=\"M15.5 11h.01\"/>");
+const QString gearIcon =
+    QStringLiteral("<circle cx=\"12\" cy=\"12\" r=\"3\"/><path d=\"M12 2.5v3M12 18.5v3M2.5 12h3M18.5 12h3"
+                   "M5.3 5.3l2.1 2.1M16.6 16.6l2.1 2.1M5.3 18.7l2.1-2.1M16.6 7.4l2.1-2.1\"/>");
 
 ModulePageBuilder orNotAvailable(ModulePageBuilder builder, const QString &title)
 {
@@ -59,22 +59,48 @@ bool ModuleDefinition::isEnabledIn(const BusinessSettings &settings) const
 std::vector<ModuleDefinition> registerModules(const ModulePages &pages)
 {
     std::vector<ModuleDefinition> modules;
-    modules.push_back({QStringLiteral("customers"), QStringLiteral("Clientes"), {5, false}, peopleIcon,
-                       orNotAvailable(pages.customers, QStringLiteral("Clientes")), std::nullopt,
+    modules.push_back({QStringLiteral("customers"),
+                       QStringLiteral("Clientes"),
+                       {5, false},
+                       peopleIcon,
+                       orNotAvailable(pages.customers, QStringLiteral("Clientes")),
+                       std::nullopt,
                        {QStringLiteral("customersEnabled"), QStringLiteral("creditEnabled")}});
-    modules.push_back({QStringLiteral("products"), QStringLiteral("Productos"), {4, false}, LIcons::box(),
-                       orNotAvailable(pages.products, QStringLiteral("Productos")), std::nullopt, {}});
-    modules.push_back({QStringLiteral("suppliers"), QStringLiteral("Compras"), {6, false}, truckIcon,
-                       orNotAvailable(pages.suppliers, QStringLiteral("Compras")),
-                       QStringLiteral("suppliersEnabled"), {}});
-    modules.push_back({QStringLiteral("cash"), QStringLiteral("Turno"), {2, false}, piggyIcon,
-                       orNotAvailable(pages.cash, QStringLiteral("Turno")), QStringLiteral("shiftsEnabled"),
+    modules.push_back({QStringLiteral("products"),
+                       QStringLiteral("Productos"),
+                       {4, false},
+                       LIcons::box(),
+                       orNotAvailable(pages.products, QStringLiteral("Productos")),
+                       std::nullopt,
                        {}});
-    modules.push_back({QStringLiteral("sales_history"), QStringLiteral("Tickets"), {11, false},
-                       LIcons::receipt(), orNotAvailable(pages.salesHistory, QStringLiteral("Tickets")),
-                       std::nullopt, {}});
-    modules.push_back({QStringLiteral("settings"), QStringLiteral("Configuración"), {5, true}, gearIcon,
-                       orNotAvailable(pages.settings, QStringLiteral("Configuración")), std::nullopt, {}});
+    modules.push_back({QStringLiteral("suppliers"),
+                       QStringLiteral("Compras"),
+                       {6, false},
+                       truckIcon,
+                       orNotAvailable(pages.suppliers, QStringLiteral("Compras")),
+                       QStringLiteral("suppliersEnabled"),
+                       {}});
+    modules.push_back({QStringLiteral("cash"),
+                       QStringLiteral("Turno"),
+                       {2, false},
+                       piggyIcon,
+                       orNotAvailable(pages.cash, QStringLiteral("Turno")),
+                       QStringLiteral("shiftsEnabled"),
+                       {}});
+    modules.push_back({QStringLiteral("sales_history"),
+                       QStringLiteral("Tickets"),
+                       {11, false},
+                       LIcons::receipt(),
+                       orNotAvailable(pages.salesHistory, QStringLiteral("Tickets")),
+                       std::nullopt,
+                       {}});
+    modules.push_back({QStringLiteral("settings"),
+                       QStringLiteral("Configuración"),
+                       {5, true},
+                       gearIcon,
+                       orNotAvailable(pages.settings, QStringLiteral("Configuración")),
+                       std::nullopt,
+                       {}});
     return modules;
 }
 
@@ -144,7 +170,8 @@ QWidget *notAvailablePage(const QString &title, QWidget *parent)
     font.setPointSizeF(font.pointSizeF() * 1.6);
     font.setBold(true);
     heading->setFont(font);
-    auto *sentence = new QLabel(QStringLiteral("Esta sección todavía no está disponible en esta caja."), page);
+    auto *sentence =
+        new QLabel(QStringLiteral("Esta sección todavía no está disponible en esta caja."), page);
     sentence->setObjectName(QStringLiteral("modulo-no-disponible-texto"));
     sentence->setWordWrap(true);
     layout->addWidget(heading);

@@ -4,9 +4,9 @@
 #include "data/shifts/shift_repository.h"
 #include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_connectivity.h"
-#include "domain/sale/cart.h"
 #include "domain/base/clock.h"
 #include "domain/cash/currency_catalog.h"
+#include "domain/sale/cart.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
 #include "session/register.h"
@@ -143,7 +143,8 @@ QString RegisterShell::screenKey() const
 
 void RegisterShell::refresh()
 {
-    _facts = readShellFacts(_inputs.reg, _inputs.reg.clock().now(), _cashier, _withoutShift, _acknowledgedCut);
+    _facts =
+        readShellFacts(_inputs.reg, _inputs.reg.clock().now(), _cashier, _withoutShift, _acknowledgedCut);
     _window.set(isSelling(_facts));
     _gate = gateOf(_facts);
     watchUpdates();
@@ -342,10 +343,10 @@ QWidget *RegisterShell::buildNoticeColumn(QWidget *parent)
     if (_facts.openShift) {
         const CashLimitStatus status = _inputs.reg.cashMovements().limitStatus(_facts.openShift->id);
         if (status.exceeded()) {
-            items.append(new ShellNoticeStrip(
-                QStringLiteral("El cajón pasa su tope por ")
-                + _inputs.reg.currencyCatalog().primary().formatWithCode(status.excess())
-                + QStringLiteral(": haz un retiro en F2 · Turno.")));
+            items.append(
+                new ShellNoticeStrip(QStringLiteral("El cajón pasa su tope por ")
+                                     + _inputs.reg.currencyCatalog().primary().formatWithCode(status.excess())
+                                     + QStringLiteral(": haz un retiro en F2 · Turno.")));
         }
     }
     if (items.isEmpty())

@@ -1,15 +1,15 @@
 #include "ui/shell/sale_feed.h"
 
 #include "data/catalog/catalog_sqlite.h"
-#include "data/database/app_database.h"
 #include "data/customers/customer_repository.h"
+#include "data/database/app_database.h"
 #include "data/history/sale_history_repository.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/refunds/stock_sqlite_returns.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/user_error.h"
+#include "domain/cash/currency_catalog.h"
 #include "session/register.h"
 #include "ui/access/permission_gate.h"
 #include "ui/after_sale/refund_dialog.h"
@@ -48,8 +48,9 @@ ShellSaleHistory saleHistoryFor(Register &reg, bool inventory)
         return Customer::displayNameOf(customer->name, customer->surnamesOrEmpty());
     };
     hooks.customerEvents = [&reg](const Event &event) { reg.customers().applyEvent(event); };
-    made.history = std::make_unique<SaleHistoryRepository>(reg.database(), reg.recorder(), made.returns.get(),
-                                                           reg.currencyCatalog().primary().code, std::move(hooks));
+    made.history =
+        std::make_unique<SaleHistoryRepository>(reg.database(), reg.recorder(), made.returns.get(),
+                                                reg.currencyCatalog().primary().code, std::move(hooks));
     return made;
 }
 
@@ -71,7 +72,8 @@ CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &serv
     };
     const PromotionRepository &promotions = reg.promotions();
     const QString currency = reg.currencyCatalog().primary().code;
-    column.cards.promotionTexts = [&promotions, currency](const Product &product) -> std::optional<PromoTexts> {
+    column.cards.promotionTexts = [&promotions,
+                                   currency](const Product &product) -> std::optional<PromoTexts> {
         const std::vector<Promotion> active = promotions.activeFor(product.id);
         if (active.empty())
             return std::nullopt;
@@ -96,14 +98,15 @@ QCoro::Task<> refundReceipt(QPointer<QWidget> context, Register &reg, SaleHistor
     const std::optional<SaleRecord> sale = history.byReceiptNumber(receiptNumber, refundReceiptReach);
     if (!sale) {
         if (context)
-            showLToast(context, QStringLiteral("No se encontró el ticket ") + receiptNumber + QStringLiteral("."),
+            showLToast(context,
+                       QStringLiteral("No se encontró el ticket ") + receiptNumber + QStringLiteral("."),
                        LTone::red);
         co_return;
     }
-    RefundDialogInput input{.sale = *sale,
-                            .authorization = SaleAuthorization::of(cashier, reg.cashiers()),
-                            .restock = restock};
-    QCoro::Task<std::optional<RefundRequest>> asking = RefundDialog::show(context, std::move(input), reg.currencyCatalog());
+    RefundDialogInput input{
+        .sale = *sale, .authorization = SaleAuthorization::of(cashier, reg.cashiers()), .restock = restock};
+    QCoro::Task<std::optional<RefundRequest>> asking =
+        RefundDialog::show(context, std::move(input), reg.currencyCatalog());
     const std::optional<RefundRequest> request = co_await std::move(asking);
     if (!request || !context)
         co_return;
@@ -114,6 +117,7 @@ QCoro::Task<> refundReceipt(QPointer<QWidget> context, Register &reg, SaleHistor
         showLToast(context, refused.userMessage(), LTone::red);
         co_return;
     }
-    showLToast(context, QStringLiteral("Devolución registrada del ticket ") + receiptNumber + QStringLiteral("."),
+    showLToast(context,
+               QStringLiteral("Devolución registrada del ticket ") + receiptNumber + QStringLiteral("."),
                LTone::green);
 }

@@ -1,13 +1,12 @@
 #include "ui/shell/sale_services.h"
 
 #include "data/catalog/catalog_sqlite.h"
-#include "domain/sale/cart.h"
-#include "ui/sale/common_product_dialog.h"
 #include "data/catalog/product_saving.h"
 #include "data/history/sale_history_repository.h"
 #include "data/history/sale_record.h"
 #include "data/starter_catalog/base_catalog.h"
 #include "domain/base/ulid.h"
+#include "domain/sale/cart.h"
 #include "hardware/scale.h"
 #include "services/detached_task.h"
 #include "session/register.h"
@@ -18,6 +17,7 @@
 #include "ui/design/table/l_row.h"
 #include "ui/design/tokens/l_text.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/sale/common_product_dialog.h"
 #include "ui/theme/money_format.h"
 
 #include <QCoro/QCoroSignal>
@@ -89,7 +89,9 @@ std::optional<CapturedProduct> resolveScaleLabelIn(Register &reg, const QString 
     const ScaleSettings settings = ScaleSettingsRepository(reg.database()).read();
     const CatalogSqlite &catalog = reg.catalog();
     // The catalogue answers active products only.
-    const ProductLookupByCode lookup = [&catalog](const QString &candidate) { return catalog.findByCode(candidate); };
+    const ProductLookupByCode lookup = [&catalog](const QString &candidate) {
+        return catalog.findByCode(candidate);
+    };
     const std::optional<ScaleLabelMatch> match = resolveScaleLabel(code, settings.barcode, lookup);
     if (!match) {
         return std::nullopt;
@@ -364,8 +366,8 @@ void SaleServices::fillSaleScreen(SaleScreenInputs &inputs, const Cashier &cashi
     inputs.scaleLabel = [this](const QString &code) { return resolveScaleLabel(code); };
 }
 
-QCoro::Task<> sellCommonProduct(QPointer<QWidget> context, Cashier cashier, CashierRepository &cashiers, Cart &cart,
-                                const Clock &clock)
+QCoro::Task<> sellCommonProduct(QPointer<QWidget> context, Cashier cashier, CashierRepository &cashiers,
+                                Cart &cart, const Clock &clock)
 {
     QCoro::Task<std::optional<Cashier>> asking =
         ensurePermission(context, std::move(cashier), cashiers, CashierPermission::sellCommonProduct);

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "data/events/events_types.h"
+#include "domain/base/user_error.h"
 #include "domain/business/cashier.h"
 #include "domain/catalog/product.h"
 #include "domain/catalog/product_draft.h"
-#include "domain/base/user_error.h"
 #include "ui/payment/payment_types.h"
 #include "ui/sale/customer_picker.h"
 #include "ui/sale/sale_screen_inputs.h"
@@ -80,8 +80,8 @@ class CashierRepository;
 
 // The "Producto común" tool: the right to sell common products first, then the dialog; its line
 // goes into the cart. A refusal or a dismissed dialog leaves the cart as it was.
-QCoro::Task<> sellCommonProduct(QPointer<QWidget> context, Cashier cashier, CashierRepository &cashiers, Cart &cart,
-                                const Clock &clock);
+QCoro::Task<> sellCommonProduct(QPointer<QWidget> context, Cashier cashier, CashierRepository &cashiers,
+                                Cart &cart, const Clock &clock);
 
 // The "Cliente" tool: a choice puts its customer on the ticket or takes it off; no choice changes
 // nothing.

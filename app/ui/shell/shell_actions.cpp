@@ -6,12 +6,13 @@
 
 namespace {
 
-const QString returnIcon = QStringLiteral("<path d=\"M9 14L4 9l5-5\"/><path d=\"M4 9h10a6 6 0 0 1 0 12h-3\"/>");
+const QString returnIcon =
+    QStringLiteral("<path d=\"M9 14L4 9l5-5\"/><path d=\"M4 9h10a6 6 0 0 1 0 12h-3\"/>");
 
 std::optional<SaleAction> findAction(const std::vector<SaleAction> &actions, const QString &id)
 {
-    const auto found =
-        std::find_if(actions.begin(), actions.end(), [&id](const SaleAction &action) { return action.id == id; });
+    const auto found = std::find_if(actions.begin(), actions.end(),
+                                    [&id](const SaleAction &action) { return action.id == id; });
     return found == actions.end() ? std::nullopt : std::optional<SaleAction>(*found);
 }
 
@@ -26,14 +27,16 @@ SaleAction moduleAction(const ModuleDefinition &module, SaleAction::Run run)
         .label = history ? QStringLiteral("Devolución") : module.title,
         .icon = history ? returnIcon : module.icon,
         .activator = KeyActivator{key, module.key.shift},
-        .keyLabel = (module.key.shift ? QStringLiteral("Shift+F") : QStringLiteral("F")) + QString::number(module.key.number),
+        .keyLabel = (module.key.shift ? QStringLiteral("Shift+F") : QStringLiteral("F"))
+                    + QString::number(module.key.number),
         .run = std::move(run),
     };
 }
 
 SaleAction toolAction(const QString &id, const QString &label, const QString &icon, SaleAction::Run run)
 {
-    SaleAction action{.id = id, .group = toolGroupOf(id), .label = label, .icon = icon, .run = std::move(run)};
+    SaleAction action{
+        .id = id, .group = toolGroupOf(id), .label = label, .icon = icon, .run = std::move(run)};
     if (const std::optional<QKeyCombination> key = toolShortcut(id)) {
         action.activator =
             KeyActivator{static_cast<int>(key->key()), key->keyboardModifiers().testFlag(Qt::ShiftModifier)};
@@ -64,10 +67,10 @@ SaleLists composeSaleLists(const SaleListSources &sources)
             lists.rail.push_back(reports->inGroup(std::nullopt));
     }
 
-    const QStringList barIds = sources.reportsAllowed
-                                   ? QStringList{QStringLiteral("cash"), QStringLiteral("intelligence"),
-                                                 QStringLiteral("products")}
-                                   : QStringList{QStringLiteral("cash"), QStringLiteral("customers")};
+    const QStringList barIds =
+        sources.reportsAllowed
+            ? QStringList{QStringLiteral("cash"), QStringLiteral("intelligence"), QStringLiteral("products")}
+            : QStringList{QStringLiteral("cash"), QStringLiteral("customers")};
     for (const SaleAction &action : lists.rail) {
         if (barIds.contains(action.id))
             lists.phoneBar.append(action.id);

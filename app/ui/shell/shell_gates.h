@@ -1,9 +1,9 @@
 #pragma once
 
+#include "domain/base/timestamp.h"
 #include "domain/business/business_settings.h"
 #include "domain/business/cashier.h"
 #include "domain/cash/shift.h"
-#include "domain/base/timestamp.h"
 
 #include <QString>
 

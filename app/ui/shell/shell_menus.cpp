@@ -12,15 +12,14 @@
 #include "ui/access/permission_gate.h"
 #include "ui/cash/cash_screen.h"
 #include "ui/cash/partial_count_screen.h"
-#include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/overlay/l_overlay.h"
-#include "ui/price_checker/price_checker_screen.h"
 #include "ui/customers/customers_screen.h"
+#include "ui/design/frames/l_screen.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/price_checker/price_checker_screen.h"
 #include "ui/products/products_module.h"
 #include "ui/products/promotions_list.h"
-#include "ui/design/frames/l_screen.h"
-#include "ui/shell/module_lists.h"
 #include "ui/sale/change_price_dialog.h"
 #include "ui/sale/discount_dialog.h"
 #include "ui/sale/held_sales_flow.h"
@@ -28,6 +27,7 @@
 #include "ui/sale/sale_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/shell/module_frame.h"
+#include "ui/shell/module_lists.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_services.h"
@@ -45,24 +45,29 @@ constexpr int modalMinimumWidth = 700;
 
 const QString playListIcon =
     QStringLiteral("<path d=\"M3 6h12M3 12h12M3 18h7\"/><path d=\"M15 15v6l5-3z\"/>");
-const QString cartPlusIcon = QStringLiteral(
-    "<path d=\"M3 4h2l2.5 11h11L21 7H7\"/><circle cx=\"9\" cy=\"19\" r=\"1.5\"/><circle cx=\"17\" cy=\"19\" r=\"1.5\"/>"
-    "<path d=\"M14 8.5v4M12 10.5h4\"/>");
+const QString cartPlusIcon = QStringLiteral("<path d=\"M3 4h2l2.5 11h11L21 7H7\"/><circle cx=\"9\" cy=\"19\" "
+                                            "r=\"1.5\"/><circle cx=\"17\" cy=\"19\" r=\"1.5\"/>"
+                                            "<path d=\"M14 8.5v4M12 10.5h4\"/>");
 const QString qrIcon = QStringLiteral("<path d=\"M4 4h6v6H4zM14 4h6v6h-6zM4 14h6v6H4z\"/>"
                                       "<path d=\"M14 14h2v2h-2zM18 18h2v2h-2zM14 18h2M18 14h2\"/>");
 const QString chartIcon = QStringLiteral("<path d=\"M4 20h16\"/><path d=\"M7 16v-5M12 16V7M17 16v-8\"/>");
-const QString switchIcon = QStringLiteral("<circle cx=\"8\" cy=\"8\" r=\"3\"/><circle cx=\"16\" cy=\"16\" r=\"3\"/>"
-                                          "<path d=\"M14 5h5v5M10 19H5v-5\"/>");
-const QString calculatorIcon = QStringLiteral("<rect x=\"5\" y=\"3\" width=\"14\" height=\"18\" rx=\"2\"/>"
-                                              "<path d=\"M8 7h8M8 12h.01M12 12h.01M16 12h.01M8 16h.01M12 16h.01"
-                                              "M16 16h.01\"/>");
+const QString switchIcon =
+    QStringLiteral("<circle cx=\"8\" cy=\"8\" r=\"3\"/><circle cx=\"16\" cy=\"16\" r=\"3\"/>"
+                   "<path d=\"M14 5h5v5M10 19H5v-5\"/>");
+const QString calculatorIcon =
+    QStringLiteral("<rect x=\"5\" y=\"3\" width=\"14\" height=\"18\" rx=\"2\"/>"
+                   "<path d=\"M8 7h8M8 12h.01M12 12h.01M16 12h.01M8 16h.01M12 16h.01"
+                   "M16 16h.01\"/>");
 const QString documentIcon =
     QStringLiteral("<path d=\"M6 3h9l4 4v14H6z\"/><path d=\"M15 3v4h4M9 12h7M9 16h7\"/>");
-const QString shapesIcon = QStringLiteral("<rect x=\"4\" y=\"4\" width=\"7\" height=\"7\"/><rect x=\"13\" y=\"4\" "
-                                          "width=\"7\" height=\"7\"/><rect x=\"4\" y=\"13\" width=\"7\" height=\"7\"/>"
-                                          "<rect x=\"13\" y=\"13\" width=\"7\" height=\"7\"/>");
-const QString uploadIcon = QStringLiteral("<path d=\"M6 3h9l4 4v14H6z\"/><path d=\"M12 17v-7M9 13l3-3 3 3\"/>");
-const QString shellMenuPeopleIcon = QStringLiteral("<circle cx=\"9\" cy=\"8\" r=\"3.5\"/><path d=\"M2.5 20a6.5 6.5 0 0 1 13 0\"/>");
+const QString shapesIcon =
+    QStringLiteral("<rect x=\"4\" y=\"4\" width=\"7\" height=\"7\"/><rect x=\"13\" y=\"4\" "
+                   "width=\"7\" height=\"7\"/><rect x=\"4\" y=\"13\" width=\"7\" height=\"7\"/>"
+                   "<rect x=\"13\" y=\"13\" width=\"7\" height=\"7\"/>");
+const QString uploadIcon =
+    QStringLiteral("<path d=\"M6 3h9l4 4v14H6z\"/><path d=\"M12 17v-7M9 13l3-3 3 3\"/>");
+const QString shellMenuPeopleIcon =
+    QStringLiteral("<circle cx=\"9\" cy=\"8\" r=\"3.5\"/><path d=\"M2.5 20a6.5 6.5 0 0 1 13 0\"/>");
 
 bool ownerOrAdmin(const Cashier &cashier)
 {
@@ -94,7 +99,8 @@ ShellMenus::ShellMenus(RegisterShell &shell)
 {
 }
 
-QCoro::Task<> ShellMenus::openPage(QPointer<QWidget> context, ShellPageBuilder build, std::optional<QString> section)
+QCoro::Task<> ShellMenus::openPage(QPointer<QWidget> context, ShellPageBuilder build,
+                                   std::optional<QString> section)
 {
     if (!section)
         section = _pendingSection;
@@ -114,7 +120,8 @@ QCoro::Task<> ShellMenus::openPage(QPointer<QWidget> context, ShellPageBuilder b
     co_await std::move(opening);
 }
 
-QCoro::Task<> ShellMenus::openModal(QPointer<QWidget> context, std::function<QWidget *(std::function<void()>)> build)
+QCoro::Task<> ShellMenus::openModal(QPointer<QWidget> context,
+                                    std::function<QWidget *(std::function<void()>)> build)
 {
     if (!context)
         co_return;
@@ -140,8 +147,8 @@ QCoro::Task<> ShellMenus::openModal(QPointer<QWidget> context, std::function<QWi
 SaleAction::Run ShellMenus::gatedPage(const Cashier &cashier, std::optional<CashierPermission> permission,
                                       ShellPageBuilder build, std::optional<QString> section)
 {
-    return [this, cashier, permission, build = std::move(build), section](QWidget *context,
-                                                                          std::optional<int>) -> QCoro::Task<> {
+    return [this, cashier, permission, build = std::move(build),
+            section](QWidget *context, std::optional<int>) -> QCoro::Task<> {
         ShellMenus &menus = *this;
         const ShellPageBuilder page = build;
         const std::optional<QString> where = section;
@@ -172,7 +179,8 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
     };
     std::vector<SaleAction> tools;
     // The keyed rows keep the ticket line they were started on; the others ignore it.
-    auto keyed = [this, &tools](const QString &id, const QString &label, const QString &icon, SaleAction::Run run) {
+    auto keyed = [this, &tools](const QString &id, const QString &label, const QString &icon,
+                                SaleAction::Run run) {
         tools.push_back(toolAction(id, label, icon, [this, run](QWidget *context, std::optional<int> line) {
             _selectedLine = line;
             return run(context, std::nullopt);
@@ -195,8 +203,9 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
           plainRun([&reg, &cart, shiftId](QPointer<QWidget> context) -> QCoro::Task<> {
               CatalogSqlite &catalog = reg.catalog();
               Cart::ProductLookup lookup = [&catalog](const QString &id) { return catalog.findById(id); };
-              QCoro::Task<std::optional<HeldSale>> resuming = resumeHeldSale(
-                  context, cart, std::move(lookup), reg.heldSales(), shiftId, reg.currencyCatalog(), reg.clock());
+              QCoro::Task<std::optional<HeldSale>> resuming =
+                  resumeHeldSale(context, cart, std::move(lookup), reg.heldSales(), shiftId,
+                                 reg.currencyCatalog(), reg.clock());
               co_await std::move(resuming);
           }));
     keyed(QStringLiteral("common_product"), QStringLiteral("Producto común"), cartPlusIcon,
@@ -224,8 +233,9 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
           });
     keyed(QStringLiteral("change_price"), QStringLiteral("Cambiar precio"), LIcons::pencil(),
           plainRun([this, &reg, &cart, cashier](QPointer<QWidget> context) -> QCoro::Task<> {
-              QCoro::Task<bool> changing = changeSelectedLinePrice(context, cart, _selectedLine, reg.priceOverrides(),
-                                                                   cashier, reg.cashiers(), reg.currencyCatalog());
+              QCoro::Task<bool> changing =
+                  changeSelectedLinePrice(context, cart, _selectedLine, reg.priceOverrides(), cashier,
+                                          reg.cashiers(), reg.currencyCatalog());
               co_await std::move(changing);
           }));
 
@@ -241,10 +251,12 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
     }
     plain(QStringLiteral("departments"), QStringLiteral("Departamentos"), shapesIcon,
           gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Departamentos"))));
-    plain(QStringLiteral("kits"), QStringLiteral("Kits y paquetes"), LIcons::box(),
-          gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Kits y paquetes"))));
+    plain(
+        QStringLiteral("kits"), QStringLiteral("Kits y paquetes"), LIcons::box(),
+        gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Kits y paquetes"))));
     plain(QStringLiteral("catalog_import"), QStringLiteral("Importar catálogo"), uploadIcon,
-          gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Importar catálogo"))));
+          gatedPage(cashier, CashierPermission::createProduct,
+                    unavailable(QStringLiteral("Importar catálogo"))));
     plain(QStringLiteral("bulk_update"), QStringLiteral("Cambiar precios en bloque"), LIcons::percent(),
           gatedPage(cashier, CashierPermission::changePrice,
                     unavailable(QStringLiteral("Cambiar precios en bloque"))));
@@ -255,8 +267,8 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               [this, cashier](QWidget *context, std::optional<int>) -> QCoro::Task<> {
                   const QPointer<QWidget> place(context);
                   const QPointer<RegisterShell> shell(&_shell);
-                  QCoro::Task<std::optional<Cashier>> asking =
-                      ensurePermission(place, cashier, _shell.reg().cashiers(), CashierPermission::changePrice);
+                  QCoro::Task<std::optional<Cashier>> asking = ensurePermission(
+                      place, cashier, _shell.reg().cashiers(), CashierPermission::changePrice);
                   const std::optional<Cashier> allowed = co_await std::move(asking);
                   // Only an owner or an administrator hands the device over; anyone else is ignored.
                   if (!allowed || !ownerOrAdmin(*allowed) || !shell || !place)
@@ -272,8 +284,8 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
 
     // Each run first sets the section its group names, so the page it opens lands there.
     for (SaleAction &action : tools) {
-        action.run = [this, section = sectionOfGroup(*action.group), inner = action.run](
-                         QWidget *context, std::optional<int> line) {
+        action.run = [this, section = sectionOfGroup(*action.group),
+                      inner = action.run](QWidget *context, std::optional<int> line) {
             _pendingSection = section;
             return inner(context, line);
         };
@@ -296,7 +308,8 @@ std::vector<SaleAction> ShellMenus::functionActions(const BusinessSettings &sett
              Cart &sale = cart;
              const CurrencyCatalog &currencies = reg.currencyCatalog();
              DiscountAuthorize authorize = discountAuthorizer(context, cashier, reg.cashiers());
-             QCoro::Task<bool> discounting = discountCart(context, std::move(authorize), sale, line, currencies);
+             QCoro::Task<bool> discounting =
+                 discountCart(context, std::move(authorize), sale, line, currencies);
              co_await std::move(discounting);
          }});
     if (settings.moduleEnabled(QStringLiteral("customersEnabled"))
@@ -343,7 +356,9 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         access.requirePermission = [](QPointer<QWidget> place, CashierPermission permission) {
             return requirePermission(std::move(place), permission);
         };
-        std::function<void()> onCloseShift = [] { runDetached(closeShiftInShell(), QStringLiteral("cerrar turno")); };
+        std::function<void()> onCloseShift = [] {
+            runDetached(closeShiftInShell(), QStringLiteral("cerrar turno"));
+        };
         return buildCashScreen(reg, access, std::move(onCloseShift), registerLabelOf(), openShiftInShell());
     };
     pages.customers = [shell](QWidget *context, Register &reg) {
@@ -355,7 +370,8 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
     pages.products = [shell](QWidget *, Register &reg) -> QWidget * {
         return buildProductsModule(reg, nullptr, nullptr, nullptr, nullptr, shell->inputs().printer);
     };
-    pages.settings = [shell, cashier, equipment = std::move(equipment)](QWidget *, Register &reg) -> QWidget * {
+    pages.settings = [shell, cashier, equipment = std::move(equipment)](QWidget *,
+                                                                        Register &reg) -> QWidget * {
         SettingsScreenInputs inputs{.database = reg.database(),
                                     .settings = reg.settings(),
                                     .currencies = reg.currencies(),
@@ -421,8 +437,8 @@ std::vector<SaleAction> ShellMenus::moduleActions(const BusinessSettings &settin
 SaleAction ShellMenus::intelligenceAction(const Cashier &cashier)
 {
     ShellPageBuilder page = [] { return notAvailablePage(QStringLiteral("Sales Intelligence")); };
-    SaleAction::Run open = gatedPage(cashier, CashierPermission::viewReports, std::move(page),
-                                     QStringLiteral("intelligence"));
+    SaleAction::Run open =
+        gatedPage(cashier, CashierPermission::viewReports, std::move(page), QStringLiteral("intelligence"));
     return SaleAction{.id = QStringLiteral("intelligence"),
                       .label = QStringLiteral("Sales Intelligence"),
                       .icon = LIcons::bolt(),
@@ -438,8 +454,8 @@ SaleAction ShellMenus::intelligenceAction(const Cashier &cashier)
                       }};
 }
 
-SaleLists ShellMenus::lists(const BusinessSettings &settings, const Cashier &cashier, const std::optional<Shift> &shift,
-                            SaleAction::Run refundPicker)
+SaleLists ShellMenus::lists(const BusinessSettings &settings, const Cashier &cashier,
+                            const std::optional<Shift> &shift, SaleAction::Run refundPicker)
 {
     SaleListSources sources;
     sources.refundPicker = std::move(refundPicker);

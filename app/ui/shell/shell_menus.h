@@ -29,8 +29,8 @@ public:
     // The lists for the sale screen, for the settings, the signed-in cashier and the open shift
     // of this build.
     // F11 runs `refundPicker` when given.
-    SaleLists lists(const BusinessSettings &settings, const Cashier &cashier, const std::optional<Shift> &shift,
-                    SaleAction::Run refundPicker = {});
+    SaleLists lists(const BusinessSettings &settings, const Cashier &cashier,
+                    const std::optional<Shift> &shift, SaleAction::Run refundPicker = {});
 
     // The pages of the modules: the screens this register has; the others keep the "not available"
     // page.
@@ -41,7 +41,8 @@ public:
     // closes.
     QCoro::Task<> openPage(QPointer<QWidget> context, ShellPageBuilder build, std::optional<QString> section);
     // A centred dialog on windows 700 px wide or more, else a page.
-    QCoro::Task<> openModal(QPointer<QWidget> context, std::function<QWidget *(std::function<void()> close)> build);
+    QCoro::Task<> openModal(QPointer<QWidget> context,
+                            std::function<QWidget *(std::function<void()> close)> build);
 
     const std::optional<int> &selectedLine() const { return _selectedLine; }
     const std::optional<QString> &pendingSection() const { return _pendingSection; }

@@ -34,9 +34,10 @@ MultiRegisterOfflineNotice::MultiRegisterOfflineNotice(QWidget *parent)
     setAccessibleName(QStringLiteral("Caja sin conexión"));
     setStyleSheet(QStringLiteral("#multi-register-offline { background: #FDEEEE; border: 1px solid #A82626;"
                                  " border-radius: 8px; }"));
-    noticeRow(this, LIcons::cloud(), QColor(0xA8, 0x26, 0x26),
-         QStringLiteral("Caja sin conexión: el inventario puede no estar al día. Las ventas se guardan y se "
-                        "suben al volver la señal."));
+    noticeRow(
+        this, LIcons::cloud(), QColor(0xA8, 0x26, 0x26),
+        QStringLiteral("Caja sin conexión: el inventario puede no estar al día. Las ventas se guardan y se "
+                       "suben al volver la señal."));
 }
 
 ShellNoticeStrip::ShellNoticeStrip(const QString &text, QWidget *parent)

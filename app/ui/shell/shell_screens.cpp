@@ -1,16 +1,26 @@
 #include "ui/shell/shell_screens.h"
 
 #include "checkout/checkout_controller.h"
+#include "data/cash/cash_movement_repository.h"
 #include "data/cashiers/cashier_repository.h"
+#include "data/catalog/catalog_changes.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/currencies/currency_repository.h"
+#include "data/customers/customer_service.h"
 #include "data/drawer/drawer_repository.h"
+#include "data/held_sales/held_sales_repository.h"
+#include "data/history/find_sale.h"
+#include "data/history/sale_history_repository.h"
+#include "data/kits/kit_repository.h"
+#include "data/promotions/promotion_repository.h"
+#include "data/sales/foreign_tenders.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
+#include "data/suppliers/supplier_repository.h"
 #include "data/sync/push_synchronizer.h"
-#include "domain/sale/cart.h"
 #include "domain/base/clock.h"
 #include "domain/cash/currency_catalog.h"
+#include "domain/sale/cart.h"
 #include "net/timer_factory.h"
 #include "services/base_catalog_loader.h"
 #include "services/detached_task.h"
@@ -18,44 +28,34 @@
 #include "ticket/thermal_printer.h"
 #include "ui/access/cashier_login_screen.h"
 #include "ui/access/permission_gate.h"
+#include "ui/after_sale/credit_payment_dialog.h"
+#include "ui/after_sale/sale_receipt_dialog.h"
 #include "ui/cash/cash_ledger.h"
 #include "ui/cash/open_shift_screen.h"
 #include "ui/cash/shift_gate_screens.h"
+#include "ui/customers/customer_form.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/onboarding/onboarding_wizard.h"
 #include "ui/payment/payment_panel.h"
+#include "ui/reception/receive_goods_screen.h"
 #include "ui/sale/sale_checkout.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/sale/sale_screen_logic.h"
-#include "data/cash/cash_movement_repository.h"
-#include "data/suppliers/supplier_repository.h"
-#include "data/held_sales/held_sales_repository.h"
-#include "data/kits/kit_repository.h"
-#include "data/promotions/promotion_repository.h"
-#include "data/sales/foreign_tenders.h"
-#include "ui/reception/receive_goods_screen.h"
+#include "ui/sale/standin_ranking.h"
 #include "ui/shell/cash_limit_flow.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
 #include "ui/shell/pause_flows.h"
+#include "ui/shell/sale_services.h"
 #include "ui/shell/shell_menus.h"
 #include "ui/shell/shell_pricing.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/shell/shift_close_flow.h"
 #include "ui/shell/shift_opening.h"
-#include "ui/shell/sale_services.h"
 #include "ui/shell/sync_indicator.h"
-#include "ui/sale/standin_ranking.h"
-#include "data/history/sale_history_repository.h"
-#include "data/catalog/catalog_changes.h"
-#include "data/customers/customer_service.h"
-#include "data/history/find_sale.h"
-#include "ui/after_sale/credit_payment_dialog.h"
-#include "ui/after_sale/sale_receipt_dialog.h"
-#include "ui/customers/customer_form.h"
 
 #include <QDateTime>
 #include <QMetaType>
@@ -81,7 +81,8 @@ SaleActionLists screenListsOf(const SaleLists &lists, SaleAction::Run &historyRu
         if (tool.id == QLatin1String("sales_history"))
             historyRun = tool.run;
     }
-    return SaleActionLists{lists.rail, lists.phoneBar, lists.functions, lists.tools, lists.saleTools, lists.settings};
+    return SaleActionLists{lists.rail,  lists.phoneBar,  lists.functions,
+                           lists.tools, lists.saleTools, lists.settings};
 }
 
 // The wizard's starter-catalogue operations, all read from the one catalogue start-up loads; a
@@ -166,7 +167,8 @@ void ShellWiring::priceCart(RegisterShell &shell)
     Register &reg = shell.reg();
     Cart &cart = shell.cart();
     CatalogSqlite &catalog = reg.catalog();
-    _combos = KitComboList(kitCombosOf(reg.kits().list(), [&catalog](const QString &id) { return catalog.findById(id); }));
+    _combos = KitComboList(
+        kitCombosOf(reg.kits().list(), [&catalog](const QString &id) { return catalog.findById(id); }));
     cart.setPromotions(reg.promotions());
     cart.setKitCombos(_combos);
     cart.setRounding(reg.promotions().readRounding());
@@ -214,7 +216,8 @@ CheckoutController &ShellWiring::checkout(RegisterShell &shell)
                                                                 reg.currencyCatalog(), std::cout);
             printer = _fallbackPrinter.get();
         }
-        _checkout = std::make_unique<CheckoutController>(reg, shell.cart(), *printer, reg.currencyCatalog(), nullptr);
+        _checkout =
+            std::make_unique<CheckoutController>(reg, shell.cart(), *printer, reg.currencyCatalog(), nullptr);
     }
     return *_checkout;
 }
@@ -228,13 +231,13 @@ QWidget *ShellWiring::onboarding(RegisterShell &shell)
     fillStarterCatalogOperations(operations, shell);
     operations.syncPill = [&reg, sync = shell.inputs().syncNow]() -> QWidget * {
         const std::optional<SyncStatus> status = reg.pushSynchronizer().lastStatus();
-        return new SyncIndicator(SyncIndicatorStyle::pill, status.value_or(SyncStatus{}), reg.clock().now(), sync,
-                                 false);
+        return new SyncIndicator(SyncIndicatorStyle::pill, status.value_or(SyncStatus{}), reg.clock().now(),
+                                 sync, false);
     };
     auto *wizard = new OnboardingWizard(
         reg.database(), reg.settings(), reg.currencies(),
-        OnboardingAccount{_account.businessName, _account.registerName, _account.branchName}, std::move(operations),
-        [&shell](const OnboardingResult &) { shell.scheduleRefresh(); },
+        OnboardingAccount{_account.businessName, _account.registerName, _account.branchName},
+        std::move(operations), [&shell](const OnboardingResult &) { shell.scheduleRefresh(); },
         shell.inputs().version ? std::optional<QString>(QStringLiteral("Versión ") + *shell.inputs().version)
                                : std::nullopt);
     // Nobody can be signed in before the business exists: its steps act for the first person.
@@ -260,7 +263,9 @@ QWidget *ShellWiring::signIn(RegisterShell &shell)
         };
     }
     inputs.findByPin = [&cashiers](QString pin) { return cashiers.lookUpPin(std::move(pin)); };
-    inputs.changePin = [&cashiers](QString id, QString pin) { return cashiers.changePin(std::move(id), std::move(pin)); };
+    inputs.changePin = [&cashiers](QString id, QString pin) {
+        return cashiers.changePin(std::move(id), std::move(pin));
+    };
     inputs.onCreateFirst = [&cashiers](QString given, QString surnames, QString pin) {
         return cashiers.create(std::move(given), std::move(pin), std::move(surnames));
     };
@@ -317,7 +322,8 @@ QWidget *ShellWiring::openShift(RegisterShell &shell)
     input.additional = currencies.additional;
     input.knownBalance = reg.drawer().knownBalance();
     input.onOpen = [&shell, cashier](qint64 openingFloat) { ::openShift(shell, cashier, openingFloat, {}); };
-    input.onOpenWithForeign = [&shell, cashier](qint64 openingFloat, const std::vector<OpeningForeignCash> &foreign) {
+    input.onOpenWithForeign = [&shell, cashier](qint64 openingFloat,
+                                                const std::vector<OpeningForeignCash> &foreign) {
         ::openShift(shell, cashier, openingFloat, foreign);
     };
     input.onSignOut = [&shell] { signOutCashier(shell); };
@@ -387,7 +393,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     serviceInputs.record = reg.recorder();
     serviceInputs.history = _history.history.get();
     serviceInputs.openRefund = [this, &reg, cashier, restock = settings.inventoryEnabled](QWidget *place,
-                                                                                         QString receipt) {
+                                                                                          QString receipt) {
         runDetached(refundReceipt(place, reg, *_history.history, cashier, std::move(receipt), restock),
                     QStringLiteral("devolución"));
     };
@@ -411,7 +417,8 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         if (CatalogChanges *changes = catalog.changes())
             connect(changes, &CatalogChanges::changed, this, [this] { _ranking->catalogueChanged(); });
     }
-    inputs.catalogue = catalogueColumnFor(reg, *services, *_ranking, settings.inventoryEnabled, shell.inputs().syncNow);
+    inputs.catalogue =
+        catalogueColumnFor(reg, *services, *_ranking, settings.inventoryEnabled, shell.inputs().syncNow);
     inputs.catalogChanges = catalog.changes();
     inputs.poolLoader = [&catalog] { return catalog.list({}); };
 
@@ -428,13 +435,14 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         inputs.shiftStart = shift->openedAt;
     inputs.heldCount = [&reg] { return static_cast<int>(reg.heldSales().list().size()); };
     inputs.preChargeCheck = [&shell, settings, cashier, shift](QWidget *where) {
-        return preChargeRefusal(QPointer<RegisterShell>(&shell), where, settings.creditEnabled, cashier, shift);
+        return preChargeRefusal(QPointer<RegisterShell>(&shell), where, settings.creditEnabled, cashier,
+                                shift);
     };
 
     PaymentOptions options;
     options.intelligence = isOwnerOrAdmin(cashier);
-    options.receiptPrintMode =
-        shell.inputs().printer ? shell.inputs().printer->settings().receiptPrintMode : ReceiptPrintMode::always;
+    options.receiptPrintMode = shell.inputs().printer ? shell.inputs().printer->settings().receiptPrintMode
+                                                      : ReceiptPrintMode::always;
     std::vector<QString> methods;
     for (const PaymentMethod method : settings.acceptedPaymentMethods())
         methods.push_back(paymentMethodKey(method));
@@ -447,12 +455,13 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         };
         options.cashBlocked = [&reg, shiftId] { return reg.cashMovements().cashSalesBlocked(shiftId); };
         for (const CheckoutForeignTender &tender : foreignTenders(reg.currencies(), shiftId))
-            options.foreignTenders.push_back({tender.currencyCode, tender.symbol, tender.pluralName, tender.rate});
+            options.foreignTenders.push_back(
+                {tender.currencyCode, tender.symbol, tender.pluralName, tender.rate});
     }
     // No card terminal is configured on this register yet: the panel offers no card charge.
 
-    inputs.charge = [&shell, &controller, &reg, options, afterSale = lists.afterSale](QWidget *screen,
-                                                                                   QString method) -> QCoro::Task<> {
+    inputs.charge = [&shell, &controller, &reg, options,
+                     afterSale = lists.afterSale](QWidget *screen, QString method) -> QCoro::Task<> {
         // The closure may go with its screen while this waits: keep what it holds in the frame.
         RegisterShell &owner = shell;
         CheckoutController &checkoutOf = controller;
@@ -467,7 +476,8 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         const CurrencyCatalog &currencies = open.currencyCatalog();
         LDialogBuilder builder = [panel, &currencies](LRoute &route) mutable -> QWidget * {
             panel.onComplete = [&route](const PaymentResult &result) {
-                route.close(QVariant::fromValue(CheckoutPayment{result.payments, result.change, result.print}));
+                route.close(
+                    QVariant::fromValue(CheckoutPayment{result.payments, result.change, result.print}));
             };
             panel.onBack = [&route] { route.close(); };
             auto *widget = new PaymentPanel(std::move(panel), currencies);
@@ -504,8 +514,10 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.creditModule = settings.moduleEnabled(QStringLiteral("creditEnabled"));
     inputs.askToPrint = options.receiptPrintMode == ReceiptPrintMode::ask;
     inputs.shellNotices = [&shell] { return shell.buildNoticeColumn(); };
-    inputs.quickCharge = quickChargeThrough(controller, [&reg] { return cashSalesBlocked(reg); }, lists.afterSale);
-    inputs.registerLabel = _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
+    inputs.quickCharge = quickChargeThrough(
+        controller, [&reg] { return cashSalesBlocked(reg); }, lists.afterSale);
+    inputs.registerLabel =
+        _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
     auto *screen = new SaleScreen(std::move(inputs));
     ActingCashier::install(screen, cashier, reg.cashiers());
     connect(screen, &QObject::destroyed, this, [services] {});
@@ -521,12 +533,13 @@ void openReception(RegisterShell &shell, const Supplier &supplier, std::function
 {
     Register &reg = shell.reg();
     auto frame = std::make_shared<QPointer<ModuleFrame>>();
-    ReceiveGoodsScreen::Closed closed = [frame, recorded = std::move(recorded)](const std::optional<Supplier> &stored) {
-        if (*frame)
-            (*frame)->requestClose();
-        if (stored && recorded)
-            recorded();
-    };
+    ReceiveGoodsScreen::Closed closed =
+        [frame, recorded = std::move(recorded)](const std::optional<Supplier> &stored) {
+            if (*frame)
+                (*frame)->requestClose();
+            if (stored && recorded)
+                recorded();
+        };
     *frame = shell.push(new ReceiveGoodsScreen(reg, supplier, reg.suppliers(), std::move(closed)),
                         QStringLiteral("recibir-mercancia"));
 }
@@ -559,7 +572,8 @@ QCoro::Task<> openCustomerSale(QPointer<QWidget> context, Register &reg, QPointe
         reprint.printer = shell->inputs().printer;
         reprint.businessName = businessNameOf(*shell);
     }
-    QCoro::Task<> showing = showSaleReceipt(context, std::move(*sale), reg.currencyCatalog(), std::move(reprint));
+    QCoro::Task<> showing =
+        showSaleReceipt(context, std::move(*sale), reg.currencyCatalog(), std::move(reprint));
     co_await std::move(showing);
 }
 
@@ -568,13 +582,14 @@ QCoro::Task<> openCustomerSale(QPointer<QWidget> context, Register &reg, QPointe
 CustomersScreenInputs customersScreenInputs(Register &reg, QPointer<RegisterShell> shell)
 {
     CustomersScreenInputs inputs;
-    inputs.openSale = [&reg, held = std::move(shell)](QWidget *context, std::optional<QString> saleEventId, QString receiptNumber) {
+    inputs.openSale = [&reg, held = std::move(shell)](QWidget *context, std::optional<QString> saleEventId,
+                                                      QString receiptNumber) {
         return openCustomerSale(context, reg, held, std::move(saleEventId), std::move(receiptNumber));
     };
     inputs.takePayment = [&reg](QWidget *context, Customer customer, std::optional<QString> saleEventId,
                                 bool settle) {
-        return receiveCreditPayment(context, customerServiceFor(reg), std::move(customer), std::move(saleEventId),
-                                    settle, reg.currencyCatalog());
+        return receiveCreditPayment(context, customerServiceFor(reg), std::move(customer),
+                                    std::move(saleEventId), settle, reg.currencyCatalog());
     };
     return inputs;
 }

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "domain/business/business_settings.h"
+#include "domain/cash/shift.h"
 #include "domain/sale/pricing_sources.h"
 #include "ui/customers/customers_screen.h"
 #include "ui/sale/customer_picker.h"
-#include "domain/cash/shift.h"
 #include "ui/sale/sale_action.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_feed.h"

@@ -59,13 +59,13 @@ QString pendingEventsDiagnostic(Register &reg)
 
 QString toolGroupOf(const QString &toolId)
 {
-    static const QStringList selling{QStringLiteral("hold"),         QStringLiteral("resume"),
+    static const QStringList selling{QStringLiteral("hold"),           QStringLiteral("resume"),
                                      QStringLiteral("common_product"), QStringLiteral("change_price"),
-                                     QStringLiteral("price_checker"), QStringLiteral("topups"),
+                                     QStringLiteral("price_checker"),  QStringLiteral("topups"),
                                      QStringLiteral("bill_payments")};
-    static const QStringList products{QStringLiteral("departments"),    QStringLiteral("kits"),
-                                      QStringLiteral("promotions"),     QStringLiteral("catalog_import"),
-                                      QStringLiteral("bulk_update"),    QStringLiteral("labels")};
+    static const QStringList products{QStringLiteral("departments"), QStringLiteral("kits"),
+                                      QStringLiteral("promotions"),  QStringLiteral("catalog_import"),
+                                      QStringLiteral("bulk_update"), QStringLiteral("labels")};
     if (selling.contains(toolId))
         return QStringLiteral("Vender");
     if (toolId == QLatin1String("reports"))

@@ -2,12 +2,12 @@
 
 #include "data/drawer/drawer_types.h"
 #include "data/shifts/shift_types.h"
+#include "domain/business/cashier.h"
 #include "domain/cash/cash_drawer_summary.h"
 #include "domain/cash/cash_movement.h"
 #include "domain/cash/cash_rules.h"
-#include "domain/business/cashier.h"
-#include "domain/events/event.h"
 #include "domain/cash/shift.h"
+#include "domain/events/event.h"
 #include "ui/cash/shift_close_types.h"
 
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "domain/base/json.h"
 #include "domain/business/cashier.h"
 #include "domain/cash/exchange_rate.h"
-#include "domain/base/json.h"
 #include "domain/cash/shift.h"
 #include "ui/cash/open_shift_logic.h"
 

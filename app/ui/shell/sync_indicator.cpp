@@ -175,7 +175,8 @@ QSize SyncIndicator::sizeHint() const
 
 void SyncIndicator::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap && !_syncing)
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap
+        && !_syncing)
         _onTap();
     QWidget::mouseReleaseEvent(event);
 }
@@ -253,15 +254,16 @@ void SyncIndicator::paintEvent(QPaintEvent *)
     painter.setPen(Qt::white);
     const QRect titleBox(42, 6, width() - 42 - 44, 18);
     painter.drawText(titleBox, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(font).elidedText(_syncing ? syncingText : shortLegend(_status), Qt::ElideRight,
-                                                   titleBox.width()));
+                     QFontMetrics(font).elidedText(_syncing ? syncingText : shortLegend(_status),
+                                                   Qt::ElideRight, titleBox.width()));
     font.setBold(false);
     font.setPointSizeF(10.5);
     painter.setFont(font);
     painter.setPen(grey);
     const QRect detailBox(42, 25, width() - 42 - 44, 16);
-    painter.drawText(detailBox, Qt::AlignLeft | Qt::AlignVCenter,
-                     QFontMetrics(font).elidedText(railRowDetail(_status, _now), Qt::ElideRight, detailBox.width()));
+    painter.drawText(
+        detailBox, Qt::AlignLeft | Qt::AlignVCenter,
+        QFontMetrics(font).elidedText(railRowDetail(_status, _now), Qt::ElideRight, detailBox.width()));
     const QRectF tile(width() - 8 - 28, 10, 28, 28);
     QPainterPath tilePath;
     tilePath.addRoundedRect(tile, 8, 8);
@@ -272,6 +274,7 @@ void SyncIndicator::paintEvent(QPaintEvent *)
         painter.setPen(QPen(grey, 2));
         painter.drawArc(tile.adjusted(8, 8, -8, -8), 0, 270 * 16);
     } else {
-        paintLineIcon(painter, tile.adjusted(6, 6, -6, -6), DesignIcons::sync(), failed ? Qt::white : grey, 2.0);
+        paintLineIcon(painter, tile.adjusted(6, 6, -6, -6), DesignIcons::sync(), failed ? Qt::white : grey,
+                      2.0);
     }
 }

@@ -9,7 +9,7 @@
 #include <optional>
 
 enum class SyncIndicatorStyle {
-    pill,    // last step of the first-run wizard
+    pill,     // last step of the first-run wizard
     railIcon, // collapsed side rail
     railRow,  // expanded side rail and the phone's "more" sheet
 };

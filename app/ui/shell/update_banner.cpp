@@ -4,8 +4,8 @@
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "update/update_service.h"
 #include "update/update_state.h"
@@ -39,7 +39,8 @@ UpdateBannerContent updateBannerContent(const UpdateState &state, bool shiftOpen
     content.installing = state.phase == UpdatePhase::installing;
     const QString version = state.release->version.toString();
     if (state.installAtShiftClose)
-        content.title = QStringLiteral("Lumaro ") + version + QStringLiteral(" se instalará al cerrar el turno");
+        content.title =
+            QStringLiteral("Lumaro ") + version + QStringLiteral(" se instalará al cerrar el turno");
     else if (state.mandatory)
         content.title = QStringLiteral("Hay que actualizar Lumaro a la versión ") + version;
     else
@@ -143,9 +144,10 @@ void UpdateBanner::rebuild()
     buttons->setSpacing(8);
     buttons->addStretch(_laidOutWide == 1 ? 0 : 1);
     const auto secondary = [&](const QString &key, const QString &label, std::function<void()> action) {
-        auto *button = new LSecondaryButton(LSecondaryButtonSpec{.key = key, .label = label,
-                                                                 .onPressed = content.installing ? nullptr : action},
-                                            _body);
+        auto *button = new LSecondaryButton(
+            LSecondaryButtonSpec{
+                .key = key, .label = label, .onPressed = content.installing ? nullptr : action},
+            _body);
         button->setObjectName(key);
         button->setEnabled(!content.installing);
         buttons->addWidget(button);
@@ -154,15 +156,17 @@ void UpdateBanner::rebuild()
         secondary(QStringLiteral("update-cancel-schedule"), QStringLiteral("No instalar al cerrar"),
                   [this] { _updates.cancelSchedule(); });
     if (content.later)
-        secondary(QStringLiteral("update-later"), QStringLiteral("Más tarde"), [this] { _updates.dismiss(); });
+        secondary(QStringLiteral("update-later"), QStringLiteral("Más tarde"),
+                  [this] { _updates.dismiss(); });
     if (content.atShiftClose)
         secondary(QStringLiteral("update-at-shift-close"), QStringLiteral("Instalar al cerrar el turno"),
                   [this] { _updates.scheduleAtShiftClose(); });
     auto *now = new LPrimaryButton(
-        LPrimaryButtonSpec{.key = QStringLiteral("update-now"),
-                           .label = content.installing ? QStringLiteral("Instalando…") : QStringLiteral("Ahora"),
-                           .onPressed = content.installing ? std::function<void()>() : [this] { installNow(); },
-                           .tone = LButtonTone::charge},
+        LPrimaryButtonSpec{
+            .key = QStringLiteral("update-now"),
+            .label = content.installing ? QStringLiteral("Instalando…") : QStringLiteral("Ahora"),
+            .onPressed = content.installing ? std::function<void()>() : [this] { installNow(); },
+            .tone = LButtonTone::charge},
         _body);
     now->setObjectName(QStringLiteral("update-now"));
     now->setEnabled(!content.installing);
@@ -184,17 +188,19 @@ void UpdateBanner::installNow()
                 const UpdateState &state = banner->_updates.state();
                 const QString version = state.release ? state.release->version.toString() : QString();
                 const bool confirmed = co_await showLConfirmAsync(
-                    banner, LConfirmSpec{.title = QStringLiteral("Hay un turno abierto"),
-                                         .message = QStringLiteral("La caja se cerrará uno o dos minutos para instalar "
-                                                                   "la versión ")
-                                                    + version
-                                                    + QStringLiteral(" y se volverá a abrir sola. El turno sigue "
-                                                                     "abierto y no se pierde ninguna venta.\n\n"
-                                                                     "Windows puede pedirte permiso para instalar."),
-                                         .confirmLabel = QStringLiteral("Instalar ahora"),
-                                         .confirmKey = QStringLiteral("update-confirm-now"),
-                                         .icon = LIcons::download(),
-                                         .tone = LTone::amber});
+                    banner,
+                    LConfirmSpec{.title = QStringLiteral("Hay un turno abierto"),
+                                 .message =
+                                     QStringLiteral("La caja se cerrará uno o dos minutos para instalar "
+                                                    "la versión ")
+                                     + version
+                                     + QStringLiteral(" y se volverá a abrir sola. El turno sigue "
+                                                      "abierto y no se pierde ninguna venta.\n\n"
+                                                      "Windows puede pedirte permiso para instalar."),
+                                 .confirmLabel = QStringLiteral("Instalar ahora"),
+                                 .confirmKey = QStringLiteral("update-confirm-now"),
+                                 .icon = LIcons::download(),
+                                 .tone = LTone::amber});
                 if (!confirmed || !banner)
                     co_return;
             }

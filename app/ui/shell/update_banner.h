@@ -34,8 +34,8 @@ class UpdateBanner final : public QWidget
 public:
     // Both questions come from the shell. A question that fails counts as "yes": when the banner
     // cannot tell whether a sale or a shift is open, it asks before installing.
-    UpdateBanner(UpdateService &updates, std::function<bool()> saleInProgress, std::function<bool()> shiftOpen,
-                 QWidget *parent = nullptr);
+    UpdateBanner(UpdateService &updates, std::function<bool()> saleInProgress,
+                 std::function<bool()> shiftOpen, QWidget *parent = nullptr);
 
     // The "Ahora" action: refuses during a sale, confirms with an open shift, then installs.
     void installNow();

@@ -3,19 +3,20 @@
 #include "l10n/domain_labels.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_pill.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
-#include "ui/design/frames/l_wrap.h"
 #include "ui/staff/staff_logic.h"
 #include "ui/staff/staff_widgets.h"
 
-#include <algorithm>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QPainterPath>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 StaffTile::StaffTile(const Cashier &person, const std::optional<QString> &ownerName,
                      const AppLocalizations &l10n, const StaffTexts &texts, StaffTileActions actions,

@@ -33,9 +33,10 @@ QPalette AppTheme::palette()
 
 QString AppTheme::fieldStyleSheet()
 {
-    return QStringLiteral("QLineEdit { background: #F3F5F9; border: 1.5px solid transparent; border-radius: 8px;"
-                          " padding: 8px 10px; color: #111A2B; }"
-                          "QLineEdit:focus { border: 1.5px solid #0066FF; }");
+    return QStringLiteral(
+        "QLineEdit { background: #F3F5F9; border: 1.5px solid transparent; border-radius: 8px;"
+        " padding: 8px 10px; color: #111A2B; }"
+        "QLineEdit:focus { border: 1.5px solid #0066FF; }");
 }
 
 void AppTheme::apply()

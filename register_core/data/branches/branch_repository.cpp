@@ -22,8 +22,8 @@ BranchRepository::BranchRepository(SQLite::Database &connection, FetchBranches f
 
 std::vector<Branch> BranchRepository::all() const
 {
-    SQLite::Statement query(_connection,
-                            "SELECT id, name, receipt_prefix, is_default, is_mine FROM branches ORDER BY position");
+    SQLite::Statement query(
+        _connection, "SELECT id, name, receipt_prefix, is_default, is_mine FROM branches ORDER BY position");
     std::vector<Branch> branches;
     while (query.executeStep()) {
         branches.push_back(Branch{QString::fromStdString(query.getColumn(0).getString()),
@@ -58,8 +58,9 @@ void BranchRepository::replaceAll(const std::vector<Branch> &branches)
 {
     ScopedSavepoint replace(_connection, "branches_replace");
     _connection.exec("DELETE FROM branches");
-    SQLite::Statement insert(_connection, "INSERT INTO branches (id, name, receipt_prefix, is_default, is_mine, "
-                                          "position) VALUES (?, ?, ?, ?, ?, ?)");
+    SQLite::Statement insert(_connection,
+                             "INSERT INTO branches (id, name, receipt_prefix, is_default, is_mine, "
+                             "position) VALUES (?, ?, ?, ?, ?, ?)");
     int position = 0;
     for (const Branch &branch : branches) {
         insert.reset();
@@ -85,9 +86,9 @@ std::optional<int> BranchRepository::activeRegistersInMyBranch() const
 
 void BranchRepository::saveActiveRegisters(int count)
 {
-    SQLite::Statement upsert(_connection,
-                             "INSERT INTO branch_peers (id, active_registers) VALUES (1, ?) ON CONFLICT (id) DO "
-                             "UPDATE SET active_registers = excluded.active_registers");
+    SQLite::Statement upsert(
+        _connection, "INSERT INTO branch_peers (id, active_registers) VALUES (1, ?) ON CONFLICT (id) DO "
+                     "UPDATE SET active_registers = excluded.active_registers");
     upsert.bind(1, count);
     upsert.exec();
 }

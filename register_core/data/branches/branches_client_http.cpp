@@ -9,7 +9,8 @@ BranchesClientHttp::BranchesClientHttp(SyncServerAddress address, QString token,
 
 QCoro::Task<std::vector<Branch>> BranchesClientHttp::fetch()
 {
-    const Json reply = co_await _requests.requestJson("GET", QStringLiteral("/sync/branches"), {}, std::nullopt);
+    const Json reply =
+        co_await _requests.requestJson("GET", QStringLiteral("/sync/branches"), {}, std::nullopt);
     std::vector<Branch> branches;
     for (const Json &branch : jsonArray(reply, "branches")) {
         branches.push_back(Branch::fromJson(branch));
@@ -26,7 +27,8 @@ QCoro::Task<int> BranchesClientHttp::fetchActiveRegisters()
 QCoro::Task<std::vector<Json>> BranchesClientHttp::fetchBranchSales(QString branchId)
 {
     const QByteArray query = QByteArrayLiteral("branchId=") + QUrl::toPercentEncoding(branchId);
-    const Json reply = co_await _requests.requestJson("GET", QStringLiteral("/sync/branch-sales"), query, std::nullopt);
+    const Json reply =
+        co_await _requests.requestJson("GET", QStringLiteral("/sync/branch-sales"), query, std::nullopt);
     const Json &sales = jsonArray(reply, "sales");
     co_return std::vector<Json>(sales.begin(), sales.end());
 }

@@ -29,7 +29,8 @@ class CashMovementRepository final
 public:
     // The drawer's maximum is the primary currency's rule in the business settings.
     CashMovementRepository(AppDatabase &database, ShiftRepository &shifts,
-                           const BusinessSettingsRepository &settings, const Clock &clock, UlidGenerator &ids);
+                           const BusinessSettingsRepository &settings, const Clock &clock,
+                           UlidGenerator &ids);
 
     const QString &primaryCurrency() const { return _primaryCurrency; }
 

@@ -6,10 +6,10 @@
 #include "data/cashiers/cashier_schema.h"
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
-#include "domain/business/cashier_rule.h"
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
 #include "domain/base/ulid.h"
+#include "domain/business/cashier_rule.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -462,7 +462,8 @@ QCoro::Task<Cashier> CashierRepository::saveEdit(QString id, CashierEdit edit)
         requireNotOwner(id, CashierRule::ownerIsFixed);
     }
 
-    QString assignments = QStringLiteral("name = :name, given_names = :given, surnames = :family, locale = :locale");
+    QString assignments =
+        QStringLiteral("name = :name, given_names = :given, surnames = :family, locale = :locale");
     if (verifier) {
         assignments += QStringLiteral(", pin_hash = '', pin_verifier = :verifier, pin_index = :index, "
                                       "pin_pending = 0, must_change_pin = 0");
@@ -501,7 +502,8 @@ QCoro::Task<Cashier> CashierRepository::saveEdit(QString id, CashierEdit edit)
     co_return *stored;
 }
 
-void CashierRepository::updatePermissionsOfAll(const std::vector<std::pair<QString, CashierPermissionSet>> &sets)
+void CashierRepository::updatePermissionsOfAll(
+    const std::vector<std::pair<QString, CashierPermissionSet>> &sets)
 {
     {
         ScopedSavepoint savepoint(_database.connection(), "cashier_permissions_of_all");

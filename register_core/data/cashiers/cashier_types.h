@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/business/cashier.h"
 #include "domain/base/timestamp.h"
 #include "domain/base/user_error.h"
+#include "domain/business/cashier.h"
 
 #include <optional>
 

@@ -7,5 +7,6 @@ void CatalogChanges::announce()
     if (!isSignalConnected(QMetaMethod::fromSignal(&CatalogChanges::changed))) {
         return;
     }
-    QMetaObject::invokeMethod(this, [this] { emit changed(); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        this, [this] { emit changed(); }, Qt::QueuedConnection);
 }

@@ -31,8 +31,8 @@ enum class WordMatch {
 
 // The active flag, the filter's own condition, and one condition per folded word of `text`: the
 // word begins a description word or the code (ASCII case ignored, every character literal).
-CatalogFilterClause catalogFilterClause(SQLite::Database &connection, CatalogFilter filter, const QString &text,
-                                        WordMatch match = WordMatch::gathered);
+CatalogFilterClause catalogFilterClause(SQLite::Database &connection, CatalogFilter filter,
+                                        const QString &text, WordMatch match = WordMatch::gathered);
 
 // The cheaper way to match the words of `text`: gathered when one of its words begins fewer than
 // `rare` description words and codes, else per product.

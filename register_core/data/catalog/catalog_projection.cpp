@@ -4,10 +4,10 @@
 #include "data/catalog/last_writer_wins.h"
 #include "data/catalog/product_saved_payload.h"
 #include "data/catalog/product_words.h"
-#include "data/sql_values.h"
 #include "data/database/scoped_savepoint.h"
-#include "domain/events/event.h"
+#include "data/sql_values.h"
 #include "domain/base/text_fold.h"
+#include "domain/events/event.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -70,7 +70,8 @@ Image imageFor(const ProductSavedPayload &payload, const std::optional<StoredPro
 // row holds it. Returns false when the other row is newer and the event must be dropped.
 bool freeCode(SQLite::Database &connection, const Event &event, const ProductSavedPayload &payload)
 {
-    SQLite::Statement query(connection, "SELECT id, updated_at, source FROM products WHERE code = ? AND id <> ?");
+    SQLite::Statement query(connection,
+                            "SELECT id, updated_at, source FROM products WHERE code = ? AND id <> ?");
     query.bind(1, payload.product.code.toStdString());
     query.bind(2, payload.product.id.toStdString());
     if (!query.executeStep()) {

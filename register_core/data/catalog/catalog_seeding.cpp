@@ -2,9 +2,9 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_words.h"
-#include "data/sql_values.h"
 #include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
+#include "data/sql_values.h"
 #include "data/starter_catalog/base_catalog_types.h"
 #include "domain/base/text_fold.h"
 
@@ -46,7 +46,8 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
     const ScopedPragma cache(_connection, "cache_size", bulkWriteCacheSize);
     ScopedSavepoint savepoint(_connection, "catalog_seed");
     SQLite::Statement insert(_connection, insertSeeded);
-    SQLite::Statement insertWord(_connection, "INSERT OR IGNORE INTO product_word (product_id, word) VALUES (?, ?)");
+    SQLite::Statement insertWord(_connection,
+                                 "INSERT OR IGNORE INTO product_word (product_id, word) VALUES (?, ?)");
     // Words go in after the products, in word order, so the two word indexes grow at their end
     // instead of taking thousands of scattered inserts.
     std::vector<std::pair<std::string, std::string>> words;

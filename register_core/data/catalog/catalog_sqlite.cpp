@@ -9,7 +9,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <algorithm>
 
 namespace {
@@ -46,8 +45,9 @@ void CatalogSqlite::migrate(SQLite::Database &connection)
     connection.exec("CREATE INDEX IF NOT EXISTS idx_products_department ON products (active, department)");
     // The grid's order over active products, read alone by the search of the first letters typed,
     // and each word in that order, which answers every other search.
-    connection.exec("CREATE INDEX IF NOT EXISTS idx_products_sale_order ON products"
-                    " (active, (COALESCE(branch_price, price) > 0) DESC, description, id, price, branch_price)");
+    connection.exec(
+        "CREATE INDEX IF NOT EXISTS idx_products_sale_order ON products"
+        " (active, (COALESCE(branch_price, price) > 0) DESC, description, id, price, branch_price)");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_order ON product_word"
                     " (word, active, priced DESC, description, product_id)");
     // The word rows in the grid's order: the first letters typed are checked on this index alone,
@@ -175,10 +175,11 @@ std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int l
     // products found are the first in the grid. A window with fewer than `limit` proves nothing;
     // the rarest word leads then.
     if (ranges.front().first >= broadWord) {
-        SQLite::Statement walking(_connection, "SELECT m.product_id FROM (SELECT product_id, word FROM product_word"
-                                               " WHERE active = 1 ORDER BY priced DESC, description, product_id"
-                                               " LIMIT ?) AS m WHERE m.word >= ? AND m.word < ?"
-                                                   + others);
+        SQLite::Statement walking(_connection,
+                                  "SELECT m.product_id FROM (SELECT product_id, word FROM product_word"
+                                  " WHERE active = 1 ORDER BY priced DESC, description, product_id"
+                                  " LIMIT ?) AS m WHERE m.word >= ? AND m.word < ?"
+                                      + others);
         walking.bind(1, walkWindow);
         bindFrom(walking, 1, 0);
         QStringList ids;
@@ -191,10 +192,10 @@ std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int l
     // against the other words; more rows are read until `limit` products are found or the rows run
     // out. The unary plus keeps the planner on the word index: walking the grid index instead
     // reads every row when the word's products come late in the grid.
-    SQLite::Statement leading(_connection, "SELECT m.product_id FROM product_word m WHERE m.word >= ? AND m.word < ?"
-                                           " AND +m.active = 1"
-                                               + others
-                                               + " ORDER BY m.priced DESC, m.description, m.product_id LIMIT ?");
+    SQLite::Statement leading(_connection,
+                              "SELECT m.product_id FROM product_word m WHERE m.word >= ? AND m.word < ?"
+                              " AND +m.active = 1"
+                                  + others + " ORDER BY m.priced DESC, m.description, m.product_id LIMIT ?");
     for (int rows = limit * 2;; rows *= 4) {
         leading.reset();
         leading.bind(1, ranges.front().second.lower);
@@ -230,16 +231,15 @@ std::vector<Product> CatalogSqlite::list(const CatalogListQuery &request) const
 {
     // A page of a broad search is found within its first products in the list's order; a rare
     // word's few products are gathered and sorted.
-    const CatalogFilterClause clause = catalogFilterClause(_connection, request.filter, request.text,
-                                                           cheaperWordMatch(_connection, request.text, rareWord));
+    const CatalogFilterClause clause = catalogFilterClause(
+        _connection, request.filter, request.text, cheaperWordMatch(_connection, request.text, rareWord));
     std::string where = clause.sql;
     if (request.department) {
         where = "(" + where + ") AND p.department = ?";
     }
-    SQLite::Statement query(
-        _connection, "SELECT p.* FROM " + clause.from + " WHERE " + where
-                         + " ORDER BY (COALESCE(p.branch_price, p.price) > 0) DESC,"
-                           " p.description, p.id LIMIT ?");
+    SQLite::Statement query(_connection, "SELECT p.* FROM " + clause.from + " WHERE " + where
+                                             + " ORDER BY (COALESCE(p.branch_price, p.price) > 0) DESC,"
+                                               " p.description, p.id LIMIT ?");
     int index = 0;
     for (const std::string &parameter : clause.parameters) {
         query.bind(++index, parameter);
@@ -254,8 +254,7 @@ std::vector<Product> CatalogSqlite::list(const CatalogListQuery &request) const
 qint64 CatalogSqlite::countBy(CatalogFilter filter, const QString &text) const
 {
     const CatalogFilterClause clause = catalogFilterClause(_connection, filter, text);
-    SQLite::Statement query(_connection,
-                            "SELECT COUNT(*) FROM " + clause.from + " WHERE " + clause.sql);
+    SQLite::Statement query(_connection, "SELECT COUNT(*) FROM " + clause.from + " WHERE " + clause.sql);
     int index = 0;
     for (const std::string &parameter : clause.parameters) {
         query.bind(++index, parameter);

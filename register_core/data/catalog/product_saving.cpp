@@ -1,8 +1,8 @@
 #include "data/catalog/product_saving.h"
 
-#include "domain/events/event.h"
 #include "domain/catalog/product.h"
 #include "domain/catalog/product_draft.h"
+#include "domain/events/event.h"
 
 namespace {
 

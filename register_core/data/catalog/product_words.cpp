@@ -51,16 +51,19 @@ qint64 wordRowsUpTo(SQLite::Database &connection, const WordPrefixRange &range, 
 
 qint64 codesUpTo(SQLite::Database &connection, const WordPrefixRange &range, int cap)
 {
-    return rowsUpTo(connection, "SELECT 1 FROM products WHERE lower(code) >= ? AND lower(code) < ?", range, cap);
+    return rowsUpTo(connection, "SELECT 1 FROM products WHERE lower(code) >= ? AND lower(code) < ?", range,
+                    cap);
 }
 
-void rebuildProductWords(SQLite::Database &connection, const QString &productId, const QString &foldedDescription)
+void rebuildProductWords(SQLite::Database &connection, const QString &productId,
+                         const QString &foldedDescription)
 {
     const std::string id = productId.toStdString();
     SQLite::Statement remove(connection, "DELETE FROM product_word WHERE product_id = ?");
     remove.bind(1, id);
     remove.exec();
-    SQLite::Statement insert(connection, "INSERT OR IGNORE INTO product_word (product_id, word) VALUES (?, ?)");
+    SQLite::Statement insert(connection,
+                             "INSERT OR IGNORE INTO product_word (product_id, word) VALUES (?, ?)");
     for (const QString &word : productWordsOf(foldedDescription)) {
         insert.bind(1, id);
         insert.bind(2, word.toStdString());

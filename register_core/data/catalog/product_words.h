@@ -29,4 +29,5 @@ qint64 wordRowsUpTo(SQLite::Database &connection, const WordPrefixRange &range, 
 qint64 codesUpTo(SQLite::Database &connection, const WordPrefixRange &range, int cap);
 
 // Replaces the product's rows of `product_word` with the words of its folded description.
-void rebuildProductWords(SQLite::Database &connection, const QString &productId, const QString &foldedDescription);
+void rebuildProductWords(SQLite::Database &connection, const QString &productId,
+                         const QString &foldedDescription);

@@ -2,11 +2,11 @@
 
 #include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
+#include "domain/base/text_fold.h"
 #include "domain/customers/customer_credit.h"
 #include "domain/events/event.h"
 #include "domain/events/payload_values.h"
 #include "domain/events/sale_recorded.h"
-#include "domain/base/text_fold.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

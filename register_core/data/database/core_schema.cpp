@@ -237,7 +237,8 @@ void createHistoryWithBackfill(SQLite::Database &connection)
 {
     ScopedSavepoint savepoint(connection, "core_schema_history");
     const bool historyWasThere =
-        connection.execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'si_history'")
+        connection
+            .execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'si_history'")
             .getInt()
         > 0;
     connection.exec(createHistory);

@@ -2,8 +2,8 @@
 
 #include "data/server_ordered_saves.h"
 #include "data/sql_values.h"
-#include "domain/events/event.h"
 #include "domain/base/text_fold.h"
+#include "domain/events/event.h"
 
 #include <QHash>
 

@@ -4,8 +4,8 @@
 #include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
-#include "domain/events/sale_recorded.h"
 #include "domain/base/json.h"
+#include "domain/events/sale_recorded.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -1,10 +1,10 @@
 #pragma once
 
+#include "domain/base/json.h"
+#include "domain/base/timestamp.h"
+#include "domain/catalog/product.h"
 #include "domain/sale/cart.h"
 #include "domain/sale/discount.h"
-#include "domain/base/json.h"
-#include "domain/catalog/product.h"
-#include "domain/base/timestamp.h"
 
 #include <QString>
 

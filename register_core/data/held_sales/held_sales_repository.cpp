@@ -7,8 +7,8 @@
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
 #include "domain/base/money.h"
-#include "domain/sale/sale_line.h"
 #include "domain/base/ulid.h"
+#include "domain/sale/sale_line.h"
 
 #include <QSet>
 #include <QStringList>

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "data/events/events_types.h"
 #include "data/history/sale_history_types.h"
 #include "data/history/sale_record.h"
-#include "data/events/events_types.h"
 
 #include <QString>
 

@@ -1,10 +1,10 @@
 #include "data/history/sale_record_reader.h"
 
-#include "domain/customers/customer_credit.h"
 #include "domain/base/errors.h"
-#include "domain/events/sale_recorded.h"
 #include "domain/base/money.h"
 #include "domain/base/timestamp.h"
+#include "domain/customers/customer_credit.h"
+#include "domain/events/sale_recorded.h"
 
 namespace {
 

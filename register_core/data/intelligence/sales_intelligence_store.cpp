@@ -2,22 +2,22 @@
 
 #include "data/database/app_database.h"
 #include "data/sql_values.h"
-#include "domain/events/event.h"
-#include "domain/events/sale_recorded.h"
 #include "domain/base/json.h"
 #include "domain/base/timestamp.h"
+#include "domain/events/event.h"
+#include "domain/events/sale_recorded.h"
+
+#include <QDateTime>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
-#include <QDateTime>
 
 namespace {
 
 bool isHistoryType(EventType type)
 {
-    return type == EventType::saleRecorded || type == EventType::saleVoided || type == EventType::shiftClosed ||
-           type == EventType::supplierDelivery;
+    return type == EventType::saleRecorded || type == EventType::saleVoided || type == EventType::shiftClosed
+           || type == EventType::supplierDelivery;
 }
 
 } // namespace
@@ -27,11 +27,10 @@ SalesIntelligenceStore::SalesIntelligenceStore(AppDatabase &database)
 {
 }
 
-void SalesIntelligenceStore::apply(const Event &)
-{
-}
+void SalesIntelligenceStore::apply(const Event &) {}
 
-void SalesIntelligenceStore::applyFromBranch(const Event &event, const QString &branchId, const QString &registerId)
+void SalesIntelligenceStore::applyFromBranch(const Event &event, const QString &branchId,
+                                             const QString &registerId)
 {
     if (event.branchId() != branchId || event.registerId() == registerId || !isHistoryType(event.type())) {
         return;
@@ -53,8 +52,9 @@ QHash<QString, QList<double>> SalesIntelligenceStore::dailySales(Timestamp now, 
 {
     const QDate lastDay = now.toDateTime().toLocalTime().date();
     // A day more than asked: the first local day may start before its UTC date does.
-    SQLite::Statement query(_connection, "SELECT occurred_at, payload FROM si_history WHERE type = 'sale.recorded'"
-                                         " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
+    SQLite::Statement query(_connection,
+                            "SELECT occurred_at, payload FROM si_history WHERE type = 'sale.recorded'"
+                            " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
     query.bind(1, utf8(now.plusDays(-(days + 1)).toIso()));
     QHash<QString, QList<double>> sales;
     while (query.executeStep()) {

@@ -2,9 +2,9 @@
 
 #include "data/database/app_database.h"
 #include "data/sql_values.h"
-#include "domain/events/event.h"
 #include "domain/base/json.h"
 #include "domain/base/timestamp.h"
+#include "domain/events/event.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -38,7 +38,10 @@ QString SiDecisionRepository::keyFor(const QString &kind, const QString &product
     // from the calendar year around New Year.
     int weekYear = 0;
     const int week = now.date().weekNumber(&weekYear);
-    return QStringLiteral("%1:%2:%3-W%4").arg(kind, productId).arg(weekYear).arg(week, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2:%3-W%4")
+        .arg(kind, productId)
+        .arg(weekYear)
+        .arg(week, 2, 10, QLatin1Char('0'));
 }
 
 QSet<QString> SiDecisionRepository::decidedKeys() const
@@ -53,8 +56,9 @@ QSet<QString> SiDecisionRepository::decidedKeys() const
 
 SiDecisionCounts SiDecisionRepository::counts(Timestamp since) const
 {
-    SQLite::Statement query(_connection,
-                            "SELECT decision, COUNT(*) AS n FROM si_decisions WHERE decided_at >= ? GROUP BY decision");
+    SQLite::Statement query(
+        _connection,
+        "SELECT decision, COUNT(*) AS n FROM si_decisions WHERE decided_at >= ? GROUP BY decision");
     query.bind(1, utf8(since.toIso()));
     SiDecisionCounts counts;
     while (query.executeStep()) {
@@ -82,9 +86,9 @@ void SiDecisionRepository::applyEvent(const Event &event)
         return;
     }
     const Json &payload = event.payload();
-    SQLite::Statement insert(_connection,
-                             "INSERT INTO si_decisions (key, kind, product_id, decision, reference, auto, title, "
-                             "decided_at, insight) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (key) DO NOTHING");
+    SQLite::Statement insert(
+        _connection, "INSERT INTO si_decisions (key, kind, product_id, decision, reference, auto, title, "
+                     "decided_at, insight) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT (key) DO NOTHING");
     bindOptional(insert, 1, jsonOptionalString(payload, "key"));
     insert.bind(2, utf8(jsonOptionalString(payload, "kind").value_or(QStringLiteral("other"))));
     bindOptional(insert, 3, jsonOptionalString(payload, "productId"));

@@ -34,16 +34,18 @@ std::vector<InvoiceRequestRow> InvoiceRequestLog::list()
 {
     // Times written within one millisecond differ in their digit count; comparing them without
     // the final Z keeps the order right.
-    SQLite::Statement query(_connection, "SELECT sale_event_id, receipt_number, tax_id, name, requested_at"
-                                         " FROM invoice_requests ORDER BY rtrim(requested_at, 'Z') DESC LIMIT ?");
+    SQLite::Statement query(_connection,
+                            "SELECT sale_event_id, receipt_number, tax_id, name, requested_at"
+                            " FROM invoice_requests ORDER BY rtrim(requested_at, 'Z') DESC LIMIT ?");
     query.bind(1, listLimit);
     std::vector<InvoiceRequestRow> rows;
     while (query.executeStep()) {
-        rows.push_back({.saleEventId = textOf(query.getColumn(0)),
-                        .receiptNumber = textOf(query.getColumn(1)),
-                        .taxId = textOf(query.getColumn(2)),
-                        .name = textOf(query.getColumn(3)),
-                        .requestedAt = Timestamp::tryParseIso(textOf(query.getColumn(4))).value_or(Timestamp{})});
+        rows.push_back(
+            {.saleEventId = textOf(query.getColumn(0)),
+             .receiptNumber = textOf(query.getColumn(1)),
+             .taxId = textOf(query.getColumn(2)),
+             .name = textOf(query.getColumn(3)),
+             .requestedAt = Timestamp::tryParseIso(textOf(query.getColumn(4))).value_or(Timestamp{})});
     }
     return rows;
 }

@@ -42,12 +42,13 @@ void KitRepository::migrate()
 
 std::vector<KitComponent> KitRepository::componentsOf(const std::string &kitId) const
 {
-    SQLite::Statement query(_connection,
-                            "SELECT component_id, quantity FROM kit_components WHERE kit_id = ? ORDER BY position");
+    SQLite::Statement query(
+        _connection, "SELECT component_id, quantity FROM kit_components WHERE kit_id = ? ORDER BY position");
     query.bind(1, kitId);
     std::vector<KitComponent> components;
     while (query.executeStep()) {
-        components.push_back({textOf(query.getColumn("component_id")), query.getColumn("quantity").getDouble()});
+        components.push_back(
+            {textOf(query.getColumn("component_id")), query.getColumn("quantity").getDouble()});
     }
     return components;
 }
@@ -75,8 +76,9 @@ std::vector<Kit> KitRepository::list() const
 
 QStringList KitRepository::kitsUsing(const QString &productId) const
 {
-    SQLite::Statement query(_connection, "SELECT c.kit_id FROM kit_components c JOIN kits k ON k.product_id = c.kit_id"
-                                         " WHERE k.active = 1 AND c.component_id = ?");
+    SQLite::Statement query(_connection,
+                            "SELECT c.kit_id FROM kit_components c JOIN kits k ON k.product_id = c.kit_id"
+                            " WHERE k.active = 1 AND c.component_id = ?");
     query.bind(1, productId.toStdString());
     QStringList kits;
     while (query.executeStep()) {
@@ -94,9 +96,10 @@ void KitRepository::applyEvent(const Event &event)
     }
     // A savepoint rather than BEGIN: the local save applies the kit inside the recording's own unit.
     ScopedSavepoint savepoint(_connection, "kit_apply");
-    SQLite::Statement upsert(_connection, "INSERT INTO kits (product_id, active, updated_at, source) VALUES (?, ?, ?, ?)"
-                                          " ON CONFLICT(product_id) DO UPDATE SET active = excluded.active,"
-                                          " updated_at = excluded.updated_at, source = excluded.source");
+    SQLite::Statement upsert(_connection,
+                             "INSERT INTO kits (product_id, active, updated_at, source) VALUES (?, ?, ?, ?)"
+                             " ON CONFLICT(product_id) DO UPDATE SET active = excluded.active,"
+                             " updated_at = excluded.updated_at, source = excluded.source");
     upsert.bind(1, id);
     upsert.bind(2, kit.active ? 1 : 0);
     upsert.bind(3, event.occurredAt().toIso().toStdString());
@@ -105,8 +108,9 @@ void KitRepository::applyEvent(const Event &event)
     SQLite::Statement clear(_connection, "DELETE FROM kit_components WHERE kit_id = ?");
     clear.bind(1, id);
     clear.exec();
-    SQLite::Statement insert(_connection, "INSERT INTO kit_components (kit_id, component_id, quantity, position)"
-                                          " VALUES (?, ?, ?, ?)");
+    SQLite::Statement insert(_connection,
+                             "INSERT INTO kit_components (kit_id, component_id, quantity, position)"
+                             " VALUES (?, ?, ?, ?)");
     int position = 0;
     for (const KitComponent &component : kit.components) {
         insert.bind(1, id);

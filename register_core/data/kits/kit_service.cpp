@@ -3,8 +3,8 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/kits/kit_repository.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/sale/cart.h"
 #include "domain/base/errors.h"
+#include "domain/sale/cart.h"
 
 KitService::KitService(KitRepository &kits, CatalogSqlite &catalog, EventRecorder record)
     : _kits(kits)
@@ -25,7 +25,8 @@ Kit KitService::save(const Kit &kit)
     }
     // Kits never nest: a component of another kit cannot become a kit itself.
     if (!_kits.kitsUsing(kit.productId).isEmpty()) {
-        throw KitException(QStringLiteral("Este producto ya es parte de otro kit; un kit no puede llevar otro kit."));
+        throw KitException(
+            QStringLiteral("Este producto ya es parte de otro kit; un kit no puede llevar otro kit."));
     }
     _record(EventType::kitSaved, kit.toPayload(), [this](const Event &event) { _kits.applyEvent(event); });
     return kit;

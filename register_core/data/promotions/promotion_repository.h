@@ -2,8 +2,8 @@
 
 #include "data/events/events_types.h"
 #include "domain/cash/cash_rounding.h"
-#include "domain/sale/pricing_sources.h"
 #include "domain/catalog/promotion.h"
+#include "domain/sale/pricing_sources.h"
 
 #include <QHash>
 

@@ -106,21 +106,21 @@ Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine
     const qint64 cash = split.first;
     const qint64 credit = split.second;
 
-    return _recordEvent(EventType::saleRefunded, refundPayload(sale.id, refundLines, why, credit, cash, authoriser),
-                        [&](const Event &event) {
-                            if (_hooks.customerEvents) {
-                                _hooks.customerEvents(event);
-                            }
-                            std::vector<ProductQuantity> returned;
-                            for (const RefundLine &line : refundLines) {
-                                returned.push_back({line.productId, line.quantity});
-                            }
-                            putBackStock(sale, returned);
-                            if (cash > 0 && _hooks.journalPost) {
-                                _hooks.journalPost(cash, QString::fromLatin1(JournalKind::refund),
-                                                   event.id());
-                            }
-                        });
+    return _recordEvent(
+        EventType::saleRefunded, refundPayload(sale.id, refundLines, why, credit, cash, authoriser),
+        [&](const Event &event) {
+            if (_hooks.customerEvents) {
+                _hooks.customerEvents(event);
+            }
+            std::vector<ProductQuantity> returned;
+            for (const RefundLine &line : refundLines) {
+                returned.push_back({line.productId, line.quantity});
+            }
+            putBackStock(sale, returned);
+            if (cash > 0 && _hooks.journalPost) {
+                _hooks.journalPost(cash, QString::fromLatin1(JournalKind::refund), event.id());
+            }
+        });
 }
 
 Event SaleReversal::voidSale(const SaleRecord &given, const QString &cashierId, const QString &cashierName,

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/events/events_types.h"
 #include "data/history/sale_history_types.h"
 #include "data/history/sale_record.h"
 #include "data/stock/stock_types.h"
-#include "data/events/events_types.h"
 
 #include <optional>
 #include <vector>

@@ -4,9 +4,9 @@
 #include "data/history/sale_event_indexes.h"
 #include "data/reports/sale_product_index.h"
 #include "data/sql_values.h"
-#include "domain/events/sale_recorded.h"
 #include "domain/base/json.h"
 #include "domain/base/money.h"
+#include "domain/events/sale_recorded.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

@@ -11,9 +11,9 @@
 #include "data/shifts/shift_repository.h"
 #include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/sale/cart.h"
 #include "domain/base/errors.h"
 #include "domain/events/sale_recorded.h"
+#include "domain/sale/cart.h"
 #include "session/register.h"
 
 #include <QLoggingCategory>

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/sale/cart_pricing.h"
-#include "domain/cash/cash_limit.h"
 #include "domain/business/cashier.h"
+#include "domain/cash/cash_limit.h"
 #include "domain/events/event.h"
+#include "domain/sale/cart_pricing.h"
 #include "domain/sale/payment.h"
 #include "domain/sale/tax_breakdown.h"
 

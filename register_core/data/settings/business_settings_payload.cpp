@@ -5,8 +5,8 @@
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/errors.h"
+#include "domain/cash/currency_catalog.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

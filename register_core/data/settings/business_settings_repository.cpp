@@ -7,8 +7,8 @@
 #include "data/sql_values.h"
 #include "domain/base/app_locales.h"
 #include "domain/base/clock.h"
-#include "domain/catalog/department.h"
 #include "domain/base/ulid.h"
+#include "domain/catalog/department.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

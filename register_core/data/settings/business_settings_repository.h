@@ -1,8 +1,8 @@
 #pragma once
 
 #include "data/currencies/currency_repository.h"
-#include "data/settings/onboarding_draft.h"
 #include "data/events/events_types.h"
+#include "data/settings/onboarding_draft.h"
 #include "domain/business/business_settings.h"
 #include "domain/cash/cash_rules.h"
 

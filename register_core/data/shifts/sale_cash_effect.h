@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/events/sale_recorded.h"
 #include "domain/base/json.h"
+#include "domain/events/sale_recorded.h"
 
 #include <QString>
 

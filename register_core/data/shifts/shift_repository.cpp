@@ -2,12 +2,12 @@
 
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
-#include "domain/events/payload_values.h"
 #include "data/shifts/sale_cash_effect.h"
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
 #include "domain/base/ulid.h"
+#include "domain/events/payload_values.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>

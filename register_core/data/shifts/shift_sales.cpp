@@ -90,7 +90,8 @@ ShiftSales shiftSales(AppDatabase &database, const QString &shiftId)
         }
         for (const SaleRecordedPayment &payment : sale->payments()) {
             if (payment.amount > 0) {
-                addToMethod(sales.amountByMethod, payment.method.value_or(QStringLiteral("cash")), payment.amount);
+                addToMethod(sales.amountByMethod, payment.method.value_or(QStringLiteral("cash")),
+                            payment.amount);
             }
         }
         addTaxes(taxed, sale->toJson());

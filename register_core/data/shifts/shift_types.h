@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/sale/tax_breakdown.h"
 #include "domain/base/timestamp.h"
+#include "domain/sale/tax_breakdown.h"
 
 #include <QString>
 

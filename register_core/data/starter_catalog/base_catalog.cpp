@@ -26,7 +26,9 @@ BaseCatalogEntry parseLine(const QByteArray &bytes, qsizetype start, qsizetype e
         throw BaseCatalogFormatError(unreadableLine);
     }
     const QStringList fields = text.split(QLatin1Char(tab));
-    const auto field = [&fields](qsizetype index) { return index < fields.size() ? fields[index] : QString(); };
+    const auto field = [&fields](qsizetype index) {
+        return index < fields.size() ? fields[index] : QString();
+    };
     return BaseCatalogEntry{field(0), field(1), field(2), field(3)};
 }
 

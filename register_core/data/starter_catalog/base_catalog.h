@@ -94,4 +94,5 @@ struct BaseCatalogLoad
     std::optional<QString> error;
 };
 
-BaseCatalogLoad loadBaseCatalog(const QByteArray &compressed, qsizetype maxBytes = BaseCatalog::defaultMaxBytes);
+BaseCatalogLoad loadBaseCatalog(const QByteArray &compressed,
+                                qsizetype maxBytes = BaseCatalog::defaultMaxBytes);

@@ -2,9 +2,8 @@
 
 #include "data/starter_catalog/base_catalog_types.h"
 
-#include <zlib.h>
-
 #include <array>
+#include <zlib.h>
 
 namespace {
 
@@ -68,7 +67,8 @@ QByteArray inflateGzip(const QByteArray &compressed, qsizetype maxBytes)
         stream.avail_out = static_cast<uInt>(chunk.size());
         const int result = inflate(&stream, Z_NO_FLUSH);
         const qsizetype produced = static_cast<qsizetype>(chunk.size() - stream.avail_out);
-        if (result == Z_NEED_DICT || result == Z_DATA_ERROR || result == Z_STREAM_ERROR || result == Z_MEM_ERROR) {
+        if (result == Z_NEED_DICT || result == Z_DATA_ERROR || result == Z_STREAM_ERROR
+            || result == Z_MEM_ERROR) {
             throw BaseCatalogFormatError(notGzip);
         }
         if (produced > maxBytes - output.size()) {

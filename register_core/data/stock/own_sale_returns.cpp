@@ -1,8 +1,8 @@
 // What a void or refund of this register's own sale puts back: what the sale really took here,
 // so a kit changed after the sale still returns the pieces it was sold with.
 
-#include "data/sql_values.h"
 #include "data/kits/kit_repository.h"
+#include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
 
 #include <QHash>
@@ -46,9 +46,10 @@ QHash<QString, double> perKitAsDeducted(const std::vector<ProductQuantity> &dedu
 
 } // namespace
 
-std::vector<ProductQuantity> StockSqlite::returnsForOwnSale(const QString &receiptNumber,
-                                                            const std::optional<std::vector<ProductQuantity>> &returned,
-                                                            const std::vector<ProductQuantity> &sold) const
+std::vector<ProductQuantity>
+StockSqlite::returnsForOwnSale(const QString &receiptNumber,
+                               const std::optional<std::vector<ProductQuantity>> &returned,
+                               const std::vector<ProductQuantity> &sold) const
 {
     const std::vector<ProductQuantity> deducted = deductedBySale(_connection, receiptNumber);
     if (deducted.empty()) {
@@ -95,7 +96,8 @@ std::vector<ProductQuantity> StockSqlite::returnsForOwnSale(const QString &recei
             // In the order the sale's deduction listed the components.
             for (const ProductQuantity &taken : deducted) {
                 if (soleKitPerUnit.contains(taken.productId)) {
-                    putBack.push_back({taken.productId, soleKitPerUnit.value(taken.productId) * line.quantity});
+                    putBack.push_back(
+                        {taken.productId, soleKitPerUnit.value(taken.productId) * line.quantity});
                 }
             }
         } else {

@@ -44,10 +44,12 @@ void StockCosts::applyCost(const QString &productId, qint64 unitCost, double bef
         old = optionalInt(stored.getColumn("average_cost")).value_or(stored.getColumn("cost").getInt64());
     }
     const double weight = before >= 0 ? before : 0;
-    const double average = (static_cast<double>(old) * weight + static_cast<double>(unitCost) * delta) / (weight + delta);
-    SQLite::Statement upsert(_connection, "INSERT INTO stock_costs (product_id, average_cost, last_cost) VALUES (?, ?, ?)"
-                                          " ON CONFLICT(product_id) DO UPDATE SET average_cost = excluded.average_cost,"
-                                          " last_cost = excluded.last_cost");
+    const double average =
+        (static_cast<double>(old) * weight + static_cast<double>(unitCost) * delta) / (weight + delta);
+    SQLite::Statement upsert(_connection,
+                             "INSERT INTO stock_costs (product_id, average_cost, last_cost) VALUES (?, ?, ?)"
+                             " ON CONFLICT(product_id) DO UPDATE SET average_cost = excluded.average_cost,"
+                             " last_cost = excluded.last_cost");
     upsert.bind(1, productId.toStdString());
     upsert.bind(2, static_cast<int64_t>(roundToInt64(average)));
     upsert.bind(3, static_cast<int64_t>(unitCost));

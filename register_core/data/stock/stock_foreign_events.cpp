@@ -7,11 +7,11 @@
 #include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/stock/transfer_reference.h"
-#include "domain/sale/cart.h"
 #include "domain/base/errors.h"
+#include "domain/base/iso_date.h"
 #include "domain/events/event.h"
 #include "domain/events/sale_recorded.h"
-#include "domain/base/iso_date.h"
+#include "domain/sale/cart.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -97,9 +97,9 @@ Applied applyForeignSale(StockSqlite &stock, SQLite::Database &connection, const
         for (const Json &pair : pairs) {
             const QString componentId = QString::fromStdString(pair.at(0).get<std::string>());
             const double taken = pair.at(1).get<double>() * line.quantity;
-            const InventoryMovement movement =
-                stock.applyChange({-taken, event.occurredAt(), componentId, taken, InventoryMovementType::sale,
-                                   stock.costFor(componentId), receipt, std::nullopt, std::nullopt, std::nullopt});
+            const InventoryMovement movement = stock.applyChange(
+                {-taken, event.occurredAt(), componentId, taken, InventoryMovementType::sale,
+                 stock.costFor(componentId), receipt, std::nullopt, std::nullopt, std::nullopt});
             attachTo(connection, movement.id, event.id());
             ++applied.count;
         }
@@ -149,7 +149,8 @@ std::vector<ProductQuantity> refundedAmounts(const Json &payload, const Json &mo
 
 enum class ReturnKind { wholeVoid, refund };
 
-Applied applyForeignReturn(StockSqlite &stock, SQLite::Database &connection, const Event &event, ReturnKind kind)
+Applied applyForeignReturn(StockSqlite &stock, SQLite::Database &connection, const Event &event,
+                           ReturnKind kind)
 {
     const std::optional<QString> saleEventId = jsonOptionalString(event.payload(), "saleEventId");
     if (!saleEventId) {
@@ -195,8 +196,8 @@ Applied applyForeignMovement(StockSqlite &stock, SQLite::Database &connection, c
     if (transfer && transfer->direction() == TransferDirection::incoming) {
         // Another register of this branch received a transfer: this register takes it in too,
         // unless it already received the same transfer itself.
-        movement = stock.receiveTransfer(transfer->branchId(), *productId, transfer->ref(), unitCost, quantity,
-                                         event.occurredAt());
+        movement = stock.receiveTransfer(transfer->branchId(), *productId, transfer->ref(), unitCost,
+                                         quantity, event.occurredAt());
     } else {
         const QString typeKey = jsonString(payload, "type");
         InventoryMovementType type;
@@ -210,10 +211,11 @@ Applied applyForeignMovement(StockSqlite &stock, SQLite::Database &connection, c
             return {};
         }
         const std::optional<QString> expiry = jsonOptionalString(payload, "expiresAt");
-        movement = stock.applyChange({delta, event.occurredAt(), *productId,
-                                      type == InventoryMovementType::adjustment ? quantity : std::abs(quantity), type,
-                                      unitCost, reference, std::nullopt, expiry ? parseIsoDate(*expiry) : std::nullopt,
-                                      jsonOptionalString(payload, "lot")});
+        movement = stock.applyChange(
+            {delta, event.occurredAt(), *productId,
+             type == InventoryMovementType::adjustment ? quantity : std::abs(quantity), type, unitCost,
+             reference, std::nullopt, expiry ? parseIsoDate(*expiry) : std::nullopt,
+             jsonOptionalString(payload, "lot")});
     }
     if (!movement) {
         return {};
@@ -229,7 +231,7 @@ int StockSqlite::applyEvent(const Event &event, bool applyEffects, const QString
 {
     const EventType type = event.type();
     const bool stockEvent = type == EventType::saleRecorded || type == EventType::saleVoided
-        || type == EventType::saleRefunded || type == EventType::inventoryMovement;
+                            || type == EventType::saleRefunded || type == EventType::inventoryMovement;
     if (event.registerId() == registerId || event.branchId() != branchId || !stockEvent) {
         return 0;
     }
@@ -254,7 +256,8 @@ int StockSqlite::applyEvent(const Event &event, bool applyEffects, const QString
             break;
         }
     }
-    SQLite::Statement mark(_connection, "INSERT INTO stock_applied_events (event_id, type, moves) VALUES (?, ?, ?)");
+    SQLite::Statement mark(_connection,
+                           "INSERT INTO stock_applied_events (event_id, type, moves) VALUES (?, ?, ?)");
     mark.bind(1, event.id().toStdString());
     mark.bind(2, eventTypeKey(type).toStdString());
     if (applied.moves) {

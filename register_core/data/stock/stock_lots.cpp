@@ -40,8 +40,9 @@ void StockLots::add(const QString &productId, const std::optional<QDate> &expire
     if (!(quantity > 0)) {
         return;
     }
-    SQLite::Statement insert(_connection, "INSERT INTO stock_lots (id, product_id, lot_code, expires_at, received_at,"
-                                          " quantity_in, remaining, movement_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement insert(_connection,
+                             "INSERT INTO stock_lots (id, product_id, lot_code, expires_at, received_at,"
+                             " quantity_in, remaining, movement_id) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
     insert.bind(1, _ids.next().toStdString());
     insert.bind(2, productId.toStdString());
     bindOptional(insert, 3, lotCode);
@@ -86,9 +87,10 @@ void StockLots::consume(const QString &productId, double amount)
 
 std::vector<StockLot> StockLots::lotsOf(const QString &productId) const
 {
-    SQLite::Statement query(_connection, std::string("SELECT product_id, remaining, expires_at, lot_code FROM stock_lots"
-                                                     " WHERE product_id = ? AND remaining > 0")
-                                             + consumptionOrder);
+    SQLite::Statement query(_connection,
+                            std::string("SELECT product_id, remaining, expires_at, lot_code FROM stock_lots"
+                                        " WHERE product_id = ? AND remaining > 0")
+                                + consumptionOrder);
     query.bind(1, productId.toStdString());
     std::vector<StockLot> lots;
     while (query.executeStep()) {
@@ -100,10 +102,11 @@ std::vector<StockLot> StockLots::lotsOf(const QString &productId) const
 std::vector<StockLot> StockLots::expiringWithin(int days) const
 {
     const QDate limit = _clock.now().plusDays(days).toDateTime().toLocalTime().date();
-    SQLite::Statement query(_connection, "SELECT l.product_id, l.remaining, l.expires_at, l.lot_code"
-                                         " FROM stock_lots l JOIN products p ON p.id = l.product_id"
-                                         " WHERE l.remaining > 0 AND l.expires_at IS NOT NULL AND l.expires_at <= ?"
-                                         " ORDER BY l.expires_at, p.description");
+    SQLite::Statement query(_connection,
+                            "SELECT l.product_id, l.remaining, l.expires_at, l.lot_code"
+                            " FROM stock_lots l JOIN products p ON p.id = l.product_id"
+                            " WHERE l.remaining > 0 AND l.expires_at IS NOT NULL AND l.expires_at <= ?"
+                            " ORDER BY l.expires_at, p.description");
     query.bind(1, isoDate(limit).toStdString());
     std::vector<StockLot> lots;
     while (query.executeStep()) {

@@ -19,8 +19,9 @@ class StockLots final
 public:
     StockLots(SQLite::Database &connection, const Clock &clock, UlidGenerator &ids);
 
-    void add(const QString &productId, const std::optional<QDate> &expiresAt, const std::optional<QString> &lotCode,
-             const QString &movementId, Timestamp receivedAt, double quantity);
+    void add(const QString &productId, const std::optional<QDate> &expiresAt,
+             const std::optional<QString> &lotCode, const QString &movementId, Timestamp receivedAt,
+             double quantity);
     void consume(const QString &productId, double amount);
     // Open lots in the order they are used up.
     std::vector<StockLot> lotsOf(const QString &productId) const;

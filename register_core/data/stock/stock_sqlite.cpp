@@ -1,15 +1,14 @@
 #include "stock_sqlite.h"
 
 #include "data/sql_values.h"
-#include "domain/sale/cart.h"
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
 #include "domain/base/iso_date.h"
 #include "domain/base/ulid.h"
+#include "domain/sale/cart.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <cmath>
 #include <limits>
 
@@ -28,7 +27,8 @@ const char *const schema[] = {
     user_name TEXT,
     occurred_at TEXT NOT NULL,
     event_id TEXT))sql",
-    "CREATE INDEX IF NOT EXISTS idx_stock_movements_product ON stock_movements (product_id, occurred_at DESC)",
+    "CREATE INDEX IF NOT EXISTS idx_stock_movements_product ON stock_movements (product_id, occurred_at "
+    "DESC)",
     R"sql(CREATE TABLE IF NOT EXISTS stock_costs (
     product_id TEXT PRIMARY KEY,
     average_cost INTEGER,
@@ -121,9 +121,10 @@ double StockSqlite::adjust(const QString &productId, double delta)
 {
     double quantity = 0;
     {
-        SQLite::Statement &upsert = _statements.prepared(
-            "INSERT INTO stock (product_id, quantity) VALUES (?, ?)"
-            " ON CONFLICT(product_id) DO UPDATE SET quantity = quantity + excluded.quantity RETURNING quantity");
+        SQLite::Statement &upsert =
+            _statements.prepared("INSERT INTO stock (product_id, quantity) VALUES (?, ?)"
+                                 " ON CONFLICT(product_id) DO UPDATE SET quantity = quantity + "
+                                 "excluded.quantity RETURNING quantity");
         ResetOnExit reset(upsert);
         upsert.bind(1, productId.toStdString());
         upsert.bind(2, delta);
@@ -146,7 +147,8 @@ InventoryMovement StockSqlite::record(const QString &productId, InventoryMovemen
     const double delta = deltaFor(type, quantity);
     // A quantity that is not a number would poison the balance of every later movement.
     if (delta == 0 || !std::isfinite(delta)) {
-        throw ArgumentError(QStringLiteral("quantity"), QStringLiteral("Un movimiento de inventario mueve algo"));
+        throw ArgumentError(QStringLiteral("quantity"),
+                            QStringLiteral("Un movimiento de inventario mueve algo"));
     }
     std::optional<QString> reference;
     if (details.reason) {
@@ -190,7 +192,8 @@ InventoryMovement StockSqlite::applyChange(const StockChange &change)
     movement.userName = change.userName;
     movement.occurredAt = change.at.value_or(_clock.now());
     if (change.delta > 0 && (movement.expiresAt || movement.lot)) {
-        _lots.add(change.productId, movement.expiresAt, movement.lot, movement.id, movement.occurredAt, change.delta);
+        _lots.add(change.productId, movement.expiresAt, movement.lot, movement.id, movement.occurredAt,
+                  change.delta);
     }
 
     SQLite::Statement &insert =

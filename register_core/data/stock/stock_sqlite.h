@@ -89,19 +89,22 @@ public:
     // with the same transfer reference.
     std::optional<InventoryMovement> receiveTransfer(const QString &fromBranchId, const QString &productId,
                                                      const QString &ref, std::optional<qint64> unitCost,
-                                                     double quantity, std::optional<Timestamp> at = std::nullopt);
+                                                     double quantity,
+                                                     std::optional<Timestamp> at = std::nullopt);
     // The receipt of a pulled `inventory.movement` that sends a known product to `myBranchId`.
     std::optional<InventoryMovement> receiveTransferEvent(const QString &myBranchId, const Json &payload,
-                                                          const QString &eventBranchId, const QString &typeKey);
+                                                          const QString &eventBranchId,
+                                                          const QString &typeKey);
 
     // Applies the stock effect of another register's event of this branch exactly once; returns
     // the movements written. With `applyEffects` off the event is only marked as handled.
     int applyEvent(const Event &event, bool applyEffects, const QString &branchId, const QString &registerId);
     // What to put back for a void (no `returned`) or refund of this register's own sale, following
     // how the sale was really deducted here.
-    std::vector<ProductQuantity> returnsForOwnSale(const QString &receiptNumber,
-                                                   const std::optional<std::vector<ProductQuantity>> &returned,
-                                                   const std::vector<ProductQuantity> &sold) const;
+    std::vector<ProductQuantity>
+    returnsForOwnSale(const QString &receiptNumber,
+                      const std::optional<std::vector<ProductQuantity>> &returned,
+                      const std::vector<ProductQuantity> &sold) const;
 
     // The single movement step behind every change of stock: quantity, lots, costs, kardex row.
     InventoryMovement applyChange(const StockChange &change);

@@ -7,7 +7,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <cmath>
 
 InventoryMovement StockSqlite::sendTransfer(Timestamp at, const QString &productId, const QString &toBranchId,
@@ -17,16 +16,18 @@ InventoryMovement StockSqlite::sendTransfer(Timestamp at, const QString &product
         throw ArgumentError(QStringLiteral("quantity"), QString::fromUtf8("Un traspaso mueve más que cero"));
     }
     const TransferReference reference(TransferDirection::outgoing, toBranchId, ref);
-    return applyChange({-quantity, at, productId, quantity, InventoryMovementType::transfer, costFor(productId),
-                        reference.encode(), std::nullopt, std::nullopt, std::nullopt});
+    return applyChange({-quantity, at, productId, quantity, InventoryMovementType::transfer,
+                        costFor(productId), reference.encode(), std::nullopt, std::nullopt, std::nullopt});
 }
 
-std::optional<InventoryMovement> StockSqlite::receiveTransfer(const QString &fromBranchId, const QString &productId,
-                                                              const QString &ref, std::optional<qint64> unitCost,
-                                                              double quantity, std::optional<Timestamp> at)
+std::optional<InventoryMovement> StockSqlite::receiveTransfer(const QString &fromBranchId,
+                                                              const QString &productId, const QString &ref,
+                                                              std::optional<qint64> unitCost, double quantity,
+                                                              std::optional<Timestamp> at)
 {
     const QString reference = TransferReference(TransferDirection::incoming, fromBranchId, ref).encode();
-    SQLite::Statement received(_connection, "SELECT 1 FROM stock_movements WHERE product_id = ? AND reference = ?");
+    SQLite::Statement received(_connection,
+                               "SELECT 1 FROM stock_movements WHERE product_id = ? AND reference = ?");
     received.bind(1, productId.toStdString());
     received.bind(2, reference.toStdString());
     if (received.executeStep()) {
@@ -37,7 +38,8 @@ std::optional<InventoryMovement> StockSqlite::receiveTransfer(const QString &fro
                         std::nullopt, std::nullopt, std::nullopt});
 }
 
-std::optional<InventoryMovement> StockSqlite::receiveTransferEvent(const QString &myBranchId, const Json &payload,
+std::optional<InventoryMovement> StockSqlite::receiveTransferEvent(const QString &myBranchId,
+                                                                   const Json &payload,
                                                                    const QString &eventBranchId,
                                                                    const QString &typeKey)
 {
@@ -47,7 +49,8 @@ std::optional<InventoryMovement> StockSqlite::receiveTransferEvent(const QString
     }
     const std::optional<TransferReference> reference =
         TransferReference::parse(jsonOptionalString(payload, "reference"));
-    if (!reference || reference->direction() != TransferDirection::outgoing || reference->branchId() != myBranchId) {
+    if (!reference || reference->direction() != TransferDirection::outgoing
+        || reference->branchId() != myBranchId) {
         return std::nullopt;
     }
     const QString productId = jsonString(payload, "productId");
@@ -60,5 +63,6 @@ std::optional<InventoryMovement> StockSqlite::receiveTransferEvent(const QString
     if (payload.contains("unitCost") && !payload.at("unitCost").is_null()) {
         unitCost = jsonRounded(payload, "unitCost");
     }
-    return receiveTransfer(eventBranchId, productId, reference->ref(), unitCost, jsonNumber(payload, "quantity"));
+    return receiveTransfer(eventBranchId, productId, reference->ref(), unitCost,
+                           jsonNumber(payload, "quantity"));
 }

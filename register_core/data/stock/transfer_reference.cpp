@@ -34,6 +34,6 @@ std::optional<TransferReference> TransferReference::parse(const std::optional<QS
 
 QString TransferReference::encode() const
 {
-    return (_direction == TransferDirection::outgoing ? outgoingTag : incomingTag) + QLatin1Char(':') + _branchId
-        + QLatin1Char(':') + _ref;
+    return (_direction == TransferDirection::outgoing ? outgoingTag : incomingTag) + QLatin1Char(':')
+           + _branchId + QLatin1Char(':') + _ref;
 }

@@ -3,21 +3,20 @@
 #include "data/catalog/last_writer_wins.h"
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
-#include "domain/events/payload_values.h"
 #include "data/sql_values.h"
 #include "data/suppliers/purchase_order_sender.h"
 #include "data/suppliers/supplier_repository.h"
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
-#include "domain/events/event.h"
 #include "domain/base/iso_date.h"
 #include "domain/base/ulid.h"
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "domain/events/event.h"
+#include "domain/events/payload_values.h"
 
 #include <QSet>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <cmath>
 
@@ -54,8 +53,8 @@ std::optional<QString> emptyToNull(const std::optional<QString> &text)
 } // namespace
 
 PurchaseOrderRepository::PurchaseOrderRepository(AppDatabase &database, SupplierRepository &suppliers,
-                                                 EventRecorder recordEvent, const Clock &clock, UlidGenerator &ids,
-                                                 QString receiptPrefix)
+                                                 EventRecorder recordEvent, const Clock &clock,
+                                                 UlidGenerator &ids, QString receiptPrefix)
     : _db(database.connection())
     , _suppliers(suppliers)
     , _recordEvent(std::move(recordEvent))
@@ -97,13 +96,14 @@ void PurchaseOrderRepository::upsert(const Json &payload, const QString &source,
     const QString id = jsonString(payload, "purchaseOrderId");
     const Json &lines = jsonArray(payload, "lines");
     ScopedSavepoint savepoint(_db, "purchase_order_upsert");
-    SQLite::Statement row(_db, "INSERT INTO purchase_orders (id, supplier_id, number, status, sent_via, sent_to, "
-                               "expected_on, note, updated_at, source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                               "ON CONFLICT (id) DO UPDATE SET supplier_id = excluded.supplier_id, "
-                               "number = excluded.number, status = excluded.status, "
-                               "sent_via = excluded.sent_via, sent_to = excluded.sent_to, "
-                               "expected_on = excluded.expected_on, note = excluded.note, "
-                               "updated_at = excluded.updated_at, source = excluded.source");
+    SQLite::Statement row(_db,
+                          "INSERT INTO purchase_orders (id, supplier_id, number, status, sent_via, sent_to, "
+                          "expected_on, note, updated_at, source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                          "ON CONFLICT (id) DO UPDATE SET supplier_id = excluded.supplier_id, "
+                          "number = excluded.number, status = excluded.status, "
+                          "sent_via = excluded.sent_via, sent_to = excluded.sent_to, "
+                          "expected_on = excluded.expected_on, note = excluded.note, "
+                          "updated_at = excluded.updated_at, source = excluded.source");
     bindText(row, 1, id);
     bindText(row, 2, payloadString(payload, "supplierId").value_or(QString()));
     bindText(row, 3, payloadString(payload, "number").value_or(id));
@@ -119,8 +119,9 @@ void PurchaseOrderRepository::upsert(const Json &payload, const QString &source,
     SQLite::Statement clear(_db, "DELETE FROM purchase_order_lines WHERE purchase_order_id = ?");
     bindText(clear, 1, id);
     clear.exec();
-    SQLite::Statement insertLine(_db, "INSERT INTO purchase_order_lines (purchase_order_id, product_id, description, "
-                                      "quantity, unit_cost) VALUES (?, ?, ?, ?, ?)");
+    SQLite::Statement insertLine(
+        _db, "INSERT INTO purchase_order_lines (purchase_order_id, product_id, description, "
+             "quantity, unit_cost) VALUES (?, ?, ?, ?, ?)");
     for (const Json &line : lines) {
         bindText(insertLine, 1, id);
         bindText(insertLine, 2, jsonString(line, "productId"));
@@ -133,7 +134,8 @@ void PurchaseOrderRepository::upsert(const Json &payload, const QString &source,
     savepoint.release();
 }
 
-PurchaseOrder PurchaseOrderRepository::save(const PurchaseOrder &order, std::optional<PurchaseOrderStatus> status,
+PurchaseOrder PurchaseOrderRepository::save(const PurchaseOrder &order,
+                                            std::optional<PurchaseOrderStatus> status,
                                             std::optional<PurchaseOrderChannel> channel,
                                             const std::optional<QString> &recipient)
 {
@@ -155,7 +157,8 @@ PurchaseOrder PurchaseOrderRepository::create(const QString &supplierId,
     order.supplierId = supplierId;
     order.number = nextNumber();
     for (const SupplierDeliveryLine &line : lines) {
-        order.lines.push_back(PurchaseOrderLine{line.productId, line.description, line.quantity, line.unitCost, 0});
+        order.lines.push_back(
+            PurchaseOrderLine{line.productId, line.description, line.quantity, line.unitCost, 0});
     }
     order.updatedAt = _clock.now();
     order.note = note;
@@ -217,8 +220,9 @@ PurchaseOrder PurchaseOrderRepository::existing(const QString &orderId)
 
 std::optional<PurchaseOrder> PurchaseOrderRepository::findById(const QString &orderId)
 {
-    SQLite::Statement query(_db, "SELECT id, supplier_id, number, status, sent_via, sent_to, expected_on, note, "
-                                 "updated_at FROM purchase_orders WHERE id = ?");
+    SQLite::Statement query(_db,
+                            "SELECT id, supplier_id, number, status, sent_via, sent_to, expected_on, note, "
+                            "updated_at FROM purchase_orders WHERE id = ?");
     bindText(query, 1, orderId);
     if (!query.executeStep()) {
         return std::nullopt;
@@ -247,8 +251,9 @@ std::optional<PurchaseOrder> PurchaseOrderRepository::findById(const QString &or
     while (arrived.executeStep()) {
         received.insert(textOf(arrived.getColumn(0)), arrived.getColumn(1).getDouble());
     }
-    SQLite::Statement lines(_db, "SELECT product_id, description, quantity, unit_cost FROM purchase_order_lines "
-                                 "WHERE purchase_order_id = ? ORDER BY rowid");
+    SQLite::Statement lines(_db,
+                            "SELECT product_id, description, quantity, unit_cost FROM purchase_order_lines "
+                            "WHERE purchase_order_id = ? ORDER BY rowid");
     bindText(lines, 1, orderId);
     while (lines.executeStep()) {
         PurchaseOrderLine line;
@@ -262,7 +267,8 @@ std::optional<PurchaseOrder> PurchaseOrderRepository::findById(const QString &or
     return order;
 }
 
-std::vector<PurchaseOrder> PurchaseOrderRepository::list(bool openOnly, const std::optional<QString> &supplierId)
+std::vector<PurchaseOrder> PurchaseOrderRepository::list(bool openOnly,
+                                                         const std::optional<QString> &supplierId)
 {
     std::vector<PurchaseOrder> orders;
     SQLite::Statement ids(_db, supplierId
@@ -329,10 +335,12 @@ std::vector<SupplierPriceQuote> PurchaseOrderRepository::compareSuppliers(const 
             continue;
         }
         seen.insert(price.supplierId);
-        quotes.push_back(SupplierPriceQuote{price.supplierId, price.supplierName, price.unitCost, price.occurredAt});
+        quotes.push_back(
+            SupplierPriceQuote{price.supplierId, price.supplierName, price.unitCost, price.occurredAt});
     }
-    std::stable_sort(quotes.begin(), quotes.end(),
-                     [](const SupplierPriceQuote &a, const SupplierPriceQuote &b) { return a.unitCost < b.unitCost; });
+    std::stable_sort(
+        quotes.begin(), quotes.end(),
+        [](const SupplierPriceQuote &a, const SupplierPriceQuote &b) { return a.unitCost < b.unitCost; });
     return quotes;
 }
 
@@ -372,10 +380,10 @@ std::vector<SuggestedPurchase> PurchaseOrderRepository::suggested()
                                          "rtrim(m.occurred_at, 'Z') >= rtrim(?, 'Z')), 0)"
                                        : "0";
     SQLite::Statement products(_db, "SELECT p.id, p.description, p.cost, coalesce(p.min_stock, 0), "
-                                    "coalesce(s.quantity, 0), " +
-                                        sold +
-                                        " FROM products p LEFT JOIN stock s ON s.product_id = p.id "
-                                        "WHERE p.unit <> 'service'");
+                                    "coalesce(s.quantity, 0), "
+                                        + sold
+                                        + " FROM products p LEFT JOIN stock s ON s.product_id = p.id "
+                                          "WHERE p.unit <> 'service'");
     if (movements) {
         bindText(products, 1, since);
     }
@@ -450,9 +458,10 @@ std::vector<ShoppingListGroup> PurchaseOrderRepository::shoppingList()
         }
         group->suggestions.push_back(std::move(suggestion));
     }
-    std::stable_sort(groups.begin(), groups.end(), [](const ShoppingListGroup &a, const ShoppingListGroup &b) {
-        return a.supplierName < b.supplierName;
-    });
+    std::stable_sort(groups.begin(), groups.end(),
+                     [](const ShoppingListGroup &a, const ShoppingListGroup &b) {
+                         return a.supplierName < b.supplierName;
+                     });
     if (withoutSupplier) {
         groups.push_back(std::move(*withoutSupplier));
     }

@@ -51,7 +51,8 @@ public:
 
     std::optional<PurchaseOrder> findById(const QString &orderId);
     // Most recently updated first.
-    std::vector<PurchaseOrder> list(bool openOnly = false, const std::optional<QString> &supplierId = std::nullopt);
+    std::vector<PurchaseOrder> list(bool openOnly = false,
+                                    const std::optional<QString> &supplierId = std::nullopt);
     // What is still missing of the order, to receive against it.
     DeliveryDraft draftFor(const PurchaseOrder &order) const;
 

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/suppliers/purchase_order.h"
 #include "domain/base/user_error.h"
+#include "domain/suppliers/purchase_order.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>

@@ -4,19 +4,18 @@
 #include "data/catalog/last_writer_wins.h"
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
-#include "domain/events/payload_values.h"
 #include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
-#include "domain/events/event.h"
 #include "domain/base/ulid.h"
-
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
+#include "domain/events/event.h"
+#include "domain/events/payload_values.h"
 
 #include <QSet>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <algorithm>
 
 namespace {
@@ -148,13 +147,14 @@ void SupplierRepository::migrate()
 void SupplierRepository::upsert(const Supplier &supplier, const QString &source, Timestamp at)
 {
     ScopedSavepoint savepoint(_db, "supplier_upsert");
-    SQLite::Statement row(_db, "INSERT INTO suppliers (id, name, contact, phone, notes, email, schedule, active, "
-                               "updated_at, source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
-                               "ON CONFLICT (id) DO UPDATE SET name = excluded.name, "
-                               "contact = excluded.contact, phone = excluded.phone, notes = excluded.notes, "
-                               "email = excluded.email, schedule = excluded.schedule, "
-                               "active = excluded.active, updated_at = excluded.updated_at, "
-                               "source = excluded.source");
+    SQLite::Statement row(_db,
+                          "INSERT INTO suppliers (id, name, contact, phone, notes, email, schedule, active, "
+                          "updated_at, source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) "
+                          "ON CONFLICT (id) DO UPDATE SET name = excluded.name, "
+                          "contact = excluded.contact, phone = excluded.phone, notes = excluded.notes, "
+                          "email = excluded.email, schedule = excluded.schedule, "
+                          "active = excluded.active, updated_at = excluded.updated_at, "
+                          "source = excluded.source");
     bindText(row, 1, supplier.id);
     bindText(row, 2, supplier.name.trimmed());
     bindOptional(row, 3, blankToNull(supplier.contact));
@@ -170,7 +170,8 @@ void SupplierRepository::upsert(const Supplier &supplier, const QString &source,
     SQLite::Statement clear(_db, "DELETE FROM supplier_products WHERE supplier_id = ?");
     bindText(clear, 1, supplier.id);
     clear.exec();
-    SQLite::Statement link(_db, "INSERT OR IGNORE INTO supplier_products (supplier_id, product_id) VALUES (?, ?)");
+    SQLite::Statement link(_db,
+                           "INSERT OR IGNORE INTO supplier_products (supplier_id, product_id) VALUES (?, ?)");
     for (const QString &productId : supplier.productIds) {
         bindText(link, 1, supplier.id);
         bindText(link, 2, productId);
@@ -203,8 +204,9 @@ QString SupplierRepository::cashOut(qint64 amount, const QString &shiftId, const
     const QString counterparty = supplier ? supplier->name : supplierId;
     const CashMovement movement = _cash.record(amount, CashMovementReason::supplierPayment, shiftId,
                                                CashMovementType::withdrawal, std::nullopt, counterparty);
-    const Event event = _recordEvent(EventType::registerCashMovement, movement.toEventPayload(),
-                                     [&](const Event &recorded) { _cash.attachEvent(movement.id, recorded.id()); });
+    const Event event =
+        _recordEvent(EventType::registerCashMovement, movement.toEventPayload(),
+                     [&](const Event &recorded) { _cash.attachEvent(movement.id, recorded.id()); });
     return event.id();
 }
 
@@ -245,8 +247,8 @@ Supplier SupplierRepository::recordDelivery(const DeliveryDraft &draft, StockSql
     const std::optional<QString> method =
         payment.amount >= 1 ? std::optional(supplierPaymentMethodKey(payment.method)) : std::nullopt;
     _recordEvent(EventType::supplierDelivery, std::move(payload), [&](const Event &event) {
-        insertDelivery(deliveryId, supplierId, total, payment.amount, method, blankToNull(draft.reference()), event,
-                       purchaseOrderId, draft.lines(), false);
+        insertDelivery(deliveryId, supplierId, total, payment.amount, method, blankToNull(draft.reference()),
+                       event, purchaseOrderId, draft.lines(), false);
     });
 
     if (stock != nullptr) {
@@ -273,10 +275,10 @@ void SupplierRepository::insertDelivery(const QString &deliveryId, const QString
                                         const std::vector<SupplierDeliveryLine> &lines, bool ignoreExisting)
 {
     ScopedSavepoint savepoint(_db, "supplier_delivery_rows");
-    SQLite::Statement row(_db, std::string("INSERT ") + (ignoreExisting ? "OR IGNORE " : "") +
-                                   "INTO supplier_deliveries (id, supplier_id, total, paid_amount, "
-                                   "payment_method, reference, occurred_at, event_id, purchase_order_id) "
-                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
+    SQLite::Statement row(_db, std::string("INSERT ") + (ignoreExisting ? "OR IGNORE " : "")
+                                   + "INTO supplier_deliveries (id, supplier_id, total, paid_amount, "
+                                     "payment_method, reference, occurred_at, event_id, purchase_order_id) "
+                                     "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?) RETURNING id");
     bindText(row, 1, deliveryId);
     bindText(row, 2, supplierId);
     row.bind(3, static_cast<int64_t>(total));
@@ -292,8 +294,9 @@ void SupplierRepository::insertDelivery(const QString &deliveryId, const QString
         return;
     }
     row.reset();
-    SQLite::Statement insertLine(_db, "INSERT INTO supplier_delivery_lines (delivery_id, product_id, description, "
-                                      "quantity, unit_cost) VALUES (?, ?, ?, ?, ?)");
+    SQLite::Statement insertLine(_db,
+                                 "INSERT INTO supplier_delivery_lines (delivery_id, product_id, description, "
+                                 "quantity, unit_cost) VALUES (?, ?, ?, ?, ?)");
     for (const SupplierDeliveryLine &line : lines) {
         bindText(insertLine, 1, deliveryId);
         bindText(insertLine, 2, line.productId);
@@ -373,16 +376,16 @@ void SupplierRepository::applyEvent(const Event &event)
         for (const Json &line : jsonArray(payload, "lines")) {
             lines.push_back(SupplierDeliveryLine::fromJson(line));
         }
-        insertDelivery(jsonString(payload, "deliveryId"), jsonString(payload, "supplierId"), payloadInt(payload, "total"),
-                       payloadInt(payload, "paidAmount"), payloadString(payload, "paymentMethod"),
-                       payloadString(payload, "reference"), event, payloadString(payload, "purchaseOrderId"), lines,
-                       true);
+        insertDelivery(jsonString(payload, "deliveryId"), jsonString(payload, "supplierId"),
+                       payloadInt(payload, "total"), payloadInt(payload, "paidAmount"),
+                       payloadString(payload, "paymentMethod"), payloadString(payload, "reference"), event,
+                       payloadString(payload, "purchaseOrderId"), lines, true);
         return;
     }
     case EventType::supplierPayment:
         insertPayment(event.id(), jsonString(payload, "supplierId"), payloadInt(payload, "amount"),
-                      payloadString(payload, "method").value_or(QString()), payloadString(payload, "reference"),
-                      event.occurredAt());
+                      payloadString(payload, "method").value_or(QString()),
+                      payloadString(payload, "reference"), event.occurredAt());
         return;
     default:
         return;
@@ -399,7 +402,8 @@ Supplier SupplierRepository::existing(const QString &supplierId)
 
 namespace {
 
-const char *const supplierColumns = "SELECT id, name, contact, phone, notes, email, schedule, active FROM suppliers";
+const char *const supplierColumns =
+    "SELECT id, name, contact, phone, notes, email, schedule, active FROM suppliers";
 
 } // namespace
 
@@ -446,8 +450,9 @@ std::vector<Supplier> SupplierRepository::list()
 std::vector<Supplier> SupplierRepository::suppliersOf(const QString &productId)
 {
     std::vector<Supplier> suppliers;
-    SQLite::Statement ids(_db, "SELECT s.id FROM suppliers s JOIN supplier_products p ON p.supplier_id = s.id "
-                               "WHERE p.product_id = ? AND s.active = 1 ORDER BY s.name COLLATE NOCASE");
+    SQLite::Statement ids(_db,
+                          "SELECT s.id FROM suppliers s JOIN supplier_products p ON p.supplier_id = s.id "
+                          "WHERE p.product_id = ? AND s.active = 1 ORDER BY s.name COLLATE NOCASE");
     bindText(ids, 1, productId);
     while (ids.executeStep()) {
         if (std::optional<Supplier> supplier = findById(textOf(ids.getColumn(0)))) {
@@ -464,7 +469,8 @@ qint64 SupplierRepository::balanceOf(const QString &supplierId)
     bindText(owed, 1, supplierId);
     owed.executeStep();
     const qint64 delivered = owed.getColumn(0).getInt64();
-    SQLite::Statement paid(_db, "SELECT coalesce(sum(amount), 0) FROM supplier_payments WHERE supplier_id = ?");
+    SQLite::Statement paid(_db,
+                           "SELECT coalesce(sum(amount), 0) FROM supplier_payments WHERE supplier_id = ?");
     bindText(paid, 1, supplierId);
     paid.executeStep();
     return delivered - paid.getColumn(0).getInt64();
@@ -473,8 +479,9 @@ qint64 SupplierRepository::balanceOf(const QString &supplierId)
 std::vector<SupplierMovement> SupplierRepository::history(const QString &supplierId)
 {
     std::vector<SupplierMovement> movements;
-    SQLite::Statement deliveries(_db, "SELECT occurred_at, total, paid_amount, reference FROM supplier_deliveries "
-                                      "WHERE supplier_id = ?");
+    SQLite::Statement deliveries(_db,
+                                 "SELECT occurred_at, total, paid_amount, reference FROM supplier_deliveries "
+                                 "WHERE supplier_id = ?");
     bindText(deliveries, 1, supplierId);
     while (deliveries.executeStep()) {
         SupplierMovement movement;
@@ -485,7 +492,8 @@ std::vector<SupplierMovement> SupplierRepository::history(const QString &supplie
         movement.reference = optionalText(deliveries.getColumn(3));
         movements.push_back(std::move(movement));
     }
-    SQLite::Statement payments(_db, "SELECT occurred_at, amount, method FROM supplier_payments WHERE supplier_id = ?");
+    SQLite::Statement payments(
+        _db, "SELECT occurred_at, amount, method FROM supplier_payments WHERE supplier_id = ?");
     bindText(payments, 1, supplierId);
     while (payments.executeStep()) {
         SupplierMovement movement;
@@ -497,9 +505,9 @@ std::vector<SupplierMovement> SupplierRepository::history(const QString &supplie
             supplierPaymentMethodLabel(supplierPaymentMethodFromKey(textOf(payments.getColumn(2))));
         movements.push_back(std::move(movement));
     }
-    std::stable_sort(movements.begin(), movements.end(), [](const SupplierMovement &a, const SupplierMovement &b) {
-        return a.occurredAt > b.occurredAt;
-    });
+    std::stable_sort(
+        movements.begin(), movements.end(),
+        [](const SupplierMovement &a, const SupplierMovement &b) { return a.occurredAt > b.occurredAt; });
     return movements;
 }
 
@@ -518,7 +526,8 @@ std::vector<SupplierDeliverySummary> SupplierRepository::deliveries()
         summary.occurredAt = Timestamp::parseIso(textOf(query.getColumn(2)));
         summary.paidAmount = query.getColumn(3).getInt64();
         summary.reference = optionalText(query.getColumn(4));
-        summary.supplierName = optionalText(query.getColumn(5)).value_or(QStringLiteral("Proveedor dado de baja"));
+        summary.supplierName =
+            optionalText(query.getColumn(5)).value_or(QStringLiteral("Proveedor dado de baja"));
         summary.total = query.getColumn(6).getInt64();
         result.push_back(std::move(summary));
     }
@@ -528,8 +537,9 @@ std::vector<SupplierDeliverySummary> SupplierRepository::deliveries()
 std::vector<SupplierDeliveryLine> SupplierRepository::deliveryLines(const QString &deliveryId)
 {
     std::vector<SupplierDeliveryLine> lines;
-    SQLite::Statement query(_db, "SELECT product_id, description, quantity, unit_cost FROM supplier_delivery_lines "
-                                 "WHERE delivery_id = ? ORDER BY rowid");
+    SQLite::Statement query(
+        _db, "SELECT product_id, description, quantity, unit_cost FROM supplier_delivery_lines "
+             "WHERE delivery_id = ? ORDER BY rowid");
     bindText(query, 1, deliveryId);
     while (query.executeStep()) {
         SupplierDeliveryLine line;

@@ -92,8 +92,8 @@ private:
                         const std::optional<QString> &method, const std::optional<QString> &reference,
                         const Event &event, const std::optional<QString> &purchaseOrderId,
                         const std::vector<SupplierDeliveryLine> &lines, bool ignoreExisting);
-    void insertPayment(const QString &eventId, const QString &supplierId, qint64 amount, const QString &method,
-                       const std::optional<QString> &reference, Timestamp at);
+    void insertPayment(const QString &eventId, const QString &supplierId, qint64 amount,
+                       const QString &method, const std::optional<QString> &reference, Timestamp at);
     QString cashOut(qint64 amount, const QString &shiftId, const QString &supplierId);
     Supplier existing(const QString &supplierId);
 

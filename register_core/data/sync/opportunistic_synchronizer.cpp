@@ -31,8 +31,8 @@ QCoro::Task<> pushQuietly(PushSynchronizer *queue)
 } // namespace
 
 OpportunisticSynchronizer::OpportunisticSynchronizer(PullSynchronizer &pull, PushSynchronizer &queue,
-                                                     EventStoreSqlite &events, TimerFactory &timers, RandomSource &random,
-                                                     QObject *parent)
+                                                     EventStoreSqlite &events, TimerFactory &timers,
+                                                     RandomSource &random, QObject *parent)
     : QObject(parent)
     , _pull(pull)
     , _queue(queue)
@@ -107,7 +107,8 @@ std::chrono::milliseconds OpportunisticSynchronizer::nextDelay()
     if (_consecutiveFailures == 0) {
         return period;
     }
-    const auto index = static_cast<std::size_t>(std::min<int>(_consecutiveFailures, backoffSeconds.size()) - 1);
+    const auto index =
+        static_cast<std::size_t>(std::min<int>(_consecutiveFailures, backoffSeconds.size()) - 1);
     return withJitter(std::chrono::seconds(backoffSeconds.at(index)), unitRandom(_random));
 }
 

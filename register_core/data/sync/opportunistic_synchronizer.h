@@ -26,8 +26,8 @@ class OpportunisticSynchronizer final : public QObject
 public:
     static constexpr std::chrono::milliseconds period{30000};
 
-    OpportunisticSynchronizer(PullSynchronizer &pull, PushSynchronizer &queue, EventStoreSqlite &events, TimerFactory &timers,
-                              RandomSource &random, QObject *parent = nullptr);
+    OpportunisticSynchronizer(PullSynchronizer &pull, PushSynchronizer &queue, EventStoreSqlite &events,
+                              TimerFactory &timers, RandomSource &random, QObject *parent = nullptr);
     ~OpportunisticSynchronizer() override;
 
     void start();

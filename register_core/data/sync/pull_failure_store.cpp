@@ -53,10 +53,11 @@ void PullFailureStore::migrate()
 void PullFailureStore::record(const Json &event, const QString &error)
 {
     const std::string now = _clock.now().toIso().toStdString();
-    SQLite::Statement upsert(_connection,
-                             "INSERT INTO pull_failures (event_id, event, error, attempts, first_failed_at, "
-                             "last_failed_at) VALUES (?, ?, ?, 1, ?, ?) ON CONFLICT (event_id) DO UPDATE SET "
-                             "error = excluded.error, attempts = attempts + 1, last_failed_at = excluded.last_failed_at");
+    SQLite::Statement upsert(
+        _connection,
+        "INSERT INTO pull_failures (event_id, event, error, attempts, first_failed_at, "
+        "last_failed_at) VALUES (?, ?, ?, 1, ?, ?) ON CONFLICT (event_id) DO UPDATE SET "
+        "error = excluded.error, attempts = attempts + 1, last_failed_at = excluded.last_failed_at");
     upsert.bind(1, keyOf(event));
     upsert.bind(2, dumpJson(event));
     upsert.bind(3, error.toStdString());
@@ -79,10 +80,9 @@ std::vector<PullFailure> PullFailureStore::all() const
     std::vector<PullFailure> failures;
     while (query.executeStep()) {
         const QString lastFailed = QString::fromStdString(query.getColumn(3).getString());
-        failures.push_back(PullFailure{parseJson(query.getColumn(0).getString()),
-                                       QString::fromStdString(query.getColumn(1).getString()),
-                                       query.getColumn(2).getInt(),
-                                       Timestamp::tryParseIso(lastFailed).value_or(Timestamp())});
+        failures.push_back(PullFailure{
+            parseJson(query.getColumn(0).getString()), QString::fromStdString(query.getColumn(1).getString()),
+            query.getColumn(2).getInt(), Timestamp::tryParseIso(lastFailed).value_or(Timestamp())});
     }
     return failures;
 }

@@ -6,8 +6,8 @@
 #include "data/identity/credentials_repository.h"
 #include "data/sync/pull_client.h"
 #include "data/sync/sync_contact_reporter.h"
-#include "domain/events/event.h"
 #include "domain/base/user_error.h"
+#include "domain/events/event.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -61,8 +61,9 @@ bool isTransientDatabaseError(const std::exception_ptr &error)
     }
 }
 
-PullSynchronizer::PullSynchronizer(PullClient &client, AppDatabase &database, CredentialsRepository &credentials,
-                                   const Clock &clock, PullHooks hooks, QObject *parent)
+PullSynchronizer::PullSynchronizer(PullClient &client, AppDatabase &database,
+                                   CredentialsRepository &credentials, const Clock &clock, PullHooks hooks,
+                                   QObject *parent)
     : QObject(parent)
     , _client(client)
     , _database(database)
@@ -230,8 +231,9 @@ bool PullSynchronizer::applyOne(const Json &eventJson)
         }
         QString reason = errorText(error);
         if (!PullFailureStore::hasKnownType(eventJson)) {
-            reason += QStringLiteral(". Esta versión de Lumaro no conoce ese tipo de evento: se aplicará cuando se "
-                                     "actualice el programa.");
+            reason +=
+                QStringLiteral(". Esta versión de Lumaro no conoce ese tipo de evento: se aplicará cuando se "
+                               "actualice el programa.");
         }
         PullFailure failure{eventJson, reason};
         qCWarning(pullLog).noquote() << "no se pudo aplicar:" << failure.text();

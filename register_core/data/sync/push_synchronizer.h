@@ -3,8 +3,8 @@
 #include "data/events/events_types.h"
 #include "data/sync/sync_report.h"
 #include "data/sync/sync_status.h"
-#include "domain/events/event.h"
 #include "domain/base/timestamp.h"
+#include "domain/events/event.h"
 
 #include <QHash>
 #include <QObject>

@@ -6,7 +6,8 @@ namespace {
 
 SyncNetworkError lineTooLong()
 {
-    return SyncNetworkError(SyncNetworkError::Kind::protocol, QStringLiteral("línea del aviso demasiado larga"));
+    return SyncNetworkError(SyncNetworkError::Kind::protocol,
+                            QStringLiteral("línea del aviso demasiado larga"));
 }
 
 } // namespace

@@ -50,7 +50,8 @@ PushResult SyncClientHttp::parsePushReply(const Json &reply)
     PushResult result{idList(reply, "accepted"), idList(reply, "duplicates"), {}};
     for (const Json &refusal : jsonArray(reply, "rejected")) {
         if (!refusal.is_object()) {
-            throw TypeError(QStringLiteral("rejected"), QStringLiteral("Un rechazo del servidor no es un objeto."));
+            throw TypeError(QStringLiteral("rejected"),
+                            QStringLiteral("Un rechazo del servidor no es un objeto."));
         }
         result.rejected.push_back(RefusedEvent{jsonString(refusal, "id"), jsonString(refusal, "reason")});
     }

@@ -5,7 +5,8 @@
 #include "domain/base/clock.h"
 #include "net/timer_factory.h"
 
-SyncConnectivity::SyncConnectivity(const Clock &clock, TimerFactory &timers, int activeRegisters, QObject *parent)
+SyncConnectivity::SyncConnectivity(const Clock &clock, TimerFactory &timers, int activeRegisters,
+                                   QObject *parent)
     : QObject(parent)
     , _clock(clock)
     , _warning(timers.create([this] { notify(); }))

@@ -22,7 +22,8 @@ class SyncConnectivity final : public QObject, public SyncContactReporter
 public:
     static constexpr qint64 warningDelayMicros = 30'000'000;
 
-    SyncConnectivity(const Clock &clock, TimerFactory &timers, int activeRegisters = 1, QObject *parent = nullptr);
+    SyncConnectivity(const Clock &clock, TimerFactory &timers, int activeRegisters = 1,
+                     QObject *parent = nullptr);
     ~SyncConnectivity() override;
 
     void reportContact() override;

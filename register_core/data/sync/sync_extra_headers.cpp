@@ -33,5 +33,7 @@ SyncHeaders syncExtraHeaders(SQLite::Database &connection, const std::optional<Q
 
 SyncExtraHeaders syncExtraHeadersFor(SQLite::Database &connection, const QString &applicationVersion)
 {
-    return [&connection, version = leadingVersion(applicationVersion)] { return syncExtraHeaders(connection, version); };
+    return [&connection, version = leadingVersion(applicationVersion)] {
+        return syncExtraHeaders(connection, version);
+    };
 }

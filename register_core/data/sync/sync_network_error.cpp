@@ -43,11 +43,13 @@ SyncNetworkError SyncNetworkError::from(const NetworkError &error)
     case NetworkError::Kind::tls:
         return SyncNetworkError(Kind::tls, error.detail());
     case NetworkError::Kind::timeout:
-        return SyncNetworkError(Kind::timeout, error.detail().isEmpty() ? QStringLiteral("sin respuesta a tiempo")
-                                                                         : error.detail());
+        return SyncNetworkError(Kind::timeout, error.detail().isEmpty()
+                                                   ? QStringLiteral("sin respuesta a tiempo")
+                                                   : error.detail());
     case NetworkError::Kind::protocol:
-        return SyncNetworkError(Kind::protocol, error.detail().isEmpty() ? QStringLiteral("respuesta sin estado")
-                                                                          : error.detail());
+        return SyncNetworkError(Kind::protocol, error.detail().isEmpty()
+                                                    ? QStringLiteral("respuesta sin estado")
+                                                    : error.detail());
     case NetworkError::Kind::connection:
     case NetworkError::Kind::status:
         break;

@@ -31,9 +31,11 @@ SyncServerAddress SyncServerAddress::parse(const QString &base)
 {
     QUrl url(base.trimmed(), QUrl::StrictMode);
     const QString scheme = url.scheme().toLower();
-    if (!url.isValid() || url.host().isEmpty() || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http"))
+    if (!url.isValid() || url.host().isEmpty()
+        || (scheme != QStringLiteral("https") && scheme != QStringLiteral("http"))
         || !url.userInfo().isEmpty() || url.hasQuery() || url.hasFragment()) {
-        throw ArgumentError(QStringLiteral("servidor"), QStringLiteral("La dirección del servidor no es válida."));
+        throw ArgumentError(QStringLiteral("servidor"),
+                            QStringLiteral("La dirección del servidor no es válida."));
     }
     if (scheme == QStringLiteral("http") && !isLoopback(url.host())) {
         throw ArgumentError(QStringLiteral("servidor"),
@@ -60,5 +62,6 @@ QUrl SyncServerAddress::url(const QString &path, const QByteArray &encodedQuery)
 bool SyncServerAddress::isOwnOrigin(const QUrl &url) const
 {
     return url.scheme().compare(_base.scheme(), Qt::CaseInsensitive) == 0
-           && url.host().compare(_base.host(), Qt::CaseInsensitive) == 0 && effectivePort(url) == effectivePort(_base);
+           && url.host().compare(_base.host(), Qt::CaseInsensitive) == 0
+           && effectivePort(url) == effectivePort(_base);
 }

@@ -17,7 +17,8 @@ Q_LOGGING_CATEGORY(syncHttpLog, "lumaro.sync.http")
 QString describe(const QByteArray &method, const QUrl &url)
 {
     // Never the headers: they carry the token.
-    return QString::fromLatin1(method) + QLatin1Char(' ') + url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
+    return QString::fromLatin1(method) + QLatin1Char(' ')
+           + url.toString(QUrl::RemoveUserInfo | QUrl::RemoveQuery);
 }
 
 } // namespace
@@ -34,11 +35,12 @@ SyncServerRequests::SyncServerRequests(SyncServerAddress address, QString token,
 SyncServerRequests::~SyncServerRequests() = default;
 
 std::unique_ptr<HttpExchange> SyncServerRequests::send(const QByteArray &method, const QUrl &url,
-                                                           const SyncHeaders &headers,
-                                                           const std::optional<QByteArray> &body,
-                                                           const HttpLimits &limits)
+                                                       const SyncHeaders &headers,
+                                                       const std::optional<QByteArray> &body,
+                                                       const HttpLimits &limits)
 {
-    Q_ASSERT_X(_address.isOwnOrigin(url), "SyncServerRequests", "the token goes only to the configured server");
+    Q_ASSERT_X(_address.isOwnOrigin(url), "SyncServerRequests",
+               "the token goes only to the configured server");
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     request.setRawHeader("authorization", QByteArrayLiteral("Bearer ") + _token.toUtf8());
@@ -49,19 +51,20 @@ std::unique_ptr<HttpExchange> SyncServerRequests::send(const QByteArray &method,
         request.setRawHeader("content-type", "application/json; charset=utf-8");
     }
     qCDebug(syncHttpLog) << describe(method, url);
-    QNetworkReply *reply = method == "POST" ? _network->post(request, body.value_or(QByteArray()))
-                                            : _network->get(request);
+    QNetworkReply *reply =
+        method == "POST" ? _network->post(request, body.value_or(QByteArray())) : _network->get(request);
     return std::make_unique<HttpExchange>(reply, limits, _timers);
 }
 
 std::unique_ptr<HttpExchange> SyncServerRequests::open(const QString &path, const SyncHeaders &headers,
-                                                           const HttpLimits &limits)
+                                                       const HttpLimits &limits)
 {
     return send("GET", _address.url(path), headers, std::nullopt, limits);
 }
 
 QCoro::Task<Json> SyncServerRequests::requestJson(QByteArray method, QString path, QByteArray encodedQuery,
-                                                  std::optional<QByteArray> body, SyncExtraHeaders extraHeaders)
+                                                  std::optional<QByteArray> body,
+                                                  SyncExtraHeaders extraHeaders)
 {
     SyncHeaders headers;
     if (extraHeaders) {
@@ -86,8 +89,9 @@ QCoro::Task<Json> SyncServerRequests::requestJson(QByteArray method, QString pat
     }
     if (!whole) {
         qCWarning(syncHttpLog) << describe(method, url) << "reply past" << maxReplyBytes << "bytes";
-        throw SyncServerError(status, QStringLiteral("La respuesta del servidor es demasiado grande (más de %1 MB).")
-                                          .arg(maxReplyBytes / (1024 * 1024)));
+        throw SyncServerError(status,
+                              QStringLiteral("La respuesta del servidor es demasiado grande (más de %1 MB).")
+                                  .arg(maxReplyBytes / (1024 * 1024)));
     }
     const QByteArray &reply = *whole;
     if (status == 401) {
@@ -98,7 +102,8 @@ QCoro::Task<Json> SyncServerRequests::requestJson(QByteArray method, QString pat
     }
     Json json = parseJson(std::string_view(reply.constData(), static_cast<std::size_t>(reply.size())));
     if (!json.is_object()) {
-        throw TypeError(QStringLiteral("respuesta"), QStringLiteral("La respuesta del servidor no es un objeto JSON."));
+        throw TypeError(QStringLiteral("respuesta"),
+                        QStringLiteral("La respuesta del servidor no es un objeto JSON."));
     }
     co_return json;
 }
@@ -106,7 +111,8 @@ QCoro::Task<Json> SyncServerRequests::requestJson(QByteArray method, QString pat
 QString SyncServerRequests::errorMessage(const QByteArray &body)
 {
     try {
-        const Json json = parseJson(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
+        const Json json =
+            parseJson(std::string_view(body.constData(), static_cast<std::size_t>(body.size())));
         if (json.is_object() && json.contains("error") && json["error"].is_string()) {
             return QString::fromStdString(json["error"].get<std::string>());
         }

@@ -44,7 +44,7 @@ public:
                                   std::optional<QByteArray> body, SyncExtraHeaders extraHeaders = {});
     // Starts a request of the server's own origin with the token and the given headers.
     std::unique_ptr<HttpExchange> open(const QString &path, const SyncHeaders &headers,
-                                           const HttpLimits &limits);
+                                       const HttpLimits &limits);
 
     // The "error" text of a JSON object body, else the body itself.
     static QString errorMessage(const QByteArray &body);
@@ -53,7 +53,7 @@ public:
 
 private:
     std::unique_ptr<HttpExchange> send(const QByteArray &method, const QUrl &url, const SyncHeaders &headers,
-                                           const std::optional<QByteArray> &body, const HttpLimits &limits);
+                                       const std::optional<QByteArray> &body, const HttpLimits &limits);
 
     SyncServerAddress _address;
     QString _token;

@@ -25,8 +25,7 @@ std::optional<qint64> wholeNumber(const QString &text)
     return ok ? std::optional<qint64>(value) : std::nullopt;
 }
 
-template<typename Callback, typename... Args>
-void callGuarded(const Callback &callback, Args &&...args)
+template <typename Callback, typename... Args> void callGuarded(const Callback &callback, Args &&...args)
 {
     if (!callback) {
         return;
@@ -56,7 +55,8 @@ private:
 };
 
 SyncStreamClient::SyncStreamClient(SyncServerAddress address, QString token, SyncConnectivity &connectivity,
-                                   Callbacks callbacks, TimerFactory &timers, RandomSource &random, QObject *parent)
+                                   Callbacks callbacks, TimerFactory &timers, RandomSource &random,
+                                   QObject *parent)
     : QObject(parent)
     , _requests(std::move(address), std::move(token), timers)
     , _connectivity(connectivity)
@@ -75,7 +75,8 @@ SyncStreamClient::~SyncStreamClient() = default;
 
 std::chrono::milliseconds SyncStreamClient::backoffStep(int attempts)
 {
-    const auto index = static_cast<std::size_t>(std::clamp(attempts, 0, static_cast<int>(backoffSeconds.size()) - 1));
+    const auto index =
+        static_cast<std::size_t>(std::clamp(attempts, 0, static_cast<int>(backoffSeconds.size()) - 1));
     return std::chrono::seconds(backoffSeconds.at(index));
 }
 
@@ -185,7 +186,8 @@ QCoro::Task<> SyncStreamClient::loop()
 QCoro::Task<SyncStreamClient::Outcome> SyncStreamClient::connectOnce()
 {
     const SyncHeaders headers{{"accept", "text/event-stream"}, {"cache-control", "no-cache"}};
-    _exchange = _requests.open(QStringLiteral("/sync/stream"), headers, HttpLimits{openLimit, openLimit, std::nullopt});
+    _exchange = _requests.open(QStringLiteral("/sync/stream"), headers,
+                               HttpLimits{openLimit, openLimit, std::nullopt});
     HttpExchange *exchange = _exchange.get();
     int status = 0;
     try {
@@ -243,7 +245,8 @@ void SyncStreamClient::dispatch(const QString &name, const QString &data)
         return;
     }
     const QString cursor = QString::fromStdString(json["cursor"].get<std::string>());
-    const std::optional<QString> stored = _callbacks.currentCursor ? _callbacks.currentCursor() : std::nullopt;
+    const std::optional<QString> stored =
+        _callbacks.currentCursor ? _callbacks.currentCursor() : std::nullopt;
     if (isNewer(cursor, stored)) {
         callGuarded(_callbacks.onChanged, cursor);
     }

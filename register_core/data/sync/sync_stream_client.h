@@ -36,8 +36,9 @@ public:
     static constexpr std::chrono::milliseconds silenceLimit{50000};
     static constexpr std::chrono::milliseconds unavailableWait{300000};
 
-    SyncStreamClient(SyncServerAddress address, QString token, SyncConnectivity &connectivity, Callbacks callbacks,
-                     TimerFactory &timers, RandomSource &random, QObject *parent = nullptr);
+    SyncStreamClient(SyncServerAddress address, QString token, SyncConnectivity &connectivity,
+                     Callbacks callbacks, TimerFactory &timers, RandomSource &random,
+                     QObject *parent = nullptr);
     ~SyncStreamClient() override;
 
     void start();

@@ -23,8 +23,7 @@ std::optional<QString> withoutCommas(const QString &compact)
 {
     if (!compact.contains(QLatin1Char(',')))
         return compact;
-    static const QRegularExpression thousands(
-        QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
+    static const QRegularExpression thousands(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
     if (thousands.match(compact).hasMatch())
         return QString(compact).remove(QLatin1Char(','));
     static const QRegularExpression decimalComma(QStringLiteral("^[+-]?\\d*,\\d{1,2}$"));

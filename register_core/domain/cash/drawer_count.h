@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/cash/currency.h"
 #include "domain/base/json.h"
+#include "domain/cash/currency.h"
 
 #include <map>
 

@@ -1,7 +1,7 @@
 #include "domain/cash/shift.h"
 
-#include "domain/cash/drawer_count.h"
 #include "domain/base/errors.h"
+#include "domain/cash/drawer_count.h"
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "domain/catalog/kit.h"
 
-#include "domain/sale/cart.h"
 #include "domain/base/money.h"
+#include "domain/sale/cart.h"
 
 #include <QSet>
 

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "domain/events/sale_recorded.h"
 #include "domain/base/json.h"
 #include "domain/base/timestamp.h"
+#include "domain/events/sale_recorded.h"
 
 #include <QString>
 

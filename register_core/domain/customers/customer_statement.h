@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/customers/customer.h"
 #include "domain/base/timestamp.h"
+#include "domain/customers/customer.h"
 
 #include <QString>
 

@@ -1,7 +1,7 @@
 #include "domain/sale/cart_pricing.h"
 
-#include "domain/sale/kit_combo_pricing.h"
 #include "domain/base/money.h"
+#include "domain/sale/kit_combo_pricing.h"
 #include "domain/sale/pricing_sources.h"
 
 #include <utility>
@@ -99,8 +99,8 @@ CartPricing priceCart(const std::vector<SaleLine> &lines, const std::optional<Di
     ComboLabels labels;
     for (std::size_t index = 0; index < working.size(); ++index) {
         const LineBeforeTicket &line = working[index];
-        pricedLines.push_back(
-            PricedLine{*line.line, line.gross, appliedPromotion(line, labels), line.lineDiscount, shares[index]});
+        pricedLines.push_back(PricedLine{*line.line, line.gross, appliedPromotion(line, labels),
+                                         line.lineDiscount, shares[index]});
     }
 
     qint64 roundingAmount = 0;

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "domain/cash/cash_rounding.h"
-#include "domain/sale/discount.h"
 #include "domain/base/json.h"
+#include "domain/cash/cash_rounding.h"
 #include "domain/catalog/promotion.h"
+#include "domain/sale/discount.h"
 #include "domain/sale/sale_line.h"
 
 #include <optional>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/sale/discount.h"
 #include "domain/catalog/product.h"
+#include "domain/sale/discount.h"
 
 #include <memory>
 #include <optional>

@@ -1,6 +1,6 @@
+#include "domain/base/errors.h"
 #include "domain/sale/cart.h"
 #include "domain/sale/cart_pricing.h"
-#include "domain/base/errors.h"
 
 // The written form of a sale: the record every other register, the server, reports and refunds read.
 

@@ -1,7 +1,7 @@
 #include "domain/sale/sale_taxes.h"
 
-#include "domain/sale/cart_pricing.h"
 #include "domain/base/errors.h"
+#include "domain/sale/cart_pricing.h"
 
 #include <vector>
 

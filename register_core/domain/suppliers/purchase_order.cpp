@@ -160,7 +160,8 @@ QString PurchaseOrder::render(const QString &businessName, const QString &recipi
                 + QStringLiteral("):")
          << QString();
     for (const PurchaseOrderLine &line : lines) {
-        text << QStringLiteral("- ") + orderedQuantityText(line.quantity) + QStringLiteral(" × ") + line.description;
+        text << QStringLiteral("- ") + orderedQuantityText(line.quantity) + QStringLiteral(" × ")
+                    + line.description;
     }
     if (expectedOn) {
         text << QString()

@@ -1,7 +1,8 @@
+#include "exports/export_service.h"
+
+#include "domain/base/user_error.h"
 #include "exports/export_labels.h"
 #include "exports/export_menu_button.h"
-#include "exports/export_service.h"
-#include "domain/base/user_error.h"
 #include "platform/host_plugins.h"
 #include "support/fake_clock.h"
 #include "support/local_zone.h"
@@ -72,16 +73,19 @@ TEST(SaveDialogDelivery, givesTheChosenPathItsExtensionAndAsksBeforeReplacing)
         const char *chosen;
         const char *saved;
     };
-    const Row rows[] = {{"Ventas", "Ventas.pdf"}, {"VENTAS.PDF", "VENTAS.PDF"}, {"ventas.pdf.bak", "ventas.pdf.bak.pdf"}};
+    const Row rows[] = {
+        {"Ventas", "Ventas.pdf"}, {"VENTAS.PDF", "VENTAS.PDF"}, {"ventas.pdf.bak", "ventas.pdf.bak.pdf"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.chosen);
         files.answer = dir.filePath(QString::fromUtf8(row.chosen));
-        const ExportOutcome outcome = waitForTask(delivery.deliver("%PDF", QStringLiteral("x.pdf"), ExportFormat::pdf));
+        const ExportOutcome outcome =
+            waitForTask(delivery.deliver("%PDF", QStringLiteral("x.pdf"), ExportFormat::pdf));
         ASSERT_TRUE(std::holds_alternative<ExportSaved>(outcome));
         EXPECT_EQ(std::get<ExportSaved>(outcome).path, dir.filePath(QString::fromUtf8(row.saved)));
         EXPECT_EQ(contentsOf(dir.filePath(QString::fromUtf8(row.saved))), QByteArray("%PDF"));
     }
-    EXPECT_EQ(files.asked, QStringList({QStringLiteral("PDF"), QStringLiteral("x.pdf"), QStringLiteral("PDF (*.pdf)")}));
+    EXPECT_EQ(files.asked,
+              QStringList({QStringLiteral("PDF"), QStringLiteral("x.pdf"), QStringLiteral("PDF (*.pdf)")}));
     EXPECT_EQ(questions, 0);
 
     // "Ventas" now names an existing Ventas.pdf the dialog never asked about.
@@ -110,7 +114,8 @@ TEST(SaveDialogDelivery, aFolderThatCannotBeWrittenIsAClearError)
         waitForTask(delivery.deliver("x", QStringLiteral("x.pdf"), ExportFormat::pdf));
         FAIL() << "writing into /proc succeeded";
     } catch (const UserError &error) {
-        EXPECT_TRUE(error.userMessage().startsWith(QStringLiteral("No se pudo guardar el archivo en /proc/no-such-place/ventas.pdf")));
+        EXPECT_TRUE(error.userMessage().startsWith(
+            QStringLiteral("No se pudo guardar el archivo en /proc/no-such-place/ventas.pdf")));
     }
 }
 
@@ -122,7 +127,8 @@ TEST(ExportService, namesFilesAfterTheDocumentAndToday)
     SaveDialogDelivery delivery(files);
     ExportService service({}, delivery, ExportLabels::spanish(), clock);
     EXPECT_EQ(service.fileNameFor(clients(), ExportFormat::xlsx), QStringLiteral("clientes-2025-03-05.xlsx"));
-    const ExportDocument panorama(QStringLiteral("Ventas"), clients().tables(), std::nullopt, QStringLiteral("panorama"));
+    const ExportDocument panorama(QStringLiteral("Ventas"), clients().tables(), std::nullopt,
+                                  QStringLiteral("panorama"));
     EXPECT_EQ(service.fileNameFor(panorama, ExportFormat::pdf), QStringLiteral("panorama-2025-03-05.pdf"));
     EXPECT_TRUE(service.render(clients(), ExportFormat::pdf).startsWith("%PDF"));
     EXPECT_TRUE(service.render(clients(), ExportFormat::xlsx).startsWith("PK"));
@@ -161,7 +167,8 @@ TEST_F(ExportMenuButtonTest, offersTheFormatsInTheGivenOrderAndSavesTheChosenOne
     ExportMenuButton button({}, clients, {ExportFormat::pdf, ExportFormat::xlsx}, files, clock, &window);
     files.answer = dir.filePath(QStringLiteral("clientes"));
     QTimer::singleShot(0, &window, [this] {
-        const QList<QWidget *> rows = window.findChildren<QWidget *>(QRegularExpression(QStringLiteral("^export-(pdf|xlsx)$")));
+        const QList<QWidget *> rows =
+            window.findChildren<QWidget *>(QRegularExpression(QStringLiteral("^export-(pdf|xlsx)$")));
         ASSERT_EQ(rows.size(), 2);
         EXPECT_LT(rows[0]->mapTo(&window, QPoint()).y(), rows[1]->mapTo(&window, QPoint()).y());
         EXPECT_EQ(rows[0]->objectName(), QStringLiteral("export-pdf"));
@@ -169,7 +176,8 @@ TEST_F(ExportMenuButtonTest, offersTheFormatsInTheGivenOrderAndSavesTheChosenOne
     });
     waitForTask(button.choose(&window));
     ASSERT_NE(toast(), nullptr);
-    EXPECT_EQ(toast()->message(), QStringLiteral("Guardado en ") + dir.filePath(QStringLiteral("clientes.xlsx")));
+    EXPECT_EQ(toast()->message(),
+              QStringLiteral("Guardado en ") + dir.filePath(QStringLiteral("clientes.xlsx")));
     EXPECT_EQ(toast()->tone(), LTone::green);
     EXPECT_TRUE(contentsOf(dir.filePath(QStringLiteral("clientes.xlsx"))).startsWith("PK"));
 }

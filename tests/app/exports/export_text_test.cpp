@@ -1,13 +1,13 @@
-#include "data/reports/report_types.h"
-#include "domain/business/business_settings.h"
-#include "domain/base/errors.h"
-#include "exports/export_document.h"
-#include "exports/export_labels.h"
 #include "exports/export_text.h"
 
-#include <gtest/gtest.h>
+#include "data/reports/report_types.h"
+#include "domain/base/errors.h"
+#include "domain/business/business_settings.h"
+#include "exports/export_document.h"
+#include "exports/export_labels.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -22,7 +22,8 @@ TEST(ExportTable, refusesRowsAndTotalsOfTheWrongWidth)
     EXPECT_NO_THROW(ExportTable(QStringLiteral("Vacía"), threeColumns, {}));
     try {
         ExportTable(QStringLiteral("Ventas"), threeColumns,
-                    {{QStringLiteral("a"), qint64{1}, qint64{2}}, {QStringLiteral("b"), qint64{1}, qint64{2}, qint64{3}}});
+                    {{QStringLiteral("a"), qint64{1}, qint64{2}},
+                     {QStringLiteral("b"), qint64{1}, qint64{2}, qint64{3}}});
         FAIL() << "a row of four cells was accepted";
     } catch (const ArgumentError &error) {
         EXPECT_EQ(error.userMessage(), QStringLiteral("El renglón 1 tiene 4 celdas y la tabla 3 columnas"));
@@ -119,7 +120,8 @@ TEST(ExportText, formatsCellsByTheirColumnKind)
 
 TEST(ExportBranding, headerLinesComeFromTheFilledProfileFields)
 {
-    BusinessSettings settings = BusinessSettings::defaultsFor(BusinessType::other, QStringLiteral("Abarrotes Lupita"));
+    BusinessSettings settings =
+        BusinessSettings::defaultsFor(BusinessType::other, QStringLiteral("Abarrotes Lupita"));
     settings.profile.taxId = QStringLiteral("LUPA800101ABC");
     settings.profile.phone = QStringLiteral("555 123 4567");
     ExportBranding branding = brandingFromSettings(settings);

@@ -1,5 +1,6 @@
-#include "exports/export_labels.h"
 #include "exports/pdf_table_writer.h"
+
+#include "exports/export_labels.h"
 #include "exports/pdf_text.h"
 #include "readers.h"
 #include "support/fake_clock.h"
@@ -16,8 +17,10 @@ class PdfTableWriterTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        if (!readers::installed(QStringLiteral("pdftotext")) || !readers::installed(QStringLiteral("pdfinfo"))) {
-            GTEST_SKIP() << "pdftotext/pdfinfo no están instalados: scripts/install-deps instala poppler-utils";
+        if (!readers::installed(QStringLiteral("pdftotext"))
+            || !readers::installed(QStringLiteral("pdfinfo"))) {
+            GTEST_SKIP()
+                << "pdftotext/pdfinfo no están instalados: scripts/install-deps instala poppler-utils";
         }
     }
 
@@ -35,7 +38,8 @@ protected:
 
     static QString text(const QString &path)
     {
-        return readers::run(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")})
+        return readers::run(QStringLiteral("pdftotext"),
+                            {QStringLiteral("-layout"), path, QStringLiteral("-")})
             .value_or(QString());
     }
 
@@ -46,7 +50,8 @@ protected:
 
     static int pages(const QString &path)
     {
-        const QRegularExpressionMatch found = QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info(path));
+        const QRegularExpressionMatch found =
+            QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(info(path));
         return found.hasMatch() ? found.captured(1).toInt() : -1;
     }
 
@@ -88,7 +93,8 @@ TEST_F(PdfTableWriterTest, aLongTableRunsOverPagesWithItsHeadingAndFooters)
     EXPECT_TRUE(sheets.first().contains(QStringLiteral("Sucursal Centro")));
     for (int page = 0; page < count; ++page) {
         SCOPED_TRACE(page + 1);
-        EXPECT_TRUE(sheets[page].contains(QStringLiteral("Lumaro · Página %1 de %2").arg(page + 1).arg(count)));
+        EXPECT_TRUE(
+            sheets[page].contains(QStringLiteral("Lumaro · Página %1 de %2").arg(page + 1).arg(count)));
         EXPECT_TRUE(sheets[page].contains(QStringLiteral("Descripción")));
     }
     EXPECT_TRUE(sheets[1].contains(QStringLiteral("Lumaro · Catálogo - marzo...")));
@@ -100,8 +106,9 @@ TEST_F(PdfTableWriterTest, aLongTableRunsOverPagesWithItsHeadingAndFooters)
 
 TEST_F(PdfTableWriterTest, sectionsEmptyTablesAndLandscape)
 {
-    ExportTable empty(QStringLiteral("Devoluciones"), {{QStringLiteral("Folio"), ExportColumnKind::text}}, {},
-                      {.subtitle = QStringLiteral("Ninguna en el periodo"), .notes = {QStringLiteral("Revisado")}});
+    ExportTable empty(
+        QStringLiteral("Devoluciones"), {{QStringLiteral("Folio"), ExportColumnKind::text}}, {},
+        {.subtitle = QStringLiteral("Ninguna en el periodo"), .notes = {QStringLiteral("Revisado")}});
     const QString path = write(ExportDocument(QStringLiteral("Corte"), {productsTable(3, 7), empty}));
     const QString all = text(path);
     EXPECT_TRUE(all.contains(QStringLiteral("Productos")));
@@ -111,10 +118,10 @@ TEST_F(PdfTableWriterTest, sectionsEmptyTablesAndLandscape)
     EXPECT_TRUE(info(path).contains(QStringLiteral("792 x 612")));
 
     // One table: the document's heading stands for the table's own title and subtitle.
-    ExportTable alone(QStringLiteral("Título propio"), {{QStringLiteral("Folio"), ExportColumnKind::text}}, {},
-                      {.subtitle = QStringLiteral("Subtítulo propio")});
-    const QString single = text(write(ExportDocument(QStringLiteral("Documento"), {alone}), {},
-                                      ExportLabels::english()));
+    ExportTable alone(QStringLiteral("Título propio"), {{QStringLiteral("Folio"), ExportColumnKind::text}},
+                      {}, {.subtitle = QStringLiteral("Subtítulo propio")});
+    const QString single =
+        text(write(ExportDocument(QStringLiteral("Documento"), {alone}), {}, ExportLabels::english()));
     EXPECT_FALSE(single.contains(QStringLiteral("Subtítulo propio")));
     EXPECT_TRUE(single.contains(QStringLiteral("No rows")));
     EXPECT_TRUE(single.contains(QStringLiteral("Page 1 of 1")));
@@ -139,13 +146,11 @@ TEST(PdfText, keepsLatinOneAndReplacesTheRest)
         const char *input;
         const char *expected;
     };
-    const Row rows[] = {{"dashes and ellipsis", "a – b — c…", "a - b - c..."},
-                        {"quotes", "‘uno’ “dos”", "'uno' \"dos\""},
-                        {"accents and ñ stay", "Ñandú café", "Ñandú café"},
-                        {"euro, arrow, bullet", "€ → •", "EUR -> ·"},
-                        {"line feed and carriage return", "a\nb\rc", "a b?c"},
-                        {"chinese and emoji", "中😀", "??"},
-                        {"no-break spaces", "1\u00A02\u202F3", "1 2 3"}};
+    const Row rows[] = {
+        {"dashes and ellipsis", "a – b — c…", "a - b - c..."}, {"quotes", "‘uno’ “dos”", "'uno' \"dos\""},
+        {"accents and ñ stay", "Ñandú café", "Ñandú café"},    {"euro, arrow, bullet", "€ → •", "EUR -> ·"},
+        {"line feed and carriage return", "a\nb\rc", "a b?c"}, {"chinese and emoji", "中😀", "??"},
+        {"no-break spaces", "1\u00A02\u202F3", "1 2 3"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(toPdfText(QString::fromUtf8(row.input)), QString::fromUtf8(row.expected));
@@ -154,10 +159,10 @@ TEST(PdfText, keepsLatinOneAndReplacesTheRest)
 
 TEST(PdfAutoFlex, keepsColumnsBetweenFourAndForty)
 {
-    const ExportTable table(QStringLiteral("t"),
-                            {{QStringLiteral("Id"), ExportColumnKind::integer},
-                             {QStringLiteral("Nota"), ExportColumnKind::text}},
-                            {{qint64{7}, QString(100, QLatin1Char('x'))}});
+    const ExportTable table(
+        QStringLiteral("t"),
+        {{QStringLiteral("Id"), ExportColumnKind::integer}, {QStringLiteral("Nota"), ExportColumnKind::text}},
+        {{qint64{7}, QString(100, QLatin1Char('x'))}});
     EXPECT_EQ(autoFlex(table, 0), 4);
     EXPECT_EQ(autoFlex(table, 1), 40);
 }

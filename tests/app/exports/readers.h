@@ -26,7 +26,8 @@ inline QString python()
 }
 
 // The program's standard output, or none when it failed.
-inline std::optional<QString> run(const QString &program, const QStringList &arguments, int timeoutMs = 120000)
+inline std::optional<QString> run(const QString &program, const QStringList &arguments,
+                                  int timeoutMs = 120000)
 {
     QProcess process;
     process.start(program, arguments);

@@ -1,5 +1,6 @@
-#include "exports/export_labels.h"
 #include "exports/xlsx_writer.h"
+
+#include "exports/export_labels.h"
 #include "exports/xlsx_xml.h"
 #include "readers.h"
 #include "support/fake_clock.h"
@@ -35,7 +36,8 @@ protected:
     // The workbook as python's zipfile and XML parser read it.
     QJsonObject readBack(const ExportDocument &document, const ExportBranding &branding = {})
     {
-        const QByteArray bytes = XlsxWriter(ExportLabels::spanish(), clock).encodeDocument(document, branding);
+        const QByteArray bytes =
+            XlsxWriter(ExportLabels::spanish(), clock).encodeDocument(document, branding);
         const QString path = readers::write(QDir(dir.path()), QStringLiteral("libro.xlsx"), bytes);
         const std::optional<QString> json = readers::run(readers::python(), {readerScript, path});
         if (!json) {
@@ -74,7 +76,8 @@ ExportTable salesTable(const QString &title, std::size_t columns = 3)
     second.resize(columns, std::monostate{});
     ExportRow totals(columns, std::monostate{});
     totals[1] = qint64{123451};
-    return ExportTable(title, kinds, {first, second}, {.totals = totals, .notes = {QStringLiteral("Nota final")}});
+    return ExportTable(title, kinds, {first, second},
+                       {.totals = totals, .notes = {QStringLiteral("Nota final")}});
 }
 
 } // namespace
@@ -82,16 +85,18 @@ ExportTable salesTable(const QString &title, std::size_t columns = 3)
 TEST_F(XlsxWriterTest, writesTypedCellsUnderAFrozenFilteredHeading)
 {
     const QJsonObject book = readBack(ExportDocument::single(salesTable(QStringLiteral("Ventas"))));
-    const QJsonArray expectedEntries = {QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
-                                        QStringLiteral("docProps/core.xml"), QStringLiteral("xl/_rels/workbook.xml.rels"),
-                                        QStringLiteral("xl/styles.xml"), QStringLiteral("xl/worksheets/sheet1.xml"),
-                                        QStringLiteral("xl/workbook.xml")};
+    const QJsonArray expectedEntries = {
+        QStringLiteral("[Content_Types].xml"), QStringLiteral("_rels/.rels"),
+        QStringLiteral("docProps/core.xml"),   QStringLiteral("xl/_rels/workbook.xml.rels"),
+        QStringLiteral("xl/styles.xml"),       QStringLiteral("xl/worksheets/sheet1.xml"),
+        QStringLiteral("xl/workbook.xml")};
     EXPECT_EQ(book[QStringLiteral("entries")].toArray(), expectedEntries);
     const QJsonObject first = sheet(book, 0);
     // Name, title, generation line, a blank row, then the heading on row 5.
     EXPECT_EQ(cell(first, "A1"), QJsonArray({QStringLiteral("1"), QStringLiteral("Lumaro")}));
     EXPECT_EQ(cell(first, "A2"), QJsonArray({QStringLiteral("2"), QStringLiteral("Ventas")}));
-    EXPECT_EQ(cell(first, "A3"), QJsonArray({QStringLiteral("3"), QStringLiteral("Generado el 07/03/2025 12:04")}));
+    EXPECT_EQ(cell(first, "A3"),
+              QJsonArray({QStringLiteral("3"), QStringLiteral("Generado el 07/03/2025 12:04")}));
     EXPECT_EQ(first[QStringLiteral("pane")].toArray(),
               QJsonArray({QStringLiteral("5"), QStringLiteral("A6"), QStringLiteral("frozen")}));
     EXPECT_EQ(cell(first, "B5"), QJsonArray({QStringLiteral("4"), QStringLiteral("Importe")}));
@@ -105,19 +110,27 @@ TEST_F(XlsxWriterTest, writesTypedCellsUnderAFrozenFilteredHeading)
     EXPECT_EQ(cell(first, "A10"), QJsonArray({QStringLiteral("0"), QStringLiteral("Nota final")}));
     EXPECT_EQ(first[QStringLiteral("autoFilter")].toString(), QStringLiteral("A5:C7"));
     EXPECT_EQ(first[QStringLiteral("dimension")].toString(), QStringLiteral("A1:C10"));
-    EXPECT_EQ(book[QStringLiteral("definedNames")].toArray(), QJsonArray({QStringLiteral("'Ventas'!$A$5:$C$7")}));
+    EXPECT_EQ(book[QStringLiteral("definedNames")].toArray(),
+              QJsonArray({QStringLiteral("'Ventas'!$A$5:$C$7")}));
     EXPECT_EQ(first[QStringLiteral("orientation")].toString(), QStringLiteral("portrait"));
 }
 
 TEST_F(XlsxWriterTest, namesSheetsUniquelyWithinTheSpreadsheetRules)
 {
     const QString forty = QStringLiteral("Inventario de la sucursal centro de marzo");
-    std::vector<ExportTable> tables = {salesTable(QStringLiteral("Ventas: d'hoy")), salesTable(QStringLiteral("Ventas")),
-                                       salesTable(QStringLiteral("VENTAS")), salesTable(forty), salesTable(forty),
+    std::vector<ExportTable> tables = {salesTable(QStringLiteral("Ventas: d'hoy")),
+                                       salesTable(QStringLiteral("Ventas")),
+                                       salesTable(QStringLiteral("VENTAS")),
+                                       salesTable(forty),
+                                       salesTable(forty),
                                        salesTable(QStringLiteral("???"))};
     const QJsonObject book = readBack(ExportDocument(QStringLiteral("Cierre"), tables));
-    const char *expected[] = {"Ventas  d hoy", "Ventas", "VENTAS (2)", "Inventario de la sucursal centr",
-                              "Inventario de la sucursal c (2)", "Hoja6"};
+    const char *expected[] = {"Ventas  d hoy",
+                              "Ventas",
+                              "VENTAS (2)",
+                              "Inventario de la sucursal centr",
+                              "Inventario de la sucursal c (2)",
+                              "Hoja6"};
     for (int index = 0; index < 6; ++index) {
         EXPECT_EQ(sheet(book, index)[QStringLiteral("name")].toString(), QString::fromUtf8(expected[index]));
     }
@@ -130,9 +143,12 @@ TEST_F(XlsxWriterTest, aLogoMovesTheHeadingDownAndEverySheetDrawsTheOneImage)
     ExportBranding branding;
     branding.logoPng = pngOf(144, 72);
     branding.headerLines = {QStringLiteral("RFC XAXX010101000")};
-    const QJsonObject book = readBack(
-        ExportDocument(QStringLiteral("Dos"), {salesTable(QStringLiteral("Uno")), ExportTable(QStringLiteral("Sin filas"), {{QStringLiteral("A"), ExportColumnKind::text}}, {})}),
-        branding);
+    const QJsonObject book =
+        readBack(ExportDocument(QStringLiteral("Dos"),
+                                {salesTable(QStringLiteral("Uno")),
+                                 ExportTable(QStringLiteral("Sin filas"),
+                                             {{QStringLiteral("A"), ExportColumnKind::text}}, {})}),
+                 branding);
     const QJsonArray entries = book[QStringLiteral("entries")].toArray();
     EXPECT_TRUE(entries.contains(QStringLiteral("xl/media/image1.png")));
     EXPECT_TRUE(entries.contains(QStringLiteral("xl/drawings/drawing2.xml")));
@@ -153,9 +169,12 @@ TEST_F(XlsxWriterTest, widthsAndOrientationFollowTheContent)
 {
     const QString hundred(100, QLatin1Char('x'));
     ExportTable wide(QStringLiteral("Ancha"),
-                     {{QStringLiteral("Texto"), ExportColumnKind::text}, {QStringLiteral("B"), ExportColumnKind::text},
-                      {QStringLiteral("C"), ExportColumnKind::text}, {QStringLiteral("D"), ExportColumnKind::text},
-                      {QStringLiteral("E"), ExportColumnKind::text}, {QStringLiteral("F"), ExportColumnKind::text},
+                     {{QStringLiteral("Texto"), ExportColumnKind::text},
+                      {QStringLiteral("B"), ExportColumnKind::text},
+                      {QStringLiteral("C"), ExportColumnKind::text},
+                      {QStringLiteral("D"), ExportColumnKind::text},
+                      {QStringLiteral("E"), ExportColumnKind::text},
+                      {QStringLiteral("F"), ExportColumnKind::text},
                       {QStringLiteral("Fecha"), ExportColumnKind::dateTime}},
                      {{hundred, QString(), QString(), QString(), QString(), QString(),
                        QDateTime(QDate(1900, 1, 1), QTime(12, 0))}});
@@ -170,7 +189,10 @@ TEST_F(XlsxWriterTest, widthsAndOrientationFollowTheContent)
 
 TEST_F(XlsxWriterTest, textWithCharactersXmlForbidsStillOpens)
 {
-    const QString hostile = QStringLiteral("a\x01" "b\u000B" "c") + QChar(0xD800) + QStringLiteral("d") + QChar(0xFFFE)
+    const QString hostile = QStringLiteral("a\x01"
+                                           "b\u000B"
+                                           "c")
+                            + QChar(0xD800) + QStringLiteral("d") + QChar(0xFFFE)
                             + QStringLiteral("<&\"'>\t😀");
     const QJsonObject book = readBack(ExportDocument::single(
         ExportTable(hostile, {{QStringLiteral("T"), ExportColumnKind::text}}, {{hostile}})));
@@ -187,8 +209,10 @@ TEST(XlsxXml, serialsAndNumbers)
     };
     const Row rows[] = {
         {"date-time at noon", serialDateTime(QDateTime(QDate(1900, 1, 1), QTime(12, 0))), "2.50000000"},
-        {"date before the epoch day", serialDateTime(QDateTime(QDate(1899, 12, 31), QTime(6, 0))), "1.25000000"},
-        {"milliseconds dropped", serialDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0, 0, 999))), "2.00000000"},
+        {"date before the epoch day", serialDateTime(QDateTime(QDate(1899, 12, 31), QTime(6, 0))),
+         "1.25000000"},
+        {"milliseconds dropped", serialDateTime(QDateTime(QDate(1900, 1, 1), QTime(0, 0, 0, 999))),
+         "2.00000000"},
         {"date", QString::number(serialDay(QDateTime(QDate(1900, 1, 1), QTime(23, 0)))), "2"},
         {"whole real", numberText(3.0), "3"},
         {"shortest real", numberText(0.1), "0.1"},
@@ -206,26 +230,32 @@ TEST(XlsxXml, serialsAndNumbers)
 TEST_F(XlsxWriterTest, libreOfficeReadsTheValuesAndFormats)
 {
     if (!readers::installed(QStringLiteral("soffice"))) {
-        GTEST_SKIP() << "LibreOffice (soffice) no está instalado: scripts/install-deps instala libreoffice-calc-nogui";
+        GTEST_SKIP()
+            << "LibreOffice (soffice) no está instalado: scripts/install-deps instala libreoffice-calc-nogui";
     }
     ExportTable dated(QStringLiteral("Fechas"),
-                      {{QStringLiteral("Día"), ExportColumnKind::date}, {QStringLiteral("Avance"), ExportColumnKind::percent}},
+                      {{QStringLiteral("Día"), ExportColumnKind::date},
+                       {QStringLiteral("Avance"), ExportColumnKind::percent}},
                       {{QDateTime(QDate(2025, 3, 5), QTime(0, 0)), 0.155}});
-    ExportTable points(QStringLiteral("Puntos"), {{QStringLiteral("Margen"), ExportColumnKind::percentPoints}},
-                       {{15.5}});
-    const ExportDocument document(QStringLiteral("Tres"), {salesTable(QStringLiteral("Ventas")), dated, points});
-    const QString path = readers::write(QDir(dir.path()), QStringLiteral("tres.xlsx"),
-                                        XlsxWriter(ExportLabels::spanish(), clock).encodeDocument(document, {}));
+    ExportTable points(QStringLiteral("Puntos"),
+                       {{QStringLiteral("Margen"), ExportColumnKind::percentPoints}}, {{15.5}});
+    const ExportDocument document(QStringLiteral("Tres"),
+                                  {salesTable(QStringLiteral("Ventas")), dated, points});
+    const QString path =
+        readers::write(QDir(dir.path()), QStringLiteral("tres.xlsx"),
+                       XlsxWriter(ExportLabels::spanish(), clock).encodeDocument(document, {}));
     // Converted to flat OpenDocument, LibreOffice writes the values and the formats it read.
-    const QString profile = QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("perfil"));
-    ASSERT_TRUE(readers::run(QStringLiteral("soffice"), {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
-                                                         QStringLiteral("fods"), QStringLiteral("--outdir"), dir.path(), path}));
+    const QString profile =
+        QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("perfil"));
+    ASSERT_TRUE(readers::run(QStringLiteral("soffice"),
+                             {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                              QStringLiteral("fods"), QStringLiteral("--outdir"), dir.path(), path}));
     QFile converted(dir.filePath(QStringLiteral("tres.fods")));
     ASSERT_TRUE(converted.open(QIODevice::ReadOnly));
     const QString flat = QString::fromUtf8(converted.readAll());
-    for (const char *expected : {R"(office:value="-0.05")", R"(office:value="1234.56")", R"(office:date-value="2025-03-05")",
-                                 R"(office:value="0.155")", R"(office:value="15.5")", "Ventas",
-                                 "Fechas", "Puntos"}) {
+    for (const char *expected :
+         {R"(office:value="-0.05")", R"(office:value="1234.56")", R"(office:date-value="2025-03-05")",
+          R"(office:value="0.155")", R"(office:value="15.5")", "Ventas", "Fechas", "Puntos"}) {
         EXPECT_TRUE(flat.contains(QString::fromUtf8(expected))) << expected;
     }
     // LibreOffice without a window writes no view settings, so the frozen heading row is checked in

@@ -1,24 +1,22 @@
 #include "hardware/scale.h"
-#include "hardware/serial_ports.h"
 
 #include "data/database/app_database.h"
 #include "domain/base/errors.h"
+#include "hardware/serial_ports.h"
 #include "support/wait_for_task.h"
 
 #include <QTemporaryDir>
 #include <QTest>
 
 #include <SQLiteCpp/Database.h>
-#include <gtest/gtest.h>
-
+#include <cmath>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <poll.h>
 #include <stdlib.h>
 #include <termios.h>
-#include <unistd.h>
-
-#include <cmath>
 #include <thread>
+#include <unistd.h>
 
 namespace {
 
@@ -42,13 +40,17 @@ TEST(ScaleProtocols, eachLineReadsAsTheScaleMeantIt)
         {ScaleProtocol::torrey, "MUS 1.0", ScaleReading{1.0, true}},
         {ScaleProtocol::torrey, "peso", std::nullopt},
         {ScaleProtocol::torrey, "\x02\x03", std::nullopt},
-        {ScaleProtocol::mettler8217, "\x02" "01.234", ScaleReading{1.234, true}},
+        {ScaleProtocol::mettler8217,
+         "\x02"
+         "01.234",
+         ScaleReading{1.234, true}},
         {ScaleProtocol::mettler8217, "?A", ScaleReading{0, false}},
         {ScaleProtocol::mettler8217, "ABC", std::nullopt},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.line);
-        const std::optional<ScaleReading> reading = parseScaleLine(row.protocol, QString::fromLatin1(row.line));
+        const std::optional<ScaleReading> reading =
+            parseScaleLine(row.protocol, QString::fromLatin1(row.line));
         ASSERT_EQ(reading.has_value(), row.reading.has_value());
         if (row.reading) {
             EXPECT_NEAR(reading->weightKg, row.reading->weightKg, 1e-9);
@@ -93,7 +95,8 @@ TEST(ScaleLabels, decodingTheCodesOfALabelScale)
 
     for (const char *refused : {"2012345012340", "201234501234", "20123450123a9", "3012345012348"})
         EXPECT_FALSE(weight.decode(QString::fromLatin1(refused))) << refused;
-    EXPECT_FALSE(sixDigits.decode(QStringLiteral("2123456009996"))) << "two-digit prefixes never match a 6-digit key";
+    EXPECT_FALSE(sixDigits.decode(QStringLiteral("2123456009996")))
+        << "two-digit prefixes never match a 6-digit key";
     const std::optional<ScaleLabel> six = sixDigitsOnePrefix.decode(QStringLiteral("2123456009996"));
     ASSERT_TRUE(six);
     EXPECT_EQ(six->code, QStringLiteral("123456"));
@@ -119,7 +122,8 @@ TEST(ScaleLabels, quantitiesAndTheLookupOfTheirCandidates)
     }
     Product piece = ham;
     piece.unit = QStringLiteral("unit");
-    EXPECT_DOUBLE_EQ((ScaleLabel{QStringLiteral("20"), QStringLiteral("1"), 2.5, std::nullopt}).quantityFor(piece), 2.5);
+    EXPECT_DOUBLE_EQ(
+        (ScaleLabel{QStringLiteral("20"), QStringLiteral("1"), 2.5, std::nullopt}).quantityFor(piece), 2.5);
 
     ham.price = 18000;
     QStringList asked;
@@ -246,8 +250,9 @@ TEST(SerialScale, readsThroughARealPortAndClosesItOnEveryWayOut)
         for (const QByteArray &answer : {QByteArray(), QByteArray("sin peso\r\n")}) {
             std::jthread answering = scale.answerAfter(answer, std::chrono::milliseconds(0), true);
             const auto started = std::chrono::steady_clock::now();
-            EXPECT_THROW(waitForTask(readConfiguredScale(settingsFor(scale.portName(), ScaleProtocol::torrey))),
-                         ScaleTimeout);
+            EXPECT_THROW(
+                waitForTask(readConfiguredScale(settingsFor(scale.portName(), ScaleProtocol::torrey))),
+                ScaleTimeout);
             EXPECT_GE(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1900));
             answering.join();
         }
@@ -264,7 +269,8 @@ TEST(SerialScale, readsThroughARealPortAndClosesItOnEveryWayOut)
 TEST(SerialScale, aMissingPortOrNoPortAreStateErrorsNamingIt)
 {
     try {
-        waitForTask(readConfiguredScale(settingsFor(QStringLiteral("/dev/no-such-scale"), ScaleProtocol::torrey)));
+        waitForTask(
+            readConfiguredScale(settingsFor(QStringLiteral("/dev/no-such-scale"), ScaleProtocol::torrey)));
         ADD_FAILURE() << "expected a refusal";
     } catch (const StateError &error) {
         EXPECT_TRUE(error.userMessage().startsWith(QStringLiteral("No se pudo abrir /dev/no-such-scale")))

@@ -1,6 +1,6 @@
+#include "domain/base/errors.h"
 #include "domain/business/business_type.h"
 #include "domain/business/cashier.h"
-#include "domain/base/errors.h"
 #include "domain/sale/payment_method.h"
 #include "l10n/app_localizations.h"
 #include "l10n/domain_labels.h"
@@ -32,7 +32,8 @@ TEST(AppLocalizations, embedsValuesInBothLanguages)
     const AppLocalizationsEn en;
     EXPECT_EQ(es.exportPage(2, 7), QStringLiteral("Página 2 de 7"));
     EXPECT_EQ(en.exportPage(2, 7), QStringLiteral("Page 2 of 7"));
-    EXPECT_EQ(es.exportFailed(QStringLiteral("disco lleno")), QStringLiteral("No se pudo exportar: disco lleno"));
+    EXPECT_EQ(es.exportFailed(QStringLiteral("disco lleno")),
+              QStringLiteral("No se pudo exportar: disco lleno"));
     EXPECT_EQ(en.exportFailed(QStringLiteral("disk full")), QStringLiteral("Could not export: disk full"));
     EXPECT_EQ(es.exportSavedTo(QStringLiteral("/tmp/a.xlsx")), QStringLiteral("Guardado en /tmp/a.xlsx"));
     EXPECT_EQ(en.exportSavedTo(QStringLiteral("/tmp/a.xlsx")), QStringLiteral("Saved to /tmp/a.xlsx"));

@@ -1,5 +1,6 @@
-#include "domain/cash/currency_catalog.h"
 #include "lumaro_app.h"
+
+#include "domain/cash/currency_catalog.h"
 #include "services/data_location.h"
 #include "startup/startup_state.h"
 #include "support/fixed_platform_folders.h"
@@ -95,7 +96,9 @@ TEST(LumaroApp, connectingToAServerAsksForTheMissingDataBeforeItOpens)
     // A closed port of this machine: once open, the register really starts synchronising.
     address->setText(QStringLiteral("https://127.0.0.1:9"));
     QTest::mouseClick(app.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
-    EXPECT_TRUE(app.visible<LTextLabel>(QStringLiteral("enrolamiento-aviso"))->text().contains(QStringLiteral("token")));
+    EXPECT_TRUE(app.visible<LTextLabel>(QStringLiteral("enrolamiento-aviso"))
+                    ->text()
+                    .contains(QStringLiteral("token")));
     EXPECT_EQ(app.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);
 
     const QStringList keys{QStringLiteral("servidor-token"),    QStringLiteral("servidor-organizacion"),
@@ -107,7 +110,8 @@ TEST(LumaroApp, connectingToAServerAsksForTheMissingDataBeforeItOpens)
     QTest::mouseClick(app.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
     // The register's history is asked of the server first; the dead one refuses at once and the
     // register opens without it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return app.visible<QWidget>(QStringLiteral("caja-abierta")) != nullptr; }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app.visible<QWidget>(QStringLiteral("caja-abierta")) != nullptr; }));
     EXPECT_EQ(app.app.startup().credentials()->token, QStringLiteral("token"));
 }
 
@@ -117,7 +121,8 @@ TEST(LumaroApp, anUnreadableDatabaseShowsTheErrorScreenAtItsStage)
     const QString data = dir.filePath(QStringLiteral("datos"));
     {
         AppUnderTest first(data);
-        QTest::mouseClick(first.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
+        QTest::mouseClick(first.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")),
+                          Qt::LeftButton);
     }
     QFile database(dataFile(data, QStringLiteral("caja.db")));
     ASSERT_TRUE(database.open(QIODevice::WriteOnly | QIODevice::Truncate));

@@ -127,9 +127,9 @@ TEST_F(DataLocationTest, namesFilesWithOneSeparator)
     DataLocation location(folders);
     const QString sep = QDir::separator();
     EXPECT_EQ(location.archivo(QStringLiteral("caja.db")), newFolder() + sep + QStringLiteral("caja.db"));
-    EXPECT_EQ(DataLocation::join(QStringLiteral("C:") + sep, QStringLiteral("x")), QStringLiteral("C:") + sep + "x");
-    EXPECT_EQ(location.legacyFolders(),
-              (QStringList{oldFolder(), oldFolder() + QStringLiteral(".migrado")}));
+    EXPECT_EQ(DataLocation::join(QStringLiteral("C:") + sep, QStringLiteral("x")),
+              QStringLiteral("C:") + sep + "x");
+    EXPECT_EQ(location.legacyFolders(), (QStringList{oldFolder(), oldFolder() + QStringLiteral(".migrado")}));
 }
 
 TEST_F(DataLocationTest, failsWithAClearMessageWhenThePlatformHasNoFolder)

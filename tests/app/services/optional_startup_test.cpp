@@ -1,4 +1,5 @@
 #include "services/optional_startup.h"
+
 #include "services/signal_return_watcher.h"
 
 #include <gtest/gtest.h>
@@ -29,7 +30,8 @@ TEST(OptionalStartup, runsEveryTaskInOrderAndReportsTheFailedOnes)
     OptionalStartup runner([&done] { ++done; },
                            [&errors](const QString &key, std::exception_ptr) { errors.append(key); });
     std::vector<OptionalStartupTask> tasks;
-    for (const auto &[key, fails] : {std::pair{"respaldos", true}, {"terminal", false}, {"actualizaciones", true}}) {
+    for (const auto &[key, fails] :
+         {std::pair{"respaldos", true}, {"terminal", false}, {"actualizaciones", true}}) {
         const QString name = QString::fromLatin1(key);
         const bool failing = fails;
         tasks.push_back({name, [&log, name, failing] { return step(&log, name, failing); }});

@@ -351,8 +351,8 @@ TEST_F(ProductImageStoreTest, fetchesCatalogPhotosByShelfCodeAndRemembersMisses)
 TEST_F(ProductImageStoreTest, withoutThePublicSiteAddressNoCatalogPhotoIsAskedFor)
 {
     serve("/public/datos/imagenes/0750100001234.webp", webpLike('c'));
-    ProductImageStore noPublicSite(catalog, QStringLiteral("tok-9"), server.url(QStringLiteral("/api")), QUrl(),
-                                   location, missing, timers);
+    ProductImageStore noPublicSite(catalog, QStringLiteral("tok-9"), server.url(QStringLiteral("/api")),
+                                   QUrl(), location, missing, timers);
     const Product seeded = productWith(QStringLiteral("base-750100001234"), QStringLiteral("750100001234"));
     EXPECT_FALSE(waitForTask(noPublicSite.ensureCatalogDownloaded(seeded)));
     EXPECT_FALSE(waitForTask(noPublicSite.ensureDownloaded(seeded)));

@@ -166,7 +166,8 @@ TEST(PurchaseOrderChannels, sendsTheEmailWithTheTokenAndReadsRefusals)
                         {"error not text", 400, R"({"error":5})", "el servidor contestó 400"},
                         {"not an object", 500, R"(["x"])", "el servidor contestó 500"},
                         {"an endless page is not read whole", 500,
-                         R"({"error":")" + std::string(200 * 1024, 'x') + R"("})", "el servidor contestó 500"}};
+                         R"({"error":")" + std::string(200 * 1024, 'x') + R"("})",
+                         "el servidor contestó 500"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         {
@@ -190,19 +191,18 @@ TEST(PurchaseOrderChannels, sendsTheEmailWithTheTokenAndReadsRefusals)
 TEST(PurchaseOrderChannels, anAnswerThatStopsArrivingTimesOut)
 {
     LocalHttpServer server;
-    server.server().Post("/sync/purchase-orders/email",
-                         [&server](const httplib::Request &, httplib::Response &response) {
-                             response.status = 502;
-                             response.set_chunked_content_provider(
-                                 "text/html", [&server](size_t offset, httplib::DataSink &sink) {
-                                     if (offset == 0) {
-                                         sink.write("<html>", 6);
-                                         return true;
-                                     }
-                                     server.holdUntilReleased();
-                                     return false;
-                                 });
-                         });
+    server.server().Post("/sync/purchase-orders/email", [&server](const httplib::Request &,
+                                                                  httplib::Response &response) {
+        response.status = 502;
+        response.set_chunked_content_provider("text/html", [&server](size_t offset, httplib::DataSink &sink) {
+            if (offset == 0) {
+                sink.write("<html>", 6);
+                return true;
+            }
+            server.holdUntilReleased();
+            return false;
+        });
+    });
     server.start();
     FakeTimerFactory timers;
     HttpPurchaseOrderSender sender(server.url(QString()), QStringLiteral("tok"), {}, timers);
@@ -274,6 +274,6 @@ TEST(PurchaseOrderChannels, theLinkGoesToTheHostsLauncher)
                                   launchExternal(&launcher)));
     ASSERT_EQ(launcher.opened.size(), 1u);
     EXPECT_EQ(launcher.opened[0].path(), QStringLiteral("/525512345678"));
-    EXPECT_FALSE(openWhatsappOrder(QStringLiteral("55 1234 5678"), QStringLiteral("Pedido"),
-                                   launchExternal(nullptr)));
+    EXPECT_FALSE(
+        openWhatsappOrder(QStringLiteral("55 1234 5678"), QStringLiteral("Pedido"), launchExternal(nullptr)));
 }

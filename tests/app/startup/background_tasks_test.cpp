@@ -1,17 +1,16 @@
-#include "startup_fixture.h"
+#include "startup/background_tasks.h"
 
 #include "platform/host_api.h"
 #include "services/data_location.h"
 #include "services/json_file.h"
 #include "services/ui_stall_monitor.h"
-#include "startup/background_tasks.h"
+#include "startup_fixture.h"
 #include "support/fake_timers.h"
 #include "telemetry/telemetry_service.h"
 #include "update/update_service.h"
 
-#include <gtest/gtest.h>
-
 #include <algorithm>
+#include <gtest/gtest.h>
 #include <stdexcept>
 #include <utility>
 
@@ -46,8 +45,8 @@ TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhe
     hooks.serverBase = [] { return QStringLiteral("https://servidor.ejemplo.com"); };
     hooks.saleInProgress = [&state] { return state && !state->cart().isEmpty(); };
     FakeUncaughtErrors uncaught;
-    BackgroundServices background(BackgroundContext{location, nullptr, fixture.clock, timers, nullptr, &uncaught},
-                                  std::move(hooks));
+    BackgroundServices background(
+        BackgroundContext{location, nullptr, fixture.clock, timers, nullptr, &uncaught}, std::move(hooks));
 
     QStringList order;
     for (const OptionalStartupTask &task : background.tasks()) {
@@ -90,8 +89,8 @@ TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhe
     qCritical("QLayout: se intentó añadir un widget dos veces");
     ASSERT_TRUE(static_cast<bool>(uncaught.installed));
     uncaught.installed(std::make_exception_ptr(std::out_of_range("índice")));
-    const Json counters = readJsonFile(DataLocation::join(location.base(), QStringLiteral("telemetry.json")))
-                              .value_or(Json());
+    const Json counters =
+        readJsonFile(DataLocation::join(location.base(), QStringLiteral("telemetry.json"))).value_or(Json());
     ASSERT_TRUE(counters.contains("days")) << counters.dump();
     const Json errors = counters["days"].begin().value()["errors"];
     EXPECT_EQ(errors.value("error.toolkiterror", 0), 1) << errors.dump();

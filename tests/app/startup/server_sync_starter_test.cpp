@@ -1,4 +1,4 @@
-#include "startup_fixture.h"
+#include "startup/server_sync_starter.h"
 
 #include "data/branches/branch_repository.h"
 #include "data/database/app_database.h"
@@ -7,11 +7,11 @@
 #include "data/sync/sync_connectivity.h"
 #include "data/sync/sync_stream_client.h"
 #include "session/register.h"
-#include "startup/server_sync_starter.h"
-#include "support/wait_for_task.h"
+#include "startup_fixture.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/sync_test_register.h"
+#include "support/wait_for_task.h"
 
 #include <QTest>
 
@@ -56,7 +56,8 @@ protected:
     // connection that the register closes at the end of the test.
     static bool knows(StartupState &state, const QString &productId)
     {
-        SQLite::Statement query(state.handedOver()->database().connection(), "SELECT 1 FROM products WHERE id = ?");
+        SQLite::Statement query(state.handedOver()->database().connection(),
+                                "SELECT 1 FROM products WHERE id = ?");
         query.bind(1, productId.toStdString());
         return query.executeStep();
     }
@@ -85,7 +86,9 @@ TEST_F(ServerSyncStarterTest, startUpWithATokenPullsAnotherRegistersSaleAndKeeps
     // The first pass is not awaited by start-up: it runs while the shell is already shown.
     ASSERT_TRUE(QTest::qWaitFor([&] { return knows(*state, QStringLiteral("p-1")); }));
     EXPECT_TRUE(QTest::qWaitFor([&] {
-        return scalar(reg.database(), "SELECT COUNT(*) FROM stock_applied_events WHERE type = 'sale.recorded'") == 1;
+        return scalar(reg.database(),
+                      "SELECT COUNT(*) FROM stock_applied_events WHERE type = 'sale.recorded'")
+               == 1;
     }));
     EXPECT_TRUE(QTest::qWaitFor([&] { return _server.openStreams() == 1; }));
 
@@ -95,7 +98,8 @@ TEST_F(ServerSyncStarterTest, startUpWithATokenPullsAnotherRegistersSaleAndKeeps
     EXPECT_EQ(headers["authorization"], "Bearer " + token.toStdString());
 
     // The register's own sale leaves at once.
-    reg.record(EventType::saleRecorded, Json{{"receiptNumber", "A1-000001"}, {"lines", Json::array()}, {"total", 0}});
+    reg.record(EventType::saleRecorded,
+               Json{{"receiptNumber", "A1-000001"}, {"lines", Json::array()}, {"total", 0}});
     state->syncNow()();
     ASSERT_TRUE(QTest::qWaitFor([&] { return reg.events().pendingCount() == 0; }));
     EXPECT_EQ(_server.events().size(), 3U);
@@ -113,7 +117,8 @@ TEST_F(ServerSyncStarterTest, aReplyArrivingAfterTheRegisterClosedIsDropped)
     auto state = bootstrapped();
     ASSERT_EQ(state->screen(), StartupScreenKind::shell);
     const QString databasePath = state->databasePath();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return _server.pullRequests() > 0 && !_starter.synchronizer()->isRunning(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return _server.pullRequests() > 0 && !_starter.synchronizer()->isRunning(); }));
 
     _server.hang(FakeSyncServer::Stage::pull);
     otherRegisterSells(QStringLiteral("p-9"), QStringLiteral("759"));
@@ -146,7 +151,8 @@ TEST_F(ServerSyncStarterTest, aDeadServerLeavesTheRegisterUsable)
     EXPECT_EQ(_starter.connectivity()->activeRegisters(), 3);
 
     Register &reg = *state->handedOver();
-    reg.record(EventType::saleRecorded, Json{{"receiptNumber", "A1-000001"}, {"lines", Json::array()}, {"total", 0}});
+    reg.record(EventType::saleRecorded,
+               Json{{"receiptNumber", "A1-000001"}, {"lines", Json::array()}, {"total", 0}});
     state->syncNow()();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _starter.connectivity()->unreachableSince().has_value(); }));
     EXPECT_FALSE(_starter.stream()->isConnected());
@@ -174,7 +180,8 @@ TEST_F(ServerSyncStarterTest, anAddressTheRegisterRefusesLeavesItSellingWithTheR
     EXPECT_EQ(_starter.stream(), nullptr) << "nothing is opened towards a refused address";
 
     Register &reg = *state->handedOver();
-    reg.record(EventType::saleRecorded, Json{{"receiptNumber", "B2-000001"}, {"lines", Json::array()}, {"total", 0}});
+    reg.record(EventType::saleRecorded,
+               Json{{"receiptNumber", "B2-000001"}, {"lines", Json::array()}, {"total", 0}});
     ASSERT_NE(_starter.synchronizer(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !_starter.synchronizer()->isRunning(); }));
     const SyncReport report = waitForTask(_starter.synchronizer()->syncNow());
@@ -196,7 +203,8 @@ TEST_F(ServerSyncStarterTest, withoutAKnownVersionNoExtraHeaderIsSent)
     ASSERT_TRUE(QTest::qWaitFor([&] { return _server.pullRequests() > 0; }));
     const auto headers = _server.lastHeaders(FakeSyncServer::Stage::pull);
     EXPECT_EQ(headers.count("authorization"), 1U);
-    for (const char *name : {"x-lumaro-version", "x-lumaro-platform", "x-lumaro-pending", "x-lumaro-failed"}) {
+    for (const char *name :
+         {"x-lumaro-version", "x-lumaro-platform", "x-lumaro-pending", "x-lumaro-failed"}) {
         EXPECT_EQ(headers.count(name), 0U) << name;
     }
 }

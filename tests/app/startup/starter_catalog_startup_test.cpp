@@ -1,8 +1,7 @@
-#include "startup_fixture.h"
-
 #include "data/starter_catalog/base_catalog.h"
 #include "services/base_catalog_loader.h"
 #include "startup/startup_view.h"
+#include "startup_fixture.h"
 #include "support/fake_timers.h"
 #include "support/gzip_bytes.h"
 #include "ui/shell/register_shell.h"

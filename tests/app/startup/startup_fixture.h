@@ -89,8 +89,9 @@ struct StartupFixture
         credentials.registerName = QStringLiteral("Caja 2");
         credentials.token = token;
         credentials.serverUrl = QStringLiteral("https://servidor.ejemplo.com");
-        credentials.identity = Identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
-                                        QStringLiteral("user"), QStringLiteral("B2")};
+        credentials.identity =
+            Identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
+                     QStringLiteral("user"), QStringLiteral("B2")};
         return credentials;
     }
 

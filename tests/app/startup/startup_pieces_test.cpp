@@ -19,7 +19,8 @@ namespace {
 
 QString branchAddressOf(AppDatabase &database)
 {
-    SQLite::Statement query(database.connection(), "SELECT branch_address FROM business_settings WHERE id = 1");
+    SQLite::Statement query(database.connection(),
+                            "SELECT branch_address FROM business_settings WHERE id = 1");
     if (!query.executeStep() || query.getColumn(0).isNull()) {
         return QStringLiteral("(none)");
     }
@@ -45,14 +46,16 @@ ServerEnrolmentForm completeForm()
 TEST(SyncHeaders, carryVersionPlatformAndOutboxCounts)
 {
     AppDatabase database = AppDatabase::inMemory();
-    EXPECT_EQ(syncExtraHeaders(database.connection(), std::nullopt),
-              (SyncHeaders{{"X-Lumaro-Platform", "windows"}, {"X-Lumaro-Pending", "0"}, {"X-Lumaro-Failed", "0"}}));
+    EXPECT_EQ(
+        syncExtraHeaders(database.connection(), std::nullopt),
+        (SyncHeaders{{"X-Lumaro-Platform", "windows"}, {"X-Lumaro-Pending", "0"}, {"X-Lumaro-Failed", "0"}}));
 
     SQLite::Database &db = database.connection();
     for (int index = 0; index < 6; ++index) {
-        SQLite::Statement insert(db, "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, "
-                                     "sequence, occurred_at, payload, sent, failed) VALUES (?, 'sale.recorded', 'o', "
-                                     "'b', 'r', 'u', ?, '2025-01-01T00:00:00.000Z', '{}', ?, ?)");
+        SQLite::Statement insert(
+            db, "INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, "
+                "sequence, occurred_at, payload, sent, failed) VALUES (?, 'sale.recorded', 'o', "
+                "'b', 'r', 'u', ?, '2025-01-01T00:00:00.000Z', '{}', ?, ?)");
         insert.bind(1, "e" + std::to_string(index));
         insert.bind(2, index + 1);
         insert.bind(3, index == 5 ? 1 : 0);
@@ -75,13 +78,15 @@ TEST(BranchAddress, storesTheAddressOfTheLastBranchMarkedMine)
         const char *expected;
     };
     const Row rows[] = {
-        {"two marked mine", R"({"branches":[{"isMine":true,"address":" Calle 1 "},{"isMine":true,"address":"Calle 2"}]})",
+        {"two marked mine",
+         R"({"branches":[{"isMine":true,"address":" Calle 1 "},{"isMine":true,"address":"Calle 2"}]})",
          "Calle 2"},
         {"mine without address", R"({"branches":[{"isMine":true,"name":"Centro"}]})", "(none)"},
         {"not mine", R"({"branches":[{"isMine":false,"address":"Calle 3"}]})", "(none)"},
         {"null address", R"({"branches":[{"isMine":true,"address":null}]})", ""},
         {"no list", R"({"other":1})", "(none)"},
-        {"elements that are not maps", R"({"branches":[7,"x",{"isMine":true,"address":"Calle 4"}]})", "Calle 4"},
+        {"elements that are not maps", R"({"branches":[7,"x",{"isMine":true,"address":"Calle 4"}]})",
+         "Calle 4"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -137,7 +142,8 @@ TEST(EnrolmentForm, saysWhatIsMissing)
         {"not a web address", [](ServerEnrolmentForm &form) { form.serverUrl = QStringLiteral("ftp://x"); },
          "dirección"},
         {"no token", [](ServerEnrolmentForm &form) { form.token = QStringLiteral("  "); }, "token"},
-        {"token with a line break", [](ServerEnrolmentForm &form) { form.token = QStringLiteral("ab\ncd"); }, "token"},
+        {"token with a line break", [](ServerEnrolmentForm &form) { form.token = QStringLiteral("ab\ncd"); },
+         "token"},
         {"no register id", [](ServerEnrolmentForm &form) { form.registerId.clear(); }, "caja"},
         {"no receipt prefix", [](ServerEnrolmentForm &form) { form.receiptPrefix.clear(); }, "prefijo"},
     };

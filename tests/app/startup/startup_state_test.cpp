@@ -1,18 +1,16 @@
-#include "startup_fixture.h"
-
 #include "data/currencies/currency_repository.h"
 #include "data/database/app_database.h"
 #include "data/identity/credentials_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "session/register.h"
+#include "startup_fixture.h"
 #include "support/fake_timers.h"
 #include "ticket/printer_settings_store.h"
 
 #include <QFile>
 
-#include <iostream>
-
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -55,7 +53,8 @@ TEST(StartupState, workingWithoutAServerOpensALocalRegisterAndTheNextStartGoesSt
         EXPECT_EQ(storedInDatabase(*state).pullCursor, QStringLiteral("0"));
         EXPECT_EQ(storedInDatabase(*state).identity, credentials.identity);
     }
-    const QFile::Permissions permissions = QFile::permissions(fixture.dataFile(QStringLiteral("credencial.json")));
+    const QFile::Permissions permissions =
+        QFile::permissions(fixture.dataFile(QStringLiteral("credencial.json")));
     EXPECT_EQ(permissions & (QFile::ReadGroup | QFile::ReadOther | QFile::WriteGroup | QFile::WriteOther),
               QFile::Permissions());
 
@@ -95,9 +94,11 @@ TEST(StartupState, aRegisterWithATokenSyncsAndKeepsItsPullCursorWhenTheTokenChan
         auto state = fixture.makeState();
         QCoro::waitFor(state->bootstrap());
         ASSERT_EQ(state->screen(), StartupScreenKind::shell);
-        EXPECT_EQ(fixture.sync.calls, (QStringList{QStringLiteral("client primero"), QStringLiteral("start")}));
+        EXPECT_EQ(fixture.sync.calls,
+                  (QStringList{QStringLiteral("client primero"), QStringLiteral("start")}));
         ASSERT_TRUE(state->syncNow());
-        CredentialsRepository(state->handedOver()->database().connection()).updateCursor(QStringLiteral("812"));
+        CredentialsRepository(state->handedOver()->database().connection())
+            .updateCursor(QStringLiteral("812"));
 
         const SyncHeaders headers = fixture.sync.headers();
         ASSERT_EQ(headers.size(), 4U);
@@ -127,8 +128,8 @@ TEST(StartupState, aFailingStageShowsTheErrorWithTheStageInProgress)
         bool recovery;
     };
     const Row rows[] = {
-        {"damaged credentials", "credencial.json", QByteArrayLiteral("{ no es json"), StartupStage::readCredentials,
-         false},
+        {"damaged credentials", "credencial.json", QByteArrayLiteral("{ no es json"),
+         StartupStage::readCredentials, false},
         {"credentials without fields", "credencial.json", QByteArrayLiteral("{\"token\": \"\"}"),
          StartupStage::readCredentials, false},
         {"unreadable database", "caja.db", QByteArray(4096, 'x'), StartupStage::openDatabase, true},
@@ -136,7 +137,7 @@ TEST(StartupState, aFailingStageShowsTheErrorWithTheStageInProgress)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         StartupFixture fixture;
-            StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
+        StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
             .write(fixture.serverCredentials(QString()));
         fixture.writeDataFile(QString::fromLatin1(row.file), row.bytes);
         auto state = fixture.makeState();
@@ -182,7 +183,7 @@ TEST(StartupState, theKioskFlagIsTrueOnlyForTheJsonValueTrue)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         StartupFixture fixture;
-            StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
+        StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
             .write(fixture.serverCredentials(QString()));
         fixture.writeDataFile(QStringLiteral("equipo.json"), row.bytes);
         auto state = fixture.makeState();
@@ -227,7 +228,8 @@ TEST(StartupState, optionalTasksNeverStopStartUpAndStopInReverseOrderAtClose)
         made.stop = [&log, key] { log.append(QStringLiteral("stop ") + QString::fromLatin1(key)); };
         return made;
     };
-    dependencies.optionalTasks = {task("respaldos", true), task("terminal", false), task("actualizaciones", false)};
+    dependencies.optionalTasks = {task("respaldos", true), task("terminal", false),
+                                  task("actualizaciones", false)};
     dependencies.reportError = [&reported](const QString &key, std::exception_ptr) { reported.append(key); };
     {
         StartupState state(std::move(dependencies));
@@ -251,7 +253,8 @@ TEST(StartupState, thePrinterIsMadeOnceTheRegisterOpensFromTheSettingsFileAndADa
         bool problem;
     };
     const Row rows[] = {{"no file: the defaults", QByteArray(), QString(), false},
-                        {"the stored settings", R"({"link":"network","deviceId":"192.168.1.50"})", QStringLiteral("192.168.1.50"), false},
+                        {"the stored settings", R"({"link":"network","deviceId":"192.168.1.50"})",
+                         QStringLiteral("192.168.1.50"), false},
                         {"a damaged file: defaults and the cashier is told", "{no es json", QString(), true}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

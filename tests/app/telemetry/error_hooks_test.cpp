@@ -7,7 +7,6 @@
 #include <QThread>
 
 #include <gtest/gtest.h>
-
 #include <stdexcept>
 
 namespace {

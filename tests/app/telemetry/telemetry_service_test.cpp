@@ -2,7 +2,6 @@
 
 #include "domain/base/format_error.h"
 #include "services/data_location.h"
-#include "telemetry/create_telemetry_service.h"
 #include "services/json_file.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
@@ -11,6 +10,7 @@
 #include "support/qt_printers.h"
 #include "support/wait_for_task.h"
 #include "telemetry/activity_source.h"
+#include "telemetry/create_telemetry_service.h"
 #include "telemetry/http_telemetry_sender.h"
 #include "telemetry/telemetry_settings.h"
 
@@ -390,7 +390,8 @@ TEST(CreateTelemetryService, loadsTheOptInAndKeepsTheThreeVersionNumbers)
     FakeClock clock(local("2026-12-12T09:00:00"));
     FakeTimerFactory timers;
     const FakePlatformInfo version(QStringLiteral("0.6.1.0"));
-    auto service = createTelemetryService(location, &version, QStringLiteral("http://127.0.0.1:1"), clock, timers);
+    auto service =
+        createTelemetryService(location, &version, QStringLiteral("http://127.0.0.1:1"), clock, timers);
     EXPECT_TRUE(service->settings().isEnabled());
     const Json report = service->buildBatch().value();
     EXPECT_EQ(report["appVersion"], "0.6.1");

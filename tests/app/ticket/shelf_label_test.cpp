@@ -20,7 +20,8 @@ QByteArray labelHexFixture(const char *name)
 
 const QString validCode = QStringLiteral("7501055300846");
 
-ShelfLabel milk(const QString &code = validCode, const QString &business = QStringLiteral("Abarrotes Doña Lupe"))
+ShelfLabel milk(const QString &code = validCode,
+                const QString &business = QStringLiteral("Abarrotes Doña Lupe"))
 {
     return {QStringLiteral("Leche entera 1 L"), 2890, code, QStringLiteral("unit"), business};
 }
@@ -56,11 +57,13 @@ TEST_F(ShelfLabelTest, drawsBarsOnlyForAValidCodeOutsideDigitsMode)
         bool native;
         bool raster;
     };
-    const Row rows[] = {{"native", validCode, LabelBarcodeMode::native, true, false},
-                        {"raster", validCode, LabelBarcodeMode::raster, false, true},
-                        {"digits", validCode, LabelBarcodeMode::digits, false, false},
-                        {"wrong check digit, native", QStringLiteral("7501055300847"), LabelBarcodeMode::native, false, false},
-                        {"short code, raster", QStringLiteral("12345"), LabelBarcodeMode::raster, false, false}};
+    const Row rows[] = {
+        {"native", validCode, LabelBarcodeMode::native, true, false},
+        {"raster", validCode, LabelBarcodeMode::raster, false, true},
+        {"digits", validCode, LabelBarcodeMode::digits, false, false},
+        {"wrong check digit, native", QStringLiteral("7501055300847"), LabelBarcodeMode::native, false,
+         false},
+        {"short code, raster", QStringLiteral("12345"), LabelBarcodeMode::raster, false, false}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const QByteArray printed = bytes(milk(row.code), row.mode);
@@ -98,8 +101,21 @@ TEST_F(ShelfLabelTest, ean13ModulesFollowTheSymbology)
     for (const bool bar : *modules) {
         pattern.append(bar ? QLatin1Char('1') : QLatin1Char('0'));
     }
-    EXPECT_EQ(pattern, QStringLiteral("101" "0001101" "0100111" "0101111" "0111101" "0001001" "0110011"
-                                      "01010" "1000010" "1000010" "1000010" "1110100" "1000010" "1100110" "101"));
+    EXPECT_EQ(pattern, QStringLiteral("101"
+                                      "0001101"
+                                      "0100111"
+                                      "0101111"
+                                      "0111101"
+                                      "0001001"
+                                      "0110011"
+                                      "01010"
+                                      "1000010"
+                                      "1000010"
+                                      "1000010"
+                                      "1110100"
+                                      "1000010"
+                                      "1100110"
+                                      "101"));
     EXPECT_FALSE(ean13Modules(QStringLiteral("400638133393X")).has_value());
 }
 
@@ -112,10 +128,9 @@ TEST_F(ShelfLabelTest, leavesOutDescriptionLinesThatRepeatTheCodeOrTheBusiness)
 
     label.businessName = QStringLiteral("  ");
     label.description = QStringLiteral("Pan");
-    EXPECT_EQ(labelText(label, 32, currencies),
-              QStringLiteral("             $28.90             \n"
-                             "              Pan               \n"
-                             "         7501055300846"));
+    EXPECT_EQ(labelText(label, 32, currencies), QStringLiteral("             $28.90             \n"
+                                                               "              Pan               \n"
+                                                               "         7501055300846"));
     label.unit = QStringLiteral("kg");
     EXPECT_EQ(label.priceText(currencies), QStringLiteral("$28.90 /kg"));
 }

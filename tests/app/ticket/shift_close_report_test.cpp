@@ -25,7 +25,8 @@ QStringList marked(const std::vector<ShiftCloseReportLine> &lines)
 {
     QStringList out;
     for (const ShiftCloseReportLine &line : lines) {
-        out.append((line.strong ? QStringLiteral("S|") : QStringLiteral(".|")) + line.text + QLatin1Char('|'));
+        out.append((line.strong ? QStringLiteral("S|") : QStringLiteral(".|")) + line.text
+                   + QLatin1Char('|'));
     }
     return out;
 }
@@ -33,7 +34,8 @@ QStringList marked(const std::vector<ShiftCloseReportLine> &lines)
 QStringList fixtureLines(const char *name)
 {
     QStringList lines;
-    for (const QString &line : QString::fromUtf8(fixtureBytes(name)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
+    for (const QString &line :
+         QString::fromUtf8(fixtureBytes(name)).split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
         if (!line.startsWith(QLatin1Char('#'))) {
             lines.append(line);
         }
@@ -70,8 +72,8 @@ protected:
             figures.cashSummaries = {CashDrawerSummary{QStringLiteral("MXN"), 50000, 120000, 10000, 30000}};
             figures.taxBreakdown = TaxBreakdown::of({TaxedAmount::extract(14465, TaxRate::of(1600))});
         }
-        return ShiftCloseReport::fromResult({pesosCounted(expected, counted)}, QStringLiteral("Faltó cambio"), blind,
-                                            figures, QDateTime(QDate(2025, 3, 7), QTime(20, 30)));
+        return ShiftCloseReport::fromResult({pesosCounted(expected, counted)}, QStringLiteral("Faltó cambio"),
+                                            blind, figures, QDateTime(QDate(2025, 3, 7), QTime(20, 30)));
     }
 
     LocalZone zone{"America/Mexico_City"};
@@ -98,7 +100,8 @@ TEST_F(ShiftCloseReportTest, judgesTheDrawerByItsDifference)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const QStringList lines = marked(report(false, 150000, row.counted).linesFor(32));
-        EXPECT_TRUE(lines.contains(QString::fromUtf8(row.verdict))) << lines.join(QLatin1Char('\n')).toStdString();
+        EXPECT_TRUE(lines.contains(QString::fromUtf8(row.verdict)))
+            << lines.join(QLatin1Char('\n')).toStdString();
     }
 }
 
@@ -118,7 +121,8 @@ TEST_F(ShiftCloseReportTest, leavesOutSalesWithoutAmountsAndSizesTheSignatureToT
     none.salesByMethod = {{QStringLiteral("cash"), 0}, {QStringLiteral("card"), 0}};
     const QString text = none.textForColumns(48);
     EXPECT_FALSE(text.contains(QStringLiteral("VENTAS POR FORMA DE PAGO")));
-    EXPECT_TRUE(text.contains(QStringLiteral("\n      ") + QString(36, QLatin1Char('_')) + QStringLiteral("      \n")));
+    EXPECT_TRUE(text.contains(QStringLiteral("\n      ") + QString(36, QLatin1Char('_'))
+                              + QStringLiteral("      \n")));
     EXPECT_TRUE(text.startsWith(QStringLiteral("                     Tienda")));
     EXPECT_TRUE(text.endsWith(QStringLiteral("Firma del cajero")));
     EXPECT_FALSE(report(false).textForColumns(32).contains(QStringLiteral("Tarjeta")));

@@ -1,4 +1,5 @@
 #include "ticket/text_layout.h"
+
 #include "ticket/ticket_note.h"
 
 #include <gtest/gtest.h>

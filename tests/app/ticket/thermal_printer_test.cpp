@@ -327,7 +327,8 @@ TEST_F(ThermalPrinterTest, sendsTheTestPageToTheEditedDevice)
 
 TEST_F(ThermalPrinterTest, stopsALabelBatchAtTheFirstFailure)
 {
-    const ShelfLabel label{QStringLiteral("Pan"), 500, QStringLiteral("123"), QStringLiteral("unit"), QString()};
+    const ShelfLabel label{QStringLiteral("Pan"), 500, QStringLiteral("123"), QStringLiteral("unit"),
+                           QString()};
     transport->script = {Outcome::prints, Outcome::prints, Outcome::fails};
     const LabelPrintResult result = waitForTask(printer->printLabels(std::vector<ShelfLabel>(5, label)));
     EXPECT_EQ(result, (LabelPrintResult{2, 5, QStringLiteral("Sin papel 3."), false}));
@@ -350,9 +351,10 @@ TEST_F(ThermalPrinterTest, aShiftCloseReportNeverFailsAndSaysWhereItWent)
         TicketPrintStatus status;
         const char *message;
     };
-    const Row rows[] = {{"printed", Outcome::prints, TicketPrintStatus::printed, "Corte impreso."},
-                        {"printer error", Outcome::fails, TicketPrintStatus::failed, "Sin papel 2."},
-                        {"other error", Outcome::crashes, TicketPrintStatus::failed, "No se pudo imprimir el corte. boom"}};
+    const Row rows[] = {
+        {"printed", Outcome::prints, TicketPrintStatus::printed, "Corte impreso."},
+        {"printer error", Outcome::fails, TicketPrintStatus::failed, "Sin papel 2."},
+        {"other error", Outcome::crashes, TicketPrintStatus::failed, "No se pudo imprimir el corte. boom"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         transport->script = {row.outcome};
@@ -404,8 +406,10 @@ TEST_F(ThermalPrinterTest, withoutAPrinterTheReportAndLabelsGoToTheConsole)
     const TicketPrintResult result = waitForTask(printer->printShiftClose(report));
     EXPECT_EQ(result.status, TicketPrintStatus::console);
     EXPECT_EQ(result.message, QStringLiteral("Sin impresora: el corte se escribió en la consola."));
-    const ShelfLabel label{QStringLiteral("Pan"), 500, QStringLiteral("123"), QStringLiteral("unit"), QString()};
-    EXPECT_EQ(waitForTask(printer->printLabels({label, label})), (LabelPrintResult{2, 2, std::nullopt, true}));
+    const ShelfLabel label{QStringLiteral("Pan"), 500, QStringLiteral("123"), QStringLiteral("unit"),
+                           QString()};
+    EXPECT_EQ(waitForTask(printer->printLabels({label, label})),
+              (LabelPrintResult{2, 2, std::nullopt, true}));
     const QString written = QString::fromStdString(console.str());
     EXPECT_TRUE(written.contains(QStringLiteral("CORTE DE CAJA")));
     EXPECT_EQ(written.count(QStringLiteral("$5.00")), 2);

@@ -1,8 +1,8 @@
 #include "ticket/ticket.h"
 
 #include "app/ticket/sample_ticket.h"
-#include "domain/sale/cart_pricing.h"
 #include "domain/cash/currency_catalog.h"
+#include "domain/sale/cart_pricing.h"
 #include "ticket/text_layout.h"
 
 #include <gtest/gtest.h>

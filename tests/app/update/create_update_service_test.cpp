@@ -18,15 +18,16 @@ TEST(CreateUpdateService, switchesUpdatesOffWhereThereIsNoInstaller)
     FakeClock clock;
     FakeTimerFactory timers;
     const FakePlatformInfo version(QStringLiteral("0.6.1.0"));
-    auto service = createUpdateService({}, {}, location, &version, QUrl(QStringLiteral("https://s.example.com")),
-                                       clock, timers);
+    auto service = createUpdateService({}, {}, location, &version,
+                                       QUrl(QStringLiteral("https://s.example.com")), clock, timers);
     ASSERT_TRUE(service);
 #ifndef Q_OS_WIN
     EXPECT_FALSE(service->isEnabled());
 #endif
     ReleaseInfo release;
     release.version = AppVersion(0, 7, 0);
-    EXPECT_EQ(service->fileFor(release), location.archivo(QStringLiteral("updates")) + QStringLiteral("/lumaro-0.7.0.exe"));
+    EXPECT_EQ(service->fileFor(release),
+              location.archivo(QStringLiteral("updates")) + QStringLiteral("/lumaro-0.7.0.exe"));
     waitForTask(service->start());
     EXPECT_EQ(timers.activeCount(), 0);
 

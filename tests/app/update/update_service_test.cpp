@@ -421,7 +421,8 @@ TEST_F(UpdateServiceTest, startRestoresAnIntactStoredRelease)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         serviceWriteFile(stateFile(), storedState);
-        serviceWriteFile(installerFile("0.7.0"), row.tamper ? QByteArray("tampered") : installerBytes("0.7.0"));
+        serviceWriteFile(installerFile("0.7.0"),
+                         row.tamper ? QByteArray("tampered") : installerBytes("0.7.0"));
         QFile::remove(incidentLog());
         auto service = makeService(row.running);
         waitForTask(service->start());

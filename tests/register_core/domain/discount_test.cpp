@@ -1,7 +1,7 @@
 #include "domain/sale/discount.h"
 
-#include "domain/cash/cash_rounding.h"
 #include "domain/base/errors.h"
+#include "domain/cash/cash_rounding.h"
 
 #include <QSet>
 

@@ -1,9 +1,9 @@
 #pragma once
 
 #include "domain/base/errors.h"
-#include "domain/sale/payment.h"
 #include "domain/catalog/product.h"
 #include "domain/catalog/promotion.h"
+#include "domain/sale/payment.h"
 
 #include <QString>
 

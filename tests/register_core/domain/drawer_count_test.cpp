@@ -1,7 +1,7 @@
 #include "domain/cash/drawer_count.h"
 
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/errors.h"
+#include "domain/cash/currency_catalog.h"
 
 #include <gtest/gtest.h>
 

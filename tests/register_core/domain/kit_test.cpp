@@ -1,7 +1,7 @@
 #include "domain/catalog/kit.h"
 
-#include "domain/sale/cart.h"
 #include "domain/base/errors.h"
+#include "domain/sale/cart.h"
 #include "domain_builders.h"
 
 #include <QHash>

@@ -1,5 +1,5 @@
-#include "domain/sale/cart.h"
 #include "domain/base/errors.h"
+#include "domain/sale/cart.h"
 #include "domain/sale/pricing_sources.h"
 #include "domain/sale/sale_taxes.h"
 #include "domain_builders.h"

@@ -1,8 +1,8 @@
 #include "domain/cash/shift.h"
 
+#include "domain/base/errors.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/cash/drawer_count.h"
-#include "domain/base/errors.h"
 
 #include <gtest/gtest.h>
 

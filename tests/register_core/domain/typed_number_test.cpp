@@ -1,7 +1,6 @@
 #include "domain/base/typed_number.h"
 
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace {
@@ -53,9 +52,17 @@ TEST(TypedNumber, ReadsCommasAsThousandsOrTwoDecimalsAndRefusesTheRest)
 TEST(TypedNumber, MoneyIsPositiveCentsRoundedHalfAway)
 {
     const std::pair<const char *, std::optional<qint64>> cases[] = {
-        {"1,000", 100000}, {"7.5", 750},          {"$ 20", 2000},       {"25,50", 2550},
-        {"0.005", 1},      {"0.004", std::nullopt}, {"0", std::nullopt}, {"-5", std::nullopt},
-        {"abc", std::nullopt}, {"", std::nullopt}, {"2,5000", std::nullopt},
+        {"1,000", 100000},
+        {"7.5", 750},
+        {"$ 20", 2000},
+        {"25,50", 2550},
+        {"0.005", 1},
+        {"0.004", std::nullopt},
+        {"0", std::nullopt},
+        {"-5", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"2,5000", std::nullopt},
     };
     for (const auto &[text, cents] : cases)
         EXPECT_EQ(parseMoneyInput(QString::fromUtf8(text)), cents) << text;

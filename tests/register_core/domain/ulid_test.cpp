@@ -7,7 +7,6 @@
 #include <QSet>
 
 #include <gtest/gtest.h>
-
 #include <set>
 
 TEST(UlidGenerator, writesTimeThenRandomInLowerCaseCrockford)

@@ -12,9 +12,9 @@
 #include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
 #include "data/sync/no_server_sync_client.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/errors.h"
 #include "domain/base/ulid.h"
+#include "domain/cash/currency_catalog.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/wait_for_task.h"
@@ -37,8 +37,8 @@ struct RegisterFixture : ::testing::Test
 
     std::unique_ptr<Register> open()
     {
-        return Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(), identity,
-                              RegisterContext{clock, ids, currencies, random});
+        return Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                              identity, RegisterContext{clock, ids, currencies, random});
     }
 
     static bool hasTable(Register &reg, const char *name)
@@ -84,8 +84,8 @@ TEST_F(RegisterFixture, recordsEventsUnderItsIdentity)
 {
     auto reg = open();
     bool projected = false;
-    const Event event = reg->record(EventType::customerSaved, Json{{"id", "c1"}},
-                                    [&](const Event &) { projected = true; });
+    const Event event =
+        reg->record(EventType::customerSaved, Json{{"id", "c1"}}, [&](const Event &) { projected = true; });
     EXPECT_TRUE(projected);
     EXPECT_EQ(event.registerId(), QStringLiteral("register"));
     EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM events WHERE sent = 0"), 1);
@@ -99,7 +99,8 @@ TEST_F(RegisterFixture, recordsEventsUnderItsIdentity)
 TEST_F(RegisterFixture, readingTheProjectionsForPullCreatesTheStoresTheyWriteTo)
 {
     auto reg = open();
-    for (const char *table : {"kits", "suppliers", "purchase_orders", "promotions", "si_decisions", "branches"}) {
+    for (const char *table :
+         {"kits", "suppliers", "purchase_orders", "promotions", "si_decisions", "branches"}) {
         SCOPED_TRACE(table);
         EXPECT_FALSE(hasTable(*reg, table));
     }
@@ -127,15 +128,17 @@ TEST_F(RegisterFixture, pulledEventsOfAnotherRegisterReachTheirStores)
 {
     auto here = open();
     QTemporaryDir otherDir;
-    const Identity otherIdentity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register-2"),
-                                 QStringLiteral("user"), QStringLiteral("B1")};
-    auto there = Register::open(otherDir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                                otherIdentity, RegisterContext{clock, ids, currencies, random});
+    const Identity otherIdentity{QStringLiteral("org"), QStringLiteral("branch"),
+                                 QStringLiteral("register-2"), QStringLiteral("user"), QStringLiteral("B1")};
+    auto there =
+        Register::open(otherDir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                       otherIdentity, RegisterContext{clock, ids, currencies, random});
 
     Supplier supplier;
     supplier.name = QStringLiteral("Dulces del Norte");
     const Supplier saved = there->suppliers().save(supplier);
-    there->purchaseOrders().create(saved.id, {SupplierDeliveryLine{QStringLiteral("p1"), QStringLiteral("Chicle"), 6, 150, {}, {}}});
+    there->purchaseOrders().create(
+        saved.id, {SupplierDeliveryLine{QStringLiteral("p1"), QStringLiteral("Chicle"), 6, 150, {}, {}}});
     Promotion promotion;
     promotion.id = QStringLiteral("promo-1");
     promotion.productId = QStringLiteral("p1");
@@ -143,10 +146,14 @@ TEST_F(RegisterFixture, pulledEventsOfAnotherRegisterReachTheirStores)
     promotion.price = 1000;
     there->promotions().save(promotion);
     there->settings().addDepartment(QStringLiteral("Dulcería"), 30);
-    there->record(EventType::siDecision, Json{{"key", "reorder:p1:2026-W50"}, {"kind", "reorder"},
-                                              {"productId", "p1"}, {"decision", "approved"}, {"title", "Pedir"},
+    there->record(EventType::siDecision, Json{{"key", "reorder:p1:2026-W50"},
+                                              {"kind", "reorder"},
+                                              {"productId", "p1"},
+                                              {"decision", "approved"},
+                                              {"title", "Pedir"},
                                               {"insight", "reorder"}});
-    waitForTask(there->cashiers().create(QStringLiteral("Ana"), QStringLiteral("4821"), QStringLiteral("Ruiz")));
+    waitForTask(
+        there->cashiers().create(QStringLiteral("Ana"), QStringLiteral("4821"), QStringLiteral("Ruiz")));
 
     const EventProjections &projections = here->projectionsForPull();
     const auto events = there->events().unsent();
@@ -177,20 +184,21 @@ TEST_F(RegisterFixture, serverProgressMovesCountersForwardOnly)
         qint64 sequence;
     };
     const Row rows[] = {
-        {"own prefix raises both", Json{{"receiptPrefix", "A1"}, {"lastReceiptSequence", 41.9}, {"lastSequence", 90}},
-         41, 90},
+        {"own prefix raises both",
+         Json{{"receiptPrefix", "A1"}, {"lastReceiptSequence", 41.9}, {"lastSequence", 90}}, 41, 90},
         {"other prefix raises only the sequence",
          Json{{"receiptPrefix", "B7"}, {"lastReceiptSequence", 41}, {"lastSequence", 90}}, 10, 90},
-        {"lower values change nothing", Json{{"receiptPrefix", "A1"}, {"lastReceiptSequence", 3}, {"lastSequence", 5}},
-         10, 20},
+        {"lower values change nothing",
+         Json{{"receiptPrefix", "A1"}, {"lastReceiptSequence", 3}, {"lastSequence", 5}}, 10, 20},
         {"zero, null and missing change nothing",
          Json{{"receiptPrefix", "A1"}, {"lastReceiptSequence", nullptr}, {"lastSequence", 0}}, 10, 20},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         QTemporaryDir fresh;
-        auto reg = Register::open(fresh.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                                  identity, RegisterContext{clock, ids, currencies, random});
+        auto reg =
+            Register::open(fresh.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                           identity, RegisterContext{clock, ids, currencies, random});
         reg->receipts().ensureAtLeast(10);
         reg->database().connection().exec("UPDATE sequence_counter SET value = 20 WHERE id = 1");
         reg->applyServerProgress(row.progress);
@@ -203,8 +211,8 @@ TEST_F(RegisterFixture, serverProgressMovesCountersForwardOnly)
 TEST_F(RegisterFixture, serverProgressWithATextCounterFailsAfterTheEarlierStep)
 {
     auto reg = open();
-    EXPECT_THROW(reg->applyServerProgress(Json{{"receiptPrefix", "A1"}, {"lastReceiptSequence", 7},
-                                               {"lastSequence", "muchos"}}),
+    EXPECT_THROW(reg->applyServerProgress(
+                     Json{{"receiptPrefix", "A1"}, {"lastReceiptSequence", 7}, {"lastSequence", "muchos"}}),
                  TypeError);
     EXPECT_EQ(reg->receipts().sequence(), 7);
 }
@@ -241,9 +249,11 @@ TEST_F(RegisterFixture, openingPurgesRevivesAndRepairsTheLog)
         SQLite::Database &db = reg->database().connection();
         db.exec("INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, sequence, "
                 "occurred_at, payload, sent, sent_at, failed, failed_contract) VALUES "
-                "('old', 'sale.recorded', 'org', 'branch', 'register', 'user', 1, '2024-01-01T00:00:00.000Z', '{}', "
+                "('old', 'sale.recorded', 'org', 'branch', 'register', 'user', 1, "
+                "'2024-01-01T00:00:00.000Z', '{}', "
                 "1, '2024-01-01T00:00:00.000Z', 0, NULL),"
-                "('refused', 'sale.recorded', 'org', 'branch', 'register', 'user', 2, '2025-03-01T00:00:00.000Z', '{}', "
+                "('refused', 'sale.recorded', 'org', 'branch', 'register', 'user', 2, "
+                "'2025-03-01T00:00:00.000Z', '{}', "
                 "0, NULL, 1, '0.4.0')");
         reg->close();
     }

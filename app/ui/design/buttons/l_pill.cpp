@@ -13,7 +13,8 @@
 const QString &toneTagIcon(LTone tone)
 {
     static const QString none;
-    static const QString clock = QStringLiteral("<circle cx=\"12\" cy=\"12\" r=\"9\"/><path d=\"M12 7v5l3 2\"/>");
+    static const QString clock =
+        QStringLiteral("<circle cx=\"12\" cy=\"12\" r=\"9\"/><path d=\"M12 7v5l3 2\"/>");
     static const QString alert =
         QStringLiteral("<circle cx=\"12\" cy=\"12\" r=\"9\"/><path d=\"M12 7.5v5.5M12 16.5v.01\"/>");
     switch (tone) {
@@ -68,9 +69,15 @@ LTagBox::LTagBox(const QString &label, LTone tone, Leading leading, QWidget *lea
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
 }
 
-QColor LTagBox::background() const { return QColor::fromRgba(_tone == LTone::red ? 0xFFFBEDED : 0xFFF3F5F8); }
+QColor LTagBox::background() const
+{
+    return QColor::fromRgba(_tone == LTone::red ? 0xFFFBEDED : 0xFFF3F5F8);
+}
 
-QColor LTagBox::labelColour() const { return QColor::fromRgba(_tone == LTone::red ? 0xFF9E2B2B : 0xFF3E4A5E); }
+QColor LTagBox::labelColour() const
+{
+    return QColor::fromRgba(_tone == LTone::red ? 0xFF9E2B2B : 0xFF3E4A5E);
+}
 
 qreal LTagBox::leadingWidth() const
 {
@@ -89,7 +96,8 @@ qreal LTagBox::leadingWidth() const
 
 QSize LTagBox::sizeHint() const
 {
-    const qreal width = leftInset() + leadingWidth() + naturalTextWidth(_label, tagLabelStyle(labelColour())) + rightInset;
+    const qreal width =
+        leftInset() + leadingWidth() + naturalTextWidth(_label, tagLabelStyle(labelColour())) + rightInset;
     return {int(std::ceil(width)), int(boxHeight)};
 }
 
@@ -120,17 +128,19 @@ void LTagBox::paintEvent(QPaintEvent *)
         painter.setBrush(accent);
         painter.drawRoundedRect(QRectF(x, middle - dotSize / 2, dotSize, dotSize), 1.5, 1.5);
     } else if (_leading == Leading::toneIcon) {
-        paintLineIcon(painter, QRectF(x, middle - iconSize / 2, iconSize, iconSize), toneTagIcon(_tone), accent, 2.2);
+        paintLineIcon(painter, QRectF(x, middle - iconSize / 2, iconSize, iconSize), toneTagIcon(_tone),
+                      accent, 2.2);
     }
     const LTextStyle style = tagLabelStyle(labelColour());
     const qreal textLeft = x + leadingWidth();
     const qreal line = style.lineBox();
-    paintText(painter, QRectF(textLeft, middle - line / 2, width() - textLeft - rightInset, line), _label, style, 1);
+    paintText(painter, QRectF(textLeft, middle - line / 2, width() - textLeft - rightInset, line), _label,
+              style, 1);
 }
 
 LPill::LPill(const QString &label, LTone tone, bool dot, QWidget *leading, QWidget *parent)
-    : LTagBox(label, tone, dot ? Leading::dot : (leading != nullptr ? Leading::control : Leading::toneIcon), leading,
-              parent)
+    : LTagBox(label, tone, dot ? Leading::dot : (leading != nullptr ? Leading::control : Leading::toneIcon),
+              leading, parent)
 {
 }
 
@@ -158,7 +168,8 @@ LLabel::LLabel(const QString &text, QWidget *parent)
 
 QSize LLabel::sizeHint() const
 {
-    return {int(std::ceil(naturalTextWidth(_text, captionStyle()))), int(std::ceil(captionStyle().lineBox()))};
+    return {int(std::ceil(naturalTextWidth(_text, captionStyle()))),
+            int(std::ceil(captionStyle().lineBox()))};
 }
 
 void LLabel::paintEvent(QPaintEvent *)
@@ -218,7 +229,10 @@ quint32 LAvatar::stableHash(const QString &name)
     return hash;
 }
 
-LTone LAvatar::toneOf(const QString &name) { return avatarTones[stableHash(name) % 5]; }
+LTone LAvatar::toneOf(const QString &name)
+{
+    return avatarTones[stableHash(name) % 5];
+}
 
 LAvatar::LAvatar(const QString &name, qreal size, QWidget *parent)
     : QWidget(parent)
@@ -230,7 +244,10 @@ LAvatar::LAvatar(const QString &name, qreal size, QWidget *parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QSize LAvatar::sizeHint() const { return {int(std::ceil(_size)), int(std::ceil(_size))}; }
+QSize LAvatar::sizeHint() const
+{
+    return {int(std::ceil(_size)), int(std::ceil(_size))};
+}
 
 void LAvatar::paintEvent(QPaintEvent *)
 {
@@ -256,7 +273,10 @@ LIconTile::LIconTile(const QString &icon, LTone tone, qreal size, QWidget *paren
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QSize LIconTile::sizeHint() const { return {int(std::ceil(_size)), int(std::ceil(_size))}; }
+QSize LIconTile::sizeHint() const
+{
+    return {int(std::ceil(_size)), int(std::ceil(_size))};
+}
 
 void LIconTile::paintEvent(QPaintEvent *)
 {

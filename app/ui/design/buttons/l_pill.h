@@ -14,13 +14,7 @@ class LTagBox : public QWidget
     Q_OBJECT
 
 public:
-    enum class Leading
-    {
-        none,
-        control,
-        dot,
-        toneIcon
-    };
+    enum class Leading { none, control, dot, toneIcon };
 
     LTagBox(const QString &label, LTone tone, Leading leading, QWidget *leadingControl, QWidget *parent);
 
@@ -54,7 +48,8 @@ class LPill final : public LTagBox
     Q_OBJECT
 
 public:
-    LPill(const QString &label, LTone tone, bool dot = false, QWidget *leading = nullptr, QWidget *parent = nullptr);
+    LPill(const QString &label, LTone tone, bool dot = false, QWidget *leading = nullptr,
+          QWidget *parent = nullptr);
 };
 
 // A tag with the tone's icon.

@@ -1,12 +1,12 @@
 #include "ui/design/fields/l_contact_fields.h"
 
+#include "ui/design/buttons/l_tap.h"
 #include "ui/design/fields/l_email_check.h"
 #include "ui/design/fields/l_input_binding.h"
 #include "ui/design/fields/l_input_decoration.h"
-#include "ui/design/overlay/l_menu.h"
-#include "ui/design/buttons/l_tap.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_wrap.h"
+#include "ui/design/overlay/l_menu.h"
 #include "ui/line_icon/line_icon.h"
 
 #include <QBoxLayout>
@@ -31,7 +31,8 @@ void styleInput(QLineEdit *input, qreal size = 15)
 
 LTextStyle countryLabelStyle()
 {
-    return {.size = 14, .weight = 700, .colour = QColor::fromRgba(LPalette::ink), .figures = LFigures::tabular};
+    return {
+        .size = 14, .weight = 700, .colour = QColor::fromRgba(LPalette::ink), .figures = LFigures::tabular};
 }
 
 const QString &dropDown()
@@ -61,7 +62,8 @@ public:
 
     QSize sizeHint() const override
     {
-        return {int(std::ceil(12 + naturalTextWidth(_country.label(), countryLabelStyle()) + 4 + 20 + 8)), 48};
+        return {int(std::ceil(12 + naturalTextWidth(_country.label(), countryLabelStyle()) + 4 + 20 + 8)),
+                48};
     }
 
 protected:
@@ -75,7 +77,8 @@ protected:
         const LTextStyle style = countryLabelStyle();
         const qreal line = style.lineBox();
         const qreal labelWidth = naturalTextWidth(_country.label(), style);
-        paintText(painter, QRectF(12, (height() - line) / 2, labelWidth + 1, line), _country.label(), style, 1);
+        paintText(painter, QRectF(12, (height() - line) / 2, labelWidth + 1, line), _country.label(), style,
+                  1);
         paintLineIcon(painter, QRectF(12 + labelWidth + 4, (height() - 20) / 2.0, 20, 20), dropDown(),
                       QColor::fromRgba(LPalette::secondaryText), 2);
     }
@@ -183,7 +186,10 @@ LPhoneField::LPhoneField(LPhoneFieldSpec spec, QWidget *parent)
 
 LPhoneField::~LPhoneField() = default;
 
-QString LPhoneField::national() const { return _national->text(); }
+QString LPhoneField::national() const
+{
+    return _national->text();
+}
 
 void LPhoneField::choose(const PhoneCountry &country)
 {
@@ -206,27 +212,32 @@ void LPhoneField::toggleMenu()
         return;
     }
     const PhoneCountry current = _country;
-    _menu->open(
-        _selector,
-        [this, current] {
-            auto *list = new QWidget;
-            auto *layout = new QVBoxLayout(list);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(0);
-            for (const PhoneCountry &country : PhoneCountry::all()) {
-                layout->addWidget(new CountryEntry(country, country == current, [this, country] {
-                    _menu->close();
-                    choose(country);
-                }, list));
-            }
-            return list;
-        },
-        {.elevation = 8, .inset = 6, .radius = 8}, {.offset = {0, 4}, .width = 280});
+    _menu->open(_selector,
+                [this, current] {
+                    auto *list = new QWidget;
+                    auto *layout = new QVBoxLayout(list);
+                    layout->setContentsMargins(0, 0, 0, 0);
+                    layout->setSpacing(0);
+                    for (const PhoneCountry &country : PhoneCountry::all()) {
+                        layout->addWidget(new CountryEntry(
+                            country, country == current,
+                            [this, country] {
+                                _menu->close();
+                                choose(country);
+                            },
+                            list));
+                    }
+                    return list;
+                },
+                {.elevation = 8, .inset = 6, .radius = 8}, {.offset = {0, 4}, .width = 280});
 }
 
 namespace {
 
-LTextStyle chipStyle() { return {.size = 12.5, .colour = QColor::fromRgba(LPalette::ink)}; }
+LTextStyle chipStyle()
+{
+    return {.size = 12.5, .colour = QColor::fromRgba(LPalette::ink)};
+}
 
 // A compact chip that offers one corrected address. It never takes the focus, so a tap leaves
 // the input focused.
@@ -322,7 +333,8 @@ void LEmailField::rebuild()
     QLayout *wrap = _chips->layout();
     lClearLayout(wrap);
     for (const QString &suggestion : std::as_const(_shown)) {
-        wrap->addWidget(new SuggestionChip(suggestion, [this, suggestion] { pick(suggestion); }, _chips));
+        wrap->addWidget(new SuggestionChip(
+            suggestion, [this, suggestion] { pick(suggestion); }, _chips));
     }
     _chips->setVisible(!_shown.isEmpty());
 }

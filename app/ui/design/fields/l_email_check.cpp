@@ -33,9 +33,9 @@ const QHash<QString, QString> &misspellings()
 const QStringList &commonDomains()
 {
     static const QStringList domains = {
-        QStringLiteral("gmail.com"),     QStringLiteral("hotmail.com"),    QStringLiteral("outlook.com"),
-        QStringLiteral("yahoo.com"),     QStringLiteral("icloud.com"),     QStringLiteral("yahoo.com.mx"),
-        QStringLiteral("hotmail.es"),    QStringLiteral("outlook.es"),     QStringLiteral("prodigy.net.mx"),
+        QStringLiteral("gmail.com"),  QStringLiteral("hotmail.com"), QStringLiteral("outlook.com"),
+        QStringLiteral("yahoo.com"),  QStringLiteral("icloud.com"),  QStringLiteral("yahoo.com.mx"),
+        QStringLiteral("hotmail.es"), QStringLiteral("outlook.es"),  QStringLiteral("prodigy.net.mx"),
         QStringLiteral("yahoo.es"),
     };
     return domains;

@@ -1,18 +1,17 @@
 #include "ui/design/fields/l_expiry_field.h"
 
+#include "domain/base/clock.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_choice_chips.h"
-#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/buttons/l_tap.h"
 #include "ui/design/fields/l_input_binding.h"
 #include "ui/design/fields/l_input_decoration.h"
-#include "ui/design/overlay/l_overlay.h"
-#include "ui/design/tokens/l_paint.h"
-#include "ui/design/buttons/l_tap.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_wrap.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_paint.h"
 #include "ui/line_icon/line_icon.h"
-
-#include "domain/base/clock.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
@@ -30,7 +29,10 @@ namespace {
 constexpr qint64 dayMs = 86400000;
 
 // The calendar day at midnight as an instant, so days count as whole 24-hour periods.
-qint64 midnightMs(const QDate &date) { return QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch(); }
+qint64 midnightMs(const QDate &date)
+{
+    return QDateTime(date, QTime(0, 0)).toMSecsSinceEpoch();
+}
 
 // The day number of a month, rolling past the month's end into the next one (31 April is 1 May).
 QDate rolled(int year, int month, int day)
@@ -120,7 +122,8 @@ QList<LExpiryField::QuickOffset> LExpiryField::quickOffsets(const QDate &today)
             {QStringLiteral("+6 meses"), rolled(today.year(), today.month() + 6, today.day())}};
 }
 
-LExpiryField::Status LExpiryField::status(bool inputHoldsText, const std::optional<QDate> &current, const QDate &today)
+LExpiryField::Status LExpiryField::status(bool inputHoldsText, const std::optional<QDate> &current,
+                                          const QDate &today)
 {
     const QColor red = QColor::fromRgba(LPalette::danger);
     const QColor muted = QColor::fromRgba(LPalette::muted);
@@ -129,16 +132,20 @@ LExpiryField::Status LExpiryField::status(bool inputHoldsText, const std::option
         return {QStringLiteral("No entiendo esa fecha: escríbela como 15/11/26"), red};
     }
     if (!current) {
-        return {QStringLiteral("Opcional: sin caducidad, el sistema la estima por el tipo de producto."), muted};
+        return {QStringLiteral("Opcional: sin caducidad, el sistema la estima por el tipo de producto."),
+                muted};
     }
     const qint64 days = (midnightMs(*current) - midnightMs(today)) / dayMs;
     if (days < 0) {
-        return {QStringLiteral("Ya venció hace %1 %2").arg(-days).arg(days == -1 ? QStringLiteral("día")
-                                                                                 : QStringLiteral("días")),
+        return {QStringLiteral("Ya venció hace %1 %2")
+                    .arg(-days)
+                    .arg(days == -1 ? QStringLiteral("día") : QStringLiteral("días")),
                 red};
     }
     if (days > 0) {
-        return {QStringLiteral("Vence en %1 %2").arg(days).arg(days == 1 ? QStringLiteral("día") : QStringLiteral("días")),
+        return {QStringLiteral("Vence en %1 %2")
+                    .arg(days)
+                    .arg(days == 1 ? QStringLiteral("día") : QStringLiteral("días")),
                 days <= 3 ? amber : muted};
     }
     return {QStringLiteral("Vence hoy"), amber};
@@ -194,7 +201,10 @@ LExpiryField::LExpiryField(const Clock &clock, std::function<void(std::optional<
     rebuild();
 }
 
-QDate LExpiryField::today() const { return _clock.now().toDateTime().toLocalTime().date(); }
+QDate LExpiryField::today() const
+{
+    return _clock.now().toDateTime().toLocalTime().date();
+}
 
 void LExpiryField::set(std::optional<QDate> date, bool writeText)
 {
@@ -229,7 +239,8 @@ void LExpiryField::rebuild()
 void LExpiryField::placeCalendar()
 {
     const QRectF box = _decorated->boxRect();
-    _calendar->move(int(box.right() - 6 - _calendar->width()), int(box.center().y() - _calendar->height() / 2.0));
+    _calendar->move(int(box.right() - 6 - _calendar->width()),
+                    int(box.center().y() - _calendar->height() / 2.0));
     _calendar->raise();
 }
 

@@ -1,7 +1,7 @@
 #include "ui/design/fields/l_money_field.h"
 
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/tokens/l_icons.h"
 
 #include <QLineEdit>
 #include <QPainter>
@@ -183,7 +183,8 @@ int LMoneyField::heightForWidth(int width) const
     qreal height = labelBlock() + boxHeight();
     const std::optional<QString> under = _spec.error ? _spec.error : _spec.helpText;
     if (under) {
-        height += moneyUnderGap + layoutText(*under, underStyle(_spec.error.has_value()), width, 0).size.height();
+        height +=
+            moneyUnderGap + layoutText(*under, underStyle(_spec.error.has_value()), width, 0).size.height();
     }
     return int(std::ceil(height));
 }
@@ -230,7 +231,8 @@ void LMoneyField::paintEvent(QPaintEvent *)
     }
     const std::optional<QString> under = _spec.error ? _spec.error : _spec.helpText;
     if (under) {
-        paintText(painter, QRectF(0, _box.bottom() + moneyUnderGap, width(), height() - _box.bottom() - moneyUnderGap),
+        paintText(painter,
+                  QRectF(0, _box.bottom() + moneyUnderGap, width(), height() - _box.bottom() - moneyUnderGap),
                   *under, underStyle(_spec.error.has_value()), 0);
     }
 }

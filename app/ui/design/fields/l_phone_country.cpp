@@ -57,15 +57,30 @@ const QList<PhoneCountry> &PhoneCountry::all()
     return countries;
 }
 
-QString PhoneCountry::code() const { return QString::fromLatin1(table().at(_row).code); }
+QString PhoneCountry::code() const
+{
+    return QString::fromLatin1(table().at(_row).code);
+}
 
-QString PhoneCountry::name() const { return QString::fromUtf8(table().at(_row).name); }
+QString PhoneCountry::name() const
+{
+    return QString::fromUtf8(table().at(_row).name);
+}
 
-QString PhoneCountry::dialCode() const { return QString::fromLatin1(table().at(_row).dial); }
+QString PhoneCountry::dialCode() const
+{
+    return QString::fromLatin1(table().at(_row).dial);
+}
 
-QStringList PhoneCountry::aliases() const { return table().at(_row).aliases; }
+QStringList PhoneCountry::aliases() const
+{
+    return table().at(_row).aliases;
+}
 
-QString PhoneCountry::label() const { return code() + QStringLiteral(" +") + dialCode(); }
+QString PhoneCountry::label() const
+{
+    return code() + QStringLiteral(" +") + dialCode();
+}
 
 PhoneCountry PhoneCountry::forStoreCountry(const QString &name)
 {

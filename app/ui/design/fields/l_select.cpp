@@ -15,7 +15,10 @@ const QString &chevronDown()
     return glyph;
 }
 
-LTextStyle selectCaptionStyle() { return {.size = 11, .colour = QColor::fromRgba(LPalette::muted)}; }
+LTextStyle selectCaptionStyle()
+{
+    return {.size = 11, .colour = QColor::fromRgba(LPalette::muted)};
+}
 
 LTextStyle shownStyle(bool hint)
 {
@@ -103,7 +106,8 @@ qreal LSelect::contentWidth() const
 
 QSize LSelect::sizeHint() const
 {
-    const qreal column = (_spec.label ? selectCaptionStyle().lineBox() : 0) + shownStyle(false).lineBox() + 12;
+    const qreal column =
+        (_spec.label ? selectCaptionStyle().lineBox() : 0) + shownStyle(false).lineBox() + 12;
     const int height = int(std::ceil(std::max(_spec.height, column)));
     if (_spec.width) {
         return {int(std::round(*_spec.width)), height};
@@ -179,8 +183,8 @@ void LSelect::paintEvent(QPaintEvent *)
     qreal x = side;
     const qreal middle = height() / 2.0;
     if (!_spec.icon.isEmpty()) {
-        paintLineIcon(painter, QRectF(x, middle - 10.5, 21, 21), _spec.icon, QColor::fromRgba(LPalette::secondaryText),
-                      1.7);
+        paintLineIcon(painter, QRectF(x, middle - 10.5, 21, 21), _spec.icon,
+                      QColor::fromRgba(LPalette::secondaryText), 1.7);
         x += 21 + 13;
     }
     const qreal chevron = 18;
@@ -190,10 +194,11 @@ void LSelect::paintEvent(QPaintEvent *)
     const qreal columnHeight = (_spec.label ? selectCaptionStyle().lineBox() : 0) + shown.lineBox();
     qreal y = middle - columnHeight / 2;
     if (_spec.label) {
-        paintText(painter, QRectF(x, y, right - x, selectCaptionStyle().lineBox()), *_spec.label, selectCaptionStyle(), 1);
+        paintText(painter, QRectF(x, y, right - x, selectCaptionStyle().lineBox()), *_spec.label,
+                  selectCaptionStyle(), 1);
         y += selectCaptionStyle().lineBox();
     }
     paintText(painter, QRectF(x, y, right - x, shown.lineBox()), shownText(), shown, 1);
-    paintLineIcon(painter, QRectF(width() - side - chevron, middle - chevron / 2, chevron, chevron), chevronDown(),
-                  QColor::fromRgba(LPalette::muted), 2);
+    paintLineIcon(painter, QRectF(width() - side - chevron, middle - chevron / 2, chevron, chevron),
+                  chevronDown(), QColor::fromRgba(LPalette::muted), 2);
 }

@@ -25,7 +25,8 @@ LCard::LCard(LCardSpec spec, QWidget *parent)
         }
         if (spec.subtitle) {
             auto *subtitle = new LTextLabel(
-                *spec.subtitle, {.size = 13.5, .colour = QColor::fromRgba(LPalette::muted), .lineHeight = 1.5});
+                *spec.subtitle,
+                {.size = 13.5, .colour = QColor::fromRgba(LPalette::muted), .lineHeight = 1.5});
             subtitle->setObjectName(QStringLiteral("card-subtitle"));
             column->addWidget(subtitle);
             column->addSpacing(15);

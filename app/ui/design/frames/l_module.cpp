@@ -1,9 +1,9 @@
 #include "ui/design/frames/l_module.h"
 
-#include "ui/design/tokens/l_paint.h"
 #include "ui/design/buttons/l_tap.h"
-#include "ui/design/tokens/l_text_label.h"
 #include "ui/design/frames/l_wrap.h"
+#include "ui/design/tokens/l_paint.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QHBoxLayout>
 #include <QPainter>
@@ -66,7 +66,8 @@ public:
 
     QSize sizeHint() const override
     {
-        return {int(std::ceil(naturalTextWidth(_label, itemLabel(_selected)) + 2 * itemSide)), int(itemHeight)};
+        return {int(std::ceil(naturalTextWidth(_label, itemLabel(_selected)) + 2 * itemSide)),
+                int(itemHeight)};
     }
 
 protected:
@@ -82,7 +83,8 @@ protected:
         }
         const LTextStyle style = itemLabel(_selected);
         const qreal line = style.lineBox();
-        paintText(painter, QRectF(0, (height() - line) / 2, width(), line), _label, style, 1, Qt::AlignHCenter);
+        paintText(painter, QRectF(0, (height() - line) / 2, width(), line), _label, style, 1,
+                  Qt::AlignHCenter);
     }
 
 private:
@@ -153,9 +155,15 @@ void LSubNav::rebuild()
     updateGeometry();
 }
 
-QSize LSubNav::sizeHint() const { return {_track->sizeHint().width(), int(trackHeight)}; }
+QSize LSubNav::sizeHint() const
+{
+    return {_track->sizeHint().width(), int(trackHeight)};
+}
 
-QSize LSubNav::minimumSizeHint() const { return {0, int(trackHeight)}; }
+QSize LSubNav::minimumSizeHint() const
+{
+    return {0, int(trackHeight)};
+}
 
 void LSubNav::resizeEvent(QResizeEvent *)
 {

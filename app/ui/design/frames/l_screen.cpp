@@ -3,9 +3,9 @@
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/frames/l_module.h"
 #include "ui/design/frames/l_navigator.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/signal/l_signal_module.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/design/frames/l_wrap.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -62,9 +62,15 @@ LHeader::LHeader(LHeaderSpec spec, QWidget *parent)
     applyMode(false);
 }
 
-bool LHeader::isNarrow() const { return LBreakpoints::isNarrowAvailable(width()); }
+bool LHeader::isNarrow() const
+{
+    return LBreakpoints::isNarrowAvailable(width());
+}
 
-bool LHeader::hasGroup() const { return _back != nullptr || !_spec.actions.isEmpty(); }
+bool LHeader::hasGroup() const
+{
+    return _back != nullptr || !_spec.actions.isEmpty();
+}
 
 void LHeader::applyMode(bool narrow)
 {
@@ -95,12 +101,15 @@ int LHeader::arrange(int width, bool apply) const
     const auto titleBlock = [&](int blockWidth) {
         int height = int(std::ceil(layoutText(_spec.title, title, blockWidth, lines).size.height()));
         if (_spec.subtitle) {
-            height += 4 + int(std::ceil(layoutText(*_spec.subtitle, subtitleStyle(), blockWidth, lines).size.height()));
+            height += 4
+                      + int(std::ceil(
+                          layoutText(*_spec.subtitle, subtitleStyle(), blockWidth, lines).size.height()));
         }
         return height;
     };
     const auto placeTitle = [&](int x, int y, int blockWidth) {
-        const int titleHeight = int(std::ceil(layoutText(_spec.title, title, blockWidth, lines).size.height()));
+        const int titleHeight =
+            int(std::ceil(layoutText(_spec.title, title, blockWidth, lines).size.height()));
         _title->setGeometry(x, y, blockWidth, titleHeight);
         if (_subtitle != nullptr) {
             const int subtitleHeight =
@@ -145,9 +154,15 @@ QSize LHeader::sizeHint() const
     return {width, arrange(width, false)};
 }
 
-QSize LHeader::minimumSizeHint() const { return {0, 0}; }
+QSize LHeader::minimumSizeHint() const
+{
+    return {0, 0};
+}
 
-int LHeader::heightForWidth(int width) const { return arrange(width, false); }
+int LHeader::heightForWidth(int width) const
+{
+    return arrange(width, false);
+}
 
 void LHeader::resizeEvent(QResizeEvent *)
 {
@@ -243,15 +258,14 @@ void LScreen::rebuild()
     } else {
         QWidget *summary = nullptr;
         if (_spec.subtitle) {
-            auto *text = new LTextLabel(*_spec.subtitle, {.size = 13, .colour = QColor::fromRgba(LPalette::secondaryText)});
+            auto *text = new LTextLabel(*_spec.subtitle,
+                                        {.size = 13, .colour = QColor::fromRgba(LPalette::secondaryText)});
             text->setObjectName(QStringLiteral("screen-subtitle"));
             text->setMaxLines(1);
             summary = text;
         }
-        auto *header = new SHeader({.title = _spec.title,
-                                    .onBack = backAction(),
-                                    .summary = summary,
-                                    .actions = _spec.actions});
+        auto *header = new SHeader(
+            {.title = _spec.title, .onBack = backAction(), .summary = summary, .actions = _spec.actions});
         for (QWidget *action : _spec.actions) {
             action->show();
         }

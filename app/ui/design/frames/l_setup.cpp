@@ -1,10 +1,10 @@
 #include "ui/design/frames/l_setup.h"
 
 #include "ui/brand_logo/brand_logo.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_window_watch.h"
-#include "ui/design/frames/l_wrap.h"
 #include "ui/line_icon/line_icon.h"
 
 #include <QBoxLayout>
@@ -13,9 +13,15 @@
 
 #include <cmath>
 
-bool lSetupLandscape(const QWidget *place) { return LBreakpoints::isSetupLandscape(windowSizeOf(place)); }
+bool lSetupLandscape(const QWidget *place)
+{
+    return LBreakpoints::isSetupLandscape(windowSizeOf(place));
+}
 
-qreal LSetupLogo::heightFor(qreal width) { return width * 286.5 / 1299.5; }
+qreal LSetupLogo::heightFor(qreal width)
+{
+    return width * 286.5 / 1299.5;
+}
 
 LSetupLogo::LSetupLogo(qreal width, QWidget *parent)
     : QWidget(parent)
@@ -193,7 +199,10 @@ LGrid::LGrid(const QList<QWidget *> &children, qreal gap, int columns, QWidget *
     });
 }
 
-int LGrid::columnCount() const { return LBreakpoints::isNarrowWindow(lWindowWidth(this)) ? 1 : _columns; }
+int LGrid::columnCount() const
+{
+    return LBreakpoints::isNarrowWindow(lWindowWidth(this)) ? 1 : _columns;
+}
 
 int LGrid::arrange(int width, bool apply) const
 {
@@ -226,11 +235,20 @@ QSize LGrid::sizeHint() const
     return {width, arrange(width, false)};
 }
 
-QSize LGrid::minimumSizeHint() const { return {0, 0}; }
+QSize LGrid::minimumSizeHint() const
+{
+    return {0, 0};
+}
 
-int LGrid::heightForWidth(int width) const { return arrange(width, false); }
+int LGrid::heightForWidth(int width) const
+{
+    return arrange(width, false);
+}
 
-void LGrid::resizeEvent(QResizeEvent *) { arrange(width(), true); }
+void LGrid::resizeEvent(QResizeEvent *)
+{
+    arrange(width(), true);
+}
 
 LChoiceCard::LChoiceCard(bool selected, QWidget *content, std::function<void()> onTap, QWidget *parent)
     : LTapSurface(parent)

@@ -26,7 +26,10 @@ void LWrapLayout::setAlignEnd(bool alignEnd)
     invalidate();
 }
 
-void LWrapLayout::addItem(QLayoutItem *item) { _items.append(item); }
+void LWrapLayout::addItem(QLayoutItem *item)
+{
+    _items.append(item);
+}
 
 QLayoutItem *LWrapLayout::itemAt(int index) const
 {
@@ -38,7 +41,10 @@ QLayoutItem *LWrapLayout::takeAt(int index)
     return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
 }
 
-int LWrapLayout::heightForWidth(int width) const { return flow(QRect(0, 0, width, 0), false); }
+int LWrapLayout::heightForWidth(int width) const
+{
+    return flow(QRect(0, 0, width, 0), false);
+}
 
 QSize LWrapLayout::sizeHint() const
 {
@@ -175,5 +181,6 @@ int lLayoutHeightForWidth(const QLayout *layout, int width)
     if (layout == nullptr) {
         return 0;
     }
-    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width) : layout->totalSizeHint().height();
+    return layout->hasHeightForWidth() ? layout->totalHeightForWidth(width)
+                                       : layout->totalSizeHint().height();
 }

@@ -2,8 +2,8 @@
 
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_paint.h"
 #include "ui/design/tokens/l_text_label.h"
 

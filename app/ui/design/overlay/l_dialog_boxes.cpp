@@ -1,7 +1,7 @@
 #include "ui/design/overlay/l_dialog_boxes.h"
 
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_paint.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/line_icon/line_icon.h"

@@ -80,7 +80,8 @@ protected:
     {
         // A menu whose content changes while it is open takes its new size.
         if (watched == _scroll->widget() && event->type() == QEvent::LayoutRequest) {
-            QMetaObject::invokeMethod(this, [this] { place(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { place(); }, Qt::QueuedConnection);
         }
         return false;
     }
@@ -174,7 +175,10 @@ void LMenuController::close()
     }
 }
 
-bool LMenuController::isOpen() const { return _route && !_route->isClosed(); }
+bool LMenuController::isOpen() const
+{
+    return _route && !_route->isClosed();
+}
 
 QWidget *LMenuController::panel() const
 {
@@ -225,8 +229,8 @@ void LMenuEntry::paintEvent(QPaintEvent *)
     qreal x = _spec.sideInset;
     const qreal middle = height() / 2.0;
     if (!_spec.icon.isEmpty()) {
-        paintLineIcon(painter, QRectF(x, middle - _spec.iconSize / 2, _spec.iconSize, _spec.iconSize), _spec.icon,
-                      _spec.iconColour, 2.0);
+        paintLineIcon(painter, QRectF(x, middle - _spec.iconSize / 2, _spec.iconSize, _spec.iconSize),
+                      _spec.icon, _spec.iconColour, 2.0);
         x += _spec.iconSize + _spec.iconGap;
     }
     const qreal box = _spec.labelStyle.lineBox();
@@ -236,8 +240,9 @@ void LMenuEntry::paintEvent(QPaintEvent *)
 
 const QString &moreDotsGlyph()
 {
-    static const QString glyph = QStringLiteral("<circle cx=\"5\" cy=\"12\" r=\"1.4\"/><circle cx=\"12\" cy=\"12\" "
-                                                "r=\"1.4\"/><circle cx=\"19\" cy=\"12\" r=\"1.4\"/>");
+    static const QString glyph =
+        QStringLiteral("<circle cx=\"5\" cy=\"12\" r=\"1.4\"/><circle cx=\"12\" cy=\"12\" "
+                       "r=\"1.4\"/><circle cx=\"19\" cy=\"12\" r=\"1.4\"/>");
     return glyph;
 }
 
@@ -272,32 +277,31 @@ void LMenuButton::toggle()
     }
     const QList<LMenuItem> items = _spec.items;
     LMenuController *menu = &_menu;
-    _menu.open(
-        this,
-        [items, menu] {
-            auto *list = new QWidget;
-            auto *layout = new QVBoxLayout(list);
-            layout->setContentsMargins(0, 0, 0, 0);
-            layout->setSpacing(0);
-            for (const LMenuItem &item : items) {
-                std::function<void()> pressed;
-                if (item.onPressed) {
-                    pressed = [menu, action = item.onPressed] {
-                        menu->close();
-                        action();
-                    };
-                }
-                LTextStyle label{.size = 13.5, .weight = 500};
-                layout->addWidget(new LMenuEntry({.key = item.key,
-                                                  .label = item.label,
-                                                  .icon = item.icon,
-                                                  .labelStyle = label,
-                                                  .minWidth = 200,
-                                                  .onPressed = pressed}));
-            }
-            return list;
-        },
-        style(), {.fromAnchorEnd = true, .offset = {-220, 6}});
+    _menu.open(this,
+               [items, menu] {
+                   auto *list = new QWidget;
+                   auto *layout = new QVBoxLayout(list);
+                   layout->setContentsMargins(0, 0, 0, 0);
+                   layout->setSpacing(0);
+                   for (const LMenuItem &item : items) {
+                       std::function<void()> pressed;
+                       if (item.onPressed) {
+                           pressed = [menu, action = item.onPressed] {
+                               menu->close();
+                               action();
+                           };
+                       }
+                       LTextStyle label{.size = 13.5, .weight = 500};
+                       layout->addWidget(new LMenuEntry({.key = item.key,
+                                                         .label = item.label,
+                                                         .icon = item.icon,
+                                                         .labelStyle = label,
+                                                         .minWidth = 200,
+                                                         .onPressed = pressed}));
+                   }
+                   return list;
+               },
+               style(), {.fromAnchorEnd = true, .offset = {-220, 6}});
 }
 
 void LMenuButton::paintEvent(QPaintEvent *)

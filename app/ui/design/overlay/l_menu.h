@@ -5,8 +5,8 @@
 
 #include <QColor>
 #include <QObject>
-#include <QPointer>
 #include <QPointF>
+#include <QPointer>
 
 #include <functional>
 #include <optional>

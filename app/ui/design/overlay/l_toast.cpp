@@ -1,8 +1,8 @@
 #include "ui/design/overlay/l_toast.h"
 
 #include "ui/design/buttons/l_button_base.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_paint.h"
 #include "ui/design/tokens/l_text_label.h"
 

@@ -38,7 +38,10 @@ STagColours sTagColours(STagTone tone)
     return sTagColours(STagTone::neutral);
 }
 
-SDense SDense::of(const QWidget *place) { return SDense(lWindowWidth(place)); }
+SDense SDense::of(const QWidget *place)
+{
+    return SDense(lWindowWidth(place));
+}
 
 int SDense::row() const
 {

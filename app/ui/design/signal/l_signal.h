@@ -5,15 +5,7 @@
 class QWidget;
 
 // The colour sets of the signal family's buttons; the order is the stored index.
-enum class SBtnTone
-{
-    neutral,
-    primary,
-    green,
-    quiet,
-    danger,
-    white
-};
+enum class SBtnTone { neutral, primary, green, quiet, danger, white };
 
 struct SBtnColours
 {
@@ -25,14 +17,7 @@ struct SBtnColours
 SBtnColours sBtnColours(SBtnTone tone);
 
 // The colour sets of the signal family's tags; the order is the stored index.
-enum class STagTone
-{
-    neutral,
-    red,
-    amber,
-    green,
-    blue
-};
+enum class STagTone { neutral, red, amber, green, blue };
 
 struct STagColours
 {

@@ -38,9 +38,15 @@ void SBtn::setSpec(SBtnSpec spec)
     update();
 }
 
-qreal SBtn::buttonHeight() const { return _spec.height.value_or(SDense::of(this).control()); }
+qreal SBtn::buttonHeight() const
+{
+    return _spec.height.value_or(SDense::of(this).control());
+}
 
-bool SBtn::showsKeyHint() const { return _spec.keyHint.has_value() && SDense::of(this).keys(); }
+bool SBtn::showsKeyHint() const
+{
+    return _spec.keyHint.has_value() && SDense::of(this).keys();
+}
 
 QMarginsF SBtn::padding() const
 {
@@ -90,7 +96,8 @@ QSize SBtn::minimumSizeHint() const
         return sizeHint();
     }
     const QMarginsF pad = padding();
-    return {int(std::ceil(pad.left() + pad.right() + (_spec.icon.isEmpty() ? 0 : btnIconSize))), sizeHint().height()};
+    return {int(std::ceil(pad.left() + pad.right() + (_spec.icon.isEmpty() ? 0 : btnIconSize))),
+            sizeHint().height()};
 }
 
 void SBtn::paintEvent(QPaintEvent *)
@@ -111,13 +118,15 @@ void SBtn::paintEvent(QPaintEvent *)
     const QMarginsF pad = padding();
     const QRectF inner = box.marginsRemoved(pad);
     const qreal fixed = contentWidth() - (_spec.label ? naturalTextWidth(*_spec.label, labelStyle()) : 0);
-    const qreal labelWidth =
-        _spec.label ? std::max<qreal>(0, std::min(naturalTextWidth(*_spec.label, labelStyle()), inner.width() - fixed))
-                    : 0;
+    const qreal labelWidth = _spec.label
+                                 ? std::max<qreal>(0, std::min(naturalTextWidth(*_spec.label, labelStyle()),
+                                                               inner.width() - fixed))
+                                 : 0;
     qreal x = inner.left() + std::max<qreal>(0, (inner.width() - fixed - labelWidth) / 2);
     const qreal middle = inner.center().y();
     if (!_spec.icon.isEmpty()) {
-        paintLineIcon(painter, QRectF(x, middle - btnIconSize / 2, btnIconSize, btnIconSize), _spec.icon, ink, sIconStroke);
+        paintLineIcon(painter, QRectF(x, middle - btnIconSize / 2, btnIconSize, btnIconSize), _spec.icon, ink,
+                      sIconStroke);
         x += btnIconSize + (_spec.label ? btnIconGap : 0);
     }
     if (_spec.label) {
@@ -145,7 +154,10 @@ LTextStyle SKey::style(const QColor &colour)
     return {.size = 11, .weight = 600, .colour = withOpacity(colour, 0.65), .figures = LFigures::tabular};
 }
 
-qreal SKey::widthOf(const QString &name) { return naturalTextWidth(name, style(Qt::black)); }
+qreal SKey::widthOf(const QString &name)
+{
+    return naturalTextWidth(name, style(Qt::black));
+}
 
 void SKey::paint(QPainter &painter, qreal x, qreal middle, const QString &name, const QColor &colour)
 {
@@ -193,7 +205,10 @@ QSize STag::sizeHint() const
             int(std::ceil(style.lineBox() + 2 * tagTopBottom))};
 }
 
-QSize STag::minimumSizeHint() const { return {int(2 * tagSide), sizeHint().height()}; }
+QSize STag::minimumSizeHint() const
+{
+    return {int(2 * tagSide), sizeHint().height()};
+}
 
 void STag::paintEvent(QPaintEvent *)
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/design/signal/l_signal.h"
 #include "ui/design/buttons/l_tap.h"
+#include "ui/design/signal/l_signal.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QMarginsF>
@@ -59,7 +59,8 @@ class SKey final : public QWidget
     Q_OBJECT
 
 public:
-    explicit SKey(const QString &name, QColor colour = QColor::fromRgba(0xFFA5AEBD), QWidget *parent = nullptr);
+    explicit SKey(const QString &name, QColor colour = QColor::fromRgba(0xFFA5AEBD),
+                  QWidget *parent = nullptr);
 
     static LTextStyle style(const QColor &colour);
     // Draws the key name with its left edge at x, centred on the line at middle.

@@ -1,9 +1,9 @@
 #include "ui/design/signal/l_signal_controls.h"
 
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/tokens/l_paint.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_window_watch.h"
-#include "ui/design/frames/l_wrap.h"
 #include "ui/line_icon/line_icon.h"
 
 #include <QHBoxLayout>
@@ -77,12 +77,15 @@ constexpr qreal optionGap = 2;
 
 LTextStyle optionLabel(bool selected)
 {
-    return {.size = 13, .weight = 600, .colour = QColor::fromRgba(selected ? LPalette::ink : LPalette::secondaryText)};
+    return {.size = 13,
+            .weight = 600,
+            .colour = QColor::fromRgba(selected ? LPalette::ink : LPalette::secondaryText)};
 }
 
 LTextStyle optionCount()
 {
-    return {.size = 13, .weight = 600, .colour = QColor::fromRgba(LPalette::muted), .figures = LFigures::tabular};
+    return {
+        .size = 13, .weight = 600, .colour = QColor::fromRgba(LPalette::muted), .figures = LFigures::tabular};
 }
 
 // One option of a segmented control: white and raised when selected.
@@ -128,8 +131,8 @@ protected:
         const qreal line = label.lineBox();
         paintText(painter, QRectF(x, (height() - line) / 2, labelWidth + 1, line), _option.label, label, 1);
         if (_option.count) {
-            paintText(painter, QRectF(x + labelWidth + 4, (height() - line) / 2, countWidth, line), *_option.count,
-                      optionCount(), 1);
+            paintText(painter, QRectF(x + labelWidth + 4, (height() - line) / 2, countWidth, line),
+                      *_option.count, optionCount(), 1);
         }
     }
 
@@ -162,7 +165,10 @@ void SSeg::setOptions(QList<SSegOption> options, QVariant selected)
     rebuild();
 }
 
-int SSeg::controlHeight() const { return SDense::of(this).control(); }
+int SSeg::controlHeight() const
+{
+    return SDense::of(this).control();
+}
 
 void SSeg::rebuild()
 {
@@ -197,7 +203,10 @@ QSize SSeg::sizeHint() const
     return {row.width() + 6, controlHeight()};
 }
 
-QSize SSeg::minimumSizeHint() const { return {0, controlHeight()}; }
+QSize SSeg::minimumSizeHint() const
+{
+    return {0, controlHeight()};
+}
 
 void SSeg::resizeEvent(QResizeEvent *)
 {
@@ -260,7 +269,8 @@ private:
 
 LTextStyle quantityStyle()
 {
-    return {.size = 13, .weight = 700, .colour = QColor::fromRgba(LPalette::ink), .figures = LFigures::tabular};
+    return {
+        .size = 13, .weight = 700, .colour = QColor::fromRgba(LPalette::ink), .figures = LFigures::tabular};
 }
 
 } // namespace
@@ -284,9 +294,15 @@ SStepper::SStepper(SStepperSpec spec, QWidget *parent)
     });
 }
 
-qreal SStepper::stepperHeight() const { return _spec.height.value_or(SDense::of(this).control()); }
+qreal SStepper::stepperHeight() const
+{
+    return _spec.height.value_or(SDense::of(this).control());
+}
 
-qreal SStepper::buttonWidth() const { return _spec.buttonWidth.value_or(SDense::of(this).control() - 4); }
+qreal SStepper::buttonWidth() const
+{
+    return _spec.buttonWidth.value_or(SDense::of(this).control() - 4);
+}
 
 qreal SStepper::quantityWidth() const
 {

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/design/signal/l_signal.h"
 #include "ui/design/buttons/l_tap.h"
+#include "ui/design/signal/l_signal.h"
 
 #include <QVariant>
 #include <QWidget>

@@ -49,20 +49,36 @@ SField::SField(SFieldSpec spec, QWidget *parent)
     new LWindowWatch(this, [this] { updateGeometry(); });
 }
 
-qreal SField::fieldHeight() const { return _spec.height.value_or(SDense::of(this).control()); }
+qreal SField::fieldHeight() const
+{
+    return _spec.height.value_or(SDense::of(this).control());
+}
 
-bool SField::isEmphasised() const { return _spec.enabled && (_spec.highlighted || _input->hasFocus()); }
+bool SField::isEmphasised() const
+{
+    return _spec.enabled && (_spec.highlighted || _input->hasFocus());
+}
 
 QColor SField::borderColour() const
 {
     return QColor::fromRgba(isEmphasised() ? LPalette::accent : 0xFFCCD4E0);
 }
 
-qreal SField::borderWidth() const { return isEmphasised() || _spec.highlighted ? 2 : 1; }
+qreal SField::borderWidth() const
+{
+    return isEmphasised() || _spec.highlighted ? 2 : 1;
+}
 
-QSize SField::sizeHint() const { return {200, int(std::ceil(fieldHeight()))}; }
+QSize SField::sizeHint() const
+{
+    return {200, int(std::ceil(fieldHeight()))};
+}
 
-QSize SField::minimumSizeHint() const { return {int(2 * side + (_spec.icon.isEmpty() ? 0 : signalIconSize + iconGap)), int(std::ceil(fieldHeight()))}; }
+QSize SField::minimumSizeHint() const
+{
+    return {int(2 * side + (_spec.icon.isEmpty() ? 0 : signalIconSize + iconGap)),
+            int(std::ceil(fieldHeight()))};
+}
 
 bool SField::eventFilter(QObject *watched, QEvent *event)
 {
@@ -76,9 +92,9 @@ void SField::resizeEvent(QResizeEvent *)
 {
     const qreal left = side + (_spec.icon.isEmpty() ? 0 : signalIconSize + iconGap);
     const qreal inputHeight = std::ceil(LTextStyle{.size = _spec.fontSize}.lineBox()) + 4;
-    _input->setGeometry(QRectF(left, (height() - inputHeight) / 2, std::max<qreal>(0, width() - left - side),
-                               inputHeight)
-                            .toRect());
+    _input->setGeometry(
+        QRectF(left, (height() - inputHeight) / 2, std::max<qreal>(0, width() - left - side), inputHeight)
+            .toRect());
 }
 
 void SField::paintEvent(QPaintEvent *)
@@ -91,7 +107,7 @@ void SField::paintEvent(QPaintEvent *)
     painter.setBrush(QColor::fromRgba(LPalette::surface));
     painter.drawRoundedRect(box, 7, 7);
     if (!_spec.icon.isEmpty()) {
-        paintLineIcon(painter, QRectF(side, (height() - signalIconSize) / 2, signalIconSize, signalIconSize), _spec.icon,
-                      _spec.iconColour, sIconStroke);
+        paintLineIcon(painter, QRectF(side, (height() - signalIconSize) / 2, signalIconSize, signalIconSize),
+                      _spec.icon, _spec.iconColour, sIconStroke);
     }
 }

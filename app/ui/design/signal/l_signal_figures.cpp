@@ -27,17 +27,21 @@ SLine::SLine(const QString &label, QWidget *value, bool first, QWidget *parent)
 }
 
 SLine::SLine(const QString &label, const QString &value, bool first, QWidget *parent)
-    : SLine(label,
-            [&] {
-                auto *text = new LTextLabel(value, valueStyle());
-                text->setMaxLines(1);
-                return text;
-            }(),
-            first, parent)
+    : SLine(
+        label,
+        [&] {
+            auto *text = new LTextLabel(value, valueStyle());
+            text->setMaxLines(1);
+            return text;
+        }(),
+        first, parent)
 {
 }
 
-LTextStyle SLine::valueStyle() { return {.size = 13, .weight = 600, .colour = QColor::fromRgba(LPalette::ink)}; }
+LTextStyle SLine::valueStyle()
+{
+    return {.size = 13, .weight = 600, .colour = QColor::fromRgba(LPalette::ink)};
+}
 
 void SLine::paintEvent(QPaintEvent *)
 {
@@ -56,9 +60,15 @@ SMoney::SMoney(SMoneySpec spec, QWidget *parent)
     setAttribute(Qt::WA_TransparentForMouseEvents);
 }
 
-QString SMoney::figureText() const { return _spec.prefix + _spec.primary.format(_spec.amount); }
+QString SMoney::figureText() const
+{
+    return _spec.prefix + _spec.primary.format(_spec.amount);
+}
 
-QString SMoney::codeText() const { return _spec.currency.value_or(_spec.primary.code); }
+QString SMoney::codeText() const
+{
+    return _spec.currency.value_or(_spec.primary.code);
+}
 
 LTextStyle SMoney::figureStyle() const
 {
@@ -73,12 +83,14 @@ LTextStyle SMoney::figureStyle() const
 LTextStyle SMoney::codeStyle() const
 {
     const QColor colour = _spec.codeColour.value_or(_spec.colour.value_or(QColor::fromRgba(LPalette::muted)));
-    return {.size = _spec.size * _spec.codeScale, .weight = 600, .colour = colour, .figures = LFigures::tabular};
+    return {
+        .size = _spec.size * _spec.codeScale, .weight = 600, .colour = colour, .figures = LFigures::tabular};
 }
 
 QSize SMoney::sizeHint() const
 {
-    const qreal width = naturalTextWidth(figureText(), figureStyle()) + naturalTextWidth(QStringLiteral(" ") + codeText(), codeStyle());
+    const qreal width = naturalTextWidth(figureText(), figureStyle())
+                        + naturalTextWidth(QStringLiteral(" ") + codeText(), codeStyle());
     return {int(std::ceil(width)) + 1, int(std::ceil(figureStyle().lineBox()))};
 }
 
@@ -91,7 +103,8 @@ void SMoney::paintEvent(QPaintEvent *)
     const QFontMetricsF figureMetrics(figure.font());
     const QFontMetricsF codeMetrics(code.font());
     // Both runs stand on one baseline, as one line of text.
-    const qreal baseline = (height() - (figureMetrics.ascent() + figureMetrics.descent())) / 2 + figureMetrics.ascent();
+    const qreal baseline =
+        (height() - (figureMetrics.ascent() + figureMetrics.descent())) / 2 + figureMetrics.ascent();
     painter.setFont(figure.font());
     painter.setPen(figure.colour);
     painter.drawText(QPointF(0, baseline), figureText());
@@ -131,7 +144,10 @@ void SSheet::setPadding(QMarginsF padding)
     resizeEvent(nullptr);
 }
 
-bool SSheet::hasHeightForWidth() const { return _child->hasHeightForWidth(); }
+bool SSheet::hasHeightForWidth() const
+{
+    return _child->hasHeightForWidth();
+}
 
 int SSheet::heightForWidth(int width) const
 {
@@ -171,7 +187,10 @@ qreal LScaleDown::scale() const
     return natural > width() && natural > 0 ? qreal(width()) / natural : 1.0;
 }
 
-QSize LScaleDown::sizeHint() const { return _child->sizeHint(); }
+QSize LScaleDown::sizeHint() const
+{
+    return _child->sizeHint();
+}
 
 void LScaleDown::resizeEvent(QResizeEvent *)
 {
@@ -208,7 +227,8 @@ SKpi::SKpi(SKpiSpec spec, QWidget *parent)
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(1);
-    auto *label = new LTextLabel(spec.label, {.size = 12.5, .colour = QColor::fromRgba(LPalette::secondaryText)});
+    auto *label =
+        new LTextLabel(spec.label, {.size = 12.5, .colour = QColor::fromRgba(LPalette::secondaryText)});
     label->setMaxLines(1);
     layout->addWidget(label);
     if (spec.figure != nullptr) {
@@ -238,7 +258,10 @@ qreal SKpi::figureForWidth(int screenWidth)
     return screenWidth <= 1100 ? 18 : 21;
 }
 
-qreal SKpi::figure(const QWidget *place) { return figureForWidth(lWindowWidth(place)); }
+qreal SKpi::figure(const QWidget *place)
+{
+    return figureForWidth(lWindowWidth(place));
+}
 
 SSalesBars::SSalesBars(QList<double> values, qreal height, qreal barWidth, QWidget *parent)
     : QWidget(parent)
@@ -306,18 +329,20 @@ SRecommendation::SRecommendation(QWidget *child, bool flagged, const QString &ic
 
 SRecommendation::SRecommendation(const QString &text, bool flagged, const QString &icon, QWidget *parent)
     : SRecommendation(
-          [&] {
-              auto *label = new LTextLabel(text, textStyle(flagged));
-              label->setMaxLines(0);
-              return label;
-          }(),
-          flagged, icon, parent)
+        [&] {
+            auto *label = new LTextLabel(text, textStyle(flagged));
+            label->setMaxLines(0);
+            return label;
+        }(),
+        flagged, icon, parent)
 {
 }
 
 LTextStyle SRecommendation::textStyle(bool flagged)
 {
-    return {.size = 13, .colour = QColor::fromRgba(flagged ? LPalette::danger : LPalette::ink), .lineHeight = 1.35};
+    return {.size = 13,
+            .colour = QColor::fromRgba(flagged ? LPalette::danger : LPalette::ink),
+            .lineHeight = 1.35};
 }
 
 bool SRecommendation::isBoltOutline(const QString &icon)

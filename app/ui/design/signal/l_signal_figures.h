@@ -1,8 +1,7 @@
 #pragma once
 
-#include "ui/design/tokens/l_text_label.h"
-
 #include "domain/cash/currency.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QMarginsF>
 #include <QWidget>

@@ -20,8 +20,8 @@ QPolygonF SBolt::shape(qreal size)
 {
     const qreal scale = size / 24;
     QPolygonF polygon;
-    for (const QPointF point : {QPointF(13, 2), QPointF(4, 14), QPointF(11, 14), QPointF(10, 22), QPointF(19, 10),
-                                QPointF(12, 10)}) {
+    for (const QPointF point : {QPointF(13, 2), QPointF(4, 14), QPointF(11, 14), QPointF(10, 22),
+                                QPointF(19, 10), QPointF(12, 10)}) {
         polygon << point * scale;
     }
     return polygon;
@@ -36,7 +36,10 @@ void SBolt::setColour(const QColor &colour)
     }
 }
 
-QSize SBolt::sizeHint() const { return {int(std::ceil(_size)), int(std::ceil(_size))}; }
+QSize SBolt::sizeHint() const
+{
+    return {int(std::ceil(_size)), int(std::ceil(_size))};
+}
 
 void SBolt::paintEvent(QPaintEvent *)
 {

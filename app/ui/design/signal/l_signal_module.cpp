@@ -1,11 +1,11 @@
 #include "ui/design/signal/l_signal_module.h"
 
-#include "ui/design/tokens/l_icons.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_window_watch.h"
-#include "ui/design/frames/l_wrap.h"
 
 #include <QBoxLayout>
 #include <QPainter>
@@ -37,7 +37,10 @@ Measured measure(QLayoutItem *item, int maxWidth)
     return {width, height};
 }
 
-int extent(const Measured &block) { return block.width > 0 ? block.width + gap : 0; }
+int extent(const Measured &block)
+{
+    return block.width > 0 ? block.width + gap : 0;
+}
 
 } // namespace
 
@@ -61,7 +64,10 @@ void SHeaderFlow::setBlocks(QWidget *lead, QWidget *summary, QWidget *controls, 
     }
 }
 
-void SHeaderFlow::addItem(QLayoutItem *item) { _items.append(item); }
+void SHeaderFlow::addItem(QLayoutItem *item)
+{
+    _items.append(item);
+}
 
 QLayoutItem *SHeaderFlow::itemAt(int index) const
 {
@@ -73,7 +79,10 @@ QLayoutItem *SHeaderFlow::takeAt(int index)
     return index >= 0 && index < _items.size() ? _items.takeAt(index) : nullptr;
 }
 
-int SHeaderFlow::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+int SHeaderFlow::heightForWidth(int width) const
+{
+    return arrange(QRect(0, 0, width, 0), false);
+}
 
 QSize SHeaderFlow::sizeHint() const
 {
@@ -87,7 +96,10 @@ QSize SHeaderFlow::sizeHint() const
     return {width, height};
 }
 
-QSize SHeaderFlow::minimumSize() const { return {0, 0}; }
+QSize SHeaderFlow::minimumSize() const
+{
+    return {0, 0};
+}
 
 void SHeaderFlow::setGeometry(const QRect &rect)
 {
@@ -201,7 +213,8 @@ void SHeader::rebuild()
 {
     const SDense dense = SDense::of(this);
     const bool wide = !dense.phone();
-    const bool showsSummary = _spec.summary != nullptr && wide && !LBreakpoints::signalHeaderDropsExtra(dense.width());
+    const bool showsSummary =
+        _spec.summary != nullptr && wide && !LBreakpoints::signalHeaderDropsExtra(dense.width());
     if (_built && wide == _wide && showsSummary == _showsSummary) {
         return;
     }
@@ -365,7 +378,10 @@ QMargins SModule::bodyPaddingForWidth(int screenWidth)
     return screenWidth > 500 ? QMargins(18, 0, 18, 14) : QMargins(12, 0, 12, 10);
 }
 
-QMargins SModule::bodyPadding(const QWidget *place) { return bodyPaddingForWidth(lWindowWidth(place)); }
+QMargins SModule::bodyPadding(const QWidget *place)
+{
+    return bodyPaddingForWidth(lWindowWidth(place));
+}
 
 void SModule::applyPadding()
 {

@@ -1,11 +1,11 @@
 #include "ui/design/signal/l_signal_pager.h"
 
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/signal/l_signal.h"
 #include "ui/design/buttons/l_tap.h"
+#include "ui/design/frames/l_wrap.h"
+#include "ui/design/signal/l_signal.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_window_watch.h"
-#include "ui/design/frames/l_wrap.h"
 #include "ui/line_icon/line_icon.h"
 
 #include <QHBoxLayout>
@@ -79,10 +79,12 @@ protected:
         }
         const LTextStyle style{.size = 13,
                                .weight = 600,
-                               .colour = QColor::fromRgba(current ? LPalette::surface : LPalette::secondaryText),
+                               .colour =
+                                   QColor::fromRgba(current ? LPalette::surface : LPalette::secondaryText),
                                .figures = LFigures::tabular};
         const qreal line = style.lineBox();
-        paintText(painter, QRectF(0, (height() - line) / 2, width(), line), number, style, 1, Qt::AlignHCenter);
+        paintText(painter, QRectF(0, (height() - line) / 2, width(), line), number, style, 1,
+                  Qt::AlignHCenter);
     }
 
 private:
@@ -102,7 +104,10 @@ SPager::SPager(SPagerSpec spec, QWidget *parent)
     new LWindowWatch(this, [this] { rebuild(); });
 }
 
-int SPager::barHeight(const QWidget *place) { return SDense::of(place).control() + 11; }
+int SPager::barHeight(const QWidget *place)
+{
+    return SDense::of(place).control() + 11;
+}
 
 void SPager::setSpec(SPagerSpec spec)
 {
@@ -121,10 +126,9 @@ void SPager::rebuild()
     const SDense dense = SDense::of(this);
     const int side = dense.control();
     _phone = dense.phone();
-    auto *range = new LTextLabel(pagerRangeText(_spec.first, _spec.last, _spec.total),
-                                 {.size = 12.5,
-                                  .colour = QColor::fromRgba(LPalette::secondaryText),
-                                  .figures = LFigures::tabular});
+    auto *range = new LTextLabel(
+        pagerRangeText(_spec.first, _spec.last, _spec.total),
+        {.size = 12.5, .colour = QColor::fromRgba(LPalette::secondaryText), .figures = LFigures::tabular});
     range->setObjectName(QStringLiteral("tabla-rango"));
     range->setMaxLines(1);
     range->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -153,7 +157,8 @@ void SPager::rebuild()
             }
             firstEntry = false;
             if (entry < 0) {
-                auto *gap = new LTextLabel(QStringLiteral("…"), {.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
+                auto *gap = new LTextLabel(QStringLiteral("…"),
+                                           {.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
                 gap->setMaxLines(1);
                 gap->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
                 _row->addWidget(gap, 0, Qt::AlignVCenter);
@@ -182,9 +187,15 @@ void SPager::rebuild()
     updateGeometry();
 }
 
-QSize SPager::sizeHint() const { return {QWidget::sizeHint().width(), barHeight(this)}; }
+QSize SPager::sizeHint() const
+{
+    return {QWidget::sizeHint().width(), barHeight(this)};
+}
 
-QSize SPager::minimumSizeHint() const { return {0, barHeight(this)}; }
+QSize SPager::minimumSizeHint() const
+{
+    return {0, barHeight(this)};
+}
 
 void SPager::paintEvent(QPaintEvent *)
 {
@@ -240,7 +251,10 @@ void SPagedList::setSpec(SPagedListSpec spec)
     relayout();
 }
 
-void SPagedList::resizeEvent(QResizeEvent *) { relayout(); }
+void SPagedList::resizeEvent(QResizeEvent *)
+{
+    relayout();
+}
 
 void SPagedList::relayout()
 {

@@ -2,8 +2,8 @@
 
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/design/tokens/l_paint.h"
 #include "ui/design/signal/l_signal.h"
+#include "ui/design/tokens/l_paint.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_window_watch.h"
 #include "ui/line_icon/line_icon.h"
@@ -67,9 +67,15 @@ SToolsButton::SToolsButton(SToolsButtonSpec spec, QWidget *parent)
     });
 }
 
-bool SToolsButton::isLabelled() const { return _spec.labelled && !SDense::of(this).phone(); }
+bool SToolsButton::isLabelled() const
+{
+    return _spec.labelled && !SDense::of(this).phone();
+}
 
-qreal SToolsButton::buttonHeight() const { return _spec.height.value_or(SDense::of(this).control()); }
+qreal SToolsButton::buttonHeight() const
+{
+    return _spec.height.value_or(SDense::of(this).control());
+}
 
 QSize SToolsButton::sizeHint() const
 {
@@ -105,16 +111,15 @@ void SToolsButton::toggle()
                         action();
                     };
                 }
-                layout->addWidget(new LMenuEntry({.key = QStringLiteral("herramienta-") + tool.id,
-                                                  .label = tool.label,
-                                                  .icon = tool.icon,
-                                                  .iconSize = 16,
-                                                  .labelStyle = {.size = 13.5,
-                                                                 .weight = 600,
-                                                                 .colour = QColor::fromRgba(LPalette::ink)},
-                                                  .minWidth = 236,
-                                                  .minHeight = qreal(height),
-                                                  .onPressed = pressed}));
+                layout->addWidget(new LMenuEntry(
+                    {.key = QStringLiteral("herramienta-") + tool.id,
+                     .label = tool.label,
+                     .icon = tool.icon,
+                     .iconSize = 16,
+                     .labelStyle = {.size = 13.5, .weight = 600, .colour = QColor::fromRgba(LPalette::ink)},
+                     .minWidth = 236,
+                     .minHeight = qreal(height),
+                     .onPressed = pressed}));
             }
             return list;
         },
@@ -134,7 +139,8 @@ void SToolsButton::paintEvent(QPaintEvent *)
         painter.setOpacity(0.45);
     }
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor::fromRgba(isEnabled() && (isHovered() || hasFocus()) ? 0xFFDDE3EC : LPalette::quietFill));
+    painter.setBrush(
+        QColor::fromRgba(isEnabled() && (isHovered() || hasFocus()) ? 0xFFDDE3EC : LPalette::quietFill));
     painter.drawRoundedRect(QRectF(rect()), 7, 7);
     const qreal icon = 18;
     const bool labelled = isLabelled();
@@ -145,8 +151,8 @@ void SToolsButton::paintEvent(QPaintEvent *)
     if (labelled) {
         const LTextStyle style = toolsLabelStyle();
         const qreal line = style.lineBox();
-        paintText(painter, QRectF(x + icon + 6, (height() - line) / 2, contentWidth - icon - 6 + 1, line), toolsLabel,
-                  style, 1);
+        paintText(painter, QRectF(x + icon + 6, (height() - line) / 2, contentWidth - icon - 6 + 1, line),
+                  toolsLabel, style, 1);
     }
 }
 

@@ -1,13 +1,13 @@
 #include "ui/design/table/l_data_table.h"
 
-#include "ui/design/table/l_data_table_toolbar.h"
+#include "ui/design/buttons/l_tap.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_pager.h"
-#include "ui/design/buttons/l_tap.h"
+#include "ui/design/table/l_data_table_toolbar.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_window_watch.h"
-#include "ui/design/frames/l_wrap.h"
 
 #include <QLabel>
 #include <QPainter>
@@ -31,7 +31,10 @@ LTextStyle titleStyle(bool sorted)
     return {.size = 12, .weight = 700, .colour = QColor::fromRgba(sorted ? LPalette::ink : LPalette::muted)};
 }
 
-LTextStyle arrowStyle() { return {.size = 9, .colour = QColor::fromRgba(LPalette::accent)}; }
+LTextStyle arrowStyle()
+{
+    return {.size = 9, .colour = QColor::fromRgba(LPalette::accent)};
+}
 
 struct ColumnBox
 {
@@ -62,7 +65,10 @@ QList<ColumnBox> columnBoxes(const QList<LDataColumn> &columns, qreal total)
     return boxes;
 }
 
-qreal cellInset(const QWidget *place) { return LBreakpoints::isPhone(lWindowWidth(place)) ? 8 : 12; }
+qreal cellInset(const QWidget *place)
+{
+    return LBreakpoints::isPhone(lWindowWidth(place)) ? 8 : 12;
+}
 
 // Places a cell's control in its box: vertically centred, at the end or the start.
 void placeCell(QWidget *cell, const QRectF &box, bool alignEnd)
@@ -123,10 +129,12 @@ protected:
         const qreal titleWidth = std::min(naturalTextWidth(_label, title), width() - arrowWidth);
         const qreal x = _alignEnd ? width() - titleWidth - arrowWidth : 0;
         const qreal middle = height() / 2.0;
-        paintText(painter, QRectF(x, middle - title.lineBox() / 2, titleWidth, title.lineBox()), _label, title, 1);
+        paintText(painter, QRectF(x, middle - title.lineBox() / 2, titleWidth, title.lineBox()), _label,
+                  title, 1);
         if (_sorted) {
             const LTextStyle style = arrowStyle();
-            paintText(painter, QRectF(x + titleWidth + 3, middle - style.lineBox() / 2, arrowWidth, style.lineBox()),
+            paintText(painter,
+                      QRectF(x + titleWidth + 3, middle - style.lineBox() / 2, arrowWidth, style.lineBox()),
                       arrow, style, 1);
         }
     }
@@ -161,7 +169,8 @@ public:
             if (column.sortKey) {
                 title->setObjectName(QStringLiteral("ordenar-%1").arg(i));
                 LDataTable *owner = &table;
-                title->setAction([owner, i] { owner->change([&](LDataTableLogic &state) { state.tapSort(i); }); });
+                title->setAction(
+                    [owner, i] { owner->change([&](LDataTableLogic &state) { state.tapSort(i); }); });
             }
             title->show();
             _titles << title;
@@ -176,8 +185,8 @@ public:
         const qreal inset = cellInset(this);
         for (int i = 0; i < _titles.size() && i < boxes.size(); ++i) {
             const ColumnBox &box = boxes.at(i);
-            _titles.at(i)->setGeometry(QRectF(box.x + inset, 0, std::max<qreal>(0, box.width - 2 * inset), height() - 1)
-                                          .toRect());
+            _titles.at(i)->setGeometry(
+                QRectF(box.x + inset, 0, std::max<qreal>(0, box.width - 2 * inset), height() - 1).toRect());
         }
     }
 
@@ -234,7 +243,8 @@ protected:
         const qreal inset = cellInset(this);
         for (int i = 0; i < _cells.size(); ++i) {
             const ColumnBox &box = boxes.at(i);
-            placeCell(_cells.at(i), QRectF(box.x + inset, 0, std::max<qreal>(0, box.width - 2 * inset), height() - 1),
+            placeCell(_cells.at(i),
+                      QRectF(box.x + inset, 0, std::max<qreal>(0, box.width - 2 * inset), height() - 1),
                       _columns.at(i).alignEnd);
             _cells.at(i)->show();
         }
@@ -246,7 +256,8 @@ protected:
         painter.setRenderHint(QPainter::Antialiasing);
         QPainterPath shape;
         if (bottomRadius > 0) {
-            shape.addRoundedRect(QRectF(0, -bottomRadius, width(), height() + bottomRadius), bottomRadius, bottomRadius);
+            shape.addRoundedRect(QRectF(0, -bottomRadius, width(), height() + bottomRadius), bottomRadius,
+                                 bottomRadius);
             painter.setClipPath(shape);
         }
         if (_selected) {
@@ -276,8 +287,8 @@ LDataTable::LDataTable(LDataTableSpec spec, QWidget *parent)
     , _empty(new LTextLabel({}, {.size = 14, .colour = QColor::fromRgba(LPalette::muted)}, _body))
 {
     _spec = std::move(spec);
-    _logic.setContent({_spec.columns, _spec.rowCount, _spec.searchTexts, _spec.views, _spec.rowViews, _spec.groups,
-                       _spec.totalCount});
+    _logic.setContent({_spec.columns, _spec.rowCount, _spec.searchTexts, _spec.views, _spec.rowViews,
+                       _spec.groups, _spec.totalCount});
     _toolbar = new LDataTableToolbar(*this);
     _empty->setObjectName(QStringLiteral("tabla-vacia"));
     _empty->setAlignment(Qt::AlignHCenter);
@@ -298,15 +309,21 @@ LDataTable::~LDataTable() = default;
 void LDataTable::setSpec(LDataTableSpec spec)
 {
     _spec = std::move(spec);
-    _logic.setContent({_spec.columns, _spec.rowCount, _spec.searchTexts, _spec.views, _spec.rowViews, _spec.groups,
-                       _spec.totalCount});
+    _logic.setContent({_spec.columns, _spec.rowCount, _spec.searchTexts, _spec.views, _spec.rowViews,
+                       _spec.groups, _spec.totalCount});
     ++_generation;
     build();
 }
 
-int LDataTable::rowHeight() const { return SDense::of(this).row(); }
+int LDataTable::rowHeight() const
+{
+    return SDense::of(this).row();
+}
 
-bool LDataTable::isNarrow() const { return LBreakpoints::isNarrowAvailable(width()); }
+bool LDataTable::isNarrow() const
+{
+    return LBreakpoints::isNarrowAvailable(width());
+}
 
 QString LDataTable::rowKey(int row) const
 {
@@ -345,7 +362,8 @@ QSize LDataTable::sizeHint() const
     const int toolbar = _toolbar->isVisible() ? _toolbar->heightForWidth(std::max(width(), 600)) : 0;
     int body = 0;
     if (_spec.fitContent) {
-        body = _visible.isEmpty() ? int(std::ceil(_empty->sizeHint().height() + 64)) : int(_visible.size()) * rowHeight();
+        body = _visible.isEmpty() ? int(std::ceil(_empty->sizeHint().height() + 64))
+                                  : int(_visible.size()) * rowHeight();
     } else {
         body = 10 * rowHeight() + SPager::barHeight(this);
     }
@@ -428,20 +446,19 @@ void LDataTable::layoutBody()
     if (paged) {
         _logic.setRange({page.first + 1, page.end, page.shown, page.pages});
         const std::optional<LDataRange> &range = _logic.range();
-        _pager->setSpec({.first = range ? range->first : 1,
-                         .last = range ? range->last : int(_visible.size()),
-                         .total = _spec.totalCount.value_or(int(_visible.size())),
-                         .page = range ? range->page : 0,
-                         .pages = range ? range->pages : 1,
-                         .onPage =
-                             [this](int chosen) {
-                                 change([&](LDataTableLogic &state) { state.setPage(chosen); });
-                             },
-                         .bottomRadius = frameRadius - 1});
+        _pager->setSpec(
+            {.first = range ? range->first : 1,
+             .last = range ? range->last : int(_visible.size()),
+             .total = _spec.totalCount.value_or(int(_visible.size())),
+             .page = range ? range->page : 0,
+             .pages = range ? range->pages : 1,
+             .onPage = [this](int chosen) { change([&](LDataTableLogic &state) { state.setPage(chosen); }); },
+             .bottomRadius = frameRadius - 1});
         if (_spec.onEndReached && page.end >= _visible.size() && !_afterLayoutQueued) {
             // Told after the layout, never during it: the screen may hand new rows at once.
             _afterLayoutQueued = true;
-            QMetaObject::invokeMethod(this, [this] { afterLayout(); }, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this] { afterLayout(); }, Qt::QueuedConnection);
         }
     }
     if (_spec.fitContent) {
@@ -456,7 +473,8 @@ void LDataTable::layoutBody()
 void LDataTable::afterLayout()
 {
     _afterLayoutQueued = false;
-    if (_spec.onEndReached && !_visible.isEmpty() && _logic.range() && _logic.range()->last >= _visible.size()) {
+    if (_spec.onEndReached && !_visible.isEmpty() && _logic.range()
+        && _logic.range()->last >= _visible.size()) {
         _spec.onEndReached();
     }
 }

@@ -60,8 +60,9 @@ void sortRows(QList<int> &rows, const std::function<QVariant(int)> &sortKey, int
         QVariant key = sortKey(row);
         const int type = key.metaType().id();
         texts = texts && type == QMetaType::QString;
-        numbers = numbers && (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double
-                              || type == QMetaType::UInt || type == QMetaType::ULongLong);
+        numbers = numbers
+                  && (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::Double
+                      || type == QMetaType::UInt || type == QMetaType::ULongLong);
         keys[row] = std::move(key);
     }
     const auto order = [ascending](auto &&less) {
@@ -72,7 +73,8 @@ void sortRows(QList<int> &rows, const std::function<QVariant(int)> &sortKey, int
         for (const int row : rows) {
             text[row] = keys.at(row).toString();
         }
-        std::stable_sort(rows.begin(), rows.end(), order([&](int a, int b) { return text.at(a) < text.at(b); }));
+        std::stable_sort(rows.begin(), rows.end(),
+                         order([&](int a, int b) { return text.at(a) < text.at(b); }));
     } else if (numbers) {
         QList<double> number(rowCount);
         for (const int row : rows) {
@@ -89,7 +91,10 @@ void sortRows(QList<int> &rows, const std::function<QVariant(int)> &sortKey, int
 
 } // namespace
 
-void LDataTableLogic::setContent(LDataContent content) { _content = std::move(content); }
+void LDataTableLogic::setContent(LDataContent content)
+{
+    _content = std::move(content);
+}
 
 void LDataTableLogic::setQuery(const QString &query)
 {
@@ -149,7 +154,10 @@ void LDataTableLogic::toggle(const QString &groupId, const QString &optionKey)
     _selection.insert(groupId, chosen);
 }
 
-QSet<QString> LDataTableLogic::selectedIn(const QString &groupId) const { return _selection.value(groupId); }
+QSet<QString> LDataTableLogic::selectedIn(const QString &groupId) const
+{
+    return _selection.value(groupId);
+}
 
 void LDataTableLogic::clearFilters()
 {
@@ -248,7 +256,8 @@ QString LDataTableLogic::emptyMessage(const QString &emptyText) const
     return emptyText;
 }
 
-LDataPage LDataTableLogic::pageFor(int visibleCount, std::optional<qreal> availableHeight, int rowHeight) const
+LDataPage LDataTableLogic::pageFor(int visibleCount, std::optional<qreal> availableHeight,
+                                   int rowHeight) const
 {
     LDataPage page;
     if (availableHeight) {
@@ -266,7 +275,8 @@ LDataPage LDataTableLogic::pageFor(int visibleCount, std::optional<qreal> availa
 
 std::optional<int> LDataTableLogic::viewCount(const QString &key) const
 {
-    if (!_content.views || _content.views->isEmpty() || !_content.rowViews || _content.views->first().key == key) {
+    if (!_content.views || _content.views->isEmpty() || !_content.rowViews
+        || _content.views->first().key == key) {
         return std::nullopt;
     }
     int count = 0;
@@ -311,5 +321,6 @@ QString LDataTableLogic::groupSummary(const LDataGroup &group) const
     if (chosen == 0) {
         return QStringLiteral("Todos");
     }
-    return QStringLiteral("%1 %2").arg(chosen).arg(chosen == 1 ? QStringLiteral("elegido") : QStringLiteral("elegidos"));
+    return QStringLiteral("%1 %2").arg(chosen).arg(chosen == 1 ? QStringLiteral("elegido")
+                                                               : QStringLiteral("elegidos"));
 }

@@ -1,17 +1,17 @@
 #include "ui/design/table/l_data_table_toolbar.h"
 
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/table/l_data_table.h"
-#include "ui/design/tokens/l_icons.h"
+#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_menu.h"
-#include "ui/design/tokens/l_paint.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/signal/l_signal_field.h"
-#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/table/l_data_table.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_paint.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/design/frames/l_wrap.h"
 #include "ui/line_icon/line_icon.h"
 
 #include <QBoxLayout>
@@ -26,7 +26,8 @@ constexpr int searchWidth = 260;
 
 const QString &searchGlyph()
 {
-    static const QString glyph = QStringLiteral("<circle cx=\"11\" cy=\"11\" r=\"7\"/><path d=\"m20 20-4-4\"/>");
+    static const QString glyph =
+        QStringLiteral("<circle cx=\"11\" cy=\"11\" r=\"7\"/><path d=\"m20 20-4-4\"/>");
     return glyph;
 }
 
@@ -36,7 +37,10 @@ const QString &chevronDown()
     return glyph;
 }
 
-LTextStyle badgeStyle() { return {.size = 11, .weight = 700, .colour = QColor::fromRgba(LPalette::surface)}; }
+LTextStyle badgeStyle()
+{
+    return {.size = 11, .weight = 700, .colour = QColor::fromRgba(LPalette::surface)};
+}
 
 LTextStyle filterLabelStyle(bool active)
 {
@@ -102,7 +106,8 @@ protected:
             const LTextStyle style = filterLabelStyle(active);
             const qreal width = naturalTextWidth(_label, style);
             x += 7;
-            paintText(painter, QRectF(x, middle - style.lineBox() / 2, width + 1, style.lineBox()), _label, style, 1);
+            paintText(painter, QRectF(x, middle - style.lineBox() / 2, width + 1, style.lineBox()), _label,
+                      style, 1);
             x += width;
         }
         if (active) {
@@ -112,13 +117,14 @@ protected:
             painter.setBrush(QColor::fromRgba(LPalette::accent));
             painter.drawRoundedRect(QRectF(x, middle - 9, width, 18), 9, 9);
             const LTextStyle style = badgeStyle();
-            paintText(painter, QRectF(x, middle - style.lineBox() / 2, width, style.lineBox()), QString::number(_count),
-                      style, 1, Qt::AlignHCenter);
+            paintText(painter, QRectF(x, middle - style.lineBox() / 2, width, style.lineBox()),
+                      QString::number(_count), style, 1, Qt::AlignHCenter);
             x += width;
         }
         if (_labelled) {
             x += 6;
-            paintLineIcon(painter, QRectF(x, middle - 7, 14, 14), chevronDown(), QColor::fromRgba(LPalette::muted), 2);
+            paintLineIcon(painter, QRectF(x, middle - 7, 14, 14), chevronDown(),
+                          QColor::fromRgba(LPalette::muted), 2);
         }
     }
 
@@ -163,7 +169,8 @@ void LDataTableToolbar::rebuildActions(bool narrow)
         _more = nullptr;
     }
     const QList<LDataAction> &actions = _table.spec().actions;
-    const int shownAsButtons = narrow ? std::min<int>(1, actions.size()) : (actions.size() <= 2 ? actions.size() : 1);
+    const int shownAsButtons =
+        narrow ? std::min<int>(1, actions.size()) : (actions.size() <= 2 ? actions.size() : 1);
     for (int i = 0; i < shownAsButtons; ++i) {
         const LDataAction &action = actions.at(i);
         auto *button = new SBtn({.key = action.key,
@@ -181,10 +188,9 @@ void LDataTableToolbar::rebuildActions(bool narrow)
             const LDataAction &action = actions.at(i);
             items << LMenuItem{action.key, action.label, action.icon, action.onPressed};
         }
-        _more = new LMenuButton({.items = items,
-                                 .buttonKey = QStringLiteral("tabla-mas"),
-                                 .tooltip = QStringLiteral("Más")},
-                                this);
+        _more = new LMenuButton(
+            {.items = items, .buttonKey = QStringLiteral("tabla-mas"), .tooltip = QStringLiteral("Más")},
+            this);
         _more->show();
     }
     _actionsNarrow = narrow;
@@ -201,10 +207,9 @@ void LDataTableToolbar::refresh(int visibleCount)
     const bool narrow = _table.isNarrow();
     if (spec.countLabel) {
         if (_count == nullptr) {
-            _count = new LTextLabel({}, {.size = 12.5,
-                                         .colour = QColor::fromRgba(LPalette::muted),
-                                         .figures = LFigures::tabular},
-                                    this);
+            _count = new LTextLabel(
+                {}, {.size = 12.5, .colour = QColor::fromRgba(LPalette::muted), .figures = LFigures::tabular},
+                this);
             _count->setObjectName(QStringLiteral("tabla-conteo"));
             _count->setMaxLines(1);
             _count->show();
@@ -239,15 +244,17 @@ void LDataTableToolbar::refresh(int visibleCount)
                                   count ? std::optional<QString>(QString::number(*count)) : std::nullopt,
                                   QStringLiteral("filtro-") + view.key};
         }
-        const QVariant chosen = logic.filter() ? QVariant(*logic.filter())
-                                               : (spec.views->isEmpty() ? QVariant() : QVariant(spec.views->first().key));
+        const QVariant chosen =
+            logic.filter() ? QVariant(*logic.filter())
+                           : (spec.views->isEmpty() ? QVariant() : QVariant(spec.views->first().key));
         if (_views == nullptr) {
             LDataTable *table = &_table;
-            _views = new SSeg(options, chosen,
-                              [table](const QVariant &value) {
-                                  table->change([&](LDataTableLogic &state) { state.chooseView(value.toString()); });
-                              },
-                              this);
+            _views = new SSeg(
+                options, chosen,
+                [table](const QVariant &value) {
+                    table->change([&](LDataTableLogic &state) { state.chooseView(value.toString()); });
+                },
+                this);
             _views->show();
         } else {
             _views->setOptions(options, chosen);
@@ -285,19 +292,18 @@ void LDataTableToolbar::openOrCloseFilters()
         return;
     }
     const int visibleCount = int(_table.visibleRows().size());
-    menu.open(
-        _filter,
-        [this, visibleCount] {
-            auto *content = new LDataTableFilterMenu(_table, visibleCount);
-            _menuContent = content;
-            return content;
-        },
-        {.fill = QColor::fromRgba(LPalette::surface),
-         .shadowColour = withOpacity(LPalette::ink, 0.2),
-         .elevation = 8,
-         .inset = 6,
-         .radius = 12},
-        {.fromAnchorEnd = true, .offset = {-300, 6}, .width = 312, .maxHeight = 460});
+    menu.open(_filter,
+              [this, visibleCount] {
+                  auto *content = new LDataTableFilterMenu(_table, visibleCount);
+                  _menuContent = content;
+                  return content;
+              },
+              {.fill = QColor::fromRgba(LPalette::surface),
+               .shadowColour = withOpacity(LPalette::ink, 0.2),
+               .elevation = 8,
+               .inset = 6,
+               .radius = 12},
+              {.fromAnchorEnd = true, .offset = {-300, 6}, .width = 312, .maxHeight = 460});
 }
 
 int LDataTableToolbar::arrange(int width, bool apply) const
@@ -378,9 +384,15 @@ int LDataTableToolbar::arrange(int width, bool apply) const
     return y + 10;
 }
 
-int LDataTableToolbar::heightForWidth(int width) const { return arrange(width, false); }
+int LDataTableToolbar::heightForWidth(int width) const
+{
+    return arrange(width, false);
+}
 
-QSize LDataTableToolbar::sizeHint() const { return {600, arrange(std::max(width(), 1), false)}; }
+QSize LDataTableToolbar::sizeHint() const
+{
+    return {600, arrange(std::max(width(), 1), false)};
+}
 
 void LDataTableToolbar::resizeEvent(QResizeEvent *)
 {
@@ -396,11 +408,20 @@ namespace {
 
 constexpr qreal menuWidth = 300;
 
-LTextStyle sectionTitleStyle() { return {.size = 13.5, .weight = 700, .colour = QColor::fromRgba(LPalette::ink)}; }
+LTextStyle sectionTitleStyle()
+{
+    return {.size = 13.5, .weight = 700, .colour = QColor::fromRgba(LPalette::ink)};
+}
 
-LTextStyle sectionSummaryStyle() { return {.size = 12, .weight = 600, .colour = QColor::fromRgba(LPalette::accent)}; }
+LTextStyle sectionSummaryStyle()
+{
+    return {.size = 12, .weight = 600, .colour = QColor::fromRgba(LPalette::accent)};
+}
 
-LTextStyle optionLabelStyle() { return {.size = 13.5, .colour = QColor::fromRgba(LPalette::ink)}; }
+LTextStyle optionLabelStyle()
+{
+    return {.size = 13.5, .colour = QColor::fromRgba(LPalette::ink)};
+}
 
 LTextStyle optionCountStyle()
 {
@@ -437,9 +458,12 @@ protected:
         const qreal chevronX = width() - 8 - 14;
         const qreal summaryX = chevronX - 6 - summaryWidth;
         const LTextStyle title = sectionTitleStyle();
-        paintText(painter, QRectF(8, middle - title.lineBox() / 2, std::max<qreal>(0, summaryX - 8 - 8), title.lineBox()),
-                  _title, title, 1);
-        paintText(painter, QRectF(summaryX, middle - summary.lineBox() / 2, summaryWidth + 1, summary.lineBox()),
+        paintText(
+            painter,
+            QRectF(8, middle - title.lineBox() / 2, std::max<qreal>(0, summaryX - 8 - 8), title.lineBox()),
+            _title, title, 1);
+        paintText(painter,
+                  QRectF(summaryX, middle - summary.lineBox() / 2, summaryWidth + 1, summary.lineBox()),
                   _summary, summary, 1);
         painter.save();
         painter.translate(chevronX + 7, middle);
@@ -510,11 +534,13 @@ protected:
         const qreal labelX = 6 + 18 + 9;
         const LTextStyle label = optionLabelStyle();
         paintText(painter,
-                  QRectF(labelX, middle - label.lineBox() / 2, width() - labelX - 6 - (countWidth > 0 ? countWidth + 8 : 0),
-                         label.lineBox()),
+                  QRectF(labelX, middle - label.lineBox() / 2,
+                         width() - labelX - 6 - (countWidth > 0 ? countWidth + 8 : 0), label.lineBox()),
                   _label, label, 1);
         if (_count) {
-            paintText(painter, QRectF(width() - 6 - countWidth, middle - count.lineBox() / 2, countWidth + 1, count.lineBox()),
+            paintText(painter,
+                      QRectF(width() - 6 - countWidth, middle - count.lineBox() / 2, countWidth + 1,
+                             count.lineBox()),
                       countText, count, 1);
         }
     }
@@ -568,7 +594,8 @@ void LDataTableFilterMenu::refresh(int visibleCount)
                              const std::function<void(QVBoxLayout *)> &options) {
         const bool open = logic.openSection() == id;
         auto *heading = new SectionTitle(id, title, summary, open, this);
-        heading->setAction([table, id] { table->change([&](LDataTableLogic &state) { state.tapSection(id); }); });
+        heading->setAction(
+            [table, id] { table->change([&](LDataTableLogic &state) { state.tapSection(id); }); });
         list->addWidget(heading);
         if (open) {
             options(list);
@@ -577,15 +604,19 @@ void LDataTableFilterMenu::refresh(int visibleCount)
         list->addWidget(new Divider(this));
     };
     if (spec.views) {
-        section(QStringLiteral("mostrar"), QStringLiteral("Mostrar"), logic.viewSummary(), [&](QVBoxLayout *into) {
-            const std::optional<QString> current = logic.filter();
-            for (const LDataOption &view : *spec.views) {
-                into->addWidget(new FilterOption(
-                    QStringLiteral("filtro-") + view.key, view.label, current == view.key, true, logic.viewCount(view.key),
-                    [table, key = view.key] { table->change([&](LDataTableLogic &state) { state.setView(key); }); },
-                    this));
-            }
-        });
+        section(QStringLiteral("mostrar"), QStringLiteral("Mostrar"), logic.viewSummary(),
+                [&](QVBoxLayout *into) {
+                    const std::optional<QString> current = logic.filter();
+                    for (const LDataOption &view : *spec.views) {
+                        into->addWidget(new FilterOption(
+                            QStringLiteral("filtro-") + view.key, view.label, current == view.key, true,
+                            logic.viewCount(view.key),
+                            [table, key = view.key] {
+                                table->change([&](LDataTableLogic &state) { state.setView(key); });
+                            },
+                            this));
+                    }
+                });
     }
     for (const LDataGroup &group : spec.groups) {
         section(group.id, group.label, logic.groupSummary(group), [&](QVBoxLayout *into) {
@@ -603,12 +634,10 @@ void LDataTableFilterMenu::refresh(int visibleCount)
     }
     auto *footer = new QHBoxLayout;
     footer->setContentsMargins(4, 8, 4, 2);
-    footer->addWidget(new LLinkButton({.key = QStringLiteral("filtros-quitar"),
-                                       .label = QStringLiteral("Quitar filtros"),
-                                       .onPressed =
-                                           [table] {
-                                               table->change([](LDataTableLogic &state) { state.clearFilters(); });
-                                           }}));
+    footer->addWidget(new LLinkButton(
+        {.key = QStringLiteral("filtros-quitar"),
+         .label = QStringLiteral("Quitar filtros"),
+         .onPressed = [table] { table->change([](LDataTableLogic &state) { state.clearFilters(); }); }}));
     footer->addStretch(1);
     footer->addWidget(new SBtn({.key = QStringLiteral("filtros-listo"),
                                 .label = QStringLiteral("Ver %1").arg(spec.totalCount.value_or(visibleCount)),

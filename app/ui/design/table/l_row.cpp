@@ -25,7 +25,8 @@ LRow::LRow(LRowSpec spec, QWidget *parent)
     auto *text = new QVBoxLayout;
     text->setSpacing(0);
     auto *title = new LTextLabel(
-        _spec.title, {.size = 14, .weight = 700, .colour = QColor::fromRgba(LPalette::ink), .letterSpacing = -0.2});
+        _spec.title,
+        {.size = 14, .weight = 700, .colour = QColor::fromRgba(LPalette::ink), .letterSpacing = -0.2});
     title->setObjectName(QStringLiteral("row-title"));
     title->setMaxLines(1);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -33,7 +34,8 @@ LRow::LRow(LRowSpec spec, QWidget *parent)
     if (_spec.subtitle) {
         text->addSpacing(2);
         auto *subtitle = new LTextLabel(
-            *_spec.subtitle, {.size = 12.5, .colour = QColor::fromRgba(LPalette::muted), .figures = LFigures::tabular});
+            *_spec.subtitle,
+            {.size = 12.5, .colour = QColor::fromRgba(LPalette::muted), .figures = LFigures::tabular});
         subtitle->setObjectName(QStringLiteral("row-subtitle"));
         subtitle->setMaxLines(2);
         text->addWidget(subtitle);
@@ -45,7 +47,10 @@ LRow::LRow(LRowSpec spec, QWidget *parent)
     }
 }
 
-QColor LRow::background() const { return _spec.highlighted ? QColor::fromRgba(0xFFEAF2FF) : QColor(Qt::transparent); }
+QColor LRow::background() const
+{
+    return _spec.highlighted ? QColor::fromRgba(0xFFEAF2FF) : QColor(Qt::transparent);
+}
 
 void LRow::paintEvent(QPaintEvent *)
 {

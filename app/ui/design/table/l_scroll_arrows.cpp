@@ -1,10 +1,10 @@
 #include "ui/design/table/l_scroll_arrows.h"
 
+#include "ui/design/buttons/l_tap.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_paint.h"
-#include "ui/design/buttons/l_tap.h"
 #include "ui/design/tokens/l_tokens.h"
-#include "ui/design/frames/l_wrap.h"
 #include "ui/line_icon/line_icon.h"
 
 #include <QEasingCurve>
@@ -37,7 +37,8 @@ protected:
     {
         QPainter painter(this);
         painter.setRenderHint(QPainter::Antialiasing);
-        paintRoundTapShade(painter, QRectF(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36), isHovered(), isDown());
+        paintRoundTapShade(painter, QRectF(width() / 2.0 - 18, height() / 2.0 - 18, 36, 36), isHovered(),
+                           isDown());
         const qreal side = 16;
         paintLineIcon(painter, QRectF((width() - side) / 2, (height() - side) / 2, side, side), _glyph,
                       QColor::fromRgba(LPalette::secondaryText), 2.4);
@@ -79,13 +80,25 @@ LArrowScroll::LArrowScroll(QWidget *child, qreal step, const QString &keyPrefix,
     connect(_scroll->horizontalScrollBar(), &QScrollBar::rangeChanged, this, [this] { refreshEdges(); });
 }
 
-int LArrowScroll::offset() const { return _scroll->horizontalScrollBar()->value(); }
+int LArrowScroll::offset() const
+{
+    return _scroll->horizontalScrollBar()->value();
+}
 
-int LArrowScroll::maxOffset() const { return _scroll->horizontalScrollBar()->maximum(); }
+int LArrowScroll::maxOffset() const
+{
+    return _scroll->horizontalScrollBar()->maximum();
+}
 
-QSize LArrowScroll::sizeHint() const { return {_child->sizeHint().width(), _child->sizeHint().height()}; }
+QSize LArrowScroll::sizeHint() const
+{
+    return {_child->sizeHint().width(), _child->sizeHint().height()};
+}
 
-QSize LArrowScroll::minimumSizeHint() const { return {0, _child->sizeHint().height()}; }
+QSize LArrowScroll::minimumSizeHint() const
+{
+    return {0, _child->sizeHint().height()};
+}
 
 bool LArrowScroll::eventFilter(QObject *watched, QEvent *event)
 {

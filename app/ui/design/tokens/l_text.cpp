@@ -87,7 +87,8 @@ void LAmount::paintEvent(QPaintEvent *)
     painter.drawText(QPointF(0, baseline), _spec.text);
     painter.setFont(code.font());
     painter.setPen(code.colour);
-    painter.drawText(QPointF(metrics.horizontalAdvance(_spec.text), baseline), QStringLiteral(" ") + _spec.primaryCode);
+    painter.drawText(QPointF(metrics.horizontalAdvance(_spec.text), baseline),
+                     QStringLiteral(" ") + _spec.primaryCode);
 }
 
 LEmpty::LEmpty(const QString &icon, const QString &title, const std::optional<QString> &text, QWidget *parent)
@@ -99,7 +100,8 @@ LEmpty::LEmpty(const QString &icon, const QString &title, const std::optional<QS
     column->addStretch(1);
     column->addWidget(new LIconTile(icon, LTone::neutral, 52), 0, Qt::AlignHCenter);
     column->addSpacing(14);
-    auto *heading = new LTextLabel(title, {.size = 15, .weight = 800, .colour = QColor::fromRgba(LPalette::ink)});
+    auto *heading =
+        new LTextLabel(title, {.size = 15, .weight = 800, .colour = QColor::fromRgba(LPalette::ink)});
     heading->setObjectName(QStringLiteral("empty-title"));
     heading->setAlignment(Qt::AlignHCenter);
     column->addWidget(heading);
@@ -129,14 +131,20 @@ LText::LText(const QString &text, const LTextStyle &style, QWidget *parent)
     });
 }
 
-bool LText::isCut() const { return naturalTextWidth(_text, _style) > width(); }
+bool LText::isCut() const
+{
+    return naturalTextWidth(_text, _style) > width();
+}
 
 QSize LText::sizeHint() const
 {
     return {int(std::ceil(naturalTextWidth(_text, _style))), int(std::ceil(_style.lineBox()))};
 }
 
-QSize LText::minimumSizeHint() const { return {0, int(std::ceil(_style.lineBox()))}; }
+QSize LText::minimumSizeHint() const
+{
+    return {0, int(std::ceil(_style.lineBox()))};
+}
 
 void LText::resizeEvent(QResizeEvent *)
 {

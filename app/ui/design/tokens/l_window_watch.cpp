@@ -14,7 +14,10 @@ LWindowWatch::LWindowWatch(QWidget *owner, std::function<void()> onWindowResized
     follow();
 }
 
-QSize LWindowWatch::windowSize() const { return windowSizeOf(_owner); }
+QSize LWindowWatch::windowSize() const
+{
+    return windowSizeOf(_owner);
+}
 
 void LWindowWatch::follow()
 {
@@ -47,4 +50,7 @@ bool LWindowWatch::eventFilter(QObject *watched, QEvent *event)
     return false;
 }
 
-int lWindowWidth(const QWidget *control) { return windowSizeOf(control).width(); }
+int lWindowWidth(const QWidget *control)
+{
+    return windowSizeOf(control).width();
+}

@@ -17,7 +17,12 @@ protected:
     static SoldLine line(const char *productId, const char *description, double quantity, qint64 unitPrice,
                          qint64 discount = 0)
     {
-        return {QString::fromLatin1(productId), QString::fromUtf8(description), quantity, unitPrice, discount, {}};
+        return {QString::fromLatin1(productId),
+                QString::fromUtf8(description),
+                quantity,
+                unitPrice,
+                discount,
+                {}};
     }
 
     static SaleRecord sale(std::vector<SoldLine> lines, std::vector<SalePaymentRecord> payments = {})
@@ -46,14 +51,16 @@ protected:
     }
 
     // A plain cashier who may neither refund nor void; authorisations go to the test's callback.
-    SaleAuthorization withoutRights(bool askNumber,
-                                    std::function<std::optional<Cashier>(std::optional<qint64>, QString)> answer)
+    SaleAuthorization
+    withoutRights(bool askNumber,
+                  std::function<std::optional<Cashier>(std::optional<qint64>, QString)> answer)
     {
         SaleAuthorization authorization;
         authorization.cashier = someone("c1", "Beto");
         authorization.askNumber = askNumber;
-        authorization.authorizeCallback = [this, answer](std::optional<qint64> number, QString pin,
-                                                         CashierPermission) -> QCoro::Task<std::optional<Cashier>> {
+        authorization.authorizeCallback = [this,
+                                           answer](std::optional<qint64> number, QString pin,
+                                                   CashierPermission) -> QCoro::Task<std::optional<Cashier>> {
             ++authorizeCalls;
             return answerNow(answer(number, std::move(pin)));
         };

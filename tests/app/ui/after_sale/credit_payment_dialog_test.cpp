@@ -29,8 +29,9 @@ protected:
                                                          std::optional<QString> saleEventId = std::nullopt)
     {
         openWindow();
-        QCoro::Task<std::optional<CreditPaymentResult>> task = showCreditPaymentDialog(
-            _window.get(), std::move(customer), std::move(saleEventId), settleMode, std::move(tickets), currencies);
+        QCoro::Task<std::optional<CreditPaymentResult>> task =
+            showCreditPaymentDialog(_window.get(), std::move(customer), std::move(saleEventId), settleMode,
+                                    std::move(tickets), currencies);
         settle();
         return task;
     }
@@ -59,16 +60,42 @@ TEST_F(CreditPayments, readsTheAmountAndNamesWhatIsMissing)
     };
     const Row rows[] = {
         {"thousands comma and one decimal", "1,234.5", CreditPaymentMethod::cash, {}, 123450, nullptr, ""},
-        {"not a number", "abc", CreditPaymentMethod::cash, {}, std::nullopt, "Captura el importe del abono", ""},
+        {"not a number",
+         "abc",
+         CreditPaymentMethod::cash,
+         {},
+         std::nullopt,
+         "Captura el importe del abono",
+         ""},
         {"zero", "0", CreditPaymentMethod::cash, {}, std::nullopt, "Captura el importe del abono", ""},
         {"negative", "-5", CreditPaymentMethod::cash, {}, std::nullopt, "Captura el importe del abono", ""},
-        {"card without its authorisation", "10", CreditPaymentMethod::card, {},
-         1000, "Falta: autorización o folio del voucher", ""},
-        {"transfer without folio and name", "10", CreditPaymentMethod::transfer, {{"ban", "BBVA"}}, 1000,
-         "Falta: folio o clave de rastreo, nombre de quien transfiere", ""},
-        {"card with both fields", "10", CreditPaymentMethod::card, {{"aut", " 483920 "}, {"ult", "4421"}}, 1000,
-         nullptr, "Aut. 483920 · Term. 4421"},
-        {"card with the authorisation only", "10", CreditPaymentMethod::card, {{"aut", "483920"}}, 1000, nullptr,
+        {"card without its authorisation",
+         "10",
+         CreditPaymentMethod::card,
+         {},
+         1000,
+         "Falta: autorización o folio del voucher",
+         ""},
+        {"transfer without folio and name",
+         "10",
+         CreditPaymentMethod::transfer,
+         {{"ban", "BBVA"}},
+         1000,
+         "Falta: folio o clave de rastreo, nombre de quien transfiere",
+         ""},
+        {"card with both fields",
+         "10",
+         CreditPaymentMethod::card,
+         {{"aut", " 483920 "}, {"ult", "4421"}},
+         1000,
+         nullptr,
+         "Aut. 483920 · Term. 4421"},
+        {"card with the authorisation only",
+         "10",
+         CreditPaymentMethod::card,
+         {{"aut", "483920"}},
+         1000,
+         nullptr,
          "Aut. 483920"},
     };
     for (const Row &row : rows) {
@@ -117,7 +144,8 @@ TEST_F(CreditPayments, keepsReferencesAcrossMethodsAndAcceptsMoreThanTheBalance)
     QCoro::Task<std::optional<CreditPaymentResult>> task = open(rosa(23000), {ticket("s1", "A-1", 23000)});
     EXPECT_EQ(find(QStringLiteral("abono-repartir")), nullptr) << "one open ticket has no choice";
     setAmount(QStringLiteral("300"));
-    EXPECT_EQ(textOf("abono-a-favor"), QStringLiteral("Abona más que su saldo: le quedan $70.00 MXN a favor."));
+    EXPECT_EQ(textOf("abono-a-favor"),
+              QStringLiteral("Abona más que su saldo: le quedan $70.00 MXN a favor."));
     press(Qt::Key_F2);
     typeIn("abono-aut", QStringLiteral("483920"));
     press(Qt::Key_F3);
@@ -141,10 +169,11 @@ TEST_F(CreditPayments, settlingAsksAgainWhenTheBalanceMovedMeanwhile)
     record(EventType::customerSaved, Json{{"customerId", "k1"}, {"name", "Rosa"}});
     const auto creditSale = [&](const char *receipt, qint64 amount) {
         _data.clock.advanceSeconds(60);
-        record(EventType::saleRecorded, Json{{"customerId", "k1"},
-                                             {"receiptNumber", receipt},
-                                             {"total", amount},
-                                             {"payments", Json::array({Json{{"method", "credit"}, {"amount", amount}}})}});
+        record(EventType::saleRecorded,
+               Json{{"customerId", "k1"},
+                    {"receiptNumber", receipt},
+                    {"total", amount},
+                    {"payments", Json::array({Json{{"method", "credit"}, {"amount", amount}}})}});
     };
     creditSale("A-1", 23000);
     openWindow();

@@ -11,8 +11,8 @@ protected:
                                                    bool restock = false)
     {
         openWindow();
-        QCoro::Task<std::optional<RefundRequest>> task =
-            RefundDialog::show(_window.get(), {std::move(record), std::move(authorization), restock}, currencies);
+        QCoro::Task<std::optional<RefundRequest>> task = RefundDialog::show(
+            _window.get(), {std::move(record), std::move(authorization), restock}, currencies);
         settle();
         return task;
     }
@@ -133,12 +133,15 @@ TEST_F(Refunds, asksAnotherPersonWhenTheCashierMayNotRefund)
                 askedNumber = number;
                 return row.known ? std::optional(someone("a9", "Marta")) : std::nullopt;
             });
-        QCoro::Task<std::optional<RefundRequest>> task = open(sale({line("p1", "Pan", 1, 1000)}), authorization);
-        EXPECT_EQ(textOf("autoriza-aviso"),
-                  row.askNumber
-                      ? QStringLiteral("Beto no tiene permiso para devolver. Pide a un administrador que teclee su "
-                                       "número y su PIN.")
-                      : QStringLiteral("Beto no tiene permiso para devolver. Pide a un administrador que teclee su PIN."));
+        QCoro::Task<std::optional<RefundRequest>> task =
+            open(sale({line("p1", "Pan", 1, 1000)}), authorization);
+        EXPECT_EQ(
+            textOf("autoriza-aviso"),
+            row.askNumber
+                ? QStringLiteral("Beto no tiene permiso para devolver. Pide a un administrador que teclee su "
+                                 "número y su PIN.")
+                : QStringLiteral(
+                    "Beto no tiene permiso para devolver. Pide a un administrador que teclee su PIN."));
         click("refund-all-p1");
         typeIn("refund-reason", QStringLiteral("roto"));
         if (row.askNumber) {
@@ -150,7 +153,8 @@ TEST_F(Refunds, asksAnotherPersonWhenTheCashierMayNotRefund)
         EXPECT_EQ(authorizeCalls, row.calls);
         if (row.error != nullptr) {
             EXPECT_EQ(textOf("refund-error"), QString::fromUtf8(row.error));
-            EXPECT_EQ(field("refund-reason")->text(), QStringLiteral("roto")) << "the fields stay for a retry";
+            EXPECT_EQ(field("refund-reason")->text(), QStringLiteral("roto"))
+                << "the fields stay for a retry";
             press(Qt::Key_Escape);
             EXPECT_FALSE(waitForTask(std::move(task)));
         } else {

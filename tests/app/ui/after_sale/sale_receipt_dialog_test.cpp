@@ -109,7 +109,9 @@ TEST_F(Receipts, aTicketOfAnotherRegisterOnlySaysWhereToLook)
     EXPECT_EQ(find(QStringLiteral("receipt-dialog")), nullptr);
     bool shown = false;
     for (const LTextLabel *label : _window->findChildren<LTextLabel *>()) {
-        shown = shown || label->text() == QStringLiteral("El ticket B-7 no está en esta caja. Consúltalo en el panel.");
+        shown =
+            shown
+            || label->text() == QStringLiteral("El ticket B-7 no está en esta caja. Consúltalo en el panel.");
     }
     EXPECT_TRUE(shown);
 }

@@ -35,11 +35,13 @@ TEST_F(Voids, summarisesWhatTheCancellationGivesBack)
     };
     const Row rows[] = {
         {"one weighed line on credit", credit, true,
-         "Ticket fiado: se descuentan $50.00 MXN del saldo de Rosa.", "Regresan al inventario 0.750 de 1 producto."},
-        {"no inventory, no stock line", credit, false, "Ticket fiado: se descuentan $50.00 MXN del saldo de Rosa.",
-         ""},
-        {"three pieces, no credit", sale({line("a", "A", 1, 100), line("b", "B", 1, 100), line("c", "C", 1, 100)}),
-         true, "", "Regresan al inventario 3 de 3 productos."},
+         "Ticket fiado: se descuentan $50.00 MXN del saldo de Rosa.",
+         "Regresan al inventario 0.750 de 1 producto."},
+        {"no inventory, no stock line", credit, false,
+         "Ticket fiado: se descuentan $50.00 MXN del saldo de Rosa.", ""},
+        {"three pieces, no credit",
+         sale({line("a", "A", 1, 100), line("b", "B", 1, 100), line("c", "C", 1, 100)}), true, "",
+         "Regresan al inventario 3 de 3 productos."},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -86,7 +88,8 @@ TEST_F(Voids, aCashierWithoutThePermissionNeedsSomebodyElse)
         const char *error;
     };
     const Row rows[] = {
-        {"two digits are not asked about", true, "12", true, 0, "Ese número y PIN no pueden autorizar una cancelación"},
+        {"two digits are not asked about", true, "12", true, 0,
+         "Ese número y PIN no pueden autorizar una cancelación"},
         {"an unknown PIN", false, "", false, 1, "Ese PIN no puede autorizar una cancelación"},
         {"an administrator's PIN", false, "", true, 1, nullptr},
     };
@@ -98,7 +101,8 @@ TEST_F(Voids, aCashierWithoutThePermissionNeedsSomebodyElse)
                  withoutRights(row.askNumber, [&](std::optional<qint64>, const QString &) {
                      return row.known ? std::optional(someone("a9", "Marta")) : std::nullopt;
                  }));
-        EXPECT_TRUE(textOf("autoriza-aviso").startsWith(QStringLiteral("Beto no tiene permiso para cancelar. ")));
+        EXPECT_TRUE(
+            textOf("autoriza-aviso").startsWith(QStringLiteral("Beto no tiene permiso para cancelar. ")));
         typeIn("void-reason", QStringLiteral("error"));
         if (row.askNumber) {
             typeIn("autoriza-numero", QString::fromLatin1(row.number));

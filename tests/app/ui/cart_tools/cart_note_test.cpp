@@ -1,6 +1,5 @@
-#include "ticket/ticket_note.h"
-
 #include "cart_tools_fixture.h"
+#include "ticket/ticket_note.h"
 #include "ui/sale/note_dialog.h"
 
 TEST(NormalizeNote, cleansBlanksAndCutsAtTheLimit)

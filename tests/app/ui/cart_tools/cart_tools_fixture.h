@@ -1,11 +1,11 @@
 #pragma once
 
 #include "app/ui/access/access_fixture.h"
-#include "domain/sale/cart.h"
 #include "domain/cash/currency_catalog.h"
+#include "domain/sale/cart.h"
 #include "domain/sale/pricing_sources.h"
-#include "ui/design/tokens/l_text_label.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QAbstractButton>
 

@@ -98,7 +98,8 @@ TEST_F(CashScreenTest, aCashierWithoutThePermissionTakesNothingOut)
     ASSERT_EQ(LOverlay::of(&window)->routes().size(), 2) << "the authorisation prompt over the form";
     QWidget *pin = window.findChild<QWidget *>(QStringLiteral("authorization-pin"));
     ASSERT_NE(pin, nullptr);
-    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : pin, Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : pin,
+                    Qt::Key_Escape);
     for (int turn = 0; turn < 5; ++turn) {
         QApplication::processEvents();
     }

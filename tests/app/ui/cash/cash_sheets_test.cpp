@@ -7,8 +7,8 @@
 #include "ui/cash/partial_count_screen.h"
 #include "ui/cash/shift_close_screen.h"
 #include "ui/cash/shift_gate_screens.h"
-#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_fonts.h"
 
 #include <QAbstractButton>
 #include <QApplication>

@@ -1,7 +1,7 @@
 #include "ui/cash/shift_close_logic.h"
 
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/errors.h"
+#include "domain/cash/currency_catalog.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/denomination_grid.h"
 #include "ui/design/tokens/l_text_label.h"

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_timer.h"
 
 #include <QApplication>

@@ -99,4 +99,3 @@ protected:
         EXPECT_GT(shades.size(), 40) << path.toStdString();
     }
 };
-

@@ -1,7 +1,7 @@
 #include "design_fixture.h"
 #include "ui/design/frames/l_card.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/table/l_row.h"
+#include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text.h"
 
 #include <QPushButton>
@@ -17,7 +17,8 @@ TEST_F(LBlocks, aCardLeavesRoomUnderItsTitles)
         std::optional<QString> subtitle;
         int gapUnderTitle;
     };
-    const Row rows[] = {{"title alone", std::nullopt, 15}, {"title and subtitle", QStringLiteral("Detalle"), 4}};
+    const Row rows[] = {{"title alone", std::nullopt, 15},
+                        {"title and subtitle", QStringLiteral("Detalle"), 4}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         auto *child = new QWidget;
@@ -28,11 +29,13 @@ TEST_F(LBlocks, aCardLeavesRoomUnderItsTitles)
         card.show();
         settle();
         const QWidget *title = card.findChild<QWidget *>(QStringLiteral("card-title"));
-        const QWidget *next = row.subtitle ? card.findChild<QWidget *>(QStringLiteral("card-subtitle")) : child;
+        const QWidget *next =
+            row.subtitle ? card.findChild<QWidget *>(QStringLiteral("card-subtitle")) : child;
         EXPECT_EQ(next->mapTo(&card, QPoint()).y() - title->mapTo(&card, QPoint(0, title->height())).y(),
                   row.gapUnderTitle);
         if (row.subtitle) {
-            EXPECT_EQ(child->mapTo(&card, QPoint()).y() - next->mapTo(&card, QPoint(0, next->height())).y(), 15);
+            EXPECT_EQ(child->mapTo(&card, QPoint()).y() - next->mapTo(&card, QPoint(0, next->height())).y(),
+                      15);
         }
         EXPECT_EQ(title->mapTo(&card, QPoint()), QPoint(14, 12));
     }
@@ -45,11 +48,13 @@ TEST_F(LBlocks, aRowWithoutActionTakesNoTapsButItsChildrenWork)
     int rowTapped = 0;
     auto *trailing = new QPushButton(QStringLiteral("Ver"));
     QObject::connect(trailing, &QPushButton::clicked, [&] { ++trailingPressed; });
-    auto *still = new LRow({.key = QStringLiteral("fila-fija"), .title = QStringLiteral("Ana"), .trailing = trailing},
-                           window);
-    auto *tappable = new LRow(
-        {.key = QStringLiteral("fila"), .title = QStringLiteral("Beto"), .onTap = [&] { ++rowTapped; }, .highlighted = true},
-        window);
+    auto *still = new LRow(
+        {.key = QStringLiteral("fila-fija"), .title = QStringLiteral("Ana"), .trailing = trailing}, window);
+    auto *tappable = new LRow({.key = QStringLiteral("fila"),
+                               .title = QStringLiteral("Beto"),
+                               .onTap = [&] { ++rowTapped; },
+                               .highlighted = true},
+                              window);
     still->setGeometry(0, 0, 400, still->sizeHint().height());
     tappable->setGeometry(0, 100, 400, tappable->sizeHint().height());
     still->show();
@@ -76,10 +81,12 @@ TEST(LAmount, dollarAmountsGetThePrimaryCodeAndOthersStandAlone)
         const char *text;
         bool code;
     };
-    const Row rows[] = {{"$1,234.50", true}, {"US$12.00 USD", false}, {"—", false}, {"-$0.05", true}, {"12 piezas", false}};
+    const Row rows[] = {
+        {"$1,234.50", true}, {"US$12.00 USD", false}, {"—", false}, {"-$0.05", true}, {"12 piezas", false}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
-        LAmount amount({.text = QString::fromUtf8(row.text), .size = 18, .primaryCode = QStringLiteral("MXN")});
+        LAmount amount(
+            {.text = QString::fromUtf8(row.text), .size = 18, .primaryCode = QStringLiteral("MXN")});
         EXPECT_EQ(amount.showsCode(), row.code);
         EXPECT_EQ(amount.hasHeightForWidth(), !row.code) << "only text without a code may wrap";
     }

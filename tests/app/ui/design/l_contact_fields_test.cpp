@@ -1,10 +1,11 @@
-#include "design_fixture.h"
 #include "ui/design/fields/l_contact_fields.h"
+
+#include "design_fixture.h"
+#include "ui/design/buttons/l_tap.h"
 #include "ui/design/fields/l_email_check.h"
 #include "ui/design/fields/l_input_decoration.h"
-#include "ui/design/overlay/l_menu.h"
-#include "ui/design/buttons/l_tap.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/overlay/l_menu.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -51,7 +52,8 @@ TEST(PhoneCountry, parsingFindsTheLongestCodePreferringTheFallback)
                         {"+", "MX", "MX", "+"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
-        const PhoneCountry::Parsed parsed = PhoneCountry::parse(QString::fromUtf8(row.text), country(row.fallback));
+        const PhoneCountry::Parsed parsed =
+            PhoneCountry::parse(QString::fromUtf8(row.text), country(row.fallback));
         EXPECT_EQ(parsed.country.code(), QLatin1String(row.country));
         EXPECT_EQ(parsed.national, QString::fromUtf8(row.national));
     }
@@ -72,8 +74,8 @@ TEST(PhoneCountry, theStoreCountryIsFoundByExactNameOrAlias)
     {
         const char *name, *code;
     };
-    const Row rows[] = {{"Peru", "PE"},     {"peru", "MX"},     {"Perú", "PE"}, {"Otro", "MX"},
-                        {"", "MX"},         {"Canadá", "CA"},   {"Mexico", "MX"}, {"Estados Unidos", "US"}};
+    const Row rows[] = {{"Peru", "PE"}, {"peru", "MX"},   {"Perú", "PE"},   {"Otro", "MX"},
+                        {"", "MX"},     {"Canadá", "CA"}, {"Mexico", "MX"}, {"Estados Unidos", "US"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(PhoneCountry::forStoreCountry(QString::fromUtf8(row.name)).code(), QLatin1String(row.code));
@@ -184,7 +186,8 @@ TEST_F(LContactFields, theEmailFieldJudgesOnlyOnceLeftAndSuggestsWhileFocused)
     field->show();
     elsewhere->show();
     settle();
-    EXPECT_FALSE(field->shownError().has_value()) << "a loaded address is not judged before the user leaves it";
+    EXPECT_FALSE(field->shownError().has_value())
+        << "a loaded address is not judged before the user leaves it";
     field->input()->setFocus();
     field->input()->selectAll();
     QTest::keyClicks(field->input(), QStringLiteral("ana@"));

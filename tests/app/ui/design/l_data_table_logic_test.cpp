@@ -26,9 +26,14 @@ TEST(DataTableFold, takesOffOnlyTheTableOwnAccents)
     {
         const char *text, *folded;
     };
-    const Row rows[] = {{"Café con leche", "cafe con leche"}, {"CAFÉ", "cafe"},          {"àèìòù ÀÈÌÒÙ", "aeiou aeiou"},
-                        {"Pingüino", "pinguino"},             {"niño", "niño"},          {"äëïö", "äëïö"},
-                        {"  dos  blancos ", "  dos  blancos "}, {"ÑANDÚ", "ñandu"}};
+    const Row rows[] = {{"Café con leche", "cafe con leche"},
+                        {"CAFÉ", "cafe"},
+                        {"àèìòù ÀÈÌÒÙ", "aeiou aeiou"},
+                        {"Pingüino", "pinguino"},
+                        {"niño", "niño"},
+                        {"äëïö", "äëïö"},
+                        {"  dos  blancos ", "  dos  blancos "},
+                        {"ÑANDÚ", "ñandu"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(dataTableFold(QString::fromUtf8(row.text)), QString::fromUtf8(row.folded));
@@ -38,15 +43,15 @@ TEST(DataTableFold, takesOffOnlyTheTableOwnAccents)
 TEST(DataTableLogic, searchFindsFoldedTextAndIgnoresBlankQueries)
 {
     LDataTableLogic logic;
-    logic.setContent(content({QStringLiteral("Café con leche"), QStringLiteral("CAFÉ"), QStringLiteral("Té verde"),
-                              QString::fromUtf8("niño")}));
+    logic.setContent(content({QStringLiteral("Café con leche"), QStringLiteral("CAFÉ"),
+                              QStringLiteral("Té verde"), QString::fromUtf8("niño")}));
     struct Row
     {
         const char *query;
         QList<int> rows;
     };
-    const Row rows[] = {{"cafe", {0, 1}}, {"CAFE", {0, 1}}, {"nino", {}}, {"niño", {3}}, {"   ", {0, 1, 2, 3}},
-                        {" te ", {2}},    {"e c", {0}}};
+    const Row rows[] = {{"cafe", {0, 1}},      {"CAFE", {0, 1}}, {"nino", {}}, {"niño", {3}},
+                        {"   ", {0, 1, 2, 3}}, {" te ", {2}},    {"e c", {0}}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.query);
         logic.setQuery(QString::fromUtf8(row.query));
@@ -57,7 +62,8 @@ TEST(DataTableLogic, searchFindsFoldedTextAndIgnoresBlankQueries)
 TEST(DataTableLogic, rowsWithoutASearchTextOnlyShowWithAnEmptySearch)
 {
     LDataTableLogic logic;
-    logic.setContent({.rowCount = 4, .searchTexts = QStringList{QStringLiteral("uno"), QStringLiteral("dos")}});
+    logic.setContent(
+        {.rowCount = 4, .searchTexts = QStringList{QStringLiteral("uno"), QStringLiteral("dos")}});
     EXPECT_EQ(logic.visible(), range(0, 4));
     logic.setQuery(QStringLiteral("o"));
     EXPECT_EQ(logic.visible(), (QList<int>{0, 1}));
@@ -88,9 +94,10 @@ TEST(DataTableLogic, groupsNarrowAndTheirOptionsAreAlternatives)
 TEST(DataTableLogic, theFirstViewShowsEveryRowAndOthersFollowTheRowViews)
 {
     LDataTableLogic logic;
-    logic.setContent({.rowCount = 4,
-                      .views = QList<LDataOption>{{"todas", "Todas"}, {"activas", "Activas"}, {"viejas", "Viejas"}},
-                      .rowViews = QList<QSet<QString>>{{"activas"}, {}, {"viejas"}}});
+    logic.setContent(
+        {.rowCount = 4,
+         .views = QList<LDataOption>{{"todas", "Todas"}, {"activas", "Activas"}, {"viejas", "Viejas"}},
+         .rowViews = QList<QSet<QString>>{{"activas"}, {}, {"viejas"}}});
     EXPECT_EQ(logic.filter(), QStringLiteral("todas"));
     EXPECT_TRUE(logic.todos());
     EXPECT_EQ(logic.visible(), range(0, 4)) << "rows in no view and without an entry still show";
@@ -129,7 +136,8 @@ TEST(DataTableLogic, threeTapsOnATitleSortUpDownAndBackToTheRowOrder)
     const QStringList names{QStringLiteral("b"), QStringLiteral("C"), QStringLiteral("a")};
     LDataTableLogic logic;
     LDataColumn price{.label = QStringLiteral("Precio"), .sortKey = [&](int row) { return prices.at(row); }};
-    LDataColumn name{.label = QStringLiteral("Nombre"), .sortKey = [&](int row) { return QVariant(names.at(row)); }};
+    LDataColumn name{.label = QStringLiteral("Nombre"),
+                     .sortKey = [&](int row) { return QVariant(names.at(row)); }};
     logic.setContent({.columns = {price, name}, .rowCount = 3});
     logic.setPage(2);
     logic.tapSort(0);
@@ -180,7 +188,8 @@ TEST(DataTableLogic, emptyMessageQuotesTheTrimmedSearch)
     LDataTableLogic logic;
     EXPECT_EQ(logic.emptyMessage(QStringLiteral("Sin productos")), QStringLiteral("Sin productos"));
     logic.setQuery(QStringLiteral("  xyz "));
-    EXPECT_EQ(logic.emptyMessage(QStringLiteral("Sin productos")), QString::fromUtf8("Nada coincide con «xyz»."));
+    EXPECT_EQ(logic.emptyMessage(QStringLiteral("Sin productos")),
+              QString::fromUtf8("Nada coincide con «xyz»."));
 }
 
 TEST(DataTableLogic, sectionsOpenOneAtATime)

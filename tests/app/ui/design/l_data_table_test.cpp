@@ -1,10 +1,11 @@
-#include "design_fixture.h"
 #include "ui/design/table/l_data_table.h"
-#include "ui/design/table/l_data_table_toolbar.h"
+
+#include "design_fixture.h"
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/signal/l_signal_pager.h"
+#include "ui/design/table/l_data_table_toolbar.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QLineEdit>
@@ -18,7 +19,8 @@ constexpr int tenRowsHigh = 1 + 34 + 10 * 52 + 49 + 1;
 LDataTableSpec plainTable(int rows)
 {
     LDataTableSpec spec;
-    spec.columns = {{.label = QStringLiteral("Producto")}, {.label = QStringLiteral("Precio"), .width = 120, .alignEnd = true}};
+    spec.columns = {{.label = QStringLiteral("Producto")},
+                    {.label = QStringLiteral("Precio"), .width = 120, .alignEnd = true}};
     spec.rowCount = rows;
     spec.buildRow = [](int row) {
         return QList<QWidget *>{LDataTable::cellText(QStringLiteral("Producto %1").arg(row)),
@@ -98,7 +100,8 @@ TEST_F(LDataTables, buildsOnlyTheRowsOfThePageShown)
     table->show();
     settle();
     EXPECT_LE(built, 30) << "only pages are built, never the whole list";
-    EXPECT_EQ(table->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^renglon-lista-"))).size(), 10);
+    EXPECT_EQ(table->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^renglon-lista-"))).size(),
+              10);
 }
 
 TEST_F(LDataTables, searchSortAndViewsSurviveTheScreensRebuild)
@@ -321,7 +324,8 @@ TEST_F(LDataTables, removingFiltersKeepsTheSearch)
     table->setGeometry(0, 0, 1000, 700);
     table->show();
     settle();
-    QTest::keyClicks(table->findChild<QLineEdit *>(QStringLiteral("tabla-buscar")), QStringLiteral("promo 1"));
+    QTest::keyClicks(table->findChild<QLineEdit *>(QStringLiteral("tabla-buscar")),
+                     QStringLiteral("promo 1"));
     table->change([](LDataTableLogic &state) {
         state.setView(QStringLiteral("pausadas"));
         state.toggle(QStringLiteral("tipo"), QStringLiteral("descuento"));

@@ -1,7 +1,8 @@
+#include "ui/design/fields/l_expiry_field.h"
+
 #include "design_fixture.h"
 #include "support/fake_clock.h"
 #include "ui/design/buttons/l_choice_chips.h"
-#include "ui/design/fields/l_expiry_field.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QLineEdit>
@@ -11,7 +12,10 @@ namespace {
 
 const QDate today(2026, 5, 20);
 
-Timestamp noonOf(const QDate &date) { return Timestamp::fromDateTime(QDateTime(date, QTime(12, 0))); }
+Timestamp noonOf(const QDate &date)
+{
+    return Timestamp::fromDateTime(QDateTime(date, QTime(12, 0)));
+}
 
 } // namespace
 
@@ -22,10 +26,11 @@ TEST(LExpiryParse, readsDayAndMonthWithOrWithoutAYear)
         const char *text;
         QDate date;
     };
-    const Row rows[] = {{"15/11/26", {2026, 11, 15}}, {"15-11-26", {2026, 11, 15}}, {"15.11.26", {2026, 11, 15}},
-                        {"15 11 2026", {2026, 11, 15}}, {"15//11", {2026, 11, 15}},  {"10/3", {2027, 3, 10}},
-                        {"20/5", {2026, 5, 20}},        {"21/5", {2026, 5, 21}},     {"29/2/28", {2028, 2, 29}},
-                        {"1/1/202", {202, 1, 1}},       {"5/3/7", {2007, 3, 5}},     {" 1/6 ", {2026, 6, 1}}};
+    const Row rows[] = {
+        {"15/11/26", {2026, 11, 15}},   {"15-11-26", {2026, 11, 15}}, {"15.11.26", {2026, 11, 15}},
+        {"15 11 2026", {2026, 11, 15}}, {"15//11", {2026, 11, 15}},   {"10/3", {2027, 3, 10}},
+        {"20/5", {2026, 5, 20}},        {"21/5", {2026, 5, 21}},      {"29/2/28", {2028, 2, 29}},
+        {"1/1/202", {202, 1, 1}},       {"5/3/7", {2007, 3, 5}},      {" 1/6 ", {2026, 6, 1}}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(LExpiryField::parse(QString::fromUtf8(row.text), today), row.date);
@@ -79,7 +84,8 @@ TEST(LExpiryStatus, saysHowTheDateStands)
     };
     const Row rows[] = {
         {"unreadable", true, std::nullopt, "No entiendo esa fecha: escríbela como 15/11/26", 0xFFA82626},
-        {"none", false, std::nullopt, "Opcional: sin caducidad, el sistema la estima por el tipo de producto.", 0xFF667389},
+        {"none", false, std::nullopt,
+         "Opcional: sin caducidad, el sistema la estima por el tipo de producto.", 0xFF667389},
         {"today", true, today, "Vence hoy", 0xFF8F5B00},
         {"tomorrow", true, today.addDays(1), "Vence en 1 día", 0xFF8F5B00},
         {"three days", true, today.addDays(3), "Vence en 3 días", 0xFF8F5B00},
@@ -92,7 +98,8 @@ TEST(LExpiryStatus, saysHowTheDateStands)
         if (row.text != nullptr) {
             EXPECT_EQ(status.text, QString::fromUtf8(row.text));
         } else {
-            EXPECT_TRUE(status.text.startsWith(QStringLiteral("Ya venció hace "))) << status.text.toStdString();
+            EXPECT_TRUE(status.text.startsWith(QStringLiteral("Ya venció hace ")))
+                << status.text.toStdString();
         }
         EXPECT_EQ(status.colour, QColor::fromRgba(row.colour));
     }
@@ -105,13 +112,15 @@ TEST_F(LExpiryFields, typingSetsTheDateAndKeepsUnreadableText)
     QWidget *window = makeWindow({1280, 800});
     FakeClock clock(noonOf(today));
     QList<std::optional<QDate>> changes;
-    auto *field = new LExpiryField(clock, [&](std::optional<QDate> date) { changes << date; }, std::nullopt, window);
+    auto *field = new LExpiryField(
+        clock, [&](std::optional<QDate> date) { changes << date; }, std::nullopt, window);
     field->setGeometry(0, 0, 500, field->sizeHint().height());
     field->show();
     settle();
     auto *status = field->findChild<LTextLabel *>(QStringLiteral("caducidad-faltan"));
     ASSERT_NE(status, nullptr);
-    EXPECT_EQ(status->text(), QStringLiteral("Opcional: sin caducidad, el sistema la estima por el tipo de producto."));
+    EXPECT_EQ(status->text(),
+              QStringLiteral("Opcional: sin caducidad, el sistema la estima por el tipo de producto."));
     QTest::keyClicks(field->input(), QStringLiteral("21/5"));
     EXPECT_EQ(changes.last(), QDate(2026, 5, 21));
     EXPECT_EQ(status->text(), QString::fromUtf8("Vence en 1 día"));
@@ -124,7 +133,8 @@ TEST_F(LExpiryFields, typingSetsTheDateAndKeepsUnreadableText)
     field->input()->selectAll();
     QTest::keyClick(field->input(), Qt::Key_Backspace);
     EXPECT_EQ(changes.last(), std::nullopt);
-    EXPECT_EQ(status->text(), QStringLiteral("Opcional: sin caducidad, el sistema la estima por el tipo de producto."));
+    EXPECT_EQ(status->text(),
+              QStringLiteral("Opcional: sin caducidad, el sistema la estima por el tipo de producto."));
 }
 
 TEST_F(LExpiryFields, aQuickPillWritesItsDateAndTypingTheSameDateSelectsIt)
@@ -132,7 +142,8 @@ TEST_F(LExpiryFields, aQuickPillWritesItsDateAndTypingTheSameDateSelectsIt)
     QWidget *window = makeWindow({1280, 800});
     FakeClock clock(noonOf(today));
     std::optional<QDate> last;
-    auto *field = new LExpiryField(clock, [&](std::optional<QDate> date) { last = date; }, std::nullopt, window);
+    auto *field = new LExpiryField(
+        clock, [&](std::optional<QDate> date) { last = date; }, std::nullopt, window);
     field->setGeometry(0, 0, 500, field->sizeHint().height());
     field->show();
     settle();
@@ -153,7 +164,8 @@ TEST_F(LExpiryFields, theInitialDateIsShownOnce)
 {
     QWidget *window = makeWindow({1280, 800});
     FakeClock clock(noonOf(today));
-    auto *field = new LExpiryField(clock, [](std::optional<QDate>) {}, QDate(2026, 5, 19), window);
+    auto *field = new LExpiryField(
+        clock, [](std::optional<QDate>) {}, QDate(2026, 5, 19), window);
     field->show();
     settle();
     EXPECT_EQ(field->input()->text(), QStringLiteral("19/05/26"));

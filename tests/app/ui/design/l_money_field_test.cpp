@@ -1,8 +1,8 @@
 #include "ui/design/fields/l_money_field.h"
 
 #include "design_fixture.h"
-#include "ui/design/tokens/l_icons.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/tokens/l_icons.h"
 
 #include <QLineEdit>
 #include <QTest>

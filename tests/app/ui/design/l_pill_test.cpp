@@ -1,6 +1,7 @@
+#include "ui/design/buttons/l_pill.h"
+
 #include "design_fixture.h"
 #include "ui/design/tokens/l_icons.h"
-#include "ui/design/buttons/l_pill.h"
 
 #include <QProcess>
 
@@ -10,17 +11,19 @@ TEST(LAvatar, initialsAreTheFirstUserPerceivedCharacters)
     {
         const char *name, *initials;
     };
-    const Row rows[] = {{"", "?"},
-                        {"   ", "?"},
-                        {"ana", "AN"},
-                        {"  ana   lópez  ", "AL"},
-                        {"Ana López Pérez", "AL"},
-                        {"Élodie", "ÉL"},
-                        // A letter with a combining accent is one character.
-                        {"E\xCC\x81lodie Zo\xC3\xAB", "E\xCC\x81Z"},
-                        // So is an emoji made of several code points.
-                        {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x8D\xB3 chef", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x8D\xB3" "C"},
-                        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82", "\xF0\x9F\x98\x80\xF0\x9F\x98\x81"}};
+    const Row rows[] = {
+        {"", "?"},
+        {"   ", "?"},
+        {"ana", "AN"},
+        {"  ana   lópez  ", "AL"},
+        {"Ana López Pérez", "AL"},
+        {"Élodie", "ÉL"},
+        // A letter with a combining accent is one character.
+        {"E\xCC\x81lodie Zo\xC3\xAB", "E\xCC\x81Z"},
+        // So is an emoji made of several code points.
+        {"\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x8D\xB3 chef", "\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x8D\xB3"
+                                                              "C"},
+        {"\xF0\x9F\x98\x80\xF0\x9F\x98\x81\xF0\x9F\x98\x82", "\xF0\x9F\x98\x80\xF0\x9F\x98\x81"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(LAvatar::initialsOf(QString::fromUtf8(row.name)), QString::fromUtf8(row.initials));
@@ -39,7 +42,8 @@ TEST(LAvatar, theToneComesFromAHashThatIsTheSameInEveryProcess)
         EXPECT_EQ(LAvatar::toneOf(name), LAvatar::toneOf(QString(name)));
         tones.insert(LAvatar::toneOf(name));
     }
-    EXPECT_EQ(LAvatar(QStringLiteral("Ana López"), 38).tone(), LAvatar(QStringLiteral("Ana López"), 38).tone());
+    EXPECT_EQ(LAvatar(QStringLiteral("Ana López"), 38).tone(),
+              LAvatar(QStringLiteral("Ana López"), 38).tone());
     EXPECT_GT(tones.size(), 1) << "different names spread over the tones";
 }
 

@@ -1,8 +1,9 @@
+#include "ui/design/frames/l_screen.h"
+
 #include "design_fixture.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/frames/l_module.h"
 #include "ui/design/frames/l_navigator.h"
-#include "ui/design/frames/l_screen.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QPushButton>
@@ -28,13 +29,16 @@ TEST_F(LScreens, theHeaderIsNarrowUnder600AndThenAlwaysSaysVolver)
     settle();
     EXPECT_FALSE(header->isNarrow());
     EXPECT_GT(back->sizeHint().width(), narrowBack) << "the wide layout shows the given label";
-    EXPECT_EQ(static_cast<LTextLabel *>(header->findChild<QWidget *>(QStringLiteral("screen-title")))->style().size, 26);
+    EXPECT_EQ(
+        static_cast<LTextLabel *>(header->findChild<QWidget *>(QStringLiteral("screen-title")))->style().size,
+        26);
 }
 
 TEST_F(LScreens, aNarrowHeaderWithoutButtonsHasNoGapUnderItsTitles)
 {
     LHeader bare({.title = QStringLiteral("Ajustes")});
-    LHeader withAction({.title = QStringLiteral("Ajustes"), .actions = {new QPushButton(QStringLiteral("Guardar"))}});
+    LHeader withAction(
+        {.title = QStringLiteral("Ajustes"), .actions = {new QPushButton(QStringLiteral("Guardar"))}});
     const int titleOnly = bare.heightForWidth(400);
     EXPECT_EQ(titleOnly, int(std::ceil(22 * 1.2)));
     EXPECT_GT(withAction.heightForWidth(400), titleOnly + 12);
@@ -55,7 +59,8 @@ TEST_F(LScreens, aScreenInATabDropsItsTitleAndKeepsSubtitleAndActions)
     EXPECT_TRUE(screen->isInTab());
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("modulo-titulo")), nullptr);
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("screen-subtitle")), nullptr);
-    EXPECT_EQ(action->mapTo(screen, QPoint(action->width(), 0)).x(), screen->width()) << "actions at the right end";
+    EXPECT_EQ(action->mapTo(screen, QPoint(action->width(), 0)).x(), screen->width())
+        << "actions at the right end";
     EXPECT_EQ(body->mapTo(screen, QPoint()).y(), action->height() + 12);
 }
 
@@ -104,7 +109,8 @@ TEST_F(LScreens, theSubNavReportsEveryTapAndScrollsInsteadOfWrapping)
     for (int i = 0; i < 12; ++i) {
         items << LSubNavItem{i, QStringLiteral("Vista número %1").arg(i), QStringLiteral("vista-%1").arg(i)};
     }
-    auto *nav = new LSubNav(items, 0, [&](const QVariant &value) { taps << value; }, window);
+    auto *nav = new LSubNav(
+        items, 0, [&](const QVariant &value) { taps << value; }, window);
     nav->setGeometry(0, 0, 400, 40);
     nav->show();
     settle();

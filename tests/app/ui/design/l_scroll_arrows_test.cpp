@@ -1,5 +1,6 @@
-#include "design_fixture.h"
 #include "ui/design/table/l_scroll_arrows.h"
+
+#include "design_fixture.h"
 
 #include <QTest>
 #include <QVariantAnimation>

@@ -1,6 +1,7 @@
+#include "ui/design/fields/l_select.h"
+
 #include "design_fixture.h"
 #include "ui/design/overlay/l_menu.h"
-#include "ui/design/fields/l_select.h"
 
 #include <QTest>
 
@@ -93,7 +94,8 @@ TEST_F(LSelects, aFieldThatHugsItsContentsHasEntriesAtLeast200Wide)
 TEST_F(LSelects, anEmptyOptionListOpensAnEmptyMenu)
 {
     QWidget *window = makeWindow({1280, 800});
-    auto *select = new LSelect({.key = QStringLiteral("puerto"), .onChanged = [](const QVariant &) {}}, window);
+    auto *select =
+        new LSelect({.key = QStringLiteral("puerto"), .onChanged = [](const QVariant &) {}}, window);
     select->setGeometry(0, 0, 300, 46);
     select->show();
     QTest::mouseClick(select, Qt::LeftButton);
@@ -108,11 +110,11 @@ TEST_F(LSelects, theMoreButtonOpensBelowItsEndAndIsDisabledWithoutItems)
 {
     QWidget *window = makeWindow({1280, 800});
     int exported = 0;
-    auto *more = new LMenuButton({.items = {{QStringLiteral("exportar"), QStringLiteral("Exportar"), {},
-                                            [&] { ++exported; }}},
-                                  .buttonKey = QStringLiteral("tabla-mas"),
-                                  .tooltip = QStringLiteral("Más")},
-                                 window);
+    auto *more = new LMenuButton(
+        {.items = {{QStringLiteral("exportar"), QStringLiteral("Exportar"), {}, [&] { ++exported; }}},
+         .buttonKey = QStringLiteral("tabla-mas"),
+         .tooltip = QStringLiteral("Más")},
+        window);
     more->move(600, 100);
     more->resize(more->sizeHint());
     more->show();
@@ -124,6 +126,7 @@ TEST_F(LSelects, theMoreButtonOpensBelowItsEndAndIsDisabledWithoutItems)
     EXPECT_EQ(panel->geometry().topLeft(), QPoint(640 - 220, 140 + 6));
     QTest::mouseClick(panel->findChild<QWidget *>(QStringLiteral("exportar")), Qt::LeftButton);
     EXPECT_EQ(exported, 1);
-    auto *empty = new LMenuButton({.buttonKey = QStringLiteral("vacio"), .tooltip = QStringLiteral("Más")}, window);
+    auto *empty =
+        new LMenuButton({.buttonKey = QStringLiteral("vacio"), .tooltip = QStringLiteral("Más")}, window);
     EXPECT_FALSE(empty->isEnabled());
 }

@@ -1,5 +1,6 @@
-#include "design_fixture.h"
 #include "ui/design/frames/l_setup.h"
+
+#include "design_fixture.h"
 
 #include <QTest>
 
@@ -12,8 +13,8 @@ TEST_F(LSetup, theLandscapeLayoutNeedsAWideShortWindow)
         int width, height;
         bool landscape;
     };
-    for (const Row row : {Row{1280, 720, true}, Row{1280, 1024, false}, Row{800, 600, false}, Row{1000, 1000, false},
-                          Row{900, 899, true}}) {
+    for (const Row row : {Row{1280, 720, true}, Row{1280, 1024, false}, Row{800, 600, false},
+                          Row{1000, 1000, false}, Row{900, 899, true}}) {
         SCOPED_TRACE(QStringLiteral("%1x%2").arg(row.width).arg(row.height).toStdString());
         QWidget *window = makeWindow({row.width, row.height});
         auto *frame = new LSetupFrame({.content = new QWidget}, window);
@@ -69,7 +70,8 @@ TEST_F(LSetup, aChoiceCardReportsTapsAnywhereAndWithoutActionIgnoresThem)
     int taps = 0;
     auto *content = new QWidget;
     content->setFixedHeight(20);
-    auto *card = new LChoiceCard(true, content, [&] { ++taps; }, window);
+    auto *card = new LChoiceCard(
+        true, content, [&] { ++taps; }, window);
     auto *still = new LChoiceCard(false, new QWidget, {}, window);
     card->setGeometry(0, 0, 300, 60);
     still->setGeometry(0, 100, 300, 60);

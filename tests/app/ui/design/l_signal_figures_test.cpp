@@ -1,11 +1,11 @@
-#include "design_fixture.h"
-#include "render_alone.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/signal/l_signal_field.h"
 #include "ui/design/signal/l_signal_figures.h"
-#include "ui/design/fields/l_text_controller.h"
 
+#include "design_fixture.h"
 #include "domain/cash/currency_catalog.h"
+#include "render_alone.h"
+#include "ui/design/fields/l_text_controller.h"
+#include "ui/design/signal/l_signal_field.h"
+#include "ui/design/tokens/l_icons.h"
 
 #include <QLineEdit>
 #include <QTest>
@@ -70,7 +70,8 @@ TEST(SMoney, theFigureIsTheMoneyTextAndTheCodeFollowsSmaller)
                      .prefix = QString::fromUtf8("−")});
     EXPECT_EQ(negative.figureText(), QString::fromUtf8("−$5.00"));
     EXPECT_EQ(negative.codeText(), QStringLiteral("USD"));
-    EXPECT_EQ(negative.codeStyle().colour, QColor::fromRgba(0xFFA82626)) << "the code takes the figure's colour";
+    EXPECT_EQ(negative.codeStyle().colour, QColor::fromRgba(0xFFA82626))
+        << "the code takes the figure's colour";
 }
 
 TEST(SKpi, theFigureSizeFollowsTheScreen)

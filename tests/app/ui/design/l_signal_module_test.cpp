@@ -1,7 +1,8 @@
+#include "ui/design/signal/l_signal_module.h"
+
 #include "design_fixture.h"
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/design/signal/l_signal_module.h"
 #include "ui/design/signal/l_signal_tools.h"
 
 #include <QPushButton>
@@ -41,7 +42,8 @@ TEST_F(LSignalModule, aWideHeaderKeepsItsBlocksOnOneLineWhenTheyFit)
     const int right = action->mapTo(header, QPoint(action->width(), 0)).x();
     EXPECT_EQ(right, 1200 - 18) << "the actions are flush with the right padding";
     EXPECT_EQ(search->mapTo(header, QPoint(search->width(), 0)).x() + 8, action->mapTo(header, QPoint()).x());
-    EXPECT_EQ(summary->mapTo(header, QPoint(summary->width(), 0)).x() + 8, search->mapTo(header, QPoint()).x());
+    EXPECT_EQ(summary->mapTo(header, QPoint(summary->width(), 0)).x() + 8,
+              search->mapTo(header, QPoint()).x());
     EXPECT_EQ(header->height(), 14 + 38 + 10) << "the line is as high as the title box";
 }
 
@@ -62,7 +64,8 @@ TEST_F(LSignalModule, controlsThatDoNotFitMoveToASecondLine)
     const QWidget *action = header->findChild<QWidget *>(QStringLiteral("nuevo"));
     EXPECT_EQ(search->mapTo(header, QPoint()).x(), 18);
     EXPECT_EQ(search->mapTo(header, QPoint()).y(), 14 + 38 + 8);
-    EXPECT_EQ(summary->mapTo(header, QPoint()).y(), action->mapTo(header, QPoint()).y()) << "summary stays on top";
+    EXPECT_EQ(summary->mapTo(header, QPoint()).y(), action->mapTo(header, QPoint()).y())
+        << "summary stays on top";
 }
 
 TEST_F(LSignalModule, theSummaryShowsAbove900AndPhonesStackTheHeader)
@@ -121,29 +124,30 @@ TEST_F(LSignalModule, theModuleFramePadsTheBodyAndKeepsTheDrawerAtItsWidth)
     body->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
     auto *drawer = new QWidget;
     drawer->setObjectName(QStringLiteral("cajon"));
-    auto *module = new SModule({.header = new SHeader({.title = QStringLiteral("Productos")}), .body = body,
-                                .drawer = drawer},
-                               window);
+    auto *module = new SModule(
+        {.header = new SHeader({.title = QStringLiteral("Productos")}), .body = body, .drawer = drawer},
+        window);
     module->setGeometry(window->rect());
     module->show();
     settle();
     EXPECT_EQ(body->mapTo(module, QPoint()).x(), 18);
     EXPECT_EQ(drawer->width(), 420);
-    EXPECT_EQ(drawer->mapTo(module, QPoint(drawer->width(), drawer->height())),
-              QPoint(1280 - 18, 800 - 14));
+    EXPECT_EQ(drawer->mapTo(module, QPoint(drawer->width(), drawer->height())), QPoint(1280 - 18, 800 - 14));
 }
 
 TEST_F(LSignalModule, moduleToolsAreFoundByNameAboveTheScreen)
 {
     QWidget *window = makeWindow({1280, 800});
     auto *screen = new QWidget;
-    auto *registry = new SModuleTools({{QStringLiteral("products"), {{.id = QStringLiteral("products-export"),
-                                                                        .label = QStringLiteral("Exportar")}}}},
-                                      screen, window);
+    auto *registry =
+        new SModuleTools({{QStringLiteral("products"),
+                           {{.id = QStringLiteral("products-export"), .label = QStringLiteral("Exportar")}}}},
+                         screen, window);
     registry->show();
     EXPECT_EQ(SModuleTools::of(screen, QStringLiteral("products")).size(), 1);
     EXPECT_TRUE(SModuleTools::of(screen, QStringLiteral("cash")).isEmpty());
-    EXPECT_TRUE(SModuleTools::of(window, QStringLiteral("products")).isEmpty()) << "nothing above the registry";
+    EXPECT_TRUE(SModuleTools::of(window, QStringLiteral("products")).isEmpty())
+        << "nothing above the registry";
 }
 
 TEST_F(LSignalModule, theToolsButtonShowsItsWordAbove500AndDisabledToolsNeverRun)

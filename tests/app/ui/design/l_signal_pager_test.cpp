@@ -1,5 +1,6 @@
-#include "design_fixture.h"
 #include "ui/design/signal/l_signal_pager.h"
+
+#include "design_fixture.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QTest>
@@ -29,9 +30,14 @@ TEST(SPager, skippedPagesBecomeOneEllipsis)
         int page, pages;
         const char *entries;
     };
-    const Row rows[] = {{3, 8, "1, …, 3, 4, 5, …, 8"},   {0, 7, "1, 2, 3, 4, 5, 6, 7"}, {0, 3, "1, 2, 3"},
-                        {0, 20, "1, 2, …, 20"},           {9, 20, "1, …, 9, 10, 11, …, 20"},
-                        {19, 20, "1, …, 19, 20"},         {0, 1, "1"},                    {0, 0, ""}};
+    const Row rows[] = {{3, 8, "1, …, 3, 4, 5, …, 8"},
+                        {0, 7, "1, 2, 3, 4, 5, 6, 7"},
+                        {0, 3, "1, 2, 3"},
+                        {0, 20, "1, 2, …, 20"},
+                        {9, 20, "1, …, 9, 10, 11, …, 20"},
+                        {19, 20, "1, …, 19, 20"},
+                        {0, 1, "1"},
+                        {0, 0, ""}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.entries);
         EXPECT_EQ(entriesText(row.page, row.pages), QString::fromUtf8(row.entries));
@@ -46,9 +52,13 @@ TEST_F(LPager, arrowsAndNumbersReportThePageAndPhonesShowOnlyArrows)
 {
     QWidget *window = makeWindow({1280, 600});
     QList<int> chosen;
-    auto *pager = new SPager(
-        {.first = 11, .last = 20, .total = 25, .page = 1, .pages = 3, .onPage = [&](int page) { chosen << page; }},
-        window);
+    auto *pager = new SPager({.first = 11,
+                              .last = 20,
+                              .total = 25,
+                              .page = 1,
+                              .pages = 3,
+                              .onPage = [&](int page) { chosen << page; }},
+                             window);
     pager->setGeometry(0, 0, 800, pager->sizeHint().height());
     pager->show();
     settle();
@@ -100,14 +110,19 @@ TEST_F(LPager, aPagedListCutsByHeightAndKeepsItsPageAcrossNewItems)
 
 TEST_F(LPager, aTallItemGetsAPageOfItsOwnAndAnEmptyListReadsZero)
 {
-    EXPECT_EQ(SPagedList::pagesFor(3, [](int i) { return i == 0 ? 400.0 : 50.0; }, 250),
+    EXPECT_EQ(SPagedList::pagesFor(
+                  3, [](int i) { return i == 0 ? 400.0 : 50.0; }, 250),
               (QList<QList<int>>{{0}, {1, 2}}));
     QWidget *window = makeWindow({1280, 800});
-    auto *list = new SPagedList({.count = 0, .heightOf = [](int) { return 10.0; }, .itemBuilder = {}, .empty = [] {
-                                     auto *empty = new QWidget;
-                                     empty->setObjectName(QStringLiteral("vacio"));
-                                     return empty;
-                                 }},
+    auto *list = new SPagedList({.count = 0,
+                                 .heightOf = [](int) { return 10.0; },
+                                 .itemBuilder = {},
+                                 .empty =
+                                     [] {
+                                         auto *empty = new QWidget;
+                                         empty->setObjectName(QStringLiteral("vacio"));
+                                         return empty;
+                                     }},
                                 window);
     list->setGeometry(0, 0, 600, 300);
     list->show();

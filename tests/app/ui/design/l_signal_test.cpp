@@ -1,10 +1,11 @@
+#include "ui/design/signal/l_signal.h"
+
 #include "design_fixture.h"
 #include "render_alone.h"
-#include "ui/design/tokens/l_icons.h"
-#include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/signal/l_signal_marks.h"
+#include "ui/design/tokens/l_icons.h"
 
 #include <QTest>
 
@@ -18,9 +19,9 @@ TEST(SDense, bandsAreStrictAtTheirBoundaries)
         int control, row, pay;
         bool desk, phone;
     };
-    const Row rows[] = {{320, 48, 72, 64, false, true},   {500, 48, 72, 64, false, true},
-                        {501, 48, 60, 64, false, false},  {1100, 48, 60, 64, false, false},
-                        {1101, 38, 52, 58, true, false},  {1920, 38, 52, 58, true, false}};
+    const Row rows[] = {{320, 48, 72, 64, false, true},  {500, 48, 72, 64, false, true},
+                        {501, 48, 60, 64, false, false}, {1100, 48, 60, 64, false, false},
+                        {1101, 38, 52, 58, true, false}, {1920, 38, 52, 58, true, false}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.width);
         const SDense dense(row.width);
@@ -49,7 +50,8 @@ TEST_F(LSignal, anIconButtonIsASquareOfTheControlHeight)
     for (const int width : {1100, 1101}) {
         SCOPED_TRACE(width);
         QWidget *window = makeWindow({width, 600});
-        auto *button = new SBtn({.key = QStringLiteral("cerrar"), .icon = LIcons::close(), .onPressed = [] {}}, window);
+        auto *button =
+            new SBtn({.key = QStringLiteral("cerrar"), .icon = LIcons::close(), .onPressed = [] {}}, window);
         const int side = width > 1100 ? 38 : 48;
         EXPECT_EQ(button->sizeHint(), QSize(side, side));
     }
@@ -76,8 +78,8 @@ TEST_F(LSignal, aButtonWithoutActionIsFadedAndIgnoresTaps)
 {
     QWidget *window = makeWindow({800, 600});
     int pressed = 0;
-    auto *idle = new SBtn({.key = QStringLiteral("nada"), .label = QStringLiteral("Nada"), .tone = SBtnTone::neutral},
-                          window);
+    auto *idle = new SBtn(
+        {.key = QStringLiteral("nada"), .label = QStringLiteral("Nada"), .tone = SBtnTone::neutral}, window);
     auto *live = new SBtn({.key = QStringLiteral("algo"),
                            .label = QStringLiteral("Algo"),
                            .onPressed = [&] { ++pressed; },
@@ -104,7 +106,8 @@ TEST_F(LSignal, aSwitchMovesOnlyWhenTheScreenPassesTheNewValue)
 {
     QWidget *window = makeWindow({800, 600});
     QList<bool> asked;
-    auto *toggle = new SSwitch(false, [&](bool value) { asked << value; }, window);
+    auto *toggle = new SSwitch(
+        false, [&](bool value) { asked << value; }, window);
     toggle->resize(toggle->sizeHint());
     toggle->show();
     QTest::mouseClick(toggle, Qt::LeftButton);
@@ -126,9 +129,11 @@ TEST_F(LSignal, theSelectedSegmentDoesNothingAndAnUnknownValueSelectsNone)
 {
     QWidget *window = makeWindow({1280, 600});
     QVariantList chosen;
-    const QList<SSegOption> options{{1, QStringLiteral("Hoy"), std::nullopt, QStringLiteral("seg-hoy")},
-                                    {2, QStringLiteral("Semana"), QStringLiteral("12"), QStringLiteral("seg-semana")}};
-    auto *seg = new SSeg(options, 1, [&](const QVariant &value) { chosen << value; }, window);
+    const QList<SSegOption> options{
+        {1, QStringLiteral("Hoy"), std::nullopt, QStringLiteral("seg-hoy")},
+        {2, QStringLiteral("Semana"), QStringLiteral("12"), QStringLiteral("seg-semana")}};
+    auto *seg = new SSeg(
+        options, 1, [&](const QVariant &value) { chosen << value; }, window);
     seg->resize(seg->sizeHint());
     seg->show();
     settle();

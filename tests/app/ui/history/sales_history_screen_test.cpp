@@ -5,9 +5,9 @@
 #include "data/sales/sale_recorder.h"
 #include "domain/sale/cart.h"
 #include "support/sale_test_register.h"
-#include "ui/design/table/l_data_table.h"
-#include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/buttons/l_pill.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/shell/sales_history_page.h"
 

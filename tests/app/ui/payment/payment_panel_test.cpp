@@ -2,10 +2,10 @@
 
 #include "domain/cash/currency_catalog.h"
 #include "payment_fakes.h"
-#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_figures.h"
+#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
@@ -19,7 +19,8 @@
 
 namespace {
 
-const ForeignTender panelDollars{QStringLiteral("USD"), QStringLiteral("US$"), QStringLiteral("Dólares"), 1750};
+const ForeignTender panelDollars{QStringLiteral("USD"), QStringLiteral("US$"), QStringLiteral("Dólares"),
+                                 1750};
 
 class PaymentPanelTest : public ::testing::Test
 {

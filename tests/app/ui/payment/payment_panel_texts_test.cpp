@@ -8,7 +8,8 @@
 
 namespace {
 
-const ForeignTender textDollars{QStringLiteral("USD"), QStringLiteral("US$"), QStringLiteral("Dólares"), 1750};
+const ForeignTender textDollars{QStringLiteral("USD"), QStringLiteral("US$"), QStringLiteral("Dólares"),
+                                1750};
 
 class PaymentPanelTextsTest : public ::testing::Test
 {

@@ -4,12 +4,11 @@
 #include "support/fake_timers.h"
 #include "support/wait_for_task.h"
 
+#include <QCoro/QCoroTimer>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTest>
-
-#include <QCoro/QCoroTimer>
 
 #include <gtest/gtest.h>
 
@@ -50,7 +49,8 @@ struct PriceCheckerTest : ::testing::Test
         value.search = [this](const QString &text, int limit) {
             std::vector<Product> found;
             for (const Product &p : catalog) {
-                if (p.description.contains(text, Qt::CaseInsensitive) && static_cast<int>(found.size()) < limit)
+                if (p.description.contains(text, Qt::CaseInsensitive)
+                    && static_cast<int>(found.size()) < limit)
                     found.push_back(p);
             }
             return found;
@@ -176,10 +176,10 @@ TEST_F(PriceCheckerTest, sheetOfEveryState)
     ham.wholesaleMinQuantity = 2.5;
     catalog[2] = ham;
     const std::pair<const char *, QSize> shots[] = {{"", QSize(1280, 800)},
-                                                     {"7502", QSize(1280, 800)},
-                                                     {"pan", QSize(1280, 800)},
-                                                     {"xyz", QSize(1280, 800)},
-                                                     {"7502", QSize(480, 800)}};
+                                                    {"7502", QSize(1280, 800)},
+                                                    {"pan", QSize(1280, 800)},
+                                                    {"xyz", QSize(1280, 800)},
+                                                    {"7502", QSize(480, 800)}};
     int index = 0;
     for (const auto &[typed, size] : shots) {
         PriceCheckerInputs value = inputs();
@@ -189,7 +189,8 @@ TEST_F(PriceCheckerTest, sheetOfEveryState)
         screen.show();
         screen.lookup(QString::fromUtf8(typed));
         QTest::qWait(30);
-        ASSERT_TRUE(screen.grab().save(QDir(folder).filePath(QStringLiteral("price-checker-%1.png").arg(index++))));
+        ASSERT_TRUE(
+            screen.grab().save(QDir(folder).filePath(QStringLiteral("price-checker-%1.png").arg(index++))));
     }
 }
 

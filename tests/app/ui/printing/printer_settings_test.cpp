@@ -1,12 +1,11 @@
-#include "ui/printing/printer_settings_logic.h"
-#include "ui/printing/printer_settings_screen.h"
-
 #include "domain/cash/currency_catalog.h"
 #include "support/fake_timers.h"
 #include "support/wait_for_task.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/printing/printer_settings_logic.h"
+#include "ui/printing/printer_settings_screen.h"
 
 #include <QDir>
 #include <QLineEdit>
@@ -114,7 +113,8 @@ TEST_F(PrinterSettingsTest, actionsReportTheServiceMessageOrTheirSuccess)
     ASSERT_EQ(logic.found().size(), 1U);
     logic.choosePrinter(logic.found().front());
     waitForTask(logic.run(PrinterSettingsLogic::Action::test));
-    EXPECT_EQ(logic.successText(), QStringLiteral("Salió la prueba. Revisa que los acentos y la ñ se lean bien."));
+    EXPECT_EQ(logic.successText(),
+              QStringLiteral("Salió la prueba. Revisa que los acentos y la ñ se lean bien."));
     EXPECT_EQ(spooler->sentTo, std::vector<QString>{QStringLiteral("EPSON_TM")});
     // The test printed with the working copy; the service has not taken it.
     EXPECT_EQ(printer->settings().link, PrinterLinkKind::none);
@@ -132,7 +132,8 @@ TEST_F(PrinterSettingsTest, savingWritesTheFileThenHandsTheSettingsToTheService)
     EXPECT_EQ(printer->settings().deviceId, QStringLiteral("COM3"));
     EXPECT_EQ(PrinterSettingsStore(settingsPath()).read().settings.deviceName, QStringLiteral("COM3"));
 
-    PrinterSettingsLogic blocked(*printer, QStringLiteral("Tienda"), QStringLiteral("/proc/nowhere/impresora.json"));
+    PrinterSettingsLogic blocked(*printer, QStringLiteral("Tienda"),
+                                 QStringLiteral("/proc/nowhere/impresora.json"));
     blocked.setWindowsPort(QStringLiteral("COM4"));
     waitForTask(blocked.run(PrinterSettingsLogic::Action::save));
     ASSERT_TRUE(blocked.errorText().has_value());

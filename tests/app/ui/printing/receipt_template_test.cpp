@@ -1,12 +1,11 @@
-#include "ui/printing/receipt_template_logic.h"
-#include "ui/printing/receipt_template_screen.h"
-
 #include "data/settings/business_settings_repository.h"
 #include "domain/cash/currency_catalog.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/printing/receipt_template_logic.h"
+#include "ui/printing/receipt_template_screen.h"
 
 #include <QDir>
 #include <QTest>
@@ -25,7 +24,8 @@ class ReceiptTemplateTest : public ::testing::Test
 protected:
     void onboard()
     {
-        BusinessSettings settings = BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Tienda"));
+        BusinessSettings settings =
+            BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Tienda"));
         settings.profile.ticketFooter = QStringLiteral("Vuelva pronto");
         store.save(settings);
     }
@@ -95,9 +95,9 @@ TEST_F(ReceiptTemplateTest, theScreenAsksFirstAndShowsAFailedSave)
     LOverlay::install(&window);
     bool allowed = false;
     int savedCalls = 0;
-    auto *screen = new ReceiptTemplateScreen([&allowed] { return answer(allowed); }, store, currencies,
-                                             std::nullopt, PaperWidth::mm58,
-                                             [&savedCalls](const BusinessSettings &) { ++savedCalls; }, &window);
+    auto *screen = new ReceiptTemplateScreen(
+        [&allowed] { return answer(allowed); }, store, currencies, std::nullopt, PaperWidth::mm58,
+        [&savedCalls](const BusinessSettings &) { ++savedCalls; }, &window);
     screen->resize(window.size());
     window.show();
     QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("receipt-cashier")), Qt::LeftButton);

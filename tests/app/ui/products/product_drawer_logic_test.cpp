@@ -25,8 +25,9 @@ TEST(DrawerMoney, readsTypedMoneyAndTurnsTheUnreadableIntoZero)
         const char *text;
         qint64 cents;
     };
-    const Row rows[] = {{"25.50", 2550}, {"$25.50", 2550}, {"25,50", 2550}, {"1,5", 150}, {"1,500", 150000}, {"", 0},
-                        {"abc", 0},      {"NaN", 0},       {"Infinity", 0}, {"0.005", 1},      {"-3", -300}};
+    const Row rows[] = {{"25.50", 2550},   {"$25.50", 2550}, {"25,50", 2550}, {"1,5", 150},
+                        {"1,500", 150000}, {"", 0},          {"abc", 0},      {"NaN", 0},
+                        {"Infinity", 0},   {"0.005", 1},     {"-3", -300}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
         EXPECT_EQ(readDrawerMoney(QString::fromUtf8(row.text)), row.cents);
@@ -156,10 +157,13 @@ TEST(DrawerTabs, offerStockAndSuppliersOnlyWhenGivenAndKeepTheLinksChoice)
         }
         return list.join(QLatin1Char(','));
     };
-    EXPECT_EQ(ids(drawerTabs(true, true, 2)), QStringLiteral("General,Precio,Inventario,Proveedores,Promociones · 2"));
+    EXPECT_EQ(ids(drawerTabs(true, true, 2)),
+              QStringLiteral("General,Precio,Inventario,Proveedores,Promociones · 2"));
     EXPECT_EQ(ids(drawerTabs(false, false, 0)), QStringLiteral("General,Precio,Promociones"));
-    EXPECT_EQ(selectedDrawerTab(drawerTabs(false, false, 0), QStringLiteral("stock")), QStringLiteral("general"));
-    EXPECT_EQ(selectedDrawerTab(drawerTabs(true, false, 0), QStringLiteral("stock")), QStringLiteral("stock"));
+    EXPECT_EQ(selectedDrawerTab(drawerTabs(false, false, 0), QStringLiteral("stock")),
+              QStringLiteral("general"));
+    EXPECT_EQ(selectedDrawerTab(drawerTabs(true, false, 0), QStringLiteral("stock")),
+              QStringLiteral("stock"));
 }
 
 TEST(DrawerStockTexts, coverUnitsLotsAndMovementTimes)

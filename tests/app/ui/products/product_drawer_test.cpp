@@ -8,8 +8,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QImage>
-#include <QTemporaryDir>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -64,19 +64,21 @@ protected:
         insights.costFor = [](const Product &) { return qint64(1750); };
         insights.dailyRates = [] { return QHash<QString, double>{{QStringLiteral("p1"), 0.5}}; };
         insights.lotsOf = [](const Product &) {
-            return std::vector<StockLot>{{QStringLiteral("p1"), 4, QDate(2026, 3, 11), QStringLiteral("L-22")},
-                                         {QStringLiteral("p1"), 8, std::nullopt, std::nullopt}};
+            return std::vector<StockLot>{
+                {QStringLiteral("p1"), 4, QDate(2026, 3, 11), QStringLiteral("L-22")},
+                {QStringLiteral("p1"), 8, std::nullopt, std::nullopt}};
         };
         insights.kardex = [](const Product &) {
             std::vector<ProductMovementLine> lines;
             for (int index = 0; index < 6; ++index) {
-                lines.push_back({Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 10), QTime(9, 5))), 12.0 - index,
-                                 index % 2 ? 2.5 : -1.0, QStringLiteral("Venta")});
+                lines.push_back({Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 10), QTime(9, 5))),
+                                 12.0 - index, index % 2 ? 2.5 : -1.0, QStringLiteral("Venta")});
             }
             return lines;
         };
         insights.promotionLabels = [](const Product &) {
-            return QStringList{QStringLiteral("⚡ 3 por $60.00 MXN"), QStringLiteral("Desde 6 a $22.00 MXN c/u")};
+            return QStringList{QStringLiteral("⚡ 3 por $60.00 MXN"),
+                               QStringLiteral("Desde 6 a $22.00 MXN c/u")};
         };
         insights.suppliers = [] {
             return std::vector<SupplierChoice>{{QStringLiteral("s1"), QStringLiteral("Abarrotera del Norte")},
@@ -133,7 +135,8 @@ protected:
     void press(const QString &key)
     {
         QWidget *control = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return (control = find(key)) != nullptr; }, 3000)) << key.toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return (control = find(key)) != nullptr; }, 3000))
+            << key.toStdString();
         ASSERT_NE(control, nullptr) << key.toStdString();
         QTest::mouseClick(control, Qt::LeftButton);
     }
@@ -256,7 +259,8 @@ TEST_F(ProductDrawerScreen, unlinkingASupplierIsAskedAndPassesTheGate)
     EXPECT_TRUE(QTest::qWaitFor([&] { return !links.empty(); }, 3000));
     ASSERT_EQ(links.size(), 1u);
     EXPECT_EQ(links.front(), std::make_pair(QStringLiteral("s1"), false));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !shown(QStringLiteral("drawer-sin-proveedores")).isEmpty(); }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return !shown(QStringLiteral("drawer-sin-proveedores")).isEmpty(); }, 3000));
 
     press(QStringLiteral("drawer-agregar-proveedor"));
     press(QStringLiteral("agregar-proveedor-s2"));
@@ -343,9 +347,8 @@ TEST_F(ProductDrawerScreen, removingThePhotoMarksTheDraftWithAnEmptyDigest)
     const QString current = writeDrawerPhoto(dir, Qt::blue);
     DrawerPhotoFile files;
     ProductDrawerInputs given = inputs();
-    given.photoPicker = ProductPhotoLookups{.ownFile = [current](const Product &) -> std::optional<QString> {
-        return current;
-    }};
+    given.photoPicker = ProductPhotoLookups{
+        .ownFile = [current](const Product &) -> std::optional<QString> { return current; }};
     given.files = &files;
     open(std::move(given), 900);
     press(QStringLiteral("drawer-foto"));

@@ -87,34 +87,45 @@ TEST_F(SiCacheTest, aSuggestionGivesItsLabelAndDetailByKind)
         SCOPED_TRACE(row.id);
         const std::optional<SiProductCell> cell = cells.cell(siProduct(QString::fromUtf8(row.id), 1000));
         ASSERT_TRUE(cell);
-        EXPECT_EQ(*cell, (SiProductCell{row.kind, QString::fromUtf8(row.label), QString::fromUtf8(row.detail), true}));
+        EXPECT_EQ(*cell, (SiProductCell{row.kind, QString::fromUtf8(row.label), QString::fromUtf8(row.detail),
+                                        true}));
     }
-    EXPECT_FALSE(cells.cell(siProduct(QStringLiteral("a"), 1000))) << "adding a product has no cell of its own";
+    EXPECT_FALSE(cells.cell(siProduct(QStringLiteral("a"), 1000)))
+        << "adding a product has no cell of its own";
 }
 
 TEST_F(SiCacheTest, withoutASuggestionStockOutsAndNearExpiriesAreShown)
 {
-    stock = {{QStringLiteral("agotado"), 0}, {QStringLiteral("sin-precio"), 0}, {QStringLiteral("negativo"), -2}};
-    lots = {{QStringLiteral("quince"), {{QStringLiteral("quince"), 3, today().addDays(15), std::nullopt}}},
-            {QStringLiteral("dieciseis"), {{QStringLiteral("dieciseis"), 3, today().addDays(16), std::nullopt}}},
-            {QStringLiteral("vacio"), {{QStringLiteral("vacio"), 0, today().addDays(2), std::nullopt},
-                                       {QStringLiteral("vacio"), 4, today().addDays(9), std::nullopt}}},
-            {QStringLiteral("sin-fecha"), {{QStringLiteral("sin-fecha"), 4, std::nullopt, std::nullopt}}}};
+    stock = {
+        {QStringLiteral("agotado"), 0}, {QStringLiteral("sin-precio"), 0}, {QStringLiteral("negativo"), -2}};
+    lots = {
+        {QStringLiteral("quince"), {{QStringLiteral("quince"), 3, today().addDays(15), std::nullopt}}},
+        {QStringLiteral("dieciseis"), {{QStringLiteral("dieciseis"), 3, today().addDays(16), std::nullopt}}},
+        {QStringLiteral("vacio"),
+         {{QStringLiteral("vacio"), 0, today().addDays(2), std::nullopt},
+          {QStringLiteral("vacio"), 4, today().addDays(9), std::nullopt}}},
+        {QStringLiteral("sin-fecha"), {{QStringLiteral("sin-fecha"), 4, std::nullopt, std::nullopt}}}};
     struct Row
     {
         const char *id;
         qint64 price;
         std::optional<SiProductCell> expected;
     };
-    const Row rows[] = {
-        {"agotado", 1, SiProductCell{SiCellKind::stockout, QStringLiteral("Sin existencia"), QStringLiteral("Agotado"), false}},
-        {"negativo", 2500, SiProductCell{SiCellKind::stockout, QStringLiteral("Sin existencia"), QStringLiteral("Agotado"), false}},
-        {"sin-precio", 0, std::nullopt},
-        {"quince", 2500,
-         SiProductCell{SiCellKind::expiring, QStringLiteral("Caduca en 15 días"), QStringLiteral("Caduca 15 d"), false}},
-        {"dieciseis", 2500, std::nullopt},
-        {"vacio", 2500, SiProductCell{SiCellKind::expiring, QStringLiteral("Caduca en 9 días"), QStringLiteral("Caduca 9 d"), false}},
-        {"sin-fecha", 2500, std::nullopt}};
+    const Row rows[] = {{"agotado", 1,
+                         SiProductCell{SiCellKind::stockout, QStringLiteral("Sin existencia"),
+                                       QStringLiteral("Agotado"), false}},
+                        {"negativo", 2500,
+                         SiProductCell{SiCellKind::stockout, QStringLiteral("Sin existencia"),
+                                       QStringLiteral("Agotado"), false}},
+                        {"sin-precio", 0, std::nullopt},
+                        {"quince", 2500,
+                         SiProductCell{SiCellKind::expiring, QStringLiteral("Caduca en 15 días"),
+                                       QStringLiteral("Caduca 15 d"), false}},
+                        {"dieciseis", 2500, std::nullopt},
+                        {"vacio", 2500,
+                         SiProductCell{SiCellKind::expiring, QStringLiteral("Caduca en 9 días"),
+                                       QStringLiteral("Caduca 9 d"), false}},
+                        {"sin-fecha", 2500, std::nullopt}};
     SiCache cells = cache();
     for (const Row &row : rows) {
         SCOPED_TRACE(row.id);
@@ -152,7 +163,8 @@ TEST_F(SiCacheTest, thePendingListIsLookedAtMostOnceEveryThreeSeconds)
         << "3 s exactly still uses the map";
     EXPECT_EQ(pendingReads, 1);
     clock.advanceMicros(1);
-    EXPECT_EQ(cells.cell(siProduct(QStringLiteral("p"), 1000)), std::nullopt) << "the approved suggestion is gone";
+    EXPECT_EQ(cells.cell(siProduct(QStringLiteral("p"), 1000)), std::nullopt)
+        << "the approved suggestion is gone";
     EXPECT_EQ(pendingReads, 2);
 }
 

@@ -25,14 +25,26 @@ TEST(ProductTableColumns, takeEachOptionalColumnThatStillFits)
         std::vector<Column> expected;
     };
     const Row rows[] = {
-        {"wide: all five", 1000, 1280, true,
+        {"wide: all five",
+         1000,
+         1280,
+         true,
          {Column::salesBars, Column::price, Column::cover, Column::dailyRate, Column::suggestion}},
-        {"800: the day's sale fits where the suggestion does not", 800, 1280, true,
+        {"800: the day's sale fits where the suggestion does not",
+         800,
+         1280,
+         true,
          {Column::salesBars, Column::price, Column::cover, Column::dailyRate}},
         {"700: neither", 700, 1280, true, {Column::salesBars, Column::price, Column::cover}},
-        {"without stock no cover and no day's sale", 1000, 1280, false,
+        {"without stock no cover and no day's sale",
+         1000,
+         1280,
+         false,
          {Column::salesBars, Column::price, Column::suggestion}},
-        {"a screen of 1100 has no day's sale", 1000, 1100, true,
+        {"a screen of 1100 has no day's sale",
+         1000,
+         1100,
+         true,
          {Column::salesBars, Column::price, Column::cover, Column::suggestion}},
         {"narrow: only the suggestion, whatever the width", 200, 480, true, {Column::suggestion}}};
     for (const Row &row : rows) {
@@ -57,14 +69,11 @@ TEST(ProductCover, daysTextAndBarFollowStockAndRate)
         QRgb colour;
         double fill;
     };
-    const Row rows[] = {{"sold out", 0, 1, "Agotado", red, 0},
-                        {"below zero", -3, 0, "Agotado", red, 0},
-                        {"two days", 2, 1, "2.0 días", red, 2.0 / 14},
-                        {"five days", 5, 1, "5.0 días", amber, 5.0 / 14},
-                        {"24 days", 12, 0.5, "24.0 días", green, 1},
-                        {"no sales", 10, 0, "+30 días", green, 1},
-                        {"over a month", 40, 1, "+30 días", green, 1},
-                        {"no inventory", std::nullopt, 1, "—", green, 1}};
+    const Row rows[] = {
+        {"sold out", 0, 1, "Agotado", red, 0},         {"below zero", -3, 0, "Agotado", red, 0},
+        {"two days", 2, 1, "2.0 días", red, 2.0 / 14}, {"five days", 5, 1, "5.0 días", amber, 5.0 / 14},
+        {"24 days", 12, 0.5, "24.0 días", green, 1},   {"no sales", 10, 0, "+30 días", green, 1},
+        {"over a month", 40, 1, "+30 días", green, 1}, {"no inventory", std::nullopt, 1, "—", green, 1}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const ProductCover cover = productCover(row.stock, row.rate);
@@ -87,8 +96,8 @@ TEST(ProductTableTexts, dailyRateAndCellLooks)
     EXPECT_EQ(siCellLook(SiCellKind::markdown).mark, SiCellMark::bolt);
     EXPECT_EQ(siCellLook(SiCellKind::stockout).background, 0xFFFDEEEEu);
     EXPECT_EQ(siCellLook(SiCellKind::expiring).mark, SiCellMark::clock);
-    EXPECT_EQ(shownSiCell(std::nullopt),
-              (SiProductCell{SiCellKind::none, QStringLiteral("Sin pendientes"), QStringLiteral("Sin pend."), false}));
+    EXPECT_EQ(shownSiCell(std::nullopt), (SiProductCell{SiCellKind::none, QStringLiteral("Sin pendientes"),
+                                                        QStringLiteral("Sin pend."), false}));
 }
 
 Product tableProduct(const QString &id, const QString &description, qint64 price)
@@ -119,7 +128,8 @@ protected:
         inputs.rows[2].department = QStringLiteral("Lácteos");
         inputs.total = 4;
         inputs.stock = [](const Product &product) {
-            return QHash<QString, double>{{QStringLiteral("a"), 2}, {QStringLiteral("f"), 12.5}, {QStringLiteral("l"), 0}}
+            return QHash<QString, double>{
+                {QStringLiteral("a"), 2}, {QStringLiteral("f"), 12.5}, {QStringLiteral("l"), 0}}
                 .value(product.id, 10);
         };
         inputs.insights.dailyRates = [] {
@@ -131,19 +141,25 @@ protected:
         };
         inputs.insights.siCell = [](const Product &product) -> std::optional<SiProductCell> {
             if (product.id == QLatin1String("a")) {
-                return SiProductCell{SiCellKind::order, QStringLiteral("Pedir 6 pzas"), QStringLiteral("Pedir 6"), true};
+                return SiProductCell{SiCellKind::order, QStringLiteral("Pedir 6 pzas"),
+                                     QStringLiteral("Pedir 6"), true};
             }
             if (product.id == QLatin1String("l")) {
-                return SiProductCell{SiCellKind::stockout, QStringLiteral("Sin existencia"), QStringLiteral("Agotado"),
-                                     false};
+                return SiProductCell{SiCellKind::stockout, QStringLiteral("Sin existencia"),
+                                     QStringLiteral("Agotado"), false};
             }
             return std::nullopt;
         };
         inputs.onApprove = [this](const Product &product) { approved << product.id; };
         inputs.onRow = [this](const Product &product) { tapped << product.id; };
-        inputs.moneyCode = [](qint64 cents) { return QStringLiteral("$%1 MXN").arg(cents / 100.0, 0, 'f', 2); };
-        inputs.primary = Currency{QStringLiteral("MXN"), QStringLiteral("$"), QStringLiteral("pesos"),
-                                  QStringLiteral("Peso mexicano"), {}};
+        inputs.moneyCode = [](qint64 cents) {
+            return QStringLiteral("$%1 MXN").arg(cents / 100.0, 0, 'f', 2);
+        };
+        inputs.primary = Currency{QStringLiteral("MXN"),
+                                  QStringLiteral("$"),
+                                  QStringLiteral("pesos"),
+                                  QStringLiteral("Peso mexicano"),
+                                  {}};
         given = inputs;
         table = new ProductTable(std::move(inputs));
         column->addWidget(table);

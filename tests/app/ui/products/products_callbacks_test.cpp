@@ -7,13 +7,13 @@
 #include "data/stock/stock_sqlite.h"
 #include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
+#include "data/sync/no_server_sync_client.h"
+#include "domain/base/format_error.h"
+#include "domain/base/ulid.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/catalog/product_draft.h"
 #include "domain/suppliers/purchase_order.h"
 #include "domain/suppliers/supplier.h"
-#include "data/sync/no_server_sync_client.h"
-#include "domain/cash/currency_catalog.h"
-#include "domain/base/format_error.h"
-#include "domain/catalog/product_draft.h"
-#include "domain/base/ulid.h"
 #include "platform/host_plugins.h"
 #include "services/data_location.h"
 #include "services/product_image_store.h"
@@ -31,6 +31,7 @@
 #include "ui/products/product_save_flow.h"
 #include "ui/products/products_module.h"
 
+#include <QApplication>
 #include <QBuffer>
 #include <QDateTime>
 #include <QDir>
@@ -38,13 +39,10 @@
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <QTimer>
-
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
 namespace {
@@ -252,7 +250,8 @@ TEST_F(ProductsCallbacks, savesOnlyWithTheActingCashiersPermission)
         QObject::connect(&dismiss, &QTimer::timeout, [] {
             for (QWidget *top : QApplication::topLevelWidgets()) {
                 if (QWidget *pin = top->findChild<QWidget *>(QStringLiteral("authorization-pin"))) {
-                    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : pin,
+                    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget()
+                                                                           : pin,
                                     Qt::Key_Escape);
                 }
             }
@@ -309,7 +308,8 @@ TEST_F(ProductsCallbacks, bindsTheStockCardAndTheSuppliersOfAProduct)
     const std::vector<ProductMovementLine> card = insights.kardex(bread);
     ASSERT_EQ(card.size(), 2u);
     // Both movements share the fake clock's instant, so their order is not part of the check.
-    const auto received = std::find_if(card.begin(), card.end(), [](const auto &line) { return line.delta == 6; });
+    const auto received =
+        std::find_if(card.begin(), card.end(), [](const auto &line) { return line.delta == 6; });
     ASSERT_NE(received, card.end());
     EXPECT_EQ(received->what, QStringLiteral("Recibido")) << "no delivery of this product lies near it";
     EXPECT_EQ(std::max(card.front().balance, card.back().balance), 6);
@@ -468,9 +468,10 @@ bool showsText(QWidget &window, const QString &text)
 TEST_F(ProductsModule, removingUnpricedStarterProductsDeletesTheUnsavedAndDeactivatesTheRest)
 {
     EXPECT_FALSE(inputs.removeUnpriced) << "nothing unpriced when the screen was built";
-    open->catalog().seedUnpriced({{QStringLiteral("7501"), QStringLiteral("Arroz 1 kg"), QStringLiteral("Abarrotes"), {}},
-                                  {QStringLiteral("7502"), QStringLiteral("Frijol 1 kg"), QStringLiteral("Abarrotes"), {}},
-                                  {QStringLiteral("7503"), QStringLiteral("Sal 1 kg"), QStringLiteral("Abarrotes"), {}}});
+    open->catalog().seedUnpriced(
+        {{QStringLiteral("7501"), QStringLiteral("Arroz 1 kg"), QStringLiteral("Abarrotes"), {}},
+         {QStringLiteral("7502"), QStringLiteral("Frijol 1 kg"), QStringLiteral("Abarrotes"), {}},
+         {QStringLiteral("7503"), QStringLiteral("Sal 1 kg"), QStringLiteral("Abarrotes"), {}}});
     const std::vector<Product> seeded = open->catalog().unpricedBase();
     ASSERT_EQ(seeded.size(), 3u);
     // One of them was named by a saved product once: it stays in the log and is deactivated instead.
@@ -480,11 +481,13 @@ TEST_F(ProductsModule, removingUnpricedStarterProductsDeletesTheUnsavedAndDeacti
     ASSERT_TRUE(rebuilt.removeUnpriced);
 
     QCoro::Task<> removing = rebuilt.removeUnpriced(&window);
-    ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("confirmar-quitar-sin-precio")) != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [this] { return shown(QStringLiteral("confirmar-quitar-sin-precio")) != nullptr; }, 3000));
     EXPECT_TRUE(showsText(window, QStringLiteral("¿Quitar 3 productos sin precio?")));
     click(QStringLiteral("confirmar-quitar-sin-precio"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return showsText(window, QStringLiteral("Listo: se quitaron 3 productos sin precio.")); }, 3000));
+        [this] { return showsText(window, QStringLiteral("Listo: se quitaron 3 productos sin precio.")); },
+        3000));
     EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id LIKE 'base-%'"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM products WHERE id LIKE 'base-%' AND active = 0"), 1);
     EXPECT_EQ(count("SELECT COUNT(*) FROM events WHERE type = 'product.saved'"

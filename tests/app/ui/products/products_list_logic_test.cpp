@@ -1,7 +1,7 @@
 #include "ui/products/products_list_logic.h"
 
-#include "ui/design/tokens/l_text_label.h"
 #include "ui/design/table/l_data_table.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/products/product_table.h"
 #include "ui/products/products_list_view.h"
 
@@ -56,8 +56,9 @@ struct FakeCatalogue
             return found;
         };
         made.countBy = [this](CatalogFilter filter, const QString &text) {
-            return static_cast<qint64>(
-                std::count_if(products.begin(), products.end(), [&](const Product &p) { return matches(p, text, filter); }));
+            return static_cast<qint64>(std::count_if(products.begin(), products.end(), [&](const Product &p) {
+                return matches(p, text, filter);
+            }));
         };
         return made;
     }
@@ -118,7 +119,8 @@ TEST(ProductsListLogic, aNewSearchFilterOrDepartmentStartsFromTheFirstPage)
     };
     const Row rows[] = {
         {"a typed search", [](ProductsListLogic &l) { l.setSearch(QStringLiteral("01")); }, 200},
-        {"blanks around the same search", [](ProductsListLogic &l) { l.setSearch(QStringLiteral("  ")); }, 400},
+        {"blanks around the same search", [](ProductsListLogic &l) { l.setSearch(QStringLiteral("  ")); },
+         400},
         {"another filter", [](ProductsListLogic &l) { l.setFilter(CatalogFilter::unpriced); }, 200},
         {"a department", [](ProductsListLogic &l) { l.setDepartment(QStringLiteral("Bebidas")); }, 200},
         {"another view", [](ProductsListLogic &l) { l.setView(ProductsView::markdown); }, 400},
@@ -192,7 +194,8 @@ TEST(ProductsListLogic, ordersTheFullListByUrgencyOnly)
         {"a search keeps the catalogue's order",
          [](ProductsListLogic &l) { l.setSearch(QStringLiteral("Producto")); },
          {"p0001", "p0002", "p0003", "p0004"}},
-        {"a filter keeps the catalogue's order", [](ProductsListLogic &l) { l.setFilter(CatalogFilter::priced); },
+        {"a filter keeps the catalogue's order",
+         [](ProductsListLogic &l) { l.setFilter(CatalogFilter::priced); },
          {"p0001", "p0002", "p0003", "p0004"}},
     };
     for (const Row &row : rows) {
@@ -212,7 +215,8 @@ TEST(ProductsListLogic, theSuggestionViewsCountWhatTheyShowAndNeverPage)
     FakeCatalogue catalogue{numbered(450)};
     ProductsListSources sources = catalogue.sources();
     sources.runningOut = [](const QString &text) {
-        return text.isEmpty() ? std::vector<Product>{product(7), product(8)} : std::vector<Product>{product(7)};
+        return text.isEmpty() ? std::vector<Product>{product(7), product(8)}
+                              : std::vector<Product>{product(7)};
     };
     sources.expiring = [](const QString &) { return std::vector<Product>{product(5)}; };
     sources.hasMarkdownSuggestion = [](const Product &p) { return p.id.endsWith(QLatin1Char('3')); };
@@ -258,10 +262,11 @@ namespace {
 struct ShownList
 {
     explicit ShownList(ProductsListSources sources, int width = 1100)
-        : view(new ProductsListView(std::move(sources),
-                                    ProductsListView::Actions{.onRow = [this](const Product &p) { tapped = p.id; },
-                                                              .onNewProduct = [this] { ++newProductAsked; }},
-                                    &window))
+        : view(new ProductsListView(
+            std::move(sources),
+            ProductsListView::Actions{.onRow = [this](const Product &p) { tapped = p.id; },
+                                      .onNewProduct = [this] { ++newProductAsked; }},
+            &window))
     {
         window.resize(width, 700);
         view->resize(window.size());

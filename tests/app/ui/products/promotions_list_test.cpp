@@ -32,7 +32,8 @@ std::optional<Product> findProduct(const QString &id)
     }
     Product product;
     product.id = id;
-    product.description = id == QLatin1String("p1") ? QStringLiteral("Aceite 1 L") : QStringLiteral("Jabón zote");
+    product.description =
+        id == QLatin1String("p1") ? QStringLiteral("Aceite 1 L") : QStringLiteral("Jabón zote");
     product.price = 2500;
     return product;
 }

@@ -1,8 +1,7 @@
 #include "ui/products/stock_adjust_logic.h"
 
-#include <gtest/gtest.h>
-
 #include <cmath>
+#include <gtest/gtest.h>
 
 TEST(FormatQuantity, writesTheUnitAndDropsTrailingZeros)
 {
@@ -12,9 +11,9 @@ TEST(FormatQuantity, writesTheUnitAndDropsTrailingZeros)
         double quantity;
         const char *expected;
     };
-    const Row rows[] = {{"kg", 2.5, "2.5 kg"},     {"liter", 3, "3 l"},       {"unit", 2, "2 pz"},
-                        {"unit", 2.5, "2.5 pz"},   {"service", 1, "1"},       {"kg", -0.25, "-0.25 kg"},
-                        {"kg", 1.25, "1.25 kg"},   {"unit", -3, "-3 pz"},    {"box", 0, "0 pz"}};
+    const Row rows[] = {{"kg", 2.5, "2.5 kg"},   {"liter", 3, "3 l"},   {"unit", 2, "2 pz"},
+                        {"unit", 2.5, "2.5 pz"}, {"service", 1, "1"},   {"kg", -0.25, "-0.25 kg"},
+                        {"kg", 1.25, "1.25 kg"}, {"unit", -3, "-3 pz"}, {"box", 0, "0 pz"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(formatQuantity(QString::fromUtf8(row.unit), row.quantity), QString::fromUtf8(row.expected));
@@ -35,13 +34,16 @@ TEST(MovementDescription, readsTransfersSalesReasonsAndFreeText)
         QString expected;
     };
     const Row rows[] = {
-        {movement(InventoryMovementType::transfer, QStringLiteral("transfer:SUC-2:T1")), QStringLiteral("A sucursal SUC-2")},
-        {movement(InventoryMovementType::inbound, QStringLiteral("transfer_in:SUC-3:T9")), QStringLiteral("De sucursal SUC-3")},
+        {movement(InventoryMovementType::transfer, QStringLiteral("transfer:SUC-2:T1")),
+         QStringLiteral("A sucursal SUC-2")},
+        {movement(InventoryMovementType::inbound, QStringLiteral("transfer_in:SUC-3:T9")),
+         QStringLiteral("De sucursal SUC-3")},
         {movement(InventoryMovementType::sale, std::nullopt), QStringLiteral("Venta")},
         {movement(InventoryMovementType::sale, QStringLiteral("A-0042")), QStringLiteral("Venta A-0042")},
         {movement(InventoryMovementType::shrinkage, inventoryReasonKey(InventoryReason::damaged)),
          inventoryReasonLabel(InventoryReason::damaged)},
-        {movement(InventoryMovementType::inbound, QStringLiteral("llegó con el camión")), "llegó con el camión"},
+        {movement(InventoryMovementType::inbound, QStringLiteral("llegó con el camión")),
+         "llegó con el camión"},
         {movement(InventoryMovementType::outbound, std::nullopt),
          inventoryMovementTypeLabel(InventoryMovementType::outbound)},
     };
@@ -73,14 +75,17 @@ TEST(StockAdjustLogic, checksWhatIsTypedBeforeAMovementLeaves)
          "Captura una cantidad mayor que cero"},
         {"a negative quantity is refused", "unit", T::shrinkage, "-2", "", std::nullopt,
          "Captura una cantidad mayor que cero"},
-        {"an empty count is refused", "unit", T::adjustment, "", "", std::nullopt, "Captura cuántos contaste"},
+        {"an empty count is refused", "unit", T::adjustment, "", "", std::nullopt,
+         "Captura cuántos contaste"},
         {"a count equal to the system", "unit", T::adjustment, "10", "", std::nullopt,
          "El conteo cuadra con el sistema: no hay nada que ajustar"},
         {"a count below the system", "unit", T::adjustment, "7", "", -3.0, ""},
         {"a count of nothing", "unit", T::adjustment, "0", "", -10.0, ""},
-        {"not a finite number", "kg", T::inbound, "inf", "", std::nullopt, "Captura una cantidad mayor que cero"},
+        {"not a finite number", "kg", T::inbound, "inf", "", std::nullopt,
+         "Captura una cantidad mayor que cero"},
         {"nan", "kg", T::inbound, "nan", "", std::nullopt, "Captura una cantidad mayor que cero"},
-        {"a cost of letters", "unit", T::inbound, "4", "abc", std::nullopt, "El costo no es un importe válido"},
+        {"a cost of letters", "unit", T::inbound, "4", "abc", std::nullopt,
+         "El costo no es un importe válido"},
         {"a negative cost", "unit", T::inbound, "4", "-1", std::nullopt, "El costo no es un importe válido"},
         {"an endless cost", "unit", T::inbound, "4", "inf", std::nullopt, "El costo no es un importe válido"},
     };

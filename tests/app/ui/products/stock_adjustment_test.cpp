@@ -5,9 +5,9 @@
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/sync/no_server_sync_client.h"
+#include "domain/base/ulid.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/events/event.h"
-#include "domain/base/ulid.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
@@ -35,16 +35,20 @@ class StockAdjustment : public ::testing::Test
 protected:
     StockAdjustment()
         : ids(clock, random)
-        , open(Register::open(root.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                              identity, RegisterContext{clock, ids, currencies, random}))
+        , open(Register::open(root.filePath(QStringLiteral("caja.db")),
+                              std::make_unique<NoServerSyncClient>(), identity,
+                              RegisterContext{clock, ids, currencies, random}))
     {
         soap.id = QStringLiteral("p-jabon");
         soap.code = QStringLiteral("750111");
         soap.description = QStringLiteral("Jabón de barra");
         soap.price = 2500;
         soap.cost = 1800;
-        const Json payload{{"productId", "p-jabon"}, {"code", "750111"}, {"description", "Jabón de barra"},
-                           {"price", 2500},         {"cost", 1800}};
+        const Json payload{{"productId", "p-jabon"},
+                           {"code", "750111"},
+                           {"description", "Jabón de barra"},
+                           {"price", 2500},
+                           {"cost", 1800}};
         open->record(EventType::productSaved, payload,
                      [this](const Event &event) { open->catalog().applyProductEvent(event); });
         open->stock().record(soap.id, InventoryMovementType::inbound, 10);
@@ -57,7 +61,10 @@ protected:
         return query.getColumn(0).getInt64();
     }
 
-    qint64 movementsOfSoap() { return count("SELECT COUNT(*) FROM stock_movements WHERE product_id = 'p-jabon'"); }
+    qint64 movementsOfSoap()
+    {
+        return count("SELECT COUNT(*) FROM stock_movements WHERE product_id = 'p-jabon'");
+    }
     qint64 movementEvents() { return count("SELECT COUNT(*) FROM events WHERE type = 'inventory.movement'"); }
 
     QTemporaryDir root;
@@ -75,23 +82,26 @@ TEST_F(StockAdjustment, recordsTheMovementAndItsEventTiedTogether)
 {
     open->shifts().open(QStringLiteral("c-1"), QStringLiteral("Lucía"), 0);
     const qint64 before = movementsOfSoap();
-    const InventoryMovement movement = recordStockAdjustment(
-        *open, soap.id,
-        StockAdjustResult{.type = InventoryMovementType::adjustment, .quantity = -3,
-                          .reason = InventoryReason::physicalCount});
+    const InventoryMovement movement =
+        recordStockAdjustment(*open, soap.id,
+                              StockAdjustResult{.type = InventoryMovementType::adjustment,
+                                                .quantity = -3,
+                                                .reason = InventoryReason::physicalCount});
     EXPECT_EQ(movement.delta, -3);
     EXPECT_EQ(movement.balance, 7);
     EXPECT_EQ(movement.userName, QStringLiteral("Lucía"));
     EXPECT_EQ(open->stock().quantity(soap.id), 7);
     EXPECT_EQ(movementsOfSoap(), before + 1);
 
-    SQLite::Statement event(open->database().connection(),
-                            "SELECT id, payload FROM events WHERE type = 'inventory.movement' ORDER BY sequence DESC");
+    SQLite::Statement event(
+        open->database().connection(),
+        "SELECT id, payload FROM events WHERE type = 'inventory.movement' ORDER BY sequence DESC");
     ASSERT_TRUE(event.executeStep());
     const std::string eventId = event.getColumn(0).getString();
     const Json payload = Json::parse(event.getColumn(1).getString());
     EXPECT_EQ(payload, StockSqlite::payloadFor(movement));
-    SQLite::Statement stored(open->database().connection(), "SELECT event_id FROM stock_movements WHERE id = ?");
+    SQLite::Statement stored(open->database().connection(),
+                             "SELECT event_id FROM stock_movements WHERE id = ?");
     stored.bind(1, movement.id.toStdString());
     ASSERT_TRUE(stored.executeStep());
     EXPECT_EQ(stored.getColumn(0).getString(), eventId) << "the movement names the event that carries it";
@@ -103,9 +113,10 @@ TEST_F(StockAdjustment, aRefusedEventLeavesNoMovement)
     const qint64 events = movementEvents();
     open->database().connection().exec(
         "CREATE TRIGGER no_events BEFORE INSERT ON events BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
-    EXPECT_ANY_THROW(recordStockAdjustment(
-        *open, soap.id, StockAdjustResult{.type = InventoryMovementType::outbound, .quantity = 4,
-                                          .reason = InventoryReason::ownUse}));
+    EXPECT_ANY_THROW(recordStockAdjustment(*open, soap.id,
+                                           StockAdjustResult{.type = InventoryMovementType::outbound,
+                                                             .quantity = 4,
+                                                             .reason = InventoryReason::ownUse}));
     EXPECT_EQ(movementsOfSoap(), movements);
     EXPECT_EQ(movementEvents(), events);
     EXPECT_EQ(open->stock().quantity(soap.id), 10) << "the stock did not move either";
@@ -138,7 +149,8 @@ protected:
     {
         QTimer::singleShot(0, &window, [this, steps] {
             // The dialog opens once the permission check has answered.
-            EXPECT_TRUE(QTest::qWaitFor([this] { return find(QStringLiteral("registrar")) != nullptr; }, 5000));
+            EXPECT_TRUE(
+                QTest::qWaitFor([this] { return find(QStringLiteral("registrar")) != nullptr; }, 5000));
             steps();
         });
         return waitForTask(adjustStock(QPointer<QWidget>(&window), *open, soap, initial));

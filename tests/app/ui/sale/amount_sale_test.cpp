@@ -69,7 +69,8 @@ protected:
     QCoro::Task<AmountAnswer> open(Product product, std::optional<qint64> amount, QSize size = {1024, 768})
     {
         openWindow(size);
-        QCoro::Task<AmountAnswer> shown = AmountSaleDialog::show(window.get(), std::move(product), amount, currencies);
+        QCoro::Task<AmountAnswer> shown =
+            AmountSaleDialog::show(window.get(), std::move(product), amount, currencies);
         settle();
         return shown;
     }

@@ -10,8 +10,9 @@ class BulkSaleFlow : public SaleFixture
 protected:
     BulkSaleFlow()
     {
-        catalogue[QStringLiteral("300")] = product(QStringLiteral("p-jamon"), QStringLiteral("300"),
-                                                   QStringLiteral("Jamón de pierna"), 18000, QStringLiteral("kg"));
+        catalogue[QStringLiteral("300")] =
+            product(QStringLiteral("p-jamon"), QStringLiteral("300"), QStringLiteral("Jamón de pierna"),
+                    18000, QStringLiteral("kg"));
         inputs.groceryMode = true;
         inputs.askAmount = amountQuestion(currencies);
         inputs.askWeight = weightQuestion({.settings =
@@ -20,7 +21,10 @@ protected:
                                                    settings.port = QStringLiteral("/dev/ttyUSB0");
                                                    return settings;
                                                },
-                                           .read = [](ScaleSettings) { return ready(ScaleReading{0.3504, true}); }},
+                                           .read =
+                                               [](ScaleSettings) {
+                                                   return ready(ScaleReading{0.3504, true});
+                                               }},
                                           currencies);
     }
 

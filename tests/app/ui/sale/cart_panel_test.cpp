@@ -261,12 +261,16 @@ protected:
         }
     }
 
-    QWidget *row(int index) const { return screen->findChild<QWidget *>(QStringLiteral("renglon-%1").arg(index)); }
+    QWidget *row(int index) const
+    {
+        return screen->findChild<QWidget *>(QStringLiteral("renglon-%1").arg(index));
+    }
 
     // Every row on screen shows the line of its cart index, and no row names a line the cart lacks.
     void expectRowsMatchTheCart() const
     {
-        const QList<QWidget *> rows = screen->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^renglon-\\d+$")));
+        const QList<QWidget *> rows =
+            screen->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^renglon-\\d+$")));
         for (QWidget *shown : rows) {
             const int index = shown->objectName().mid(8).toInt();
             ASSERT_LT(index, static_cast<int>(cart.lines().size())) << shown->objectName().toStdString();
@@ -274,7 +278,8 @@ protected:
             for (LTextLabel *label : shown->findChildren<LTextLabel *>())
                 texts << label->text();
             EXPECT_TRUE(texts.contains(cart.lines()[static_cast<std::size_t>(index)].product().description))
-                << shown->objectName().toStdString() << " shows " << texts.join(QLatin1Char('|')).toStdString();
+                << shown->objectName().toStdString() << " shows "
+                << texts.join(QLatin1Char('|')).toStdString();
         }
     }
 };
@@ -312,26 +317,29 @@ TEST_F(KeptCartPanel, rowsFollowTheCartThroughAddsRemovalsAndEmptying)
         std::function<void()> change;
         int lines;
     };
-    const Step steps[] = {
-        {"a new product adds a row on top", [this] { scan(QStringLiteral("7501")); }, 6},
-        {"removing a middle line moves the newer rows down an index",
-         [this] {
-             QTest::mouseClick(row(2), Qt::LeftButton, {}, QPoint(5, 5));
-             settle();
-             QTest::mouseClick(screen->findChild<QAbstractButton *>(QStringLiteral("quitar-renglon")), Qt::LeftButton);
-         },
-         5},
-        {"removing the newest line", [this] {
-             cart.remove(4);
-             screen->redraw();
-         },
-         4},
-        {"emptying the cart", [this] {
-             cart.clear();
-             screen->redraw();
-         },
-         0},
-        {"scanning again after empty", [this] { scan(QStringLiteral("7502")); }, 1}};
+    const Step steps[] = {{"a new product adds a row on top", [this] { scan(QStringLiteral("7501")); }, 6},
+                          {"removing a middle line moves the newer rows down an index",
+                           [this] {
+                               QTest::mouseClick(row(2), Qt::LeftButton, {}, QPoint(5, 5));
+                               settle();
+                               QTest::mouseClick(
+                                   screen->findChild<QAbstractButton *>(QStringLiteral("quitar-renglon")),
+                                   Qt::LeftButton);
+                           },
+                           5},
+                          {"removing the newest line",
+                           [this] {
+                               cart.remove(4);
+                               screen->redraw();
+                           },
+                           4},
+                          {"emptying the cart",
+                           [this] {
+                               cart.clear();
+                               screen->redraw();
+                           },
+                           0},
+                          {"scanning again after empty", [this] { scan(QStringLiteral("7502")); }, 1}};
     for (const Step &step : steps) {
         SCOPED_TRACE(step.what);
         step.change();
@@ -355,7 +363,8 @@ TEST_F(KeptCartPanel, aSelectionKeepsTheCashBlockAndTheHeaderFollowsTheHeldCount
     QTest::mouseClick(row(1), Qt::LeftButton, {}, QPoint(5, 5));
     settle();
     EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("quitar-renglon")));
-    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("cobrar")), charge) << "same total, same cash block";
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("cobrar")), charge)
+        << "same total, same cash block";
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("carrito-espera")));
     held = 2;
     screen->redraw();

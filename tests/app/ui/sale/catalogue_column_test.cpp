@@ -88,7 +88,11 @@ protected:
         return {};
     }
 
-    QStringList gridIds() const { return column->grid()->isVisibleTo(column) ? idsOf(column->grid()->model().products()) : QStringList(); }
+    QStringList gridIds() const
+    {
+        return column->grid()->isVisibleTo(column) ? idsOf(column->grid()->model().products())
+                                                   : QStringList();
+    }
 
     CurrencyCatalog currencies;
     CatalogueColumnInputs inputs;
@@ -126,10 +130,11 @@ TEST_F(CatalogueColumnTest, clearingTheTextBringsBackTheIdleGridOfSixty)
     QCoro::waitFor(std::move(searching));
     EXPECT_EQ(emptyState(), QStringLiteral("sin-coincidencias"));
     QStringList texts;
-    for (const LTextLabel *label : column->findChild<QWidget *>(QStringLiteral("sin-coincidencias"))
-                                       ->findChildren<LTextLabel *>())
+    for (const LTextLabel *label :
+         column->findChild<QWidget *>(QStringLiteral("sin-coincidencias"))->findChildren<LTextLabel *>())
         texts << label->text();
-    EXPECT_TRUE(texts.contains(QStringLiteral("Ningún producto coincide con «zz»"))) << texts.join('|').toStdString();
+    EXPECT_TRUE(texts.contains(QStringLiteral("Ningún producto coincide con «zz»")))
+        << texts.join('|').toStdString();
     QCoro::waitFor(column->searchChanged(QStringLiteral("  ")));
     EXPECT_EQ(gridIds().size(), 60);
 }
@@ -175,7 +180,8 @@ TEST_F(CatalogueColumnTest, departmentChipsLookUpAndDropAnswersForAnotherDepartm
     ASSERT_TRUE(chip);
     QTest::mouseClick(chip, Qt::LeftButton);
     QApplication::processEvents();
-    QTest::mouseClick(column->findChild<LTapSurface *>(QStringLiteral("departamento-Lácteos")), Qt::LeftButton);
+    QTest::mouseClick(column->findChild<LTapSurface *>(QStringLiteral("departamento-Lácteos")),
+                      Qt::LeftButton);
     QApplication::processEvents();
     answer(QStringLiteral("dep:Lácteos"));
     answer(QStringLiteral("dep:Abarrotes"));

@@ -61,7 +61,8 @@ TEST(CardPriceText, addsTheUnitOfBulkProductsInGroceryMode)
                         {"pieces never", card(1, 2500), true, "MXN"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_TRUE(cardPriceText(row.product, currencies, row.grocery).endsWith(QString::fromUtf8(row.suffix)))
+        EXPECT_TRUE(
+            cardPriceText(row.product, currencies, row.grocery).endsWith(QString::fromUtf8(row.suffix)))
             << cardPriceText(row.product, currencies, row.grocery).toStdString();
     }
     EXPECT_EQ(cardPriceText(card(1, 0), currencies, true), QStringLiteral("Sin precio"));
@@ -74,7 +75,8 @@ protected:
                                         int windowWidth)
     {
         inputs.currencies = &currencies;
-        auto grid = std::make_unique<CatalogueGrid>(inputs, windowWidth, [this](const Product &p) { tapped << p.id; });
+        auto grid = std::make_unique<CatalogueGrid>(inputs, windowWidth,
+                                                    [this](const Product &p) { tapped << p.id; });
         grid->resize(size);
         grid->setProducts(std::move(products));
         grid->show();
@@ -131,14 +133,14 @@ TEST_F(CatalogueGridTest, marksLowStockAndShowsTheOfferOfACard)
     promotion.kind = PromotionKind::bundle;
     promotion.quantity = 3;
     promotion.price = 6000;
-    CatalogueCardInputs inputs{.promotionTexts =
-                                   [&promotion](const Product &p) -> std::optional<PromoTexts> {
-                                       if (p.id != QStringLiteral("p1"))
-                                           return std::nullopt;
-                                       return productPromoTexts(promotion, p.price, QStringLiteral("MXN"));
-                                   },
-                               .stock = [](const Product &p) { return p.id == QStringLiteral("p1") ? 2.0 : 12.5; },
-                               .groceryMode = true};
+    CatalogueCardInputs inputs{
+        .promotionTexts = [&promotion](const Product &p) -> std::optional<PromoTexts> {
+            if (p.id != QStringLiteral("p1"))
+                return std::nullopt;
+            return productPromoTexts(promotion, p.price, QStringLiteral("MXN"));
+        },
+        .stock = [](const Product &p) { return p.id == QStringLiteral("p1") ? 2.0 : 12.5; },
+        .groceryMode = true};
     std::vector<Product> products{card(1), card(2, 18000, QStringLiteral("kg")), card(3, 0)};
     for (int n = 4; n < 14; ++n)
         products.push_back(card(n));

@@ -42,7 +42,8 @@ TEST(CatalogueQuery, dropsAnAnswerForATextThatIsNoLongerTyped)
     const std::optional<QString> second = query.searchFor(QStringLiteral(" leche "));
     ASSERT_EQ(second, QStringLiteral("leche"));
     EXPECT_TRUE(query.acceptSearch(*second, {item(QStringLiteral("leche entera"))}));
-    EXPECT_FALSE(query.acceptSearch(*first, {item(QStringLiteral("lenteja")), item(QStringLiteral("leche"))}));
+    EXPECT_FALSE(
+        query.acceptSearch(*first, {item(QStringLiteral("lenteja")), item(QStringLiteral("leche"))}));
     EXPECT_EQ(queryIdsOf(query.results()), QStringList{QStringLiteral("leche entera")});
 }
 
@@ -92,8 +93,8 @@ TEST(StandInRanking, ordersByWhatSoldAndRanksOncePerCartCatalogueAndHour)
     std::vector<Product> pool = manyProducts(4);
     pool.push_back(item(QStringLiteral("p1")));
 
-    EXPECT_EQ(queryIdsOf(ranking.rank(pool, {})),
-              (QStringList{QStringLiteral("p1"), QStringLiteral("p2"), QStringLiteral("p0"), QStringLiteral("p3")}));
+    EXPECT_EQ(queryIdsOf(ranking.rank(pool, {})), (QStringList{QStringLiteral("p1"), QStringLiteral("p2"),
+                                                               QStringLiteral("p0"), QStringLiteral("p3")}));
     ranking.rank(pool, {});
     EXPECT_EQ(ranking.computations(), 1);
 
@@ -121,15 +122,39 @@ TEST(ProductPromoTexts, wordsEachKindOfOffer)
     };
     const Row rows[] = {
         {"percentage", PromotionKind::fromQuantity, 1, 1800, {}, {}, "10 % OFF · $18.00 MXN", "10 % OFF"},
-        {"percentage rounds halves up", PromotionKind::fromQuantity, 1, 1850, {}, {}, "8 % OFF · $18.50 MXN",
+        {"percentage rounds halves up",
+         PromotionKind::fromQuantity,
+         1,
+         1850,
+         {},
+         {},
+         "8 % OFF · $18.50 MXN",
          "8 % OFF"},
-        {"from six units", PromotionKind::fromQuantity, 6, 1500, {}, {}, "Desde 6 a $15.00 MXN c/u",
+        {"from six units",
+         PromotionKind::fromQuantity,
+         6,
+         1500,
+         {},
+         {},
+         "Desde 6 a $15.00 MXN c/u",
          "Desde 6 a $15.00 MXN"},
-        {"one unit, not cheaper", PromotionKind::fromQuantity, 1, 2000, {}, {}, "Desde 1 a $20.00 MXN c/u",
+        {"one unit, not cheaper",
+         PromotionKind::fromQuantity,
+         1,
+         2000,
+         {},
+         {},
+         "Desde 1 a $20.00 MXN c/u",
          "Desde 1 a $20.00 MXN"},
-        {"bundle with hours", PromotionKind::bundle, 3, 5000, 8, 12, "Lleva 3 por $50.00 MXN · de 8:00 a 12:00",
-         "3 × $50.00 MXN"},
-        {"fractional quantity", PromotionKind::fromQuantity, 1.5, 1500, {}, {}, "Desde 1.5 a $15.00 MXN c/u",
+        {"bundle with hours", PromotionKind::bundle, 3, 5000, 8, 12,
+         "Lleva 3 por $50.00 MXN · de 8:00 a 12:00", "3 × $50.00 MXN"},
+        {"fractional quantity",
+         PromotionKind::fromQuantity,
+         1.5,
+         1500,
+         {},
+         {},
+         "Desde 1.5 a $15.00 MXN c/u",
          "Desde 1.5 a $15.00 MXN"},
     };
     for (const Row &row : rows) {
@@ -148,9 +173,9 @@ TEST(ProductPromoTexts, wordsEachKindOfOffer)
 
 TEST(StockText, writesWholeFiguresAsIntegersAndTrimsTheRest)
 {
-    const std::pair<double, const char *> rows[] = {{2.5, "2.5"},   {3, "3"},   {0.0004, "0"}, {0.125, "0.125"},
-                                                    {2.0004, "2"},  {-3, "-3"}, {12, "12"},    {1.5, "1.5"},
-                                                    {-0.0004, "0"}};
+    const std::pair<double, const char *> rows[] = {{2.5, "2.5"},     {3, "3"},      {0.0004, "0"},
+                                                    {0.125, "0.125"}, {2.0004, "2"}, {-3, "-3"},
+                                                    {12, "12"},       {1.5, "1.5"},  {-0.0004, "0"}};
     for (const auto &[quantity, expected] : rows) {
         SCOPED_TRACE(expected);
         EXPECT_EQ(stockText(quantity), QString::fromUtf8(expected));
@@ -169,16 +194,18 @@ TEST(SaleSuggestions, slotsFollowTheWindowWidth)
 
 TEST(SaleSuggestions, skipWhatIsInTheCartAndWhatHasNoPrice)
 {
-    std::vector<Product> pool{item(QStringLiteral("free"), 0), item(QStringLiteral("a")), item(QStringLiteral("b")),
-                              item(QStringLiteral("c")), item(QStringLiteral("d"))};
+    std::vector<Product> pool{item(QStringLiteral("free"), 0), item(QStringLiteral("a")),
+                              item(QStringLiteral("b")), item(QStringLiteral("c")),
+                              item(QStringLiteral("d"))};
     const ProductRanking asGiven = [](const std::vector<Product> &candidates, const QStringList &) {
         return candidates;
     };
     EXPECT_EQ(queryIdsOf(chooseSuggestions(pool, {QStringLiteral("b")}, asGiven, 900)),
               (QStringList{QStringLiteral("a"), QStringLiteral("c"), QStringLiteral("d")}));
-    EXPECT_TRUE(chooseSuggestions(pool, {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
-                                         QStringLiteral("d")},
-                                  asGiven, 1200)
+    EXPECT_TRUE(chooseSuggestions(
+                    pool,
+                    {QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d")},
+                    asGiven, 1200)
                     .empty());
     EXPECT_TRUE(chooseSuggestions({}, {}, asGiven, 1200).empty());
 }

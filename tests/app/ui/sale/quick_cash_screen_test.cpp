@@ -137,7 +137,9 @@ TEST_F(QuickCashOnScreen, methodButtonsFollowWhatTheBusinessTakes)
     const std::vector<Case> cases{
         {"sin lista", std::nullopt, false, {"cobro-card", "cobro-transfer", "cobro-otro"}},
         {"con crédito", std::nullopt, true, {"cobro-card", "cobro-transfer", "cobro-credit", "cobro-otro"}},
-        {"solo efectivo", QSet<QString>{QStringLiteral("cash"), QStringLiteral("credit")}, true,
+        {"solo efectivo",
+         QSet<QString>{QStringLiteral("cash"), QStringLiteral("credit")},
+         true,
          {"cobro-credit", "cobro-otro"}},
     };
     const QStringList all{"cobro-card", "cobro-transfer", "cobro-credit", "cobro-otro"};

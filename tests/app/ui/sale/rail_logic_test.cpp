@@ -16,7 +16,12 @@ Timestamp localAt(int hour, int minute)
 
 TEST(RailChoice, placesTheChromeByWidthWhileNothingIsChosen)
 {
-    struct Row { int width; RailLayout layout; bool collapsed; };
+    struct Row
+    {
+        int width;
+        RailLayout layout;
+        bool collapsed;
+    };
     const Row rows[] = {{320, RailLayout::phone, true},   {500, RailLayout::phone, true},
                         {501, RailLayout::beside, true},  {900, RailLayout::beside, true},
                         {1100, RailLayout::beside, true}, {1101, RailLayout::beside, false},
@@ -59,10 +64,17 @@ TEST(RailChoice, foldsAwayOnlyAFloatingRailWhenSomethingIsPicked)
 
 TEST(RailTexts, takesInitialsFromTheFirstTwoWords)
 {
-    struct Row { const char *name, *expected; };
-    const Row rows[] = {{"", "?"},           {"   ", "?"},   {"mostrador", "MO"},
-                        {"x", "X"},          {"  encargado   de tarde ", "ED"},
-                        {"ángel núñez", "ÁN"}, {"Eva\tPaz", "EP"}};
+    struct Row
+    {
+        const char *name, *expected;
+    };
+    const Row rows[] = {{"", "?"},
+                        {"   ", "?"},
+                        {"mostrador", "MO"},
+                        {"x", "X"},
+                        {"  encargado   de tarde ", "ED"},
+                        {"ángel núñez", "ÁN"},
+                        {"Eva\tPaz", "EP"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(rail_texts::initials(QString::fromUtf8(row.name)), QString::fromUtf8(row.expected));
@@ -72,8 +84,12 @@ TEST(RailTexts, takesInitialsFromTheFirstTwoWords)
 TEST(RailTexts, writesTheShiftStartOnTheTwelveHourClock)
 {
     qputenv("TZ", "America/Mexico_City");
-    struct Row { int hour, minute; const char *expected; };
-    const Row rows[] = {{0, 5, "Caja 1 · 12:05 a. m."},  {0, 0, "Caja 1 · 12:00 a. m."},
+    struct Row
+    {
+        int hour, minute;
+        const char *expected;
+    };
+    const Row rows[] = {{0, 5, "Caja 1 · 12:05 a. m."},   {0, 0, "Caja 1 · 12:00 a. m."},
                         {11, 59, "Caja 1 · 11:59 a. m."}, {12, 30, "Caja 1 · 12:30 p. m."},
                         {13, 7, "Caja 1 · 1:07 p. m."},   {23, 59, "Caja 1 · 11:59 p. m."}};
     for (const Row &row : rows) {
@@ -86,7 +102,13 @@ TEST(RailTexts, writesTheShiftStartOnTheTwelveHourClock)
 
 TEST(RailTexts, showsAKeyCapOnlyOnAnExpandedDeskRailForUnshiftedKeys)
 {
-    struct Row { bool hintsOn; int width; std::optional<QString> key; bool shown; };
+    struct Row
+    {
+        bool hintsOn;
+        int width;
+        std::optional<QString> key;
+        bool shown;
+    };
     const Row rows[] = {{true, 1101, QStringLiteral("F2"), true},
                         {true, 1100, QStringLiteral("F2"), false},
                         {false, 1400, QStringLiteral("F2"), false},
@@ -94,7 +116,8 @@ TEST(RailTexts, showsAKeyCapOnlyOnAnExpandedDeskRailForUnshiftedKeys)
                         {true, 1400, QString(), false},
                         {true, 1400, std::nullopt, false}};
     for (const Row &row : rows) {
-        SCOPED_TRACE(row.key.value_or(QStringLiteral("(none)")).toStdString() + " at " + std::to_string(row.width));
+        SCOPED_TRACE(row.key.value_or(QStringLiteral("(none)")).toStdString() + " at "
+                     + std::to_string(row.width));
         EXPECT_EQ(railShowsKeyHint(row.hintsOn, row.width, row.key), row.shown);
     }
 }
@@ -102,13 +125,18 @@ TEST(RailTexts, showsAKeyCapOnlyOnAnExpandedDeskRailForUnshiftedKeys)
 TEST(PhoneTabs, moreStandsForEverySectionWithoutATabOfItsOwn)
 {
     const QStringList bar{QStringLiteral("cash"), QStringLiteral("products")};
-    struct Row { const char *tab, *current; bool selected; };
-    const Row rows[] = {{"sales", "sales", true},      {"more", "sales", false},
-                        {"cash", "cash", true},        {"more", "cash", false},
-                        {"more", "more", true},        {"more", "customers", true},
+    struct Row
+    {
+        const char *tab, *current;
+        bool selected;
+    };
+    const Row rows[] = {{"sales", "sales", true},        {"more", "sales", false},
+                        {"cash", "cash", true},          {"more", "cash", false},
+                        {"more", "more", true},          {"more", "customers", true},
                         {"products", "customers", false}};
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.tab) + " on " + row.current);
-        EXPECT_EQ(phoneTabSelected(QString::fromUtf8(row.tab), QString::fromUtf8(row.current), bar), row.selected);
+        EXPECT_EQ(phoneTabSelected(QString::fromUtf8(row.tab), QString::fromUtf8(row.current), bar),
+                  row.selected);
     }
 }

@@ -1,6 +1,5 @@
-#include "sale_fixture.h"
-
 #include "data/catalog/catalog_changes.h"
+#include "sale_fixture.h"
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/signal/l_signal_tools.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -123,10 +122,9 @@ TEST_F(SaleColumn, showsTheColumnAtEveryWidthAndATapPutsTheProductInTheCart)
         int tiles;
         const char *sheet;
     };
-    for (const Case &c : {Case{{420, 800}, 4, "sale-column-phone"},
-                          Case{{900, 640}, 3, "sale-column-900"},
-                          Case{{1000, 700}, 4, "sale-column-1000"},
-                          Case{{1280, 800}, 4, "sale-column-desk"}}) {
+    for (const Case &c :
+         {Case{{420, 800}, 4, "sale-column-phone"}, Case{{900, 640}, 3, "sale-column-900"},
+          Case{{1000, 700}, 4, "sale-column-1000"}, Case{{1280, 800}, 4, "sale-column-desk"}}) {
         SCOPED_TRACE(c.sheet);
         cart.clear();
         open(c.size);
@@ -146,7 +144,8 @@ TEST_F(SaleColumn, showsTheColumnAtEveryWidthAndATapPutsTheProductInTheCart)
         const Product first = screen->catalogue()->grid()->model().products().front();
         tapCard(0);
         EXPECT_EQ(quantityOf(first.id), 1);
-        EXPECT_FALSE(shown(QStringLiteral("sugerencia-") + first.id)) << "a product in the cart is not suggested";
+        EXPECT_FALSE(shown(QStringLiteral("sugerencia-") + first.id))
+            << "a product in the cart is not suggested";
     }
 }
 
@@ -176,7 +175,8 @@ TEST_F(SaleColumn, aCatalogueChangeAsksTheSearchAgain)
     open({1280, 800});
     QTest::keyClicks(captureInput(), QStringLiteral("queso"));
     settle();
-    pool.push_back(product(QStringLiteral("p-queso2"), QStringLiteral("201"), QStringLiteral("Queso añejo"), 9000));
+    pool.push_back(
+        product(QStringLiteral("p-queso2"), QStringLiteral("201"), QStringLiteral("Queso añejo"), 9000));
     changes.announce();
     settle();
     EXPECT_EQ(gridIds(), (QStringList{QStringLiteral("p-queso"), QStringLiteral("p-queso2")}));
@@ -245,9 +245,10 @@ TEST_F(SaleColumn, quickActionsKeepTheirOrderAndLabelsAndFollowTheNoShiftRule)
         int height;
         QStringList labels;
     };
-    for (const Case &c : {Case{1280, 36, {QStringLiteral("Producto común"), QStringLiteral("Verificar precio")}},
-                          Case{900, 52, {QStringLiteral("Común"), QStringLiteral("Precio")}},
-                          Case{480, 48, {QStringLiteral("Común"), QStringLiteral("Precio")}}}) {
+    for (const Case &c :
+         {Case{1280, 36, {QStringLiteral("Producto común"), QStringLiteral("Verificar precio")}},
+          Case{900, 52, {QStringLiteral("Común"), QStringLiteral("Precio")}},
+          Case{480, 48, {QStringLiteral("Común"), QStringLiteral("Precio")}}}) {
         SCOPED_TRACE(c.width);
         open({c.width, 800});
         QWidget *common = find(QStringLiteral("rapida-common_product"));
@@ -309,8 +310,9 @@ TEST_F(SaleColumn, aPhoneShowsSuggestionsAsAStripThatScrolls)
     auto *strip = find<QScrollArea>(QStringLiteral("sugerencias-tira"));
     ASSERT_TRUE(strip);
     EXPECT_EQ(strip->height(), 60);
-    EXPECT_EQ(strip->widget()->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^sugerencia-p-[^-]+$")),
-                                                       Qt::FindDirectChildrenOnly)
+    EXPECT_EQ(strip->widget()
+                  ->findChildren<QWidget *>(QRegularExpression(QStringLiteral("^sugerencia-p-[^-]+$")),
+                                            Qt::FindDirectChildrenOnly)
                   .size(),
               6);
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "domain/sale/cart.h"
 #include "domain/cash/currency_catalog.h"
+#include "domain/sale/cart.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/sale/sale_screen.h"

@@ -2,8 +2,8 @@
 #include "domain/business/cashier.h"
 #include "sale_fixture.h"
 #include "ui/design/overlay/l_dialog.h"
-#include "ui/design/tokens/l_text_label.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_text_label.h"
 
 namespace {
 

@@ -1,9 +1,10 @@
+#include "ui/sale/side_rail.h"
+
 #include "sale_fixture.h"
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/sale/rail_frame.h"
-#include "ui/sale/side_rail.h"
 #include "ui/shell/sync_indicator.h"
 
 #include <QDir>
@@ -45,20 +46,21 @@ class SideRailTest : public SaleFixture
 protected:
     SideRailTest()
     {
-        inputs.railActions = {module("cash", "Turno", "F2", runs), module("intelligence", "Señales", "F3", runs),
-                              module("products", "Productos", "F4", runs),
-                              module("customers", "Clientes", "F5", runs),
-                              module("suppliers", "Compras", "F6", runs), module("reports", "Panorama", "F7", runs)};
+        inputs.railActions = {
+            module("cash", "Turno", "F2", runs),         module("intelligence", "Señales", "F3", runs),
+            module("products", "Productos", "F4", runs), module("customers", "Clientes", "F5", runs),
+            module("suppliers", "Compras", "F6", runs),  module("reports", "Panorama", "F7", runs)};
         inputs.settingsAction = module("settings", "Configuración", "Shift+F5", runs);
-        inputs.phoneBarIds = {QStringLiteral("cash"), QStringLiteral("intelligence"), QStringLiteral("products")};
+        inputs.phoneBarIds = {QStringLiteral("cash"), QStringLiteral("intelligence"),
+                              QStringLiteral("products")};
         inputs.cashierName = QStringLiteral("Marta Ruiz");
         inputs.registerLabel = QStringLiteral("Caja 1");
         inputs.pendingSuggestions = [this] { return pending; };
         inputs.syncFailed = [this] { return status.failedCount > 0; };
         inputs.syncIndicator = [this](RailSyncStyle style) -> QWidget * {
-            return new SyncIndicator(style == RailSyncStyle::icon ? SyncIndicatorStyle::railIcon
-                                                                  : SyncIndicatorStyle::railRow,
-                                     status, Timestamp::fromMicros(0), [this] { ++syncs; }, false);
+            return new SyncIndicator(
+                style == RailSyncStyle::icon ? SyncIndicatorStyle::railIcon : SyncIndicatorStyle::railRow,
+                status, Timestamp::fromMicros(0), [this] { ++syncs; }, false);
         };
         inputs.exit = [this](SaleExit how) { exits.push_back(how); };
         inputs.closeShift = [this]() -> QCoro::Task<bool> {
@@ -67,10 +69,7 @@ protected:
         };
     }
 
-    template <typename T = QWidget> T *find(const QString &key) const
-    {
-        return screen->findChild<T *>(key);
-    }
+    template <typename T = QWidget> T *find(const QString &key) const { return screen->findChild<T *>(key); }
 
     bool shows(const QString &key) const
     {
@@ -110,12 +109,16 @@ protected:
 
 TEST_F(SideRailTest, picksItsControlsByWindowSize)
 {
-    struct Row { int width, height; bool phone, collapsed, keyCap; };
-    const Row rows[] = {{500, 800, true, false, false},   {501, 800, false, true, false},
-                        {900, 800, false, true, false},   {901, 800, false, true, false},
-                        {1100, 800, false, true, false},  {1101, 800, false, false, true},
-                        {1280, 559, false, false, true},  {1280, 560, false, false, true},
-                        {800, 559, false, true, false},   {420, 559, true, false, false}};
+    struct Row
+    {
+        int width, height;
+        bool phone, collapsed, keyCap;
+    };
+    const Row rows[] = {{500, 800, true, false, false},  {501, 800, false, true, false},
+                        {900, 800, false, true, false},  {901, 800, false, true, false},
+                        {1100, 800, false, true, false}, {1101, 800, false, false, true},
+                        {1280, 559, false, false, true}, {1280, 560, false, false, true},
+                        {800, 559, false, true, false},  {420, 559, true, false, false}};
     for (const Row &row : rows) {
         SCOPED_TRACE(std::to_string(row.width) + "x" + std::to_string(row.height));
         open({row.width, row.height});
@@ -180,8 +183,13 @@ TEST_F(SideRailTest, keepsAHandMadeChoiceWhenTheWindowChanges)
 
 TEST_F(SideRailTest, countsPendingSuggestionsOnTheSignalsButton)
 {
-    struct Row { int width, count; const char *badge; };
-    const Row rows[] = {{1280, 0, nullptr}, {1280, 12, "12"}, {800, 12, "12"}, {420, 3, "3"}, {420, 0, nullptr}};
+    struct Row
+    {
+        int width, count;
+        const char *badge;
+    };
+    const Row rows[] = {
+        {1280, 0, nullptr}, {1280, 12, "12"}, {800, 12, "12"}, {420, 3, "3"}, {420, 0, nullptr}};
     for (const Row &row : rows) {
         SCOPED_TRACE(std::to_string(row.width) + " count " + std::to_string(row.count));
         pending = row.count;
@@ -257,24 +265,25 @@ TEST_F(SideRailTest, dotsTheMoreTabWhenSomethingFailedToSync)
 
 TEST_F(SideRailTest, keepsTheMoreTabSelectedForAModuleOpenedFromIt)
 {
-    inputs.railActions.push_back({.id = QStringLiteral("customers-page"),
-                                  .label = QStringLiteral("Clientes"),
-                                  .run = [this](QWidget *context, std::optional<int>) {
-                                      return openPlainPage(context, &runs);
-                                  }});
+    inputs.railActions.push_back(
+        {.id = QStringLiteral("customers-page"),
+         .label = QStringLiteral("Clientes"),
+         .run = [this](QWidget *context, std::optional<int>) { return openPlainPage(context, &runs); }});
     open({420, 800});
     tap(QStringLiteral("rail-more"));
     ASSERT_TRUE(find(QStringLiteral("mas")));
     EXPECT_TRUE(find<QAbstractButton>(QStringLiteral("rail-more"))->isChecked());
     QStringList rows;
     for (const QWidget *row : find(QStringLiteral("mas"))->findChildren<QWidget *>()) {
-        if (row->objectName().startsWith(QLatin1String("mas-")) && row->objectName() != QLatin1String("mas-tarjeta"))
+        if (row->objectName().startsWith(QLatin1String("mas-"))
+            && row->objectName() != QLatin1String("mas-tarjeta"))
             rows << row->objectName();
     }
     EXPECT_EQ(rows, (QStringList{QStringLiteral("mas-customers"), QStringLiteral("mas-suppliers"),
                                  QStringLiteral("mas-reports"), QStringLiteral("mas-customers-page"),
                                  QStringLiteral("mas-settings")}));
-    EXPECT_TRUE(textsUnder(find(QStringLiteral("mas"))).contains(QStringLiteral("Saldos, abonos y facturas")));
+    EXPECT_TRUE(
+        textsUnder(find(QStringLiteral("mas"))).contains(QStringLiteral("Saldos, abonos y facturas")));
     sheet(QStringLiteral("telefono-mas"));
 
     find<QAbstractButton>(QStringLiteral("mas-customers-page"))->click();

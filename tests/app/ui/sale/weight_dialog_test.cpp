@@ -29,7 +29,8 @@ TEST(WeightReading, putsAStableWeightInTheProductsUnitOrSaysWhatIsWrong)
         const WeightReadingOutcome outcome = weightReadingOutcome(QString::fromUtf8(row.unit), row.reading);
         EXPECT_EQ(outcome.fieldText,
                   row.fieldText ? std::optional<QString>(QString::fromUtf8(row.fieldText)) : std::nullopt);
-        EXPECT_EQ(outcome.error, row.error ? std::optional<QString>(QString::fromUtf8(row.error)) : std::nullopt);
+        EXPECT_EQ(outcome.error,
+                  row.error ? std::optional<QString>(QString::fromUtf8(row.error)) : std::nullopt);
     }
 }
 
@@ -40,7 +41,8 @@ TEST(WeightReading, tellsASilentScaleFromEveryOtherFailure)
     for (const std::exception_ptr &failure :
          {std::make_exception_ptr(StateError(QStringLiteral("No se pudo abrir /dev/ttyUSB0"))),
           std::make_exception_ptr(std::runtime_error("garbage"))}) {
-        EXPECT_EQ(scaleFailureText(failure), QStringLiteral("No se pudo leer la báscula. Captura el peso a mano."));
+        EXPECT_EQ(scaleFailureText(failure),
+                  QStringLiteral("No se pudo leer la báscula. Captura el peso a mano."));
     }
 }
 
@@ -90,8 +92,8 @@ protected:
     {
         openWindow(size);
         gate.setSingleShot(true);
-        QCoro::Task<WeightAnswer> shown =
-            WeightDialog::show(window.get(), std::move(product), allowByAmount, std::move(withScale), currencies);
+        QCoro::Task<WeightAnswer> shown = WeightDialog::show(window.get(), std::move(product), allowByAmount,
+                                                             std::move(withScale), currencies);
         settle();
         return shown;
     }
@@ -131,8 +133,13 @@ TEST_F(WeightDialogTest, showsEachFailureOfTheScaleAndKeepsWhatWasTyped)
         const char *error;
     };
     const Row rows[] = {
-        {"silence", {}, std::make_exception_ptr(ScaleTimeout()), "La báscula no contesta. Captura el peso a mano."},
-        {"port missing", {}, std::make_exception_ptr(StateError(QStringLiteral("No se pudo abrir"))),
+        {"silence",
+         {},
+         std::make_exception_ptr(ScaleTimeout()),
+         "La báscula no contesta. Captura el peso a mano."},
+        {"port missing",
+         {},
+         std::make_exception_ptr(StateError(QStringLiteral("No se pudo abrir"))),
          "No se pudo leer la báscula. Captura el peso a mano."},
         {"moving", {0.4, false}, nullptr, "La báscula se está moviendo; espera a que se estabilice"},
         {"zero", {0, true}, nullptr, "La báscula marca cero"},
@@ -163,7 +170,8 @@ TEST_F(WeightDialogTest, offersNoScaleWithoutAPortOrForAUnitItCannotWeigh)
     const Row rows[] = {{"liter", "liter", QStringLiteral("/dev/ttyUSB0")}, {"no port", "kg", std::nullopt}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        QCoro::Task<WeightAnswer> shown = open(bulk(2000, QString::fromUtf8(row.unit)), false, scale(row.port));
+        QCoro::Task<WeightAnswer> shown =
+            open(bulk(2000, QString::fromUtf8(row.unit)), false, scale(row.port));
         EXPECT_FALSE(readButton());
         press(Qt::Key_F2);
         EXPECT_EQ(readings, 0);

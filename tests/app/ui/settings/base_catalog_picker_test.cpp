@@ -1,12 +1,12 @@
 #include "ui/onboarding/base_catalog_picker.h"
-#include "ui/onboarding/base_catalog_preview.h"
-#include "ui/onboarding/onboarding_wizard.h"
 
 #include "app/ui/settings/settings_fixture.h"
-#include "ui/design/frames/l_boot.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/onboarding/base_catalog_preview.h"
+#include "ui/onboarding/onboarding_wizard.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -26,13 +26,18 @@ std::vector<BaseCatalogEntry> starterEntries()
     std::vector<BaseCatalogEntry> entries;
     for (int index = 0; index < 12; ++index)
         entries.push_back(starterEntry(QStringLiteral("75010%1").arg(index, 2, 10, QLatin1Char('0')),
-                                index == 0 ? QStringLiteral("LECHE entera 1 l") : QStringLiteral("Yogur %1").arg(index),
-                                QStringLiteral("Lácteos")));
-    entries.push_back(starterEntry(QStringLiteral("7502001"), QStringLiteral("Jabón en barra"), QStringLiteral("Abarrotes")));
-    entries.push_back(starterEntry(QStringLiteral("7502002"), QStringLiteral("Arroz 900G"), QStringLiteral("Abarrotes")));
-    entries.push_back(starterEntry(QStringLiteral("7502003"), QStringLiteral("Frijol 1 kg"), QStringLiteral("Abarrotes")));
+                                       index == 0 ? QStringLiteral("LECHE entera 1 l")
+                                                  : QStringLiteral("Yogur %1").arg(index),
+                                       QStringLiteral("Lácteos")));
+    entries.push_back(starterEntry(QStringLiteral("7502001"), QStringLiteral("Jabón en barra"),
+                                   QStringLiteral("Abarrotes")));
+    entries.push_back(
+        starterEntry(QStringLiteral("7502002"), QStringLiteral("Arroz 900G"), QStringLiteral("Abarrotes")));
+    entries.push_back(
+        starterEntry(QStringLiteral("7502003"), QStringLiteral("Frijol 1 kg"), QStringLiteral("Abarrotes")));
     entries.push_back(starterEntry(QStringLiteral("7503001"), QStringLiteral("Pila AA"), QString()));
-    entries.push_back(starterEntry(QStringLiteral("7503002"), QStringLiteral("Foco 60 W"), QStringLiteral(" ")));
+    entries.push_back(
+        starterEntry(QStringLiteral("7503002"), QStringLiteral("Foco 60 W"), QStringLiteral(" ")));
     return entries;
 }
 
@@ -48,11 +53,13 @@ QStringList codesOf(const std::vector<BaseCatalogEntry> &entries)
 
 TEST(BaseCatalogPicking, groupsCountsAndTogglesByDepartment)
 {
-    const std::vector<BaseCatalogDepartment> departments = BaseCatalogPicking::departmentsOf(starterEntries());
+    const std::vector<BaseCatalogDepartment> departments =
+        BaseCatalogPicking::departmentsOf(starterEntries());
     ASSERT_EQ(departments.size(), 3u);
     EXPECT_EQ(departments[0].name, QStringLiteral("Lácteos"));
     EXPECT_EQ(departments[1].name, QStringLiteral("Abarrotes"));
-    EXPECT_EQ(departments[2].name, QStringLiteral("Otros")) << "no department, blank included, goes under Otros";
+    EXPECT_EQ(departments[2].name, QStringLiteral("Otros"))
+        << "no department, blank included, goes under Otros";
     EXPECT_EQ(departments[2].entries.size(), 2u);
 
     const BaseCatalogDepartment &dairy = departments[0];
@@ -68,14 +75,17 @@ TEST(BaseCatalogPicking, groupsCountsAndTogglesByDepartment)
     const QSet<QString> none = BaseCatalogPicking::toggledDepartment(dairy, all);
     EXPECT_EQ(none.size(), 12);
     EXPECT_EQ(BaseCatalogPicking::tallyOf(dairy, none).selected, 0);
-    EXPECT_EQ(BaseCatalogPicking::toggledProduct(QStringLiteral("7502001"), {}), QSet<QString>{QStringLiteral("7502001")});
-    EXPECT_TRUE(BaseCatalogPicking::toggledProduct(QStringLiteral("7502001"), {QStringLiteral("7502001")}).isEmpty());
+    EXPECT_EQ(BaseCatalogPicking::toggledProduct(QStringLiteral("7502001"), {}),
+              QSet<QString>{QStringLiteral("7502001")});
+    EXPECT_TRUE(
+        BaseCatalogPicking::toggledProduct(QStringLiteral("7502001"), {QStringLiteral("7502001")}).isEmpty());
     EXPECT_EQ(BaseCatalogPicking::countText(1234, 2000), QStringLiteral("1,234 de 2,000 productos"));
 }
 
 TEST(BaseCatalogPicking, searchesListsSplitsAndLaysOutAsTheOwnerSees)
 {
-    const std::vector<BaseCatalogDepartment> departments = BaseCatalogPicking::departmentsOf(starterEntries());
+    const std::vector<BaseCatalogDepartment> departments =
+        BaseCatalogPicking::departmentsOf(starterEntries());
     const BaseCatalogDepartment &dairy = departments[0];
     const BaseCatalogDepartment &grocery = departments[1];
     struct Search
@@ -84,12 +94,10 @@ TEST(BaseCatalogPicking, searchesListsSplitsAndLaysOutAsTheOwnerSees)
         const char *text;
         QStringList codes;
     };
-    const Search searches[] = {{&dairy, "leche", {QStringLiteral("7501000")}},
-                               {&dairy, " LECHE ", {QStringLiteral("7501000")}},
-                               {&grocery, "02002", {QStringLiteral("7502002")}},
-                               {&grocery, "jabon", {}},
-                               {&grocery, "jabón", {QStringLiteral("7502001")}},
-                               {&grocery, "caviar", {}}};
+    const Search searches[] = {
+        {&dairy, "leche", {QStringLiteral("7501000")}},   {&dairy, " LECHE ", {QStringLiteral("7501000")}},
+        {&grocery, "02002", {QStringLiteral("7502002")}}, {&grocery, "jabon", {}},
+        {&grocery, "jabón", {QStringLiteral("7502001")}}, {&grocery, "caviar", {}}};
     for (const Search &search : searches) {
         SCOPED_TRACE(search.text);
         EXPECT_EQ(codesOf(BaseCatalogPicking::matching(*search.department, QString::fromUtf8(search.text))),
@@ -167,11 +175,16 @@ BaseCatalogSummary nineDepartments()
     BaseCatalogSummary summary;
     summary.entryCount = 2345;
     for (int index = 0; index < 9; ++index)
-        summary.departmentCounts.push_back({500 - index * 40, QStringLiteral("Departamento %1").arg(index + 1)});
-    summary.sampleEntries = {{QStringLiteral("7501055300"), QStringLiteral("Refresco de cola 600 ml"), QStringLiteral("Bebidas"), QString()},
-                             {QStringLiteral("7501000111"), QStringLiteral("Leche entera 1 l"), QStringLiteral("Lácteos"), QString()},
-                             {QStringLiteral("7501000222"), QStringLiteral("Arroz 900G"), QStringLiteral("Abarrotes"), QString()},
-                             {QStringLiteral("7501000333"), QStringLiteral("Jabón en barra"), QStringLiteral("Limpieza"), QString()}};
+        summary.departmentCounts.push_back(
+            {500 - index * 40, QStringLiteral("Departamento %1").arg(index + 1)});
+    summary.sampleEntries = {
+        {QStringLiteral("7501055300"), QStringLiteral("Refresco de cola 600 ml"), QStringLiteral("Bebidas"),
+         QString()},
+        {QStringLiteral("7501000111"), QStringLiteral("Leche entera 1 l"), QStringLiteral("Lácteos"),
+         QString()},
+        {QStringLiteral("7501000222"), QStringLiteral("Arroz 900G"), QStringLiteral("Abarrotes"), QString()},
+        {QStringLiteral("7501000333"), QStringLiteral("Jabón en barra"), QStringLiteral("Limpieza"),
+         QString()}};
     return summary;
 }
 
@@ -179,8 +192,8 @@ struct CatalogueStep
 {
     explicit CatalogueStep(Register &reg, OnboardingOperations operations)
     {
-        wizard = new OnboardingWizard(reg.database(), reg.settings(), reg.currencies(), {}, std::move(operations),
-                                      [](const OnboardingResult &) {});
+        wizard = new OnboardingWizard(reg.database(), reg.settings(), reg.currencies(), {},
+                                      std::move(operations), [](const OnboardingResult &) {});
         window.show(wizard);
         auto *name = child<QLineEdit>(window.window, QStringLiteral("asistente-nombre"));
         name->setFocus();
@@ -214,7 +227,9 @@ TEST(OnboardingWizard, thePickerLeavesOutWhatTheOwnerTakesOffAndTheSeedingFollow
     operations.countBaseCatalog = [] { return baseCount(17); };
     operations.countDefaultSet = [] { return setCount(17); };
     operations.readDefaultSetEntries = [] { return entriesReady(starterEntries()); };
-    operations.seedBaseCatalog = [&seeded](QSet<QString> leaveOut) { return seedInto(&seeded, std::move(leaveOut)); };
+    operations.seedBaseCatalog = [&seeded](QSet<QString> leaveOut) {
+        return seedInto(&seeded, std::move(leaveOut));
+    };
     CatalogueStep ui(open.reg(), operations);
     ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::catalog);
     EXPECT_TRUE(child<LBootOption>(ui.window.window, QStringLiteral("catalogo-abarrotes")));
@@ -260,7 +275,9 @@ TEST(OnboardingWizard, takingEverythingOutAsksForOneAndTheLinkBringsAllBack)
     std::vector<QSet<QString>> seeded;
     OnboardingOperations operations;
     operations.readDefaultSetEntries = [] { return entriesReady(starterEntries()); };
-    operations.seedBaseCatalog = [&seeded](QSet<QString> leaveOut) { return seedInto(&seeded, std::move(leaveOut)); };
+    operations.seedBaseCatalog = [&seeded](QSet<QString> leaveOut) {
+        return seedInto(&seeded, std::move(leaveOut));
+    };
     CatalogueStep ui(open.reg(), operations);
     ui.next();
     for (const char *department : {"Lácteos", "Abarrotes", "Otros"})
@@ -295,18 +312,21 @@ TEST(OnboardingWizard, withoutTheProductsThePreviewShowsTheSummaryCardOrSaysSo)
         CatalogueStep ui(open.reg(), operations);
         ui.next();
         EXPECT_FALSE(child<QWidget>(ui.window.window, QStringLiteral("catalog-picker")));
-        EXPECT_EQ(child<QWidget>(ui.window.window, QStringLiteral("vista-previa-catalogo")) != nullptr, row.card);
+        EXPECT_EQ(child<QWidget>(ui.window.window, QStringLiteral("vista-previa-catalogo")) != nullptr,
+                  row.card);
         EXPECT_EQ(ui.wizard->flow().nextLabel(), QStringLiteral("Sí, agrégalos"));
         if (row.card) {
             EXPECT_EQ(ui.text(QStringLiteral("vista-previa-total")), QStringLiteral("2,345 productos"));
             EXPECT_EQ(ui.text(QStringLiteral("vista-previa-mas")), QStringLiteral("y 3 departamentos más"));
-            EXPECT_EQ(ui.wizard->flow().previewBody(),
-                      QStringLiteral("Los 2,345 traen su código y no traen precio: se lo pones la primera vez que "
-                                     "lo vendes."));
+            EXPECT_EQ(
+                ui.wizard->flow().previewBody(),
+                QStringLiteral("Los 2,345 traen su código y no traen precio: se lo pones la primera vez que "
+                               "lo vendes."));
             ui.window.sheet(QStringLiteral("asistente-5-resumen"));
         } else {
-            EXPECT_EQ(ui.wizard->flow().previewBody(),
-                      QStringLiteral("Ninguno trae precio: se lo pones la primera vez que lo pasas por la caja."));
+            EXPECT_EQ(
+                ui.wizard->flow().previewBody(),
+                QStringLiteral("Ninguno trae precio: se lo pones la primera vez que lo pasas por la caja."));
         }
     }
 }

@@ -3,8 +3,8 @@
 #include "app/ui/settings/settings_fixture.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "domain/cash/currency_catalog.h"
-#include "ui/design/frames/l_boot.h"
 #include "ui/design/fields/l_select.h"
+#include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/onboarding/onboarding_gate.h"
 
@@ -404,6 +404,7 @@ TEST(OnboardingWizard, theSummaryShowsTheSyncPillTheShellMakesBesideTheProductCo
     ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
     QWidget *pill = child<QWidget>(ui.window.window, QStringLiteral("asistente-sincronizacion"));
     ASSERT_NE(pill, nullptr);
-    EXPECT_EQ(pill->parentWidget(), child<QWidget>(ui.window.window, QStringLiteral("asistente-productos"))->parentWidget());
+    EXPECT_EQ(pill->parentWidget(),
+              child<QWidget>(ui.window.window, QStringLiteral("asistente-productos"))->parentWidget());
     EXPECT_GE(made, 1);
 }

@@ -8,8 +8,8 @@
 #include "session/register.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
-#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/fields/l_select.h"
+#include "ui/design/overlay/l_overlay.h"
 
 #include <QDir>
 #include <QImage>

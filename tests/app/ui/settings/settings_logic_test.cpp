@@ -218,18 +218,20 @@ TEST(SettingsLogic, explainsEachCashRoundingWithTheSameExampleTotal)
         bool english;
         const char *expected;
     };
-    const Row rows[] = {
-        {CashRounding::none, false, "Se cobra el total exacto, al centavo."},
-        {CashRounding::none, true, "The exact total is charged, to the cent."},
-        {CashRounding::fiftyCents, false,
-         "Siempre hacia abajo, a favor del cliente. Sale en el ticket como renglón «Redondeo» y cuadra en el corte. "
-         "Ejemplo: $22.70 MXN se cobra $22.50 MXN."},
-        {CashRounding::peso, false,
-         "Siempre hacia abajo, a favor del cliente. Sale en el ticket como renglón «Redondeo» y cuadra en el corte. "
-         "Ejemplo: $22.70 MXN se cobra $22.00 MXN."},
-        {CashRounding::peso, true,
-         "Always down, in the customer's favor. It shows on the receipt as a \"Rounding\" line and balances in the "
-         "cash count. Example: $22.70 MXN is charged $22.00 MXN."}};
+    const Row rows[] = {{CashRounding::none, false, "Se cobra el total exacto, al centavo."},
+                        {CashRounding::none, true, "The exact total is charged, to the cent."},
+                        {CashRounding::fiftyCents, false,
+                         "Siempre hacia abajo, a favor del cliente. Sale en el ticket como renglón "
+                         "«Redondeo» y cuadra en el corte. "
+                         "Ejemplo: $22.70 MXN se cobra $22.50 MXN."},
+                        {CashRounding::peso, false,
+                         "Siempre hacia abajo, a favor del cliente. Sale en el ticket como renglón "
+                         "«Redondeo» y cuadra en el corte. "
+                         "Ejemplo: $22.70 MXN se cobra $22.00 MXN."},
+                        {CashRounding::peso, true,
+                         "Always down, in the customer's favor. It shows on the receipt as a \"Rounding\" "
+                         "line and balances in the "
+                         "cash count. Example: $22.70 MXN is charged $22.00 MXN."}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(roundingExplanation(row.rounding, CurrencyCatalog::mxn(), row.english),

@@ -5,11 +5,11 @@
 #include "support/fake_timers.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
+#include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/fields/l_contact_fields.h"
 #include "ui/design/fields/l_select.h"
-#include "ui/design/buttons/l_switch_row.h"
-#include "ui/design/tokens/l_text_label.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QBuffer>
 #include <QLineEdit>
@@ -317,7 +317,8 @@ TEST(SettingsScreen, aRefusedLogoKeepsTheEarlierOneAndSaysWhyUnderTheTitle)
     EXPECT_EQ(ui.screen->logic().copy().logoPng, png);
     auto *message = child<LTextLabel>(ui.window.window, QStringLiteral("business-logo-message"));
     ASSERT_NE(message, nullptr);
-    EXPECT_EQ(message->text(), QStringLiteral("El archivo del logotipo está dañado: no se pudo leer como imagen"));
+    EXPECT_EQ(message->text(),
+              QStringLiteral("El archivo del logotipo está dañado: no se pudo leer como imagen"));
     EXPECT_TRUE(ui.has(QStringLiteral("business-logo-remove")));
     ui.window.sheet(QStringLiteral("ajustes-negocio-logo"));
     ui.tap(QStringLiteral("settings-save"));

@@ -1,5 +1,3 @@
-#include "ui/customers/customers_screen.h"
-
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
@@ -8,27 +6,28 @@
 #include "ui/access/permission_gate.h"
 #include "ui/after_sale/credit_payment_dialog.h"
 #include "ui/customers/customer_form.h"
+#include "ui/customers/customers_screen.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/fields/l_input_decoration.h"
 #include "ui/design/buttons/l_pill.h"
-#include "ui/shell/shell_screens.h"
-#include "ui/design/table/l_data_table.h"
+#include "ui/design/fields/l_input_decoration.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_field.h"
+#include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_text.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/shell/shell_screens.h"
 
 #include <QApplication>
 #include <QDir>
-#include <QScrollArea>
-#include <SQLiteCpp/Statement.h>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QScrollArea>
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -80,7 +79,8 @@ protected:
     }
     void pay(const char *customerId, qint64 amount)
     {
-        apply(EventType::creditPayment, Json{{"customerId", customerId}, {"amount", amount}, {"method", "cash"}});
+        apply(EventType::creditPayment,
+              Json{{"customerId", customerId}, {"amount", amount}, {"method", "cash"}});
     }
 
     CustomersScreen *open(int width)
@@ -193,7 +193,8 @@ protected:
 
     int count(const char *type)
     {
-        SQLite::Statement query(shop.reg->database().connection(), "SELECT COUNT(*) FROM events WHERE type = ?");
+        SQLite::Statement query(shop.reg->database().connection(),
+                                "SELECT COUNT(*) FROM events WHERE type = ?");
         query.bind(1, type);
         query.executeStep();
         return query.getColumn(0).getInt();
@@ -219,9 +220,16 @@ protected:
 TEST_F(CustomersPage, eachFilterListsItsCustomersAndASearchOverridesTheFilter)
 {
     open(1280);
-    struct Row { const char *segment; const char *search; QStringList shown; };
+    struct Row
+    {
+        const char *segment;
+        const char *search;
+        QStringList shown;
+    };
     const Row rows[] = {
-        {"filtro-all", "", {QStringLiteral("Ana Ruiz"), QStringLiteral("Beto Lara"), QStringLiteral("Carla Peña")}},
+        {"filtro-all",
+         "",
+         {QStringLiteral("Ana Ruiz"), QStringLiteral("Beto Lara"), QStringLiteral("Carla Peña")}},
         {"filtro-owing", "", {QStringLiteral("Ana Ruiz"), QStringLiteral("Beto Lara")}},
         {"filtro-overdue", "", {QStringLiteral("Ana Ruiz")}},
         {"filtro-settled", "", {QStringLiteral("Carla Peña")}},
@@ -241,14 +249,20 @@ TEST_F(CustomersPage, showsWhoOwesHowMuchAndSinceWhen)
     open(1280);
     EXPECT_EQ(screen->findChild<LTextLabel *>(QStringLiteral("resumen-te-deben"))->text(),
               QStringLiteral("Por cobrar $60.00 MXN"));
-    struct Row { QString name; QString below; QString balance; QString status; STagTone tone; };
-    const Row rows[] = {
-        {QStringLiteral("Ana Ruiz"), QStringLiteral("55 1111 2222"), QStringLiteral("$50.00"),
-         QStringLiteral("Vencido"), STagTone::red},
-        {QStringLiteral("Beto Lara"), QStringLiteral("Con saldo"), QStringLiteral("$10.00"),
-         QStringLiteral("Por vencer"), STagTone::amber},
-        {QStringLiteral("Carla Peña"), QStringLiteral("Sin saldo"), QStringLiteral("$0.00"), QStringLiteral("Al día"),
-         STagTone::green}};
+    struct Row
+    {
+        QString name;
+        QString below;
+        QString balance;
+        QString status;
+        STagTone tone;
+    };
+    const Row rows[] = {{QStringLiteral("Ana Ruiz"), QStringLiteral("55 1111 2222"), QStringLiteral("$50.00"),
+                         QStringLiteral("Vencido"), STagTone::red},
+                        {QStringLiteral("Beto Lara"), QStringLiteral("Con saldo"), QStringLiteral("$10.00"),
+                         QStringLiteral("Por vencer"), STagTone::amber},
+                        {QStringLiteral("Carla Peña"), QStringLiteral("Sin saldo"), QStringLiteral("$0.00"),
+                         QStringLiteral("Al día"), STagTone::green}};
     ASSERT_EQ(listed().size(), 3);
     for (int index = 0; index < 3; ++index) {
         const Row &row = rows[index];
@@ -263,23 +277,32 @@ TEST_F(CustomersPage, showsWhoOwesHowMuchAndSinceWhen)
         ASSERT_TRUE(tag);
         EXPECT_EQ(tag->tone(), row.tone);
         EXPECT_EQ(customerStatus(screen->listing().customers[std::size_t(index)],
-                                 screen->listing().overdueIds.contains(screen->listing().customers[std::size_t(index)].id)),
+                                 screen->listing().overdueIds.contains(
+                                     screen->listing().customers[std::size_t(index)].id)),
                   row.status);
         qDeleteAll(cells);
     }
-    EXPECT_EQ(table()->spec().rowKeys, (QStringList{QStringLiteral("cliente-c-ana"), QStringLiteral("cliente-c-beto"),
-                                                     QStringLiteral("cliente-c-carla")}));
+    EXPECT_EQ(table()->spec().rowKeys,
+              (QStringList{QStringLiteral("cliente-c-ana"), QStringLiteral("cliente-c-beto"),
+                           QStringLiteral("cliente-c-carla")}));
     sheet(QStringLiteral("clientes-1280"));
 }
 
 TEST_F(CustomersPage, showsItsColumnsByWindowWidth)
 {
-    struct Row { int width; QStringList columns; qreal balanceWidth; };
+    struct Row
+    {
+        int width;
+        QStringList columns;
+        qreal balanceWidth;
+    };
     const Row rows[] = {
         {500, {QStringLiteral("Cliente"), QStringLiteral("Saldo")}, 120},
         {501, {QStringLiteral("Cliente"), QStringLiteral("Saldo"), QStringLiteral("Estado")}, 150},
         {900, {QStringLiteral("Cliente"), QStringLiteral("Saldo"), QStringLiteral("Estado")}, 150},
-        {901, {QStringLiteral("Cliente"), QStringLiteral("Saldo"), QStringLiteral("Estado"), QStringLiteral("Límite")},
+        {901,
+         {QStringLiteral("Cliente"), QStringLiteral("Saldo"), QStringLiteral("Estado"),
+          QStringLiteral("Límite")},
          150}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.width);
@@ -361,19 +384,29 @@ TEST_F(CustomerDetailPage, showsTheBalanceTheTicketsOpenFirstAndEveryMovementNew
     EXPECT_TRUE(rowTexts(QStringLiteral("credit-ticket-A-4")).contains(QStringLiteral("$30.00")));
     ASSERT_TRUE(paidTicket->findChild<LPill *>());
 
-    struct Row { const char *key; const char *title; QString amount; };
+    struct Row
+    {
+        const char *key;
+        const char *title;
+        QString amount;
+    };
     const Row rows[] = {{"movimiento-0", "Abono", QStringLiteral("−$50.00 MXN")},
                         {"movimiento-1", "Venta a crédito  ›", QStringLiteral("+$30.00 MXN")},
                         {"movimiento-2", "Venta a crédito  ›", QStringLiteral("+$50.00 MXN")}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.key);
         const QStringList texts = rowTexts(QString::fromLatin1(row.key));
-        EXPECT_TRUE(texts.contains(QString::fromUtf8(row.title))) << texts.join(QLatin1Char('|')).toStdString();
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(row.title)))
+            << texts.join(QLatin1Char('|')).toStdString();
         EXPECT_TRUE(texts.contains(row.amount)) << texts.join(QLatin1Char('|')).toStdString();
     }
     EXPECT_FALSE(find(QStringLiteral("movimiento-3")));
-    EXPECT_TRUE(rowTexts(QStringLiteral("movimiento-0")).join(QLatin1Char('|')).contains(QStringLiteral(" · Efectivo")));
-    EXPECT_TRUE(rowTexts(QStringLiteral("movimiento-1")).join(QLatin1Char('|')).contains(QStringLiteral(" · Ticket A-4")));
+    EXPECT_TRUE(rowTexts(QStringLiteral("movimiento-0"))
+                    .join(QLatin1Char('|'))
+                    .contains(QStringLiteral(" · Efectivo")));
+    EXPECT_TRUE(rowTexts(QStringLiteral("movimiento-1"))
+                    .join(QLatin1Char('|'))
+                    .contains(QStringLiteral(" · Ticket A-4")));
     sheet(QStringLiteral("cliente-ficha-1280"));
 
     // Carla owes nothing: nothing to pay or settle.
@@ -425,7 +458,8 @@ TEST_F(CustomerDetailPage, aCreditTicketOpensItsSaleOrSaysItWasSoldOnAnotherRegi
     forget.exec();
     click(QStringLiteral("credit-ticket-A-1"));
     EXPECT_FALSE(find(QStringLiteral("receipt-dialog")));
-    EXPECT_EQ(textOf("toast-message"), QStringLiteral("El ticket A-1 no está en esta caja. Consúltalo en el panel."));
+    EXPECT_EQ(textOf("toast-message"),
+              QStringLiteral("El ticket A-1 no está en esta caja. Consúltalo en el panel."));
 }
 
 TEST_F(CustomerDetailPage, aTicketPaymentPaysThatTicketAndSettlingPaysOnlyTheBalanceTheDialogShowed)
@@ -475,10 +509,14 @@ TEST_F(CustomerDetailPage, aTicketPaymentPaysThatTicketAndSettlingPaysOnlyTheBal
 
 TEST(CustomerCreditLimit, readsPesosWithThousandsCommasAndRefusesWhatIsNotAnAmount)
 {
-    struct Row { const char *typed; std::optional<qint64> cents; };
-    const Row rows[] = {{"7.25", 725},  {"1,250.5", 125050}, {"", 0},           {"  0 ", 0},
-                        {"-1", std::nullopt}, {"abc", std::nullopt}, {"inf", std::nullopt}, {"nan", std::nullopt},
-                        {"1e999", std::nullopt}};
+    struct Row
+    {
+        const char *typed;
+        std::optional<qint64> cents;
+    };
+    const Row rows[] = {{"7.25", 725},         {"1,250.5", 125050},   {"", 0},
+                        {"  0 ", 0},           {"-1", std::nullopt},  {"abc", std::nullopt},
+                        {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e999", std::nullopt}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.typed);
         EXPECT_EQ(creditLimitCents(QString::fromUtf8(row.typed)), row.cents);
@@ -491,7 +529,12 @@ TEST_F(CustomersPage, theFormRefusesMissingNamesAndABadLimitThenAddsTheCustomer)
     click(QStringLiteral("new-customer"));
     auto *form = find<CustomerFormDialog>(QStringLiteral("customer-form-body"));
     ASSERT_TRUE(form);
-    struct Row { const char *names; const char *limit; const char *error; };
+    struct Row
+    {
+        const char *names;
+        const char *limit;
+        const char *error;
+    };
     const Row rows[] = {{"   ", "10", "Faltan los nombres"},
                         {"Dora", "-5", "El límite de crédito no es válido"},
                         {"Dora", "abc", "El límite de crédito no es válido"}};
@@ -540,7 +583,8 @@ TEST_F(CustomersPage, editingACustomerSavedWithANameOnlyKeepsItWholeInTheNames)
 TEST_F(CustomersPage, thePickersQuickAddOpensTheSameFormWithTheSearchedName)
 {
     open(1280);
-    QCoro::Task<std::optional<Customer>> adding = customerQuickAdd(*shop.reg)(window.get(), QStringLiteral("Eva"));
+    QCoro::Task<std::optional<Customer>> adding =
+        customerQuickAdd(*shop.reg)(window.get(), QStringLiteral("Eva"));
     settleCustomers();
     EXPECT_EQ(input("customer-given-names")->text(), QStringLiteral("Eva"));
     EXPECT_EQ(input("customer-credit-limit")->text(), QString());

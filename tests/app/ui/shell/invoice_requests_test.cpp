@@ -1,9 +1,9 @@
 #include "data/invoices/invoice_request_log.h"
 #include "support/sale_test_register.h"
 #include "ui/design/frames/l_boot.h"
-#include "ui/design/table/l_data_table.h"
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/signal/l_signal_button.h"
+#include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/shell/module_lists.h"
 
@@ -81,11 +81,12 @@ TEST_F(InvoiceRequests, listsTheNewestFirstAndASecondRequestReplacesTheFirst)
     request("e3", "A-103", "ABC010101AB1", "Abarrotes Tere", at("2026-03-02T18:00:00.000Z").plusMicros(400));
     request("e1", "A-101", "SOL900101AA1", "Ferretería Sol SA", "2026-03-04T10:00:00.000Z");
     open(1280);
-    EXPECT_EQ(receipts(), (QStringList{QStringLiteral("A-101"), QStringLiteral("A-102"), QStringLiteral("A-103"),
-                                       QStringLiteral("A-104")}));
+    EXPECT_EQ(receipts(), (QStringList{QStringLiteral("A-101"), QStringLiteral("A-102"),
+                                       QStringLiteral("A-103"), QStringLiteral("A-104")}));
     EXPECT_EQ(list->rows().front().taxId, QStringLiteral("SOL900101AA1"));
     EXPECT_EQ(InvoiceRequestLog(shop.reg->database()).saleIds(),
-              (QSet<QString>{QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3"), QStringLiteral("e4")}));
+              (QSet<QString>{QStringLiteral("e1"), QStringLiteral("e2"), QStringLiteral("e3"),
+                             QStringLiteral("e4")}));
     EXPECT_EQ(table()->spec().searchTexts->front(), QStringLiteral("A-101 SOL900101AA1 Ferretería Sol SA"));
     EXPECT_EQ(table()->spec().countLabel(1), QStringLiteral("1 factura"));
     EXPECT_EQ(table()->spec().countLabel(4), QStringLiteral("4 facturas"));
@@ -97,12 +98,17 @@ TEST_F(InvoiceRequests, listsTheNewestFirstAndASecondRequestReplacesTheFirst)
 TEST_F(InvoiceRequests, showsTaxIdAndStatusFromSevenHundredPixels)
 {
     request("e1", "A-101", "XEXX010101000", "Ferretería Sol", "2026-03-02T18:00:00.000Z");
-    struct Row { int width; QStringList columns; int cells; };
+    struct Row
+    {
+        int width;
+        QStringList columns;
+        int cells;
+    };
     const Row rows[] = {
         {699, {QStringLiteral("Fecha"), QStringLiteral("Ticket"), QStringLiteral("Razón social")}, 3},
         {700,
-         {QStringLiteral("Fecha"), QStringLiteral("Ticket"), QStringLiteral("RFC"), QStringLiteral("Razón social"),
-          QStringLiteral("Estado")},
+         {QStringLiteral("Fecha"), QStringLiteral("Ticket"), QStringLiteral("RFC"),
+          QStringLiteral("Razón social"), QStringLiteral("Estado")},
          5}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.width);
@@ -135,8 +141,9 @@ TEST_F(InvoiceRequests, aRegisterWithoutRequestsSaysWhereTheyAreAskedFor)
     auto *shown = page->findChild<InvoiceRequestsList *>();
     ASSERT_TRUE(shown);
     EXPECT_TRUE(shown->rows().empty());
-    EXPECT_EQ(shown->findChild<LDataTable *>(QStringLiteral("facturas"))->spec().emptyText,
-              QStringLiteral("Todavía no se ha pedido ninguna factura. Se piden desde el ticket, en Historial."));
+    EXPECT_EQ(
+        shown->findChild<LDataTable *>(QStringLiteral("facturas"))->spec().emptyText,
+        QStringLiteral("Todavía no se ha pedido ninguna factura. Se piden desde el ticket, en Historial."));
     delete page;
 }
 

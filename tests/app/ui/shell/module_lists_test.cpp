@@ -2,10 +2,12 @@
 
 #include "domain/cash/currency_catalog.h"
 #include "register_core/data/suppliers/purchasing_fixture.h"
-#include "ui/design/table/l_data_table.h"
+#include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_field.h"
+#include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
@@ -14,9 +16,6 @@
 #include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
-
-#include "ui/design/overlay/l_dialog.h"
-#include "ui/design/overlay/l_toast.h"
 
 namespace {
 
@@ -38,13 +37,18 @@ void settleLists()
 TEST(ListDate, writesDayShortMonthAndTwelveHourClock)
 {
     qputenv("TZ", "America/Mexico_City");
-    struct Row { int month, day, hour, minute; const char *expected; };
+    struct Row
+    {
+        int month, day, hour, minute;
+        const char *expected;
+    };
     const Row rows[] = {{3, 3, 0, 5, "3 mar · 12:05 a. m."},   {1, 31, 12, 30, "31 ene · 12:30 p. m."},
-                        {12, 9, 0, 30, "9 dic · 12:30 a. m."},   {9, 15, 23, 59, "15 sep · 11:59 p. m."},
-                        {5, 1, 11, 0, "1 may · 11:00 a. m."},    {8, 20, 13, 7, "20 ago · 1:07 p. m."}};
+                        {12, 9, 0, 30, "9 dic · 12:30 a. m."}, {9, 15, 23, 59, "15 sep · 11:59 p. m."},
+                        {5, 1, 11, 0, "1 may · 11:00 a. m."},  {8, 20, 13, 7, "20 ago · 1:07 p. m."}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.expected);
-        EXPECT_EQ(listDate(localAt(row.month, row.day, row.hour, row.minute)), QString::fromUtf8(row.expected));
+        EXPECT_EQ(listDate(localAt(row.month, row.day, row.hour, row.minute)),
+                  QString::fromUtf8(row.expected));
     }
 }
 
@@ -86,7 +90,8 @@ protected:
     QStringList columns() const
     {
         QStringList labels;
-        for (const LDataColumn &column : list->findChild<LDataTable *>(QStringLiteral("recepciones"))->spec().columns)
+        for (const LDataColumn &column :
+             list->findChild<LDataTable *>(QStringLiteral("recepciones"))->spec().columns)
             labels << column.label;
         return labels;
     }
@@ -120,7 +125,12 @@ protected:
 
 TEST_F(ReceiptsList, showsItsColumnsByWindowWidth)
 {
-    struct Row { int width; QStringList columns; bool buttonLabel; };
+    struct Row
+    {
+        int width;
+        QStringList columns;
+        bool buttonLabel;
+    };
     const Row rows[] = {
         {500, {QStringLiteral("Recepción"), QStringLiteral("Por pagar")}, false},
         {501, {QStringLiteral("Recepción"), QStringLiteral("Proveedor"), QStringLiteral("Por pagar")}, true},
@@ -143,7 +153,11 @@ TEST_F(ReceiptsList, showsItsColumnsByWindowWidth)
 TEST_F(ReceiptsList, searchesSupplierAndNoteIgnoringCaseAndBlanksButNotAccents)
 {
     open(1280);
-    struct Row { const char *search; QStringList shown; };
+    struct Row
+    {
+        const char *search;
+        QStringList shown;
+    };
     const Row rows[] = {{"", {QStringLiteral("Lácteos Ñuñez"), QStringLiteral("Panificadora del Sur")}},
                         {"  rem-77 ", {QStringLiteral("Panificadora del Sur")}},
                         {"LÁCTEOS", {QStringLiteral("Lácteos Ñuñez")}},
@@ -234,7 +248,8 @@ TEST_F(NoSuppliers, startingAReceptionAsksForASupplierFirst)
     auto *layout = new QVBoxLayout(&window);
     bool opened = false;
     auto *list = new SupplierReceiptsList(
-        suppliers, currencies, {.openReception = [&opened](const Supplier &, std::function<void()>) { opened = true; }});
+        suppliers, currencies,
+        {.openReception = [&opened](const Supplier &, std::function<void()>) { opened = true; }});
     layout->addWidget(list);
     LOverlay::install(&window);
     window.show();

@@ -8,8 +8,8 @@
 #include "domain/sale/cart.h"
 #include "support/sale_test_register.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/design/tokens/l_text_label.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/shell/register_shell.h"
 
 #include <QAbstractButton>

@@ -6,15 +6,15 @@
 #include "data/sync/push_synchronizer.h"
 #include "data/sync/sync_connectivity.h"
 #include "data/sync/sync_status.h"
-#include "support/fake_timers.h"
-#include "domain/sale/cart.h"
-#include "domain/catalog/product.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/ulid.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/catalog/product.h"
+#include "domain/sale/cart.h"
 #include "platform/host_api.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
+#include "support/fake_timers.h"
 #include "ui/access/permission_gate.h"
 #include "ui/shell/module_frame.h"
 
@@ -61,7 +61,8 @@ struct RegisterShellTest : ::testing::Test
 
     void finishOnboarding(bool shifts = true)
     {
-        BusinessSettings settings = BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes"));
+        BusinessSettings settings =
+            BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes"));
         settings.shiftsEnabled = shifts;
         reg->settings().save(settings);
         reg->settings().markOnboardingDone();
@@ -93,8 +94,8 @@ struct RegisterShellTest : ::testing::Test
 
     std::unique_ptr<RegisterShell> makeShell()
     {
-        return std::make_unique<RegisterShell>(ShellInputs{.reg = *reg, .cart = cart, .windowChannel = &channel},
-                                               screens());
+        return std::make_unique<RegisterShell>(
+            ShellInputs{.reg = *reg, .cart = cart, .windowChannel = &channel}, screens());
     }
 
     QTemporaryDir dir;
@@ -169,8 +170,9 @@ TEST_F(RegisterShellTest, fullScreenIsAskedOnlyWhenTheSellingStageChanges)
         shell->signIn(person("c1", CashierRole::cashier));
     }
     // Signed in (full), signed out (normal), signed in again (full), the shell gone (normal).
-    EXPECT_EQ(channel.calls, (QStringList{QStringLiteral("setFullScreen:true"), QStringLiteral("setFullScreen:false"),
-                                          QStringLiteral("setFullScreen:true"), QStringLiteral("setFullScreen:false")}));
+    EXPECT_EQ(channel.calls,
+              (QStringList{QStringLiteral("setFullScreen:true"), QStringLiteral("setFullScreen:false"),
+                           QStringLiteral("setFullScreen:true"), QStringLiteral("setFullScreen:false")}));
 }
 
 TEST_F(RegisterShellTest, aPendingCutStopsTheShellUntilAnAdministratorPassesIt)
@@ -197,7 +199,8 @@ TEST_F(RegisterShellTest, pagesOpenInTheModuleFrameWithTheActingCashierAndCloseW
 
     for (const Qt::Key key : {Qt::Key_F1, Qt::Key_Escape}) {
         bool closed = false;
-        ModuleFrame *frame = shell->push(new QWidget, QStringLiteral("productos"), [&closed] { closed = true; });
+        ModuleFrame *frame =
+            shell->push(new QWidget, QStringLiteral("productos"), [&closed] { closed = true; });
         ASSERT_NE(ActingCashier::maybeOf(frame->page()), nullptr);
         EXPECT_EQ(ActingCashier::maybeOf(frame->page())->cashier().id, QStringLiteral("c1"));
         QTest::keyClick(frame, key);
@@ -221,7 +224,8 @@ TEST_F(RegisterShellTest, theSuggestionsCountIsKeptAndNeverTakenDuringASale)
     finishOnboarding(false);
     int counts = 0;
     auto shell = std::make_unique<RegisterShell>(
-        ShellInputs{.reg = *reg, .cart = cart, .countPendingSuggestions = [&counts] { return ++counts * 10; }},
+        ShellInputs{
+            .reg = *reg, .cart = cart, .countPendingSuggestions = [&counts] { return ++counts * 10; }},
         screens());
     Cashier cashier = person("c1", CashierRole::cashier);
     EXPECT_EQ(shell->pendingSuggestions(cashier), 0) << "a cashier who may not see reports";

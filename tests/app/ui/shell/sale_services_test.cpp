@@ -2,22 +2,21 @@
 
 #include "app/ui/design/design_fixture.h"
 #include "data/catalog/catalog_sqlite.h"
-#include "domain/sale/cart.h"
 #include "data/starter_catalog/base_catalog.h"
 #include "data/sync/no_server_sync_client.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/ulid.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/sale/cart.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/test_events.h"
-
-#include <QTemporaryDir>
 #include "support/wait_for_task.h"
 #include "ui/design/buttons/l_buttons.h"
 
 #include <QCoro/QCoroSignal>
 #include <QLineEdit>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace {
@@ -296,7 +295,8 @@ TEST_F(UnknownCodeFlow, commonProductNeedsItsRightAndGoesIntoTheCart)
     settle();
     refuseAuthorisation();
     waitForTask(std::move(refused));
-    EXPECT_FALSE(_window->findChild<QWidget *>(QStringLiteral("comun-dialogo"))) << "no dialog after a refusal";
+    EXPECT_FALSE(_window->findChild<QWidget *>(QStringLiteral("comun-dialogo")))
+        << "no dialog after a refusal";
     EXPECT_TRUE(cart.lines().empty());
 
     Cashier owner = plain;

@@ -7,7 +7,6 @@
 #include "ui/shell/shell_pricing.h"
 
 #include <gtest/gtest.h>
-
 #include <map>
 
 namespace {
@@ -61,7 +60,8 @@ SaleLists listsFor(const ListCase &row)
             sources.modules.push_back(moduleAction(module, {}));
     }
     sources.tools = ownTools();
-    sources.functions = {SaleAction{.id = QStringLiteral("discount")}, SaleAction{.id = QStringLiteral("note")}};
+    sources.functions = {SaleAction{.id = QStringLiteral("discount")},
+                         SaleAction{.id = QStringLiteral("note")}};
     sources.intelligence = SaleAction{.id = QStringLiteral("intelligence")};
     sources.reportsAllowed = cashier.can(CashierPermission::viewReports);
     sources.catalogueAllowed =
@@ -76,28 +76,40 @@ TEST(SaleListsTest, theRailFollowsPermissionsAndWhatItLeavesOutStaysInTheTools)
     const std::vector<ListCase> rows{
         {"reports and catalogue, everything on",
          {CashierPermission::viewReports, CashierPermission::createProduct},
-         true, true, true, true,
+         true,
+         true,
+         true,
+         true,
          {"cash", "intelligence", "products", "customers", "suppliers", "reports"},
          {"cash", "intelligence", "products"},
          {},
          {"sales_history", "partial_count"}},
         {"no permissions, everything on",
          {},
-         true, true, true, true,
+         true,
+         true,
+         true,
+         true,
          {"cash", "customers"},
          {"cash", "customers"},
          {"intelligence", "products", "suppliers"},
          {"sales_history", "partial_count"}},
         {"price changes only, shifts and credit off",
          {CashierPermission::changePrice},
-         false, false, true, false,
+         false,
+         false,
+         true,
+         false,
          {"products", "suppliers"},
          {},
          {"intelligence"},
          {"sales_history"}},
         {"no permissions, suppliers off, shift not open",
          {},
-         true, true, false, false,
+         true,
+         true,
+         false,
+         false,
          {"cash", "customers"},
          {"cash", "customers"},
          {"intelligence", "products"},
@@ -158,8 +170,10 @@ TEST(SaleListsTest, toolsTakeTheirKeyAndGroupFromTheirId)
     const std::vector<Row> rows{
         {"hold", KeyActivator{Qt::Key_End}, QStringLiteral("Fin"), QStringLiteral("Vender")},
         {"change_price", KeyActivator{Qt::Key_PageDown}, QStringLiteral("AvPág"), QStringLiteral("Vender")},
-        {"price_checker", KeyActivator{Qt::Key_F3, true}, QStringLiteral("Shift+F3"), QStringLiteral("Vender")},
-        {"switch_cashier", KeyActivator{Qt::Key_F4, true}, QStringLiteral("Shift+F4"), QStringLiteral("Tu sesión")},
+        {"price_checker", KeyActivator{Qt::Key_F3, true}, QStringLiteral("Shift+F3"),
+         QStringLiteral("Vender")},
+        {"switch_cashier", KeyActivator{Qt::Key_F4, true}, QStringLiteral("Shift+F4"),
+         QStringLiteral("Tu sesión")},
         {"reports", KeyActivator{Qt::Key_F7}, QStringLiteral("F7"), QStringLiteral("Panorama")},
         {"partial_count", std::nullopt, std::nullopt, QStringLiteral("Turno")},
         {"scale", std::nullopt, std::nullopt, QStringLiteral("Configuración · Equipo")},
@@ -199,8 +213,9 @@ TEST(KitCombosTest, onlyActiveKitsOfActivePricedProductsBecomeCombos)
     };
     const std::vector<KitCombo> combos = kitCombosOf(kits, find);
     ASSERT_EQ(combos.size(), 1u);
-    EXPECT_EQ(combos.front(),
-              (KitCombo{QStringLiteral("Desayuno"), {{QStringLiteral("p-cafe"), 1}, {QStringLiteral("p-pan"), 2}}, 4500}));
+    EXPECT_EQ(combos.front(), (KitCombo{QStringLiteral("Desayuno"),
+                                        {{QStringLiteral("p-cafe"), 1}, {QStringLiteral("p-pan"), 2}},
+                                        4500}));
 }
 
 } // namespace

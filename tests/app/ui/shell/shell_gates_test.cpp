@@ -1,9 +1,9 @@
-#include "ui/shell/register_modules.h"
 #include "ui/shell/shell_gates.h"
-#include "ui/shell/shell_texts.h"
 
 #include "data/drawer/drawer_types.h"
 #include "domain/business/business_settings.h"
+#include "ui/shell/register_modules.h"
+#include "ui/shell/shell_texts.h"
 
 #include <QTime>
 
@@ -58,10 +58,11 @@ TEST(ShellGates, theFirstGateWhoseConditionHoldsDecidesTheScreen)
              f.cashier.reset();
          },
          ShellGate::onboarding, false},
-        {"settings missing after onboarding", [](ShellFacts &f) { f.settingsStored = false; }, ShellGate::waiting,
-         false},
+        {"settings missing after onboarding", [](ShellFacts &f) { f.settingsStored = false; },
+         ShellGate::waiting, false},
         {"nobody signed in", [](ShellFacts &f) { f.cashier.reset(); }, ShellGate::signIn, false},
-        {"shift needs a cut", [](ShellFacts &f) { f.openShiftNeedsCut = true; }, ShellGate::pendingCut, false},
+        {"shift needs a cut", [](ShellFacts &f) { f.openShiftNeedsCut = true; }, ShellGate::pendingCut,
+         false},
         {"cut passed over for this shift",
          [](ShellFacts &f) {
              f.openShiftNeedsCut = true;
@@ -125,7 +126,10 @@ TEST(RegisterModules, fixedOrderKeysAndTheFlagsEachNeeds)
         QStringList flags;
     };
     const Row rows[] = {
-        {"customers", "Clientes", {5, false}, {QStringLiteral("customersEnabled"), QStringLiteral("creditEnabled")}},
+        {"customers",
+         "Clientes",
+         {5, false},
+         {QStringLiteral("customersEnabled"), QStringLiteral("creditEnabled")}},
         {"products", "Productos", {4, false}, {}},
         {"suppliers", "Compras", {6, false}, {QStringLiteral("suppliersEnabled")}},
         {"cash", "Turno", {2, false}, {QStringLiteral("shiftsEnabled")}},
@@ -141,7 +145,8 @@ TEST(RegisterModules, fixedOrderKeysAndTheFlagsEachNeeds)
         EXPECT_EQ(modules[index].requiredFlags(), rows[index].flags);
         EXPECT_TRUE(modules[index].builder) << "every module opens a page, if only a placeholder";
     }
-    EXPECT_EQ((LogicalKeyboardKeyName{5, true}).combination(), QKeyCombination(Qt::ShiftModifier, Qt::Key_F5));
+    EXPECT_EQ((LogicalKeyboardKeyName{5, true}).combination(),
+              QKeyCombination(Qt::ShiftModifier, Qt::Key_F5));
     EXPECT_NE((LogicalKeyboardKeyName{5, true}), (LogicalKeyboardKeyName{5, false}));
 }
 
@@ -161,8 +166,8 @@ TEST(RegisterModules, aModuleIsOnOnlyWhenEveryFlagIs)
     settings.creditEnabled = false;
     settings.shiftsEnabled = false;
     settings.suppliersEnabled = false;
-    EXPECT_EQ(enabledIds(settings),
-              (QStringList{QStringLiteral("products"), QStringLiteral("sales_history"), QStringLiteral("settings")}));
+    EXPECT_EQ(enabledIds(settings), (QStringList{QStringLiteral("products"), QStringLiteral("sales_history"),
+                                                 QStringLiteral("settings")}));
     settings.creditEnabled = true;
     settings.shiftsEnabled = true;
     settings.suppliersEnabled = true;
@@ -197,7 +202,9 @@ TEST(RegisterModules, toolKeysAndKeyCaps)
 TEST(ShellTexts, shiftLinePlaceLineAndToolSections)
 {
     const std::pair<QTime, const char *> clocks[] = {
-        {QTime(0, 5), "12:05 a. m."}, {QTime(12, 30), "12:30 p. m."}, {QTime(13, 7), "1:07 p. m."},
+        {QTime(0, 5), "12:05 a. m."},
+        {QTime(12, 30), "12:30 p. m."},
+        {QTime(13, 7), "1:07 p. m."},
         {QTime(9, 0), "9:00 a. m."},
     };
     for (const auto &[time, text] : clocks)
@@ -209,9 +216,12 @@ TEST(ShellTexts, shiftLinePlaceLineAndToolSections)
               QStringLiteral("Centro · Mostrador"));
 
     const std::pair<const char *, std::optional<QString>> sections[] = {
-        {"hold", std::nullopt},        {"labels", QStringLiteral("products")},
-        {"invoices", QStringLiteral("customers")}, {"partial_count", QStringLiteral("cash")},
-        {"printer", QStringLiteral("settings")},   {"switch_cashier", std::nullopt},
+        {"hold", std::nullopt},
+        {"labels", QStringLiteral("products")},
+        {"invoices", QStringLiteral("customers")},
+        {"partial_count", QStringLiteral("cash")},
+        {"printer", QStringLiteral("settings")},
+        {"switch_cashier", std::nullopt},
     };
     for (const auto &[tool, section] : sections)
         EXPECT_EQ(toolSectionOf(QString::fromUtf8(tool)), section) << tool;

@@ -1,21 +1,18 @@
-#include "ui/shell/shell_screens.h"
-
 #include "checkout/checkout_controller.h"
-
 #include "data/cashiers/cashier_repository.h"
-#include "data/database/app_database.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_saving.h"
+#include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/promotions/promotion_repository.h"
-#include "data/stock/stock_sqlite.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
+#include "data/stock/stock_sqlite.h"
 #include "data/sync/no_server_sync_client.h"
-#include "domain/sale/cart.h"
+#include "domain/base/ulid.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/catalog/product_draft.h"
-#include "domain/base/ulid.h"
+#include "domain/sale/cart.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
 #include "services/base_catalog_loader.h"
@@ -39,6 +36,7 @@
 #include "ui/sale/sale_screen.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/shell_menus.h"
+#include "ui/shell/shell_screens.h"
 #include "ui/shell/shift_close_flow.h"
 #include "ui/shell/update_banner.h"
 #include "update/http_release_source.h"
@@ -74,10 +72,12 @@ struct ShellWiringTest : ::testing::Test
                                       QStringLiteral("u"), QStringLiteral("A")},
                              RegisterContext{clock, ids, currencies, random}))
     {
-        BusinessSettings settings = BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Lupita"));
+        BusinessSettings settings =
+            BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Lupita"));
         reg->settings().save(settings);
         reg->settings().markOnboardingDone();
-        owner = waitForTask(reg->cashiers().create(QStringLiteral("Ana"), QStringLiteral("4821"), QStringLiteral("Ruiz")));
+        owner = waitForTask(
+            reg->cashiers().create(QStringLiteral("Ana"), QStringLiteral("4821"), QStringLiteral("Ruiz")));
         ProductDraft milk;
         milk.id = QStringLiteral("p-leche");
         milk.code = QStringLiteral("7501");
@@ -92,8 +92,8 @@ struct ShellWiringTest : ::testing::Test
     RegisterShell *sellingAs(QWidget &window, const Cashier &cashier, int width = 1280)
     {
         window.resize(width, 800);
-        auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"), QStringLiteral("Mostrador"),
-                                                    QStringLiteral("Centro")},
+        auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
+                                                    QStringLiteral("Mostrador"), QStringLiteral("Centro")},
                                        &window);
         ShellInputs inputs{.reg = *reg, .cart = cart, .printer = printer};
         inputs.updates = updates;
@@ -162,7 +162,8 @@ struct ShellWiringTest : ::testing::Test
     static bool dialogShown(QWidget &window, const QString &key)
     {
         const QList<QWidget *> found = window.findChildren<QWidget *>(key);
-        return std::any_of(found.begin(), found.end(), [](const QWidget *widget) { return widget->isVisible(); });
+        return std::any_of(found.begin(), found.end(),
+                           [](const QWidget *widget) { return widget->isVisible(); });
     }
 
     qint64 scalar(const char *sql)
@@ -197,8 +198,8 @@ TEST_F(ShellWiringTest, signInOpenAShiftScanAndChargeThroughTheRealScreens)
 {
     QWidget window;
     window.resize(1280, 800);
-    auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"), QStringLiteral("Mostrador"),
-                                                QStringLiteral("Centro")},
+    auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
+                                                QStringLiteral("Mostrador"), QStringLiteral("Centro")},
                                    &window);
     auto *shell = new RegisterShell(ShellInputs{.reg = *reg, .cart = cart}, wiring->screens(), &window);
     shell->resize(window.size());
@@ -248,7 +249,8 @@ TEST_F(ShellWiringTest, signInOpenAShiftScanAndChargeThroughTheRealScreens)
         counted = counted || label->text() == QStringLiteral("Total · 2 piezas");
     EXPECT_TRUE(counted) << "the panel counts the cart's pieces";
     sheet(window, QStringLiteral("shell-4-charge"));
-    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : panel, Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : panel,
+                    Qt::Key_Escape);
     QTest::qWait(50);
 }
 
@@ -263,17 +265,18 @@ TEST(ShellFirstPerson, theFirstPersonTypedAtTheRegisterSignsInWithTheirPin)
     UlidGenerator ids(clock, random);
     std::unique_ptr<Register> reg =
         Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                       Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"), QStringLiteral("u"),
-                                QStringLiteral("A")},
+                       Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
+                                QStringLiteral("u"), QStringLiteral("A")},
                        RegisterContext{clock, ids, currencies, random});
-    reg->settings().save(BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Lupita")));
+    reg->settings().save(
+        BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Lupita")));
     reg->settings().markOnboardingDone();
     Cart cart;
     QWidget window;
     window.resize(1280, 800);
-    auto *wiring = new ShellWiring(
-        ShellAccount{QStringLiteral("Abarrotes Lupita"), QStringLiteral("Mostrador"), QStringLiteral("Centro")},
-        &window);
+    auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
+                                                QStringLiteral("Mostrador"), QStringLiteral("Centro")},
+                                   &window);
     auto *shell = new RegisterShell(ShellInputs{.reg = *reg, .cart = cart}, wiring->screens(), &window);
     shell->resize(window.size());
     window.show();
@@ -282,15 +285,18 @@ TEST(ShellFirstPerson, theFirstPersonTypedAtTheRegisterSignsInWithTheirPin)
     ASSERT_NE(link, nullptr);
     QTest::mouseClick(link, Qt::LeftButton);
     QTest::qWait(50);
-    const std::pair<const char *, const char *> typed[] = {
-        {"alta-nombres", "Ana"}, {"alta-apellidos", "Paz"}, {"alta-pin", "4821"}, {"alta-pin-otra-vez", "4821"}};
+    const std::pair<const char *, const char *> typed[] = {{"alta-nombres", "Ana"},
+                                                           {"alta-apellidos", "Paz"},
+                                                           {"alta-pin", "4821"},
+                                                           {"alta-pin-otra-vez", "4821"}};
     for (const auto &[key, text] : typed) {
         auto *field = window.findChild<QLineEdit *>(QString::fromLatin1(key));
         ASSERT_NE(field, nullptr) << key;
         QTest::keyClicks(field, QString::fromLatin1(text));
     }
     QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("alta-guardar")), Qt::LeftButton);
-    const bool created = QTest::qWaitFor([&] { return !reg->cashiers().list(IncludeInactive::no).empty(); }, 5000);
+    const bool created =
+        QTest::qWaitFor([&] { return !reg->cashiers().list(IncludeInactive::no).empty(); }, 5000);
     ASSERT_TRUE(created) << "the first person is stored";
     const std::vector<Cashier> people = reg->cashiers().list(IncludeInactive::no);
     ASSERT_EQ(people.size(), 1u);
@@ -326,7 +332,8 @@ TEST_F(ShellWiringTest, moduleAndToolKeysOpenTheirPagesInTheSaleScreenAndF1OrEsc
     const std::vector<Row> rows{
         {"F2 cash", Qt::Key_F2, Qt::NoModifier, QStringLiteral("cash"), true, Qt::Key_Escape},
         {"F4 products", Qt::Key_F4, Qt::NoModifier, QStringLiteral("products"), true, Qt::Key_F1},
-        {"Shift+F5 settings", Qt::Key_F5, Qt::ShiftModifier, QStringLiteral("settings"), true, Qt::Key_Escape},
+        {"Shift+F5 settings", Qt::Key_F5, Qt::ShiftModifier, QStringLiteral("settings"), true,
+         Qt::Key_Escape},
         {"F3 intelligence", Qt::Key_F3, Qt::NoModifier, QStringLiteral("intelligence"), false, Qt::Key_F1},
         {"F7 reports", Qt::Key_F7, Qt::NoModifier, QStringLiteral("reports"), false, Qt::Key_Escape},
     };
@@ -477,7 +484,8 @@ TEST_F(ShellWiringTest, theCatalogueColumnFindsAProductByNameAndATapSellsIt)
     rice.code = QStringLiteral("7502");
     rice.description = QStringLiteral("Arroz blanco 1 kg");
     rice.price = 3200;
-    saveProduct(rice, std::nullopt, reg->recorder(), [this](const Event &event) { reg->catalog().applyProductEvent(event); });
+    saveProduct(rice, std::nullopt, reg->recorder(),
+                [this](const Event &event) { reg->catalog().applyProductEvent(event); });
     QWidget window;
     RegisterShell *shell = sellingAs(window, owner);
     auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
@@ -635,7 +643,8 @@ TEST_F(ShellWiringTest, theSalesHistoryOpensFromTheSaleToolsAndFromTheTicketPick
     EXPECT_TRUE(screen->sectionOpen());
     sheet(window, QStringLiteral("shell-sales-history"));
     QWidget *page = window.findChild<QWidget *>(QStringLiteral("sales-history"));
-    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : page, Qt::Key_Escape);
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : page,
+                    Qt::Key_Escape);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !historyShown(); }, 2000));
 
     screen->focusCapture();
@@ -655,10 +664,12 @@ TEST_F(ShellWiringTest, customersInvoicesAndPromotionsOpenTheirScreens)
     auto *shell = window.findChild<RegisterShell *>();
     auto *wiring = window.findChild<ShellWiring *>();
     ASSERT_NE(wiring, nullptr);
-    const SaleLists lists = wiring->menus(*shell).lists(*shell->facts().settings, owner, shell->facts().openShift);
+    const SaleLists lists =
+        wiring->menus(*shell).lists(*shell->facts().settings, owner, shell->facts().openShift);
     std::vector<SaleAction> actions = lists.rail;
     actions.insert(actions.end(), lists.tools.begin(), lists.tools.end());
-    for (const QString &id : {QStringLiteral("customers"), QStringLiteral("invoices"), QStringLiteral("promotions")}) {
+    for (const QString &id :
+         {QStringLiteral("customers"), QStringLiteral("invoices"), QStringLiteral("promotions")}) {
         SCOPED_TRACE(id.toStdString());
         const auto action = std::find_if(actions.begin(), actions.end(),
                                          [&id](const SaleAction &candidate) { return candidate.id == id; });

@@ -26,9 +26,9 @@ SyncStatus status(qint64 pending, qint64 failed, std::optional<qint64> syncedSec
 TEST(SyncIndicatorTexts, timeAgoInItsFourForms)
 {
     const std::pair<qint64, const char *> rows[] = {
-        {59, "hace un momento"},        {-300, "hace un momento"}, {59 * 60, "hace 59 min"},
-        {60 * 60, "hace 1 h"},          {23 * 3600 + 59 * 60, "hace 23 h"},
-        {24 * 3600, "hace 1 d"},        {50 * 3600, "hace 2 d"},
+        {59, "hace un momento"}, {-300, "hace un momento"},          {59 * 60, "hace 59 min"},
+        {60 * 60, "hace 1 h"},   {23 * 3600 + 59 * 60, "hace 23 h"}, {24 * 3600, "hace 1 d"},
+        {50 * 3600, "hace 2 d"},
     };
     for (const auto &[secondsAgo, text] : rows)
         EXPECT_EQ(timeAgo(now.plusSeconds(-secondsAgo), now), QString::fromUtf8(text)) << secondsAgo;
@@ -43,8 +43,8 @@ TEST(SyncIndicatorTexts, legendsDetailsAndTooltipsByState)
         const char *shortLegend, *detail, *rowTooltip;
     };
     const Row rows[] = {
-        {"before the first status", status(0, 0, std::nullopt), "Sin sincronizar aún", "Todavía sin sincronizar",
-         "Sincronizar ahora"},
+        {"before the first status", status(0, 0, std::nullopt), "Sin sincronizar aún",
+         "Todavía sin sincronizar", "Sincronizar ahora"},
         {"up to date", status(0, 0, 120), "Al día", "Hace 2 min", "Sincronizar ahora"},
         {"three waiting", status(3, 0, 120), "3 por subir", "Suben solas con señal", "Sincronizar ahora"},
         {"one failed, two waiting", status(2, 1, 120), "1 sin subir", "Toca para reintentar",
@@ -54,7 +54,8 @@ TEST(SyncIndicatorTexts, legendsDetailsAndTooltipsByState)
         SCOPED_TRACE(row.name);
         EXPECT_EQ(shortLegend(row.status), QString::fromUtf8(row.shortLegend));
         EXPECT_EQ(railRowDetail(row.status, now), QString::fromUtf8(row.detail));
-        EXPECT_TRUE(tooltip(SyncIndicatorStyle::railRow, row.status, false).startsWith(QString::fromUtf8(row.rowTooltip)));
+        EXPECT_TRUE(tooltip(SyncIndicatorStyle::railRow, row.status, false)
+                        .startsWith(QString::fromUtf8(row.rowTooltip)));
     }
     EXPECT_EQ(tooltip(SyncIndicatorStyle::railIcon, status(3, 0, 5), true), QStringLiteral("Sincronizando…"));
 }
@@ -64,9 +65,11 @@ TEST(SyncIndicatorTexts, theDiagnosticsHookAddsItsTextOnlyWhileSomethingWaits)
     SyncIndicator::diagnostics() = [] { return QStringLiteral("3 sale.recorded"); };
     EXPECT_EQ(tooltip(SyncIndicatorStyle::railIcon, status(3, 0, 5), false),
               QStringLiteral("3 por subir · Sincronizar ahora\n3 sale.recorded"));
-    EXPECT_EQ(tooltip(SyncIndicatorStyle::railIcon, status(0, 0, 5), false), QStringLiteral("Al día · Sincronizar ahora"));
+    EXPECT_EQ(tooltip(SyncIndicatorStyle::railIcon, status(0, 0, 5), false),
+              QStringLiteral("Al día · Sincronizar ahora"));
     SyncIndicator::diagnostics() = []() -> QString { throw std::runtime_error("base cerrada"); };
-    EXPECT_EQ(tooltip(SyncIndicatorStyle::railRow, status(3, 0, 5), false), QStringLiteral("Sincronizar ahora"));
+    EXPECT_EQ(tooltip(SyncIndicatorStyle::railRow, status(3, 0, 5), false),
+              QStringLiteral("Sincronizar ahora"));
     SyncIndicator::diagnostics() = {};
 }
 
@@ -74,7 +77,8 @@ TEST(SyncIndicatorWidget, aTapSyncsUnlessASyncRuns)
 {
     for (const bool syncing : {false, true}) {
         int taps = 0;
-        SyncIndicator row(SyncIndicatorStyle::railRow, status(3, 0, 5), now, [&taps] { ++taps; }, syncing);
+        SyncIndicator row(
+            SyncIndicatorStyle::railRow, status(3, 0, 5), now, [&taps] { ++taps; }, syncing);
         row.resize(240, 48);
         row.show();
         QTest::mouseClick(&row, Qt::LeftButton);
@@ -92,7 +96,8 @@ TEST(SyncIndicatorWidget, sheetOfEveryStyleAndState)
     QWidget sheet;
     sheet.setStyleSheet(QStringLiteral("background: #1B2333;"));
     auto *column = new QVBoxLayout(&sheet);
-    for (const SyncStatus &value : {status(0, 0, std::nullopt), status(0, 0, 120), status(3, 0, 4000), status(2, 1, 90000)}) {
+    for (const SyncStatus &value :
+         {status(0, 0, std::nullopt), status(0, 0, 120), status(3, 0, 4000), status(2, 1, 90000)}) {
         for (const bool syncing : {false, true}) {
             auto *line = new QHBoxLayout;
             line->addWidget(new SyncIndicator(SyncIndicatorStyle::pill, value, now, {}, syncing));

@@ -28,12 +28,12 @@ TEST(UpdateBannerContent, titleWarningAndButtonsFollowTheState)
         bool warning, cancelSchedule, later, atShiftClose;
     };
     const Row rows[] = {
-        {"ready, shift open", [](UpdateState &) {}, true, "Lumaro 0.7.0 está lista para instalarse", false, false,
-         true, true},
-        {"ready, no shift", [](UpdateState &) {}, false, "Lumaro 0.7.0 está lista para instalarse", false, false,
-         true, false},
-        {"mandatory", [](UpdateState &s) { s.mandatory = true; }, true, "Hay que actualizar Lumaro a la versión 0.7.0",
-         true, false, false, true},
+        {"ready, shift open", [](UpdateState &) {}, true, "Lumaro 0.7.0 está lista para instalarse", false,
+         false, true, true},
+        {"ready, no shift", [](UpdateState &) {}, false, "Lumaro 0.7.0 está lista para instalarse", false,
+         false, true, false},
+        {"mandatory", [](UpdateState &s) { s.mandatory = true; }, true,
+         "Hay que actualizar Lumaro a la versión 0.7.0", true, false, false, true},
         {"scheduled", [](UpdateState &s) { s.installAtShiftClose = true; }, true,
          "Lumaro 0.7.0 se instalará al cerrar el turno", false, true, false, false},
         {"mandatory and scheduled",

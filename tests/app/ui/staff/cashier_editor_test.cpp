@@ -2,12 +2,12 @@
 
 #include "app/ui/access/access_fixture.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
 
-#include <algorithm>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 
 namespace {
 

@@ -2,10 +2,10 @@
 
 #include "app/ui/access/access_fixture.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/design/frames/l_screen.h"
 #include "ui/design/buttons/l_switch_row.h"
-#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/frames/l_screen.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/staff/staff_tile.h"
 
 #include <SQLiteCpp/Statement.h>

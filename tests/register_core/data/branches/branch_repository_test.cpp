@@ -32,9 +32,10 @@ protected:
 
 TEST_F(BranchRepositoryTest, refreshStoresTheServersListInItsOrder)
 {
-    _server.setBranches(Json::array({Json{{"id", "b3"}, {"name", "Centro"}, {"receiptPrefix", "C"}, {"isMine", true}},
-                                     Json{{"id", "b1"}, {"name", "Norte"}, {"receiptPrefix", "N"}, {"isDefault", true}},
-                                     Json{{"id", "b2"}, {"name", "Sur"}, {"receiptPrefix", "S"}, {"isMine", true}}}));
+    _server.setBranches(
+        Json::array({Json{{"id", "b3"}, {"name", "Centro"}, {"receiptPrefix", "C"}, {"isMine", true}},
+                     Json{{"id", "b1"}, {"name", "Norte"}, {"receiptPrefix", "N"}, {"isDefault", true}},
+                     Json{{"id", "b2"}, {"name", "Sur"}, {"receiptPrefix", "S"}, {"isMine", true}}}));
     const std::vector<Branch> fetched = waitForTask(_fetching.refresh());
     ASSERT_EQ(fetched.size(), 3U);
     EXPECT_EQ(_fetching.all(), fetched);

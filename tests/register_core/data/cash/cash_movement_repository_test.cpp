@@ -2,8 +2,8 @@
 
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/errors.h"
+#include "domain/cash/currency_catalog.h"
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,5 @@
-#include "data/cashiers/cashier_repository.h"
-
 #include "cashier_store_fixture.h"
+#include "data/cashiers/cashier_repository.h"
 
 namespace {
 
@@ -74,11 +73,12 @@ TEST_F(Edit, refusesTheWholeEditWhenAnyPartIsRefused)
     ownerRole.role = CashierRole::owner;
     CashierEdit ownerPermissions = editOf("Otra");
     ownerPermissions.permissions = CashierPermissionSet{};
-    const Row rows[] = {{"three-digit PIN", false, shortPin, CashierRule::pinMustBeFourDigits},
-                        {"PIN of somebody else", false, takenPin, std::nullopt},
-                        {"blank given names", false, editOf("  ", QStringLiteral("4444")), CashierRule::nameRequired},
-                        {"asks for the owner role", false, ownerRole, CashierRule::ownerIsUnique},
-                        {"changes the owner's permissions", true, ownerPermissions, CashierRule::ownerIsFixed}};
+    const Row rows[] = {
+        {"three-digit PIN", false, shortPin, CashierRule::pinMustBeFourDigits},
+        {"PIN of somebody else", false, takenPin, std::nullopt},
+        {"blank given names", false, editOf("  ", QStringLiteral("4444")), CashierRule::nameRequired},
+        {"asks for the owner role", false, ownerRole, CashierRule::ownerIsUnique},
+        {"changes the owner's permissions", true, ownerPermissions, CashierRule::ownerIsFixed}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const QString id = row.onOwner ? owner.id : ana.id;
@@ -107,8 +107,9 @@ TEST_F(Edit, writesThePermissionsOfSeveralPeopleOrOfNobody)
     const Cashier luis = make("Luis", "3333");
     const CashierPermissionSet refund{CashierPermission::refund};
 
-    const auto refused = errorOf<CashierRuleError>(
-        [&] { store().updatePermissionsOfAll({{ana.id, refund}, {owner.id, refund}, {luis.id, refund}}); });
+    const auto refused = errorOf<CashierRuleError>([&] {
+        store().updatePermissionsOfAll({{ana.id, refund}, {owner.id, refund}, {luis.id, refund}});
+    });
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->rule(), CashierRule::ownerIsFixed);
     EXPECT_TRUE(store().findById(ana.id)->permissions.empty()) << "the first change was rolled back";

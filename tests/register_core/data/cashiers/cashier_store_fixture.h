@@ -5,8 +5,8 @@
 #include "data/events/event_store_sqlite.h"
 #include "data/pin/pin_hasher.h"
 #include "domain/base/errors.h"
-#include "domain/events/event.h"
 #include "domain/base/ulid.h"
+#include "domain/events/event.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 

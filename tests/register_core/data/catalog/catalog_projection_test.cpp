@@ -1,5 +1,4 @@
 #include "catalog_fixture.h"
-
 #include "domain/base/errors.h"
 
 #include <QCoreApplication>
@@ -71,8 +70,8 @@ TEST_F(CatalogProjection, theLaterWriterWinsAndTheServerWinsATie)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         save(productPayload(QStringLiteral("p1"), QStringLiteral("7501"), QStringLiteral("Leche")), 0);
-        save(productPayload(QStringLiteral("p1"), QStringLiteral("7501"), QStringLiteral("Nueva")), row.second,
-             QString::fromUtf8(row.source));
+        save(productPayload(QStringLiteral("p1"), QStringLiteral("7501"), QStringLiteral("Nueva")),
+             row.second, QString::fromUtf8(row.source));
         EXPECT_EQ(_catalog.findById(QStringLiteral("p1"))->description, QString::fromUtf8(row.description));
         db().exec("DELETE FROM products");
     }
@@ -129,14 +128,14 @@ TEST_F(CatalogProjection, optionalKeysKeepOrClearWhatIsStored)
         {"absent keys keep everything", Json::object(), 12, abc, url, QStringLiteral("nota"), true},
         {"empty digest clears the photo", Json{{"imageSha256", ""}}, 12, std::nullopt, std::nullopt,
          QStringLiteral("nota"), true},
-        {"new digest without address drops the address", Json{{"imageSha256", "def"}}, 12, QStringLiteral("def"),
-         std::nullopt, QStringLiteral("nota"), true},
+        {"new digest without address drops the address", Json{{"imageSha256", "def"}}, 12,
+         QStringLiteral("def"), std::nullopt, QStringLiteral("nota"), true},
         {"address alone keeps the digest", Json{{"imageUrl", "https://img/x.webp"}}, 12, abc,
          QStringLiteral("https://img/x.webp"), QStringLiteral("nota"), true},
         {"blank note stores none", Json{{"note", "  "}}, 12, abc, url, std::nullopt, true},
         {"null note stores none", Json{{"note", nullptr}}, 12, abc, url, std::nullopt, true},
-        {"threshold replaced, id rule switched off", Json{{"wholesaleMinQuantity", 3}, {"requiresId", false}}, 3,
-         abc, url, QStringLiteral("nota"), false},
+        {"threshold replaced, id rule switched off", Json{{"wholesaleMinQuantity", 3}, {"requiresId", false}},
+         3, abc, url, QStringLiteral("nota"), false},
     };
     qint64 second = 0;
     for (const Row &row : rows) {
@@ -165,13 +164,27 @@ TEST_F(CatalogProjection, aMalformedPayloadFailsBeforeWritingAnything)
     };
     const Row rows[] = {
         {"missing code", Json{{"productId", "p1"}, {"description", "X"}, {"price", 1}, {"cost", 1}}},
-        {"price as text", Json{{"productId", "p1"}, {"code", "1"}, {"description", "X"}, {"price", "10"}, {"cost", 1}}},
-        {"fractional price", Json{{"productId", "p1"}, {"code", "1"}, {"description", "X"}, {"price", 10.5}, {"cost", 1}}},
-        {"fractional wholesale price", Json{{"productId", "p1"}, {"code", "1"}, {"description", "X"}, {"price", 10},
-                                            {"cost", 1}, {"wholesalePrice", 9.5}}},
-        {"active as text", Json{{"productId", "p1"}, {"code", "1"}, {"description", "X"}, {"price", 10}, {"cost", 1},
+        {"price as text",
+         Json{{"productId", "p1"}, {"code", "1"}, {"description", "X"}, {"price", "10"}, {"cost", 1}}},
+        {"fractional price",
+         Json{{"productId", "p1"}, {"code", "1"}, {"description", "X"}, {"price", 10.5}, {"cost", 1}}},
+        {"fractional wholesale price", Json{{"productId", "p1"},
+                                            {"code", "1"},
+                                            {"description", "X"},
+                                            {"price", 10},
+                                            {"cost", 1},
+                                            {"wholesalePrice", 9.5}}},
+        {"active as text", Json{{"productId", "p1"},
+                                {"code", "1"},
+                                {"description", "X"},
+                                {"price", 10},
+                                {"cost", 1},
                                 {"active", "sí"}}},
-        {"note as number", Json{{"productId", "p1"}, {"code", "1"}, {"description", "X"}, {"price", 10}, {"cost", 1},
+        {"note as number", Json{{"productId", "p1"},
+                                {"code", "1"},
+                                {"description", "X"},
+                                {"price", 10},
+                                {"cost", 1},
                                 {"note", 3}}},
     };
     for (const Row &row : rows) {
@@ -192,16 +205,17 @@ TEST_F(CatalogProjection, anUnreadableStoredTimeIsAFormatError)
 
 TEST_F(CatalogProjection, theBranchPriceWinsOverTheCataloguePriceUntilCleared)
 {
-    Json payload = productPayload(QStringLiteral("p1"), QStringLiteral("7501"), QStringLiteral("Leche"), 2000);
+    Json payload =
+        productPayload(QStringLiteral("p1"), QStringLiteral("7501"), QStringLiteral("Leche"), 2000);
     payload["wholesalePrice"] = 1800;
     save(payload);
     const auto branchPrice = [&](Json body, const QString &branch) {
-        return _events.makeAs(branch, QStringLiteral("register-9"), EventType::productBranchPrice, std::move(body),
-                              at(1));
+        return _events.makeAs(branch, QStringLiteral("register-9"), EventType::productBranchPrice,
+                              std::move(body), at(1));
     };
 
-    _catalog.applyBranchPriceEvent(
-        branchPrice(Json{{"productId", "p1"}, {"price", 2200}, {"wholesalePrice", 1900.9}}, QStringLiteral("b1")));
+    _catalog.applyBranchPriceEvent(branchPrice(
+        Json{{"productId", "p1"}, {"price", 2200}, {"wholesalePrice", 1900.9}}, QStringLiteral("b1")));
     Product product = *_catalog.findById(QStringLiteral("p1"));
     EXPECT_EQ(product.price, 2200);
     EXPECT_EQ(product.wholesalePrice, 1900);

@@ -1,12 +1,10 @@
 #include "catalog_fixture.h"
-
 #include "data/catalog/catalog_filter_clause.h"
 #include "data/database/core_schema.h"
 
-#include <sqlite3.h>
-
 #include <algorithm>
 #include <functional>
+#include <sqlite3.h>
 #include <tuple>
 
 namespace {
@@ -50,10 +48,11 @@ private:
 class CatalogQueries : public CatalogTest
 {
 protected:
-    void add(const char *id, const char *code, const char *description, qint64 price, Json extra = Json::object())
+    void add(const char *id, const char *code, const char *description, qint64 price,
+             Json extra = Json::object())
     {
-        Json payload = productPayload(QString::fromUtf8(id), QString::fromUtf8(code), QString::fromUtf8(description),
-                                      price);
+        Json payload = productPayload(QString::fromUtf8(id), QString::fromUtf8(code),
+                                      QString::fromUtf8(description), price);
         payload.update(extra);
         save(payload, ++_second);
     }
@@ -126,15 +125,19 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
     const auto readsTheIndexAlone = [](const std::vector<std::string> &steps) {
         return std::count_if(steps.begin(), steps.end(), [](const std::string &step) {
             // A word's range on a word index, or checked for one product on the key of the table.
-            return step.find("USING COVERING INDEX idx_product_word_prefix (word>? AND word<?)") != std::string::npos
-                || step.find("USING COVERING INDEX idx_product_word_order (word>? AND word<?") != std::string::npos
-                || step.find("USING COVERING INDEX sqlite_autoindex_product_word_1 (product_id=? AND word>? AND word<?)")
-                       != std::string::npos;
+            return step.find("USING COVERING INDEX idx_product_word_prefix (word>? AND word<?)")
+                       != std::string::npos
+                   || step.find("USING COVERING INDEX idx_product_word_order (word>? AND word<?")
+                          != std::string::npos
+                   || step.find("USING COVERING INDEX sqlite_autoindex_product_word_1 (product_id=? AND "
+                                "word>? AND word<?)")
+                          != std::string::npos;
         });
     };
     const auto scansWords = [](const std::vector<std::string> &steps) {
-        return std::any_of(steps.begin(), steps.end(),
-                           [](const std::string &step) { return step.find("SCAN product_word") != std::string::npos; });
+        return std::any_of(steps.begin(), steps.end(), [](const std::string &step) {
+            return step.find("SCAN product_word") != std::string::npos;
+        });
     };
     struct Row
     {
@@ -143,8 +146,8 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
         bool reachesProductsByWord;
     };
     const Row rows[] = {
-        {"description search", [&] { return idsOf(_catalog.findByDescription(QStringLiteral("lech ent"), 20)); },
-         true},
+        {"description search",
+         [&] { return idsOf(_catalog.findByDescription(QStringLiteral("lech ent"), 20)); }, true},
         {"list", [&] { return idsOf(_catalog.list({.text = QStringLiteral("lech ent")})); }, false},
     };
     for (const Row &row : rows) {
@@ -160,7 +163,8 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
         // Products are reached through the words that matched, never by walking every active one.
         if (row.reachesProductsByWord) {
             EXPECT_TRUE(std::none_of(steps.begin(), steps.end(), [](const std::string &step) {
-                return step.find("SCAN p") != std::string::npos || step.find("(active=?)") != std::string::npos;
+                return step.find("SCAN p") != std::string::npos
+                       || step.find("(active=?)") != std::string::npos;
             }));
         }
     }
@@ -185,8 +189,9 @@ TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
         // "lenteja" is never sold as "lala", and "leche" by "norte" sorts among the last products.
         const int name = index % 4;
         const int brand = name == 3 ? 1 : (index / 4) % 2;
-        QString description = QString::fromLatin1(names[name]) + QLatin1Char(' ') + QString::fromLatin1(brands[brand])
-                            + QLatin1Char(' ') + QString::number(index % 97) + QStringLiteral(" g");
+        QString description = QString::fromLatin1(names[name]) + QLatin1Char(' ')
+                              + QString::fromLatin1(brands[brand]) + QLatin1Char(' ')
+                              + QString::number(index % 97) + QStringLiteral(" g");
         if (name == 2 && brand == 1)
             description = QStringLiteral("zz ") + description;
         // Word prefixes that reach more rows than a search counts as rare: "g" on every product,
@@ -206,15 +211,14 @@ TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
         for (const Stored &product : stored) {
             const QStringList own = product.description.split(QLatin1Char(' '));
             if (std::all_of(words.begin(), words.end(), [&own](const QString &word) {
-                    return std::any_of(own.begin(), own.end(), [&word](const QString &mine) {
-                        return mine.startsWith(word);
-                    });
+                    return std::any_of(own.begin(), own.end(),
+                                       [&word](const QString &mine) { return mine.startsWith(word); });
                 }))
                 found.push_back(&product);
         }
         std::sort(found.begin(), found.end(), [](const Stored *left, const Stored *right) {
             return std::tuple(left->price <= 0, left->description, left->id)
-                 < std::tuple(right->price <= 0, right->description, right->id);
+                   < std::tuple(right->price <= 0, right->description, right->id);
         });
         QStringList ids;
         for (std::size_t index = 0; index < found.size() && static_cast<int>(index) < limit; ++index)
@@ -249,7 +253,9 @@ TEST_F(CatalogQueries, descriptionSearchFollowsEveryChangeOfTheProduct)
 {
     add("entera", "1", "Leche entera", 2500);
     add("light", "2", "Leche light", 2600);
-    const auto found = [this](const char *text) { return idsOf(_catalog.findByDescription(QString::fromUtf8(text), 10)); };
+    const auto found = [this](const char *text) {
+        return idsOf(_catalog.findByDescription(QString::fromUtf8(text), 10));
+    };
     struct Step
     {
         const char *name;
@@ -259,13 +265,23 @@ TEST_F(CatalogQueries, descriptionSearchFollowsEveryChangeOfTheProduct)
     };
     const Step steps[] = {
         {"as saved", [] {}, "leche", {"entera", "light"}},
-        {"a price of 0 goes last", [&] { add("entera", "1", "Leche entera", 0); }, "leche", {"light", "entera"}},
+        {"a price of 0 goes last",
+         [&] { add("entera", "1", "Leche entera", 0); },
+         "leche",
+         {"light", "entera"}},
         {"a branch price counts over the catalogue's",
-         [&] { db().exec("UPDATE products SET branch_price = 100 WHERE id = 'entera'"); }, "leche",
+         [&] { db().exec("UPDATE products SET branch_price = 100 WHERE id = 'entera'"); },
+         "leche",
          {"entera", "light"}},
-        {"a deactivated product is not found", [&] { add("light", "2", "Leche light", 2600, Json{{"active", false}}); },
-         "leche", {"entera"}},
-        {"a new description is searched by its own words", [&] { add("entera", "1", "Agua natural", 900); }, "leche",
+        {"a deactivated product is not found",
+         [&] {
+             add("light", "2", "Leche light", 2600, Json{{"active", false}});
+         },
+         "leche",
+         {"entera"}},
+        {"a new description is searched by its own words",
+         [&] { add("entera", "1", "Agua natural", 900); },
+         "leche",
          {}},
         {"and found under them", [] {}, "agu nat", {"entera"}},
     };
@@ -285,8 +301,9 @@ TEST_F(CatalogQueries, wordRowsWrittenBeforeTheOrderWasKeptAreFilledAtOpen)
     db().exec("DROP TRIGGER products_order_new");
     db().exec("DROP TRIGGER products_order_changed");
     db().exec("DROP TABLE product_word");
-    db().exec("CREATE TABLE product_word (product_id TEXT NOT NULL REFERENCES products (id) ON DELETE CASCADE,"
-              " word TEXT NOT NULL, PRIMARY KEY (product_id, word))");
+    db().exec(
+        "CREATE TABLE product_word (product_id TEXT NOT NULL REFERENCES products (id) ON DELETE CASCADE,"
+        " word TEXT NOT NULL, PRIMARY KEY (product_id, word))");
     db().exec("INSERT INTO product_word (product_id, word) VALUES ('agua', 'agua'), ('agua', 'natural'),"
               " ('arroz', 'arroz'), ('arroz', 'blanco')");
     migrateCoreSchema(db());
@@ -348,7 +365,8 @@ TEST_F(CatalogQueries, departmentsAreTheDistinctNamesOfActiveProducts)
     add("d", "4", "Cuatro", 1, Json{{"department", ""}});
     add("e", "5", "Cinco", 1, Json{{"department", "Zapatos"}, {"active", false}});
     add("f", "6", "Seis", 1);
-    EXPECT_EQ(_catalog.departments(), (QStringList{QStringLiteral("Abarrotes"), QString::fromUtf8("Lácteos")}));
+    EXPECT_EQ(_catalog.departments(),
+              (QStringList{QStringLiteral("Abarrotes"), QString::fromUtf8("Lácteos")}));
 }
 
 TEST_F(CatalogQueries, imageTargetsFollowTheCataloguePriceAndStopAt200)
@@ -357,8 +375,8 @@ TEST_F(CatalogQueries, imageTargetsFollowTheCataloguePriceAndStopAt200)
     add("nuevo", "2", "Con precio nuevo", 100);
     add("sin", "3", "Sin precio", 0);
     // A branch price does not make a product priced for photos.
-    _catalog.applyBranchPriceEvent(_events.make(EventType::productBranchPrice, Json{{"productId", "sin"}, {"price", 5}},
-                                                at(50)));
+    _catalog.applyBranchPriceEvent(
+        _events.make(EventType::productBranchPrice, Json{{"productId", "sin"}, {"price", 5}}, at(50)));
     const std::vector<ImageTarget> targets = _catalog.imageTargets();
     const std::vector<ImageTarget> expected{
         {QStringLiteral("2"), true, QStringLiteral("nuevo"), std::nullopt, std::nullopt},
@@ -387,7 +405,8 @@ TEST_F(CatalogQueries, listWordMatchesAgreeAndReadCodesLiterally)
     const auto matching = [this](const char *text, WordMatch match) {
         const CatalogFilterClause clause =
             catalogFilterClause(db(), CatalogFilter::all, QString::fromUtf8(text), match);
-        SQLite::Statement query(db(), "SELECT p.id FROM " + clause.from + " WHERE " + clause.sql + " ORDER BY p.id");
+        SQLite::Statement query(db(), "SELECT p.id FROM " + clause.from + " WHERE " + clause.sql
+                                          + " ORDER BY p.id");
         int index = 0;
         for (const std::string &parameter : clause.parameters) {
             query.bind(++index, parameter);

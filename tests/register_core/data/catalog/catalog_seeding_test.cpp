@@ -1,5 +1,4 @@
 #include "catalog_fixture.h"
-
 #include "data/events/event_store_sqlite.h"
 #include "data/starter_catalog/base_catalog_types.h"
 #include "support/fake_clock.h"
@@ -14,7 +13,8 @@ class CatalogSeeding : public CatalogTest
 protected:
     static BaseCatalogEntry entry(const char *code, const char *description, const char *department = "")
     {
-        return {QString::fromUtf8(code), QString::fromUtf8(description), QString::fromUtf8(department), QString()};
+        return {QString::fromUtf8(code), QString::fromUtf8(description), QString::fromUtf8(department),
+                QString()};
     }
 
     FakeClock _clock;
@@ -23,11 +23,9 @@ protected:
 TEST_F(CatalogSeeding, seedsUnpricedProductsOnceAndSkipsWhatIsTakenOrBlank)
 {
     save(productPayload(QStringLiteral("mio"), QStringLiteral("7503"), QStringLiteral("Mi atún")), 0);
-    const std::vector<BaseCatalogEntry> entries{entry(" 7501 ", "  Leche entera ", "Lácteos"),
-                                                entry("7502", "Pan blanco", ""),
-                                                entry("7503", "Atún en agua"),
-                                                entry("7504", "   "),
-                                                entry("   ", "Sin código")};
+    const std::vector<BaseCatalogEntry> entries{
+        entry(" 7501 ", "  Leche entera ", "Lácteos"), entry("7502", "Pan blanco", ""),
+        entry("7503", "Atún en agua"), entry("7504", "   "), entry("   ", "Sin código")};
     EXPECT_EQ(_catalog.seedUnpriced(entries), 2);
 
     const Product leche = *_catalog.findById(QStringLiteral("base-7501"));
@@ -62,8 +60,11 @@ TEST_F(CatalogSeeding, laterProductEventsWinOverSeededRows)
 {
     _catalog.seedUnpriced({entry("7501", "Leche"), entry("7502", "Pan")});
     // Same id: the epoch stamp loses to any event. Other id, same code: the seeded row goes.
-    save(productPayload(QStringLiteral("base-7501"), QStringLiteral("7501"), QStringLiteral("Leche Lala"), 2500), 0);
-    save(productPayload(QStringLiteral("nuevo"), QStringLiteral("7502"), QStringLiteral("Pan Bimbo"), 4000), 0);
+    save(productPayload(QStringLiteral("base-7501"), QStringLiteral("7501"), QStringLiteral("Leche Lala"),
+                        2500),
+         0);
+    save(productPayload(QStringLiteral("nuevo"), QStringLiteral("7502"), QStringLiteral("Pan Bimbo"), 4000),
+         0);
     EXPECT_EQ(_catalog.findByCode(QStringLiteral("7501"))->price, 2500);
     EXPECT_EQ(_catalog.findByCode(QStringLiteral("7502"))->id, QStringLiteral("nuevo"));
     EXPECT_TRUE(wordsOf(QStringLiteral("base-7502")).isEmpty());
@@ -75,7 +76,8 @@ TEST_F(CatalogSeeding, removingUnpricedSeededProductsKeepsThoseTheLogNames)
     // "2" was saved here (still unpriced) and "3" got a branch price; a sale naming "1" is no save,
     // and a product of our own without a price is not seeded.
     EventStoreSqlite store(_database, _clock);
-    store.enqueue(saved(productPayload(QStringLiteral("base-2"), QStringLiteral("2"), QStringLiteral("Dos"), 0)));
+    store.enqueue(
+        saved(productPayload(QStringLiteral("base-2"), QStringLiteral("2"), QStringLiteral("Dos"), 0)));
     store.enqueue(_events.make(EventType::saleRecorded, Json{{"productId", "base-1"}}, at(1)));
     db().exec("UPDATE products SET branch_price = 500 WHERE id = 'base-3'");
     save(productPayload(QStringLiteral("propio"), QStringLiteral("9"), QStringLiteral("Propio"), 0), 1);

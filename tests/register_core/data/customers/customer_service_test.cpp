@@ -154,8 +154,8 @@ TEST_F(CreditPayments, settlingPaysOnlyTheBalanceTheCashierSaw)
     EXPECT_EQ(stale.customer.balance, 250);
     EXPECT_EQ(service.repository().findById(QStringLiteral("k1"))->balance, 250) << "nothing was paid";
 
-    const SettleOutcome settled = service.settle(QStringLiteral("k1"), 250, CreditPaymentMethod::card,
-                                                 QStringLiteral("Aut. 1"));
+    const SettleOutcome settled =
+        service.settle(QStringLiteral("k1"), 250, CreditPaymentMethod::card, QStringLiteral("Aut. 1"));
     EXPECT_TRUE(settled.paid);
     EXPECT_EQ(settled.customer.balance, 0);
     EXPECT_EQ(lastPayload()["amount"], 250);
@@ -171,9 +171,10 @@ TEST_F(CreditPayments, savingACustomerTrimsItsPartsLeavesBlanksOutAndKeepsTheBal
                                         .creditLimit = 725});
     EXPECT_EQ(made.id.size(), 26);
     EXPECT_EQ(made.name, QStringLiteral("Ana María Paz"));
-    EXPECT_EQ(lastPayload(), Json::parse(R"({"customerId":")" + made.id.toStdString()
-                                         + R"(","name":"Ana María Paz","givenNames":"Ana María","surnames":"Paz",)"
-                                           R"("phone":"55 1234 5678","creditLimit":725})"));
+    EXPECT_EQ(lastPayload(),
+              Json::parse(R"({"customerId":")" + made.id.toStdString()
+                          + R"(","name":"Ana María Paz","givenNames":"Ana María","surnames":"Paz",)"
+                            R"("phone":"55 1234 5678","creditLimit":725})"));
 
     // Editing Rosa, who owes two tickets, replaces her fields and clears the phone, never her balance.
     const Customer rosa = service.save({.id = QStringLiteral("k1"),

@@ -1,7 +1,7 @@
-#include "support/sql_scalar.h"
 #include "data/database/app_database.h"
 
 #include "data/database/database_error.h"
+#include "support/sql_scalar.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -9,7 +9,6 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
-
 #include <optional>
 
 namespace {

@@ -1,12 +1,12 @@
-#include "support/sql_scalar.h"
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "domain/base/clock.h"
-#include "domain/events/event.h"
 #include "domain/base/random_source.h"
 #include "domain/base/ulid.h"
+#include "domain/events/event.h"
 #include "power_cut_vfs.h"
+#include "support/sql_scalar.h"
 
 #include <QTemporaryDir>
 

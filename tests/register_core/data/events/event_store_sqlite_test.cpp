@@ -2,8 +2,8 @@
 
 #include "data/database/app_database.h"
 #include "domain/base/errors.h"
-#include "domain/events/event.h"
 #include "domain/base/ulid.h"
+#include "domain/events/event.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 
@@ -15,8 +15,8 @@
 
 namespace {
 
-const Identity storeIdentity{QStringLiteral("org-1"), QStringLiteral("branch-1"), QStringLiteral("register-1"),
-                        QStringLiteral("user-1"), QStringLiteral("A1")};
+const Identity storeIdentity{QStringLiteral("org-1"), QStringLiteral("branch-1"),
+                             QStringLiteral("register-1"), QStringLiteral("user-1"), QStringLiteral("A1")};
 
 class EventStoreTest : public ::testing::Test
 {
@@ -34,7 +34,9 @@ protected:
                  const EventProjection &project = {})
     {
         return _store.append(
-            [&](qint64 sequence) { return Event::create(storeIdentity, type, payload, sequence, _clock, _ids); },
+            [&](qint64 sequence) {
+                return Event::create(storeIdentity, type, payload, sequence, _clock, _ids);
+            },
             project);
     }
 

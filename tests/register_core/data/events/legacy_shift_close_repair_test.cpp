@@ -2,8 +2,8 @@
 
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
-#include "domain/events/event.h"
 #include "domain/base/ulid.h"
+#include "domain/events/event.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 
@@ -13,8 +13,8 @@
 
 namespace {
 
-const Identity repairIdentity{QStringLiteral("o"), QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"),
-                        QStringLiteral("A1")};
+const Identity repairIdentity{QStringLiteral("o"), QStringLiteral("b"), QStringLiteral("r"),
+                              QStringLiteral("u"), QStringLiteral("A1")};
 
 Json parsed(const char *text)
 {
@@ -34,7 +34,9 @@ protected:
     Event record(EventType type, const Json &payload)
     {
         return _store.append(
-            [&](qint64 sequence) { return Event::create(repairIdentity, type, payload, sequence, _clock, _ids); },
+            [&](qint64 sequence) {
+                return Event::create(repairIdentity, type, payload, sequence, _clock, _ids);
+            },
             {});
     }
 

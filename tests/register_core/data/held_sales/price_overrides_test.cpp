@@ -2,8 +2,8 @@
 
 #include "data/held_sales/held_sales_repository.h"
 #include "data/sales/sale_recorder.h"
-#include "domain/sale/cart.h"
 #include "domain/base/errors.h"
+#include "domain/sale/cart.h"
 #include "support/sale_test_register.h"
 #include "support/test_register_database.h"
 

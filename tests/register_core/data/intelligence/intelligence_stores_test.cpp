@@ -72,10 +72,12 @@ TEST(SiDecisionRepositoryTest, theFirstDecisionOfAKeyStaysOnEveryRegister)
     Json textAuto = decision("k2", "dismissed");
     textAuto["auto"] = "true";
     decisions.applyEvent(events.make(EventType::siDecision, textAuto, at("2026-12-03T10:00:00.000Z")));
-    decisions.applyEvent(events.make(EventType::saleRecorded, decision("k3", "approved"), at("2026-12-03T11:00:00.000Z")));
+    decisions.applyEvent(
+        events.make(EventType::saleRecorded, decision("k3", "approved"), at("2026-12-03T11:00:00.000Z")));
 
     EXPECT_EQ(decisions.decidedKeys(), (QSet<QString>{QStringLiteral("k1"), QStringLiteral("k2")}));
-    EXPECT_EQ(text(database, "SELECT decision FROM si_decisions WHERE key = 'k1'"), QStringLiteral("approved"));
+    EXPECT_EQ(text(database, "SELECT decision FROM si_decisions WHERE key = 'k1'"),
+              QStringLiteral("approved"));
     EXPECT_EQ(scalar(database, "SELECT auto FROM si_decisions WHERE key = 'k1'"), 1);
     EXPECT_EQ(scalar(database, "SELECT auto FROM si_decisions WHERE key = 'k2'"), 0);
     EXPECT_EQ(text(database, "SELECT kind FROM si_decisions WHERE key = 'k2'"), QStringLiteral("other"));
@@ -94,20 +96,24 @@ TEST(SiDecisionRepositoryTest, theFirstDecisionOfAKeyStaysOnEveryRegister)
 TEST(SiDecisionRepositoryTest, aDecisionWithoutItsProductFailsAndAnOldTableGainsTheInsightColumn)
 {
     AppDatabase database = AppDatabase::inMemory();
-    database.connection().exec("CREATE TABLE si_decisions (key TEXT PRIMARY KEY, kind TEXT NOT NULL, product_id TEXT "
-                               "NOT NULL, decision TEXT NOT NULL, reference TEXT, auto INTEGER NOT NULL DEFAULT 0, "
-                               "title TEXT, decided_at TEXT NOT NULL)");
-    database.connection().exec("INSERT INTO si_decisions VALUES ('old', 'other', 'p0', 'approved', NULL, 0, NULL, "
-                               "'2026-01-01T00:00:00.000Z')");
+    database.connection().exec(
+        "CREATE TABLE si_decisions (key TEXT PRIMARY KEY, kind TEXT NOT NULL, product_id TEXT "
+        "NOT NULL, decision TEXT NOT NULL, reference TEXT, auto INTEGER NOT NULL DEFAULT 0, "
+        "title TEXT, decided_at TEXT NOT NULL)");
+    database.connection().exec(
+        "INSERT INTO si_decisions VALUES ('old', 'other', 'p0', 'approved', NULL, 0, NULL, "
+        "'2026-01-01T00:00:00.000Z')");
     SiDecisionRepository decisions(database);
-    EXPECT_EQ(scalar(database, "SELECT count(*) FROM pragma_table_info('si_decisions') WHERE name = 'insight'"), 1);
+    EXPECT_EQ(
+        scalar(database, "SELECT count(*) FROM pragma_table_info('si_decisions') WHERE name = 'insight'"), 1);
     EXPECT_EQ(decisions.decidedKeys().size(), 1);
 
     TestEvents events;
     Json broken = decision("k9", "approved");
     broken.erase("productId");
-    EXPECT_THROW(decisions.applyEvent(events.make(EventType::siDecision, broken, at("2026-12-01T10:00:00.000Z"))),
-                 SQLite::Exception);
+    EXPECT_THROW(
+        decisions.applyEvent(events.make(EventType::siDecision, broken, at("2026-12-01T10:00:00.000Z"))),
+        SQLite::Exception);
     EXPECT_FALSE(decisions.decidedKeys().contains(QStringLiteral("k9")));
 }
 
@@ -133,8 +139,9 @@ TEST(SalesIntelligenceStoreTest, keepsTheBranchHistoryOfOtherRegistersOnce)
         AppDatabase database = AppDatabase::inMemory();
         SalesIntelligenceStore store(database);
         TestEvents events;
-        const Event event = events.makeAs(QString::fromLatin1(row.branch), QString::fromLatin1(row.registerId),
-                                          row.type, Json{{"total", 1500}}, at("2026-12-01T10:00:00.000Z"));
+        const Event event =
+            events.makeAs(QString::fromLatin1(row.branch), QString::fromLatin1(row.registerId), row.type,
+                          Json{{"total", 1500}}, at("2026-12-01T10:00:00.000Z"));
         store.applyFromBranch(event, QStringLiteral("branch-1"), QStringLiteral("register-1"));
         store.applyFromBranch(event, QStringLiteral("branch-1"), QStringLiteral("register-1"));
         EXPECT_EQ(scalar(database, "SELECT count(*) FROM si_history"), row.stored);
@@ -152,12 +159,13 @@ TEST(SalesIntelligenceStoreTest, dailySalesCountTheUnitsOfEachOfTheLastFourteenD
                               QStringLiteral("branch-1"), QStringLiteral("register-1"));
     };
     sale("2026-12-15T12:00:00.000Z", Json::array({{{"productId", "p1"}, {"quantity", 2}}}));
-    sale("2026-12-14T12:00:00.000Z",
-         Json::array({{{"productId", "p1"}, {"quantity", 1.5}}, {{"productId", "p2"}, {"quantity", 3}},
-                      {{"description", "Sin producto"}, {"quantity", 9}}}));
+    sale("2026-12-14T12:00:00.000Z", Json::array({{{"productId", "p1"}, {"quantity", 1.5}},
+                                                  {{"productId", "p2"}, {"quantity", 3}},
+                                                  {{"description", "Sin producto"}, {"quantity", 9}}}));
     sale("2026-12-02T12:00:00.000Z", Json::array({{{"productId", "p1"}, {"quantity", 4}}}));
     sale("2026-12-01T12:00:00.000Z", Json::array({{{"productId", "p1"}, {"quantity", 50}}})); // 14 days back
-    sale("2026-12-15T11:00:00.000Z", Json::array({{{"productId", "p1"}, {"quantity", 70}}}), EventType::saleVoided);
+    sale("2026-12-15T11:00:00.000Z", Json::array({{{"productId", "p1"}, {"quantity", 70}}}),
+         EventType::saleVoided);
     sale("2026-12-15T10:00:00.000Z", "no es una lista");
 
     const QHash<QString, QList<double>> sales = store.dailySales(at("2026-12-15T12:30:00.000Z"));

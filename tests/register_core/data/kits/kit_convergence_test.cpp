@@ -3,10 +3,10 @@
 #include "data/departments/department_repository.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/kits/kit_repository.h"
-#include "domain/catalog/department.h"
-#include "domain/events/event.h"
-#include "domain/catalog/kit.h"
 #include "domain/base/ulid.h"
+#include "domain/catalog/department.h"
+#include "domain/catalog/kit.h"
+#include "domain/events/event.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 

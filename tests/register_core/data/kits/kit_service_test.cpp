@@ -1,11 +1,12 @@
+#include "data/kits/kit_service.h"
+
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/kits/kit_repository.h"
-#include "data/kits/kit_service.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/sale/cart.h"
 #include "domain/base/errors.h"
 #include "domain/base/ulid.h"
+#include "domain/sale/cart.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/test_events.h"
@@ -56,7 +57,8 @@ protected:
 
     void addProduct(const QString &id, Json extra = Json::object())
     {
-        Json payload = productPayload(id, QStringLiteral("code-") + id, QStringLiteral("Producto ") + id, 1000, 250);
+        Json payload =
+            productPayload(id, QStringLiteral("code-") + id, QStringLiteral("Producto ") + id, 1000, 250);
         payload.update(extra);
         _catalog.applyProductEvent(_events.make(EventType::productSaved, std::move(payload), _clock.now()));
     }
@@ -96,13 +98,15 @@ TEST_F(KitServiceTest, savingChecksTheKitsRulesInOrderAndRecordsNothingOnFailure
         const char *message;
     };
     const Row rows[] = {
-        {"kit product missing", kit("nadie", {}), "Primero da de alta el producto que se va a vender como kit."},
+        {"kit product missing", kit("nadie", {}),
+         "Primero da de alta el producto que se va a vender como kit."},
         {"kit product inactive", kit("off", {piece("A", 1)}),
          "Primero da de alta el producto que se va a vender como kit."},
         {"no components", kit("K", {}), "El kit necesita al menos un producto."},
         {"itself", kit("K", {piece("K", 1)}), "Un kit no puede llevarse a sí mismo."},
         {"twice", kit("K", {piece("A", 1), piece("A", 2)}), "Un producto aparece dos veces en el kit."},
-        {"zero quantity", kit("K", {piece("A", 0)}), "Cada producto del kit lleva una cantidad mayor que cero."},
+        {"zero quantity", kit("K", {piece("A", 0)}),
+         "Cada producto del kit lleva una cantidad mayor que cero."},
         {"missing component", kit("K", {piece("nadie", 1)}), "Uno de los productos del kit ya no existe."},
         {"inactive component", kit("K", {piece("off", 1)}), "Uno de los productos del kit ya no existe."},
         {"component is a kit", kit("K", {piece("J", 1)}), "Un kit no puede llevar otro kit."},
@@ -129,8 +133,9 @@ TEST_F(KitServiceTest, savingAgainReplacesTheComponentsAndTheirOrder)
 {
     const Kit first = _service.save(kit("K", {piece("A", 3), piece("B", 1)}));
     EXPECT_EQ(_kits.kitOf(QStringLiteral("K")), first);
-    EXPECT_EQ(dumpJson(_recorded.back().payload()),
-              R"({"productId":"K","components":[{"productId":"A","quantity":3.0},{"productId":"B","quantity":1.0}],"active":true})");
+    EXPECT_EQ(
+        dumpJson(_recorded.back().payload()),
+        R"({"productId":"K","components":[{"productId":"A","quantity":3.0},{"productId":"B","quantity":1.0}],"active":true})");
 
     _service.save(kit("K", {piece("C", 2), piece("A", 1)}));
     EXPECT_EQ(_kits.kitOf(QStringLiteral("K")), kit("K", {piece("C", 2), piece("A", 1)}));
@@ -197,7 +202,8 @@ TEST_F(KitServiceTest, aMalformedKitEventLeavesTheKitAsItWas)
     };
     const Row rows[] = {
         {"no product id", Json{{"components", Json::array()}}},
-        {"component without quantity", Json{{"productId", "K"}, {"components", Json::array({Json{{"productId", "A"}}})}}},
+        {"component without quantity",
+         Json{{"productId", "K"}, {"components", Json::array({Json{{"productId", "A"}}})}}},
         {"repeated component", Kit{QStringLiteral("K"), {piece("C", 1), piece("C", 2)}, true}.toPayload()},
         {"zero quantity", Kit{QStringLiteral("K"), {piece("C", 0)}, true}.toPayload()},
     };

@@ -84,7 +84,8 @@ protected:
     CustomerRepository customers{register_.database};
     ShiftRepository shifts{register_.database, register_.clock, register_.ids};
     TestBusinessSettings business{register_};
-    CashMovementRepository movements{register_.database, shifts, business.settings, register_.clock, register_.ids};
+    CashMovementRepository movements{register_.database, shifts, business.settings, register_.clock,
+                                     register_.ids};
     RecordingStock stock;
     SaleHistoryHooks hooks;
 };
@@ -300,7 +301,8 @@ TEST(OpenShiftCash, withoutAnOpenShiftNoDrawerMoves)
     TestRegisterDatabase register_;
     ShiftRepository shifts{register_.database, register_.clock, register_.ids};
     TestBusinessSettings business{register_};
-    CashMovementRepository movements{register_.database, shifts, business.settings, register_.clock, register_.ids};
+    CashMovementRepository movements{register_.database, shifts, business.settings, register_.clock,
+                                     register_.ids};
     SaleHistoryHooks hooks;
     bindOpenShiftCash(hooks, shifts, movements);
     EXPECT_FALSE(hooks.journalPost);
@@ -325,8 +327,9 @@ TEST_F(SaleReversals, twoPartialRefundsNeverGiveBackMoreThanWasSold)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const SaleRecord sale = recordSale(salePayload("B-1", Json::array({saleLine("p1", "Queso", 1.5, 8000)}),
-                                                       Json::array({salePayment("cash", 12000)}), 12000));
+        const SaleRecord sale =
+            recordSale(salePayload("B-1", Json::array({saleLine("p1", "Queso", 1.5, 8000)}),
+                                   Json::array({salePayment("cash", 12000)}), 12000));
         history().refund(sale, {{QStringLiteral("p1"), row.first, 0}}, QStringLiteral("x"));
         const qint64 before = eventCount();
         if (row.secondAccepted) {

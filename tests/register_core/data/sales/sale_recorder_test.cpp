@@ -7,8 +7,8 @@
 #include "data/sales/foreign_tenders.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/stock/stock_sqlite.h"
-#include "domain/sale/cart.h"
 #include "domain/base/errors.h"
+#include "domain/sale/cart.h"
 #include "support/sale_test_register.h"
 
 #include <gtest/gtest.h>

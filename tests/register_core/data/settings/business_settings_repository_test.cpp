@@ -1,8 +1,8 @@
 #include "data/settings/business_settings_repository.h"
 
 #include "data/departments/department_repository.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/base/errors.h"
+#include "domain/cash/currency_catalog.h"
 #include "support/pulled_event.h"
 #include "support/test_register_database.h"
 

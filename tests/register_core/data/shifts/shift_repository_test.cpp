@@ -141,7 +141,8 @@ TEST_F(ShiftJournal, reconcileRepostsWhatTheLogSaysIsMissing)
     register_.record(EventType::creditPayment, Json{{"customerId", "k"}, {"amount", 600}});
     tick();
     const TestBusinessSettings business(register_);
-    CashMovementRepository movements(register_.database, shifts, business.settings, register_.clock, register_.ids);
+    CashMovementRepository movements(register_.database, shifts, business.settings, register_.clock,
+                                     register_.ids);
     const CashMovement drop =
         movements.record(300, CashMovementReason::safeDrop, shift.id, CashMovementType::withdrawal);
     movements.record(5000, CashMovementReason::changeFund, shift.id, CashMovementType::deposit,

@@ -41,7 +41,8 @@ TEST(BaseCatalog, readsFieldsAsTheyStandAndSkipsEmptyLines)
 {
     const BaseCatalog catalog =
         catalogOf("\n0001\n7501\tLeche 1 l\tLácteos\tBotella\textra\n\n7502\tPan\r\n7503\tAtún\tAbarrotes");
-    const std::vector<BaseCatalogEntry> expected{entry("0001", ""), entry("7501", "Leche 1 l", "Lácteos", "Botella"),
+    const std::vector<BaseCatalogEntry> expected{entry("0001", ""),
+                                                 entry("7501", "Leche 1 l", "Lácteos", "Botella"),
                                                  entry("7502", "Pan\r"), entry("7503", "Atún", "Abarrotes")};
     EXPECT_EQ(allEntries(catalog), expected);
     // Empty lines count, and a last line without LF counts too.
@@ -90,7 +91,8 @@ TEST(BaseCatalog, binarySearchFindsEveryCodeOfALargeFileAndNothingBetween)
 {
     QByteArray text;
     for (int index = 0; index < 5000; ++index) {
-        text += QByteArray::number(7500000000000LL + index * 2) + "\tProducto " + QByteArray::number(index) + "\n";
+        text += QByteArray::number(7500000000000LL + index * 2) + "\tProducto " + QByteArray::number(index)
+                + "\n";
     }
     const BaseCatalog catalog = BaseCatalog::fromText(text);
     for (int index = 0; index < 5000; index += 7) {
@@ -104,8 +106,7 @@ TEST(BaseCatalog, binarySearchFindsEveryCodeOfALargeFileAndNothingBetween)
 
 TEST(BaseCatalog, readsAFileOfSeveralGzipMembers)
 {
-    const BaseCatalog catalog =
-        BaseCatalog::fromGzip(gzipBytes("7501\tLeche\n") + gzipBytes("7502\tPan\n"));
+    const BaseCatalog catalog = BaseCatalog::fromGzip(gzipBytes("7501\tLeche\n") + gzipBytes("7502\tPan\n"));
     EXPECT_EQ(allEntries(catalog), (std::vector{entry("7501", "Leche"), entry("7502", "Pan")}));
 }
 
@@ -130,8 +131,8 @@ TEST(BaseCatalog, refusesFilesItCannotReadWithASpanishMessage)
         {"only the header", whole.left(10), BaseCatalog::defaultMaxBytes, "incompleto"},
         {"garbage after the stream", whole + QByteArray("basura"), BaseCatalog::defaultMaxBytes,
          "no es un archivo gzip"},
-        {"damaged body", whole.left(20) + QByteArray(200, '\xff') + whole.mid(220), BaseCatalog::defaultMaxBytes,
-         "no es un archivo gzip"},
+        {"damaged body", whole.left(20) + QByteArray(200, '\xff') + whole.mid(220),
+         BaseCatalog::defaultMaxBytes, "no es un archivo gzip"},
         {"larger than the cap once decompressed", whole, 64 * 1024, "demasiado grande"},
     };
     for (const Row &row : rows) {
@@ -155,13 +156,15 @@ TEST(BaseCatalog, loadingAnUnreadableFileGivesAnEmptyCatalogueAndTheReason)
 
     const BaseCatalogLoad truncated = loadBaseCatalog(good.left(good.size() - 6));
     EXPECT_TRUE(truncated.catalog.isEmpty());
-    EXPECT_EQ(truncated.error, QString::fromUtf8("El catálogo inicial está incompleto; vuelve a descargarlo."));
+    EXPECT_EQ(truncated.error,
+              QString::fromUtf8("El catálogo inicial está incompleto; vuelve a descargarlo."));
     EXPECT_EQ(truncated.catalog.findByCode(QStringLiteral("7501")), std::nullopt);
 }
 
 TEST(BaseCatalog, aLineThatIsNotUtf8FailsWhenReachedAndNotBefore)
 {
-    const BaseCatalog catalog = BaseCatalog::fromText(QByteArray("7501\tLeche\n7502\tPan \xff\xfe\n7503\tAtún\n"));
+    const BaseCatalog catalog =
+        BaseCatalog::fromText(QByteArray("7501\tLeche\n7502\tPan \xff\xfe\n7503\tAtún\n"));
     EXPECT_EQ(catalog.findByCode(QStringLiteral("7501")), entry("7501", "Leche"));
     EXPECT_EQ(catalog.findByCode(QStringLiteral("7503")), entry("7503", "Atún"));
     EXPECT_THROW(catalog.findByCode(QStringLiteral("7502")), BaseCatalogFormatError);

@@ -1,7 +1,6 @@
-#include "stock_fixture.h"
-
 #include "data/stock/transfer_reference.h"
 #include "domain/base/errors.h"
+#include "stock_fixture.h"
 
 namespace {
 
@@ -34,9 +33,11 @@ TEST_F(StockCosting, stockInWithACostMovesTheAverageAndTheLastCost)
             db().exec("INSERT INTO stock_costs (product_id, average_cost, last_cost) VALUES ('p', "
                       + std::to_string(*row.storedAverage) + ", 1)");
         }
-        _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, row.received, {.unitCost = row.unitCost});
+        _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, row.received,
+                      {.unitCost = row.unitCost});
         EXPECT_EQ(table("SELECT average_cost, last_cost FROM stock_costs WHERE product_id = 'p'"),
-                  (std::vector<std::vector<std::string>>{{std::to_string(row.average), std::to_string(row.unitCost)}}));
+                  (std::vector<std::vector<std::string>>{
+                      {std::to_string(row.average), std::to_string(row.unitCost)}}));
         EXPECT_EQ(_stock.costFor(QStringLiteral("p")), row.average);
     }
 }
@@ -74,7 +75,8 @@ TEST_F(StockCosting, decreasesUseUpTheLotsThatExpireFirst)
     _clock.advanceSeconds(1);
     _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 5, {.expiresAt = QDate(2025, 2, 20)});
     _clock.advanceSeconds(1);
-    _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 5, {.lotCode = QStringLiteral("SIN-CAD")});
+    _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 5,
+                  {.lotCode = QStringLiteral("SIN-CAD")});
 
     _stock.record(QStringLiteral("p"), InventoryMovementType::sale, 7);
 
@@ -126,7 +128,8 @@ TEST_F(StockCosting, expiringLotsReachUpToTheLimitDayIncludingExpiredOnes)
         std::optional<QDate> expiry;
         std::optional<qint64> daysLeft;
     };
-    const Row rows[] = {{today.addDays(2), 2}, {today, 0}, {today.addDays(-3), -3}, {std::nullopt, std::nullopt}};
+    const Row rows[] = {
+        {today.addDays(2), 2}, {today, 0}, {today.addDays(-3), -3}, {std::nullopt, std::nullopt}};
     for (const Row &row : rows) {
         EXPECT_EQ((StockLot{QStringLiteral("a"), 1, row.expiry, std::nullopt}.daysLeft(today)), row.daysLeft);
     }
@@ -140,8 +143,10 @@ TEST(TransferReference, parsesOnlyWellFormedReferences)
         std::optional<TransferReference> parsed;
     };
     const Row rows[] = {
-        {"transfer:b2:T-1", TransferReference(TransferDirection::outgoing, QStringLiteral("b2"), QStringLiteral("T-1"))},
-        {"transfer_in:b1:T-1", TransferReference(TransferDirection::incoming, QStringLiteral("b1"), QStringLiteral("T-1"))},
+        {"transfer:b2:T-1",
+         TransferReference(TransferDirection::outgoing, QStringLiteral("b2"), QStringLiteral("T-1"))},
+        {"transfer_in:b1:T-1",
+         TransferReference(TransferDirection::incoming, QStringLiteral("b1"), QStringLiteral("T-1"))},
         {"transfer:b2", std::nullopt},
         {"transfer:b2:T:1", std::nullopt},
         {"transfer::T-1", std::nullopt},
@@ -165,8 +170,8 @@ TEST_F(StockCosting, aTransferLeavesAtItsCostAndMustMoveSomething)
     _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 10, {.unitCost = 800});
     for (const double quantity : {0.0, -2.0, std::nan("")}) {
         try {
-            _stock.sendTransfer(_clock.now(), QStringLiteral("p"), QStringLiteral("b2"), QStringLiteral("T-1"),
-                                quantity);
+            _stock.sendTransfer(_clock.now(), QStringLiteral("p"), QStringLiteral("b2"),
+                                QStringLiteral("T-1"), quantity);
             ADD_FAILURE() << "expected ArgumentError";
         } catch (const ArgumentError &error) {
             EXPECT_EQ(error.userMessage(), QString::fromUtf8("Un traspaso mueve más que cero"));
@@ -174,8 +179,8 @@ TEST_F(StockCosting, aTransferLeavesAtItsCostAndMustMoveSomething)
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements"), 1);
 
-    const InventoryMovement sent =
-        _stock.sendTransfer(_clock.now(), QStringLiteral("p"), QStringLiteral("b2"), QStringLiteral("T-1"), 4);
+    const InventoryMovement sent = _stock.sendTransfer(_clock.now(), QStringLiteral("p"),
+                                                       QStringLiteral("b2"), QStringLiteral("T-1"), 4);
     EXPECT_EQ(sent.type, InventoryMovementType::transfer);
     EXPECT_EQ(sent.delta, -4);
     EXPECT_EQ(sent.unitCost, 800);
@@ -187,7 +192,10 @@ TEST_F(StockCosting, aTransferLeavesAtItsCostAndMustMoveSomething)
 TEST_F(StockCosting, aTransferIsReceivedOnceWhicheverRoadBringsIt)
 {
     addProduct(QStringLiteral("p"), 600);
-    Json sent{{"productId", "p"}, {"type", "transfer"}, {"quantity", 4.0}, {"unitCost", 812.5},
+    Json sent{{"productId", "p"},
+              {"type", "transfer"},
+              {"quantity", 4.0},
+              {"unitCost", 812.5},
               {"reference", "transfer:b1:T-1"}};
     struct Row
     {
@@ -210,14 +218,15 @@ TEST_F(StockCosting, aTransferIsReceivedOnceWhicheverRoadBringsIt)
     };
     for (const Row &row : ignored) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(_stock.receiveTransferEvent(QStringLiteral("b1"), row.payload, QString::fromUtf8(row.eventBranch),
+        EXPECT_EQ(_stock.receiveTransferEvent(QStringLiteral("b1"), row.payload,
+                                              QString::fromUtf8(row.eventBranch),
                                               QString::fromUtf8(row.typeKey)),
                   std::nullopt);
     }
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements"), 0);
 
-    const std::optional<InventoryMovement> received =
-        _stock.receiveTransferEvent(QStringLiteral("b1"), sent, QStringLiteral("b2"), QStringLiteral("inventory.movement"));
+    const std::optional<InventoryMovement> received = _stock.receiveTransferEvent(
+        QStringLiteral("b1"), sent, QStringLiteral("b2"), QStringLiteral("inventory.movement"));
     ASSERT_TRUE(received.has_value());
     EXPECT_EQ(received->type, InventoryMovementType::inbound);
     EXPECT_EQ(received->delta, 4);
@@ -228,7 +237,8 @@ TEST_F(StockCosting, aTransferIsReceivedOnceWhicheverRoadBringsIt)
     EXPECT_EQ(_stock.receiveTransferEvent(QStringLiteral("b1"), sent, QStringLiteral("b2"),
                                           QStringLiteral("inventory.movement")),
               std::nullopt);
-    EXPECT_EQ(_stock.receiveTransfer(QStringLiteral("b2"), QStringLiteral("p"), QStringLiteral("T-1"), std::nullopt, 4),
+    EXPECT_EQ(_stock.receiveTransfer(QStringLiteral("b2"), QStringLiteral("p"), QStringLiteral("T-1"),
+                                     std::nullopt, 4),
               std::nullopt);
     EXPECT_EQ(_stock.quantity(QStringLiteral("p")), 4);
 }

@@ -31,7 +31,8 @@ protected:
 
     void addProduct(const QString &id, qint64 cost = 600, Json extra = Json::object())
     {
-        Json payload = productPayload(id, QStringLiteral("code-") + id, QStringLiteral("Producto ") + id, 1000, cost);
+        Json payload =
+            productPayload(id, QStringLiteral("code-") + id, QStringLiteral("Producto ") + id, 1000, cost);
         payload.update(extra);
         _catalog.applyProductEvent(_events.make(EventType::productSaved, std::move(payload), _clock.now()));
     }
@@ -50,7 +51,8 @@ protected:
         while (query.executeStep()) {
             std::vector<std::string> row;
             for (int column = 0; column < query.getColumnCount(); ++column) {
-                row.push_back(query.getColumn(column).isNull() ? "NULL" : query.getColumn(column).getString());
+                row.push_back(query.getColumn(column).isNull() ? "NULL"
+                                                               : query.getColumn(column).getString());
             }
             found.push_back(row);
         }

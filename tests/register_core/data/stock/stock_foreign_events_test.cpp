@@ -1,8 +1,7 @@
-#include "stock_fixture.h"
-
 #include "data/kits/kit_repository.h"
-#include "domain/sale/cart.h"
 #include "domain/base/errors.h"
+#include "domain/sale/cart.h"
+#include "stock_fixture.h"
 
 namespace {
 
@@ -36,10 +35,12 @@ protected:
         return Json{{"productId", productId}, {"quantity", quantity}};
     }
 
-    Event sale(Json lines, const QString &branch = myBranch, const QString &registerId = QStringLiteral("register-2"))
+    Event sale(Json lines, const QString &branch = myBranch,
+               const QString &registerId = QStringLiteral("register-2"))
     {
         return _events.makeAs(branch, registerId, EventType::saleRecorded,
-                              Json{{"receiptNumber", "B2-000001"}, {"lines", std::move(lines)}}, _clock.now());
+                              Json{{"receiptNumber", "B2-000001"}, {"lines", std::move(lines)}},
+                              _clock.now());
     }
 
     Event returnOf(EventType type, const Event &sold, Json lines = Json())
@@ -51,7 +52,10 @@ protected:
         return _events.make(type, std::move(payload), _clock.now().plusSeconds(60));
     }
 
-    int apply(const Event &event, bool effects = true) { return _stock.applyEvent(event, effects, myBranch, me); }
+    int apply(const Event &event, bool effects = true)
+    {
+        return _stock.applyEvent(event, effects, myBranch, me);
+    }
 
     std::vector<double> onHand()
     {
@@ -74,15 +78,17 @@ protected:
 
 TEST_F(ForeignStock, anotherRegistersKitSaleDeductsTheComponentsExactlyOnce)
 {
-    const Event sold = sale(Json::array({line("K", 2), line("P", 1), line("ghost", 4), Json("no es un renglón")}));
+    const Event sold =
+        sale(Json::array({line("K", 2), line("P", 1), line("ghost", 4), Json("no es un renglón")}));
 
     EXPECT_EQ(apply(sold), 3);
     EXPECT_EQ(onHand(), (std::vector<double>{20, 14, 18, 19}));
     EXPECT_EQ(movesOf(sold), R"({"K":[["A",3.0],["B",1.0]],"P":[["P",1.0]]})");
     EXPECT_EQ(table("SELECT product_id, type, quantity, unit_cost, reference, event_id, occurred_at"
-                   " FROM stock_movements WHERE product_id = 'A'"),
-              (std::vector<std::vector<std::string>>{
-                  {"A", "sale", "6.0", "100", "B2-000001", sold.id().toStdString(), sold.occurredAt().toIso().toStdString()}}));
+                    " FROM stock_movements WHERE product_id = 'A'"),
+              (std::vector<std::vector<std::string>>{{"A", "sale", "6.0", "100", "B2-000001",
+                                                      sold.id().toStdString(),
+                                                      sold.occurredAt().toIso().toStdString()}}));
 
     EXPECT_EQ(apply(sold), 0);
     EXPECT_EQ(onHand(), (std::vector<double>{20, 14, 18, 19}));
@@ -163,13 +169,23 @@ TEST_F(ForeignStock, anotherRegistersMovementsReachThisStock)
         double aAfter;
     };
     const Row rows[] = {
-        {"stock in with a lot", Json{{"productId", "A"}, {"type", "in"}, {"quantity", 5.0}, {"unitCost", 90},
-                                     {"expiresAt", "2025-04-01"}, {"lot", "L1"}},
+        {"stock in with a lot",
+         Json{{"productId", "A"},
+              {"type", "in"},
+              {"quantity", 5.0},
+              {"unitCost", 90},
+              {"expiresAt", "2025-04-01"},
+              {"lot", "L1"}},
          1, 25},
-        {"signed count adjustment", Json{{"productId", "A"}, {"type", "adjustment"}, {"quantity", -2.0}}, 1, 23},
-        {"shrinkage of a negative quantity", Json{{"productId", "A"}, {"type", "shrinkage"}, {"quantity", -1.0}}, 1, 22},
-        {"an outgoing transfer of this branch", Json{{"productId", "A"}, {"type", "transfer"}, {"quantity", 2.0},
-                                                      {"reference", "transfer:branch-7:T-9"}},
+        {"signed count adjustment", Json{{"productId", "A"}, {"type", "adjustment"}, {"quantity", -2.0}}, 1,
+         23},
+        {"shrinkage of a negative quantity",
+         Json{{"productId", "A"}, {"type", "shrinkage"}, {"quantity", -1.0}}, 1, 22},
+        {"an outgoing transfer of this branch",
+         Json{{"productId", "A"},
+              {"type", "transfer"},
+              {"quantity", 2.0},
+              {"reference", "transfer:branch-7:T-9"}},
          1, 20},
         {"an unknown type", Json{{"productId", "A"}, {"type", "robo"}, {"quantity", 3.0}}, 0, 20},
         {"a product this register lacks", Json{{"productId", "Z"}, {"type", "in"}, {"quantity", 3.0}}, 0, 20},
@@ -179,9 +195,11 @@ TEST_F(ForeignStock, anotherRegistersMovementsReachThisStock)
         const Event event = _events.make(EventType::inventoryMovement, row.payload, _clock.now());
         EXPECT_EQ(apply(event), row.written);
         EXPECT_EQ(_stock.quantity(QStringLiteral("A")), row.aAfter);
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_applied_events WHERE event_id = '" + event.id().toStdString() + "'"),
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_applied_events WHERE event_id = '"
+                         + event.id().toStdString() + "'"),
                   1);
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements WHERE event_id = '" + event.id().toStdString() + "'"),
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements WHERE event_id = '" + event.id().toStdString()
+                         + "'"),
                   row.written);
     }
     EXPECT_EQ(table("SELECT lot_code, expires_at, quantity_in FROM stock_lots"),
@@ -191,7 +209,8 @@ TEST_F(ForeignStock, anotherRegistersMovementsReachThisStock)
 
 TEST_F(ForeignStock, aTransferThisRegisterAlreadyReceivedIsNotReceivedAgain)
 {
-    ASSERT_TRUE(_stock.receiveTransfer(QStringLiteral("branch-7"), QStringLiteral("A"), QStringLiteral("R"), 100, 5));
+    ASSERT_TRUE(
+        _stock.receiveTransfer(QStringLiteral("branch-7"), QStringLiteral("A"), QStringLiteral("R"), 100, 5));
     const Event theirReceipt = _events.make(
         EventType::inventoryMovement,
         Json{{"productId", "A"}, {"type", "in"}, {"quantity", 5.0}, {"reference", "transfer_in:branch-7:R"}},
@@ -226,20 +245,22 @@ protected:
 
 TEST_F(OwnSaleReturns, followTheSalesOwnDeduction)
 {
-    const std::vector<ProductQuantity> sold{{QStringLiteral("K"), 2}, {QStringLiteral("A"), 2}, {QStringLiteral("P"), 1}};
+    const std::vector<ProductQuantity> sold{
+        {QStringLiteral("K"), 2}, {QStringLiteral("A"), 2}, {QStringLiteral("P"), 1}};
     deduct(sold);
     // The kit changes after the sale; a refund still returns what one kit really took.
     saveKit({{QStringLiteral("A"), 5}, {QStringLiteral("B"), 2}}, 30);
 
-    const std::vector<ProductQuantity> refund =
-        _stock.returnsForOwnSale(QStringLiteral("A1-000042"),
-                                 std::vector<ProductQuantity>{{QStringLiteral("K"), 1}, {QStringLiteral("P"), 1}}, sold);
-    EXPECT_EQ(refund, (std::vector<ProductQuantity>{{QStringLiteral("A"), 3}, {QStringLiteral("B"), 1},
-                                                    {QStringLiteral("P"), 1}}));
+    const std::vector<ProductQuantity> refund = _stock.returnsForOwnSale(
+        QStringLiteral("A1-000042"),
+        std::vector<ProductQuantity>{{QStringLiteral("K"), 1}, {QStringLiteral("P"), 1}}, sold);
+    EXPECT_EQ(refund, (std::vector<ProductQuantity>{
+                          {QStringLiteral("A"), 3}, {QStringLiteral("B"), 1}, {QStringLiteral("P"), 1}}));
 
-    const std::vector<ProductQuantity> wholeVoid = _stock.returnsForOwnSale(QStringLiteral("A1-000042"), std::nullopt, sold);
-    EXPECT_EQ(wholeVoid, (std::vector<ProductQuantity>{{QStringLiteral("A"), 8}, {QStringLiteral("B"), 2},
-                                                       {QStringLiteral("P"), 1}}));
+    const std::vector<ProductQuantity> wholeVoid =
+        _stock.returnsForOwnSale(QStringLiteral("A1-000042"), std::nullopt, sold);
+    EXPECT_EQ(wholeVoid, (std::vector<ProductQuantity>{
+                             {QStringLiteral("A"), 8}, {QStringLiteral("B"), 2}, {QStringLiteral("P"), 1}}));
 }
 
 TEST_F(OwnSaleReturns, withoutADeductionHereTheLinesComeBackUnchanged)

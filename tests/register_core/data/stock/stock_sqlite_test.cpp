@@ -1,7 +1,6 @@
-#include "stock_fixture.h"
-
-#include "domain/sale/cart.h"
 #include "domain/base/errors.h"
+#include "domain/sale/cart.h"
+#include "stock_fixture.h"
 
 #include <sqlite3.h>
 
@@ -31,10 +30,10 @@ TEST_F(StockMovements, recordingResolvesTheSignOfEachType)
         double delta;
     };
     const Row rows[] = {
-        {InventoryMovementType::inbound, -3, 3, 3},     {InventoryMovementType::outbound, -3, 3, -3},
-        {InventoryMovementType::shrinkage, 3, 3, -3},   {InventoryMovementType::adjustment, -3, -3, -3},
-        {InventoryMovementType::adjustment, 2, 2, 2},   {InventoryMovementType::sale, 3, 3, -3},
-        {InventoryMovementType::refund, -3, 3, 3},      {InventoryMovementType::transfer, 3, 3, -3},
+        {InventoryMovementType::inbound, -3, 3, 3},   {InventoryMovementType::outbound, -3, 3, -3},
+        {InventoryMovementType::shrinkage, 3, 3, -3}, {InventoryMovementType::adjustment, -3, -3, -3},
+        {InventoryMovementType::adjustment, 2, 2, 2}, {InventoryMovementType::sale, 3, 3, -3},
+        {InventoryMovementType::refund, -3, 3, 3},    {InventoryMovementType::transfer, 3, 3, -3},
     };
     addProduct(QStringLiteral("p"));
     double onHand = 0;
@@ -78,7 +77,8 @@ TEST_F(StockMovements, aMovementThatMovesNothingIsRefusedForEveryType)
 
 TEST_F(StockMovements, aMovementOfAnUnknownProductFailsWithoutLeavingAnything)
 {
-    EXPECT_THROW(_stock.record(QStringLiteral("nadie"), InventoryMovementType::inbound, 5), SQLite::Exception);
+    EXPECT_THROW(_stock.record(QStringLiteral("nadie"), InventoryMovementType::inbound, 5),
+                 SQLite::Exception);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM stock_movements"), 0);
 }
 
@@ -96,7 +96,8 @@ TEST_F(StockMovements, theStoreIsLeftIdleAndReadyAfterEachMovementEvenAFailedOne
     EXPECT_DOUBLE_EQ(_stock.quantity(QStringLiteral("p")), 3);
     EXPECT_FALSE(anyStatementRunning(db()));
 
-    EXPECT_THROW(_stock.record(QStringLiteral("nadie"), InventoryMovementType::outbound, 1), SQLite::Exception);
+    EXPECT_THROW(_stock.record(QStringLiteral("nadie"), InventoryMovementType::outbound, 1),
+                 SQLite::Exception);
     EXPECT_FALSE(anyStatementRunning(db()));
     const InventoryMovement next = _stock.record(QStringLiteral("p"), InventoryMovementType::outbound, 1);
     EXPECT_EQ(next.balance, 2);
@@ -133,9 +134,12 @@ TEST_F(StockMovements, lotsOpenOnlyForStockArrivingWithAnExpiryOrALotCode)
     _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 4, {.expiresAt = QDate(2025, 6, 1)});
     _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 4, {.lotCode = QStringLiteral("   ")});
     _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 4, {.lotCode = QStringLiteral("A1")});
-    _stock.record(QStringLiteral("p"), InventoryMovementType::adjustment, -1, {.lotCode = QStringLiteral("B2")});
-    EXPECT_EQ(table("SELECT lot_code, expires_at, quantity_in, remaining FROM stock_lots ORDER BY expires_at IS NULL"),
-              (std::vector<std::vector<std::string>>{{"NULL", "2025-06-01", "4.0", "3.0"}, {"A1", "NULL", "4.0", "4.0"}}));
+    _stock.record(QStringLiteral("p"), InventoryMovementType::adjustment, -1,
+                  {.lotCode = QStringLiteral("B2")});
+    EXPECT_EQ(table("SELECT lot_code, expires_at, quantity_in, remaining FROM stock_lots ORDER BY expires_at "
+                    "IS NULL"),
+              (std::vector<std::vector<std::string>>{{"NULL", "2025-06-01", "4.0", "3.0"},
+                                                     {"A1", "NULL", "4.0", "4.0"}}));
 }
 
 TEST_F(StockMovements, theBalanceIsTheStockAfterTheMovementEvenBelowZero)
@@ -155,11 +159,12 @@ TEST_F(StockMovements, aSaleDeductsEachLineAtTheProductsCost)
     cart.add(*_catalog.findById(QStringLiteral("queso")), 1.5);
     cart.add(*_catalog.findById(QStringLiteral("pan")), 2);
     _stock.deductSale(cart, std::nullopt, QStringLiteral("A1-000007"), QStringLiteral("Ana"));
-    EXPECT_EQ(table("SELECT product_id, type, quantity, delta, unit_cost, reference, user_name, occurred_at"
-                   " FROM stock_movements ORDER BY product_id"),
-              (std::vector<std::vector<std::string>>{
-                  {"pan", "sale", "2.0", "-2.0", "300", "A1-000007", "Ana", "2025-03-07T18:04:05.120Z"},
-                  {"queso", "sale", "1.5", "-1.5", "12000", "A1-000007", "Ana", "2025-03-07T18:04:05.120Z"}}));
+    EXPECT_EQ(
+        table("SELECT product_id, type, quantity, delta, unit_cost, reference, user_name, occurred_at"
+              " FROM stock_movements ORDER BY product_id"),
+        (std::vector<std::vector<std::string>>{
+            {"pan", "sale", "2.0", "-2.0", "300", "A1-000007", "Ana", "2025-03-07T18:04:05.120Z"},
+            {"queso", "sale", "1.5", "-1.5", "12000", "A1-000007", "Ana", "2025-03-07T18:04:05.120Z"}}));
 }
 
 TEST_F(StockMovements, theKardexShowsTheNewestFiveNewestIdFirstAtTheSameInstant)
@@ -213,9 +218,12 @@ TEST_F(StockMovements, runningOutWeighsStockAgainstTheMinimumAndTwoWeeksOfSales)
         _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, row.onHand + 28,
                       {.at = _clock.now().plusDays(-20)});
         // 28 units sold over the last 14 days: 2 a day; a sale older than that does not count.
-        _stock.record(QStringLiteral("p"), InventoryMovementType::sale, 28, {.at = _clock.now().plusDays(-3)});
-        _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 9, {.at = _clock.now().plusDays(-16)});
-        _stock.record(QStringLiteral("p"), InventoryMovementType::sale, 9, {.at = _clock.now().plusDays(-15)});
+        _stock.record(QStringLiteral("p"), InventoryMovementType::sale, 28,
+                      {.at = _clock.now().plusDays(-3)});
+        _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 9,
+                      {.at = _clock.now().plusDays(-16)});
+        _stock.record(QStringLiteral("p"), InventoryMovementType::sale, 9,
+                      {.at = _clock.now().plusDays(-15)});
         const std::vector<RunningOutItem> items = _stock.runningOut();
         if (row.runningOut) {
             ASSERT_EQ(items.size(), 1U);
@@ -235,8 +243,10 @@ TEST_F(StockMovements, runningOutPutsTheShortestCoverFirst)
     addProduct(QStringLiteral("sin-fila"), 600, Json{{"minStock", 3.0}});
     _stock.adjust(QStringLiteral("agotado"), -2);
     _stock.adjust(QStringLiteral("lento"), 40);
-    _stock.record(QStringLiteral("rapido"), InventoryMovementType::inbound, 34, {.at = _clock.now().plusDays(-5)});
-    _stock.record(QStringLiteral("rapido"), InventoryMovementType::sale, 28, {.at = _clock.now().plusDays(-1)});
+    _stock.record(QStringLiteral("rapido"), InventoryMovementType::inbound, 34,
+                  {.at = _clock.now().plusDays(-5)});
+    _stock.record(QStringLiteral("rapido"), InventoryMovementType::sale, 28,
+                  {.at = _clock.now().plusDays(-1)});
     QStringList order;
     for (const RunningOutItem &item : _stock.runningOut()) {
         order.append(item.productId);
@@ -251,7 +261,8 @@ TEST_F(StockMovements, thePayloadCarriesOptionalKeysOnlyWhenSet)
     movement.productId = QStringLiteral("p");
     movement.type = InventoryMovementType::adjustment;
     movement.quantity = -3;
-    EXPECT_EQ(dumpJson(StockSqlite::payloadFor(movement)), R"({"productId":"p","type":"adjustment","quantity":-3.0})");
+    EXPECT_EQ(dumpJson(StockSqlite::payloadFor(movement)),
+              R"({"productId":"p","type":"adjustment","quantity":-3.0})");
 
     movement.type = InventoryMovementType::inbound;
     movement.quantity = 12;

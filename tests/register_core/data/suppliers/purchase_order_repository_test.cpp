@@ -1,7 +1,6 @@
 #include "data/suppliers/purchase_order_sender.h"
 #include "domain/base/errors.h"
 #include "purchasing_fixture.h"
-
 #include "support/wait_for_task.h"
 
 namespace {
@@ -61,7 +60,9 @@ TEST_F(PurchaseOrders, aNumberAlreadyTakenIsNeverGivenTwice)
 {
     // An order restored under this prefix holds the number the count would give next.
     orders.applyEvent(foreign(EventType::purchaseOrderSaved,
-                              Json{{"purchaseOrderId", "old"}, {"supplierId", "s1"}, {"number", "OC-C1-0002"},
+                              Json{{"purchaseOrderId", "old"},
+                                   {"supplierId", "s1"},
+                                   {"number", "OC-C1-0002"},
                                    {"lines", Json::array()}},
                               db.clock.now()));
     const QString first = order().number;
@@ -140,7 +141,8 @@ TEST_F(PurchaseOrders, anEmailIsSentBeforeTheOrderIsMarkedAndAFailureChangesNoth
     EXPECT_TRUE(sender.sent.empty());
 
     sender.refuse = true;
-    EXPECT_THROW(send(placed, PurchaseOrderChannel::email, QStringLiteral("a@b.mx"), &sender), PurchaseOrderSendError);
+    EXPECT_THROW(send(placed, PurchaseOrderChannel::email, QStringLiteral("a@b.mx"), &sender),
+                 PurchaseOrderSendError);
     EXPECT_EQ(eventTypes().size(), events);
     EXPECT_EQ(orders.findById(placed.id)->status, PurchaseOrderStatus::draft);
 

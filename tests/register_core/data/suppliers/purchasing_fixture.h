@@ -9,7 +9,6 @@
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>
-
 #include <string>
 #include <vector>
 
@@ -36,9 +35,10 @@ protected:
     void product(const char *id, const char *description, double minStock, double onHand, qint64 cost = 1000,
                  const char *unit = "unit")
     {
-        SQLite::Statement insert(db.db(), "INSERT INTO products (id, code, description, normalized_description, "
-                                          "price, cost, unit, min_stock, updated_at) "
-                                          "VALUES (?, ?, ?, ?, 2000, ?, ?, ?, '2025-01-01T00:00:00.000Z')");
+        SQLite::Statement insert(db.db(),
+                                 "INSERT INTO products (id, code, description, normalized_description, "
+                                 "price, cost, unit, min_stock, updated_at) "
+                                 "VALUES (?, ?, ?, ?, 2000, ?, ?, ?, '2025-01-01T00:00:00.000Z')");
         insert.bind(1, id);
         insert.bind(2, std::string("code-") + id);
         insert.bind(3, description);
@@ -67,8 +67,8 @@ protected:
     Supplier deliver(const char *supplierId, std::vector<SupplierDeliveryLine> lines,
                      const std::optional<QString> &orderId = std::nullopt)
     {
-        return suppliers.recordDelivery(DeliveryDraft(QString::fromLatin1(supplierId), std::move(lines)), nullptr,
-                                        std::nullopt, DeliveryPayment{}, orderId);
+        return suppliers.recordDelivery(DeliveryDraft(QString::fromLatin1(supplierId), std::move(lines)),
+                                        nullptr, std::nullopt, DeliveryPayment{}, orderId);
     }
 
     std::vector<std::string> eventTypes()
@@ -83,7 +83,8 @@ protected:
 
     Json lastPayload(const char *type)
     {
-        SQLite::Statement query(db.db(), "SELECT payload FROM events WHERE type = ? ORDER BY sequence DESC LIMIT 1");
+        SQLite::Statement query(db.db(),
+                                "SELECT payload FROM events WHERE type = ? ORDER BY sequence DESC LIMIT 1");
         query.bind(1, type);
         return query.executeStep() ? Json::parse(query.getColumn(0).getString()) : Json();
     }
@@ -92,9 +93,9 @@ protected:
     Event foreign(EventType type, Json payload, Timestamp at, const char *source = "register")
     {
         static int counter = 0;
-        return Event(QStringLiteral("foreign-%1").arg(++counter), type, QStringLiteral("org"), QStringLiteral("branch"),
-                     QStringLiteral("other"), QStringLiteral("user"), QString::fromLatin1(source), 1, at,
-                     std::move(payload));
+        return Event(QStringLiteral("foreign-%1").arg(++counter), type, QStringLiteral("org"),
+                     QStringLiteral("branch"), QStringLiteral("other"), QStringLiteral("user"),
+                     QString::fromLatin1(source), 1, at, std::move(payload));
     }
 
     TestRegisterDatabase db;
@@ -103,5 +104,6 @@ protected:
     CashMovementRepository cash{db.database, shifts, business.settings, db.clock, db.ids};
     StockSqlite stock{db.db(), db.clock, db.ids};
     SupplierRepository suppliers{db.database, db.recorder(), cash, db.clock, db.ids};
-    PurchaseOrderRepository orders{db.database, suppliers, db.recorder(), db.clock, db.ids, QStringLiteral("C1")};
+    PurchaseOrderRepository orders{db.database, suppliers, db.recorder(),
+                                   db.clock,    db.ids,    QStringLiteral("C1")};
 };

@@ -1,7 +1,6 @@
-#include "domain/base/errors.h"
 #include "data/sql_values.h"
+#include "domain/base/errors.h"
 #include "purchasing_fixture.h"
-
 #include "support/wait_for_task.h"
 
 namespace {
@@ -12,8 +11,9 @@ protected:
     // Sales of the product spread over the last days, as the stock store books them.
     void sold(const char *productId, double quantity, qint64 daysAgo = 3)
     {
-        SQLite::Statement insert(db.db(), "INSERT INTO stock_movements (id, product_id, type, quantity, delta, balance, "
-                                          "occurred_at) VALUES (?, ?, 'sale', ?, ?, 0, ?)");
+        SQLite::Statement insert(
+            db.db(), "INSERT INTO stock_movements (id, product_id, type, quantity, delta, balance, "
+                     "occurred_at) VALUES (?, ?, 'sale', ?, ?, 0, ?)");
         insert.bind(1, "m" + std::to_string(++_movements));
         insert.bind(2, productId);
         insert.bind(3, quantity);
@@ -137,10 +137,12 @@ TEST_F(Reorder, givenQuantitiesReplaceTheSuggestedOnesAndZeroLeavesAProductOut)
     supplier("b", "Bodega", {QStringLiteral("p1"), QStringLiteral("p2")});
     const ShoppingListGroup group = orders.shoppingList().front();
 
-    const PurchaseOrder placed = orders.orderFromGroup(group, {{QStringLiteral("p1"), 12}, {QStringLiteral("p2"), 0}});
+    const PurchaseOrder placed =
+        orders.orderFromGroup(group, {{QStringLiteral("p1"), 12}, {QStringLiteral("p2"), 0}});
     ASSERT_EQ(placed.lines.size(), 1u);
     EXPECT_DOUBLE_EQ(placed.lines[0].quantity, 12);
     EXPECT_EQ(placed.status, PurchaseOrderStatus::draft);
 
-    EXPECT_THROW(orders.orderFromGroup(group, {{QStringLiteral("p1"), 0}, {QStringLiteral("p2"), -1}}), ArgumentError);
+    EXPECT_THROW(orders.orderFromGroup(group, {{QStringLiteral("p1"), 0}, {QStringLiteral("p2"), -1}}),
+                 ArgumentError);
 }

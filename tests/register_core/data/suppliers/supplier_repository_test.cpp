@@ -49,11 +49,12 @@ TEST_F(Suppliers, deactivatedSuppliersLeaveTheListsButKeepTheirAccount)
 TEST_F(Suppliers, theBalanceIsWhatDeliveriesLeftOwedLessPayments)
 {
     supplier("s1", "Díaz");
-    suppliers.recordDelivery(DeliveryDraft(QStringLiteral("s1"), {line("p1", 10, 10000)}), nullptr, std::nullopt,
+    suppliers.recordDelivery(DeliveryDraft(QStringLiteral("s1"), {line("p1", 10, 10000)}), nullptr,
+                             std::nullopt,
                              DeliveryPayment{30000, SupplierPaymentMethod::transfer, std::nullopt});
     db.clock.advanceSeconds(60);
-    const Supplier after = suppliers.pay(20000, QStringLiteral("s1"), SupplierPaymentMethod::cash, QString(),
-                                         std::nullopt);
+    const Supplier after =
+        suppliers.pay(20000, QStringLiteral("s1"), SupplierPaymentMethod::cash, QString(), std::nullopt);
     EXPECT_EQ(after.balance, 50000);
 
     const std::vector<SupplierMovement> history = suppliers.history(QStringLiteral("s1"));
@@ -76,7 +77,8 @@ TEST_F(Suppliers, badAmountsAreRefusedBeforeAnythingIsRecorded)
     const Case cases[] = {
         {"empty delivery",
          [&] {
-             suppliers.recordDelivery(DeliveryDraft(QStringLiteral("s1")), nullptr, std::nullopt, DeliveryPayment{});
+             suppliers.recordDelivery(DeliveryDraft(QStringLiteral("s1")), nullptr, std::nullopt,
+                                      DeliveryPayment{});
          },
          QStringLiteral("Una entrega sin renglones no es una entrega")},
         {"paid above the total",
@@ -92,7 +94,9 @@ TEST_F(Suppliers, badAmountsAreRefusedBeforeAnythingIsRecorded)
          },
          QStringLiteral("Se paga entre cero y el total")},
         {"payment of nothing",
-         [&] { suppliers.pay(0, QStringLiteral("s1"), SupplierPaymentMethod::cash, QString(), std::nullopt); },
+         [&] {
+             suppliers.pay(0, QStringLiteral("s1"), SupplierPaymentMethod::cash, QString(), std::nullopt);
+         },
          QStringLiteral("Un pago mueve más que cero")},
     };
     for (const Case &row : cases) {
@@ -118,8 +122,9 @@ TEST_F(Suppliers, aCashDeliveryDuringAShiftTakesTheCashOutFirstThenBooksTheStock
     suppliers.recordDelivery(draft, &stock, shift.id,
                              DeliveryPayment{4000, SupplierPaymentMethod::cash, QStringLiteral("recibo 9")});
 
-    EXPECT_EQ(eventTypes(), (std::vector<std::string>{"supplier.saved", "register.cash_movement", "supplier.delivery",
-                                                      "inventory.movement", "inventory.movement"}));
+    EXPECT_EQ(eventTypes(),
+              (std::vector<std::string>{"supplier.saved", "register.cash_movement", "supplier.delivery",
+                                        "inventory.movement", "inventory.movement"}));
     const Json delivery = lastPayload("supplier.delivery");
     EXPECT_EQ(delivery["paymentMethod"], "cash");
     EXPECT_EQ(delivery["paymentReference"], "recibo 9");
@@ -144,19 +149,25 @@ TEST_F(Suppliers, whatIsNotPaidInCashDuringAShiftLeavesTheDrawerAlone)
     };
     const Case cases[] = {
         {"nothing paid", shift.id, DeliveryPayment{0, SupplierPaymentMethod::cash, QStringLiteral("x")}},
-        {"cash without a shift", std::nullopt, DeliveryPayment{500, SupplierPaymentMethod::cash, std::nullopt}},
-        {"by transfer", shift.id, DeliveryPayment{500, SupplierPaymentMethod::transfer, QStringLiteral("SPEI")}},
+        {"cash without a shift", std::nullopt,
+         DeliveryPayment{500, SupplierPaymentMethod::cash, std::nullopt}},
+        {"by transfer", shift.id,
+         DeliveryPayment{500, SupplierPaymentMethod::transfer, QStringLiteral("SPEI")}},
     };
     for (const Case &row : cases) {
         SCOPED_TRACE(row.name);
-        suppliers.recordDelivery(DeliveryDraft(QStringLiteral("s1"), {line("p1", 1, 1000)}), nullptr, row.shiftId,
-                                 row.payment);
+        suppliers.recordDelivery(DeliveryDraft(QStringLiteral("s1"), {line("p1", 1, 1000)}), nullptr,
+                                 row.shiftId, row.payment);
         const Json payload = lastPayload("supplier.delivery");
         EXPECT_FALSE(payload.contains("cashMovementEventId"));
         EXPECT_EQ(payload.contains("paymentMethod"), row.payment.amount > 0);
-        EXPECT_EQ(payload.contains("paymentReference"), row.payment.amount > 0 && row.payment.reference.has_value());
+        EXPECT_EQ(payload.contains("paymentReference"),
+                  row.payment.amount > 0 && row.payment.reference.has_value());
     }
-    EXPECT_EQ(db.scalar("SELECT count(*) FROM supplier_deliveries WHERE payment_method IS NULL AND paid_amount = 0"), 1);
+    EXPECT_EQ(
+        db.scalar(
+            "SELECT count(*) FROM supplier_deliveries WHERE payment_method IS NULL AND paid_amount = 0"),
+        1);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM events WHERE type = 'register.cash_movement'"), 0);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM events WHERE type = 'inventory.movement'"), 0);
     EXPECT_EQ(shifts.balance(shift.id), 100000);
@@ -170,8 +181,9 @@ TEST_F(Suppliers, aDeliveryThatFailsPartWayLeavesNothingBehind)
     const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 100000);
     const auto events = eventTypes().size();
     // A quantity of zero is refused by the stock store after the cash and the delivery were written.
-    EXPECT_THROW(suppliers.recordDelivery(DeliveryDraft(QStringLiteral("s1"), {line("p1", 1, 1000), line("p2", 0, 10)}),
-                                          &stock, shift.id, DeliveryPayment{1000}),
+    EXPECT_THROW(suppliers.recordDelivery(
+                     DeliveryDraft(QStringLiteral("s1"), {line("p1", 1, 1000), line("p2", 0, 10)}), &stock,
+                     shift.id, DeliveryPayment{1000}),
                  ArgumentError);
     EXPECT_EQ(eventTypes().size(), events);
     EXPECT_EQ(db.scalar("SELECT count(*) FROM supplier_deliveries"), 0);
@@ -212,9 +224,8 @@ TEST_F(Suppliers, pulledEventsApplyOnceAndOnlyWhenNewer)
     const Event pulled = foreign(EventType::supplierDelivery, delivery, stored);
     suppliers.applyEvent(pulled);
     suppliers.applyEvent(pulled);
-    suppliers.applyEvent(foreign(EventType::supplierPayment, Json{{"supplierId", "s1"}, {"amount", 500},
-                                                                  {"method", "check"}},
-                                 stored));
+    suppliers.applyEvent(foreign(EventType::supplierPayment,
+                                 Json{{"supplierId", "s1"}, {"amount", 500}, {"method", "check"}}, stored));
     EXPECT_EQ(db.scalar("SELECT count(*) FROM supplier_delivery_lines"), 1);
     EXPECT_EQ(suppliers.balanceOf(QStringLiteral("s1")), 1500);
     EXPECT_DOUBLE_EQ(stock.quantity(QStringLiteral("p1")), 0);
@@ -243,7 +254,9 @@ TEST_F(Suppliers, deliveredByLooksAMinuteEitherWay)
 TEST_F(Suppliers, aDeliveryOfAnUnknownSupplierShowsItAsGone)
 {
     suppliers.applyEvent(foreign(EventType::supplierDelivery,
-                                 Json{{"deliveryId", "d1"}, {"supplierId", "x"}, {"total", 100},
+                                 Json{{"deliveryId", "d1"},
+                                      {"supplierId", "x"},
+                                      {"total", 100},
                                       {"lines", Json::array({line("p1", 1, 100).toJson()})}},
                                  db.clock.now()));
     ASSERT_EQ(suppliers.deliveries().size(), 1u);

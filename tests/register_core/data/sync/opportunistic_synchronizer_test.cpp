@@ -14,10 +14,7 @@ using std::chrono::milliseconds;
 class OpportunisticSynchronizerTest : public ::testing::Test
 {
 protected:
-    OpportunisticSynchronizerTest()
-    {
-        _server.start();
-    }
+    OpportunisticSynchronizerTest() { _server.start(); }
 
     FakeSyncServer _server;
     SyncTestRegister _register{_server, QStringLiteral("register-a"), QStringLiteral("A1"), 1};
@@ -37,13 +34,15 @@ TEST_F(OpportunisticSynchronizerTest, failedCyclesBackOffAndASuccessfulOneReturn
     for (const milliseconds step : steps) {
         SCOPED_TRACE(step.count());
         _timers.fireAtLeast(milliseconds(1));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !_scheduler.isRunning() && !_timers.activeIntervals().empty(); }));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return !_scheduler.isRunning() && !_timers.activeIntervals().empty(); }));
         const milliseconds next = _timers.activeIntervals().front();
         EXPECT_GE(next.count(), step.count() * 3 / 4);
         EXPECT_LE(next.count(), step.count() * 5 / 4);
     }
     _timers.fireAtLeast(milliseconds(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !_scheduler.isRunning() && !_timers.activeIntervals().empty(); }));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !_scheduler.isRunning() && !_timers.activeIntervals().empty(); }));
     EXPECT_EQ(_scheduler.consecutiveFailures(), 0);
     EXPECT_EQ(_timers.activeIntervals(), std::vector<milliseconds>{milliseconds(30000)});
 }

@@ -154,7 +154,8 @@ TEST_F(PullSynchronizerTest, anEventOfATypeThisVersionDoesNotKnowWaitsForAnUpdat
     waitForTask(_register.pull.sync());
     EXPECT_EQ(_register.cursor(), QStringLiteral("1")) << "the events behind it are not held up";
     ASSERT_EQ(_register.pull.lastFailures().size(), 1U);
-    EXPECT_TRUE(_register.pull.lastFailures()[0].text().contains(QStringLiteral("se aplicará cuando se actualice")));
+    EXPECT_TRUE(
+        _register.pull.lastFailures()[0].text().contains(QStringLiteral("se aplicará cuando se actualice")));
 
     _register.clock.advanceDays(2);
     waitForTask(_register.pull.sync());
@@ -211,7 +212,8 @@ TEST_F(PullSynchronizerTest, requestsDuringARunJoinItAndCauseOneMorePass)
     PullHooks hooks;
     hooks.afterQuick = [&] { kinds.push_back(true); };
     hooks.afterFull = [&] { kinds.push_back(false); };
-    PullSynchronizer pull(_register.client, _register.database, _register.credentials, _register.clock, hooks);
+    PullSynchronizer pull(_register.client, _register.database, _register.credentials, _register.clock,
+                          hooks);
     serve();
 
     _server.hang(FakeSyncServer::Stage::pull);
@@ -236,8 +238,8 @@ TEST_F(PullSynchronizerTest, requestsDuringARunJoinItAndCauseOneMorePass)
 TEST_F(PullSynchronizerTest, everyCallerOfARunIsResumedWhenTheSynchronizerGoesAway)
 {
     serve();
-    auto pull = std::make_unique<PullSynchronizer>(_register.client, _register.database, _register.credentials,
-                                                   _register.clock);
+    auto pull = std::make_unique<PullSynchronizer>(_register.client, _register.database,
+                                                   _register.credentials, _register.clock);
     _server.hang(FakeSyncServer::Stage::pull);
     QCoro::Task<> first = pull->sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
@@ -259,7 +261,8 @@ TEST_F(PullSynchronizerTest, withoutCredentialsNothingIsAsked)
         hooked = true;
         co_return;
     };
-    PullSynchronizer pull(_register.client, _register.database, _register.credentials, _register.clock, hooks);
+    PullSynchronizer pull(_register.client, _register.database, _register.credentials, _register.clock,
+                          hooks);
     waitForTask(pull.sync());
     EXPECT_FALSE(hooked);
     EXPECT_EQ(_server.pullRequests(), 0);
@@ -274,8 +277,10 @@ TEST_F(PullSynchronizerTest, productEventsReachTheCatalogueBeforeTheAppliers)
                 knownToAppliers = _register.catalog.findById(QStringLiteral("p-1")).has_value();
             }
         });
-    serve(EventType::productSaved, Json{{"productId", "p-1"}, {"code", "750"}, {"description", "Café"},
-                                        {"price", 2500}, {"cost", 1500}});
+    serve(
+        EventType::productSaved,
+        Json{
+            {"productId", "p-1"}, {"code", "750"}, {"description", "Café"}, {"price", 2500}, {"cost", 1500}});
     waitForTask(_register.pull.sync());
     EXPECT_TRUE(knownToAppliers);
 }

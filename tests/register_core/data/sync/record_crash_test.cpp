@@ -1,10 +1,10 @@
-#include "support/sql_scalar.h"
 #include "data/database/app_database.h"
 #include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
 #include "domain/base/ulid.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
+#include "support/sql_scalar.h"
 
 #include <QCoreApplication>
 #include <QHash>
@@ -22,7 +22,7 @@ const char *const burstDatabase = "LUMARO_RECORD_BURST_DB";
 constexpr int eventsBeforeKill = 300;
 
 const Identity crashIdentity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
-                        QStringLiteral("user"), QStringLiteral("A1")};
+                             QStringLiteral("user"), QStringLiteral("A1")};
 
 // Reads "event <id> <sequence>" lines; anything else the child prints is ignored.
 void collectReturned(QByteArray &buffer, QHash<QString, qint64> &returned)

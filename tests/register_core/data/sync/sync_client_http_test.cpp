@@ -29,14 +29,12 @@ struct Settled
     std::exception_ptr error;
 };
 
-template<typename T>
-QCoro::Task<> settleable(QCoro::Task<T> task)
+template <typename T> QCoro::Task<> settleable(QCoro::Task<T> task)
 {
     co_await task;
 }
 
-template<typename T>
-QCoro::Task<> settle(QCoro::Task<T> task, Settled *into)
+template <typename T> QCoro::Task<> settle(QCoro::Task<T> task, Settled *into)
 {
     try {
         co_await task;
@@ -61,10 +59,7 @@ protected:
                               std::move(headers));
     }
 
-    Event event(int n)
-    {
-        return _db.record(EventType::productSaved, Json{{"n", n}});
-    }
+    Event event(int n) { return _db.record(EventType::productSaved, Json{{"n", n}}); }
 
     FakeSyncServer _server;
     FakeTimerFactory _timers;
@@ -228,9 +223,11 @@ TEST_F(SyncClientHttpTest, aReplyPastTheSizeLimitIsAServerErrorAndIsNotRead)
             FAIL() << "an endless reply must fail";
         } catch (const SyncServerError &error) {
             EXPECT_EQ(error.status(), 200);
-            EXPECT_TRUE(error.userMessage().contains(QStringLiteral("demasiado grande"))) << error.toText().toStdString();
+            EXPECT_TRUE(error.userMessage().contains(QStringLiteral("demasiado grande")))
+                << error.toText().toStdString();
         }
-        EXPECT_GT(_server.misbehavedBytes() - before, static_cast<std::size_t>(SyncServerRequests::maxReplyBytes));
+        EXPECT_GT(_server.misbehavedBytes() - before,
+                  static_cast<std::size_t>(SyncServerRequests::maxReplyBytes));
     }
     EXPECT_TRUE(_server.events().empty()) << "a misbehaving push stores nothing";
 }
@@ -285,11 +282,16 @@ TEST(SyncServerAddress, refusesPlainHttpExceptOnThisMachine)
         const char *address;
         bool accepted;
     };
-    const Row rows[] = {{"https://sync.lumaro.mx", true}, {"https://sync.lumaro.mx/api/", true},
-                        {"http://127.0.0.1:8080", true},   {"http://localhost:9000", true},
-                        {"http://[::1]:9000", true},       {"http://sync.lumaro.mx", false},
-                        {"http://192.168.1.10", false},    {"ftp://sync.lumaro.mx", false},
-                        {"https://user:pw@sync.lumaro.mx", false}, {"sync.lumaro.mx", false}};
+    const Row rows[] = {{"https://sync.lumaro.mx", true},
+                        {"https://sync.lumaro.mx/api/", true},
+                        {"http://127.0.0.1:8080", true},
+                        {"http://localhost:9000", true},
+                        {"http://[::1]:9000", true},
+                        {"http://sync.lumaro.mx", false},
+                        {"http://192.168.1.10", false},
+                        {"ftp://sync.lumaro.mx", false},
+                        {"https://user:pw@sync.lumaro.mx", false},
+                        {"sync.lumaro.mx", false}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.address);
         if (row.accepted) {
@@ -299,7 +301,8 @@ TEST(SyncServerAddress, refusesPlainHttpExceptOnThisMachine)
         }
     }
     const SyncServerAddress address = SyncServerAddress::parse(QStringLiteral("https://sync.lumaro.mx/api/"));
-    EXPECT_EQ(address.url(QStringLiteral("/sync/push")).toString(), QStringLiteral("https://sync.lumaro.mx/api/sync/push"));
+    EXPECT_EQ(address.url(QStringLiteral("/sync/push")).toString(),
+              QStringLiteral("https://sync.lumaro.mx/api/sync/push"));
     EXPECT_FALSE(address.isOwnOrigin(QUrl(QStringLiteral("https://otro.mx/sync/push"))));
     EXPECT_FALSE(address.isOwnOrigin(QUrl(QStringLiteral("http://sync.lumaro.mx/sync/push"))));
 }

@@ -9,8 +9,7 @@
 
 namespace {
 
-template<typename Error>
-std::exception_ptr errorOf(Error error)
+template <typename Error> std::exception_ptr errorOf(Error error)
 {
     return std::make_exception_ptr(std::move(error));
 }
@@ -65,7 +64,8 @@ TEST_F(SyncConnectivityTest, warnsAfterThirtySecondsOnlyWithOtherRegistersSellin
 
     _clock.advanceSeconds(10);
     _connectivity.setActiveRegisters(2);
-    EXPECT_EQ(_timers.activeIntervals(), (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(20020)}));
+    EXPECT_EQ(_timers.activeIntervals(),
+              (std::vector<std::chrono::milliseconds>{std::chrono::milliseconds(20020)}));
 
     const Timestamp since = *_connectivity.unreachableSince();
     _clock.advanceSeconds(1);

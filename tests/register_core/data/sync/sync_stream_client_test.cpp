@@ -107,8 +107,8 @@ protected:
         callbacks.onChanged = [this](const QString &cursor) { _changed.push_back(cursor); };
         callbacks.onConnected = [this] { ++_connections; };
         _client = std::make_unique<SyncStreamClient>(SyncServerAddress::parse(_server.base()),
-                                                     QStringLiteral("secreto"), _connectivity, callbacks, _timers,
-                                                     _random);
+                                                     QStringLiteral("secreto"), _connectivity, callbacks,
+                                                     _timers, _random);
         _client->start();
     }
 

@@ -11,10 +11,7 @@ namespace {
 class TwoRegistersTest : public ::testing::Test
 {
 protected:
-    TwoRegistersTest()
-    {
-        _server.start();
-    }
+    TwoRegistersTest() { _server.start(); }
 
     // Register A creates the product and both registers know it with 10 units on hand.
     void stockTheShelf()
