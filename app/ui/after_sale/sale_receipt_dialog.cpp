@@ -119,6 +119,7 @@ QWidget *saleReceiptFrame(const SaleRecord &sale, const CurrencyCatalog &currenc
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
     auto *lines = new QWidget;
+    lines->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
     auto *lineRows = new QVBoxLayout(lines);
     lineRows->setContentsMargins(0, 0, 0, 0);
     for (const SoldLine &line : sale.lines) {

@@ -100,7 +100,10 @@ LInfoBox::LInfoBox(const std::optional<QString> &caption, QWidget *child, const 
         column->addSpacing(4);
     }
     if (child != nullptr) {
-        column->addWidget(child, 0, Qt::AlignLeft);
+        // Left-aligned at its own width, unless the child asks for the whole width (a list of rows
+        // whose figures stand at the right edge).
+        const bool fills = (child->sizePolicy().horizontalPolicy() & QSizePolicy::ExpandFlag) != 0;
+        column->addWidget(child, 0, fills ? Qt::Alignment() : Qt::AlignLeft);
     }
 }
 

@@ -115,3 +115,21 @@ TEST_F(Receipts, aTicketOfAnotherRegisterOnlySaysWhereToLook)
     }
     EXPECT_TRUE(shown);
 }
+
+TEST_F(Receipts, aLineSpansTheBoxSoItsNameIsWholeAndItsAmountStandsAtTheRight)
+{
+    SaleRecord record = sale({line("p1", "Leche entera 1 L", 2, 2500)});
+    QCoro::Task<> task = open(record);
+    QWidget *row = find(QStringLiteral("receipt-line-p1"));
+    QWidget *body = find(QStringLiteral("receipt-body"));
+    ASSERT_NE(row, nullptr);
+    ASSERT_NE(body, nullptr);
+    // The box insets its content by 18 on each side; the row takes all of what is left.
+    EXPECT_GE(row->width(), body->width() - 2 * 18 - 2);
+    auto *name = row->findChildren<LTextLabel *>().value(1);
+    ASSERT_NE(name, nullptr);
+    EXPECT_EQ(name->text(), QStringLiteral("Leche entera 1 L"));
+    EXPECT_GE(name->width(), name->sizeHint().width());
+    click("receipt-close");
+    waitForTask(std::move(task));
+}
