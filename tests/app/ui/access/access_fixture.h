@@ -3,6 +3,7 @@
 #include "app/ui/design/design_fixture.h"
 #include "data/cashiers/cashier_repository.h"
 #include "data/pin/pin_hasher.h"
+#include "support/screen_sheet.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 
@@ -64,11 +65,9 @@ protected:
     // Saves a picture of the screen when LUMARO_SHEETS_DIR names a folder.
     void picture(const QString &name)
     {
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!folder.isEmpty()) {
+        if (!sheetsFolder().isEmpty()) {
             settle();
-            QDir().mkpath(folder);
-            _window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+            saveSheet(*_window, name);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "cash_test_register.h"
 #include "support/sale_payloads.h"
+#include "support/screen_sheet.h"
 #include "ui/cash/cash_movement_book.h"
 #include "ui/cash/cash_movement_form.h"
 #include "ui/cash/cash_screen.h"
@@ -58,13 +59,8 @@ struct CashSheets : CashRegisterFixture
             }
             EXPECT_LE(screen->minimumSizeHint().width(), width.size.width())
                 << "the screen is wider than the window";
-            const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-            if (!folder.isEmpty()) {
-                QDir().mkpath(folder);
-                window.grab().save(QDir(folder).filePath(
-                    QStringLiteral("%1-%2.png")
-                        .arg(QString::fromLatin1(name), QString::fromLatin1(width.name))));
-            }
+            saveSheet(window, QStringLiteral("%1-%2").arg(QString::fromLatin1(name),
+                                                          QString::fromLatin1(width.name)));
         }
     }
 

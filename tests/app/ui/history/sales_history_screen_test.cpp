@@ -5,6 +5,7 @@
 #include "data/sales/sale_recorder.h"
 #include "domain/sale/cart.h"
 #include "support/sale_test_register.h"
+#include "support/screen_sheet.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/table/l_data_table.h"
@@ -125,11 +126,9 @@ protected:
 
     void picture(const QString &name)
     {
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!folder.isEmpty()) {
+        if (!sheetsFolder().isEmpty()) {
             sweep();
-            QDir().mkpath(folder);
-            _window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+            saveSheet(*_window, name);
         }
     }
 

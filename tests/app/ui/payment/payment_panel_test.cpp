@@ -2,6 +2,7 @@
 
 #include "domain/cash/currency_catalog.h"
 #include "payment_fakes.h"
+#include "support/screen_sheet.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_figures.h"
@@ -95,15 +96,7 @@ protected:
 
     QString amountField() const { return find<QLineEdit>("cobro-importe")->text(); }
 
-    void saveSheet(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (folder.isEmpty()) {
-            return;
-        }
-        QDir().mkpath(folder);
-        window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void saveSheet(const QString &name) { ::saveSheet(*window, name); }
 
     CurrencyCatalog currencies;
     std::unique_ptr<QWidget> window;

@@ -2,6 +2,7 @@
 
 #include "data/suppliers/supplier_repository.h"
 #include "support/sale_test_register.h"
+#include "support/screen_sheet.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -109,12 +110,7 @@ protected:
         return count;
     }
 
-    void sheet(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!folder.isEmpty() && QDir().mkpath(folder))
-            window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void sheet(const QString &name) { saveSheet(*window, name); }
 
     SaleTestRegister shop;
     Supplier supplier;

@@ -6,6 +6,7 @@
 #include "data/database/app_database.h"
 #include "data/settings/business_settings_repository.h"
 #include "session/register.h"
+#include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/fields/l_select.h"
@@ -94,15 +95,13 @@ struct TestWindow
     // Saves the window to a PNG under LUMARO_SHEETS_DIR when it is set, for a look by eye.
     void sheet(const QString &name)
     {
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (folder.isEmpty()) {
+        if (sheetsFolder().isEmpty()) {
             return;
         }
         for (int round = 0; round < 3; ++round) {
             QCoreApplication::processEvents();
         }
-        QDir().mkpath(folder);
-        window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        saveSheet(window, name);
     }
 
     QWidget window;

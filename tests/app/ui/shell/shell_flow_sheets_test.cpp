@@ -3,6 +3,7 @@
 #include "data/shifts/shift_repository.h"
 #include "domain/sale/cart.h"
 #include "support/sale_test_register.h"
+#include "support/screen_sheet.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/shell/cash_limit_flow.h"
 #include "ui/shell/pause_flows.h"
@@ -58,13 +59,8 @@ struct ShellFlowSheets : ::testing::Test
                 settleSheets();
             }
             EXPECT_EQ(LOverlay::of(&window)->routes().size(), 1);
-            const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-            if (!folder.isEmpty()) {
-                QDir().mkpath(folder);
-                window.grab().save(QDir(folder).filePath(
-                    QStringLiteral("%1-%2.png")
-                        .arg(QString::fromLatin1(name), QString::fromLatin1(width.name))));
-            }
+            saveSheet(window, QStringLiteral("%1-%2").arg(QString::fromLatin1(name),
+                                                          QString::fromLatin1(width.name)));
             LOverlay::of(&window)->topmost()->close();
             settleSheets();
         }
