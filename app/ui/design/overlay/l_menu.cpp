@@ -5,6 +5,7 @@
 #include "ui/design/tokens/l_paint.h"
 #include "ui/line_icon/line_icon.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollArea>
@@ -67,6 +68,12 @@ public:
         _scroll->setWidget(content);
         content->setAutoFillBackground(false);
         content->installEventFilter(this);
+        for (QWidget *entry : content->findChildren<QWidget *>()) {
+            if (entry->focusPolicy() & Qt::TabFocus) {
+                _entries.push_back(entry);
+                entry->installEventFilter(this);
+            }
+        }
         auto *layout = new QVBoxLayout(_panel);
         const int inset = int(std::round(style.inset));
         layout->setContentsMargins(inset, inset, inset, inset);
@@ -75,9 +82,28 @@ public:
 
     QWidget *panel() const { return _panel; }
 
+    // The keyboard works the menu as it works any anchored menu: the first entry that can be
+    // pressed takes the focus, the arrows move between entries and Enter presses one.
+    void focusFirstEntry()
+    {
+        for (QWidget *entry : _entries) {
+            if (entry && entry->isEnabled() && entry->isVisibleTo(this)) {
+                entry->setFocus(Qt::PopupFocusReason);
+                return;
+            }
+        }
+    }
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
+        if (event->type() == QEvent::KeyPress && watched != _scroll->widget()) {
+            const int key = static_cast<QKeyEvent *>(event)->key();
+            if (key == Qt::Key_Down || key == Qt::Key_Up) {
+                stepFocus(static_cast<QWidget *>(watched), key == Qt::Key_Down ? 1 : -1);
+                return true;
+            }
+        }
         // A menu whose content changes while it is open takes its new size.
         if (watched == _scroll->widget() && event->type() == QEvent::LayoutRequest) {
             QMetaObject::invokeMethod(
@@ -102,6 +128,22 @@ protected:
     }
 
 private:
+    void stepFocus(QWidget *from, int step)
+    {
+        const auto count = static_cast<int>(_entries.size());
+        int at = 0;
+        while (at < count && _entries[static_cast<size_t>(at)] != from) {
+            ++at;
+        }
+        for (int tried = 1; tried <= count; ++tried) {
+            QWidget *next = _entries[static_cast<size_t>(((at + step * tried) % count + count) % count)];
+            if (next && next->isEnabled() && next->isVisibleTo(this)) {
+                next->setFocus(Qt::TabFocusReason);
+                return;
+            }
+        }
+    }
+
     void place()
     {
         QWidget *content = _scroll->widget();
@@ -139,6 +181,7 @@ private:
     LMenuPlacement _placement;
     MenuPanel *_panel;
     QScrollArea *_scroll;
+    std::vector<QPointer<QWidget>> _entries;
 };
 
 } // namespace
@@ -166,6 +209,9 @@ void LMenuController::open(QWidget *anchor, const ContentBuilder &content, const
         [&](LRoute &route) { return new MenuLayer(anchor, content(), style, placement, &route); },
         QColor(Qt::transparent), true);
     connect(_route, &LRoute::closed, this, [this] { emit closed(); });
+    if (auto *layer = static_cast<MenuLayer *>(_route->content())) {
+        layer->focusFirstEntry();
+    }
 }
 
 void LMenuController::close()
