@@ -11,6 +11,7 @@
 #include "services/data_location.h"
 #include "services/product_image_store.h"
 #include "services/product_photo_catalog.h"
+#include "session/register.h"
 #include "startup/background_tasks.h"
 #include "startup/register_history_fetch.h"
 #include "startup/server_sync_starter.h"
@@ -101,6 +102,7 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
         auto store = std::make_unique<ProductImageStore>(holder->photos, std::move(token), QUrl(serverBase),
                                                          QUrl(), *_location, *_missingPhotos, *_timers);
         holder.release()->setParent(store.get());
+        _photoStore = store.get();
         return store;
     };
     // No Bluetooth link is provided on this platform; with no device named, tickets go to the console.
@@ -120,7 +122,16 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     _view = new StartupView(
         *_startup, _bootVersionText, this,
         StartupViewHost{host.windowChannel, [sync = _sync.get()] { return sync->connectivity(); },
-                        [background = _background.get()] { return background->updates(); }});
+                        [background = _background.get()] { return background->updates(); },
+                        [this]() -> ProductImageStore * {
+                            Register *open = _startup ? _startup->handedOver() : nullptr;
+                            if (open == nullptr || !open->hasProductImageStore())
+                                return nullptr;
+                            // The register makes its store on first use; the factory above keeps it.
+                            open->productImages();
+                            return _photoStore.data();
+                        },
+                        host.fileSelector});
     layout->addWidget(_view);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -11,11 +12,13 @@ class CupsSpooler;
 class Clock;
 class CurrencyCatalog;
 class DataLocation;
+class FileSelectorPlugin;
 class LocaleController;
 class MissingCatalogPhotos;
 class MethodChannel;
 class PlatformFolders;
 class PlatformInfo;
+class ProductImageStore;
 class RandomSource;
 class ServerSyncStarter;
 class StartupState;
@@ -29,6 +32,7 @@ struct HostServices
     const PlatformInfo *platformInfo = nullptr;
     MethodChannel *windowChannel = nullptr;
     UncaughtErrorChannel *uncaughtErrors = nullptr;
+    FileSelectorPlugin *fileSelector = nullptr;
 };
 
 // The application's root: it owns the language, the currency catalogue, the synchronisation and
@@ -61,6 +65,8 @@ private:
     std::unique_ptr<CupsSpooler> _spooler;
     // Public catalogue photos that answered "not found" during this run.
     std::unique_ptr<MissingCatalogPhotos> _missingPhotos;
+    // The photo store the open register made last; it goes with that register.
+    QPointer<ProductImageStore> _photoStore;
     std::unique_ptr<BaseCatalogLoader> _starterCatalog;
     // Both outlive start-up, which stops what they run when it closes the register.
     std::unique_ptr<ServerSyncStarter> _sync;

@@ -149,6 +149,8 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     inputs.version = state.appVersion();
     inputs.onKiosk = [&state] { state.setKiosk(true); };
     inputs.updates = host.updates;
+    inputs.productPhotos = host.productPhotos;
+    inputs.files = host.files;
     inputs.onShiftClosed = [updates = host.updates] {
         // An update scheduled for the end of the shift installs now.
         if (UpdateService *service = updates ? updates() : nullptr)

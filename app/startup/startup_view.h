@@ -5,7 +5,9 @@
 #include <functional>
 #include <optional>
 
+class FileSelectorPlugin;
 class MethodChannel;
+class ProductImageStore;
 struct ShellInputs;
 class StartupState;
 class SyncConnectivity;
@@ -19,6 +21,10 @@ struct StartupViewHost
     std::function<SyncConnectivity *()> connectivity{};
     // The update service once the background services made it; none while updates are off.
     std::function<UpdateService *()> updates{};
+    // The open register's product photo store; none where no store exists.
+    std::function<ProductImageStore *()> productPhotos{};
+    // The host's file picker; none when the host offers none.
+    FileSelectorPlugin *files = nullptr;
 };
 
 // What the shell of the open register is handed: the register, the sale in progress and the

@@ -299,16 +299,19 @@ QCoro::Task<> SaleScreen::escape()
 
 // The shell's refusal of a charge (credit without authorisation, a drawer over its limit) becomes
 // the screen's notice. `context` is the working area the check is asked from.
-static QCoro::Task<bool> passesPreChargeCheck(SaleScreen &screen, QWidget *context)
+// The check is held in this frame: the screen that owns it may go while the check waits.
+static QCoro::Task<bool> passesPreChargeCheck(QPointer<SaleScreen> screen, QPointer<QWidget> context)
 {
-    if (!screen.inputs().preChargeCheck)
-        co_return true;
-    QPointer<SaleScreen> alive{&screen};
-    const std::optional<QString> refusal = co_await screen.inputs().preChargeCheck(context);
-    if (!alive)
+    if (!screen || !screen->inputs().preChargeCheck)
+        co_return static_cast<bool>(screen);
+    const std::function<QCoro::Task<std::optional<QString>>(QWidget *)> check =
+        screen->inputs().preChargeCheck;
+    QCoro::Task<std::optional<QString>> checking = check(context);
+    const std::optional<QString> refusal = co_await std::move(checking);
+    if (!screen)
         co_return false;
     if (refusal) {
-        screen.setNotice(*refusal, NoticeTone::bad);
+        screen->setNotice(*refusal, NoticeTone::bad);
         co_return false;
     }
     co_return true;
@@ -331,12 +334,20 @@ bool SaleScreen::refuseCharge()
 QCoro::Task<> SaleScreen::chargeWith(QString method)
 {
     QPointer<SaleScreen> alive{this};
-    if (refuseCharge() || !co_await passesPreChargeCheck(*this, _work) || !alive)
+    if (refuseCharge())
+        co_return;
+    QCoro::Task<bool> checking = passesPreChargeCheck(alive, _work);
+    const bool passed = co_await std::move(checking);
+    // The screen may have gone while the check waited (a sign-out over the withdrawal dialog).
+    if (!alive || !passed)
         co_return;
     _logic.dropQuickTender();
     _logic.setPhoneCartOpen(true);
-    if (_inputs.charge)
-        co_await _inputs.charge(_work, method);
+    if (_inputs.charge) {
+        const std::function<QCoro::Task<>(QWidget *, QString)> charge = _inputs.charge;
+        QCoro::Task<> charging = charge(_work, method);
+        co_await std::move(charging);
+    }
     if (alive)
         resetAfterSale();
 }
@@ -389,7 +400,12 @@ QCoro::Task<> SaleScreen::chargeButton()
         co_return;
     }
     QPointer<SaleScreen> alive{this};
-    if (refuseCharge() || !co_await passesPreChargeCheck(*this, _work) || !alive)
+    if (refuseCharge())
+        co_return;
+    QCoro::Task<bool> checking = passesPreChargeCheck(alive, _work);
+    const bool passed = co_await std::move(checking);
+    // The screen may have gone while the check waited (a sign-out over the withdrawal dialog).
+    if (!alive || !passed)
         co_return;
     PrintQuestion askPrint;
     if (_inputs.askToPrint)

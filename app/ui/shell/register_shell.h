@@ -14,8 +14,10 @@
 
 class BaseCatalog;
 class Cart;
+class FileSelectorPlugin;
 class MethodChannel;
 class ModuleFrame;
+class ProductImageStore;
 class QStackedLayout;
 class QTimer;
 class Register;
@@ -48,6 +50,10 @@ struct ShellInputs
     std::function<int()> countPendingSuggestions{};
     // Reads the starter catalogue the unknown-code dialog fills its fields from; none without one.
     std::function<QCoro::Task<std::shared_ptr<const BaseCatalog>>()> loadStarterCatalog{};
+    // The register's product photo store, made on first use; none where no store exists.
+    std::function<ProductImageStore *()> productPhotos{};
+    // The host's file picker for product photos; none when the host offers none.
+    FileSelectorPlugin *files = nullptr;
 };
 
 // Builds the screen of one gate. The shell calls it when that gate starts to stand, never on a

@@ -1,5 +1,6 @@
 #include "ui/shell/sale_feed.h"
 
+#include "data/cash/cash_movement_repository.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
@@ -40,6 +41,13 @@ ShellSaleHistory saleHistoryFor(Register &reg, bool inventory)
         // Cash given back leaves the drawer of the shift open now; without one there is no drawer.
         if (const std::optional<Shift> open = reg.shifts().currentOpen())
             reg.shifts().post(open->id, -amount, kind, ref);
+    };
+    hooks.foreignCashOut = [&reg](const QString &currency, qint64 amount, const QString &) {
+        // Foreign bills given back leave that currency's drawer of the shift open now, as the sale
+        // put them into the drawer of its own shift.
+        if (const std::optional<Shift> open = reg.shifts().currentOpen())
+            reg.cashMovements().record(amount, CashMovementReason::other, open->id,
+                                       CashMovementType::withdrawal, currency, QStringLiteral("Cancelación"));
     };
     hooks.customerNameOf = [&reg](const QString &customerId) -> std::optional<QString> {
         const std::optional<Customer> customer = reg.customers().findById(customerId);

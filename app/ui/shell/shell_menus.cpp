@@ -368,7 +368,14 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         return salesHistoryPage(reg, cashier, shell->inputs().printer, [] { closeInShell(); });
     };
     pages.products = [shell](QWidget *, Register &reg) -> QWidget * {
-        return buildProductsModule(reg, nullptr, nullptr, nullptr, nullptr, shell->inputs().printer);
+        const ShellInputs &given = shell->inputs();
+        ProductImageStore *photos = given.productPhotos ? given.productPhotos() : nullptr;
+        return buildProductsModule(reg, nullptr, photos, given.files, nullptr, given.printer);
+    };
+    pages.suppliers = [shell](QWidget *, Register &reg) -> QWidget * {
+        auto *receptions =
+            new SupplierReceiptsList(reg.suppliers(), reg.currencyCatalog(), receptionPagesOf(*shell));
+        return new LScreen({.title = QStringLiteral("Compras"), .body = receptions});
     };
     pages.settings = [shell, cashier, equipment = std::move(equipment)](QWidget *,
                                                                         Register &reg) -> QWidget * {

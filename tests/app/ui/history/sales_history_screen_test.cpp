@@ -1,6 +1,7 @@
 #include "ui/history/sales_history_screen.h"
 
 #include "app/ui/design/design_fixture.h"
+#include "data/cash/cash_movement_repository.h"
 #include "data/history/sale_history_repository.h"
 #include "data/sales/sale_recorder.h"
 #include "domain/sale/cart.h"
@@ -198,6 +199,48 @@ TEST_F(SalesHistoryScreenTest, voidingACashSaleGivesTheCashAndTheGoodsBack)
     EXPECT_TRUE(screen->logic().selected()->voidedAt.has_value()) << "the list was read again";
     EXPECT_FALSE(shown(QStringLiteral("void-button"))->isEnabled());
     picture(QStringLiteral("sales-history-voided-1280"));
+}
+
+// Dollars taken at the sale went into the dollar drawer; the void takes them out of it again,
+// beside the pesos the journal gives back.
+TEST_F(SalesHistoryScreenTest, voidingASalePaidPartlyInDollarsTakesTheDollarsOut)
+{
+    shop.clock.advanceSeconds(60);
+    Cart cart;
+    cart.add(bread, 2);
+    Payment dollars;
+    dollars.method = QStringLiteral("cash");
+    dollars.currency = QStringLiteral("USD");
+    dollars.amountInCurrency = 200;
+    dollars.exchangeRate = 1750;
+    dollars.amount = 3500;
+    Payment pesos;
+    pesos.method = QStringLiteral("cash");
+    pesos.amount = cart.total() - dollars.amount;
+    const QString receipt =
+        recorder.record(SaleToRecord{&cart, {dollars, pesos}, 0, shop.owner, shift, nullptr, {}})
+            .receiptNumber;
+    const auto dollarDrawer = [this] {
+        qint64 balance = 0;
+        for (const CashMovement &movement : shop.reg->cashMovements().ofShift(shift)) {
+            if (movement.currency == QLatin1String("USD"))
+                balance += movement.signedAmount();
+        }
+        return balance;
+    };
+    ASSERT_EQ(dollarDrawer(), 200) << "the sale put the dollars in";
+
+    open();
+    click(QStringLiteral("sale-row-") + receipt);
+    click(QStringLiteral("void-button"));
+    typeIn(QStringLiteral("void-reason"), QStringLiteral("Cobro duplicado"));
+    click(QStringLiteral("void-confirm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeText().isEmpty(); }, 5000));
+
+    EXPECT_EQ(shop.scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.voided'"), 1);
+    EXPECT_EQ(dollarDrawer(), 0);
+    EXPECT_EQ(
+        shop.scalar("SELECT COUNT(*) FROM cash_movements WHERE currency = 'USD' AND type = 'withdrawal'"), 1);
 }
 
 // The page may list a sale another register has just voided: the history refuses, the refusal is

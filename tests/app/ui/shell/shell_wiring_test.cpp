@@ -8,6 +8,7 @@
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
+#include "data/suppliers/supplier_repository.h"
 #include "data/sync/no_server_sync_client.h"
 #include "domain/base/ulid.h"
 #include "domain/cash/currency_catalog.h"
@@ -15,10 +16,13 @@
 #include "domain/sale/cart.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
+#include "platform/host_plugins.h"
 #include "services/base_catalog_loader.h"
 #include "services/data_location.h"
 #include "services/detached_task.h"
 #include "services/json_file.h"
+#include "services/product_image_store.h"
+#include "services/product_photo_catalog.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
@@ -31,10 +35,13 @@
 #include "ui/access/permission_gate.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/payment/payment_panel.h"
+#include "ui/products/products_module.h"
+#include "ui/reception/receive_goods_screen.h"
 #include "ui/sale/catalogue_column.h"
 #include "ui/sale/catalogue_grid.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/shell/module_frame.h"
+#include "ui/shell/module_lists.h"
 #include "ui/shell/shell_menus.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shift_close_flow.h"
@@ -97,6 +104,8 @@ struct ShellWiringTest : ::testing::Test
                                        &window);
         ShellInputs inputs{.reg = *reg, .cart = cart, .printer = printer};
         inputs.updates = updates;
+        inputs.productPhotos = productPhotos;
+        inputs.files = files;
         inputs.loadStarterCatalog = starterCatalog;
         auto *shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
@@ -192,6 +201,8 @@ struct ShellWiringTest : ::testing::Test
     std::function<UpdateService *()> updates{};
     // What start-up hands the shell to read the starter catalogue; none by default.
     std::function<QCoro::Task<std::shared_ptr<const BaseCatalog>>()> starterCatalog;
+    std::function<ProductImageStore *()> productPhotos{};
+    FileSelectorPlugin *files = nullptr;
 };
 
 TEST_F(ShellWiringTest, signInOpenAShiftScanAndChargeThroughTheRealScreens)
@@ -422,6 +433,132 @@ TEST_F(ShellWiringTest, aDrawerMaximumSetInTheSettingsShowsItsNoticeAndStopsCash
     QTest::qWait(60);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"), 0);
     EXPECT_EQ(cart.lines().size(), 1u);
+}
+
+// The withdrawal the drawer's maximum asks for before a quick-cash charge may still be open when
+// the cashier is signed out: its answer then comes to a screen that is gone and records nothing.
+TEST_F(ShellWiringTest, signingOutOverTheForcedWithdrawalRecordsNothingAndTheNextSaleGoesOn)
+{
+    reg->settings().saveCashRules(CashRules{false, {{QStringLiteral("MXN"), {10000, std::nullopt}}}});
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    scanMilk(*shell);
+    tap(window, "billete-exacto");
+    tap(window, "cobrar");
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("retiro-obligatorio-dialogo")));
+
+    shell->signOut();
+    QTest::qWait(100);
+    if (dialogShown(window, QStringLiteral("retiro-obligatorio-dialogo")))
+        tap(window, "retiro-ahora-no");
+    QTest::qWait(100);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"), 0);
+    EXPECT_EQ(cart.lines().size(), 1u) << "the cart outlives the screen that asked";
+
+    shell->signIn(owner);
+    QTest::qWait(60);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    tap(window, "billete-exacto");
+    tap(window, "cobrar");
+    EXPECT_TRUE(dialogShown(window, QStringLiteral("retiro-obligatorio-dialogo")))
+        << "the new screen asks again";
+}
+
+// F6 shows the goods receptions; choosing a supplier there opens the reception of its delivery.
+TEST_F(ShellWiringTest, f6ShowsTheReceptionsAndAChosenSupplierOpensTheGoodsReception)
+{
+    BusinessSettings settings = *reg->settings().read();
+    settings.suppliersEnabled = true;
+    reg->settings().save(settings);
+    Supplier dairy;
+    dairy.id = QStringLiteral("s-lala");
+    dairy.name = QStringLiteral("Lácteos Ñuñez");
+    reg->suppliers().save(dairy);
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+
+    press(Qt::Key_F6);
+    ASSERT_TRUE(screen->sectionOpen());
+    EXPECT_EQ(screen->section(), QStringLiteral("suppliers"));
+    auto *frame = screen->findChild<ModuleFrame *>(QStringLiteral("module-frame"));
+    ASSERT_NE(frame, nullptr);
+    EXPECT_NE(frame->page()->objectName(), QStringLiteral("modulo-no-disponible"));
+    ASSERT_NE(frame->findChild<SupplierReceiptsList *>(), nullptr);
+    sheet(window, QStringLiteral("shell-module-suppliers-1280"));
+
+    tap(window, "recibir-mercancia");
+    ASSERT_TRUE(dialogShown(window, QStringLiteral("recibir-mercancia-dialogo")));
+    tap(window, "recibir-de-s-lala");
+    QTest::qWait(60);
+    auto *reception = window.findChild<ReceiveGoodsScreen *>(QStringLiteral("recibir-mercancia"));
+    ASSERT_NE(reception, nullptr);
+    EXPECT_TRUE(reception->isVisible());
+    sheet(window, QStringLiteral("shell-module-suppliers-reception-1280"));
+}
+
+namespace {
+
+class ShellOnePhoto final : public FileSelectorPlugin
+{
+public:
+    std::optional<QString> openFile(const QString &, const QString &) override { return path; }
+    std::optional<QString> saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> pickFolder(const QString &) override { return {}; }
+    QString path;
+};
+
+} // namespace
+
+// The products page gets the register's photo store and the host's file picker: a photo picked in
+// the new product form is kept with the product.
+TEST_F(ShellWiringTest, theProductsPagePicksAndKeepsAPhotoThroughTheRegistersStore)
+{
+    FakePlatformFolders folders(dir.filePath(QStringLiteral("support")));
+    DataLocation location(folders);
+    CatalogSqlitePhotos photoCatalog(reg->catalog());
+    MissingCatalogPhotos missing;
+    FakeTimerFactory timers;
+    ProductImageStore store(photoCatalog, std::nullopt, QUrl(QStringLiteral("http://127.0.0.1:9/api")),
+                            QUrl(QStringLiteral("http://127.0.0.1:9/public/")), location, missing, timers);
+    ShellOnePhoto picker;
+    QImage image(200, 160, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    picker.path = dir.filePath(QStringLiteral("foto.png"));
+    image.save(picker.path, "PNG");
+    productPhotos = [&store] { return &store; };
+    files = &picker;
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+
+    press(Qt::Key_F4);
+    ASSERT_NE(screen->findChild<ProductsModuleScreen *>(), nullptr);
+    tap(window, "products-new");
+    tap(window, "foto-elegir");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(window, QStringLiteral("foto-quitar")); }, 5000))
+        << "the host's picker answered";
+    for (const auto &[key, text] :
+         {std::pair{"product-form-code", "7509"}, std::pair{"product-form-description", "Refresco 2 L"},
+          std::pair{"product-form-price", "35"}}) {
+        QWidget *field = nullptr;
+        for (QWidget *found : window.findChildren<QWidget *>(QString::fromLatin1(key))) {
+            if (found->isVisible())
+                field = found;
+        }
+        auto *edit = qobject_cast<QLineEdit *>(field);
+        ASSERT_NE(edit, nullptr) << key;
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    }
+    tap(window, "product-form-save");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return reg->catalog().findByCode(QStringLiteral("7509")).has_value(); }, 5000));
+    const std::optional<Product> saved = reg->catalog().findByCode(QStringLiteral("7509"));
+    ASSERT_TRUE(saved->imageSha256);
+    EXPECT_TRUE(store.fileFor(*saved)) << "the photo is in the register's store";
 }
 
 TEST_F(ShellWiringTest, aModulePageAtTheNarrowWidth)
