@@ -659,6 +659,11 @@ TEST_F(ProductsModule, aNewSupplierFromTheDrawerBringsTheProductAndACancelledOne
     typeInto(QStringLiteral("supplier-name"), QStringLiteral("Cremeria Sierra"));
     typeInto(QStringLiteral("supplier-phone"), QStringLiteral("5512345678"));
     typeInto(QStringLiteral("supplier-contact"), QStringLiteral("Rosa"));
+    if (const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QCoreApplication::processEvents();
+        window.grab().save(QDir(folder).filePath(QStringLiteral("products_new_supplier_form.png")));
+    }
     click(QStringLiteral("supplier-save"));
     waitForTask(std::move(adding));
     EXPECT_EQ(shown(QStringLiteral("supplier-name")), nullptr);
