@@ -7,6 +7,9 @@
 #include "domain/suppliers/supplier.h"
 #include "session/register.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/fields/l_contact_fields.h"
+#include "ui/design/fields/l_input_decoration.h"
+#include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -115,4 +118,164 @@ QCoro::Task<> orderProductFrom(QPointer<QWidget> context, Register &open, QStrin
     showLToast(context,
                QStringLiteral("Orden ") + order.number + QStringLiteral(" creada para ") + supplier->name,
                LTone::green);
+}
+
+namespace {
+
+LTextFieldSpec supplierNameFieldSpec(LTextController *controller, const std::optional<QString> &error)
+{
+    return {.fieldKey = QStringLiteral("supplier-name"),
+            .controller = controller,
+            .label = QStringLiteral("Nombre del proveedor"),
+            .error = error,
+            .autofocus = true};
+}
+
+std::optional<QString> trimmedOrNone(const QString &text)
+{
+    const QString trimmed = text.trimmed();
+    return trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed);
+}
+
+} // namespace
+
+SupplierFormLogic::SupplierFormLogic(SupplierFormInputs inputs)
+    : _inputs(std::move(inputs))
+{
+}
+
+QStringList SupplierFormLogic::productNames() const
+{
+    QStringList names;
+    for (const QString &id : _inputs.presetProductIds) {
+        const std::optional<Product> product = _inputs.lookup ? _inputs.lookup(id) : std::nullopt;
+        names.append(product ? product->description : id);
+    }
+    return names;
+}
+
+std::optional<Supplier> SupplierFormLogic::supplier()
+{
+    const QString trimmed = name.trimmed();
+    if (trimmed.isEmpty()) {
+        _error = QStringLiteral("Escribe el nombre del proveedor.");
+        return std::nullopt;
+    }
+    for (const Supplier &existing : _inputs.suppliers) {
+        if (existing.name.trimmed().compare(trimmed, Qt::CaseInsensitive) == 0) {
+            _error = QStringLiteral("Ya hay un proveedor que se llama ") + existing.name.trimmed()
+                     + QStringLiteral(".");
+            return std::nullopt;
+        }
+    }
+    _error.reset();
+    Supplier made;
+    made.id = _inputs.newId ? _inputs.newId() : QString();
+    made.name = trimmed;
+    made.phone = trimmedOrNone(phone);
+    made.contact = trimmedOrNone(contact);
+    made.productIds = _inputs.presetProductIds;
+    return made;
+}
+
+SupplierFormDialog::SupplierFormDialog(SupplierFormInputs inputs, LRoute &route,
+                                       std::optional<Supplier> &made)
+    : _logic(std::move(inputs))
+    , _route(&route)
+    , _made(made)
+{
+    setObjectName(QStringLiteral("supplier-form-body"));
+    const auto submit = [this](const QString &) { accept(); };
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    LTextFieldSpec nameSpec = supplierNameFieldSpec(controller(_logic.name), std::nullopt);
+    nameSpec.onSubmitted = submit;
+    _name = new LTextField(nameSpec);
+    column->addWidget(_name);
+    column->addWidget(new LPhoneField({.controller = controller(_logic.phone),
+                                       .label = QStringLiteral("Teléfono (opcional)"),
+                                       .fieldKey = QStringLiteral("supplier-phone"),
+                                       .onSubmitted = submit}));
+    column->addWidget(new LTextField({.fieldKey = QStringLiteral("supplier-contact"),
+                                      .controller = controller(_logic.contact),
+                                      .label = QStringLiteral("Contacto (opcional)"),
+                                      .hint = QStringLiteral("Quién te atiende o te visita"),
+                                      .onSubmitted = submit}));
+    const QStringList products = _logic.productNames();
+    if (!products.isEmpty()) {
+        auto *brings = new LTextLabel(QStringLiteral("Surte: ") + products.join(QStringLiteral(", ")),
+                                      {.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
+        brings->setObjectName(QStringLiteral("supplier-products"));
+        brings->setMaxLines(0);
+        column->addWidget(brings);
+    }
+}
+
+LTextController *SupplierFormDialog::controller(QString &text)
+{
+    auto *made = new LTextController(text, this);
+    // The logic keeps the texts; typing a name clears a shown error.
+    connect(made, &LTextController::changed, this, [this, made, &text] {
+        text = made->text();
+        if (&text == &_logic.name && _logic.error()) {
+            _logic.clearError();
+            showError();
+        }
+    });
+    return made;
+}
+
+QWidget *SupplierFormDialog::frame()
+{
+    auto *cancel = new LSecondaryButton({.key = QStringLiteral("supplier-cancel"),
+                                         .label = QStringLiteral("Cancelar"),
+                                         .onPressed =
+                                             [route = _route] {
+                                                 if (route)
+                                                     route->close();
+                                             },
+                                         .keyHint = QStringLiteral("Esc")});
+    auto *confirm = new LPrimaryButton({.key = QStringLiteral("supplier-save"),
+                                        .label = QStringLiteral("Dar de alta"),
+                                        .onPressed = [this] { accept(); },
+                                        .tone = LButtonTone::charge});
+    return new LDialog({.key = QStringLiteral("supplier-form"),
+                        .title = QStringLiteral("Nuevo proveedor"),
+                        .subtitle = QStringLiteral("Sólo el nombre es obligatorio."),
+                        .tone = LTone::amber,
+                        .body = {this},
+                        .actions = {cancel, confirm},
+                        .maxWidth = 480});
+}
+
+void SupplierFormDialog::showError()
+{
+    _name->decorated()->setDecoration(textFieldDecoration(supplierNameFieldSpec(nullptr, _logic.error())));
+}
+
+void SupplierFormDialog::accept()
+{
+    if (!_route || _route->isClosed()) {
+        return;
+    }
+    std::optional<Supplier> made = _logic.supplier();
+    showError();
+    if (!made) {
+        return;
+    }
+    _made = std::move(made);
+    _route->close(true);
+}
+
+QCoro::Task<std::optional<Supplier>> showSupplierForm(QWidget *context, SupplierFormInputs inputs)
+{
+    std::optional<Supplier> made;
+    LDialogBuilder builder = [&inputs, &made](LRoute &route) -> QWidget * {
+        auto *form = new SupplierFormDialog(std::move(inputs), route, made);
+        return form->frame();
+    };
+    QCoro::Task<QVariant> shown = showLDialogAsync(context, std::move(builder));
+    const QVariant closed = co_await std::move(shown);
+    co_return closed.isValid() ? made : std::nullopt;
 }

@@ -1,13 +1,20 @@
 #pragma once
 
 #include "domain/catalog/product.h"
+#include "domain/suppliers/supplier.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
+#include <vector>
 
+class LRoute;
+class LTextController;
+class LTextField;
 class Register;
 
 // What a new order proposes: what is missing under the minimum, rounded up, and at least one.
@@ -19,3 +26,65 @@ std::optional<double> readOrderQuantity(const QString &text);
 // says so; nothing for an unknown supplier or a dismissed question.
 QCoro::Task<> orderProductFrom(QPointer<QWidget> context, Register &open, QString supplierId,
                                Product product);
+
+class LRoute;
+class LTextController;
+class LTextField;
+
+// What the new-supplier form starts from: the products the supplier already brings, the suppliers
+// that exist (a second one with the same name is refused), how to name a product id and how to
+// choose the new supplier's id.
+struct SupplierFormInputs
+{
+    QStringList presetProductIds{};
+    std::vector<Supplier> suppliers{};
+    std::function<std::optional<Product>(const QString &productId)> lookup{};
+    std::function<QString()> newId{};
+};
+
+// The texts of the form and what they make: the name is required and may not repeat an existing
+// supplier's; phone and contact are optional; the preset products go with the supplier.
+class SupplierFormLogic final
+{
+public:
+    explicit SupplierFormLogic(SupplierFormInputs inputs);
+
+    QString name;
+    QString phone;
+    QString contact;
+
+    const QStringList &productIds() const { return _inputs.presetProductIds; }
+    // The description of each preset product, or its id when the catalogue no longer has it.
+    QStringList productNames() const;
+
+    std::optional<QString> error() const { return _error; }
+    void clearError() { _error.reset(); }
+    // The new supplier, or none with the error set.
+    std::optional<Supplier> supplier();
+
+private:
+    SupplierFormInputs _inputs;
+    std::optional<QString> _error;
+};
+
+// The body of the form; `made` receives the supplier when the form is accepted.
+class SupplierFormDialog final : public QWidget
+{
+public:
+    SupplierFormDialog(SupplierFormInputs inputs, LRoute &route, std::optional<Supplier> &made);
+
+    QWidget *frame();
+    void accept();
+
+private:
+    LTextController *controller(QString &text);
+    void showError();
+
+    SupplierFormLogic _logic;
+    QPointer<LRoute> _route;
+    std::optional<Supplier> &_made;
+    LTextField *_name = nullptr;
+};
+
+// Opens the form; the new supplier (not yet saved), or none when it was dismissed.
+QCoro::Task<std::optional<Supplier>> showSupplierForm(QWidget *context, SupplierFormInputs inputs);

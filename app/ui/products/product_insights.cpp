@@ -8,12 +8,14 @@
 #include "data/stock/stock_types.h"
 #include "data/suppliers/supplier_repository.h"
 #include "domain/base/clock.h"
+#include "domain/base/ulid.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/catalog/kit.h"
 #include "domain/catalog/promotion.h"
 #include "domain/suppliers/supplier.h"
 #include "session/register.h"
 #include "ticket/thermal_printer.h"
+#include "ui/design/overlay/l_toast.h"
 #include "ui/products/order_from_supplier.h"
 #include "ui/products/stock_adjust_logic.h"
 #include "ui/products/stock_adjustment.h"
@@ -62,6 +64,28 @@ QCoro::Task<> linkSupplierTo(SupplierRepository *suppliers, Product product, QSt
     }
     suppliers->save(*supplier);
     co_return;
+}
+
+// A dismissed form records nothing.
+QCoro::Task<> newSupplierFor(QPointer<QWidget> context, SupplierRepository *suppliers,
+                             SupplierFormInputs inputs)
+{
+    QCoro::Task<std::optional<Supplier>> asking = showSupplierForm(context, std::move(inputs));
+    const std::optional<Supplier> made = co_await std::move(asking);
+    if (!made) {
+        co_return;
+    }
+    try {
+        suppliers->save(*made);
+    } catch (const std::exception &) {
+        // The recording is all or nothing: nothing was kept, so the user may simply try again.
+        if (context) {
+            showLToast(
+                context,
+                QStringLiteral("No se pudo guardar el proveedor; no se anotó nada. Inténtalo otra vez."),
+                LTone::red);
+        }
+    }
 }
 
 std::vector<KitOfProduct> kitsHolding(Register &open, const Product &product)
@@ -255,6 +279,15 @@ ProductInsights productInsights(Register &open, ProductInsightsServices services
     };
     insights.orderFrom = [registerOpen](QPointer<QWidget> context, Product product, QString supplierId) {
         return orderProductFrom(std::move(context), *registerOpen, std::move(supplierId), std::move(product));
+    };
+    // The form opens with the product already in the new supplier's list.
+    insights.newSupplier = [registerOpen, suppliers, catalog](QPointer<QWidget> context, Product product) {
+        SupplierFormInputs inputs{
+            .presetProductIds = {product.id},
+            .suppliers = suppliers->list(),
+            .lookup = [catalog](const QString &productId) { return catalog->findById(productId); },
+            .newId = [registerOpen] { return registerOpen->ids().next(); }};
+        return newSupplierFor(std::move(context), suppliers, std::move(inputs));
     };
     insights.linkSupplier = [suppliers](Product product, QString supplierId, bool linked) {
         return linkSupplierTo(suppliers, std::move(product), std::move(supplierId), linked);

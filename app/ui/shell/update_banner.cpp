@@ -12,6 +12,7 @@
 
 #include <QBoxLayout>
 #include <QLabel>
+#include <QScopedValueRollback>
 
 namespace {
 
@@ -88,13 +89,33 @@ void UpdateBanner::resizeEvent(QResizeEvent *event)
 
 void UpdateBanner::rebuild()
 {
+    // Showing the banner may resize it on the spot, and the resize asks for a rebuild: that one
+    // waits for this one to end instead of laying a second body beside the first.
+    if (_rebuilding) {
+        _rebuildAgain = true;
+        return;
+    }
+    const QScopedValueRollback<bool> rebuilding(_rebuilding, true);
+    do {
+        _rebuildAgain = false;
+        buildBody();
+    } while (_rebuildAgain);
+}
+
+void UpdateBanner::buildBody()
+{
     if (_body != nullptr) {
+        // Later, not now: the button that asked for this may still be running.
         _body->hide();
+        layout()->removeWidget(_body);
         _body->deleteLater();
         _body = nullptr;
     }
     const UpdateBannerContent content = updateBannerContent(_updates.state(), ask(_shiftOpen));
-    setVisible(content.shown);
+    // Until the notice column takes it the banner has no parent, and showing it would open it as
+    // a window of its own; the column shows it.
+    if (!content.shown || parentWidget() != nullptr)
+        setVisible(content.shown);
     if (!content.shown)
         return;
     _laidOutWide = width() >= 600 ? 1 : 0;

@@ -48,10 +48,13 @@ protected:
 
 private:
     void rebuild();
+    void buildBody();
 
     UpdateService &_updates;
     std::function<bool()> _saleInProgress;
     std::function<bool()> _shiftOpen;
     QWidget *_body = nullptr;
     int _laidOutWide = -1;
+    bool _rebuilding = false;
+    bool _rebuildAgain = false;
 };

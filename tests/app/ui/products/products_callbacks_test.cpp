@@ -24,6 +24,8 @@
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
 #include "support/wait_for_task.h"
+#include "ticket/printer_transport.h"
+#include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/products/order_from_supplier.h"
@@ -44,6 +46,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include <sstream>
 
 namespace {
 
@@ -331,6 +334,70 @@ TEST_F(ProductsCallbacks, bindsTheStockCardAndTheSuppliersOfAProduct)
     EXPECT_FALSE(productInsights(*open, {.suppliersOn = false}).suppliersOf) << "the suppliers module is off";
 }
 
+// A network label printer that keeps each job and fails while `failing` is set.
+class LabelLink final : public PrinterTransport
+{
+public:
+    QCoro::Task<> send(QString, QByteArray bytes) override
+    {
+        jobs.push_back(bytes);
+        if (failing) {
+            throw PrinterException(QStringLiteral("Sin papel."));
+        }
+        co_return;
+    }
+    QCoro::Task<std::vector<DiscoveredPrinter>> discover() override { co_return {}; }
+
+    std::vector<QByteArray> jobs;
+    bool failing = false;
+};
+
+TEST_F(ProductsCallbacks, printsOneShelfLabelOfTheProductAndSaysWhenItDidNot)
+{
+    const Product bread = inputs.save({breadDraft(newProductId(ids)), std::nullopt});
+    EXPECT_FALSE(productInsights(*open).printLabel) << "no printer, no label";
+
+    auto owned = std::make_unique<LabelLink>();
+    LabelLink *link = owned.get();
+    PrinterTransports transports;
+    transports.emplace(PrinterLinkKind::network, std::move(owned));
+    PrinterSettings settings;
+    settings.link = PrinterLinkKind::network;
+    settings.deviceId = QStringLiteral("10.0.0.9");
+    std::ostringstream console;
+    auto printer =
+        std::make_unique<ThermalPrinter>(std::move(transports), timers, currencies, console, settings);
+    const ProductInsights insights = productInsights(
+        *open, {.printer = printer.get(), .businessName = QStringLiteral("Abarrotes Lupita")});
+    ASSERT_TRUE(insights.printLabel);
+
+    struct Row
+    {
+        bool failing;
+        QString message;
+        bool error;
+    };
+    const Row rows[] = {
+        {false, QStringLiteral("Etiqueta de Pan de caja impresa."), false},
+        {true, QStringLiteral("No se imprimió la etiqueta: Sin papel."), true},
+    };
+    for (const Row &row : rows) {
+        link->failing = row.failing;
+        const std::size_t before = link->jobs.size();
+        const std::pair<QString, bool> outcome = waitForTask(insights.printLabel(bread));
+        EXPECT_EQ(outcome.first, row.message);
+        EXPECT_EQ(outcome.second, row.error) << row.message.toStdString();
+        ASSERT_EQ(link->jobs.size(), before + 1) << "one label, sent once";
+        EXPECT_TRUE(link->jobs.back().contains("Pan de caja"));
+    }
+    EXPECT_TRUE(printer->incidents().empty()) << "a label that did not print is no ticket incident";
+
+    printer.reset();
+    const std::pair<QString, bool> gone = waitForTask(insights.printLabel(bread));
+    EXPECT_EQ(gone, std::pair(QStringLiteral("No se imprimió la etiqueta."), true))
+        << "the printer went away";
+}
+
 class OnePhoto final : public FileSelectorPlugin
 {
 public:
@@ -529,6 +596,87 @@ TEST_F(ProductsModule, orderingFromASupplierCreatesTheOrderWithTheTypedQuantity)
     EXPECT_EQ(orders.front().lines.front().quantity, 12);
     EXPECT_TRUE(showsText(window, QStringLiteral("Orden ") + orders.front().number
                                       + QStringLiteral(" creada para Abarrotera del Norte")));
+}
+
+TEST(SupplierFormLogic, needsANameNoOtherSupplierHas)
+{
+    Supplier north;
+    north.id = QStringLiteral("s1");
+    north.name = QStringLiteral("Abarrotera del Norte");
+    struct Row
+    {
+        QString name;
+        std::optional<QString> error;
+    };
+    const Row rows[] = {
+        {QString(), QStringLiteral("Escribe el nombre del proveedor.")},
+        {QStringLiteral("   "), QStringLiteral("Escribe el nombre del proveedor.")},
+        {QStringLiteral(" abarrotera DEL norte "),
+         QStringLiteral("Ya hay un proveedor que se llama Abarrotera del Norte.")},
+        {QStringLiteral(" Lácteos Sierra "), std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SupplierFormLogic logic(SupplierFormInputs{.presetProductIds = {QStringLiteral("p1")},
+                                                   .suppliers = {north},
+                                                   .newId = [] { return QStringLiteral("s2"); }});
+        logic.name = row.name;
+        logic.phone = QStringLiteral(" ");
+        logic.contact = QStringLiteral(" Rosa ");
+        const std::optional<Supplier> made = logic.supplier();
+        EXPECT_EQ(logic.error(), row.error) << row.name.toStdString();
+        ASSERT_EQ(made.has_value(), !row.error.has_value()) << row.name.toStdString();
+        if (made) {
+            EXPECT_EQ(made->id, QStringLiteral("s2"));
+            EXPECT_EQ(made->name, QStringLiteral("Lácteos Sierra"));
+            EXPECT_EQ(made->phone, std::nullopt) << "a blank phone is no phone";
+            EXPECT_EQ(made->contact, QStringLiteral("Rosa"));
+            EXPECT_EQ(made->productIds, QStringList{QStringLiteral("p1")});
+        }
+    }
+}
+
+TEST_F(ProductsModule, aNewSupplierFromTheDrawerBringsTheProductAndACancelledOneRecordsNothing)
+{
+    const Product bread = inputs.save({breadDraft(newProductId(ids)), std::nullopt});
+    const ProductInsights insights = productInsights(*open, {.suppliersOn = true});
+    ASSERT_TRUE(insights.newSupplier);
+    const auto saved = [this] { return count("SELECT COUNT(*) FROM events WHERE type = 'supplier.saved'"); };
+
+    QCoro::Task<> dismissed = insights.newSupplier(&window, bread);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("supplier-name")) != nullptr; }, 3000));
+    EXPECT_TRUE(showsText(window, QStringLiteral("Surte: Pan de caja")));
+    typeInto(QStringLiteral("supplier-name"), QStringLiteral("Cremeria Sierra"));
+    click(QStringLiteral("supplier-cancel"));
+    waitForTask(std::move(dismissed));
+    EXPECT_EQ(saved(), 0);
+    EXPECT_TRUE(open->suppliers().list().empty());
+
+    QCoro::Task<> adding = insights.newSupplier(&window, bread);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("supplier-name")) != nullptr; }, 3000));
+    click(QStringLiteral("supplier-save"));
+    EXPECT_NE(shown(QStringLiteral("supplier-name")), nullptr) << "no name: the form stays open";
+    EXPECT_EQ(saved(), 0);
+    typeInto(QStringLiteral("supplier-name"), QStringLiteral("Cremeria Sierra"));
+    typeInto(QStringLiteral("supplier-phone"), QStringLiteral("5512345678"));
+    typeInto(QStringLiteral("supplier-contact"), QStringLiteral("Rosa"));
+    if (const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        QCoreApplication::processEvents();
+        window.grab().save(QDir(folder).filePath(QStringLiteral("products_new_supplier_form.png")));
+    }
+    click(QStringLiteral("supplier-save"));
+    waitForTask(std::move(adding));
+    EXPECT_EQ(shown(QStringLiteral("supplier-name")), nullptr);
+    EXPECT_EQ(saved(), 1);
+    const std::vector<SupplierOfProduct> suppliers = insights.suppliersOf(bread);
+    ASSERT_EQ(suppliers.size(), 1u);
+    EXPECT_EQ(suppliers.front().name, QStringLiteral("Cremeria Sierra"));
+    const std::optional<Supplier> stored = open->suppliers().findById(suppliers.front().id);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->contact, QStringLiteral("Rosa"));
+    ASSERT_TRUE(stored->phone);
+    EXPECT_TRUE(QString(*stored->phone).remove(QLatin1Char(' ')).endsWith(QStringLiteral("5512345678")));
+    EXPECT_EQ(stored->productIds, QStringList{bread.id});
 }
 
 TEST(ProposedOrderQuantity, isTheShortfallRoundedUpAndAtLeastOne)

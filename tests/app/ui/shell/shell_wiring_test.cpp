@@ -1050,6 +1050,40 @@ TEST_F(ShellNoticesTest, aReadyUpdateShowsItsBannerAboveTheSaleUntilPutOff)
     EXPECT_EQ(screen->findChild<UpdateBanner *>(), nullptr);
 }
 
+TEST_F(ShellNoticesTest, theUpdateBannerStandsOnceThroughResizesAndRefreshes)
+{
+    std::unique_ptr<UpdateService> service = readyUpdate();
+    updates = [&service] { return service.get(); };
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    waitForTask(service->start());
+    QTest::qWait(60);
+    ASSERT_EQ(service->state().phase, UpdatePhase::ready);
+    // Every widget of that name under the window once the retired ones are gone, shown or not.
+    const auto standing = [&window](const char *key) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return window.findChildren<QWidget *>(QString::fromLatin1(key)).size();
+    };
+    const auto refresh = [&] {
+        emit service->stateChanged();
+        emit shell->noticesChanged();
+        QTest::qWait(30);
+    };
+    for (const int width : {1280, 800, 500, 1280}) {
+        SCOPED_TRACE(width);
+        window.resize(width, 800);
+        shell->resize(window.size());
+        QTest::qWait(60);
+        refresh();
+        for (const char *key : {"update-banner", "update-banner-body", "update-title", "update-now"})
+            EXPECT_EQ(standing(key), 1) << key;
+        auto *title = window.findChild<QLabel *>(QStringLiteral("update-title"));
+        ASSERT_NE(title, nullptr);
+        EXPECT_TRUE(title->isVisible());
+        sheet(window, QStringLiteral("shell-notice-update-%1").arg(width));
+    }
+}
+
 TEST_F(ShellNoticesTest, leavingTheSaleScreenDuringThePrintQuestionRecordsNothingAndKeepsTheCart)
 {
     PrinterSettings asking = thermal->settings();
