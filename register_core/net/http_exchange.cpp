@@ -225,7 +225,7 @@ QCoro::Task<int> HttpExchange::head()
 
 QCoro::Task<std::optional<QByteArray>> HttpExchange::nextPiece()
 {
-    constexpr qint64 pieceSize = 256 * 1024;
+    constexpr qint64 pieceSize = qint64{256} * 1024;
     while (true) {
         if (_closed) {
             co_return std::nullopt;

@@ -507,7 +507,10 @@ void CashierRepository::updatePermissionsOfAll(
 {
     {
         ScopedSavepoint savepoint(_database.connection(), "cashier_permissions_of_all");
-        for (const auto &[id, permissions] : sets) {
+        // Named references, not a structured binding: the lambda below captures them.
+        for (const auto &entry : sets) {
+            const QString &id = entry.first;
+            const CashierPermissionSet &permissions = entry.second;
             requireNotOwner(id, CashierRule::ownerIsFixed);
             write(id, QStringLiteral("permissions = :permissions"), [&](SQLite::Statement &update) {
                 update.bind(":permissions", utf8(encodeCashierPermissions(permissions)));

@@ -56,11 +56,9 @@ Image imageFor(const ProductSavedPayload &payload, const std::optional<StoredPro
     if (image.sha256 && image.sha256->isEmpty()) {
         image.sha256.reset();
     }
-    if (!image.sha256) {
-        image.url.reset();
-    } else if (payload.imageUrl) {
+    if (image.sha256 && payload.imageUrl) {
         image.url = payload.imageUrl;
-    } else if (payload.carriesImageSha256) {
+    } else if (!image.sha256 || payload.carriesImageSha256) {
         image.url.reset();
     }
     return image;

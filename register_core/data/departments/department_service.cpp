@@ -13,7 +13,7 @@ constexpr qint64 largestMargin = 1000;
 
 QString cleanName(const QString &name)
 {
-    const QString cleaned = name.simplified();
+    QString cleaned = name.simplified();
     if (cleaned.isEmpty()) {
         throw DepartmentException(QStringLiteral("Escribe el nombre del departamento."));
     }
@@ -98,7 +98,7 @@ Department DepartmentService::create(const QString &name, std::optional<qint64> 
         throw alreadyExists(cleaned);
     }
     checkMargin(marginPercent);
-    const Department department{_ids.next(), cleaned, true, marginPercent};
+    Department department{_ids.next(), cleaned, true, marginPercent};
     recordDepartment(department);
     return department;
 }
@@ -117,7 +117,7 @@ Department DepartmentService::ensure(const QString &name, std::optional<qint64> 
         }
     }
     checkMargin(marginPercent);
-    const Department department{_ids.next(), cleaned, true, marginPercent};
+    Department department{_ids.next(), cleaned, true, marginPercent};
     recordDepartment(department);
     return department;
 }

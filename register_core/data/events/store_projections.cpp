@@ -46,7 +46,8 @@ void routeStockEvents(EventProjections &projections, StoreAccess<StockSqlite> st
     };
     projections.on({EventType::saleRecorded, EventType::saleVoided, EventType::saleRefunded,
                     EventType::inventoryMovement},
-                   QStringLiteral("stock"), ProjectionReach::pulled, project, [stock, branches] {
+                   QStringLiteral("stock"), ProjectionReach::pulled, project,
+                   [stock = std::move(stock), branches = std::move(branches)] {
                        stock();
                        branches();
                    });

@@ -56,8 +56,8 @@ void HeldSale::restoreInto(Cart &cart, const Cart::ProductLookup &lookup, PriceC
     cart.clear();
     for (const HeldSaleLine &held : lines) {
         std::optional<Product> current = lookup(held.product.id);
-        cart.appendLine(SaleLine(current ? std::move(*current) : held.product, held.quantity, held.unitPrice,
-                                 held.discount));
+        cart.appendLine(SaleLine(current ? std::move(*current) : Product(held.product), held.quantity,
+                                 held.unitPrice, held.discount));
         if (held.priceChange) {
             marks.restoreHeldPriceChange(cart, static_cast<int>(cart.lines().size()) - 1, *held.priceChange);
         }

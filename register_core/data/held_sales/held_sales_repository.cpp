@@ -189,6 +189,9 @@ void HeldSalesRepository::discard(const QString &id)
     remove.exec();
 }
 
+// The check takes any function named swap for a standard swap, which must not throw; this one trades
+// the cart for a held sale in the database and fails, undoing both, when the storage does.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 std::optional<HeldSale> HeldSalesRepository::swap(const QString &id, Cart &cart,
                                                   const Cart::ProductLookup &lookup,
                                                   const std::optional<QString> &shiftId)

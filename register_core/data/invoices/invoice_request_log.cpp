@@ -54,7 +54,8 @@ QSet<QString> InvoiceRequestLog::saleIds()
 {
     SQLite::Statement query(_connection, "SELECT sale_event_id FROM invoice_requests");
     QSet<QString> ids;
-    while (query.executeStep())
+    while (query.executeStep()) {
         ids.insert(textOf(query.getColumn(0)));
+    }
     return ids;
 }

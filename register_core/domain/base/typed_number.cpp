@@ -21,14 +21,17 @@ QString refusedComma(const QString &text)
 // The text with its commas resolved to the plain decimal form, or none when a comma is ambiguous.
 std::optional<QString> withoutCommas(const QString &compact)
 {
-    if (!compact.contains(QLatin1Char(',')))
+    if (!compact.contains(QLatin1Char(','))) {
         return compact;
+    }
     static const QRegularExpression thousands(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
-    if (thousands.match(compact).hasMatch())
+    if (thousands.match(compact).hasMatch()) {
         return QString(compact).remove(QLatin1Char(','));
+    }
     static const QRegularExpression decimalComma(QStringLiteral("^[+-]?\\d*,\\d{1,2}$"));
-    if (decimalComma.match(compact).hasMatch())
+    if (decimalComma.match(compact).hasMatch()) {
         return QString(compact).replace(QLatin1Char(','), QLatin1Char('.'));
+    }
     return std::nullopt;
 }
 
@@ -39,30 +42,36 @@ TypedNumber readTypedNumber(const QString &text)
     QString compact = text.trimmed();
     compact.remove(QLatin1Char('$'));
     compact.remove(QRegularExpression(QStringLiteral("\\s")));
-    if (compact.isEmpty())
+    if (compact.isEmpty()) {
         return {};
+    }
     const std::optional<QString> plain = withoutCommas(compact);
-    if (!plain)
+    if (!plain) {
         return {std::nullopt, refusedComma(text.trimmed())};
+    }
     // Only digits, one point and a leading sign: toDouble alone would also take "nan", "inf" and
     // exponents ("1e999"), none of which a person means as an amount.
     static const QRegularExpression decimal(QStringLiteral("^[+-]?(\\d+\\.?\\d*|\\.\\d+)$"));
     bool read = false;
     const double value = plain->toDouble(&read);
-    if (!decimal.match(*plain).hasMatch() || !read || !std::isfinite(value))
+    if (!decimal.match(*plain).hasMatch() || !read || !std::isfinite(value)) {
         return {std::nullopt, QStringLiteral("«%1» no es un número.").arg(text.trimmed())};
-    if (std::abs(value) > largestTypedNumber)
+    }
+    if (std::abs(value) > largestTypedNumber) {
         return {std::nullopt, QStringLiteral("«%1» es demasiado grande.").arg(text.trimmed())};
+    }
     return {value, {}};
 }
 
 std::optional<qint64> parseMoneyInput(const QString &text)
 {
     const TypedNumber number = readTypedNumber(text);
-    if (!number.value || *number.value <= 0)
+    if (!number.value || *number.value <= 0) {
         return std::nullopt;
+    }
     const qint64 cents = centsFromPesos(*number.value);
-    if (cents <= 0)
+    if (cents <= 0) {
         return std::nullopt;
+    }
     return cents;
 }

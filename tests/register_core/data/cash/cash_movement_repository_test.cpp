@@ -26,18 +26,18 @@ protected:
 
     qint64 journalRows(const char *kind)
     {
-        SQLite::Statement query(register_.db(), "SELECT count(*) FROM cash_journal WHERE kind = ?");
+        SQLite::Statement query(registerDb.db(), "SELECT count(*) FROM cash_journal WHERE kind = ?");
         query.bind(1, kind);
         query.executeStep();
         return query.getColumn(0).getInt64();
     }
 
-    TestRegisterDatabase register_;
+    TestRegisterDatabase registerDb;
     CurrencyCatalog formatting;
-    BusinessSettingsRepository settings{register_.database, std::nullopt, formatting, register_.clock,
-                                        register_.ids};
-    ShiftRepository shifts{register_.database, register_.clock, register_.ids};
-    CashMovementRepository movements{register_.database, shifts, settings, register_.clock, register_.ids};
+    BusinessSettingsRepository settings{registerDb.database, std::nullopt, formatting, registerDb.clock,
+                                        registerDb.ids};
+    ShiftRepository shifts{registerDb.database, registerDb.clock, registerDb.ids};
+    CashMovementRepository movements{registerDb.database, shifts, settings, registerDb.clock, registerDb.ids};
     Shift shift;
 };
 
@@ -53,7 +53,7 @@ TEST_F(CashMovements, aPrimaryWithdrawalPostsToTheJournal)
     EXPECT_EQ(drop.reference, QStringLiteral("Caja fuerte"));
     EXPECT_EQ(movements.balance(shift.id), 9500);
     EXPECT_EQ(shifts.journal(shift.id).back(),
-              (JournalEntry{-500, register_.clock.now(), QStringLiteral("movement"), drop.id}));
+              (JournalEntry{-500, registerDb.clock.now(), QStringLiteral("movement"), drop.id}));
     const std::optional<CashMovement> stored = movements.byId(drop.id);
     ASSERT_TRUE(stored);
     EXPECT_EQ(stored->reason, CashMovementReason::safeDrop);
@@ -96,7 +96,7 @@ TEST_F(CashMovements, refusesNothingToMoveAndWritesNothing)
             EXPECT_EQ(error.userMessage(), QStringLiteral("Un movimiento de caja mueve más que cero"));
         }
     }
-    EXPECT_EQ(register_.scalar("SELECT count(*) FROM cash_movements"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM cash_movements"), 0);
 }
 
 TEST_F(CashMovements, aShortCountRecordsTheShortageAndTheCutShowsIt)
@@ -131,16 +131,16 @@ TEST_F(CashMovements, closingAfterAShortageKeepsWhatTheDrawerShouldHaveHeld)
     EXPECT_EQ(closed.expectedCash, 10000);
     EXPECT_EQ(closed.countedCash, 9000);
     EXPECT_EQ(closed.cashTotal, 9000);
-    EXPECT_EQ(register_.scalar("SELECT difference FROM shifts"), -1000);
+    EXPECT_EQ(registerDb.scalar("SELECT difference FROM shifts"), -1000);
 }
 
 TEST_F(CashMovements, aCancelledShortagePostsItsOppositeAndNeitherCountsAtTheCut)
 {
     const CashMovement shortage = *movements.recordShortage(9000, shift.id);
-    register_.clock.advanceSeconds(5);
+    registerDb.clock.advanceSeconds(5);
     const CashMovement cancelled = movements.cancel(shortage.id);
 
-    EXPECT_EQ(cancelled.cancelledAt, register_.clock.now());
+    EXPECT_EQ(cancelled.cancelledAt, registerDb.clock.now());
     EXPECT_EQ(cancelled.signedAmount(), 0);
     const std::vector<JournalEntry> journal = shifts.journal(shift.id);
     ASSERT_EQ(journal.size(), 3U);
@@ -148,10 +148,10 @@ TEST_F(CashMovements, aCancelledShortagePostsItsOppositeAndNeitherCountsAtTheCut
     EXPECT_EQ(journal[1].amount, -1000);
     EXPECT_EQ(journal[2].kind, QStringLiteral("shortage_cancel"));
     EXPECT_EQ(journal[2].amount, 1000);
-    EXPECT_EQ(journal[2].at, register_.clock.now());
+    EXPECT_EQ(journal[2].at, registerDb.clock.now());
     EXPECT_EQ(shifts.expectedForClose(shift.id), 10000);
     EXPECT_EQ(movements.balance(shift.id), 10000);
-    EXPECT_EQ(movements.ofShift(shift.id).front().cancelledAt, register_.clock.now());
+    EXPECT_EQ(movements.ofShift(shift.id).front().cancelledAt, registerDb.clock.now());
 }
 
 TEST_F(CashMovements, refusesToCancelTwiceOrWhatDoesNotExist)
@@ -180,10 +180,10 @@ TEST_F(CashMovements, refusesToCancelTwiceOrWhatDoesNotExist)
 
 TEST_F(CashMovements, aFailedJournalPostingLeavesNoMovement)
 {
-    register_.db().exec("DROP TABLE cash_journal");
+    registerDb.db().exec("DROP TABLE cash_journal");
     EXPECT_ANY_THROW(
         movements.record(500, CashMovementReason::safeDrop, shift.id, CashMovementType::withdrawal));
-    EXPECT_EQ(register_.scalar("SELECT count(*) FROM cash_movements"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM cash_movements"), 0);
 }
 
 TEST_F(CashMovements, keepsTheEventIdsOfTheRecordingAndTheCancel)
@@ -203,7 +203,7 @@ TEST_F(CashMovements, listsTheShiftsMovementsNewestFirst)
 {
     const CashMovement first =
         movements.record(100, CashMovementReason::other, shift.id, CashMovementType::deposit);
-    register_.clock.advanceSeconds(1);
+    registerDb.clock.advanceSeconds(1);
     const CashMovement second =
         movements.record(200, CashMovementReason::other, shift.id, CashMovementType::deposit);
     movements.record(300, CashMovementReason::other, QStringLiteral("another"), CashMovementType::deposit);
@@ -259,7 +259,7 @@ TEST_F(CashMovements, readsTheDrawerMaximumFromThePrimaryCurrencysCashRule)
 
 TEST_F(CashMovements, theOldDrawerLimitRowNoLongerLimits)
 {
-    register_.db().exec(
+    registerDb.db().exec(
         "INSERT OR REPLACE INTO cash_settings (id, max_cash, block_cash_sales) VALUES (1, 10, 1)");
     EXPECT_FALSE(movements.limitStatus(shift.id).exceeded());
     EXPECT_FALSE(movements.cashSalesBlocked(shift.id));
@@ -267,22 +267,22 @@ TEST_F(CashMovements, theOldDrawerLimitRowNoLongerLimits)
 
 TEST(CashMovementCurrency, isTheStoredPrimaryOrMxn)
 {
-    TestRegisterDatabase register_;
+    TestRegisterDatabase registerDb;
     CurrencyCatalog formatting;
-    const BusinessSettingsRepository settings(register_.database, std::nullopt, formatting, register_.clock,
-                                              register_.ids);
-    ShiftRepository shifts(register_.database, register_.clock, register_.ids);
-    EXPECT_EQ(CashMovementRepository(register_.database, shifts, settings, register_.clock, register_.ids)
+    const BusinessSettingsRepository settings(registerDb.database, std::nullopt, formatting, registerDb.clock,
+                                              registerDb.ids);
+    ShiftRepository shifts(registerDb.database, registerDb.clock, registerDb.ids);
+    EXPECT_EQ(CashMovementRepository(registerDb.database, shifts, settings, registerDb.clock, registerDb.ids)
                   .primaryCurrency(),
               QStringLiteral("MXN"));
 
-    register_.db().exec("CREATE TABLE money_settings (id INTEGER PRIMARY KEY, primary_currency TEXT)");
-    EXPECT_EQ(CashMovementRepository(register_.database, shifts, settings, register_.clock, register_.ids)
+    registerDb.db().exec("CREATE TABLE money_settings (id INTEGER PRIMARY KEY, primary_currency TEXT)");
+    EXPECT_EQ(CashMovementRepository(registerDb.database, shifts, settings, registerDb.clock, registerDb.ids)
                   .primaryCurrency(),
               QStringLiteral("MXN"));
 
-    register_.db().exec("INSERT INTO money_settings VALUES (1, 'USD')");
-    CashMovementRepository inDollars(register_.database, shifts, settings, register_.clock, register_.ids);
+    registerDb.db().exec("INSERT INTO money_settings VALUES (1, 'USD')");
+    CashMovementRepository inDollars(registerDb.database, shifts, settings, registerDb.clock, registerDb.ids);
     EXPECT_EQ(inDollars.primaryCurrency(), QStringLiteral("USD"));
     const Shift shift = shifts.open(QStringLiteral("c"), QStringLiteral("Ana"), 0);
     inDollars.record(300, CashMovementReason::other, shift.id, CashMovementType::deposit);

@@ -192,13 +192,15 @@ TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
         QString description = QString::fromLatin1(names[name]) + QLatin1Char(' ')
                               + QString::fromLatin1(brands[brand]) + QLatin1Char(' ')
                               + QString::number(index % 97) + QStringLiteral(" g");
-        if (name == 2 && brand == 1)
+        if (name == 2 && brand == 1) {
             description = QStringLiteral("zz ") + description;
+        }
         // Word prefixes that reach more rows than a search counts as rare: "g" on every product,
         // "h" many times over on each "lenteja", which sorts past the first products in order.
         description += QStringLiteral(" ga gb gc gd ge");
-        if (name == 3)
+        if (name == 3) {
             description += QStringLiteral(" ha hb hc hd he hf hg hh hi hj hk hl hm hn ho hp hq");
+        }
         const qint64 price = index % 11 == 0 ? 0 : 1000 + index;
         stored.push_back({QStringLiteral("p%1").arg(index, 4, 10, QLatin1Char('0')), description, price});
         add(stored.back().id.toLatin1().constData(), std::to_string(7500000 + index).c_str(),
@@ -213,16 +215,18 @@ TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
             if (std::all_of(words.begin(), words.end(), [&own](const QString &word) {
                     return std::any_of(own.begin(), own.end(),
                                        [&word](const QString &mine) { return mine.startsWith(word); });
-                }))
+                })) {
                 found.push_back(&product);
+            }
         }
         std::sort(found.begin(), found.end(), [](const Stored *left, const Stored *right) {
             return std::tuple(left->price <= 0, left->description, left->id)
                    < std::tuple(right->price <= 0, right->description, right->id);
         });
         QStringList ids;
-        for (std::size_t index = 0; index < found.size() && static_cast<int>(index) < limit; ++index)
+        for (std::size_t index = 0; index < found.size() && static_cast<int>(index) < limit; ++index) {
             ids.append(found[index]->id);
+        }
         return ids;
     };
     const char *const texts[] = {

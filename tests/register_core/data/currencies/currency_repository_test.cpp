@@ -15,7 +15,7 @@ protected:
     void store(const char *primary, const char *additional)
     {
         currencies.readCurrencies();
-        SQLite::Statement update(register_.db(),
+        SQLite::Statement update(registerDb.db(),
                                  "UPDATE money_settings SET primary_currency = ?, additional_currencies = ?");
         update.bind(1, primary);
         update.bind(2, additional);
@@ -24,7 +24,7 @@ protected:
 
     std::string stored(const char *column)
     {
-        SQLite::Statement query(register_.db(), std::string("SELECT ") + column + " FROM money_settings");
+        SQLite::Statement query(registerDb.db(), std::string("SELECT ") + column + " FROM money_settings");
         query.executeStep();
         return query.getColumn(0).getString();
     }
@@ -38,9 +38,9 @@ protected:
         return result;
     }
 
-    TestRegisterDatabase register_;
+    TestRegisterDatabase registerDb;
     CurrencyCatalog formatting;
-    CurrencyRepository currencies{register_.db(), formatting, register_.clock};
+    CurrencyRepository currencies{registerDb.db(), formatting, registerDb.clock};
 };
 
 TEST_F(Currencies, newDatabaseHasPesosAndTaxIncluded)
@@ -103,7 +103,7 @@ TEST_F(Currencies, taxSettingsRoundTripAndUnknownRateReadsAsIva16)
     EXPECT_TRUE(currencies.readTax().showBreakdownOnReceipt);
     EXPECT_EQ(currencies.readTax().defaultRate.code, QStringLiteral("iva8"));
 
-    register_.db().exec("UPDATE money_settings SET default_tax_rate = 'iva99'");
+    registerDb.db().exec("UPDATE money_settings SET default_tax_rate = 'iva99'");
     EXPECT_EQ(currencies.readTax().defaultRate.code, QStringLiteral("iva16"));
 }
 

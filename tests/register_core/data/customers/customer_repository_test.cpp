@@ -30,8 +30,8 @@ protected:
     // Records the event in this register's log and applies it, as the recording code does.
     Event apply(EventType type, const Json &payload)
     {
-        register_.clock.advanceSeconds(60);
-        return register_.record(type, payload, [&](const Event &event) { customers.applyEvent(event); });
+        registerDb.clock.advanceSeconds(60);
+        return registerDb.record(type, payload, [&](const Event &event) { customers.applyEvent(event); });
     }
 
     Event save(const char *id, const char *name, const Json &extra = Json::object())
@@ -82,7 +82,8 @@ protected:
         std::string dump;
         for (const char *table :
              {"customers", "customer_movements", "customer_purchases", "credit_allocations"}) {
-            SQLite::Statement query(register_.db(), std::string("SELECT * FROM ") + table + " ORDER BY 1, 2");
+            SQLite::Statement query(registerDb.db(),
+                                    std::string("SELECT * FROM ") + table + " ORDER BY 1, 2");
             while (query.executeStep()) {
                 for (int column = 0; column < query.getColumnCount(); ++column) {
                     dump += query.getColumn(column).getString() + "|";
@@ -93,8 +94,8 @@ protected:
         return dump;
     }
 
-    TestRegisterDatabase register_;
-    CustomerRepository customers{register_.database};
+    TestRegisterDatabase registerDb;
+    CustomerRepository customers{registerDb.database};
 };
 
 } // namespace
@@ -110,10 +111,10 @@ TEST_F(CustomerLedger, projectsOnlySalesMadeToACustomer)
                {"total", 800},
                {"payments", Json::array({Json{{"method", "cash"}, {"amount", 800}}})}});
 
-    EXPECT_EQ(register_.scalar("SELECT count(*) FROM customer_purchases"), 1);
-    EXPECT_EQ(register_.scalar("SELECT credit FROM customer_purchases"), 0);
-    EXPECT_EQ(register_.scalar("SELECT total FROM customer_purchases"), 800);
-    EXPECT_EQ(register_.scalar("SELECT count(*) FROM customer_movements"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM customer_purchases"), 1);
+    EXPECT_EQ(registerDb.scalar("SELECT credit FROM customer_purchases"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT total FROM customer_purchases"), 800);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM customer_movements"), 0);
     EXPECT_EQ(balanceOf("k1"), 0);
 }
 
@@ -183,9 +184,9 @@ TEST_F(CustomerLedger, aVoidRemovesTheSaleItsRefundsAndItsAllocations)
 
     apply(EventType::saleVoided, Json{{"saleEventId", sale.id().toStdString()}});
 
-    EXPECT_EQ(register_.scalar("SELECT count(*) FROM customer_purchases"), 0);
-    EXPECT_EQ(register_.scalar("SELECT count(*) FROM credit_allocations"), 0);
-    EXPECT_EQ(register_.scalar("SELECT count(*) FROM customer_movements WHERE kind <> 'payment'"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM customer_purchases"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM credit_allocations"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM customer_movements WHERE kind <> 'payment'"), 0);
     EXPECT_EQ(balanceOf("k1"), -200);
     EXPECT_TRUE(tickets("k1").empty());
 }
@@ -216,8 +217,8 @@ TEST_F(CustomerLedger, refundsNeverGiveBackMoreThanWasCharged)
         apply(EventType::saleRefunded, payload);
         EXPECT_EQ(balanceOf("k1"), row.balance);
     }
-    EXPECT_EQ(register_.scalar("SELECT count(*) FROM customer_movements WHERE kind = 'refund'"), 2);
-    EXPECT_EQ(register_.scalar("SELECT sum(amount) FROM customer_movements WHERE kind = 'refund'"), 1000);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM customer_movements WHERE kind = 'refund'"), 2);
+    EXPECT_EQ(registerDb.scalar("SELECT sum(amount) FROM customer_movements WHERE kind = 'refund'"), 1000);
 }
 
 TEST_F(CustomerLedger, aRefundAfterTheTicketWasPaidLeavesTheCustomerInCredit)
@@ -311,7 +312,7 @@ TEST_F(CustomerLedger, refusesCustomerEventsWithoutTheirRequiredTexts)
         EXPECT_THROW(apply(row.type, Json::parse(row.payload)), TypeError);
     }
     EXPECT_EQ(ledgerDump(), "");
-    EXPECT_EQ(register_.scalar("SELECT count(*) FROM events"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM events"), 0);
 }
 
 TEST_F(CustomerLedger, aPaymentWithoutMethodIsCash)
@@ -427,22 +428,22 @@ TEST_F(CustomerLedger, findsCustomersByFoldedNameOrPhone)
 
 TEST(CustomerLedgerSchema, addsTheNamePartsToAnOlderCustomersTable)
 {
-    TestRegisterDatabase register_;
-    register_.db().exec(
+    TestRegisterDatabase registerDb;
+    registerDb.db().exec(
         "CREATE TABLE customers (id TEXT PRIMARY KEY, name TEXT NOT NULL, normalized_name TEXT NOT "
         "NULL, phone TEXT, tax_id TEXT, credit_limit INTEGER NOT NULL DEFAULT 0, updated_at TEXT NOT "
         "NULL, source TEXT NOT NULL DEFAULT 'register')");
-    register_.db().exec(
+    registerDb.db().exec(
         "INSERT INTO customers (id, name, normalized_name, updated_at) VALUES ('k1', 'Rosa', 'rosa', "
         "'2024-01-01T00:00:00.000Z')");
-    CustomerRepository customers(register_.database);
+    CustomerRepository customers(registerDb.database);
     customers.migrate();
     customers.migrate();
 
     const Customer rosa = *customers.findById(QStringLiteral("k1"));
     EXPECT_EQ(rosa.name, QStringLiteral("Rosa"));
     EXPECT_FALSE(rosa.givenNames);
-    EXPECT_EQ(register_.scalar("SELECT count(*) FROM pragma_table_info('customers') WHERE name IN "
-                               "('given_names', 'surnames')"),
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM pragma_table_info('customers') WHERE name IN "
+                                "('given_names', 'surnames')"),
               2);
 }

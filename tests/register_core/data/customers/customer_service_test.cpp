@@ -20,18 +20,18 @@ protected:
 
     void save(const char *id, const char *name)
     {
-        register_.record(EventType::customerSaved, Json{{"customerId", id}, {"name", name}},
-                         [&](const Event &event) { service.repository().applyEvent(event); });
+        registerDb.record(EventType::customerSaved, Json{{"customerId", id}, {"name", name}},
+                          [&](const Event &event) { service.repository().applyEvent(event); });
     }
 
     QString creditSale(const char *receipt, qint64 amount)
     {
-        register_.clock.advanceSeconds(60);
+        registerDb.clock.advanceSeconds(60);
         const Json payload{{"customerId", "k1"},
                            {"receiptNumber", receipt},
                            {"total", amount},
                            {"payments", Json::array({Json{{"method", "credit"}, {"amount", amount}}})}};
-        return register_
+        return registerDb
             .record(EventType::saleRecorded, payload,
                     [&](const Event &event) { service.repository().applyEvent(event); })
             .id();
@@ -39,22 +39,22 @@ protected:
 
     Json lastPayload()
     {
-        SQLite::Statement query(register_.db(), "SELECT payload FROM events ORDER BY sequence DESC LIMIT 1");
+        SQLite::Statement query(registerDb.db(), "SELECT payload FROM events ORDER BY sequence DESC LIMIT 1");
         query.executeStep();
         return Json::parse(query.getColumn(0).getString());
     }
 
     std::optional<QString> lastEventId()
     {
-        SQLite::Statement query(register_.db(), "SELECT id FROM events ORDER BY sequence DESC LIMIT 1");
+        SQLite::Statement query(registerDb.db(), "SELECT id FROM events ORDER BY sequence DESC LIMIT 1");
         return query.executeStep() ? std::optional(QString::fromStdString(query.getColumn(0).getString()))
                                    : std::nullopt;
     }
 
-    TestRegisterDatabase register_;
-    ShiftRepository shifts{register_.database, register_.clock, register_.ids};
-    CustomerService service{register_.database, register_.recorder(), openShiftCashIn(shifts),
-                            [this] { return register_.ids.next(); }};
+    TestRegisterDatabase registerDb;
+    ShiftRepository shifts{registerDb.database, registerDb.clock, registerDb.ids};
+    CustomerService service{registerDb.database, registerDb.recorder(), openShiftCashIn(shifts),
+                            [this] { return registerDb.ids.next(); }};
     QString first;
     QString second;
 };
@@ -118,14 +118,14 @@ TEST_F(CreditPayments, withoutAnOpenShiftCashIsRecordedButNotJournalled)
     const Customer rosa = service.registerPayment(QStringLiteral("k1"), 70, CreditPaymentMethod::cash);
 
     EXPECT_EQ(rosa.balance, 130);
-    EXPECT_EQ(register_.scalar("SELECT count(*) FROM cash_journal"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM cash_journal"), 0);
 }
 
 TEST_F(CreditPayments, aFailedRecordingAppliesAndPostsNothing)
 {
     const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 0);
     CustomerService failing(
-        register_.database,
+        registerDb.database,
         [](EventType, Json, const EventProjection &) -> Event {
             throw StateError(QStringLiteral("sin espacio"));
         },

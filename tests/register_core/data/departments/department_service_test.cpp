@@ -14,17 +14,17 @@ namespace {
 class Departments : public ::testing::Test
 {
 protected:
-    Departments() { ensureDepartmentCatalog(register_.db(), register_.clock, register_.ids); }
+    Departments() { ensureDepartmentCatalog(registerDb.db(), registerDb.clock, registerDb.ids); }
 
     void addProduct(const char *id, const std::optional<QString> &department, bool active = true)
     {
         SQLite::Statement insert(
-            register_.db(),
+            registerDb.db(),
             "INSERT INTO products (id, code, description, normalized_description, price, cost,"
             " updated_at, department, active) VALUES (?, ?, 'x', 'x', 100, 50, ?, ?, ?)");
         insert.bind(1, id);
         insert.bind(2, id);
-        insert.bind(3, register_.clock.now().toIso().toStdString());
+        insert.bind(3, registerDb.clock.now().toIso().toStdString());
         if (department) {
             insert.bind(4, department->toStdString());
         } else {
@@ -36,7 +36,7 @@ protected:
 
     std::optional<QString> departmentOf(const char *id)
     {
-        SQLite::Statement query(register_.db(), "SELECT department FROM products WHERE id = ?");
+        SQLite::Statement query(registerDb.db(), "SELECT department FROM products WHERE id = ?");
         query.bind(1, id);
         query.executeStep();
         return query.getColumn(0).isNull()
@@ -48,7 +48,7 @@ protected:
     void saveProduct(const Product &product)
     {
         saved.append(product.id);
-        SQLite::Statement update(register_.db(), "UPDATE products SET department = ? WHERE id = ?");
+        SQLite::Statement update(registerDb.db(), "UPDATE products SET department = ? WHERE id = ?");
         if (product.department) {
             update.bind(1, product.department->toStdString());
         } else {
@@ -68,17 +68,18 @@ protected:
         return {};
     }
 
-    TestRegisterDatabase register_;
-    DepartmentRepository departments{register_.db()};
-    CatalogSqlite catalog{register_.db()};
+    TestRegisterDatabase registerDb;
+    DepartmentRepository departments{registerDb.db()};
+    CatalogSqlite catalog{registerDb.db()};
     QStringList saved;
     DepartmentService service = departmentServiceFor(
         departments, catalog,
         [this](EventType type, Json payload, const EventProjection &project) {
-            register_.clock.advanceSeconds(1);
-            return register_.record(type, payload, project);
+            registerDb.clock.advanceSeconds(1);
+            return registerDb.record(type, payload, project);
         },
-        [this](const Product &product, const std::optional<Json> &) { saveProduct(product); }, register_.ids);
+        [this](const Product &product, const std::optional<Json> &) { saveProduct(product); },
+        registerDb.ids);
 };
 
 TEST_F(Departments, refusesANameThatFoldsToAnExistingOne)
@@ -90,7 +91,7 @@ TEST_F(Departments, refusesANameThatFoldsToAnExistingOne)
               QStringLiteral("Ya existe el departamento «lacteos»."));
     EXPECT_EQ(failureOf([&] { service.create(QStringLiteral("  abarrotes "), std::nullopt); }),
               QStringLiteral("Ya existe el departamento «abarrotes»."));
-    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM departments"), 1);
+    EXPECT_EQ(registerDb.scalar("SELECT COUNT(*) FROM departments"), 1);
 }
 
 TEST_F(Departments, cleansNamesAndChecksMargins)
@@ -182,7 +183,7 @@ TEST_F(Departments, deleteNeedsADistinctDestinationForItsProducts)
     EXPECT_EQ(departmentOf("p2"), QStringLiteral("Refrescos"));
     EXPECT_EQ(departmentOf("gone"), QStringLiteral("Bebidas"));
     EXPECT_EQ(
-        register_.scalar("SELECT active FROM departments WHERE id = '" + bebidas.id.toStdString() + "'"), 0);
+        registerDb.scalar("SELECT active FROM departments WHERE id = '" + bebidas.id.toStdString() + "'"), 0);
 }
 
 TEST_F(Departments, deleteWithAnEmptyDestinationLeavesProductsWithoutDepartment)
@@ -214,7 +215,7 @@ TEST_F(Departments, setMarginRecordsTheDepartmentAgainOrCreatesIt)
     EXPECT_EQ(departments.findByName(QStringLiteral("Carnes")),
               (Department{created.id, QStringLiteral("Carnes"), true, std::nullopt}));
     EXPECT_EQ(departments.findByName(QStringLiteral("pan"))->marginPercent, 40);
-    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM events WHERE type = 'department.saved'"), 3);
+    EXPECT_EQ(registerDb.scalar("SELECT COUNT(*) FROM events WHERE type = 'department.saved'"), 3);
 }
 
 TEST_F(Departments, summariesMergeProductNamesWithDepartments)
@@ -283,32 +284,32 @@ TEST_F(PulledDepartments, theServersOrderWinsWhateverTheStamps)
 
 TEST_F(Departments, legacyMarginsMoveIntoTheCatalogue)
 {
-    register_.db().exec("CREATE TABLE IF NOT EXISTS department_margin (department TEXT PRIMARY KEY,"
-                        " percent INTEGER NOT NULL)");
-    register_.db().exec("INSERT INTO department_margin VALUES ('Ferretería', 35), ('  ', 5)");
-    ensureDepartmentCatalog(register_.db(), register_.clock, register_.ids);
+    registerDb.db().exec("CREATE TABLE IF NOT EXISTS department_margin (department TEXT PRIMARY KEY,"
+                         " percent INTEGER NOT NULL)");
+    registerDb.db().exec("INSERT INTO department_margin VALUES ('Ferretería', 35), ('  ', 5)");
+    ensureDepartmentCatalog(registerDb.db(), registerDb.clock, registerDb.ids);
 
     EXPECT_EQ(departments.findByName(QStringLiteral("ferreteria"))->marginPercent, 35);
-    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM department_margin"), 0);
-    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM departments"), 1);
-    EXPECT_EQ(readDepartmentMarginsFrom(register_.db()),
+    EXPECT_EQ(registerDb.scalar("SELECT COUNT(*) FROM department_margin"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT COUNT(*) FROM departments"), 1);
+    EXPECT_EQ(readDepartmentMarginsFrom(registerDb.db()),
               (DepartmentMargins{{QStringLiteral("Ferretería"), 35}}));
 }
 
 TEST_F(Departments, marginUpsertPrefersTheActiveRowAndCreatesOnlyWithAMargin)
 {
-    upsertDepartmentMarginByName(register_.db(), QStringLiteral("Nuevo"), std::nullopt, register_.clock,
-                                 register_.ids);
-    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM departments"), 0);
+    upsertDepartmentMarginByName(registerDb.db(), QStringLiteral("Nuevo"), std::nullopt, registerDb.clock,
+                                 registerDb.ids);
+    EXPECT_EQ(registerDb.scalar("SELECT COUNT(*) FROM departments"), 0);
 
     const Department old = service.create(QStringLiteral("Juguetes"), std::nullopt);
     service.remove(QStringLiteral("Juguetes"), std::nullopt);
     const Department current = service.create(QStringLiteral("juguetes"), std::nullopt);
-    upsertDepartmentMarginByName(register_.db(), QStringLiteral(" JUGUETES "), 45, register_.clock,
-                                 register_.ids);
+    upsertDepartmentMarginByName(registerDb.db(), QStringLiteral(" JUGUETES "), 45, registerDb.clock,
+                                 registerDb.ids);
 
     EXPECT_EQ(departments.findByName(QStringLiteral("juguetes"))->marginPercent, 45);
-    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM departments WHERE margin_percent IS NOT NULL"), 1);
+    EXPECT_EQ(registerDb.scalar("SELECT COUNT(*) FROM departments WHERE margin_percent IS NOT NULL"), 1);
     EXPECT_NE(old.id, current.id);
 }
 

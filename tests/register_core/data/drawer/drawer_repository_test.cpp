@@ -19,12 +19,12 @@ protected:
         if (cashierName) {
             payload["cashierName"] = cashierName;
         }
-        register_.record(EventType::saleRecorded, payload);
-        register_.clock.advanceSeconds(1);
+        registerDb.record(EventType::saleRecorded, payload);
+        registerDb.clock.advanceSeconds(1);
     }
 
-    TestRegisterDatabase register_;
-    DrawerRepository drawer{register_.database, register_.clock};
+    TestRegisterDatabase registerDb;
+    DrawerRepository drawer{registerDb.database, registerDb.clock};
 };
 
 TEST_F(Drawer, balanceIsReplacedWholeAtEachClose)
@@ -43,26 +43,26 @@ TEST_F(Drawer, checksComeBackInTimeOrderPerShift)
 {
     EXPECT_TRUE(drawer.checks(QStringLiteral("s1")).empty());
     drawer.recordCheck(QStringLiteral("Ana"), 10000, 10500, QStringLiteral("s1"));
-    register_.clock.advanceSeconds(60);
+    registerDb.clock.advanceSeconds(60);
     drawer.recordCheck(QStringLiteral("Beto"), 20000, 20000, QStringLiteral("s1"));
     drawer.recordCheck(QStringLiteral("Ana"), 1, 1, QStringLiteral("s2"));
 
     const std::vector<DrawerCheck> checks = drawer.checks(QStringLiteral("s1"));
     ASSERT_EQ(checks.size(), 2u);
     EXPECT_EQ(checks[0],
-              (DrawerCheck{register_.clock.now().plusSeconds(-60), QStringLiteral("Ana"), 10000, 10500}));
+              (DrawerCheck{registerDb.clock.now().plusSeconds(-60), QStringLiteral("Ana"), 10000, 10500}));
     EXPECT_EQ(checks[1].by, QStringLiteral("Beto"));
 }
 
 TEST_F(Drawer, aSecondPauseReplacesTheFirst)
 {
     drawer.pause(QStringLiteral("c1"), QStringLiteral("Ana"), QStringLiteral("s1"));
-    register_.clock.advanceSeconds(30);
+    registerDb.clock.advanceSeconds(30);
     drawer.pause(QStringLiteral("c2"), QStringLiteral("Beto"), std::nullopt);
 
     EXPECT_EQ(drawer.readPause(),
-              (RegisterPause{QStringLiteral("c2"), QStringLiteral("Beto"), register_.clock.now()}));
-    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM register_pause"), 1);
+              (RegisterPause{QStringLiteral("c2"), QStringLiteral("Beto"), registerDb.clock.now()}));
+    EXPECT_EQ(registerDb.scalar("SELECT COUNT(*) FROM register_pause"), 1);
     drawer.resume();
     EXPECT_EQ(drawer.readPause(), std::nullopt);
 }
@@ -70,7 +70,7 @@ TEST_F(Drawer, aSecondPauseReplacesTheFirst)
 TEST_F(Drawer, chargesByOthersCountOnlyOtherCashiersOnTheShiftSinceThePause)
 {
     sale("c2", "s1", Json::array({Json{{"method", "cash"}, {"amount", 99}}})); // before the pause
-    const Timestamp since = register_.clock.now();
+    const Timestamp since = registerDb.clock.now();
     sale("c1", "s1", Json::array({Json{{"method", "cash"}, {"amount", 1000}}}));
     sale("c2", "s2", Json::array({Json{{"method", "cash"}, {"amount", 1000}}}));
     sale(nullptr, "s1", Json::array({Json{{"method", "cash"}, {"amount", 1000}}}));
@@ -92,7 +92,7 @@ TEST_F(Drawer, chargesByOthersCountOnlyOtherCashiersOnTheShiftSinceThePause)
 
 TEST_F(Drawer, aPaymentReadsItsMethodAndCurrencyByTheSaleRule)
 {
-    const Timestamp since = register_.clock.now();
+    const Timestamp since = registerDb.clock.now();
     // A method of another type is an unknown method, not cash; a null currency names none.
     sale("c2", "s1",
          Json::array({Json{{"method", 7}, {"amount", 300}},

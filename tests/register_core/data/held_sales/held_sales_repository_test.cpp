@@ -70,9 +70,9 @@ protected:
         return held.hold(cart, label, std::nullopt).label;
     }
 
-    TestRegisterDatabase register_;
+    TestRegisterDatabase registerDb;
     FakeMarks marks;
-    HeldSalesRepository held{register_.database, register_.clock, register_.ids, marks};
+    HeldSalesRepository held{registerDb.database, registerDb.clock, registerDb.ids, marks};
     const Cart::ProductLookup nothingInCatalogue = [](const QString &) { return std::nullopt; };
 };
 
@@ -130,7 +130,7 @@ TEST_F(HeldSales, holdingKeepsTheWholeTicketAndEmptiesTheCart)
     EXPECT_FALSE(sale.note);
     const HeldSale stored = *held.byId(sale.id);
     EXPECT_EQ(stored.lines, sale.lines);
-    EXPECT_EQ(stored.heldAt, register_.clock.now());
+    EXPECT_EQ(stored.heldAt, registerDb.clock.now());
     EXPECT_EQ(stored.shiftId, QStringLiteral("turno-1"));
     EXPECT_EQ(stored.customerId, QStringLiteral("cliente-1"));
     EXPECT_EQ(stored.ticketDiscount, Discount::percent(1000));
@@ -224,7 +224,7 @@ TEST_F(HeldSales, discardAndTakeOfUnknownIdsAreQuiet)
 TEST_F(HeldSales, aDamagedRowFailsWhenRead)
 {
     holdNew({"a"});
-    register_.db().exec("UPDATE held_sales SET lines = '[{\"productId\": \"a\"}]'");
+    registerDb.db().exec("UPDATE held_sales SET lines = '[{\"productId\": \"a\"}]'");
     EXPECT_THROW(held.list(), TypeError);
 }
 

@@ -15,8 +15,8 @@ class SaleHistory : public ::testing::Test
 protected:
     QString sale(const char *local, Json payload)
     {
-        register_.clock.set(Timestamp::parseIso(QString::fromLatin1(local)));
-        return register_.record(EventType::saleRecorded, payload).id();
+        registerDb.clock.set(Timestamp::parseIso(QString::fromLatin1(local)));
+        return registerDb.record(EventType::saleRecorded, payload).id();
     }
 
     QString simpleSale(const char *local, const char *receipt, const char *description, qint64 total)
@@ -27,8 +27,8 @@ protected:
 
     void reverse(EventType type, const char *local, Json payload)
     {
-        register_.clock.set(Timestamp::parseIso(QString::fromLatin1(local)));
-        register_.record(type, payload);
+        registerDb.clock.set(Timestamp::parseIso(QString::fromLatin1(local)));
+        registerDb.record(type, payload);
     }
 
     QStringList receipts(const SaleHistoryQuery &query)
@@ -41,14 +41,14 @@ protected:
     }
 
     LocalZone zone{"America/Mexico_City"};
-    TestRegisterDatabase register_;
+    TestRegisterDatabase registerDb;
     SaleHistoryHooks hooks{nullptr, nullptr,
                            [](const QString &id) {
                                return id == QStringLiteral("k1") ? std::optional(QStringLiteral("Rosa Núñez"))
                                                                  : std::nullopt;
                            },
                            nullptr};
-    SaleHistoryRepository history{register_.database, register_.recorder(), nullptr, QStringLiteral("MXN"),
+    SaleHistoryRepository history{registerDb.database, registerDb.recorder(), nullptr, QStringLiteral("MXN"),
                                   hooks};
 };
 
@@ -154,8 +154,8 @@ TEST_F(SaleHistory, aShiftFilterSkipsOtherShiftsButTheyCountTowardsTheScan)
     for (int index = 0; index < 4; ++index) {
         Json payload = salePayload(index % 2 == 0 ? "mine" : "other", Json::array(), Json::array(), 100);
         payload["shiftId"] = index % 2 == 0 ? "s1" : "s2";
-        register_.clock.advanceSeconds(60);
-        register_.record(EventType::saleRecorded, payload);
+        registerDb.clock.advanceSeconds(60);
+        registerDb.record(EventType::saleRecorded, payload);
     }
     EXPECT_EQ(receipts({QString(), std::nullopt, QStringLiteral("s1"), 100, 2000}).size(), 2);
     EXPECT_EQ(receipts({QString(), std::nullopt, QStringLiteral("s1"), 100, 3}).size(), 1);

@@ -40,7 +40,7 @@ class Promotions : public ::testing::Test
 protected:
     Promotions()
     {
-        register_.clock.set(localTime(10, 0));
+        registerDb.clock.set(localTime(10, 0));
         promotions.migrate();
     }
 
@@ -50,25 +50,25 @@ protected:
             pulledEvent(EventType::promotionSaved, promotion.toPayload(), at, QString::fromLatin1(source)));
     }
 
-    TestRegisterDatabase register_;
-    PromotionRepository promotions{register_.db(), register_.recorder(), QStringLiteral("branch-a"),
-                                   register_.clock};
+    TestRegisterDatabase registerDb;
+    PromotionRepository promotions{registerDb.db(), registerDb.recorder(), QStringLiteral("branch-a"),
+                                   registerDb.clock};
 };
 
 TEST_F(Promotions, aPromotionSavedHereBelongsToThisBranchOnly)
 {
     promotions.save(bundle("x"));
 
-    SQLite::Statement recorded(register_.db(), "SELECT payload FROM events WHERE type = 'promotion.saved'");
+    SQLite::Statement recorded(registerDb.db(), "SELECT payload FROM events WHERE type = 'promotion.saved'");
     ASSERT_TRUE(recorded.executeStep());
     const Json payload = parseJson(recorded.getColumn(0).getString());
     EXPECT_EQ(payload["branchId"], "branch-a");
     EXPECT_EQ(idsOf(promotions.activeFor(QStringLiteral("p1"))), QStringList{QStringLiteral("x")});
 
     TestRegisterDatabase other;
-    PromotionRepository branchB(other.db(), std::nullopt, QStringLiteral("branch-b"), register_.clock);
+    PromotionRepository branchB(other.db(), std::nullopt, QStringLiteral("branch-b"), registerDb.clock);
     branchB.migrate();
-    branchB.applyEvent(pulledEvent(EventType::promotionSaved, payload, register_.clock.now()));
+    branchB.applyEvent(pulledEvent(EventType::promotionSaved, payload, registerDb.clock.now()));
     EXPECT_TRUE(branchB.activeFor(QStringLiteral("p1")).empty());
     EXPECT_TRUE(branchB.all().empty());
     EXPECT_EQ(other.scalar("SELECT COUNT(*) FROM promotions"), 1);
@@ -103,7 +103,7 @@ TEST_F(Promotions, pulledChangesFollowLastWriterWins)
 
 TEST_F(Promotions, aLocalSaveOverwritesEvenALaterStoredChange)
 {
-    pull(bundle("x"), register_.clock.now().plusDays(1));
+    pull(bundle("x"), registerDb.clock.now().plusDays(1));
     Promotion mine = bundle("x");
     mine.price = 4500;
     promotions.save(mine);
@@ -113,18 +113,18 @@ TEST_F(Promotions, aLocalSaveOverwritesEvenALaterStoredChange)
 TEST_F(Promotions, deletingHidesThePromotionAndSavingAgainBringsItBack)
 {
     promotions.remove(QStringLiteral("unknown"));
-    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM events"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT COUNT(*) FROM events"), 0);
 
     promotions.save(bundle("x"));
     EXPECT_FALSE(promotions.activeFor(QStringLiteral("p1")).empty());
-    register_.clock.advanceSeconds(1);
+    registerDb.clock.advanceSeconds(1);
     promotions.remove(QStringLiteral("x"));
     promotions.remove(QStringLiteral("x"));
-    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM events"), 2);
+    EXPECT_EQ(registerDb.scalar("SELECT COUNT(*) FROM events"), 2);
     EXPECT_TRUE(promotions.all().empty());
     EXPECT_TRUE(promotions.activeFor(QStringLiteral("p1")).empty());
 
-    register_.clock.advanceSeconds(1);
+    registerDb.clock.advanceSeconds(1);
     promotions.save(bundle("x"));
     EXPECT_EQ(idsOf(promotions.all(QStringLiteral("p1"))), QStringList{QStringLiteral("x")});
 }
@@ -158,7 +158,7 @@ TEST_F(Promotions, endDayAndDailyHoursAreCheckedAtEveryCall)
                         {"the day after the end", localTime(9, 0, QDate(2025, 3, 8)), false}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        register_.clock.set(row.now);
+        registerDb.clock.set(row.now);
         EXPECT_EQ(!promotions.activeFor(QStringLiteral("p1")).empty(), row.inForce);
     }
 }
@@ -168,7 +168,7 @@ TEST_F(Promotions, answersFromMemoryUntilAPromotionIsApplied)
     promotions.save(bundle("x"));
     EXPECT_EQ(promotions.promotionsFor(QStringLiteral("p1")).size(), 1u);
 
-    register_.db().exec("DELETE FROM promotions");
+    registerDb.db().exec("DELETE FROM promotions");
     EXPECT_EQ(promotions.promotionsFor(QStringLiteral("p1")).size(), 1u);
 
     pull(bundle("y", "p9"), localTime(9, 0));
@@ -177,11 +177,11 @@ TEST_F(Promotions, answersFromMemoryUntilAPromotionIsApplied)
 
 TEST_F(Promotions, aFailedRecordingAppliesNothing)
 {
-    PromotionRepository failing(register_.db(),
+    PromotionRepository failing(registerDb.db(),
                                 EventRecorder([](EventType, Json, const EventProjection &) -> Event {
                                     throw StateError(QStringLiteral("disco lleno"));
                                 }),
-                                std::nullopt, register_.clock);
+                                std::nullopt, registerDb.clock);
     EXPECT_THROW(failing.save(bundle("x")), StateError);
     EXPECT_THROW(failing.saveRounding(CashRounding::peso), StateError);
     EXPECT_TRUE(failing.all().empty());
@@ -203,7 +203,7 @@ TEST_F(Promotions, cashRounding)
     promotions.saveRounding(CashRounding::fiftyCents);
     EXPECT_EQ(promotions.readRounding(), CashRounding::fiftyCents);
 
-    register_.db().exec("UPDATE pricing_settings SET cash_rounding = 'quarter', updated_at = NULL");
+    registerDb.db().exec("UPDATE pricing_settings SET cash_rounding = 'quarter', updated_at = NULL");
     EXPECT_EQ(promotions.readRounding(), CashRounding::none);
 
     promotions.applyEvent(

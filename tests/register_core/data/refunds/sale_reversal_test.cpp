@@ -56,36 +56,36 @@ protected:
 
     SaleRecord recordSale(Json payload)
     {
-        register_.clock.advanceSeconds(60);
-        const Event event = register_.record(EventType::saleRecorded, payload, [this](const Event &recorded) {
-            customers.applyEvent(recorded);
-        });
+        registerDb.clock.advanceSeconds(60);
+        const Event event =
+            registerDb.record(EventType::saleRecorded, payload,
+                              [this](const Event &recorded) { customers.applyEvent(recorded); });
         return *history().byId(event.id());
     }
 
     SaleHistoryRepository history()
     {
-        register_.clock.advanceSeconds(1);
-        return {register_.database, register_.recorder(), &stock, QStringLiteral("MXN"), hooks};
+        registerDb.clock.advanceSeconds(1);
+        return {registerDb.database, registerDb.recorder(), &stock, QStringLiteral("MXN"), hooks};
     }
 
     Json lastPayload()
     {
-        SQLite::Statement query(register_.db(), "SELECT payload FROM events ORDER BY sequence DESC LIMIT 1");
+        SQLite::Statement query(registerDb.db(), "SELECT payload FROM events ORDER BY sequence DESC LIMIT 1");
         query.executeStep();
         return Json::parse(query.getColumn(0).getString());
     }
 
-    qint64 eventCount() { return register_.scalar("SELECT count(*) FROM events"); }
+    qint64 eventCount() { return registerDb.scalar("SELECT count(*) FROM events"); }
 
     QString shiftId() { return shifts.currentOpen()->id; }
 
-    TestRegisterDatabase register_;
-    CustomerRepository customers{register_.database};
-    ShiftRepository shifts{register_.database, register_.clock, register_.ids};
-    TestBusinessSettings business{register_};
-    CashMovementRepository movements{register_.database, shifts, business.settings, register_.clock,
-                                     register_.ids};
+    TestRegisterDatabase registerDb;
+    CustomerRepository customers{registerDb.database};
+    ShiftRepository shifts{registerDb.database, registerDb.clock, registerDb.ids};
+    TestBusinessSettings business{registerDb};
+    CashMovementRepository movements{registerDb.database, shifts, business.settings, registerDb.clock,
+                                     registerDb.ids};
     RecordingStock stock;
     SaleHistoryHooks hooks;
 };
@@ -102,8 +102,8 @@ Json creditAndCashSale()
 
 TEST_F(SaleReversals, aRefundGivesCreditBackFirstThenCash)
 {
-    register_.record(EventType::customerSaved, Json{{"customerId", "k1"}, {"name", "Rosa"}},
-                     [this](const Event &event) { customers.applyEvent(event); });
+    registerDb.record(EventType::customerSaved, Json{{"customerId", "k1"}, {"name", "Rosa"}},
+                      [this](const Event &event) { customers.applyEvent(event); });
     const SaleRecord sale = recordSale(creditAndCashSale());
     EXPECT_EQ(customers.findById(QStringLiteral("k1"))->balance, 1000);
 
@@ -298,11 +298,11 @@ TEST_F(SaleReversals, aFailingProjectionLeavesNoEventBehind)
 
 TEST(OpenShiftCash, withoutAnOpenShiftNoDrawerMoves)
 {
-    TestRegisterDatabase register_;
-    ShiftRepository shifts{register_.database, register_.clock, register_.ids};
-    TestBusinessSettings business{register_};
-    CashMovementRepository movements{register_.database, shifts, business.settings, register_.clock,
-                                     register_.ids};
+    TestRegisterDatabase registerDb;
+    ShiftRepository shifts{registerDb.database, registerDb.clock, registerDb.ids};
+    TestBusinessSettings business{registerDb};
+    CashMovementRepository movements{registerDb.database, shifts, business.settings, registerDb.clock,
+                                     registerDb.ids};
     SaleHistoryHooks hooks;
     bindOpenShiftCash(hooks, shifts, movements);
     EXPECT_FALSE(hooks.journalPost);

@@ -29,9 +29,9 @@ protected:
                  const char *department, int active = 1, double stock = -1)
     {
         SQLite::Statement insert(
-            register_.db(), "INSERT INTO products (id, code, description, normalized_description, price, "
-                            "cost, unit, department, active, updated_at) "
-                            "VALUES (?, ?, ?, '', 0, 0, ?, ?, ?, '2025-01-01T00:00:00.000Z')");
+            registerDb.db(), "INSERT INTO products (id, code, description, normalized_description, price, "
+                             "cost, unit, department, active, updated_at) "
+                             "VALUES (?, ?, ?, '', 0, 0, ?, ?, ?, '2025-01-01T00:00:00.000Z')");
         insert.bind(1, id);
         insert.bind(2, code);
         insert.bind(3, description);
@@ -42,7 +42,8 @@ protected:
         insert.bind(6, active);
         insert.exec();
         if (stock >= 0) {
-            SQLite::Statement level(register_.db(), "INSERT INTO stock (product_id, quantity) VALUES (?, ?)");
+            SQLite::Statement level(registerDb.db(),
+                                    "INSERT INTO stock (product_id, quantity) VALUES (?, ?)");
             level.bind(1, id);
             level.bind(2, stock);
             level.exec();
@@ -51,18 +52,19 @@ protected:
 
     QString sale(const char *at, Json payload)
     {
-        register_.clock.set(local(at));
-        return register_.record(EventType::saleRecorded, payload).id();
+        registerDb.clock.set(local(at));
+        return registerDb.record(EventType::saleRecorded, payload).id();
     }
 
     void voidSale(const QString &saleId)
     {
-        register_.record(EventType::saleVoided, Json{{"saleEventId", saleId.toStdString()}, {"reason", "x"}});
+        registerDb.record(EventType::saleVoided,
+                          Json{{"saleEventId", saleId.toStdString()}, {"reason", "x"}});
     }
 
     LocalZone zone{"America/Mexico_City"};
-    TestRegisterDatabase register_;
-    ReportsRepository reports{register_.database};
+    TestRegisterDatabase registerDb;
+    ReportsRepository reports{registerDb.database};
 };
 
 } // namespace

@@ -12,7 +12,7 @@ class SaleProductIndex : public ::testing::Test
 protected:
     QString sale(const char *receipt, Json lines)
     {
-        return register_
+        return registerDb
             .record(EventType::saleRecorded, salePayload(receipt, std::move(lines), Json::array(), 100))
             .id();
     }
@@ -21,7 +21,7 @@ protected:
     QStringList pairs()
     {
         SQLite::Statement rows(
-            register_.db(),
+            registerDb.db(),
             "SELECT p.product_id, json_extract(e.payload, '$.receiptNumber') FROM sale_products "
             "AS p JOIN events AS e ON e.id = p.sale_event_id ORDER BY 2, 1");
         QStringList found;
@@ -32,7 +32,7 @@ protected:
         return found;
     }
 
-    TestRegisterDatabase register_;
+    TestRegisterDatabase registerDb;
 };
 
 } // namespace
@@ -43,17 +43,17 @@ TEST_F(SaleProductIndex, fillsTheSalesRecordedBeforeItOnlyOnceThenFollowsTheLog)
                              saleLine("p1", "Leche", 2.0, 100), Json("no es un renglón")}));
     sale("A-2", Json::array({Json{{"description", "Sin producto"}}}));
 
-    ensureSaleProductIndex(register_.db());
+    ensureSaleProductIndex(registerDb.db());
     EXPECT_EQ(pairs(), QStringList({"p1@A-1", "p2@A-1"}));
 
     // A second start must not parse the stored sales again: a pair removed stays removed.
-    register_.db().exec("DELETE FROM sale_products WHERE product_id = 'p2'");
-    ensureSaleProductIndex(register_.db());
+    registerDb.db().exec("DELETE FROM sale_products WHERE product_id = 'p2'");
+    ensureSaleProductIndex(registerDb.db());
     EXPECT_EQ(pairs(), QStringList({"p1@A-1"}));
 
     const QString later = sale("A-3", Json::array({saleLine("p3", "Queso", 1.0, 100)}));
     EXPECT_EQ(pairs(), QStringList({"p1@A-1", "p3@A-3"}));
-    SQLite::Statement purge(register_.db(), "DELETE FROM events WHERE id = ?");
+    SQLite::Statement purge(registerDb.db(), "DELETE FROM events WHERE id = ?");
     purge.bind(1, later.toStdString());
     purge.exec();
     EXPECT_EQ(pairs(), QStringList({"p1@A-1"}));

@@ -24,7 +24,7 @@ protected:
 
     std::optional<QString> storedText(const char *column)
     {
-        SQLite::Statement query(register_.db(),
+        SQLite::Statement query(registerDb.db(),
                                 std::string("SELECT ") + column + " FROM business_settings WHERE id = 1");
         query.executeStep();
         return query.getColumn(0).isNull()
@@ -32,11 +32,11 @@ protected:
                    : std::optional(QString::fromStdString(query.getColumn(0).getString()));
     }
 
-    TestRegisterDatabase register_;
+    TestRegisterDatabase registerDb;
     CurrencyCatalog formatting;
-    std::optional<EventRecorder> recorder{register_.recorder()};
-    BusinessSettingsRepository settings{register_.database, recorder, formatting, register_.clock,
-                                        register_.ids};
+    std::optional<EventRecorder> recorder{registerDb.recorder()};
+    BusinessSettingsRepository settings{registerDb.database, recorder, formatting, registerDb.clock,
+                                        registerDb.ids};
 };
 
 TEST_F(BusinessSettingsStore, newDatabaseHasNoAnswers)
@@ -61,7 +61,7 @@ TEST_F(BusinessSettingsStore, readsSettingsOnceTheBusinessStepsAreDone)
     EXPECT_FALSE(settings.read()) << "a name of blanks is no name";
 
     settings.saveBusinessName(QStringLiteral(" Abarrotes Lupita "));
-    SQLite::Statement unanswer(register_.db(),
+    SQLite::Statement unanswer(registerDb.db(),
                                "UPDATE business_settings SET inventory_enabled = NULL,"
                                " credit_enabled = NULL, wholesale_enabled = NULL, shifts_enabled = NULL");
     unanswer.exec();
@@ -92,8 +92,8 @@ TEST_F(BusinessSettingsStore, absentCustomerAndSupplierAnswersKeepTheStoredOnes)
 TEST_F(BusinessSettingsStore, unreadableStoredTextsReadAsDefaults)
 {
     completeBusinessSteps();
-    SQLite::Statement garble(register_.db(), "UPDATE business_settings SET receipt_template = '[1]',"
-                                             " cash_rules = '{not json'");
+    SQLite::Statement garble(registerDb.db(), "UPDATE business_settings SET receipt_template = '[1]',"
+                                              " cash_rules = '{not json'");
     garble.exec();
     EXPECT_EQ(settings.read()->profile.receipt, ReceiptTemplate{});
     EXPECT_FALSE(settings.readCashRules().blindCut);
@@ -116,11 +116,11 @@ TEST_F(BusinessSettingsStore, savePublishesTheWholeConfigurationAndStampsTheRow)
     business.profile.taxId = QStringLiteral(" SOL010101AAA ");
     business.profile.logoPng = QByteArray("png-bytes");
     business.profile.branchAddress = QStringLiteral("not written here");
-    register_.clock.advanceSeconds(5);
+    registerDb.clock.advanceSeconds(5);
 
     settings.save(business);
 
-    SQLite::Statement event(register_.db(),
+    SQLite::Statement event(registerDb.db(),
                             "SELECT payload, occurred_at FROM events WHERE type = 'business.settings_saved'");
     ASSERT_TRUE(event.executeStep());
     const Json payload = parseJson(event.getColumn(0).getString());
@@ -149,27 +149,27 @@ TEST_F(BusinessSettingsStore, savePublishesTheWholeConfigurationAndStampsTheRow)
 TEST_F(BusinessSettingsStore, nothingIsPublishedWithoutRecorderOrBeforeTheBusinessSteps)
 {
     EXPECT_FALSE(settings.publish());
-    BusinessSettingsRepository quiet(register_.database, std::nullopt, formatting, register_.clock,
-                                     register_.ids);
+    BusinessSettingsRepository quiet(registerDb.database, std::nullopt, formatting, registerDb.clock,
+                                     registerDb.ids);
     completeBusinessSteps();
     EXPECT_FALSE(quiet.publish());
     quiet.markOnboardingDone();
     EXPECT_TRUE(quiet.readDraft().onboardingDone);
-    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM events"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT COUNT(*) FROM events"), 0);
 }
 
 TEST_F(BusinessSettingsStore, aFailedPublicationKeepsTheSavedRow)
 {
-    BusinessSettingsRepository failing(register_.database,
+    BusinessSettingsRepository failing(registerDb.database,
                                        EventRecorder([](EventType, Json, const EventProjection &) -> Event {
                                            throw StateError(QStringLiteral("sin conexión"));
                                        }),
-                                       formatting, register_.clock, register_.ids);
+                                       formatting, registerDb.clock, registerDb.ids);
     failing.save(BusinessSettings::defaultsFor(BusinessType::clothing, QStringLiteral("Ropa Fina")));
 
     EXPECT_FALSE(failing.publish());
     EXPECT_EQ(failing.read()->businessName, QStringLiteral("Ropa Fina"));
-    EXPECT_EQ(storedText("settings_updated_at"), register_.clock.now().toIso());
+    EXPECT_EQ(storedText("settings_updated_at"), registerDb.clock.now().toIso());
 }
 
 TEST_F(BusinessSettingsStore, addDepartmentCreatesOnceByFoldedName)
@@ -180,7 +180,7 @@ TEST_F(BusinessSettingsStore, addDepartmentCreatesOnceByFoldedName)
 
     EXPECT_EQ(settings.readDepartments(),
               (DepartmentMarginChoices{{QStringLiteral("Lácteos frescos"), std::optional<qint64>(18)}}));
-    EXPECT_EQ(register_.scalar("SELECT COUNT(*) FROM events WHERE type = 'department.saved'"), 1);
+    EXPECT_EQ(registerDb.scalar("SELECT COUNT(*) FROM events WHERE type = 'department.saved'"), 1);
 }
 
 class PulledBusinessSettings : public BusinessSettingsStore
@@ -239,7 +239,7 @@ TEST_F(PulledBusinessSettings, writesEveryFieldOfThePayload)
     EXPECT_EQ(storedText("settings_updated_at"), at.toIso());
     EXPECT_EQ(storedText("settings_source"), QStringLiteral("register"));
 
-    CurrencyRepository currencies(register_.db(), formatting, register_.clock);
+    CurrencyRepository currencies(registerDb.db(), formatting, registerDb.clock);
     EXPECT_EQ(currencies.readCurrencies().additional, std::vector<Currency>{CurrencyCatalog::mxn()});
     EXPECT_TRUE(currencies.readTax().pricesIncludeTax);
     EXPECT_TRUE(currencies.readTax().showBreakdownOnReceipt);
@@ -296,8 +296,8 @@ TEST_F(PulledBusinessSettings, finishesOnboardingWhenAnActiveCashierExists)
     pull(payload(), at);
     EXPECT_FALSE(settings.readDraft().onboardingDone);
 
-    register_.db().exec("INSERT INTO cashiers (id, name, pin_hash, created_at, active)"
-                        " VALUES ('c1', 'Ana', 'x', '2025-01-01T00:00:00Z', 1)");
+    registerDb.db().exec("INSERT INTO cashiers (id, name, pin_hash, created_at, active)"
+                         " VALUES ('c1', 'Ana', 'x', '2025-01-01T00:00:00Z', 1)");
     pull(payload(), at.plusSeconds(1));
     EXPECT_TRUE(settings.readDraft().onboardingDone);
 }
@@ -306,7 +306,7 @@ TEST_F(PulledBusinessSettings, otherEventTypesAreIgnored)
 {
     settings.applyEvent(pulledEvent(EventType::promotionSaved, Json::object(), at));
     EXPECT_EQ(
-        register_.scalar("SELECT COUNT(*) FROM business_settings WHERE settings_updated_at IS NOT NULL"), 0);
+        registerDb.scalar("SELECT COUNT(*) FROM business_settings WHERE settings_updated_at IS NOT NULL"), 0);
 }
 
 } // namespace

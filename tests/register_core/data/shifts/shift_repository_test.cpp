@@ -42,22 +42,22 @@ protected:
         return result;
     }
 
-    void tick() { register_.clock.advanceSeconds(1); }
+    void tick() { registerDb.clock.advanceSeconds(1); }
 
     // A shift row as an older version left it: a cached total and no journal.
     void insertLegacyShift(const QString &id, qint64 cashTotal)
     {
-        SQLite::Statement insert(register_.db(),
+        SQLite::Statement insert(registerDb.db(),
                                  "INSERT INTO shifts (id, cashier_id, cashier_name, opened_at, "
                                  "opening_float, cash_total) VALUES (?, 'c', 'Ana', ?, 0, ?)");
         insert.bind(1, id.toStdString());
-        insert.bind(2, register_.clock.now().toIso().toStdString());
+        insert.bind(2, registerDb.clock.now().toIso().toStdString());
         insert.bind(3, static_cast<int64_t>(cashTotal));
         insert.exec();
     }
 
-    TestRegisterDatabase register_;
-    ShiftRepository shifts{register_.database, register_.clock, register_.ids};
+    TestRegisterDatabase registerDb;
+    ShiftRepository shifts{registerDb.database, registerDb.clock, registerDb.ids};
     const QString mxn = QStringLiteral("MXN");
 };
 
@@ -87,7 +87,7 @@ TEST_F(ShiftJournal, postsEachFactOnceAndSkipsZero)
 
     EXPECT_EQ(postings(shift.id), (std::vector<Posting>{{"opening", 1000}, {"sale", 2500}, {"void", -2500}}));
     EXPECT_EQ(shifts.balance(shift.id), 1000);
-    EXPECT_EQ(register_.scalar("SELECT cash_total FROM shifts"), 1000);
+    EXPECT_EQ(registerDb.scalar("SELECT cash_total FROM shifts"), 1000);
     EXPECT_TRUE(shifts.hasEntry(QStringLiteral("sale"), QStringLiteral("sale-1")));
     EXPECT_FALSE(shifts.hasEntry(QStringLiteral("sale"), QStringLiteral("sale-2")));
 }
@@ -95,64 +95,64 @@ TEST_F(ShiftJournal, postsEachFactOnceAndSkipsZero)
 TEST_F(ShiftJournal, aShiftWithoutJournalStartsFromItsCachedTotal)
 {
     insertLegacyShift(QStringLiteral("old"), 5000);
-    register_.clock.advanceSeconds(60);
+    registerDb.clock.advanceSeconds(60);
     // Before the first journal use: it is already in the cached total.
-    register_.record(EventType::saleRecorded, cashSale(QStringLiteral("old"), 700));
-    register_.clock.advanceSeconds(60);
+    registerDb.record(EventType::saleRecorded, cashSale(QStringLiteral("old"), 700));
+    registerDb.clock.advanceSeconds(60);
 
     EXPECT_EQ(shifts.balance(QStringLiteral("old")), 5000);
     EXPECT_EQ(postings(QStringLiteral("old")), (std::vector<Posting>{{"balance_forward", 5000}}));
 
-    register_.clock.advanceSeconds(60);
-    register_.record(EventType::saleRecorded, cashSale(QStringLiteral("old"), 300));
+    registerDb.clock.advanceSeconds(60);
+    registerDb.record(EventType::saleRecorded, cashSale(QStringLiteral("old"), 300));
     EXPECT_EQ(shifts.reconcile(QStringLiteral("old"), mxn), 1);
     EXPECT_EQ(shifts.balance(QStringLiteral("old")), 5300);
 }
 
 TEST_F(ShiftJournal, reconcileRepostsWhatTheLogSaysIsMissing)
 {
-    register_.record(EventType::saleRecorded, cashSale(QStringLiteral("any"), 111));
+    registerDb.record(EventType::saleRecorded, cashSale(QStringLiteral("any"), 111));
     tick();
     const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 1000);
 
     tick();
-    const Event sale = register_.record(EventType::saleRecorded, cashSale(shift.id, 2000));
+    const Event sale = registerDb.record(EventType::saleRecorded, cashSale(shift.id, 2000));
     tick();
-    register_.record(EventType::saleRecorded, cashSale(QStringLiteral("other-shift"), 999));
+    registerDb.record(EventType::saleRecorded, cashSale(QStringLiteral("other-shift"), 999));
     tick();
-    register_.record(EventType::saleRecorded,
-                     Json{{"shiftId", shift.id.toStdString()},
-                          {"payments", Json::array({Json{{"method", "card"}, {"amount", 800}}})}});
+    registerDb.record(EventType::saleRecorded,
+                      Json{{"shiftId", shift.id.toStdString()},
+                           {"payments", Json::array({Json{{"method", "card"}, {"amount", 800}}})}});
     tick();
-    register_.record(EventType::saleVoided, Json{{"saleEventId", sale.id().toStdString()}});
+    registerDb.record(EventType::saleVoided, Json{{"saleEventId", sale.id().toStdString()}});
     tick();
-    register_.record(EventType::saleVoided, Json{{"saleEventId", "not-in-this-log"}});
+    registerDb.record(EventType::saleVoided, Json{{"saleEventId", "not-in-this-log"}});
     tick();
-    register_.record(EventType::saleRefunded, Json{{"saleEventId", "x"}, {"cashAmount", 150.7}});
+    registerDb.record(EventType::saleRefunded, Json{{"saleEventId", "x"}, {"cashAmount", 150.7}});
     tick();
-    register_.record(EventType::saleRefunded, Json{{"saleEventId", "x"}, {"creditAmount", 400}});
+    registerDb.record(EventType::saleRefunded, Json{{"saleEventId", "x"}, {"creditAmount", 400}});
     tick();
-    register_.record(EventType::creditPayment,
-                     Json{{"customerId", "k"}, {"amount", 600}, {"method", "cash"}});
+    registerDb.record(EventType::creditPayment,
+                      Json{{"customerId", "k"}, {"amount", 600}, {"method", "cash"}});
     tick();
-    register_.record(EventType::creditPayment,
-                     Json{{"customerId", "k"}, {"amount", 600}, {"method", "card"}});
+    registerDb.record(EventType::creditPayment,
+                      Json{{"customerId", "k"}, {"amount", 600}, {"method", "card"}});
     tick();
-    register_.record(EventType::creditPayment, Json{{"customerId", "k"}, {"amount", 600}});
+    registerDb.record(EventType::creditPayment, Json{{"customerId", "k"}, {"amount", 600}});
     tick();
-    const TestBusinessSettings business(register_);
-    CashMovementRepository movements(register_.database, shifts, business.settings, register_.clock,
-                                     register_.ids);
+    const TestBusinessSettings business(registerDb);
+    CashMovementRepository movements(registerDb.database, shifts, business.settings, registerDb.clock,
+                                     registerDb.ids);
     const CashMovement drop =
         movements.record(300, CashMovementReason::safeDrop, shift.id, CashMovementType::withdrawal);
     movements.record(5000, CashMovementReason::changeFund, shift.id, CashMovementType::deposit,
                      QStringLiteral("USD"));
     // Lose every posting but the opening, as a crash between recording and posting would.
-    register_.db().exec("DELETE FROM cash_journal WHERE kind <> 'opening'");
-    register_.db().exec("UPDATE shifts SET cash_total = opening_float");
+    registerDb.db().exec("DELETE FROM cash_journal WHERE kind <> 'opening'");
+    registerDb.db().exec("UPDATE shifts SET cash_total = opening_float");
     tick();
     movements.cancel(drop.id);
-    register_.db().exec("DELETE FROM cash_journal WHERE kind = 'movement_cancel'");
+    registerDb.db().exec("DELETE FROM cash_journal WHERE kind = 'movement_cancel'");
 
     const std::vector<Posting> expected{{"opening", 1000},       {"sale", 2000},          {"void", -2000},
                                         {"refund", -150},        {"credit_payment", 600}, {"movement", -300},
@@ -161,19 +161,19 @@ TEST_F(ShiftJournal, reconcileRepostsWhatTheLogSaysIsMissing)
     EXPECT_EQ(postings(shift.id), expected);
     EXPECT_EQ(shifts.reconcile(shift.id, mxn), 0);
     EXPECT_EQ(postings(shift.id), expected);
-    EXPECT_EQ(register_.scalar("SELECT cash_total FROM shifts"), 1000 - 150 + 600);
+    EXPECT_EQ(registerDb.scalar("SELECT cash_total FROM shifts"), 1000 - 150 + 600);
 }
 
 TEST_F(ShiftJournal, aClosedShiftReconcilesOnlyItsOwnWindow)
 {
     const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 0);
-    register_.clock.advanceSeconds(1);
-    register_.record(EventType::saleRecorded, cashSale(shift.id, 400));
-    register_.clock.advanceSeconds(1);
+    registerDb.clock.advanceSeconds(1);
+    registerDb.record(EventType::saleRecorded, cashSale(shift.id, 400));
+    registerDb.clock.advanceSeconds(1);
     shifts.close(shift.id, 0);
-    register_.clock.advanceSeconds(1);
-    register_.record(EventType::creditPayment,
-                     Json{{"customerId", "k"}, {"amount", 600}, {"method", "cash"}});
+    registerDb.clock.advanceSeconds(1);
+    registerDb.record(EventType::creditPayment,
+                      Json{{"customerId", "k"}, {"amount", 600}, {"method", "cash"}});
 
     EXPECT_EQ(shifts.reconcile(shift.id, mxn), 1);
     EXPECT_EQ(postings(shift.id), (std::vector<Posting>{{"opening", 0}, {"sale", 400}}));
@@ -183,8 +183,8 @@ TEST_F(ShiftJournal, aClosedShiftReconcilesOnlyItsOwnWindow)
 TEST_F(ShiftJournal, aLivePostingAndALaterReconcileCountTheSaleOnce)
 {
     const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 0);
-    register_.clock.advanceSeconds(1);
-    const Event sale = register_.record(EventType::saleRecorded, cashSale(shift.id, 900));
+    registerDb.clock.advanceSeconds(1);
+    const Event sale = registerDb.record(EventType::saleRecorded, cashSale(shift.id, 900));
     shifts.registerCashSale(shift.id, ShiftRepository::saleCashEffect(sale.payload(), mxn), sale.id());
 
     EXPECT_EQ(shifts.reconcile(shift.id, mxn), 0);
@@ -195,15 +195,15 @@ TEST_F(ShiftJournal, closeStoresExpectedAndDifference)
 {
     const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 1000);
     shifts.registerCashSale(shift.id, 4000, QStringLiteral("s1"));
-    register_.clock.advanceSeconds(3600);
+    registerDb.clock.advanceSeconds(3600);
 
     const Shift closed = shifts.close(shift.id, 5200);
 
     EXPECT_FALSE(closed.isOpen());
-    EXPECT_EQ(closed.closedAt, register_.clock.now());
+    EXPECT_EQ(closed.closedAt, registerDb.clock.now());
     EXPECT_EQ(closed.expectedCash, 5000);
     EXPECT_EQ(closed.countedCash, 5200);
-    EXPECT_EQ(register_.scalar("SELECT difference FROM shifts"), 200);
+    EXPECT_EQ(registerDb.scalar("SELECT difference FROM shifts"), 200);
     EXPECT_FALSE(shifts.currentOpen());
 }
 
@@ -218,25 +218,25 @@ TEST_F(ShiftJournal, refusesToCloseAnUnknownOrAClosedShift)
 
     const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 1000);
     shifts.close(shift.id, 900);
-    register_.clock.advanceSeconds(60);
+    registerDb.clock.advanceSeconds(60);
     try {
         shifts.close(shift.id, 5000);
         FAIL() << "closed a shift twice";
     } catch (const StateError &error) {
         EXPECT_TRUE(error.userMessage().contains(QStringLiteral("ya estaba cerrado"))) << error.what();
     }
-    EXPECT_EQ(register_.scalar("SELECT counted_cash FROM shifts"), 900);
-    EXPECT_EQ(register_.scalar("SELECT difference FROM shifts"), -100);
+    EXPECT_EQ(registerDb.scalar("SELECT counted_cash FROM shifts"), 900);
+    EXPECT_EQ(registerDb.scalar("SELECT difference FROM shifts"), -100);
 }
 
 TEST_F(ShiftJournal, findsTheShiftOpenAtAnInstant)
 {
-    const Timestamp start = register_.clock.now();
+    const Timestamp start = registerDb.clock.now();
     const Shift first = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 0);
-    register_.clock.advanceSeconds(100);
+    registerDb.clock.advanceSeconds(100);
     shifts.close(first.id, 0);
-    const Timestamp firstClosed = register_.clock.now();
-    register_.clock.advanceSeconds(100);
+    const Timestamp firstClosed = registerDb.clock.now();
+    registerDb.clock.advanceSeconds(100);
     const Shift second = shifts.open(QStringLiteral("c2"), QStringLiteral("Luis"), 0);
 
     struct Row
@@ -250,7 +250,7 @@ TEST_F(ShiftJournal, findsTheShiftOpenAtAnInstant)
         {"at the opening", start, first.id},
         {"at the close", firstClosed, first.id},
         {"between shifts", firstClosed.plusSeconds(50), std::nullopt},
-        {"while the second is open", register_.clock.now().plusSeconds(5000), second.id},
+        {"while the second is open", registerDb.clock.now().plusSeconds(5000), second.id},
     };
     const ShiftLookup lookup = shifts.lookup();
     for (const Row &row : rows) {
@@ -265,13 +265,13 @@ TEST_F(ShiftJournal, findsTheShiftOpenAtAnInstant)
 TEST_F(ShiftJournal, completesPendingLegacyClosesWithItsShifts)
 {
     const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 0);
-    register_.clock.advanceSeconds(10);
+    registerDb.clock.advanceSeconds(10);
     const Event close =
-        register_.record(EventType::shiftClosed,
-                         Json::parse(R"({"shiftId":"","counts":[{"currency":"MXN","countedCash":500}]})"));
+        registerDb.record(EventType::shiftClosed,
+                          Json::parse(R"({"shiftId":"","counts":[{"currency":"MXN","countedCash":500}]})"));
 
-    EXPECT_EQ(repairLegacyShiftCloses(register_.events, shifts.lookup()), 1);
-    SQLite::Statement query(register_.db(), "SELECT payload FROM events WHERE id = ?");
+    EXPECT_EQ(repairLegacyShiftCloses(registerDb.events, shifts.lookup()), 1);
+    SQLite::Statement query(registerDb.db(), "SELECT payload FROM events WHERE id = ?");
     query.bind(1, close.id().toStdString());
     ASSERT_TRUE(query.executeStep());
     EXPECT_EQ(Json::parse(query.getColumn(0).getString()).value("shiftId", ""), shift.id.toStdString());
@@ -280,7 +280,7 @@ TEST_F(ShiftJournal, completesPendingLegacyClosesWithItsShifts)
 TEST_F(ShiftJournal, readsARecoveredShiftFromItsDerivedTotal)
 {
     insertLegacyShift(QStringLiteral("rebuilt"), 7300);
-    register_.db().exec("UPDATE shifts SET recovered = 1");
+    registerDb.db().exec("UPDATE shifts SET recovered = 1");
 
     const std::optional<Shift> shift = shifts.currentOpen();
     ASSERT_TRUE(shift);

@@ -6,9 +6,9 @@
 
 TEST(ShiftSales, sumsTheShiftsLiveSalesByMethodAndRate)
 {
-    TestRegisterDatabase register_;
+    TestRegisterDatabase registerDb;
     const auto sale = [&](const char *payload) {
-        return register_.record(EventType::saleRecorded, Json::parse(payload));
+        return registerDb.record(EventType::saleRecorded, Json::parse(payload));
     };
     sale(R"({"shiftId":"s1","payments":[{"method":"card","amount":1160},{"amount":500}],
              "taxBreakdown":[{"rate":1600,"base":1000,"tax":160}]})");
@@ -16,10 +16,10 @@ TEST(ShiftSales, sumsTheShiftsLiveSalesByMethodAndRate)
              {"method":"transfer","amount":-50}],"taxBreakdown":[{"rate":1600,"base":500,"tax":80}]})");
     const Event voided = sale(R"({"shiftId":"s1","payments":[{"method":"voucher","amount":9999}]})");
     sale(R"({"shiftId":"s2","payments":[{"method":"cash","amount":7000}]})");
-    register_.record(EventType::saleVoided, Json{{"saleEventId", voided.id().toStdString()}});
-    register_.record(EventType::saleRefunded, Json{{"saleEventId", "x"}, {"cashAmount", 100}});
+    registerDb.record(EventType::saleVoided, Json{{"saleEventId", voided.id().toStdString()}});
+    registerDb.record(EventType::saleRefunded, Json{{"saleEventId", "x"}, {"cashAmount", 100}});
 
-    const ShiftSales sales = shiftSales(register_.database, QStringLiteral("s1"));
+    const ShiftSales sales = shiftSales(registerDb.database, QStringLiteral("s1"));
 
     const std::vector<std::pair<QString, qint64>> byMethod{{QStringLiteral("card"), 1160},
                                                            {QStringLiteral("cash"), 800}};
@@ -32,8 +32,8 @@ TEST(ShiftSales, sumsTheShiftsLiveSalesByMethodAndRate)
 
 TEST(ShiftSales, aShiftWithoutSalesIsEmpty)
 {
-    TestRegisterDatabase register_;
-    const ShiftSales sales = shiftSales(register_.database, QStringLiteral("s1"));
+    TestRegisterDatabase registerDb;
+    const ShiftSales sales = shiftSales(registerDb.database, QStringLiteral("s1"));
     EXPECT_TRUE(sales.amountByMethod.empty());
     EXPECT_EQ(sales.saleCount, 0);
     EXPECT_TRUE(sales.taxBreakdown.groups().empty());
@@ -41,12 +41,12 @@ TEST(ShiftSales, aShiftWithoutSalesIsEmpty)
 
 TEST(ShiftSales, aMethodWrittenAsAnotherTypeIsShownAsWrittenNotAsCash)
 {
-    TestRegisterDatabase register_;
-    register_.record(
+    TestRegisterDatabase registerDb;
+    registerDb.record(
         EventType::saleRecorded,
         Json::parse(R"({"shiftId":"s1","payments":[{"method":7,"amount":400},{"amount":100}]})"));
 
-    const ShiftSales sales = shiftSales(register_.database, QStringLiteral("s1"));
+    const ShiftSales sales = shiftSales(registerDb.database, QStringLiteral("s1"));
 
     const std::vector<std::pair<QString, qint64>> byMethod{{QStringLiteral("7"), 400},
                                                            {QStringLiteral("cash"), 100}};
