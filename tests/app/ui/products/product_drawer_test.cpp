@@ -2,6 +2,7 @@
 
 #include "data/stock/stock_types.h"
 #include "platform/host_plugins.h"
+#include "support/screen_sheet.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -149,14 +150,7 @@ protected:
 
     bool canSave() { return find<SBtn>(QStringLiteral("drawer-guardar"))->hasAction(); }
 
-    void sheet(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        }
-    }
+    void sheet(const QString &name) { saveSheet(window, name); }
 
     QWidget window;
     DrawerLink link;

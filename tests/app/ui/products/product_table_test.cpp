@@ -1,5 +1,6 @@
 #include "ui/products/product_table.h"
 
+#include "support/screen_sheet.h"
 #include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -192,14 +193,7 @@ protected:
         return label ? label->text() : QString();
     }
 
-    void sheet(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        }
-    }
+    void sheet(const QString &name) { saveSheet(window, name); }
 
     QWidget window;
     ProductTable *table = nullptr;

@@ -23,6 +23,7 @@
 #include "support/fake_platform.h"
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
+#include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
 #include "ticket/printer_transport.h"
 #include "ticket/thermal_printer.h"
@@ -477,12 +478,8 @@ TEST_F(ProductsModule, aNewProductIsSavedWithItsPhotoAndGoesOnToReceiving)
     typeInto(QStringLiteral("product-form-code"), QStringLiteral("7501234"));
     typeInto(QStringLiteral("product-form-description"), QStringLiteral("Refresco 2 L"));
     typeInto(QStringLiteral("product-form-price"), QStringLiteral("35"));
-    const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        QCoreApplication::processEvents();
-        window.grab().save(QDir(folder).filePath(QStringLiteral("products_module_form.png")));
-    }
+    QCoreApplication::processEvents();
+    saveSheet(window, QStringLiteral("products_module_form"));
     click(QStringLiteral("product-form-continue"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return receiving.has_value(); }, 5000));
     const std::optional<Product> saved = open->catalog().findByCode(QStringLiteral("7501234"));
@@ -494,9 +491,7 @@ TEST_F(ProductsModule, aNewProductIsSavedWithItsPhotoAndGoesOnToReceiving)
     auto *count = qobject_cast<LTextLabel *>(shown(QStringLiteral("products-count")));
     ASSERT_NE(count, nullptr);
     EXPECT_EQ(count->text(), QStringLiteral("1 producto"));
-    if (!folder.isEmpty()) {
-        window.grab().save(QDir(folder).filePath(QStringLiteral("products_module.png")));
-    }
+    saveSheet(window, QStringLiteral("products_module"));
 }
 
 TEST_F(ProductsModule, aPhotoPickedInACancelledFormIsNeitherStoredNorQueued)
@@ -659,11 +654,8 @@ TEST_F(ProductsModule, aNewSupplierFromTheDrawerBringsTheProductAndACancelledOne
     typeInto(QStringLiteral("supplier-name"), QStringLiteral("Cremeria Sierra"));
     typeInto(QStringLiteral("supplier-phone"), QStringLiteral("5512345678"));
     typeInto(QStringLiteral("supplier-contact"), QStringLiteral("Rosa"));
-    if (const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR"); !folder.isEmpty()) {
-        QDir().mkpath(folder);
-        QCoreApplication::processEvents();
-        window.grab().save(QDir(folder).filePath(QStringLiteral("products_new_supplier_form.png")));
-    }
+    QCoreApplication::processEvents();
+    saveSheet(window, QStringLiteral("products_new_supplier_form"));
     click(QStringLiteral("supplier-save"));
     waitForTask(std::move(adding));
     EXPECT_EQ(shown(QStringLiteral("supplier-name")), nullptr);

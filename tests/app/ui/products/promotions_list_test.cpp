@@ -1,5 +1,6 @@
 #include "ui/products/promotions_list.h"
 
+#include "support/screen_sheet.h"
 #include "ui/design/table/l_data_table.h"
 #include "ui/design/table/l_data_table_logic.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -106,14 +107,7 @@ protected:
 
     static QCoro::Task<> finished() { co_return; }
 
-    void sheet(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        }
-    }
+    void sheet(const QString &name) { saveSheet(window, name); }
 
     QWidget window;
     PromotionsList *list = nullptr;

@@ -11,6 +11,7 @@
 #include "session/register.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
+#include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -194,11 +195,7 @@ TEST_F(StockAdjustDialogDriven, aCountRecordsTheDifferenceFromTheSystem)
         type(QStringLiteral("cantidad"), QStringLiteral("7"));
         EXPECT_EQ(shown(QStringLiteral("ajuste-error")), QString()) << "typing clears the message";
         EXPECT_EQ(shown(QStringLiteral("diferencia")), QStringLiteral("Diferencia: -3 pz"));
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            window.grab().save(QDir(folder).filePath(QStringLiteral("stock_adjust_count.png")));
-        }
+        saveSheet(window, QStringLiteral("stock_adjust_count"));
         press(QStringLiteral("registrar"));
     });
     ASSERT_TRUE(movement);
@@ -216,11 +213,7 @@ TEST_F(StockAdjustDialogDriven, goodsInCarryTheirCostLotAndReason)
         type(QStringLiteral("cantidad"), QStringLiteral("6"));
         type(QStringLiteral("costo"), QStringLiteral("19.50"));
         type(QStringLiteral("lote"), QStringLiteral(" L-77 "));
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!folder.isEmpty()) {
-            QDir().mkpath(folder);
-            window.grab().save(QDir(folder).filePath(QStringLiteral("stock_adjust_inbound.png")));
-        }
+        saveSheet(window, QStringLiteral("stock_adjust_inbound"));
         press(QStringLiteral("registrar"));
     });
     ASSERT_TRUE(movement);

@@ -2,6 +2,7 @@
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
 #include "support/sale_test_register.h"
+#include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/after_sale/credit_payment_dialog.h"
@@ -205,12 +206,7 @@ protected:
         return customerServiceFor(*shop.reg).repository().findById(QString::fromLatin1(id))->balance;
     }
 
-    void sheet(const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!folder.isEmpty() && QDir().mkpath(folder))
-            window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
-    }
+    void sheet(const QString &name) { saveSheet(*window, name); }
 
     SaleTestRegister shop;
     std::unique_ptr<QWidget> window;

@@ -29,6 +29,7 @@
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
 #include "support/gzip_bytes.h"
+#include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
 #include "ticket/shift_close_report.h"
 #include "ticket/thermal_printer.h"
@@ -181,12 +182,7 @@ struct ShellWiringTest : ::testing::Test
         return query.executeStep() ? query.getColumn(0).getInt64() : -1;
     }
 
-    void sheet(QWidget &window, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!folder.isEmpty())
-            window.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-    }
+    void sheet(QWidget &window, const QString &name) { saveSheet(window, name); }
 
     QTemporaryDir dir;
     FakeClock clock;
