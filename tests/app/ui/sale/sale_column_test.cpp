@@ -186,6 +186,7 @@ TEST_F(SaleColumn, aCatalogueChangeAsksTheChosenDepartmentAgainWhenNothingIsType
 {
     CatalogChanges changes;
     inputs.catalogChanges = &changes;
+    inputs.catalogue.departments = {QStringLiteral("Lácteos")};
     QStringList lookedUp;
     inputs.catalogue.departmentLookup = [this, &lookedUp](QString department) {
         lookedUp << department;
