@@ -1,4 +1,5 @@
-// The sale screen's navigation chrome: the rail or the phone bar, rebuilt on every redraw.
+// The sale screen's navigation chrome: the rail or the phone bar, made again when what it shows
+// changed.
 #include "ui/sale/phone_nav.h"
 #include "ui/sale/rail_frame.h"
 #include "ui/sale/sale_screen.h"
@@ -63,10 +64,22 @@ void SaleScreen::redrawChrome()
     const int width = window()->width();
     const RailPlacement placement = _railChoice.placementAt(width);
     RailSpec rail = railSpec(width);
+    SaleChromeView view{.placement = placement,
+                        .current = rail.current,
+                        .pendingSuggestions = rail.pendingSuggestions,
+                        .syncFailed = placement.layout == RailLayout::phone && _inputs.syncFailed
+                                      && _inputs.syncFailed(),
+                        .closeShift = static_cast<bool>(rail.closeShift),
+                        .windowWidth = width};
+    // A sync indicator keeps no state and is made anew for every status, which the screen cannot
+    // compare: a rail that carries one is made on every redraw.
+    if (_shown.chrome == view && !_inputs.syncIndicator)
+        return;
+    _shown.chrome = view;
     if (placement.layout == RailLayout::phone) {
         const PhoneNavSpec phone{.rail = std::move(rail),
                                  .barActions = barActionsOf(_inputs),
-                                 .syncFailed = _inputs.syncFailed && _inputs.syncFailed(),
+                                 .syncFailed = view.syncFailed,
                                  .openMore = [this] { openPhoneMore(); }};
         _frame->place(placement.layout, buildPhoneNav(phone), {});
         return;

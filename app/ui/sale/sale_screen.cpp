@@ -380,8 +380,10 @@ void SaleScreen::refreshFromCatalog()
         }
     }
     reloadPool();
-    // The grid follows price and catalogue changes: the search or the department is asked again.
+    // The grid follows price and catalogue changes: the search or the department is asked again,
+    // and the idle grid is ranked again even when the pool reads the same (stock may have moved).
     if (_catalogue) {
+        _shown.grid.reset();
         redraw();
         detach(_catalogue->repeatLookup(_captureText->text()), QStringLiteral("catalogo"));
     }

@@ -4,6 +4,7 @@
 #include "ui/sale/sale_keys.h"
 #include "ui/sale/sale_screen_inputs.h"
 #include "ui/sale/sale_screen_logic.h"
+#include "ui/sale/sale_screen_parts.h"
 
 #include <QPointer>
 #include <QVariant>
@@ -143,13 +144,16 @@ private:
     void reloadPool();
     void rebuildWorkingArea();
     QWidget *buildPhoneCartBar();
-    QWidget *buildBanners(int width);
+    QWidget *buildBanner(const SaleBannerView &view);
+    void redrawBanners(int width);
+    void redrawPhoneBar(bool phone);
     void detach(QCoro::Task<> task, const QString &what);
     void redrawChrome();
     SaleActionRunner actionRunner();
     QStringList cartProductIds() const;
     void mountCatalogue(QSize windowSize);
     void redrawCatalogueRows(QSize windowSize);
+    void redrawSuggestions(const SaleSuggestionView &view);
     RailSpec railSpec(int width);
 
     SaleScreenInputs _inputs;
@@ -176,6 +180,10 @@ private:
     QPointer<SToolsButton> _saleTools;
     QWidget *_quickRow = nullptr;
     QWidget *_suggestions = nullptr;
+    // Inside `_banners`: the screen's own banner and the shell's notices under it.
+    QWidget *_banner = nullptr;
+    QWidget *_shellNotices = nullptr;
+    SaleScreenParts _shown;
     RailChoice _railChoice;
 };
 

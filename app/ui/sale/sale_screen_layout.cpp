@@ -15,6 +15,7 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QTime>
 #include <QVBoxLayout>
 
 namespace {
@@ -100,6 +101,13 @@ void SaleScreen::rebuildWorkingArea()
         _captureField->setObjectName(QStringLiteral("captura"));
     }
     _banners = new QWidget;
+    auto *bannerColumn = new QVBoxLayout(_banners);
+    bannerColumn->setContentsMargins(0, 0, 0, 0);
+    bannerColumn->setSpacing(8);
+    _banner = nullptr;
+    _shellNotices = nullptr;
+    // The rows of the new column are made afresh: none of them is on show yet.
+    _shown = {};
     rows->addWidget(_banners);
     auto *captureRow = new QHBoxLayout;
     captureRow->setSpacing(8);
@@ -144,16 +152,9 @@ void SaleScreen::redraw()
     const SDense dense(size.width());
     const bool phone = dense.phone();
 
-    QWidget *banners = buildBanners(size.width());
-    _column->replaceWidget(_banners, banners);
-    retireWidget(_banners);
-    _banners = banners;
+    redrawBanners(size.width());
     redrawCatalogueRows(size);
-
-    QWidget *bar = phone ? buildPhoneCartBar() : new QWidget;
-    _column->replaceWidget(_phoneBar, bar);
-    retireWidget(_phoneBar);
-    _phoneBar = bar;
+    redrawPhoneBar(phone);
 
     const bool cartOverPhone = phone && (_logic.phoneCartOpen() || _logic.paymentMode());
     _cartSide->refresh();
@@ -204,24 +205,52 @@ void SaleScreen::mountCatalogue(QSize windowSize)
 
 void SaleScreen::redrawCatalogueRows(QSize windowSize)
 {
-    QWidget *quick = buildQuickActionRow(_inputs.tools, windowSize.width(), actionRunner());
-    _column->replaceWidget(_quickRow, quick);
-    retireWidget(_quickRow);
-    _quickRow = quick;
-
-    QWidget *suggestions = nullptr;
-    if (windowSize.height() >= 560) {
-        suggestions = buildSuggestionSection(
-            {.products =
-                 chooseSuggestions(_pool, cartProductIds(), _inputs.catalogue.ranker, windowSize.width()),
-             .windowWidth = windowSize.width(),
-             .currencies = _inputs.currencies,
-             .promotionTexts = _inputs.catalogue.cards.promotionTexts,
-             .enabled = !_logic.blocked(),
-             .add = [this](const Product &product) {
-                 detach(addFromGrid(product), QStringLiteral("sugerencia"));
-             }});
+    SaleQuickRowView quickView{.windowWidth = windowSize.width()};
+    for (const SaleAction &tool : _inputs.tools) {
+        quickView.ids << tool.id;
+        quickView.labels << tool.label;
+        quickView.runnable << _logic.canRun(tool);
     }
+    if (_shown.quickRow != quickView) {
+        QWidget *quick = buildQuickActionRow(_inputs.tools, windowSize.width(), actionRunner());
+        _column->replaceWidget(_quickRow, quick);
+        retireWidget(_quickRow);
+        _quickRow = quick;
+        _shown.quickRow = std::move(quickView);
+    }
+
+    SaleSuggestionView suggestionView{.windowWidth = windowSize.width(), .enabled = !_logic.blocked()};
+    if (windowSize.height() >= 560) {
+        suggestionView.products =
+            chooseSuggestions(_pool, cartProductIds(), _inputs.catalogue.ranker, windowSize.width());
+        for (const Product &product : suggestionView.products) {
+            const auto &texts = _inputs.catalogue.cards.promotionTexts;
+            suggestionView.promotions.push_back(texts ? texts(product) : std::nullopt);
+        }
+    }
+    if (_shown.suggestions != suggestionView) {
+        redrawSuggestions(suggestionView);
+        _shown.suggestions = std::move(suggestionView);
+    }
+    SaleGridView gridView{
+        .pool = _pool, .cartProductIds = cartProductIds(), .hour = QTime::currentTime().hour()};
+    if (_shown.grid != gridView) {
+        _catalogue->refresh();
+        _shown.grid = std::move(gridView);
+    }
+}
+
+void SaleScreen::redrawSuggestions(const SaleSuggestionView &view)
+{
+    QWidget *suggestions =
+        buildSuggestionSection({.products = view.products,
+                                .windowWidth = view.windowWidth,
+                                .currencies = _inputs.currencies,
+                                .promotionTexts = _inputs.catalogue.cards.promotionTexts,
+                                .enabled = view.enabled,
+                                .add = [this](const Product &product) {
+                                    detach(addFromGrid(product), QStringLiteral("sugerencia"));
+                                }});
     if (!suggestions) {
         // No section: the column closes the gap.
         suggestions = new QWidget;
@@ -230,7 +259,6 @@ void SaleScreen::redrawCatalogueRows(QSize windowSize)
     _column->replaceWidget(_suggestions, suggestions);
     retireWidget(_suggestions);
     _suggestions = suggestions;
-    _catalogue->refresh();
 }
 
 void SaleScreen::toggleSaleTools()
@@ -239,14 +267,40 @@ void SaleScreen::toggleSaleTools()
         _saleTools->toggle();
 }
 
-QWidget *SaleScreen::buildBanners(int width)
+void SaleScreen::redrawBanners(int width)
 {
-    auto *holder = new QWidget;
-    auto *layout = new QVBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
     const SaleNotice &notice = _logic.notice();
-    if (_logic.blocked()) {
+    SaleBannerView view{.blocked = _logic.blocked(), .narrow = width <= 500};
+    if (!view.blocked && notice.text) {
+        view.notice = notice.text;
+        view.tone = notice.tone;
+    }
+    auto *column = static_cast<QVBoxLayout *>(_banners->layout());
+    if (_shown.banner != view) {
+        QWidget *banner = buildBanner(view);
+        if (_banner) {
+            column->removeWidget(_banner);
+            retireWidget(_banner);
+        }
+        if (banner)
+            column->insertWidget(0, banner);
+        _banner = banner;
+        _shown.banner = std::move(view);
+    }
+    // The shell's notices come as widgets of its own making, read again on every redraw.
+    QWidget *notices = _inputs.shellNotices ? _inputs.shellNotices() : nullptr;
+    if (_shellNotices) {
+        column->removeWidget(_shellNotices);
+        retireWidget(_shellNotices);
+    }
+    if (notices)
+        column->addWidget(notices);
+    _shellNotices = notices;
+}
+
+QWidget *SaleScreen::buildBanner(const SaleBannerView &view)
+{
+    if (view.blocked) {
         auto *banner = new SaleSurface(LPalette::surface, SaleSurface::Rule::none, 10);
         banner->setBorder(LPalette::line);
         banner->setObjectName(QStringLiteral("sin-turno"));
@@ -261,27 +315,40 @@ QWidget *SaleScreen::buildBanners(int width)
                                .label = QStringLiteral("Abrir turno"),
                                .onPressed = _inputs.openShift,
                                .tone = SBtnTone::green,
-                               .expand = width <= 500});
-        QBoxLayout *row = width <= 500 ? static_cast<QBoxLayout *>(new QVBoxLayout(banner))
-                                       : static_cast<QBoxLayout *>(new QHBoxLayout(banner));
+                               .expand = view.narrow});
+        QBoxLayout *row = view.narrow ? static_cast<QBoxLayout *>(new QVBoxLayout(banner))
+                                      : static_cast<QBoxLayout *>(new QHBoxLayout(banner));
         row->setContentsMargins(14, 12, 14, 12);
         row->setSpacing(12);
         row->addLayout(texts, 1);
-        row->addWidget(open, 0, width <= 500 ? Qt::Alignment() : Qt::AlignVCenter);
-        layout->addWidget(banner);
-    } else if (notice.text) {
-        auto *banner = new SaleSurface(noticeFill(notice.tone), SaleSurface::Rule::none, 8);
-        banner->setObjectName(QStringLiteral("aviso"));
-        auto *row = new QHBoxLayout(banner);
-        row->setContentsMargins(12, 9, 12, 9);
-        row->addWidget(saleText(*notice.text, 13, 700, noticeInk(notice.tone), 0));
-        layout->addWidget(banner);
+        row->addWidget(open, 0, view.narrow ? Qt::Alignment() : Qt::AlignVCenter);
+        return banner;
     }
-    if (_inputs.shellNotices) {
-        if (QWidget *notices = _inputs.shellNotices())
-            layout->addWidget(notices);
+    if (!view.notice)
+        return nullptr;
+    auto *banner = new SaleSurface(noticeFill(view.tone), SaleSurface::Rule::none, 8);
+    banner->setObjectName(QStringLiteral("aviso"));
+    auto *row = new QHBoxLayout(banner);
+    row->setContentsMargins(12, 9, 12, 9);
+    row->addWidget(saleText(*view.notice, 13, 700, noticeInk(view.tone), 0));
+    return banner;
+}
+
+void SaleScreen::redrawPhoneBar(bool phone)
+{
+    SalePhoneBarView view{.phone = phone};
+    if (phone) {
+        view.pieces = piecesText(_logic.pieces());
+        view.total = formatMoney(_pricing->total(), *_inputs.currencies);
+        view.empty = _logic.cart().isEmpty();
     }
-    return holder;
+    if (_shown.phoneBar == view)
+        return;
+    QWidget *bar = phone ? buildPhoneCartBar() : new QWidget;
+    _column->replaceWidget(_phoneBar, bar);
+    retireWidget(_phoneBar);
+    _phoneBar = bar;
+    _shown.phoneBar = std::move(view);
 }
 
 QWidget *SaleScreen::buildPhoneCartBar()

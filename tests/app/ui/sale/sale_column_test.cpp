@@ -316,3 +316,70 @@ TEST_F(SaleColumn, aPhoneShowsSuggestionsAsAStripThatScrolls)
                   .size(),
               6);
 }
+
+// A scan into a long cart must not make the whole screen again: the rows that show the same as
+// before stay, and each is made again, and right, as soon as what it shows moves (a kept row that
+// missed its change would show a stale notice, a suggestion already in the cart or an old count).
+TEST_F(SaleColumn, aScanKeepsTheRowsThatShowTheSameAndEachFollowsItsOwnChange)
+{
+    inputs.tools = {tool(QStringLiteral("common_product"), QStringLiteral("Común"), &ran)};
+    inputs.railActions = {{.id = QStringLiteral("intelligence"), .label = QStringLiteral("Señales")}};
+    int pending = 0;
+    inputs.pendingSuggestions = [&pending] { return pending; };
+    pool = {catalogue.value(QStringLiteral("7501")),
+            product(QStringLiteral("p-pan"), QStringLiteral("2"), QStringLiteral("Pan blanco"), 4500),
+            product(QStringLiteral("p-sal"), QStringLiteral("3"), QStringLiteral("Sal de mar"), 1800)};
+    cart.add(catalogue.value(QStringLiteral("7501")), 1);
+    open({1280, 800});
+    const QStringList keys = {QStringLiteral("acciones-rapidas"), QStringLiteral("seccion-sugerencias"),
+                              QStringLiteral("riel")};
+    QMap<QString, QWidget *> before;
+    for (const QString &key : keys)
+        before[key] = find(key);
+    const QStringList grid = gridIds();
+
+    scan(QStringLiteral("7501"));
+    settle();
+    EXPECT_EQ(quantityOf(QStringLiteral("p-leche")), 2);
+    for (const QString &key : keys)
+        EXPECT_EQ(find(key), before[key]) << key.toStdString() << " kept";
+    EXPECT_EQ(gridIds(), grid);
+
+    struct Step
+    {
+        const char *what;
+        std::function<void()> change;
+        std::function<bool()> shows;
+    };
+    const Step steps[] = {
+        {"a refused capture shows its notice", [this] { scan(QStringLiteral("-5*7502")); },
+         [this] { return shown(QStringLiteral("aviso")); }},
+        {"the next scan clears it",
+         [this] {
+             captureInput()->clear();
+             scan(QStringLiteral("7501"));
+         },
+         [this] { return !shown(QStringLiteral("aviso")); }},
+        {"the rail shows the new count of suggestions",
+         [this, &pending] {
+             pending = 4;
+             screen->redraw();
+         },
+         [this] {
+             const QList<QWidget *> badges = screen->findChildren<QWidget *>(QStringLiteral("si-contador"));
+             return std::any_of(badges.begin(), badges.end(), [this](const QWidget *badge) {
+                 return badge->isVisibleTo(window.get())
+                        && labelsIn(badge) == QStringList{QStringLiteral("4")};
+             });
+         }},
+        {"a suggestion put in the cart leaves the row", [this] { tap(QStringLiteral("sugerencia-p-pan")); },
+         [this] {
+             return quantityOf(QStringLiteral("p-pan")) == 1 && !shown(QStringLiteral("sugerencia-p-pan"));
+         }}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.what);
+        step.change();
+        settle();
+        EXPECT_TRUE(step.shows());
+    }
+}
