@@ -113,6 +113,7 @@ Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine
                 _hooks.customerEvents(event);
             }
             std::vector<ProductQuantity> returned;
+            returned.reserve(refundLines.size());
             for (const RefundLine &line : refundLines) {
                 returned.push_back({line.productId, line.quantity});
             }

@@ -3,6 +3,7 @@
 #include "data/starter_catalog/gzip_inflate.h"
 
 #include <QStringDecoder>
+#include <QStringList>
 
 namespace {
 

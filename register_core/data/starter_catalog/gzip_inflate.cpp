@@ -44,7 +44,7 @@ QByteArray inflateGzip(const QByteArray &compressed, qsizetype maxBytes)
     // zlib counts input in 32-bit units; the file is fed in slices of at most that size.
     qsizetype consumed = 0;
     QByteArray output;
-    std::array<unsigned char, 64 * 1024> chunk{};
+    std::array<unsigned char, std::size_t{64} * 1024> chunk{};
     bool inStream = true;
     while (true) {
         if (stream.avail_in == 0 && consumed < compressed.size()) {

@@ -51,7 +51,7 @@ StockSqlite::returnsForOwnSale(const QString &receiptNumber,
                                const std::optional<std::vector<ProductQuantity>> &returned,
                                const std::vector<ProductQuantity> &sold) const
 {
-    const std::vector<ProductQuantity> deducted = deductedBySale(_connection, receiptNumber);
+    std::vector<ProductQuantity> deducted = deductedBySale(_connection, receiptNumber);
     if (deducted.empty()) {
         return returned.value_or(sold);
     }
@@ -74,7 +74,7 @@ StockSqlite::returnsForOwnSale(const QString &receiptNumber,
             continue;
         }
         if (std::optional<Kit> kit = kits.kitOf(it.key())) {
-            saleKits.insert(it.key(), std::move(*kit));
+            saleKits.emplace(it.key(), std::move(*kit));
         }
     }
     QHash<QString, double> soleKitPerUnit;

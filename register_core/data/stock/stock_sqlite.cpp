@@ -27,8 +27,8 @@ const char *const schema[] = {
     user_name TEXT,
     occurred_at TEXT NOT NULL,
     event_id TEXT))sql",
-    "CREATE INDEX IF NOT EXISTS idx_stock_movements_product ON stock_movements (product_id, occurred_at "
-    "DESC)",
+    R"sql(CREATE INDEX IF NOT EXISTS idx_stock_movements_product
+    ON stock_movements (product_id, occurred_at DESC))sql",
     R"sql(CREATE TABLE IF NOT EXISTS stock_costs (
     product_id TEXT PRIMARY KEY,
     average_cost INTEGER,

@@ -1,5 +1,7 @@
 #include "transfer_reference.h"
 
+#include <QStringList>
+
 namespace {
 
 const QString outgoingTag = QStringLiteral("transfer");

@@ -2,8 +2,9 @@
 
 #include "domain/events/event.h"
 
+// The reason is kept to be rethrown at each push; clang-tidy takes keeping it for a forgotten throw.
 RefusedServerClient::RefusedServerClient(std::exception_ptr reason)
-    : _reason(std::move(reason))
+    : _reason(std::move(reason)) // NOLINT(bugprone-throw-keyword-missing)
 {
 }
 

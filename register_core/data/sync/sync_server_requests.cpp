@@ -91,7 +91,7 @@ QCoro::Task<Json> SyncServerRequests::requestJson(QByteArray method, QString pat
         qCWarning(syncHttpLog) << describe(method, url) << "reply past" << maxReplyBytes << "bytes";
         throw SyncServerError(status,
                               QStringLiteral("La respuesta del servidor es demasiado grande (más de %1 MB).")
-                                  .arg(maxReplyBytes / (1024 * 1024)));
+                                  .arg(maxReplyBytes / (qint64{1024} * 1024)));
     }
     const QByteArray &reply = *whole;
     if (status == 401) {
