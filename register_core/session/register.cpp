@@ -103,8 +103,8 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
 std::unique_ptr<Register> Register::open(const QString &databasePath, std::unique_ptr<SyncClient> client,
                                          const Identity &identity, RegisterContext context)
 {
-    auto reg =
-        std::make_unique<Register>(std::move(client), AppDatabase::open(databasePath), identity, context);
+    auto reg = std::make_unique<Register>(std::move(client), AppDatabase::open(databasePath), identity,
+                                          std::move(context));
     reg->events().purgeAcknowledged();
     reg->pushSynchronizer().reviveOutdatedFailures();
     repairLegacyShiftCloses(reg->events(), reg->shifts().lookup());
