@@ -1,7 +1,7 @@
 #include "ui/products/product_drawer.h"
 
 #include "data/stock/stock_types.h"
-#include "platform/host_plugins.h"
+#include "support/chosen_file_selector.h"
 #include "support/screen_sheet.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -290,16 +290,6 @@ TEST_F(ProductDrawerScreen, aGoneDrawerLeavesANewerDrawersQuestionInTheLink)
 
 namespace {
 
-class DrawerPhotoFile final : public FileSelectorPlugin
-{
-public:
-    std::optional<QString> openFile(const QString &, const QString &) override { return chosen; }
-    std::optional<QString> saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    std::optional<QString> pickFolder(const QString &) override { return {}; }
-
-    std::optional<QString> chosen;
-};
-
 QString writeDrawerPhoto(const QTemporaryDir &dir, Qt::GlobalColor colour)
 {
     QImage image(120, 80, QImage::Format_RGB32);
@@ -312,7 +302,7 @@ QString writeDrawerPhoto(const QTemporaryDir &dir, Qt::GlobalColor colour)
 TEST_F(ProductDrawerScreen, aPhotoPickedInThePhotoDialogWaitsForGuardarAndGoesWithTheDraft)
 {
     QTemporaryDir dir;
-    DrawerPhotoFile files;
+    ChosenFileSelector files;
     ProductDrawerInputs given = inputs();
     given.photoPicker = ProductPhotoLookups{};
     given.files = &files;
@@ -339,7 +329,7 @@ TEST_F(ProductDrawerScreen, removingThePhotoMarksTheDraftWithAnEmptyDigest)
 {
     QTemporaryDir dir;
     const QString current = writeDrawerPhoto(dir, Qt::blue);
-    DrawerPhotoFile files;
+    ChosenFileSelector files;
     ProductDrawerInputs given = inputs();
     given.photoPicker = ProductPhotoLookups{
         .ownFile = [current](const Product &) -> std::optional<QString> { return current; }};

@@ -1,6 +1,6 @@
 #include "ui/products/product_image_picker.h"
 
-#include "platform/host_plugins.h"
+#include "support/chosen_file_selector.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QCoreApplication>
@@ -13,21 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-class ChosenFile final : public FileSelectorPlugin
-{
-public:
-    std::optional<QString> openFile(const QString &, const QString &filters) override
-    {
-        lastFilters = filters;
-        return chosen;
-    }
-    std::optional<QString> saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    std::optional<QString> pickFolder(const QString &) override { return {}; }
-
-    std::optional<QString> chosen;
-    QString lastFilters;
-};
 
 class PickerTest : public ::testing::Test
 {
@@ -81,7 +66,7 @@ protected:
     }
 
     QTemporaryDir _dir;
-    ChosenFile _files;
+    ChosenFileSelector _files;
     std::unique_ptr<ProductImagePicker> _picker;
     std::optional<EncodedProductImage> _picked;
     int _removed = 0;

@@ -14,11 +14,11 @@
 #include "domain/catalog/product_draft.h"
 #include "domain/suppliers/purchase_order.h"
 #include "domain/suppliers/supplier.h"
-#include "platform/host_plugins.h"
 #include "services/data_location.h"
 #include "services/product_image_store.h"
 #include "services/product_photo_catalog.h"
 #include "session/register.h"
+#include "support/chosen_file_selector.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/fake_random.h"
@@ -399,15 +399,6 @@ TEST_F(ProductsCallbacks, printsOneShelfLabelOfTheProductAndSaysWhenItDidNot)
         << "the printer went away";
 }
 
-class OnePhoto final : public FileSelectorPlugin
-{
-public:
-    std::optional<QString> openFile(const QString &, const QString &) override { return path; }
-    std::optional<QString> saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    std::optional<QString> pickFolder(const QString &) override { return {}; }
-    QString path;
-};
-
 // The F4 screen over the register, with the owner acting on it.
 class ProductsModule : public ProductsCallbacks
 {
@@ -416,8 +407,8 @@ protected:
     {
         QImage image(200, 160, QImage::Format_RGB32);
         image.fill(Qt::darkBlue);
-        files.path = root.filePath(QStringLiteral("foto.png"));
-        image.save(files.path, "PNG");
+        files.chosen = root.filePath(QStringLiteral("foto.png"));
+        image.save(*files.chosen, "PNG");
         inputs.files = &files;
         window.resize(1100, 760);
         screen = new ProductsModuleScreen(
@@ -465,7 +456,7 @@ protected:
 
     QStringList photoFiles() { return QDir(store.directory()).entryList(QDir::Files); }
 
-    OnePhoto files;
+    ChosenFileSelector files;
     QWidget window;
     ProductsModuleScreen *screen = nullptr;
     std::optional<Product> receiving;

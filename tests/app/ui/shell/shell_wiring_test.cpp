@@ -16,7 +16,6 @@
 #include "domain/sale/cart.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
-#include "platform/host_plugins.h"
 #include "services/base_catalog_loader.h"
 #include "services/data_location.h"
 #include "services/detached_task.h"
@@ -24,6 +23,7 @@
 #include "services/product_image_store.h"
 #include "services/product_photo_catalog.h"
 #include "session/register.h"
+#include "support/chosen_file_selector.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
 #include "support/fake_random.h"
@@ -495,19 +495,6 @@ TEST_F(ShellWiringTest, f6ShowsTheReceptionsAndAChosenSupplierOpensTheGoodsRecep
     sheet(window, QStringLiteral("shell-module-suppliers-reception-1280"));
 }
 
-namespace {
-
-class ShellOnePhoto final : public FileSelectorPlugin
-{
-public:
-    std::optional<QString> openFile(const QString &, const QString &) override { return path; }
-    std::optional<QString> saveFile(const QString &, const QString &, const QString &) override { return {}; }
-    std::optional<QString> pickFolder(const QString &) override { return {}; }
-    QString path;
-};
-
-} // namespace
-
 // The products page gets the register's photo store and the host's file picker: a photo picked in
 // the new product form is kept with the product.
 TEST_F(ShellWiringTest, theProductsPagePicksAndKeepsAPhotoThroughTheRegistersStore)
@@ -519,11 +506,11 @@ TEST_F(ShellWiringTest, theProductsPagePicksAndKeepsAPhotoThroughTheRegistersSto
     FakeTimerFactory timers;
     ProductImageStore store(photoCatalog, std::nullopt, QUrl(QStringLiteral("http://127.0.0.1:9/api")),
                             QUrl(QStringLiteral("http://127.0.0.1:9/public/")), location, missing, timers);
-    ShellOnePhoto picker;
+    ChosenFileSelector picker;
     QImage image(200, 160, QImage::Format_RGB32);
     image.fill(Qt::darkBlue);
-    picker.path = dir.filePath(QStringLiteral("foto.png"));
-    image.save(picker.path, "PNG");
+    picker.chosen = dir.filePath(QStringLiteral("foto.png"));
+    image.save(*picker.chosen, "PNG");
     productPhotos = [&store] { return &store; };
     files = &picker;
     QWidget window;

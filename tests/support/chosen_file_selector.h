@@ -1,0 +1,22 @@
+#pragma once
+
+#include "platform/host_plugins.h"
+
+#include <optional>
+
+// The host's file picker as a test drives it: "open" answers the file the test chose (none is a
+// cancelled picker) and remembers the filters it was asked with; saving and folders are never chosen.
+class ChosenFileSelector final : public FileSelectorPlugin
+{
+public:
+    std::optional<QString> openFile(const QString &, const QString &filters) override
+    {
+        lastFilters = filters;
+        return chosen;
+    }
+    std::optional<QString> saveFile(const QString &, const QString &, const QString &) override { return {}; }
+    std::optional<QString> pickFolder(const QString &) override { return {}; }
+
+    std::optional<QString> chosen;
+    QString lastFilters;
+};
