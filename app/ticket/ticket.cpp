@@ -82,7 +82,7 @@ Ticket Ticket::fromSale(const SaleTicketInput &sale)
     ticket.taxBreakdown = sale.taxBreakdown;
     ticket.showBreakdownOnReceipt = sale.showBreakdownOnReceipt;
     ticket.tenders = sale.tenders;
-    ticket.adjustments = discountSummaryRows(*sale.pricing);
+    ticket.adjustments = receiptAdjustmentsOf(*sale.pricing);
     ticket.ticketLegend = sale.ticketLegend;
     ticket.profile = sale.profile;
     return ticket;
@@ -116,7 +116,7 @@ std::vector<ReceiptPayment> Ticket::shownTenders() const
     return shown;
 }
 
-std::vector<ReceiptAdjustment> discountSummaryRows(const CartPricing &pricing)
+std::vector<ReceiptAdjustment> receiptAdjustmentsOf(const CartPricing &pricing)
 {
     std::vector<ReceiptAdjustment> rows;
     const auto add = [&rows](qint64 amount, const QString &label) {

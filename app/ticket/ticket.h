@@ -111,7 +111,7 @@ struct ReceiptRow
 };
 
 // The promotions, line discounts, ticket discount and rounding of a pricing, each when not zero.
-std::vector<ReceiptAdjustment> discountSummaryRows(const CartPricing &pricing);
+std::vector<ReceiptAdjustment> receiptAdjustmentsOf(const CartPricing &pricing);
 std::vector<ReceiptRow> taxBreakdownRows(const TaxBreakdown &breakdown);
 // Address, phone and tax id, centred, each under its own switch; empty without a profile.
 QStringList businessHeaderLines(const std::optional<BusinessProfile> &profile, int columns);

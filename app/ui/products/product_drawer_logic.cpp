@@ -3,6 +3,7 @@
 #include "domain/base/typed_number.h"
 
 #include <QStringList>
+#include <QTimeZone>
 
 #include <cmath>
 

@@ -82,7 +82,7 @@ TEST_F(CheckoutControllerTest, quickCashRecordsPrintsAndEmptiesTheCart)
         outcome.completion->toast,
         (CheckoutMessage{QString::fromUtf8("Cobrado A-000001 · Cambio $9.50 MXN"), CheckoutTone::good}));
     ASSERT_EQ(h.shop.sales().size(), 1u);
-    const QString expected = QString::fromUtf8(fixtureBytes("sale_recorded.json")).trimmed();
+    const QString expected = QString::fromUtf8(checkoutFixtureBytes("sale_recorded.json")).trimmed();
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(storedSalePayload(), expected);
     EXPECT_EQ(h.shop.reg->stock().quantity(h.milk.id), 9);

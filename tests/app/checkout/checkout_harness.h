@@ -8,6 +8,7 @@
 #include "domain/sale/cart.h"
 #include "support/fake_timers.h"
 #include "support/sale_test_register.h"
+#include "support/test_files.h"
 #include "support/wait_for_task.h"
 #include "ticket/thermal_printer.h"
 
@@ -126,9 +127,7 @@ struct CheckoutHarness
     std::unique_ptr<CheckoutController> checkout;
 };
 
-inline QByteArray fixtureBytes(const char *name)
+inline QByteArray checkoutFixtureBytes(const char *name)
 {
-    // Each test program runs in its own source folder.
-    QFile file(QStringLiteral("fixtures/") + QString::fromUtf8(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return testFileBytes(QStringLiteral("app/checkout/fixtures/") + QString::fromUtf8(name));
 }

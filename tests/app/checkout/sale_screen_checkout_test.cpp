@@ -39,7 +39,7 @@ TEST_F(SaleScreenCheckout, scanQuickCashAndF12RecordPrintAndEmptyTheCart)
     screen.pressF12();
 
     ASSERT_EQ(h.shop.sales().size(), 1u);
-    const QString expected = QString::fromUtf8(fixtureBytes("sale_recorded.json")).trimmed();
+    const QString expected = QString::fromUtf8(checkoutFixtureBytes("sale_recorded.json")).trimmed();
     ASSERT_FALSE(expected.isEmpty());
     EXPECT_EQ(storedSalePayload(), expected);
     EXPECT_EQ(h.shop.reg->stock().quantity(h.milk.id), 9);

@@ -39,7 +39,7 @@ public:
     int calls = 0;
 };
 
-QCoro::Task<bool> answerWith(bool answer, int *asked)
+QCoro::Task<bool> exportAnswer(bool answer, int *asked)
 {
     ++*asked;
     co_return answer;
@@ -66,7 +66,7 @@ TEST(SaveDialogDelivery, givesTheChosenPathItsExtensionAndAsksBeforeReplacing)
     FakeFileSelector files;
     int questions = 0;
     bool replace = false;
-    SaveDialogDelivery delivery(files, [&](QString) { return answerWith(replace, &questions); });
+    SaveDialogDelivery delivery(files, [&](QString) { return exportAnswer(replace, &questions); });
 
     struct Row
     {

@@ -5,6 +5,7 @@
 #include "readers.h"
 #include "support/fake_clock.h"
 #include "support/local_zone.h"
+#include "support/test_files.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -16,8 +17,7 @@
 
 namespace {
 
-// Each test program runs in its own source folder.
-const QString readerScript = QStringLiteral("xlsx_reader.py");
+const QString readerScript = testFilePath(QStringLiteral("app/exports/xlsx_reader.py"));
 
 QByteArray pngOf(int width, int height)
 {

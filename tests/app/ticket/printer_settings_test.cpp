@@ -12,14 +12,14 @@
 
 namespace {
 
-void writeFile(const QString &path, const QByteArray &text)
+void writeSettingsFile(const QString &path, const QByteArray &text)
 {
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(text);
 }
 
-QByteArray readFile(const QString &path)
+QByteArray readSettingsFile(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -96,7 +96,7 @@ TEST(PrinterSettingsStore, givesDefaultsForAMissingOrEmptyFileWithoutComplaint)
     PrinterSettingsLoad missing = store.read();
     EXPECT_EQ(missing.settings, PrinterSettings{});
     EXPECT_FALSE(missing.problem);
-    writeFile(path, "  \n");
+    writeSettingsFile(path, "  \n");
     EXPECT_FALSE(store.read().problem);
 }
 
@@ -108,18 +108,18 @@ TEST(PrinterSettingsStore, setsADamagedFileAsideAndReportsItOnce)
         SCOPED_TRACE(text);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("impresora.json"));
-        writeFile(path, text);
+        writeSettingsFile(path, text);
         PrinterSettingsStore store(path);
 
         const PrinterSettingsLoad first = store.read();
         EXPECT_EQ(first.settings, PrinterSettings{});
         ASSERT_TRUE(first.problem);
         EXPECT_TRUE(first.problem->contains(QStringLiteral("impresora.json.danado")));
-        EXPECT_EQ(readFile(path + QStringLiteral(".danado")), QByteArray(text));
+        EXPECT_EQ(readSettingsFile(path + QStringLiteral(".danado")), QByteArray(text));
         EXPECT_FALSE(store.read().problem);
 
         store.save(PrinterSettings{});
-        EXPECT_EQ(readFile(path + QStringLiteral(".danado")), QByteArray(text));
+        EXPECT_EQ(readSettingsFile(path + QStringLiteral(".danado")), QByteArray(text));
     }
 }
 
@@ -128,13 +128,13 @@ TEST(PrinterSettingsStore, keepsEveryEarlierDamagedCopy)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("impresora.json"));
     PrinterSettingsStore store(path);
-    writeFile(path, "{uno");
+    writeSettingsFile(path, "{uno");
     store.read();
-    writeFile(path, "{dos");
+    writeSettingsFile(path, "{dos");
     const PrinterSettingsLoad second = store.read();
     ASSERT_TRUE(second.problem);
-    EXPECT_EQ(readFile(path + QStringLiteral(".danado")), QByteArray("{uno"));
-    EXPECT_EQ(readFile(path + QStringLiteral(".danado-2")), QByteArray("{dos"));
+    EXPECT_EQ(readSettingsFile(path + QStringLiteral(".danado")), QByteArray("{uno"));
+    EXPECT_EQ(readSettingsFile(path + QStringLiteral(".danado-2")), QByteArray("{dos"));
 }
 
 TEST(PrinterSettingsStore, savesIntoANewFolderAndReadsItBack)
@@ -151,7 +151,7 @@ TEST(PrinterSettingsStore, savesIntoANewFolderAndReadsItBack)
 TEST(PrinterSettingsStore, reportsAFileThatCannotBeWritten)
 {
     QTemporaryDir dir;
-    writeFile(dir.filePath(QStringLiteral("ocupado")), "x");
+    writeSettingsFile(dir.filePath(QStringLiteral("ocupado")), "x");
     PrinterSettingsStore store(dir.filePath(QStringLiteral("ocupado/impresora.json")));
     try {
         store.save(PrinterSettings{});

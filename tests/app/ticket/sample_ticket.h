@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/sale/tax_rate.h"
+#include "support/test_files.h"
 #include "ticket/ticket.h"
 
 #include <QFile>
@@ -39,8 +40,5 @@ inline Ticket sampleTicket()
 
 inline QByteArray fixtureBytes(const char *name)
 {
-    // Each test program runs in its own source folder; the build names sources relative to the
-    // checkout, so __FILE__ cannot find them.
-    QFile file(QStringLiteral("fixtures/") + QString::fromUtf8(name));
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    return testFileBytes(QStringLiteral("app/ticket/fixtures/") + QString::fromUtf8(name));
 }

@@ -8,7 +8,7 @@
 namespace {
 
 // Holds the authorisation open until the test answers it.
-class Pending : public QObject
+class PendingApproval : public QObject
 {
     Q_OBJECT
 
@@ -16,9 +16,9 @@ signals:
     void answer();
 };
 
-QCoro::Task<bool> answerLater(Pending *pending, bool allowed)
+QCoro::Task<bool> approveLater(PendingApproval *pending, bool allowed)
 {
-    co_await qCoro(pending, &Pending::answer);
+    co_await qCoro(pending, &PendingApproval::answer);
     co_return allowed;
 }
 
@@ -158,10 +158,10 @@ TEST_F(DiscountDialogTest, anAmountAboveTheBaseTakesOffTheWholeBase)
 
 TEST_F(DiscountDialogTest, asksOnceAndKeepsTheTextWhenRefused)
 {
-    Pending pending;
+    PendingApproval pending;
     DiscountAuthorize authorize = [&] {
         ++authorizations;
-        return answerLater(&pending, false);
+        return approveLater(&pending, false);
     };
     QCoro::Task<bool> shown =
         showDiscountDialog(page(), std::move(authorize), cart, std::nullopt, currencies);

@@ -38,7 +38,7 @@ QStringList textsUnder(QWidget &root)
     return texts;
 }
 
-void press(QWidget &root, const QString &key)
+void pressKey(QWidget &root, const QString &key)
 {
     auto *button = find<QAbstractButton>(root, key);
     ASSERT_NE(button, nullptr);
@@ -114,7 +114,7 @@ TEST_F(CloseScreenTest, aBlindCutCountsEachCurrencyAndClosesWithTheRightPin)
     EXPECT_EQ(find<LPrimaryButton>(*screen, QStringLiteral("close-shift"))->spec().label,
               QStringLiteral("Contar dólares"));
 
-    press(*screen, QStringLiteral("close-shift"));
+    pressKey(*screen, QStringLiteral("close-shift"));
     EXPECT_EQ(screen->logic().step(), 1);
     typeIntoClose(*screen, QStringLiteral("USD-bill-1000"), QStringLiteral("2"));
     EXPECT_EQ(find<LPrimaryButton>(*screen, QStringLiteral("close-shift"))->spec().label,
@@ -122,7 +122,7 @@ TEST_F(CloseScreenTest, aBlindCutCountsEachCurrencyAndClosesWithTheRightPin)
     EXPECT_TRUE(
         textsUnder(*screen).contains(QStringLiteral("Al cerrar se pide tu PIN, o el de un administrador.")));
 
-    press(*screen, QStringLiteral("close-shift"));
+    pressKey(*screen, QStringLiteral("close-shift"));
     auto *prompt = find<ShiftClosePinPrompt>(window, QStringLiteral("pin-corte"));
     ASSERT_NE(prompt, nullptr);
     QLineEdit *pin = prompt->findChild<QLineEdit *>(QStringLiteral("pin"));

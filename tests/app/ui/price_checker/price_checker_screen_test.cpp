@@ -16,7 +16,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-Product product(const char *code, const char *description, qint64 price, const char *unit = "unit")
+Product checkedProduct(const char *code, const char *description, qint64 price, const char *unit = "unit")
 {
     Product value;
     value.id = QStringLiteral("p-") + QString::fromLatin1(code);
@@ -31,9 +31,9 @@ struct PriceCheckerTest : ::testing::Test
 {
     PriceCheckerTest()
     {
-        catalog = {product("7501", "Leche entera", 2500), product("leche", "Crema", 4000),
-                   product("7502", "Jamón de pierna", 18000, "kg"), product("7503", "Pan blanco", 4500),
-                   product("7504", "Pan dulce", 1200)};
+        catalog = {checkedProduct("7501", "Leche entera", 2500), checkedProduct("leche", "Crema", 4000),
+                   checkedProduct("7502", "Jamón de pierna", 18000, "kg"),
+                   checkedProduct("7503", "Pan blanco", 4500), checkedProduct("7504", "Pan dulce", 1200)};
     }
 
     PriceCheckerInputs inputs()
@@ -117,14 +117,14 @@ TEST_F(PriceCheckerTest, aResultGoesBackToIdle15SecondsAfterTheLastLookupOrChoic
 
 TEST_F(PriceCheckerTest, theWholesaleLineAndTheUnitCaption)
 {
-    Product ham = product("7502", "Jamón", 18000, "kg");
+    Product ham = checkedProduct("7502", "Jamón", 18000, "kg");
     ham.wholesalePrice = 16000;
     ham.wholesaleMinQuantity = 2.5;
     EXPECT_EQ(wholesaleLine(ham, true, currencies), QStringLiteral("Mayoreo $160.00 MXN desde 2.500 kg"));
     ham.wholesaleMinQuantity = 3;
     EXPECT_EQ(wholesaleLine(ham, true, currencies), QStringLiteral("Mayoreo $160.00 MXN desde 3 kg"));
     EXPECT_EQ(wholesaleLine(ham, false, currencies), QString());
-    Product soda = product("7501", "Refresco", 2000);
+    Product soda = checkedProduct("7501", "Refresco", 2000);
     soda.wholesalePrice = 1800;
     soda.wholesaleMinQuantity = 6;
     EXPECT_EQ(wholesaleLine(soda, true, currencies), QStringLiteral("Mayoreo $18.00 MXN desde 6 piezas"));
@@ -134,7 +134,7 @@ TEST_F(PriceCheckerTest, theWholesaleLineAndTheUnitCaption)
     EXPECT_EQ(wholesaleLine(soda, true, currencies), QString());
 
     EXPECT_EQ(unitCaption(ham), QStringLiteral("por kilo"));
-    EXPECT_EQ(unitCaption(product("1", "Agua", 100, "liter")), QStringLiteral("por litro"));
+    EXPECT_EQ(unitCaption(checkedProduct("1", "Agua", 100, "liter")), QStringLiteral("por litro"));
     EXPECT_EQ(unitCaption(soda), QStringLiteral("por pieza"));
 }
 
@@ -171,7 +171,7 @@ TEST_F(PriceCheckerTest, sheetOfEveryState)
     const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
     if (folder.isEmpty())
         GTEST_SKIP() << "LUMARO_SHEETS_DIR not set";
-    Product ham = product("7502", "Jamón de pierna", 18000, "kg");
+    Product ham = checkedProduct("7502", "Jamón de pierna", 18000, "kg");
     ham.wholesalePrice = 16000;
     ham.wholesaleMinQuantity = 2.5;
     catalog[2] = ham;

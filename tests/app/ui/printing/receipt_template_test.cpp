@@ -14,7 +14,7 @@
 
 namespace {
 
-QCoro::Task<bool> answer(bool allowed)
+QCoro::Task<bool> permissionAnswer(bool allowed)
 {
     co_return allowed;
 }
@@ -96,7 +96,7 @@ TEST_F(ReceiptTemplateTest, theScreenAsksFirstAndShowsAFailedSave)
     bool allowed = false;
     int savedCalls = 0;
     auto *screen = new ReceiptTemplateScreen(
-        [&allowed] { return answer(allowed); }, store, currencies, std::nullopt, PaperWidth::mm58,
+        [&allowed] { return permissionAnswer(allowed); }, store, currencies, std::nullopt, PaperWidth::mm58,
         [&savedCalls](const BusinessSettings &) { ++savedCalls; }, &window);
     screen->resize(window.size());
     window.show();

@@ -8,7 +8,7 @@
 
 namespace {
 
-Product item(const QString &id, qint64 price = 1000)
+Product queryProduct(const QString &id, qint64 price = 1000)
 {
     Product made;
     made.id = id;
@@ -29,7 +29,7 @@ std::vector<Product> manyProducts(int count)
 {
     std::vector<Product> products;
     for (int i = 0; i < count; ++i)
-        products.push_back(item(QStringLiteral("p%1").arg(i)));
+        products.push_back(queryProduct(QStringLiteral("p%1").arg(i)));
     return products;
 }
 
@@ -41,9 +41,9 @@ TEST(CatalogueQuery, dropsAnAnswerForATextThatIsNoLongerTyped)
     const std::optional<QString> first = query.searchFor(QStringLiteral("le"));
     const std::optional<QString> second = query.searchFor(QStringLiteral(" leche "));
     ASSERT_EQ(second, QStringLiteral("leche"));
-    EXPECT_TRUE(query.acceptSearch(*second, {item(QStringLiteral("leche entera"))}));
-    EXPECT_FALSE(
-        query.acceptSearch(*first, {item(QStringLiteral("lenteja")), item(QStringLiteral("leche"))}));
+    EXPECT_TRUE(query.acceptSearch(*second, {queryProduct(QStringLiteral("leche entera"))}));
+    EXPECT_FALSE(query.acceptSearch(
+        *first, {queryProduct(QStringLiteral("lenteja")), queryProduct(QStringLiteral("leche"))}));
     EXPECT_EQ(queryIdsOf(query.results()), QStringList{QStringLiteral("leche entera")});
 }
 
@@ -52,8 +52,8 @@ TEST(CatalogueQuery, dropsAnAnswerForADepartmentNoLongerChosen)
     CatalogueQuery query;
     query.selectDepartment(QStringLiteral("Lácteos"));
     query.selectDepartment(QStringLiteral("Abarrotes"));
-    EXPECT_FALSE(query.acceptDepartment(QStringLiteral("Lácteos"), {item(QStringLiteral("yogur"))}));
-    EXPECT_TRUE(query.acceptDepartment(QStringLiteral("Abarrotes"), {item(QStringLiteral("arroz"))}));
+    EXPECT_FALSE(query.acceptDepartment(QStringLiteral("Lácteos"), {queryProduct(QStringLiteral("yogur"))}));
+    EXPECT_TRUE(query.acceptDepartment(QStringLiteral("Abarrotes"), {queryProduct(QStringLiteral("arroz"))}));
     EXPECT_EQ(queryIdsOf(query.results()), QStringList{QStringLiteral("arroz")});
     EXPECT_FALSE(query.selectDepartment(std::nullopt));
     EXPECT_TRUE(query.results().empty());
@@ -91,7 +91,7 @@ TEST(StandInRanking, ordersByWhatSoldAndRanksOncePerCartCatalogueAndHour)
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000);
     StandInRanking ranking([&sold](const QString &id) { return sold.value(id); }, [&now] { return now; });
     std::vector<Product> pool = manyProducts(4);
-    pool.push_back(item(QStringLiteral("p1")));
+    pool.push_back(queryProduct(QStringLiteral("p1")));
 
     EXPECT_EQ(queryIdsOf(ranking.rank(pool, {})), (QStringList{QStringLiteral("p1"), QStringLiteral("p2"),
                                                                QStringLiteral("p0"), QStringLiteral("p3")}));
@@ -194,9 +194,9 @@ TEST(SaleSuggestions, slotsFollowTheWindowWidth)
 
 TEST(SaleSuggestions, skipWhatIsInTheCartAndWhatHasNoPrice)
 {
-    std::vector<Product> pool{item(QStringLiteral("free"), 0), item(QStringLiteral("a")),
-                              item(QStringLiteral("b")), item(QStringLiteral("c")),
-                              item(QStringLiteral("d"))};
+    std::vector<Product> pool{queryProduct(QStringLiteral("free"), 0), queryProduct(QStringLiteral("a")),
+                              queryProduct(QStringLiteral("b")), queryProduct(QStringLiteral("c")),
+                              queryProduct(QStringLiteral("d"))};
     const ProductRanking asGiven = [](const std::vector<Product> &candidates, const QStringList &) {
         return candidates;
     };
