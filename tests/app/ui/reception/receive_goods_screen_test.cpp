@@ -3,6 +3,7 @@
 #include "data/suppliers/supplier_repository.h"
 #include "support/sale_test_register.h"
 #include "support/screen_sheet.h"
+#include "ui/shell/module_stores.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -46,7 +47,7 @@ protected:
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         screen = new ReceiveGoodsScreen(
-            *shop.reg, supplier, shop.reg->suppliers(),
+            receptionStoresOf(*shop.reg), supplier,
             [this](const std::optional<Supplier> &recorded) { closings.push_back(recorded); });
         layout->addWidget(screen);
         LOverlay::install(window.get());
