@@ -76,8 +76,8 @@ void addSaleRows(AppDatabase &database, const QString &shiftId, const QString &p
     }
 }
 
-void addCreditRows(const CashStores &stores, const QString &shiftId, const QString &primary, const Timestamp &now,
-                   std::vector<CashLedgerRow> &rows)
+void addCreditRows(const CashStores &stores, const QString &shiftId, const QString &primary,
+                   const Timestamp &now, std::vector<CashLedgerRow> &rows)
 {
     for (const StoredEvent &event : eventsOfType(stores.database, "credit.payment", now)) {
         if (payloadText(event.payload, "shiftId") != shiftId) {
@@ -97,7 +97,8 @@ void addCreditRows(const CashStores &stores, const QString &shiftId, const QStri
     }
 }
 
-void addMovementRows(CashMovementRepository &movements, const QString &shiftId, std::vector<CashLedgerRow> &rows)
+void addMovementRows(CashMovementRepository &movements, const QString &shiftId,
+                     std::vector<CashLedgerRow> &rows)
 {
     for (const CashMovement &movement : movements.ofShift(shiftId)) {
         // The foreign cash of a sale is already that sale's payment row.

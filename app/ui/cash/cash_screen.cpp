@@ -521,7 +521,8 @@ QWidget *buildCashScreen(const CashStores &stores, const CashScreenAccess &acces
         }
     }
     const QString shiftId = shift->id;
-    settings.rateOf = [&currencyStore = stores.currencies, shiftId](const QString &code) -> std::optional<qint64> {
+    settings.rateOf = [&currencyStore = stores.currencies,
+                       shiftId](const QString &code) -> std::optional<qint64> {
         if (const auto rate = currencyStore.rateOf(shiftId, code)) {
             return rate->rate;
         }
@@ -536,8 +537,8 @@ QWidget *buildCashScreen(const CashStores &stores, const CashScreenAccess &acces
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CashScreen(CashScreenInput{
-        shift->openedAt.toDateTime().toLocalTime(), [stores, shiftId] { return cashLedgerOf(stores, shiftId); },
-        settings, std::move(onCloseShift), shiftId, shift->cashierName, &holder->book, currencies,
-        access.requirePermission}));
+        shift->openedAt.toDateTime().toLocalTime(),
+        [stores, shiftId] { return cashLedgerOf(stores, shiftId); }, settings, std::move(onCloseShift),
+        shiftId, shift->cashierName, &holder->book, currencies, access.requirePermission}));
     return holder;
 }

@@ -83,5 +83,5 @@ struct CashScreenAccess
 // The module screen of the open shift, or the screen that says there is none. `onOpenShift` is
 // the shell's open-shift action, when it offers one.
 QWidget *buildCashScreen(const CashStores &stores, const CashScreenAccess &access,
-                         std::function<void()> onCloseShift, std::optional<QString> registerLabel, std::function<void()> onOpenShift,
-                         QWidget *parent = nullptr);
+                         std::function<void()> onCloseShift, std::optional<QString> registerLabel,
+                         std::function<void()> onOpenShift, QWidget *parent = nullptr);

@@ -484,7 +484,8 @@ QList<QWidget *> CustomersScreen::buildRow(int index) const
 }
 
 CustomersModuleScreen::CustomersModuleScreen(CustomerService &service, const CurrencyCatalog &currencies,
-                                             const Clock &clock, CustomersScreenInputs inputs, QWidget *parent)
+                                             const Clock &clock, CustomersScreenInputs inputs,
+                                             QWidget *parent)
     : QWidget(parent)
     , _screen(new CustomersScreen(service, currencies, clock, std::move(inputs)))
 {

@@ -23,3 +23,23 @@ ReceptionStores receptionStoresOf(Register &reg)
                            .suppliers = reg.suppliers(),
                            .currencies = reg.currencyCatalog()};
 }
+
+ProductsStores productsStoresOf(Register &reg)
+{
+    return ProductsStores{.database = reg.database(),
+                          .catalog = reg.catalog(),
+                          .stock = reg.stock(),
+                          .shifts = reg.shifts(),
+                          .settings = reg.settings(),
+                          .currencies = reg.currencies(),
+                          .currencyCatalog = reg.currencyCatalog(),
+                          .departments = reg.departments(),
+                          .promotions = reg.promotions(),
+                          .kits = reg.kits(),
+                          .suppliers = reg.suppliers(),
+                          .purchaseOrders = reg.purchaseOrders(),
+                          .intelligence = reg.intelligence(),
+                          .clock = reg.clock(),
+                          .ids = reg.ids(),
+                          .record = reg.recorder()};
+}

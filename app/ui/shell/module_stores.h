@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/cash/cash_stores.h"
+#include "ui/products/products_stores.h"
 #include "ui/reception/reception_stores.h"
 
 class Register;
@@ -9,3 +10,4 @@ class Register;
 // here, with its tables, when the module's screen is built.
 CashStores cashStoresOf(Register &reg);
 ReceptionStores receptionStoresOf(Register &reg);
+ProductsStores productsStoresOf(Register &reg);

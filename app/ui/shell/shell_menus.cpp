@@ -241,10 +241,13 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
           }));
 
     plain(QStringLiteral("partial_count"), QStringLiteral("Arqueo parcial"), calculatorIcon,
-          gatedPage(cashier, CashierPermission::cashWithdrawal,
-                    [&reg] { return PartialCountScreen::forOpenShift(cashStoresOf(reg), [] { closeInShell(); }); }));
+          gatedPage(cashier, CashierPermission::cashWithdrawal, [&reg] {
+              return PartialCountScreen::forOpenShift(cashStoresOf(reg), [] { closeInShell(); });
+          }));
     plain(QStringLiteral("promotions"), QStringLiteral("Promociones"), LIcons::tag(),
-          gatedPage(cashier, std::nullopt, [&reg]() -> QWidget * { return promotionsListScreenFor(reg); }));
+          gatedPage(cashier, std::nullopt, [&reg]() -> QWidget * {
+              return promotionsListScreenFor(reg.promotions(), reg.catalog(), reg.currencyCatalog());
+          }));
     if (settings.moduleEnabled(QStringLiteral("customersEnabled"))
         && settings.moduleEnabled(QStringLiteral("creditEnabled"))) {
         plain(QStringLiteral("invoices"), QStringLiteral("Facturas"), documentIcon,
@@ -373,7 +376,8 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
     pages.products = [shell](QWidget *, Register &reg) -> QWidget * {
         const ShellInputs &given = shell->inputs();
         ProductImageStore *photos = given.productPhotos ? given.productPhotos() : nullptr;
-        return buildProductsModule(reg, nullptr, photos, given.files, nullptr, given.printer);
+        return buildProductsModule(productsStoresOf(reg), nullptr, photos, given.files, nullptr,
+                                   given.printer);
     };
     pages.suppliers = [shell](QWidget *, Register &reg) -> QWidget * {
         auto *receptions =
