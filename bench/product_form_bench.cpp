@@ -19,6 +19,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/products/products_callbacks.h"
+#include "ui/shell/module_stores.h"
 #include "widget_bench_application.h"
 
 #include <QApplication>
@@ -98,7 +99,8 @@ void bindInputs(benchmark::State &state)
     widgetBenchApplication();
     Shop &at = shop();
     for (auto _ : state) {
-        benchmark::DoNotOptimize(productsScreenInputs(*at.open, nullptr, &at.store, nullptr));
+        benchmark::DoNotOptimize(
+            productsScreenInputs(productsStoresOf(*at.open), nullptr, &at.store, nullptr));
     }
 }
 BENCHMARK(bindInputs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50);
@@ -112,7 +114,8 @@ void openForm(benchmark::State &state)
     window.show();
     QApplication::processEvents();
     for (auto _ : state) {
-        const ProductsScreenInputs inputs = productsScreenInputs(*at.open, nullptr, &at.store, nullptr);
+        const ProductsScreenInputs inputs =
+            productsScreenInputs(productsStoresOf(*at.open), nullptr, &at.store, nullptr);
         ProductFormInputs form = productFormInputs(inputs, std::nullopt, QStringLiteral("7500000054321"));
         const ProductFormExtras extras = productFormExtras(inputs);
         LRoute *route = showLDialog(&window, [&](LRoute &) -> QWidget * {
@@ -140,7 +143,8 @@ void saveProduct(benchmark::State &state)
 {
     widgetBenchApplication();
     Shop &at = shop();
-    const ProductsScreenInputs inputs = productsScreenInputs(*at.open, nullptr, &at.store, nullptr);
+    const ProductsScreenInputs inputs =
+        productsScreenInputs(productsStoresOf(*at.open), nullptr, &at.store, nullptr);
     const EncodedProductImage photo = pickedPhoto();
     int index = 0;
     for (auto _ : state) {

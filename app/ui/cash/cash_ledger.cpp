@@ -9,7 +9,7 @@
 #include "domain/events/payload_values.h"
 #include "domain/events/sale_recorded.h"
 #include "domain/sale/payment_method_label.h"
-#include "session/register.h"
+#include "ui/cash/cash_stores.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
@@ -26,9 +26,9 @@ struct StoredEvent
 };
 
 // The events of one type, oldest first; a payload that is not JSON reads as an empty object.
-std::vector<StoredEvent> eventsOfType(Register &reg, const char *type, const Timestamp &now)
+std::vector<StoredEvent> eventsOfType(AppDatabase &database, const char *type, const Timestamp &now)
 {
-    SQLite::Statement query(reg.database().connection(),
+    SQLite::Statement query(database.connection(),
                             "SELECT id, payload, occurred_at FROM events WHERE type = ? ORDER BY sequence");
     query.bind(1, type);
     std::vector<StoredEvent> events;
@@ -46,16 +46,16 @@ std::vector<StoredEvent> eventsOfType(Register &reg, const char *type, const Tim
     return events;
 }
 
-void addSaleRows(Register &reg, const QString &shiftId, const QString &primary, const Timestamp &now,
+void addSaleRows(AppDatabase &database, const QString &shiftId, const QString &primary, const Timestamp &now,
                  std::vector<CashLedgerRow> &rows)
 {
     std::set<QString> voided;
-    for (const StoredEvent &event : eventsOfType(reg, "sale.voided", now)) {
+    for (const StoredEvent &event : eventsOfType(database, "sale.voided", now)) {
         if (auto saleId = payloadText(event.payload, "saleEventId")) {
             voided.insert(*saleId);
         }
     }
-    for (StoredEvent &event : eventsOfType(reg, "sale.recorded", now)) {
+    for (StoredEvent &event : eventsOfType(database, "sale.recorded", now)) {
         const SaleRecorded sale = SaleRecorded::fromJson(std::move(event.payload));
         if (sale.shiftId() != shiftId) {
             continue;
@@ -76,16 +76,16 @@ void addSaleRows(Register &reg, const QString &shiftId, const QString &primary, 
     }
 }
 
-void addCreditRows(Register &reg, const QString &shiftId, const QString &primary, const Timestamp &now,
-                   std::vector<CashLedgerRow> &rows)
+void addCreditRows(const CashStores &stores, const QString &shiftId, const QString &primary,
+                   const Timestamp &now, std::vector<CashLedgerRow> &rows)
 {
-    for (const StoredEvent &event : eventsOfType(reg, "credit.payment", now)) {
+    for (const StoredEvent &event : eventsOfType(stores.database, "credit.payment", now)) {
         if (payloadText(event.payload, "shiftId") != shiftId) {
             continue;
         }
         QString conceptText = QStringLiteral("Abono");
         if (auto customerId = payloadText(event.payload, "customerId")) {
-            if (auto customer = reg.customers().findById(*customerId)) {
+            if (auto customer = stores.customers.findById(*customerId)) {
                 conceptText += QStringLiteral(" · ") + customer->name;
             }
         }
@@ -97,9 +97,10 @@ void addCreditRows(Register &reg, const QString &shiftId, const QString &primary
     }
 }
 
-void addMovementRows(Register &reg, const QString &shiftId, std::vector<CashLedgerRow> &rows)
+void addMovementRows(CashMovementRepository &movements, const QString &shiftId,
+                     std::vector<CashLedgerRow> &rows)
 {
-    for (const CashMovement &movement : reg.cashMovements().ofShift(shiftId)) {
+    for (const CashMovement &movement : movements.ofShift(shiftId)) {
         // The foreign cash of a sale is already that sale's payment row.
         if (movement.reference && movement.reference->startsWith(QStringLiteral("Venta "))) {
             continue;
@@ -123,27 +124,27 @@ void addMovementRows(Register &reg, const QString &shiftId, std::vector<CashLedg
 
 } // namespace
 
-std::vector<CashLedgerRow> cashLedgerOf(Register &reg, const QString &shiftId)
+std::vector<CashLedgerRow> cashLedgerOf(const CashStores &stores, const QString &shiftId)
 {
-    const QString primary = reg.currencies().readCurrencies().primary.code;
-    const Timestamp now = reg.clock().now();
+    const QString primary = stores.currencies.readCurrencies().primary.code;
+    const Timestamp now = stores.clock.now();
     std::vector<CashLedgerRow> rows;
-    if (const auto open = reg.shifts().currentOpen(); open && open->id == shiftId) {
+    if (const auto open = stores.shifts.currentOpen(); open && open->id == shiftId) {
         rows.push_back(CashLedgerRow{open->openedAt, QStringLiteral("Apertura · Fondo"),
                                      QStringLiteral("Efectivo"), open->openingFloat, primary, std::nullopt,
                                      std::nullopt, std::nullopt, false});
     }
-    addSaleRows(reg, shiftId, primary, now, rows);
-    addCreditRows(reg, shiftId, primary, now, rows);
-    addMovementRows(reg, shiftId, rows);
+    addSaleRows(stores.database, shiftId, primary, now, rows);
+    addCreditRows(stores, shiftId, primary, now, rows);
+    addMovementRows(stores.movements, shiftId, rows);
     std::stable_sort(rows.begin(), rows.end(), [](const CashLedgerRow &left, const CashLedgerRow &right) {
         return left.at > right.at;
     });
     return rows;
 }
 
-bool cashSalesBlocked(Register &reg)
+bool cashSalesBlocked(ShiftRepository &shifts, CashMovementRepository &movements)
 {
-    const auto open = reg.shifts().currentOpen();
-    return open && reg.cashMovements().cashSalesBlocked(open->id);
+    const auto open = shifts.currentOpen();
+    return open && movements.cashSalesBlocked(open->id);
 }

@@ -8,7 +8,9 @@
 #include <optional>
 #include <vector>
 
-class Register;
+class CashMovementRepository;
+class ShiftRepository;
+struct CashStores;
 
 // One line of a shift's money: a sale's payment, a customer's credit payment, the opening float
 // or a drawer movement.
@@ -26,7 +28,7 @@ struct CashLedgerRow
 };
 
 // The shift's ledger from the event log and the drawer movements, every currency, newest first.
-std::vector<CashLedgerRow> cashLedgerOf(Register &reg, const QString &shiftId);
+std::vector<CashLedgerRow> cashLedgerOf(const CashStores &stores, const QString &shiftId);
 
 // True while the open shift's single cash limit is exceeded and set to stop cash sales.
-bool cashSalesBlocked(Register &reg);
+bool cashSalesBlocked(ShiftRepository &shifts, CashMovementRepository &movements);

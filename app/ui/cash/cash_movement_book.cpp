@@ -3,7 +3,6 @@
 #include "data/cash/cash_movement_repository.h"
 #include "domain/base/errors.h"
 #include "domain/events/event.h"
-#include "session/register.h"
 
 CashMovementBook::CashMovementBook(CashMovementRepository &movements, EventRecorder record)
     : _movements(movements)
@@ -66,9 +65,4 @@ std::optional<CashMovement> CashMovementBook::recordShortage(qint64 countedCash,
     return record(CashMovementRequest{CashMovementType::withdrawal, missing, CashMovementReason::shortage,
                                       _movements.primaryCurrency(), std::nullopt},
                   shiftId);
-}
-
-std::optional<CashMovement> recordShiftShortage(Register &reg, qint64 countedCash, const QString &shiftId)
-{
-    return CashMovementBook(reg.cashMovements(), reg.recorder()).recordShortage(countedCash, shiftId);
 }

@@ -8,7 +8,6 @@
 #include <optional>
 
 class CashMovementRepository;
-class Register;
 
 // What the movement form hands back.
 struct CashMovementRequest
@@ -45,6 +44,3 @@ private:
     CashMovementRepository &_movements;
     EventRecorder _record;
 };
-
-// The close's shortage on the register's own book: what the primary count missed, with its event.
-std::optional<CashMovement> recordShiftShortage(Register &reg, qint64 countedCash, const QString &shiftId);

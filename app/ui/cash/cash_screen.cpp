@@ -6,8 +6,8 @@
 #include "data/shifts/shift_repository.h"
 #include "domain/base/user_error.h"
 #include "domain/cash/currency_catalog.h"
-#include "session/register.h"
 #include "ui/cash/cash_movement_form.h"
+#include "ui/cash/cash_stores.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/cash_widgets.h"
 #include "ui/design/buttons/l_buttons.h"
@@ -462,9 +462,9 @@ namespace {
 class CashScreenHolder final : public QWidget
 {
 public:
-    CashScreenHolder(Register &reg, QWidget *parent)
+    CashScreenHolder(const CashStores &stores, QWidget *parent)
         : QWidget(parent)
-        , book(reg.cashMovements(), reg.recorder())
+        , book(stores.movements, stores.record)
     {
     }
     CashMovementBook book;
@@ -500,16 +500,16 @@ QWidget *noShiftScreen(std::function<void()> onOpenShift, QWidget *parent)
 
 } // namespace
 
-QWidget *buildCashScreen(Register &reg, const CashScreenAccess &access, std::function<void()> onCloseShift,
-                         std::optional<QString> registerLabel, std::function<void()> onOpenShift,
-                         QWidget *parent)
+QWidget *buildCashScreen(const CashStores &stores, const CashScreenAccess &access,
+                         std::function<void()> onCloseShift, std::optional<QString> registerLabel,
+                         std::function<void()> onOpenShift, QWidget *parent)
 {
-    const std::optional<Shift> shift = reg.shifts().currentOpen();
+    const std::optional<Shift> shift = stores.shifts.currentOpen();
     if (!shift) {
         return noShiftScreen(std::move(onOpenShift), parent);
     }
-    const CurrencySetup setup = reg.currencies().readCurrencies();
-    const CashRules rules = reg.settings().readCashRules();
+    const CurrencySetup setup = stores.currencies.readCurrencies();
+    const CashRules rules = stores.settings.readCashRules();
     const bool administers =
         access.acting
         && (access.acting->role == CashierRole::owner || access.acting->role == CashierRole::admin);
@@ -521,8 +521,9 @@ QWidget *buildCashScreen(Register &reg, const CashScreenAccess &access, std::fun
         }
     }
     const QString shiftId = shift->id;
-    settings.rateOf = [&reg, shiftId](const QString &code) -> std::optional<qint64> {
-        if (const auto rate = reg.currencies().rateOf(shiftId, code)) {
+    settings.rateOf = [&currencyStore = stores.currencies,
+                       shiftId](const QString &code) -> std::optional<qint64> {
+        if (const auto rate = currencyStore.rateOf(shiftId, code)) {
             return rate->rate;
         }
         return std::nullopt;
@@ -532,12 +533,12 @@ QWidget *buildCashScreen(Register &reg, const CashScreenAccess &access, std::fun
     for (const Currency &currency : setup.all()) {
         currencies << currency.code;
     }
-    auto *holder = new CashScreenHolder(reg, parent);
+    auto *holder = new CashScreenHolder(stores, parent);
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new CashScreen(CashScreenInput{
-        shift->openedAt.toDateTime().toLocalTime(), [&reg, shiftId] { return cashLedgerOf(reg, shiftId); },
-        settings, std::move(onCloseShift), shiftId, shift->cashierName, &holder->book, currencies,
-        access.requirePermission}));
+        shift->openedAt.toDateTime().toLocalTime(),
+        [stores, shiftId] { return cashLedgerOf(stores, shiftId); }, settings, std::move(onCloseShift),
+        shiftId, shift->cashierName, &holder->book, currencies, access.requirePermission}));
     return holder;
 }

@@ -15,7 +15,7 @@
 class LRoute;
 struct Cashier;
 class QGridLayout;
-class Register;
+struct CashStores;
 
 // The permission gate as the shell hands it down: whether the person acting at the place may do it.
 using CashPermissionCheck =
@@ -82,6 +82,6 @@ struct CashScreenAccess
 
 // The module screen of the open shift, or the screen that says there is none. `onOpenShift` is
 // the shell's open-shift action, when it offers one.
-QWidget *buildCashScreen(Register &reg, const CashScreenAccess &access, std::function<void()> onCloseShift,
-                         std::optional<QString> registerLabel, std::function<void()> onOpenShift,
-                         QWidget *parent = nullptr);
+QWidget *buildCashScreen(const CashStores &stores, const CashScreenAccess &access,
+                         std::function<void()> onCloseShift, std::optional<QString> registerLabel,
+                         std::function<void()> onOpenShift, QWidget *parent = nullptr);

@@ -3,7 +3,7 @@
 #include "data/currencies/currency_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "domain/base/clock.h"
-#include "session/register.h"
+#include "ui/cash/cash_stores.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/cash_widgets.h"
 #include "ui/cash/denomination_grid.h"
@@ -17,16 +17,16 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-PartialCountScreen *PartialCountScreen::forRegister(Register &reg, std::function<void()> onLeave,
-                                                    QWidget *parent)
+PartialCountScreen *PartialCountScreen::forOpenShift(const CashStores &stores, std::function<void()> onLeave,
+                                                     QWidget *parent)
 {
-    const std::optional<Shift> shift = reg.shifts().currentOpen();
-    auto repository = std::make_unique<PartialCountRepository>(reg.database());
-    PartialCountScreenInput input{reg.currencies().readCurrencies().primary,
+    const std::optional<Shift> shift = stores.shifts.currentOpen();
+    auto repository = std::make_unique<PartialCountRepository>(stores.database);
+    PartialCountScreenInput input{stores.currencies.readCurrencies().primary,
                                   shift ? std::optional<QString>(shift->id) : std::nullopt,
                                   shift ? shift->cashTotal : 0,
                                   repository.get(),
-                                  &reg.clock(),
+                                  &stores.clock,
                                   std::move(onLeave)};
     auto *screen = new PartialCountScreen(std::move(input), parent);
     screen->_ownRepository = std::move(repository);

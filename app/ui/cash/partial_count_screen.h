@@ -15,8 +15,8 @@ class LTextController;
 class LTextLabel;
 class QBoxLayout;
 class QVBoxLayout;
-class Register;
 class DenominationGrid;
+struct CashStores;
 
 struct PartialCountScreenInput
 {
@@ -35,9 +35,9 @@ class PartialCountScreen final : public QWidget
 
 public:
     explicit PartialCountScreen(PartialCountScreenInput input, QWidget *parent = nullptr);
-    // The screen of the register's open shift, with its own store over the register's database.
-    static PartialCountScreen *forRegister(Register &reg, std::function<void()> onLeave,
-                                           QWidget *parent = nullptr);
+    // The screen of the open shift, with its own store over the register's database.
+    static PartialCountScreen *forOpenShift(const CashStores &stores, std::function<void()> onLeave,
+                                            QWidget *parent = nullptr);
 
     qint64 counted() const;
     void record();

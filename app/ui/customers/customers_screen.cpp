@@ -6,7 +6,6 @@
 #include "domain/base/user_error.h"
 #include "domain/cash/currency_catalog.h"
 #include "services/detached_task.h"
-#include "session/register.h"
 #include "ui/access/permission_gate.h"
 #include "ui/customers/customer_detail.h"
 #include "ui/customers/customer_form.h"
@@ -484,10 +483,11 @@ QList<QWidget *> CustomersScreen::buildRow(int index) const
     return cells;
 }
 
-CustomersModuleScreen::CustomersModuleScreen(Register &reg, CustomersScreenInputs inputs, QWidget *parent)
+CustomersModuleScreen::CustomersModuleScreen(CustomerService &service, const CurrencyCatalog &currencies,
+                                             const Clock &clock, CustomersScreenInputs inputs,
+                                             QWidget *parent)
     : QWidget(parent)
-    , _screen(
-          new CustomersScreen(customerServiceFor(reg), reg.currencyCatalog(), reg.clock(), std::move(inputs)))
+    , _screen(new CustomersScreen(service, currencies, clock, std::move(inputs)))
 {
     setObjectName(QStringLiteral("modulo-clientes"));
     auto *column = new QVBoxLayout(this);
@@ -495,7 +495,8 @@ CustomersModuleScreen::CustomersModuleScreen(Register &reg, CustomersScreenInput
     column->addWidget(_screen);
 }
 
-QWidget *customersModulePage(QWidget *, Register &reg, CustomersScreenInputs inputs)
+QWidget *customersModulePage(CustomerService &service, const CurrencyCatalog &currencies, const Clock &clock,
+                             CustomersScreenInputs inputs)
 {
-    return new CustomersModuleScreen(reg, std::move(inputs));
+    return new CustomersModuleScreen(service, currencies, clock, std::move(inputs));
 }

@@ -23,7 +23,6 @@ class LRoute;
 class LTextController;
 class LTextLabel;
 class QVBoxLayout;
-class Register;
 
 // The segments above the customers table.
 enum class CustomerFilter { all, owing, overdue, settled };
@@ -115,13 +114,14 @@ private:
     int _widthClass = -1;
 };
 
-// The page of the customers module for an open register.
+// The page of the customers module: the credit customers over the register's customer service.
 class CustomersModuleScreen final : public QWidget
 {
     Q_OBJECT
 
 public:
-    CustomersModuleScreen(Register &reg, CustomersScreenInputs inputs, QWidget *parent = nullptr);
+    CustomersModuleScreen(CustomerService &service, const CurrencyCatalog &currencies, const Clock &clock,
+                          CustomersScreenInputs inputs, QWidget *parent = nullptr);
 
     CustomersScreen *screen() const { return _screen; }
 
@@ -130,4 +130,5 @@ private:
 };
 
 // What the shell pushes for the customers module.
-QWidget *customersModulePage(QWidget *context, Register &reg, CustomersScreenInputs inputs = {});
+QWidget *customersModulePage(CustomerService &service, const CurrencyCatalog &currencies, const Clock &clock,
+                             CustomersScreenInputs inputs = {});

@@ -5,7 +5,6 @@
 #include "data/suppliers/supplier_repository.h"
 #include "domain/suppliers/purchase_order.h"
 #include "domain/suppliers/supplier.h"
-#include "session/register.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_contact_fields.h"
 #include "ui/design/fields/l_input_decoration.h"
@@ -98,14 +97,14 @@ std::optional<double> readOrderQuantity(const QString &text)
     return read && *read > 0 ? read : std::nullopt;
 }
 
-QCoro::Task<> orderProductFrom(QPointer<QWidget> context, Register &open, QString supplierId, Product product)
+QCoro::Task<> orderProductFrom(QPointer<QWidget> context, SupplierRepository &suppliers, StockSqlite &stock,
+                               PurchaseOrderRepository &orders, QString supplierId, Product product)
 {
-    const std::optional<Supplier> supplier = open.suppliers().findById(supplierId);
+    const std::optional<Supplier> supplier = suppliers.findById(supplierId);
     if (!supplier || !context) {
         co_return;
     }
-    const double proposed =
-        proposedOrderQuantity(open.stock().quantity(product.id), open.stock().minimumFor(product.id));
+    const double proposed = proposedOrderQuantity(stock.quantity(product.id), stock.minimumFor(product.id));
     const SharedOrderQuantity chosen = std::make_shared<std::optional<double>>();
     LDialogBuilder builder = orderQuantityBuilder(supplier->name, product.description, proposed, chosen);
     co_await showLDialogAsync(context, std::move(builder));
@@ -114,7 +113,7 @@ QCoro::Task<> orderProductFrom(QPointer<QWidget> context, Register &open, QStrin
     }
     const SupplierDeliveryLine line{product.id,   product.description, **chosen,
                                     product.cost, std::nullopt,        std::nullopt};
-    const PurchaseOrder order = open.purchaseOrders().create(supplier->id, {line});
+    const PurchaseOrder order = orders.create(supplier->id, {line});
     showLToast(context,
                QStringLiteral("Orden ") + order.number + QStringLiteral(" creada para ") + supplier->name,
                LTone::green);

@@ -15,7 +15,9 @@
 class LRoute;
 class LTextController;
 class LTextField;
-class Register;
+class PurchaseOrderRepository;
+class StockSqlite;
+class SupplierRepository;
 
 // What a new order proposes: what is missing under the minimum, rounded up, and at least one.
 double proposedOrderQuantity(double stock, double minimum);
@@ -24,8 +26,8 @@ std::optional<double> readOrderQuantity(const QString &text);
 
 // For a known supplier: asks how much of the product to order, creates the purchase order and
 // says so; nothing for an unknown supplier or a dismissed question.
-QCoro::Task<> orderProductFrom(QPointer<QWidget> context, Register &open, QString supplierId,
-                               Product product);
+QCoro::Task<> orderProductFrom(QPointer<QWidget> context, SupplierRepository &suppliers, StockSqlite &stock,
+                               PurchaseOrderRepository &orders, QString supplierId, Product product);
 
 class LRoute;
 class LTextController;

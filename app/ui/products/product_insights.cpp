@@ -13,7 +13,6 @@
 #include "domain/catalog/kit.h"
 #include "domain/catalog/promotion.h"
 #include "domain/suppliers/supplier.h"
-#include "session/register.h"
 #include "ticket/thermal_printer.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/products/order_from_supplier.h"
@@ -46,10 +45,10 @@ InventoryMovementType movementTypeFor(ProductStockAction action)
     return InventoryMovementType::adjustment;
 }
 
-QCoro::Task<> runStockAction(QPointer<QWidget> context, Register *open, Product product,
+QCoro::Task<> runStockAction(QPointer<QWidget> context, ProductsStores stores, Product product,
                              ProductStockAction action)
 {
-    co_await adjustStock(context, *open, std::move(product), movementTypeFor(action));
+    co_await adjustStock(context, stores, std::move(product), movementTypeFor(action));
 }
 
 QCoro::Task<> linkSupplierTo(SupplierRepository *suppliers, Product product, QString supplierId, bool linked)
@@ -88,16 +87,16 @@ QCoro::Task<> newSupplierFor(QPointer<QWidget> context, SupplierRepository *supp
     }
 }
 
-std::vector<KitOfProduct> kitsHolding(Register &open, const Product &product)
+std::vector<KitOfProduct> kitsHolding(KitRepository &kitStore, CatalogSqlite &catalog, const Product &product)
 {
     std::vector<KitOfProduct> kits;
-    for (const Kit &kit : open.kits().list()) {
+    for (const Kit &kit : kitStore.list()) {
         bool holds = kit.productId == product.id;
         for (const KitComponent &component : kit.components) {
             holds = holds || component.productId == product.id;
         }
         if (holds) {
-            const std::optional<Product> own = open.catalog().findById(kit.productId);
+            const std::optional<Product> own = catalog.findById(kit.productId);
             kits.push_back({kit.productId, own ? own->description : kit.productId});
         }
     }
@@ -151,11 +150,11 @@ QString movementWhat(const InventoryMovement &movement, const std::optional<QStr
     return movementDescription(movement);
 }
 
-ProductInsights productInsights(Register &open, ProductInsightsServices services)
+ProductInsights productInsights(const ProductsStores &stores, ProductInsightsServices services)
 {
-    CatalogSqlite *catalog = &open.catalog();
-    StockSqlite *stock = &open.stock();
-    Register *registerOpen = &open;
+    CatalogSqlite *catalog = &stores.catalog;
+    StockSqlite *stock = &stores.stock;
+    const CurrencyCatalog *currencies = &stores.currencyCatalog;
     ProductInsights insights;
     insights.minimumFor = [stock](const Product &product) { return stock->minimumFor(product.id); };
     insights.dailyRates = [stock] { return stock->dailyRates(); };
@@ -194,10 +193,10 @@ ProductInsights productInsights(Register &open, ProductInsightsServices services
         }
         return lots;
     };
-    insights.promotionLabels = [registerOpen](const Product &product) {
-        const QString code = registerOpen->currencyCatalog().primary().code;
+    insights.promotionLabels = [currencies, promotions = &stores.promotions](const Product &product) {
+        const QString code = currencies->primary().code;
         QStringList labels;
-        for (const Promotion &promotion : registerOpen->promotions().activeFor(product.id)) {
+        for (const Promotion &promotion : promotions->activeFor(product.id)) {
             const QString label = promotion.labelWithCode(code);
             labels.append(promotion.origin.value_or(QString()) == QLatin1String("si")
                               ? QStringLiteral("⚡ ") + label
@@ -205,39 +204,37 @@ ProductInsights productInsights(Register &open, ProductInsightsServices services
         }
         return labels;
     };
-    insights.kardex = [registerOpen](const Product &product) {
+    insights.kardex = [stock, suppliers = &stores.suppliers](const Product &product) {
         std::vector<ProductMovementLine> lines;
-        for (const InventoryMovement &movement : registerOpen->stock().kardex(product.id)) {
+        for (const InventoryMovement &movement : stock->kardex(product.id)) {
             if (lines.size() == 5) {
                 break;
             }
             const bool purchase = inventoryReasonFromKey(movement.reference) == InventoryReason::purchase;
             const std::optional<QString> supplier =
-                purchase ? registerOpen->suppliers().deliveredBy(product.id, movement.occurredAt)
-                         : std::nullopt;
+                purchase ? suppliers->deliveredBy(product.id, movement.occurredAt) : std::nullopt;
             lines.push_back(
                 {movement.occurredAt, movement.balance, movement.delta, movementWhat(movement, supplier)});
         }
         return lines;
     };
-    insights.kitsOf = [registerOpen](const Product &product) { return kitsHolding(*registerOpen, product); };
-    insights.stockAction = [registerOpen](QPointer<QWidget> context, Product product,
-                                          ProductStockAction action) {
-        return runStockAction(std::move(context), registerOpen, std::move(product), action);
+    insights.kitsOf = [kits = &stores.kits, catalog](const Product &product) {
+        return kitsHolding(*kits, *catalog, product);
     };
-    const Clock *clock = &open.clock();
-    SalesIntelligenceStore *history = &open.intelligence();
+    insights.stockAction = [stores](QPointer<QWidget> context, Product product, ProductStockAction action) {
+        return runStockAction(std::move(context), stores, std::move(product), action);
+    };
+    const Clock *clock = &stores.clock;
+    SalesIntelligenceStore *history = &stores.intelligence;
     auto salesMemo = std::make_shared<SalesByDayMemo>(
         [history](Timestamp now) { return history->dailySales(now); }, *clock);
     insights.salesByDay = [salesMemo] { return (*salesMemo)(); };
     auto cells = std::make_shared<SiCache>(
-        SiCacheSources{.pending = services.pending,
-                       .stockOf = [stock](const QString &productId) { return stock->quantity(productId); },
-                       .lotsOf = [stock](const QString &productId) { return stock->lotsOf(productId); },
-                       .moneyCode =
-                           [registerOpen](qint64 cents) {
-                               return formatMoneyCode(cents, registerOpen->currencyCatalog());
-                           }},
+        SiCacheSources{
+            .pending = services.pending,
+            .stockOf = [stock](const QString &productId) { return stock->quantity(productId); },
+            .lotsOf = [stock](const QString &productId) { return stock->lotsOf(productId); },
+            .moneyCode = [currencies](qint64 cents) { return formatMoneyCode(cents, *currencies); }},
         *clock);
     insights.siCell = [cells](const Product &product) { return cells->cell(product); };
     insights.approveSi = [pending = services.pending, approve = services.approve, clock](QPointer<QWidget>,
@@ -256,7 +253,7 @@ ProductInsights productInsights(Register &open, ProductInsightsServices services
     if (!services.suppliersOn) {
         return insights;
     }
-    SupplierRepository *suppliers = &open.suppliers();
+    SupplierRepository *suppliers = &stores.suppliers;
     insights.suppliers = [suppliers] {
         std::vector<SupplierChoice> choices;
         for (const Supplier &supplier : suppliers->list()) {
@@ -264,29 +261,31 @@ ProductInsights productInsights(Register &open, ProductInsightsServices services
         }
         return choices;
     };
-    insights.suppliersOf = [suppliers, registerOpen](const Product &product) {
+    insights.suppliersOf = [suppliers, currencies](const Product &product) {
         std::vector<SupplierOfProduct> rows;
         for (const Supplier &supplier : suppliers->suppliersOf(product.id)) {
             const std::optional<SupplierDeliveryLine> last = suppliers->lastDelivery(supplier.id, product.id);
-            const QString detail =
-                last ? QStringLiteral("Último pedido · ")
-                           + formatMoneyCode(last->unitCost, registerOpen->currencyCatalog())
-                           + QStringLiteral(" c/u")
-                     : QStringLiteral("Todavía no se le ha recibido");
+            const QString detail = last ? QStringLiteral("Último pedido · ")
+                                              + formatMoneyCode(last->unitCost, *currencies)
+                                              + QStringLiteral(" c/u")
+                                        : QStringLiteral("Todavía no se le ha recibido");
             rows.push_back({detail, supplier.id, supplier.name});
         }
         return rows;
     };
-    insights.orderFrom = [registerOpen](QPointer<QWidget> context, Product product, QString supplierId) {
-        return orderProductFrom(std::move(context), *registerOpen, std::move(supplierId), std::move(product));
+    insights.orderFrom = [suppliers, stock, orders = &stores.purchaseOrders](
+                             QPointer<QWidget> context, Product product, QString supplierId) {
+        return orderProductFrom(std::move(context), *suppliers, *stock, *orders, std::move(supplierId),
+                                std::move(product));
     };
     // The form opens with the product already in the new supplier's list.
-    insights.newSupplier = [registerOpen, suppliers, catalog](QPointer<QWidget> context, Product product) {
+    insights.newSupplier = [ids = &stores.ids, suppliers, catalog](QPointer<QWidget> context,
+                                                                   Product product) {
         SupplierFormInputs inputs{
             .presetProductIds = {product.id},
             .suppliers = suppliers->list(),
             .lookup = [catalog](const QString &productId) { return catalog->findById(productId); },
-            .newId = [registerOpen] { return registerOpen->ids().next(); }};
+            .newId = [ids] { return ids->next(); }};
         return newSupplierFor(std::move(context), suppliers, std::move(inputs));
     };
     insights.linkSupplier = [suppliers](Product product, QString supplierId, bool linked) {

@@ -3,6 +3,7 @@
 #include "domain/catalog/product.h"
 #include "ui/products/product_drawer_logic.h"
 #include "ui/products/product_si.h"
+#include "ui/products/products_stores.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>
@@ -13,7 +14,6 @@
 #include <functional>
 #include <vector>
 
-class Register;
 struct InventoryMovement;
 struct Kit;
 // Kept out of this header: the sale screen declares a type of the same name as one beside it.
@@ -101,7 +101,7 @@ struct ProductInsightsServices
     std::function<QCoro::Task<std::pair<QString, bool>>(SiSuggestion suggestion)> approve{};
 };
 
-ProductInsights productInsights(Register &open, ProductInsightsServices services = {});
+ProductInsights productInsights(const ProductsStores &stores, ProductInsightsServices services = {});
 
 // "Recibido de <proveedor>" for a purchase, else the movement's own description.
 QString movementWhat(const InventoryMovement &movement, const std::optional<QString> &deliveredBy);

@@ -3,6 +3,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_saving.h"
 #include "data/currencies/currency_repository.h"
+#include "data/departments/department_repository.h"
 #include "data/departments/department_service.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/starter_catalog/base_catalog.h"
@@ -13,7 +14,6 @@
 #include "domain/events/event.h"
 #include "services/detached_task.h"
 #include "services/product_image_store.h"
-#include "session/register.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/products/product_drawer_logic.h"
 #include "ui/theme/money_format.h"
@@ -41,11 +41,11 @@ ProductSaver noProductMoves()
     };
 }
 
-QCoro::Task<std::optional<QString>> ensureDepartment(Register *open, QString name)
+QCoro::Task<std::optional<QString>> ensureDepartment(ProductsStores stores, QString name)
 {
     try {
-        DepartmentService service(open->departments(), open->catalog(), open->recorder(), noProductMoves(),
-                                  open->ids());
+        DepartmentService service(stores.departments, stores.catalog, stores.record, noProductMoves(),
+                                  stores.ids);
         co_return service.ensure(name).name;
     } catch (const DepartmentException &) {
         co_return std::nullopt;
@@ -54,17 +54,17 @@ QCoro::Task<std::optional<QString>> ensureDepartment(Register *open, QString nam
 
 // The starter products never priced and never named by a saved product go; those a product event
 // already named stay in the log's history and are recorded as deactivated instead.
-QCoro::Task<> removeUnpricedProducts(QPointer<QWidget> place, Register *open)
+QCoro::Task<> removeUnpricedProducts(QPointer<QWidget> place, ProductsStores stores)
 {
-    const int count = static_cast<int>(open->catalog().unpricedBase().size());
+    const int count = static_cast<int>(stores.catalog.unpricedBase().size());
     LConfirmSpec question = removeUnpricedQuestion(count);
     QCoro::Task<bool> asking = showLConfirmAsync(place, std::move(question));
     const bool confirmed = co_await std::move(asking);
     if (!confirmed) {
         co_return;
     }
-    for (const Product &kept : open->catalog().removeUnpricedBase()) {
-        saveProduct(deactivationDraft(kept), kept, open->recorder(), catalogueApplier(open->catalog()));
+    for (const Product &kept : stores.catalog.removeUnpricedBase()) {
+        saveProduct(deactivationDraft(kept), kept, stores.record, catalogueApplier(stores.catalog));
     }
     if (place) {
         showLToast(place, QStringLiteral("Listo: se quitaron %1 productos sin precio.").arg(count),
@@ -87,10 +87,11 @@ LConfirmSpec removeUnpricedQuestion(int count)
         .confirmKey = QStringLiteral("confirmar-quitar-sin-precio")};
 }
 
-Product saveProductFromForm(Register &open, ProductImageStore *photos, const ProductFormResult &result)
+Product saveProductFromForm(const ProductsStores &stores, ProductImageStore *photos,
+                            const ProductFormResult &result)
 {
     const ProductDraft &draft = result.draft;
-    const std::optional<Product> existing = open.catalog().findById(draft.id);
+    const std::optional<Product> existing = stores.catalog.findById(draft.id);
     // The photo is on disk before any event names its digest, and gone again if none does.
     const bool keepsPhoto = photos && result.photo;
     if (keepsPhoto) {
@@ -98,7 +99,7 @@ Product saveProductFromForm(Register &open, ProductImageStore *photos, const Pro
     }
     Product saved;
     try {
-        saved = saveProduct(draft, existing, open.recorder(), catalogueApplier(open.catalog()));
+        saved = saveProduct(draft, existing, stores.record, catalogueApplier(stores.catalog));
     } catch (...) {
         if (keepsPhoto) {
             photos->remove(draft.id);
@@ -113,14 +114,14 @@ Product saveProductFromForm(Register &open, ProductImageStore *photos, const Pro
     return saved;
 }
 
-ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *baseCatalog,
+ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
                                           ThermalPrinter *printer)
 {
-    const std::optional<BusinessSettings> settings = open.settings().read();
-    Register *registerOpen = &open;
-    CatalogSqlite *catalog = &open.catalog();
-    StockSqlite *stock = &open.stock();
+    const std::optional<BusinessSettings> settings = stores.settings.read();
+    CatalogSqlite *catalog = &stores.catalog;
+    StockSqlite *stock = &stores.stock;
+    const CurrencyCatalog *currencies = &stores.currencyCatalog;
     QPointer<ProductImageStore> photoStore(photos);
     ProductsScreenInputs inputs;
     inputs.list = [catalog](const QString &text, CatalogFilter filter, int limit) {
@@ -133,15 +134,15 @@ ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *bas
     inputs.countBy = [catalog](CatalogFilter filter, const QString &text) {
         return catalog->countBy(filter, text);
     };
-    inputs.save = [registerOpen, photoStore](const ProductFormResult &result) {
-        return saveProductFromForm(*registerOpen, photoStore.data(), result);
+    inputs.save = [stores, photoStore](const ProductFormResult &result) {
+        return saveProductFromForm(stores, photoStore.data(), result);
     };
     inputs.stockOf = [stock](const Product &product) { return stock->quantity(product.id); };
     inputs.baseCatalog = baseCatalog;
-    inputs.departments = open.departmentNames();
-    inputs.createDepartment = [registerOpen](QString name) {
-        return ensureDepartment(registerOpen, std::move(name));
-    };
+    for (const DepartmentSummary &summary : stores.departments.summaries()) {
+        inputs.departments.append(summary.name);
+    }
+    inputs.createDepartment = [stores](QString name) { return ensureDepartment(stores, std::move(name)); };
     if (settings) {
         inputs.marginFor = [margins = *settings](const QString &department) -> qint64 {
             return margins.marginFor(department);
@@ -157,27 +158,25 @@ ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *bas
         }
         return catalog->findByCode(code);
     };
-    inputs.storeTax = open.currencies().readTax().defaultRate;
+    inputs.storeTax = stores.currencies.readTax().defaultRate;
     inputs.changes = catalog->changes();
-    inputs.newProductId = [registerOpen] { return newProductId(registerOpen->ids()); };
-    inputs.moneyCode = [registerOpen](qint64 cents) {
-        return formatMoneyCode(cents, registerOpen->currencyCatalog());
-    };
-    inputs.primary = open.currencyCatalog().primary();
+    inputs.newProductId = [ids = &stores.ids] { return newProductId(*ids); };
+    inputs.moneyCode = [currencies](qint64 cents) { return formatMoneyCode(cents, *currencies); };
+    inputs.primary = currencies->primary();
     if (photos) {
         inputs.photos = photoLookupsOf(*photos);
     }
     inputs.files = files;
     if (!catalog->unpricedBase().empty()) {
-        inputs.removeUnpriced = [registerOpen](QPointer<QWidget> context) {
-            return removeUnpricedProducts(std::move(context), registerOpen);
+        inputs.removeUnpriced = [stores](QPointer<QWidget> context) {
+            return removeUnpricedProducts(std::move(context), stores);
         };
     }
     // The suppliers' members are given only where business settings switch the module on.
     inputs.insights = productInsights(
-        open, {.suppliersOn = settings && settings->moduleEnabled(QStringLiteral("suppliers")),
-               .printer = printer,
-               .businessName = settings ? settings->businessName : QString()});
+        stores, {.suppliersOn = settings && settings->moduleEnabled(QStringLiteral("suppliers")),
+                 .printer = printer,
+                 .businessName = settings ? settings->businessName : QString()});
     return inputs;
 }
 

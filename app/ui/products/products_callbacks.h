@@ -21,7 +21,6 @@ class BaseCatalog;
 class CatalogChanges;
 class FileSelectorPlugin;
 class ProductImageStore;
-class Register;
 class ThermalPrinter;
 
 // What the products screens are given: the register's repositories bound into plain functions,
@@ -61,9 +60,9 @@ struct ProductsScreenInputs
     FileSelectorPlugin *files = nullptr;
 };
 
-// Binds the open register's repositories; `photos` is the register's photo store, none before it
-// exists. Reads the business settings once.
-ProductsScreenInputs productsScreenInputs(Register &open, const BaseCatalog *baseCatalog,
+// Binds the module's stores; `photos` is the register's photo store, none before it exists. Reads
+// the business settings once.
+ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
                                           ThermalPrinter *printer = nullptr);
 
@@ -75,6 +74,7 @@ ProductFormInputs productFormInputs(const ProductsScreenInputs &inputs, std::opt
                                     std::optional<QString> initialCode = std::nullopt);
 ProductFormExtras productFormExtras(const ProductsScreenInputs &inputs);
 
-// Saves a form's result on the register: the picked photo is stored before the events are
+// Saves a form's result in the catalogue: the picked photo is stored before the events are
 // recorded and uploaded after them; a removed photo is removed once the events stand.
-Product saveProductFromForm(Register &open, ProductImageStore *photos, const ProductFormResult &result);
+Product saveProductFromForm(const ProductsStores &stores, ProductImageStore *photos,
+                            const ProductFormResult &result);

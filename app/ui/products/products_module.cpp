@@ -261,10 +261,10 @@ QCoro::Task<> ProductsModuleScreen::removeUnpriced()
 namespace {
 
 // Receiving stock right after a new product was saved; a failure is told, the product stays saved.
-QCoro::Task<> receiveStock(QPointer<QWidget> place, Register &open, Product product)
+QCoro::Task<> receiveStock(QPointer<QWidget> place, ProductsStores stores, Product product)
 {
     try {
-        co_await adjustStock(place, open, std::move(product), InventoryMovementType::inbound);
+        co_await adjustStock(place, stores, std::move(product), InventoryMovementType::inbound);
     } catch (const UserError &error) {
         if (place) {
             showLToast(place, error.userMessage(), LTone::red);
@@ -279,17 +279,17 @@ QCoro::Task<> receiveStock(QPointer<QWidget> place, Register &open, Product prod
 
 } // namespace
 
-ProductsModuleScreen *buildProductsModule(Register &open, const BaseCatalog *baseCatalog,
+ProductsModuleScreen *buildProductsModule(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
                                           QWidget *parent, ThermalPrinter *printer)
 {
-    ProductsScreenInputs inputs = productsScreenInputs(open, baseCatalog, photos, files, printer);
+    ProductsScreenInputs inputs = productsScreenInputs(stores, baseCatalog, photos, files, printer);
     ProductsListSources list = productsListSources(inputs, inputs.insights);
     auto place = std::make_shared<QPointer<QWidget>>();
     auto *screen = new ProductsModuleScreen(
         std::move(inputs),
-        [&open, place](const Product &product) {
-            runDetached(receiveStock(*place, open, product), QStringLiteral("recibir existencia"));
+        [stores, place](const Product &product) {
+            runDetached(receiveStock(*place, stores, product), QStringLiteral("recibir existencia"));
         },
         parent, std::move(list));
     *place = screen;

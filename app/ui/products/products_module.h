@@ -64,8 +64,8 @@ private:
 // The list's reads: the screen's catalogue queries and the stock figures of the insights.
 ProductsListSources productsListSources(const ProductsScreenInputs &inputs, const ProductInsights &insights);
 
-// The module's builder: binds the open register and returns the screen.
+// The module's builder: binds the module's stores and returns the screen.
 // `printer` prints the drawer's shelf labels; without one the drawer offers none.
-ProductsModuleScreen *buildProductsModule(Register &open, const BaseCatalog *baseCatalog,
+ProductsModuleScreen *buildProductsModule(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
                                           QWidget *parent = nullptr, ThermalPrinter *printer = nullptr);

@@ -4,7 +4,6 @@
 #include "data/promotions/promotion_repository.h"
 #include "domain/cash/currency_catalog.h"
 #include "services/detached_task.h"
-#include "session/register.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/table/l_data_table.h"
@@ -163,13 +162,13 @@ QCoro::Task<> PromotionsList::open(int row)
     }
 }
 
-LScreen *promotionsListScreenFor(Register &open, PromotionEditorOpener openEditor)
+LScreen *promotionsListScreenFor(PromotionRepository &promotions, CatalogSqlite &catalog,
+                                 const CurrencyCatalog &currencies, PromotionEditorOpener openEditor)
 {
-    Register *registerOpen = &open;
     PromotionsListInputs inputs;
-    inputs.promotions = [registerOpen] { return registerOpen->promotions().all(); };
-    inputs.findProduct = [registerOpen](const QString &id) { return registerOpen->catalog().findById(id); };
-    inputs.currencyCode = open.currencyCatalog().primary().code;
+    inputs.promotions = [&promotions] { return promotions.all(); };
+    inputs.findProduct = [&catalog](const QString &id) { return catalog.findById(id); };
+    inputs.currencyCode = currencies.primary().code;
     inputs.openEditor = std::move(openEditor);
     return new LScreen(
         LScreenSpec{.title = QStringLiteral("Promociones"), .body = new PromotionsList(std::move(inputs))});

@@ -11,7 +11,9 @@
 class LDataTable;
 class LScreen;
 class QVBoxLayout;
-class Register;
+class CatalogSqlite;
+class CurrencyCatalog;
+class PromotionRepository;
 
 // Opens the promotions editor of one product and completes when it closes.
 using PromotionEditorOpener = std::function<QCoro::Task<>(QPointer<QWidget> context, Product product)>;
@@ -49,4 +51,5 @@ private:
 };
 
 // The screen "Promociones" of the products tools.
-LScreen *promotionsListScreenFor(Register &open, PromotionEditorOpener openEditor = {});
+LScreen *promotionsListScreenFor(PromotionRepository &promotions, CatalogSqlite &catalog,
+                                 const CurrencyCatalog &currencies, PromotionEditorOpener openEditor = {});

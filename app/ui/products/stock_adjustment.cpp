@@ -4,11 +4,10 @@
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/events/event.h"
-#include "session/register.h"
 #include "ui/access/permission_gate.h"
 #include "ui/products/stock_adjust_dialog.h"
 
-InventoryMovement recordStockAdjustment(Register &open, const QString &productId,
+InventoryMovement recordStockAdjustment(const ProductsStores &stores, const QString &productId,
                                         const StockAdjustResult &result)
 {
     MovementDetails details;
@@ -16,19 +15,19 @@ InventoryMovement recordStockAdjustment(Register &open, const QString &productId
     details.unitCost = result.unitCost;
     details.expiresAt = result.expiry;
     details.lotCode = result.lotCode;
-    if (const std::optional<Shift> shift = open.shifts().currentOpen()) {
+    if (const std::optional<Shift> shift = stores.shifts.currentOpen()) {
         details.by = shift->cashierName;
     }
-    StockSqlite &stock = open.stock();
-    ScopedSavepoint unit(open.database(), "stock_adjustment");
+    StockSqlite &stock = stores.stock;
+    ScopedSavepoint unit(stores.database, "stock_adjustment");
     const InventoryMovement movement = stock.record(productId, result.type, result.quantity, details);
-    open.record(EventType::inventoryMovement, StockSqlite::payloadFor(movement),
-                [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
+    stores.record(EventType::inventoryMovement, StockSqlite::payloadFor(movement),
+                  [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
     unit.release();
     return movement;
 }
 
-QCoro::Task<std::optional<InventoryMovement>> adjustStock(QPointer<QWidget> context, Register &open,
+QCoro::Task<std::optional<InventoryMovement>> adjustStock(QPointer<QWidget> context, ProductsStores stores,
                                                           Product product, InventoryMovementType initialType)
 {
     const bool allowed = co_await requirePermission(context, CashierPermission::adjustInventory);
@@ -37,13 +36,13 @@ QCoro::Task<std::optional<InventoryMovement>> adjustStock(QPointer<QWidget> cont
     }
     StockAdjustDialogInput input{.title = product.description,
                                  .unit = product.unit,
-                                 .systemQuantity = open.stock().quantity(product.id),
+                                 .systemQuantity = stores.stock.quantity(product.id),
                                  .initialType = initialType,
                                  .defaultUnitCost = product.cost};
     const std::optional<StockAdjustResult> result =
-        co_await showStockAdjustDialog(context, input, open.clock());
+        co_await showStockAdjustDialog(context, input, stores.clock);
     if (!result) {
         co_return std::nullopt;
     }
-    co_return recordStockAdjustment(open, product.id, *result);
+    co_return recordStockAdjustment(stores, product.id, *result);
 }

@@ -2,6 +2,7 @@
 
 #include "data/stock/stock_types.h"
 #include "domain/catalog/product.h"
+#include "ui/products/products_stores.h"
 #include "ui/products/stock_adjust_logic.h"
 
 #include <QCoro/QCoroTask>
@@ -10,16 +11,14 @@
 
 #include <optional>
 
-class Register;
-
 // Writes the movement, records its `inventory.movement` event and ties the two together, all or
 // nothing: a failure leaves neither the movement nor the event. The author is the cashier of the
 // open shift, none without one.
-InventoryMovement recordStockAdjustment(Register &open, const QString &productId,
+InventoryMovement recordStockAdjustment(const ProductsStores &stores, const QString &productId,
                                         const StockAdjustResult &result);
 
 // Moves the stock of one product by hand: the permission to adjust inventory, the dialog, then the
 // recording. Nothing when the permission was refused, the context went away or the dialog was
 // cancelled.
-QCoro::Task<std::optional<InventoryMovement>> adjustStock(QPointer<QWidget> context, Register &open,
+QCoro::Task<std::optional<InventoryMovement>> adjustStock(QPointer<QWidget> context, ProductsStores stores,
                                                           Product product, InventoryMovementType initialType);

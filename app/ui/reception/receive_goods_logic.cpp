@@ -6,7 +6,6 @@
 #include "data/suppliers/supplier_repository.h"
 #include "domain/base/money.h"
 #include "domain/base/typed_number.h"
-#include "session/register.h"
 
 #include <cmath>
 
@@ -30,10 +29,9 @@ QString refusedCostMessage(const TypedNumber &typed)
 
 } // namespace
 
-ReceiveGoodsLogic::ReceiveGoodsLogic(Register &reg, Supplier supplier, SupplierRepository &suppliers)
-    : _reg(reg)
+ReceiveGoodsLogic::ReceiveGoodsLogic(const ReceptionStores &stores, Supplier supplier)
+    : _stores(stores)
     , _supplier(std::move(supplier))
-    , _suppliers(suppliers)
     , _draft(_supplier.id)
 {
 }
@@ -43,9 +41,9 @@ bool ReceiveGoodsLogic::submitScan(const QString &text)
     const QString wanted = text.trimmed();
     if (wanted.isEmpty())
         return false;
-    std::optional<Product> found = _reg.catalog().findByCode(wanted);
+    std::optional<Product> found = _stores.catalog.findByCode(wanted);
     if (!found) {
-        const std::vector<Product> matches = _reg.catalog().findByDescription(wanted, 1);
+        const std::vector<Product> matches = _stores.catalog.findByDescription(wanted, 1);
         if (!matches.empty())
             found = matches.front();
     }
@@ -62,12 +60,12 @@ std::vector<Product> ReceiveGoodsLogic::suggestionsFor(const QString &text) cons
     const QString wanted = text.trimmed();
     if (wanted.size() < 2)
         return {};
-    return _reg.catalog().findByDescription(wanted, receptionSuggestionLimit);
+    return _stores.catalog.findByDescription(wanted, receptionSuggestionLimit);
 }
 
 void ReceiveGoodsLogic::addProduct(const Product &product)
 {
-    const qint64 cost = _suppliers.lastCost(_supplier.id, product.id).value_or(product.cost);
+    const qint64 cost = _stores.suppliers.lastCost(_supplier.id, product.id).value_or(product.cost);
     _draft.add(SupplierDeliveryLine{.productId = product.id,
                                     .description = product.description,
                                     .quantity = 1,
@@ -125,9 +123,9 @@ std::optional<Supplier> ReceiveGoodsLogic::confirm(const QString &reference)
     _busy = true;
     try {
         _draft.setReference(reference.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(reference));
-        const std::optional<Shift> shift = _reg.shifts().currentOpen();
-        const Supplier stored = _suppliers.recordDelivery(
-            _draft, inventoryOn() ? &_reg.stock() : nullptr,
+        const std::optional<Shift> shift = _stores.shifts.currentOpen();
+        const Supplier stored = _stores.suppliers.recordDelivery(
+            _draft, inventoryOn() ? &_stores.stock : nullptr,
             shift ? std::optional<QString>(shift->id) : std::nullopt, DeliveryPayment{});
         return stored;
     } catch (...) {
@@ -140,6 +138,6 @@ std::optional<Supplier> ReceiveGoodsLogic::confirm(const QString &reference)
 bool ReceiveGoodsLogic::inventoryOn() const
 {
     // A register whose settings were never stored keeps inventory, as a new shop does.
-    const std::optional<BusinessSettings> settings = _reg.settings().read();
+    const std::optional<BusinessSettings> settings = _stores.settings.read();
     return !settings || settings->inventoryEnabled;
 }

@@ -3,21 +3,19 @@
 #include "domain/catalog/product.h"
 #include "domain/suppliers/supplier.h"
 #include "domain/suppliers/supplier_delivery.h"
+#include "ui/reception/reception_stores.h"
 
 #include <QString>
 
 #include <optional>
 #include <vector>
 
-class Register;
-class SupplierRepository;
-
 // The delivery being counted in from one supplier: what was found, the lines with their quantity and
 // cost, and the one recording of it. Nothing is stored before confirming.
 class ReceiveGoodsLogic final
 {
 public:
-    ReceiveGoodsLogic(Register &reg, Supplier supplier, SupplierRepository &suppliers);
+    ReceiveGoodsLogic(const ReceptionStores &stores, Supplier supplier);
 
     const Supplier &supplier() const { return _supplier; }
     const DeliveryDraft &draft() const { return _draft; }
@@ -51,9 +49,8 @@ public:
 private:
     bool inventoryOn() const;
 
-    Register &_reg;
+    ReceptionStores _stores;
     Supplier _supplier;
-    SupplierRepository &_suppliers;
     DeliveryDraft _draft;
     QString _error;
     bool _busy = false;

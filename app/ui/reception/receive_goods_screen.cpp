@@ -3,7 +3,6 @@
 #include "domain/base/user_error.h"
 #include "domain/cash/currency_catalog.h"
 #include "exports/export_text.h"
-#include "session/register.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
@@ -63,11 +62,11 @@ void clearReceptionLayout(QLayout *layout)
 
 } // namespace
 
-ReceiveGoodsScreen::ReceiveGoodsScreen(Register &reg, const Supplier &supplier, SupplierRepository &suppliers,
+ReceiveGoodsScreen::ReceiveGoodsScreen(const ReceptionStores &stores, const Supplier &supplier,
                                        Closed onClosed, QWidget *parent)
     : QWidget(parent)
-    , _logic(reg, supplier, suppliers)
-    , _currencies(reg.currencyCatalog())
+    , _logic(stores, supplier)
+    , _currencies(stores.currencies)
     , _onClosed(std::move(onClosed))
     , _scan(new LTextController(QString(), this))
     , _reference(new LTextController(QString(), this))

@@ -27,8 +27,8 @@ class ReceiveGoodsScreen final : public QWidget
 public:
     using Closed = std::function<void(const std::optional<Supplier> &recorded)>;
 
-    ReceiveGoodsScreen(Register &reg, const Supplier &supplier, SupplierRepository &suppliers,
-                       Closed onClosed, QWidget *parent = nullptr);
+    ReceiveGoodsScreen(const ReceptionStores &stores, const Supplier &supplier, Closed onClosed,
+                       QWidget *parent = nullptr);
 
     const ReceiveGoodsLogic &logic() const { return _logic; }
     // Lines typed and not yet recorded or dropped.

@@ -28,6 +28,7 @@
 #include "ui/settings/settings_screen.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
+#include "ui/shell/module_stores.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_services.h"
@@ -240,10 +241,13 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
           }));
 
     plain(QStringLiteral("partial_count"), QStringLiteral("Arqueo parcial"), calculatorIcon,
-          gatedPage(cashier, CashierPermission::cashWithdrawal,
-                    [&reg] { return PartialCountScreen::forRegister(reg, [] { closeInShell(); }); }));
+          gatedPage(cashier, CashierPermission::cashWithdrawal, [&reg] {
+              return PartialCountScreen::forOpenShift(cashStoresOf(reg), [] { closeInShell(); });
+          }));
     plain(QStringLiteral("promotions"), QStringLiteral("Promociones"), LIcons::tag(),
-          gatedPage(cashier, std::nullopt, [&reg]() -> QWidget * { return promotionsListScreenFor(reg); }));
+          gatedPage(cashier, std::nullopt, [&reg]() -> QWidget * {
+              return promotionsListScreenFor(reg.promotions(), reg.catalog(), reg.currencyCatalog());
+          }));
     if (settings.moduleEnabled(QStringLiteral("customersEnabled"))
         && settings.moduleEnabled(QStringLiteral("creditEnabled"))) {
         plain(QStringLiteral("invoices"), QStringLiteral("Facturas"), documentIcon,
@@ -359,10 +363,12 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         std::function<void()> onCloseShift = [] {
             runDetached(closeShiftInShell(), QStringLiteral("cerrar turno"));
         };
-        return buildCashScreen(reg, access, std::move(onCloseShift), registerLabelOf(), openShiftInShell());
+        return buildCashScreen(cashStoresOf(reg), access, std::move(onCloseShift), registerLabelOf(),
+                               openShiftInShell());
     };
-    pages.customers = [shell](QWidget *context, Register &reg) {
-        return customersModulePage(context, reg, customersScreenInputs(reg, shell));
+    pages.customers = [shell](QWidget *, Register &reg) {
+        return customersModulePage(reg.customerService(), reg.currencyCatalog(), reg.clock(),
+                                   customersScreenInputs(reg, shell));
     };
     pages.salesHistory = [shell, cashier](QWidget *, Register &reg) {
         return salesHistoryPage(reg, cashier, shell->inputs().printer, [] { closeInShell(); });
@@ -370,7 +376,8 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
     pages.products = [shell](QWidget *, Register &reg) -> QWidget * {
         const ShellInputs &given = shell->inputs();
         ProductImageStore *photos = given.productPhotos ? given.productPhotos() : nullptr;
-        return buildProductsModule(reg, nullptr, photos, given.files, nullptr, given.printer);
+        return buildProductsModule(productsStoresOf(reg), nullptr, photos, given.files, nullptr,
+                                   given.printer);
     };
     pages.suppliers = [shell](QWidget *, Register &reg) -> QWidget * {
         auto *receptions =

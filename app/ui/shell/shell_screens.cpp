@@ -48,6 +48,7 @@
 #include "ui/shell/cash_limit_flow.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
+#include "ui/shell/module_stores.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/sale_services.h"
 #include "ui/shell/shell_menus.h"
@@ -515,7 +516,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.askToPrint = options.receiptPrintMode == ReceiptPrintMode::ask;
     inputs.shellNotices = [&shell] { return shell.buildNoticeColumn(); };
     inputs.quickCharge = quickChargeThrough(
-        controller, [&reg] { return cashSalesBlocked(reg); }, lists.afterSale);
+        controller, [&reg] { return cashSalesBlocked(reg.shifts(), reg.cashMovements()); }, lists.afterSale);
     inputs.registerLabel =
         _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
     auto *screen = new SaleScreen(std::move(inputs));
@@ -540,7 +541,7 @@ void openReception(RegisterShell &shell, const Supplier &supplier, std::function
             if (stored && recorded)
                 recorded();
         };
-    *frame = shell.push(new ReceiveGoodsScreen(reg, supplier, reg.suppliers(), std::move(closed)),
+    *frame = shell.push(new ReceiveGoodsScreen(receptionStoresOf(reg), supplier, std::move(closed)),
                         QStringLiteral("recibir-mercancia"));
 }
 

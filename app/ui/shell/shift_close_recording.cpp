@@ -118,7 +118,8 @@ ShiftCloseRecord recordShiftClose(Register &reg, const Shift &shift, const Shift
         throw StateError(QStringLiteral("El turno ya no está abierto; no se anotó nada del corte."));
     }
     const qint64 counted = result.counts.front().counted();
-    std::optional<CashMovement> shortage = recordShiftShortage(reg, counted, shift.id);
+    std::optional<CashMovement> shortage =
+        CashMovementBook(reg.cashMovements(), reg.recorder()).recordShortage(counted, shift.id);
     const Shift closed = reg.shifts().close(shift.id, counted);
 
     payload["countedCash"] = closed.countedCash.value_or(counted);

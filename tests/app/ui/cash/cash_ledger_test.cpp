@@ -51,7 +51,7 @@ TEST_F(CashLedgerTest, aDayOfSalesAddsUpToTheShiftJournal)
     book.cancel(drop.id);
     reg->shifts().reconcile(shift.id, QStringLiteral("MXN"));
 
-    const std::vector<CashLedgerRow> ledger = cashLedgerOf(*reg, shift.id);
+    const std::vector<CashLedgerRow> ledger = cashLedgerOf(stores(), shift.id);
 
     qint64 cash = 0;
     QStringList concepts;
@@ -92,7 +92,7 @@ TEST_F(CashLedgerTest, readsOddPaymentsWithoutLosingTheRest)
                                                {"method", "cash"},
                                                {"amount", 3000}});
 
-    const std::vector<CashLedgerRow> ledger = cashLedgerOf(*reg, shift.id);
+    const std::vector<CashLedgerRow> ledger = cashLedgerOf(stores(), shift.id);
 
     QStringList concepts;
     for (const CashLedgerRow &row : ledger) {
@@ -106,7 +106,7 @@ TEST_F(CashLedgerTest, readsOddPaymentsWithoutLosingTheRest)
 
 TEST_F(CashLedgerTest, cashSalesStopOnlyWhenTheDrawerMaximumIsPassed)
 {
-    EXPECT_FALSE(cashSalesBlocked(*reg));
+    EXPECT_FALSE(cashSalesBlocked(reg->shifts(), reg->cashMovements()));
     reg->settings().saveCashRules(CashRules{false, {{QStringLiteral("MXN"), {40000, std::nullopt}}}});
-    EXPECT_TRUE(cashSalesBlocked(*reg));
+    EXPECT_TRUE(cashSalesBlocked(reg->shifts(), reg->cashMovements()));
 }

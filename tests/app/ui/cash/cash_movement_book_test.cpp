@@ -109,7 +109,7 @@ TEST_F(CashMovementBookTest, aShortageTakesOutOnlyWhatTheCountMissed)
                         {"short by 50.00", 45000, 5000}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const std::optional<CashMovement> shortage = recordShiftShortage(*reg, row.counted, shift.id);
+        const std::optional<CashMovement> shortage = book.recordShortage(row.counted, shift.id);
         ASSERT_EQ(shortage.has_value(), row.taken.has_value());
         if (shortage) {
             EXPECT_EQ(shortage->amount, *row.taken);

@@ -46,7 +46,7 @@ struct CashScreenTest : CashRegisterFixture
             QStringLiteral("Ríos"), NewCashier{role, {}, std::nullopt}));
         ActingCashier::install(&window, person, reg->cashiers());
         QWidget *screen = buildCashScreen(
-            *reg, access(person), [] {}, QStringLiteral("Caja 1"), {}, &window);
+            stores(), access(person), [] {}, QStringLiteral("Caja 1"), {}, &window);
         screen->resize(window.size());
         screen->show();
         QApplication::processEvents();
@@ -113,12 +113,12 @@ TEST_F(CashScreenTest, withoutAShiftOffersToOpenOne)
     reg->shifts().close(shift.id, 50000);
     bool opened = false;
     QWidget *screen = buildCashScreen(
-        *reg, {}, [] {}, std::nullopt, [&] { opened = true; }, &window);
+        stores(), {}, [] {}, std::nullopt, [&] { opened = true; }, &window);
     auto *button = screen->findChild<QAbstractButton *>(QStringLiteral("turno-abrir"));
     ASSERT_NE(button, nullptr);
     QTest::mouseClick(button, Qt::LeftButton);
     EXPECT_TRUE(opened);
     QWidget *without = buildCashScreen(
-        *reg, {}, [] {}, std::nullopt, {}, &window);
+        stores(), {}, [] {}, std::nullopt, {}, &window);
     EXPECT_EQ(without->findChild<QAbstractButton *>(QStringLiteral("turno-abrir")), nullptr);
 }

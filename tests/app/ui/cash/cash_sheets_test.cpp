@@ -126,7 +126,7 @@ TEST_F(CashSheets, openingStepsAtDeskAndPhoneWidths)
 TEST_F(CashSheets, countAndCloseAtDeskAndPhoneWidths)
 {
     sheet(
-        "arqueo-parcial", [this](QWidget &) { return PartialCountScreen::forRegister(*reg, [] {}); },
+        "arqueo-parcial", [this](QWidget &) { return PartialCountScreen::forOpenShift(stores(), [] {}); },
         [](QWidget &window) {
             type(window, QStringLiteral("pieza-bill-50000"), QStringLiteral("3"));
             type(window, QStringLiteral("pieza-coin-1000"), QStringLiteral("2"));
@@ -171,10 +171,10 @@ TEST_F(CashSheets, cashScreenAndMovementFormAtDeskAndPhoneWidths)
     book.cancel(drop.id);
     reg->shifts().reconcile(shift.id, QStringLiteral("MXN"));
     sheet("caja",
-          [this](QWidget &) { return buildCashScreen(*reg, {}, [] {}, QStringLiteral("Caja 1"), {}); });
+          [this](QWidget &) { return buildCashScreen(stores(), {}, [] {}, QStringLiteral("Caja 1"), {}); });
     sheet(
         "movimiento",
-        [this](QWidget &) { return buildCashScreen(*reg, {}, [] {}, QStringLiteral("Caja 1"), {}); },
+        [this](QWidget &) { return buildCashScreen(stores(), {}, [] {}, QStringLiteral("Caja 1"), {}); },
         [](QWidget &window) {
             QTest::mouseClick(window.findChild<QAbstractButton *>(QStringLiteral("caja-salida")),
                               Qt::LeftButton);

@@ -10,6 +10,7 @@
 #include "session/register.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
+#include "ui/shell/module_stores.h"
 
 #include <QTemporaryDir>
 
@@ -30,6 +31,8 @@ struct CashRegisterFixture : ::testing::Test
         , shift(reg->shifts().open(QStringLiteral("cajera-1"), QStringLiteral("Luz Vega"), 50000))
     {
     }
+
+    CashStores stores() { return cashStoresOf(*reg); }
 
     qint64 scalar(const char *sql)
     {

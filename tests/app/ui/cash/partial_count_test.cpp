@@ -24,7 +24,7 @@ using PartialCountTest = CashRegisterFixture;
 TEST_F(PartialCountTest, aPartialCountIsKeptWithoutTouchingTheShift)
 {
     const qint64 eventsBefore = scalar("SELECT count(*) FROM events");
-    std::unique_ptr<PartialCountScreen> screen(PartialCountScreen::forRegister(*reg, [] {}));
+    std::unique_ptr<PartialCountScreen> screen(PartialCountScreen::forOpenShift(stores(), [] {}));
     screen->resize(1280, 800);
     screen->show();
     typeInto(*screen, QStringLiteral("pieza-bill-50000"), QStringLiteral("3"));
@@ -58,7 +58,7 @@ TEST_F(PartialCountTest, aPartialCountIsKeptWithoutTouchingTheShift)
 TEST_F(PartialCountTest, withoutAnOpenShiftThereIsNothingToCount)
 {
     reg->shifts().close(shift.id, 50000);
-    std::unique_ptr<PartialCountScreen> screen(PartialCountScreen::forRegister(*reg, [] {}));
+    std::unique_ptr<PartialCountScreen> screen(PartialCountScreen::forOpenShift(stores(), [] {}));
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("arqueo-sin-turno")), nullptr);
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("registrar-arqueo")), nullptr);
 }

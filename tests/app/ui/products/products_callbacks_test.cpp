@@ -33,6 +33,7 @@
 #include "ui/products/product_insights.h"
 #include "ui/products/product_save_flow.h"
 #include "ui/products/products_module.h"
+#include "ui/shell/module_stores.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -87,7 +88,7 @@ protected:
         , photoCatalog(open->catalog())
         , store(photoCatalog, std::nullopt, QUrl(QStringLiteral("http://127.0.0.1:9/api")),
                 QUrl(QStringLiteral("http://127.0.0.1:9/public/")), location, missing, timers)
-        , inputs(productsScreenInputs(*open, nullptr, &store, nullptr))
+        , inputs(productsScreenInputs(productsStoresOf(*open), nullptr, &store, nullptr))
     {
     }
 
@@ -287,7 +288,7 @@ TEST_F(ProductsCallbacks, listsWhatRunsOutAndWhatExpiresOnceByDescription)
         open->stock().record(milk.id, InventoryMovementType::inbound, 2,
                              {.expiresAt = today.addDays(days), .lotCode = QStringLiteral("L%1").arg(days)});
     }
-    const ProductInsights insights = productInsights(*open);
+    const ProductInsights insights = productInsights(productsStoresOf(*open));
 
     std::vector<QString> running;
     for (const Product &product : insights.runningOut(QStringLiteral("ACE"))) {
@@ -307,7 +308,7 @@ TEST_F(ProductsCallbacks, bindsTheStockCardAndTheSuppliersOfAProduct)
     const Product bread = inputs.save({breadDraft(newProductId(ids)), std::nullopt});
     open->stock().record(bread.id, InventoryMovementType::inbound, 6, {.reason = InventoryReason::purchase});
     open->stock().record(bread.id, InventoryMovementType::outbound, 1, {.reason = InventoryReason::ownUse});
-    const ProductInsights insights = productInsights(*open, {.suppliersOn = true});
+    const ProductInsights insights = productInsights(productsStoresOf(*open), {.suppliersOn = true});
 
     const std::vector<ProductMovementLine> card = insights.kardex(bread);
     ASSERT_EQ(card.size(), 2u);
@@ -332,7 +333,8 @@ TEST_F(ProductsCallbacks, bindsTheStockCardAndTheSuppliersOfAProduct)
     waitForTask(insights.linkSupplier(bread, QStringLiteral("nadie"), true));
     EXPECT_EQ(insights.suppliers().size(), 1u) << "an unknown supplier changes nothing";
 
-    EXPECT_FALSE(productInsights(*open, {.suppliersOn = false}).suppliersOf) << "the suppliers module is off";
+    EXPECT_FALSE(productInsights(productsStoresOf(*open), {.suppliersOn = false}).suppliersOf)
+        << "the suppliers module is off";
 }
 
 // A network label printer that keeps each job and fails while `failing` is set.
@@ -356,7 +358,7 @@ public:
 TEST_F(ProductsCallbacks, printsOneShelfLabelOfTheProductAndSaysWhenItDidNot)
 {
     const Product bread = inputs.save({breadDraft(newProductId(ids)), std::nullopt});
-    EXPECT_FALSE(productInsights(*open).printLabel) << "no printer, no label";
+    EXPECT_FALSE(productInsights(productsStoresOf(*open)).printLabel) << "no printer, no label";
 
     auto owned = std::make_unique<LabelLink>();
     LabelLink *link = owned.get();
@@ -368,8 +370,9 @@ TEST_F(ProductsCallbacks, printsOneShelfLabelOfTheProductAndSaysWhenItDidNot)
     std::ostringstream console;
     auto printer =
         std::make_unique<ThermalPrinter>(std::move(transports), timers, currencies, console, settings);
-    const ProductInsights insights = productInsights(
-        *open, {.printer = printer.get(), .businessName = QStringLiteral("Abarrotes Lupita")});
+    const ProductInsights insights =
+        productInsights(productsStoresOf(*open),
+                        {.printer = printer.get(), .businessName = QStringLiteral("Abarrotes Lupita")});
     ASSERT_TRUE(insights.printLabel);
 
     struct Row
@@ -530,7 +533,8 @@ TEST_F(ProductsModule, removingUnpricedStarterProductsDeletesTheUnsavedAndDeacti
     // One of them was named by a saved product once: it stays in the log and is deactivated instead.
     open->recorder()(EventType::productSaved, Json{{"productId", seeded.front().id.toStdString()}},
                      [](const Event &) {});
-    const ProductsScreenInputs rebuilt = productsScreenInputs(*open, nullptr, &store, nullptr);
+    const ProductsScreenInputs rebuilt =
+        productsScreenInputs(productsStoresOf(*open), nullptr, &store, nullptr);
     ASSERT_TRUE(rebuilt.removeUnpriced);
 
     QCoro::Task<> removing = rebuilt.removeUnpriced(&window);
@@ -555,7 +559,7 @@ TEST_F(ProductsModule, orderingFromASupplierCreatesTheOrderWithTheTypedQuantity)
     north.id = QStringLiteral("s1");
     north.name = QStringLiteral("Abarrotera del Norte");
     open->suppliers().save(north);
-    const ProductInsights insights = productInsights(*open, {.suppliersOn = true});
+    const ProductInsights insights = productInsights(productsStoresOf(*open), {.suppliersOn = true});
     ASSERT_TRUE(insights.orderFrom);
 
     waitForTask(insights.orderFrom(&window, bread, QStringLiteral("nadie")));
@@ -624,7 +628,7 @@ TEST(SupplierFormLogic, needsANameNoOtherSupplierHas)
 TEST_F(ProductsModule, aNewSupplierFromTheDrawerBringsTheProductAndACancelledOneRecordsNothing)
 {
     const Product bread = inputs.save({breadDraft(newProductId(ids)), std::nullopt});
-    const ProductInsights insights = productInsights(*open, {.suppliersOn = true});
+    const ProductInsights insights = productInsights(productsStoresOf(*open), {.suppliersOn = true});
     ASSERT_TRUE(insights.newSupplier);
     const auto saved = [this] { return count("SELECT COUNT(*) FROM events WHERE type = 'supplier.saved'"); };
 

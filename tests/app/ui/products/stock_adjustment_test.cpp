@@ -15,6 +15,7 @@
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/shell/module_stores.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -84,7 +85,7 @@ TEST_F(StockAdjustment, recordsTheMovementAndItsEventTiedTogether)
     open->shifts().open(QStringLiteral("c-1"), QStringLiteral("Lucía"), 0);
     const qint64 before = movementsOfSoap();
     const InventoryMovement movement =
-        recordStockAdjustment(*open, soap.id,
+        recordStockAdjustment(productsStoresOf(*open), soap.id,
                               StockAdjustResult{.type = InventoryMovementType::adjustment,
                                                 .quantity = -3,
                                                 .reason = InventoryReason::physicalCount});
@@ -114,7 +115,7 @@ TEST_F(StockAdjustment, aRefusedEventLeavesNoMovement)
     const qint64 events = movementEvents();
     open->database().connection().exec(
         "CREATE TRIGGER no_events BEFORE INSERT ON events BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
-    EXPECT_ANY_THROW(recordStockAdjustment(*open, soap.id,
+    EXPECT_ANY_THROW(recordStockAdjustment(productsStoresOf(*open), soap.id,
                                            StockAdjustResult{.type = InventoryMovementType::outbound,
                                                              .quantity = 4,
                                                              .reason = InventoryReason::ownUse}));
@@ -154,7 +155,7 @@ protected:
                 QTest::qWaitFor([this] { return find(QStringLiteral("registrar")) != nullptr; }, 5000));
             steps();
         });
-        return waitForTask(adjustStock(QPointer<QWidget>(&window), *open, soap, initial));
+        return waitForTask(adjustStock(QPointer<QWidget>(&window), productsStoresOf(*open), soap, initial));
     }
 
     void type(const QString &key, const QString &text)

@@ -6,6 +6,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/shell/module_stores.h"
 
 #include <QApplication>
 #include <QDir>
@@ -46,7 +47,7 @@ protected:
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         screen = new ReceiveGoodsScreen(
-            *shop.reg, supplier, shop.reg->suppliers(),
+            receptionStoresOf(*shop.reg), supplier,
             [this](const std::optional<Supplier> &recorded) { closings.push_back(recorded); });
         layout->addWidget(screen);
         LOverlay::install(window.get());

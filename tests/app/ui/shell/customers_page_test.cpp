@@ -96,7 +96,8 @@ protected:
         ActingCashier::install(window.get(), owner, shop.reg->cashiers());
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *page = customersModulePage(window.get(), *shop.reg, customersScreenInputs(*shop.reg, nullptr));
+        auto *page = customersModulePage(shop.reg->customerService(), shop.reg->currencyCatalog(),
+                                         shop.reg->clock(), customersScreenInputs(*shop.reg, nullptr));
         layout->addWidget(page);
         LOverlay::install(window.get());
         window->show();
@@ -330,7 +331,8 @@ TEST(CustomersPageWithNobody, invitesToTheFirstCustomer)
     QWidget window;
     window.resize(800, 600);
     auto *layout = new QVBoxLayout(&window);
-    layout->addWidget(customersModulePage(&window, *shop.reg));
+    layout->addWidget(
+        customersModulePage(shop.reg->customerService(), shop.reg->currencyCatalog(), shop.reg->clock()));
     window.show();
     settleCustomers();
     auto *empty = window.findChild<LEmpty *>(QStringLiteral("clientes-vacio"));

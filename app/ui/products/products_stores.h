@@ -1,0 +1,45 @@
+#pragma once
+
+#include "data/events/events_types.h"
+
+class AppDatabase;
+class BusinessSettingsRepository;
+class CatalogSqlite;
+class Clock;
+class CurrencyCatalog;
+class CurrencyRepository;
+class DepartmentRepository;
+class KitRepository;
+class PromotionRepository;
+class PurchaseOrderRepository;
+class SalesIntelligenceStore;
+class ShiftRepository;
+class StockSqlite;
+class SupplierRepository;
+class UlidGenerator;
+
+// What the products module reads and writes of the open register; the shell fills it.
+struct ProductsStores
+{
+    // A stock adjustment's movement and event are one unit on it.
+    AppDatabase &database;
+    CatalogSqlite &catalog;
+    StockSqlite &stock;
+    // Names the cashier of the open shift as the author of a stock adjustment.
+    ShiftRepository &shifts;
+    BusinessSettingsRepository &settings;
+    // The store's default tax.
+    CurrencyRepository &currencies;
+    const CurrencyCatalog &currencyCatalog;
+    DepartmentRepository &departments;
+    PromotionRepository &promotions;
+    KitRepository &kits;
+    SupplierRepository &suppliers;
+    PurchaseOrderRepository &purchaseOrders;
+    // The units sold per day of the drawer's chart.
+    SalesIntelligenceStore &intelligence;
+    const Clock &clock;
+    UlidGenerator &ids;
+    // Writes a product's, department's or stock movement's event with its projection.
+    EventRecorder record;
+};

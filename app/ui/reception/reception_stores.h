@@ -1,0 +1,23 @@
+#pragma once
+
+class BusinessSettingsRepository;
+class CatalogSqlite;
+class CurrencyCatalog;
+class ShiftRepository;
+class StockSqlite;
+class SupplierRepository;
+
+// What counting in a supplier's delivery reads and writes of the open register; the shell fills it.
+struct ReceptionStores
+{
+    // Finds the products by code or description.
+    CatalogSqlite &catalog;
+    // Takes the stock entries when the shop keeps inventory.
+    StockSqlite &stock;
+    // Names the shift the delivery was received in.
+    ShiftRepository &shifts;
+    // Says whether the shop keeps inventory.
+    BusinessSettingsRepository &settings;
+    SupplierRepository &suppliers;
+    const CurrencyCatalog &currencies;
+};
