@@ -125,8 +125,9 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
                         [background = _background.get()] { return background->updates(); },
                         [this]() -> ProductImageStore * {
                             Register *open = _startup ? _startup->handedOver() : nullptr;
-                            if (open == nullptr || !open->hasProductImageStore())
+                            if (open == nullptr || !open->hasProductImageStore()) {
                                 return nullptr;
+                            }
                             // The register makes its store on first use; the factory above keeps it.
                             open->productImages();
                             return _photoStore.data();

@@ -45,8 +45,9 @@ void keystrokeToRepaintedGrid(benchmark::State &state)
     for (auto _ : state) {
         const QString &keystroke = keystrokes[next++ % keystrokes.size()];
         const auto start = std::chrono::steady_clock::now();
-        if (const std::optional<QString> text = query.searchFor(keystroke))
+        if (const std::optional<QString> text = query.searchFor(keystroke)) {
             query.acceptSearch(*text, catalog.findByDescription(*text, 24));
+        }
         grid.setProducts(query.gridResults({}, {}, {}));
         grid.viewport()->repaint();
         millis.push_back(
@@ -61,9 +62,10 @@ BENCHMARK(keystrokeToRepaintedGrid)->Unit(benchmark::kMillisecond)->Iterations(1
 void idleRankingPerRepaint(benchmark::State &state)
 {
     std::vector<Product> pool(2000);
-    for (std::size_t index = 0; index < pool.size(); ++index)
+    for (std::size_t index = 0; index < pool.size(); ++index) {
         pool[index].id = QStringLiteral("p%1").arg(index);
-    const QDateTime now = QDateTime::fromSecsSinceEpoch(1'741'370'645);
+    }
+    QDateTime now = QDateTime::fromSecsSinceEpoch(1'741'370'645);
     StandInRanking ranking([](const QString &id) { return static_cast<int>(qHash(id) % 50); },
                            [now] { return now; });
     CatalogueQuery query;
@@ -71,8 +73,9 @@ void idleRankingPerRepaint(benchmark::State &state)
     const ProductRanking rank = [&ranking](const std::vector<Product> &candidates, const QStringList &ids) {
         return ranking.rank(candidates, ids);
     };
-    for (auto _ : state)
+    for (auto _ : state) {
         benchmark::DoNotOptimize(query.gridResults(pool, cart, rank));
+    }
     state.counters["rankings"] = ranking.computations();
 }
 BENCHMARK(idleRankingPerRepaint)->Unit(benchmark::kMicrosecond);

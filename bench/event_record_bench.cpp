@@ -104,7 +104,7 @@ public:
     QString recordSale(ReceiptCounterSqlite &receipts, int saleNumber, const EventProjection &project)
     {
         SQLite::Transaction sale(db());
-        const QString number = receipts.next();
+        QString number = receipts.next();
         Json payload = salePayload(saleNumber);
         payload["receiptNumber"] = number.toStdString();
         _log.record(EventType::saleRecorded, identity, std::move(payload), project);

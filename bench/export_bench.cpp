@@ -17,7 +17,7 @@ ExportDocument largeDocument(int rows)
     const QDateTime start(QDate(2025, 3, 1), QTime(9, 0));
     for (int row = 0; row < rows; ++row) {
         data.push_back({QStringLiteral("Producto de prueba número %1").arg(row), qint64{1000 + row % 5000},
-                        1.5 + row % 7, qint64{row}, start.addSecs(row * 60), 0.16});
+                        1.5 + row % 7, qint64{row}, start.addSecs(qint64{row} * 60), 0.16});
     }
     return ExportDocument::single(ExportTable(QStringLiteral("Ventas"),
                                               {{QStringLiteral("Descripción"), ExportColumnKind::text},

@@ -119,7 +119,7 @@ void openForm(benchmark::State &state)
         ProductFormInputs form = productFormInputs(inputs, std::nullopt, QStringLiteral("7500000054321"));
         const ProductFormExtras extras = productFormExtras(inputs);
         LRoute *route = showLDialog(&window, [&](LRoute &) -> QWidget * {
-            auto *view = new ProductFormView(form, extras, [](std::optional<ProductFormResult>) {});
+            auto *view = new ProductFormView(form, extras, [](const std::optional<ProductFormResult> &) {});
             LDialogSpec spec;
             spec.title = view->title();
             spec.maxWidth = 880;

@@ -99,6 +99,7 @@ void completeSales(benchmark::State &state)
     SaleRecorder recorder(*reg, nullptr);
 
     std::vector<Product> shelf;
+    shelf.reserve(static_cast<std::size_t>(linesPerSale));
     for (int line = 0; line < linesPerSale; ++line) {
         // The kits first, then products spread over the catalogue.
         shelf.push_back(*reg->catalog().findById(

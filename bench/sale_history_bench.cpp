@@ -128,7 +128,9 @@ RecordedYear &year()
 SaleHistoryRepository historyOf(RecordedYear &recorded)
 {
     return {recorded.database,
-            [](EventType, Json, const EventProjection &) -> Event { throw std::logic_error("read only"); },
+            [](EventType, const Json &, const EventProjection &) -> Event {
+                throw std::logic_error("read only");
+            },
             nullptr, QStringLiteral("MXN"), SaleHistoryHooks{}};
 }
 

@@ -53,9 +53,10 @@ struct Shop
                 product.exec();
                 product.reset();
             }
-            for (int index = 0; index < eventCount; ++index)
+            for (int index = 0; index < eventCount; ++index) {
                 reg->record(EventType::productSaved,
                             Json{{"productId", "p" + std::to_string(index)}, {"n", index}});
+            }
             filling.commit();
         }
         reg->settings().save(

@@ -85,7 +85,7 @@ std::string utf8FromBytes(const char *argument)
     if (argument == nullptr) {
         return {};
     }
-    const std::string text(argument);
+    std::string text(argument);
     std::size_t i = 0;
     while (i < text.size()) {
         const auto lead = static_cast<unsigned char>(text[i]);

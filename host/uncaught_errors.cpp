@@ -5,7 +5,7 @@
 
 namespace {
 
-void writeToStandardError(std::exception_ptr error)
+void writeToStandardError(const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);
@@ -30,7 +30,7 @@ UncaughtErrorChannel::Handler UncaughtErrorRelay::setHandler(Handler handler)
     return previous;
 }
 
-void UncaughtErrorRelay::report(std::exception_ptr error) noexcept
+void UncaughtErrorRelay::report(const std::exception_ptr &error) noexcept
 {
     if (!error) {
         return;

@@ -15,7 +15,7 @@ public:
     UncaughtErrorRelay();
 
     Handler setHandler(Handler handler) override;
-    void report(std::exception_ptr error) noexcept;
+    void report(const std::exception_ptr &error) noexcept;
 
     // Runs one delivery of an event; an exception leaving it is reported and the event counts as
     // handled, so the loop goes on with the next one.

@@ -81,16 +81,18 @@ public:
     {
         pollfd ready{_fd, POLLIN, 0};
         const int polled = ::poll(&ready, 1, static_cast<int>(waitMillis));
-        if (polled <= 0)
+        if (polled <= 0) {
             return polled;
+        }
         const ssize_t read = ::read(_fd, buffer, static_cast<size_t>(size));
         return read < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : static_cast<int>(read);
     }
     int write(const char *bytes, int size, unsigned limitMillis) override
     {
         pollfd ready{_fd, POLLOUT, 0};
-        if (::poll(&ready, 1, static_cast<int>(limitMillis)) <= 0)
+        if (::poll(&ready, 1, static_cast<int>(limitMillis)) <= 0) {
             return 0;
+        }
         return static_cast<int>(::write(_fd, bytes, static_cast<size_t>(size)));
     }
     QString lastError() override { return QString::fromLocal8Bit(strerror(errno)); }
@@ -110,15 +112,17 @@ public:
             char buffer[256];
             while (!_stopping.load()) {
                 const int read = _device->read(buffer, sizeof buffer, readerPollMillis);
-                if (read < 0)
+                if (read < 0) {
                     break;
+                }
                 if (read > 0) {
                     QByteArray chunk(buffer, read);
                     QMetaObject::invokeMethod(
                         this,
                         [self, chunk] {
-                            if (self)
+                            if (self) {
                                 emit self->received(chunk);
+                            }
                         },
                         Qt::QueuedConnection);
                 }
@@ -130,23 +134,28 @@ public:
 
     void write(const QByteArray &bytes) override
     {
-        if (!_device)
+        if (!_device) {
             throw StateError(QStringLiteral("La báscula ya está cerrada."));
+        }
         const int written =
             _device->write(bytes.constData(), static_cast<int>(bytes.size()), writeLimitMillis);
-        if (written < 0)
+        if (written < 0) {
             throw StateError(QStringLiteral("No se pudo escribir a la báscula: ") + _device->lastError());
-        if (written < bytes.size())
+        }
+        if (written < bytes.size()) {
             throw StateError(QStringLiteral("La báscula no aceptó la petición a tiempo."));
+        }
     }
 
     void close() override
     {
-        if (!_device)
+        if (!_device) {
             return;
+        }
         _stopping.store(true);
-        if (_reader.joinable())
+        if (_reader.joinable()) {
             _reader.join();
+        }
         _device.reset();
     }
 
@@ -160,9 +169,10 @@ private:
 std::unique_ptr<ScaleTransport> openTerminal(const QString &portName, ScaleProtocol protocol)
 {
     const int fd = ::open(portName.toLocal8Bit().constData(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0)
+    if (fd < 0) {
         throw StateError(QStringLiteral("No se pudo abrir ") + portName + QStringLiteral(": ")
                          + QString::fromLocal8Bit(strerror(errno)));
+    }
     termios settings{};
     if (!isatty(fd) || tcgetattr(fd, &settings) != 0) {
         ::close(fd);
@@ -174,8 +184,9 @@ std::unique_ptr<ScaleTransport> openTerminal(const QString &portName, ScaleProto
     cfsetospeed(&settings, B9600);
     settings.c_cflag &= ~static_cast<tcflag_t>(CSIZE | PARENB | PARODD | CSTOPB | CRTSCTS);
     settings.c_cflag |= (scaleProtocolDataBits(protocol) == 7 ? CS7 : CS8) | CLOCAL | CREAD;
-    if (scaleProtocolEvenParity(protocol))
+    if (scaleProtocolEvenParity(protocol)) {
         settings.c_cflag |= PARENB;
+    }
     settings.c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     tcsetattr(fd, TCSANOW, &settings);
     return std::make_unique<DeviceTransport>(std::make_unique<TerminalDevice>(fd));
@@ -193,11 +204,13 @@ struct ConfigGuard
 QStringList LibSerialPortProvider::availablePorts()
 {
     sp_port **list = nullptr;
-    if (sp_list_ports(&list) != SP_OK)
+    if (sp_list_ports(&list) != SP_OK) {
         return {};
+    }
     QStringList names;
-    for (sp_port **port = list; *port != nullptr; ++port)
+    for (sp_port **port = list; *port != nullptr; ++port) {
         names.append(QString::fromLocal8Bit(sp_get_port_name(*port)));
+    }
     sp_free_port_list(list);
     std::sort(names.begin(), names.end());
     return names;
@@ -210,8 +223,9 @@ std::unique_ptr<ScaleTransport> LibSerialPortProvider::open(const QString &portN
     if (sp_get_port_by_name(portName.toLocal8Bit().constData(), &port) != SP_OK) {
         // The library describes only ports the system lists as serial hardware; a terminal
         // device of another kind is still a port a scale can answer on.
-        if (QFileInfo::exists(portName))
+        if (QFileInfo::exists(portName)) {
             return openTerminal(portName, protocol);
+        }
         const QString reason = lastPortError();
         throw StateError(reason.isEmpty() ? cannotOpen : cannotOpen + QStringLiteral(": ") + reason);
     }
@@ -254,11 +268,13 @@ public:
         : _collector(protocol)
     {
         connect(&transport, &ScaleTransport::received, this, [this](const QByteArray &chunk) {
-            if (_reading)
+            if (_reading) {
                 return;
+            }
             _reading = _collector.add(chunk);
-            if (_reading)
+            if (_reading) {
                 emit done();
+            }
         });
     }
 
@@ -279,19 +295,23 @@ QCoro::Task<ScaleReading> readScale(ScaleTransport &transport, ScaleProtocol pro
 {
     // Listening starts before the request, so no answer can be missed.
     ReadingWaiter waiter(transport, protocol);
-    if (const std::optional<char> request = scaleProtocolRequest(protocol))
+    if (const std::optional<char> request = scaleProtocolRequest(protocol)) {
         transport.write(QByteArray(1, *request));
-    if (!waiter.reading())
+    }
+    if (!waiter.reading()) {
         co_await qCoro(&waiter, &ReadingWaiter::done, timeout);
-    if (!waiter.reading())
+    }
+    if (!waiter.reading()) {
         throw ScaleTimeout();
+    }
     co_return *waiter.reading();
 }
 
 QCoro::Task<ScaleReading> readConfiguredScale(ScaleSettings settings)
 {
-    if (!settings.port)
+    if (!settings.port) {
         throw StateError(QStringLiteral("No hay báscula configurada"));
+    }
     std::unique_ptr<ScaleTransport> transport =
         LibSerialPortProvider::open(*settings.port, settings.protocol);
     // The port closes on every way out: the transport closes itself when it goes.

@@ -24,7 +24,7 @@ void runDetached(std::function<QCoro::Task<>()> start, QString what, DetachedFai
         detail::awaitStarted(std::move(start), std::move(what), std::move(report));
 }
 
-void logDetachedFailure(const QString &what, std::exception_ptr error)
+void logDetachedFailure(const QString &what, const std::exception_ptr &error)
 {
     try {
         std::rethrow_exception(error);

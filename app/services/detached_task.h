@@ -10,7 +10,7 @@
 using DetachedFailureReport = std::function<void(const QString &what, std::exception_ptr error)>;
 
 // Writes a detached task's failure to the log; the report used when none is given.
-void logDetachedFailure(const QString &what, std::exception_ptr error);
+void logDetachedFailure(const QString &what, const std::exception_ptr &error);
 
 namespace detail {
 template <typename T>

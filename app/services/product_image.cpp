@@ -9,6 +9,7 @@
 #include <qcoro/qcorofuture.h>
 
 #include <cmath>
+#include <cstddef>
 
 namespace {
 
@@ -86,7 +87,7 @@ std::optional<QRect> contentBounds(const QImage &source)
     for (int y = 0; y < height; ++y) {
         const uchar *line = image.constScanLine(y);
         for (int x = 0; x < width; ++x) {
-            const uchar *pixel = line + 4 * x;
+            const uchar *pixel = line + std::ptrdiff_t{4} * x;
             const bool nearWhite = pixel[0] >= 240 && pixel[1] >= 240 && pixel[2] >= 240;
             if (pixel[3] >= 16 && !nearWhite) {
                 ++rows[static_cast<size_t>(y)];

@@ -150,7 +150,7 @@ QString ProductImageStore::recordedDigest(const QString &photo, const QString &p
     if (QFile::exists(shaPath)) {
         return QString::fromLatin1(readWhole(shaPath)).trimmed();
     }
-    const QString digest = sha256OfBytes(readWhole(photo));
+    QString digest = sha256OfBytes(readWhole(photo));
     writeDigest(productId, digest);
     return digest;
 }
@@ -165,7 +165,7 @@ std::optional<QString> ProductImageStore::fileFor(const Product &product)
     if (!product.imageSha256 || product.imageSha256->isEmpty()) {
         return std::nullopt;
     }
-    const std::optional<QString> photo = ownPhoto(product.id);
+    std::optional<QString> photo = ownPhoto(product.id);
     if (!photo || recordedDigest(*photo, product.id) != *product.imageSha256) {
         return std::nullopt;
     }
@@ -456,7 +456,7 @@ QCoro::Task<int> ProductImageStore::backfill()
             if (fileFor(*product)) {
                 continue;
             }
-            const Product wanted = *product;
+            const Product &wanted = *product;
             if (co_await ensureDownloaded(wanted)) {
                 ++downloaded;
                 failuresInARow = 0;

@@ -15,7 +15,7 @@ namespace {
 
 constexpr std::chrono::seconds channelStepLimit{20};
 // The server answers an e-mail request with a status and at most a short error text.
-constexpr qint64 maxAnswerBytes = 64 * 1024;
+constexpr qint64 maxAnswerBytes = qint64{64} * 1024;
 const QString messagingHost = QStringLiteral("wa.me");
 
 } // namespace

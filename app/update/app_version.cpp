@@ -3,6 +3,8 @@
 #include <QHash>
 #include <QRegularExpression>
 
+#include <compare>
+
 std::optional<AppVersion> AppVersion::tryParse(const std::optional<QString> &text)
 {
     if (!text) {
@@ -29,7 +31,7 @@ std::optional<AppVersion> AppVersion::tryParse(const std::optional<QString> &tex
 int AppVersion::compareTo(const AppVersion &other) const
 {
     const auto order = *this <=> other;
-    return order < 0 ? -1 : (order > 0 ? 1 : 0);
+    return std::is_lt(order) ? -1 : (std::is_gt(order) ? 1 : 0);
 }
 
 QString AppVersion::toString() const

@@ -13,7 +13,7 @@ namespace {
 
 constexpr std::chrono::seconds stepLimit{20};
 // A release manifest is a few hundred bytes of JSON; anything far larger is not one.
-constexpr qint64 maxManifestBytes = 256 * 1024;
+constexpr qint64 maxManifestBytes = qint64{256} * 1024;
 
 bool isStrictUtf8(const QByteArray &bytes)
 {

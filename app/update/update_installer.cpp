@@ -88,6 +88,7 @@ QCoro::Task<> WindowsUpdateInstaller::install(QString installerPath)
 }
 
 std::unique_ptr<WindowsUpdateInstaller>
+// NOLINTNEXTLINE(performance-unnecessary-value-param): moved into the installer on Windows, unused elsewhere
 installerForCurrentPlatform(WindowsUpdateInstaller::BeforeExit beforeExit)
 {
 #ifdef Q_OS_WIN

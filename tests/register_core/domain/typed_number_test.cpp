@@ -64,8 +64,9 @@ TEST(TypedNumber, MoneyIsPositiveCentsRoundedHalfAway)
         {"", std::nullopt},
         {"2,5000", std::nullopt},
     };
-    for (const auto &[text, cents] : cases)
+    for (const auto &[text, cents] : cases) {
         EXPECT_EQ(parseMoneyInput(QString::fromUtf8(text)), cents) << text;
+    }
 }
 
 } // namespace

@@ -277,7 +277,7 @@ TEST_F(CashierEvents, publishesAChangeLeftUnrecordedWhenTheRegisterOpensAgain)
     const std::size_t before = published().size();
     {
         CashierRepository closedEarly(database, hasher, clock, ids,
-                                      [](EventType, Json, const EventProjection &) -> Event {
+                                      [](EventType, const Json &, const EventProjection &) -> Event {
                                           throw StateError(QStringLiteral("sin espacio"));
                                       });
         closedEarly.deactivate(ana.id);

@@ -49,7 +49,7 @@ class CatalogQueries : public CatalogTest
 {
 protected:
     void add(const char *id, const char *code, const char *description, qint64 price,
-             Json extra = Json::object())
+             const Json &extra = Json::object())
     {
         Json payload = productPayload(QString::fromUtf8(id), QString::fromUtf8(code),
                                       QString::fromUtf8(description), price);
@@ -57,7 +57,7 @@ protected:
         save(payload, ++_second);
     }
 
-    QStringList listed(CatalogListQuery query) { return idsOf(_catalog.list(query)); }
+    QStringList listed(const CatalogListQuery &query) { return idsOf(_catalog.list(query)); }
 
     std::vector<std::string> plan(const std::string &sql)
     {

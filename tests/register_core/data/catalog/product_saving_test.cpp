@@ -43,7 +43,7 @@ protected:
     Product saveDraft(const ProductDraft &draft, const std::optional<Product> &existing)
     {
         const EventRecorder record = [this](EventType type, Json payload, const EventProjection &project) {
-            const Event event = _events.make(type, std::move(payload), at(++_second));
+            Event event = _events.make(type, std::move(payload), at(++_second));
             project(event);
             _recorded.push_back({type, dumpJson(event.payload())});
             return event;
@@ -221,7 +221,7 @@ TEST_F(ProductSaving, aDeactivatedProductKeepsItsBranchPriceForItsReturn)
 
 TEST_F(ProductSaving, aFailedRecordingReachesTheCallerAndAppliesNothing)
 {
-    const EventRecorder failing = [](EventType, Json, const EventProjection &) -> Event {
+    const EventRecorder failing = [](EventType, const Json &, const EventProjection &) -> Event {
         throw std::runtime_error("disco lleno");
     };
     EXPECT_THROW(saveProduct(milkDraft(), std::nullopt, failing, [](const Event &) {}), std::runtime_error);

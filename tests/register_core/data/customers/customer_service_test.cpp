@@ -126,7 +126,7 @@ TEST_F(CreditPayments, aFailedRecordingAppliesAndPostsNothing)
     const Shift shift = shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 0);
     CustomerService failing(
         registerDb.database,
-        [](EventType, Json, const EventProjection &) -> Event {
+        [](EventType, const Json &, const EventProjection &) -> Event {
             throw StateError(QStringLiteral("sin espacio"));
         },
         openShiftCashIn(shifts));

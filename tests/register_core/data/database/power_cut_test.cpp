@@ -42,7 +42,7 @@ public:
     QString record()
     {
         SQLite::Transaction sale(db());
-        const QString number = _receipts->next();
+        QString number = _receipts->next();
         _store->append(
             [&](qint64 sequence) {
                 return Event::create(identity, EventType::saleRecorded,

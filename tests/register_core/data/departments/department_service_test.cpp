@@ -74,7 +74,7 @@ protected:
     QStringList saved;
     DepartmentService service = departmentServiceFor(
         departments, catalog,
-        [this](EventType type, Json payload, const EventProjection &project) {
+        [this](EventType type, const Json &payload, const EventProjection &project) {
             registerDb.clock.advanceSeconds(1);
             return registerDb.record(type, payload, project);
         },

@@ -13,7 +13,7 @@ namespace {
 class SaleHistory : public ::testing::Test
 {
 protected:
-    QString sale(const char *local, Json payload)
+    QString sale(const char *local, const Json &payload)
     {
         registerDb.clock.set(Timestamp::parseIso(QString::fromLatin1(local)));
         return registerDb.record(EventType::saleRecorded, payload).id();
@@ -25,7 +25,7 @@ protected:
                                        Json::array({salePayment("cash", total)}), total));
     }
 
-    void reverse(EventType type, const char *local, Json payload)
+    void reverse(EventType type, const char *local, const Json &payload)
     {
         registerDb.clock.set(Timestamp::parseIso(QString::fromLatin1(local)));
         registerDb.record(type, payload);

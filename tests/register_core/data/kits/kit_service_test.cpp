@@ -55,7 +55,7 @@ protected:
         return event;
     }
 
-    void addProduct(const QString &id, Json extra = Json::object())
+    void addProduct(const QString &id, const Json &extra = Json::object())
     {
         Json payload =
             productPayload(id, QStringLiteral("code-") + id, QStringLiteral("Producto ") + id, 1000, 250);

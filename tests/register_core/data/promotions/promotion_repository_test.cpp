@@ -178,7 +178,7 @@ TEST_F(Promotions, answersFromMemoryUntilAPromotionIsApplied)
 TEST_F(Promotions, aFailedRecordingAppliesNothing)
 {
     PromotionRepository failing(registerDb.db(),
-                                EventRecorder([](EventType, Json, const EventProjection &) -> Event {
+                                EventRecorder([](EventType, const Json &, const EventProjection &) -> Event {
                                     throw StateError(QStringLiteral("disco lleno"));
                                 }),
                                 std::nullopt, registerDb.clock);

@@ -54,7 +54,7 @@ protected:
         bindOpenShiftCash(hooks, shifts, movements);
     }
 
-    SaleRecord recordSale(Json payload)
+    SaleRecord recordSale(const Json &payload)
     {
         registerDb.clock.advanceSeconds(60);
         const Event event =

@@ -50,7 +50,7 @@ protected:
         }
     }
 
-    QString sale(const char *at, Json payload)
+    QString sale(const char *at, const Json &payload)
     {
         registerDb.clock.set(local(at));
         return registerDb.record(EventType::saleRecorded, payload).id();

@@ -160,11 +160,11 @@ TEST_F(BusinessSettingsStore, nothingIsPublishedWithoutRecorderOrBeforeTheBusine
 
 TEST_F(BusinessSettingsStore, aFailedPublicationKeepsTheSavedRow)
 {
-    BusinessSettingsRepository failing(registerDb.database,
-                                       EventRecorder([](EventType, Json, const EventProjection &) -> Event {
-                                           throw StateError(QStringLiteral("sin conexión"));
-                                       }),
-                                       formatting, registerDb.clock, registerDb.ids);
+    BusinessSettingsRepository failing(
+        registerDb.database, EventRecorder([](EventType, const Json &, const EventProjection &) -> Event {
+            throw StateError(QStringLiteral("sin conexión"));
+        }),
+        formatting, registerDb.clock, registerDb.ids);
     failing.save(BusinessSettings::defaultsFor(BusinessType::clothing, QStringLiteral("Ropa Fina")));
 
     EXPECT_FALSE(failing.publish());

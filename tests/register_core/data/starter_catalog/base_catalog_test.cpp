@@ -91,16 +91,16 @@ TEST(BaseCatalog, binarySearchFindsEveryCodeOfALargeFileAndNothingBetween)
 {
     QByteArray text;
     for (int index = 0; index < 5000; ++index) {
-        text += QByteArray::number(7500000000000LL + index * 2) + "\tProducto " + QByteArray::number(index)
+        text += QByteArray::number(7500000000000LL + index * 2LL) + "\tProducto " + QByteArray::number(index)
                 + "\n";
     }
     const BaseCatalog catalog = BaseCatalog::fromText(text);
     for (int index = 0; index < 5000; index += 7) {
-        const QString code = QString::number(7500000000000LL + index * 2);
+        const QString code = QString::number(7500000000000LL + index * 2LL);
         const std::optional<BaseCatalogEntry> hit = catalog.findByCode(code);
         ASSERT_TRUE(hit.has_value()) << code.toStdString();
         EXPECT_EQ(hit->description, QStringLiteral("Producto %1").arg(index));
-        EXPECT_EQ(catalog.findByCode(QString::number(7500000000000LL + index * 2 + 1)), std::nullopt);
+        EXPECT_EQ(catalog.findByCode(QString::number(7500000000000LL + index * 2LL + 1)), std::nullopt);
     }
 }
 
@@ -133,7 +133,7 @@ TEST(BaseCatalog, refusesFilesItCannotReadWithASpanishMessage)
          "no es un archivo gzip"},
         {"damaged body", whole.left(20) + QByteArray(200, '\xff') + whole.mid(220),
          BaseCatalog::defaultMaxBytes, "no es un archivo gzip"},
-        {"larger than the cap once decompressed", whole, 64 * 1024, "demasiado grande"},
+        {"larger than the cap once decompressed", whole, qsizetype{64} * 1024, "demasiado grande"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -27,7 +27,7 @@ class PurchaseOrders : public Purchasing
 protected:
     PurchaseOrders() { supplier("s1", "Díaz", {QStringLiteral("p1")}); }
 
-    PurchaseOrder order(std::vector<SupplierDeliveryLine> lines = {line("p1", 10, 1000)})
+    PurchaseOrder order(const std::vector<SupplierDeliveryLine> &lines = {line("p1", 10, 1000)})
     {
         return orders.create(QStringLiteral("s1"), lines);
     }

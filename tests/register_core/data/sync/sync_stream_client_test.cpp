@@ -84,19 +84,21 @@ TEST(SyncStreamClient, announcedCursorIsNewerUnlessBothAreNumbersAndTheStoredIsA
 
 class SyncStreamClientTest : public ::testing::Test
 {
+public:
+    // Public: GoogleTest deletes each case through a pointer to its fixture.
+    ~SyncStreamClientTest() override
+    {
+        if (_client) {
+            waitForTask(_client->stop());
+        }
+    }
+
 protected:
     SyncStreamClientTest()
     {
         _server.addToken("secreto", "register-a");
         _server.setActiveRegisters(3);
         _server.start();
-    }
-
-    ~SyncStreamClientTest() override
-    {
-        if (_client) {
-            waitForTask(_client->stop());
-        }
     }
 
     void startClient()
