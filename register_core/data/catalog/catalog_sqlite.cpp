@@ -31,6 +31,16 @@ constexpr int fewMatches = 1500;
 // A prefix over at most this many distinct words has each read in the grid's order and merged.
 constexpr int mergedWords = 16;
 
+// "?,?,…" with one mark per value bound.
+std::string catalogBindMarks(std::size_t count)
+{
+    std::string marks = "?";
+    for (std::size_t index = 1; index < count; ++index) {
+        marks += ",?";
+    }
+    return marks;
+}
+
 } // namespace
 
 CatalogSqlite::CatalogSqlite(SQLite::Database &connection, CatalogChanges *changes)
@@ -252,13 +262,10 @@ std::vector<Product> CatalogSqlite::productsByRows(const std::vector<qint64> &ro
     if (rows.empty()) {
         return {};
     }
-    std::string marks = "?";
-    for (std::size_t index = 1; index < rows.size(); ++index) {
-        marks += ",?";
-    }
     // The unary plus keeps the planner on the rows named rather than walking the grid's index.
-    SQLite::Statement query(_connection, "SELECT * FROM products WHERE rowid IN (" + marks
-                                             + ") AND +active = 1" + saleOrder + " LIMIT ?");
+    SQLite::Statement query(_connection, "SELECT * FROM products WHERE rowid IN ("
+                                             + catalogBindMarks(rows.size()) + ") AND +active = 1" + saleOrder
+                                             + " LIMIT ?");
     int index = 0;
     for (const qint64 row : rows) {
         query.bind(++index, static_cast<std::int64_t>(row));
@@ -272,11 +279,9 @@ std::vector<Product> CatalogSqlite::productsByIds(const QStringList &ids) const
     if (ids.isEmpty()) {
         return {};
     }
-    std::string marks = "?";
-    for (qsizetype index = 1; index < ids.size(); ++index) {
-        marks += ",?";
-    }
-    SQLite::Statement query(_connection, "SELECT * FROM products WHERE id IN (" + marks + ")" + saleOrder);
+    SQLite::Statement query(_connection, "SELECT * FROM products WHERE id IN ("
+                                             + catalogBindMarks(static_cast<std::size_t>(ids.size())) + ")"
+                                             + saleOrder);
     int index = 0;
     for (const QString &id : ids) {
         query.bind(++index, id.toStdString());
