@@ -25,6 +25,21 @@ constexpr int walkWindow = 8000;
 // A word of the products list reaching fewer description words and codes than this is rare: its
 // products are gathered and sorted rather than found by walking the list's order.
 constexpr int rareWord = 4000;
+// Below this many products holding every word, all of them are gathered and sorted; from it on,
+// they come often enough among the rarest word's products read in the grid's order.
+constexpr int fewMatches = 1500;
+// A prefix over at most this many distinct words has each read in the grid's order and merged.
+constexpr int mergedWords = 16;
+
+// "?,?,…" with one mark per value bound.
+std::string catalogBindMarks(std::size_t count)
+{
+    std::string marks = "?";
+    for (std::size_t index = 1; index < count; ++index) {
+        marks += ",?";
+    }
+    return marks;
+}
 
 } // namespace
 
@@ -188,19 +203,51 @@ std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int l
             return productsByIds(ids);
         }
     }
-    // The rarest word's rows in the grid's order, read from the word index alone and checked
+    // Few products hold every word: SQLite intersects the words on the full-text rows and those
+    // products are sorted.
+    const std::vector<qint64> matches = productRowsUpTo(_connection, productSearchMatch(words), fewMatches);
+    if (matches.size() < static_cast<std::size_t>(fewMatches)) {
+        return productsByRows(matches, limit);
+    }
+    // Many products hold every word, so they come often among the rarest word's:
+    // the rarest word's rows in the grid's order, read from the word index alone and checked
     // against the other words; more rows are read until `limit` products are found or the rows run
-    // out. The unary plus keeps the planner on the word index: walking the grid index instead
-    // reads every row when the word's products come late in the grid.
-    SQLite::Statement leading(_connection,
-                              "SELECT m.product_id FROM product_word m WHERE m.word >= ? AND m.word < ?"
-                              " AND +m.active = 1"
-                                  + others + " ORDER BY m.priced DESC, m.description, m.product_id LIMIT ?");
-    for (int rows = limit * 2;; rows *= 4) {
+    // out. Each distinct word under the prefix is read in the grid's order on its own and SQLite
+    // merges them, so the first rows found are the first in the grid and no more are read; a prefix
+    // spread over many words is read as one range and sorted. The unary plus keeps the planner on the
+    // word index: walking the grid index instead reads every row when the word's products come late.
+    const QStringList leadWords = wordsUnder(_connection, ranges.front().second, mergedWords);
+    std::string sql;
+    if (leadWords.size() <= mergedWords) {
+        for (qsizetype word = 0; word < leadWords.size(); ++word) {
+            sql += word == 0 ? "" : " UNION ALL ";
+            sql += "SELECT m.product_id, m.priced, m.description FROM product_word m WHERE m.word = ?"
+                   " AND m.active = 1"
+                   + others;
+        }
+        sql += " ORDER BY 2 DESC, 3, 1 LIMIT ?";
+    } else {
+        sql = "SELECT m.product_id FROM product_word m WHERE m.word >= ? AND m.word < ? AND +m.active = 1"
+              + others + " ORDER BY m.priced DESC, m.description, m.product_id LIMIT ?";
+    }
+    SQLite::Statement leading(_connection, sql);
+    const auto bindLeading = [&](int rows) {
         leading.reset();
-        leading.bind(1, ranges.front().second.lower);
-        leading.bind(2, ranges.front().second.upper);
-        leading.bind(bindFrom(leading, 2, 1) + 1, rows);
+        int index = 0;
+        if (leadWords.size() <= mergedWords) {
+            for (const QString &word : leadWords) {
+                leading.bind(++index, word.toStdString());
+                index = bindFrom(leading, index, 1);
+            }
+        } else {
+            leading.bind(++index, ranges.front().second.lower);
+            leading.bind(++index, ranges.front().second.upper);
+            index = bindFrom(leading, index, 1);
+        }
+        leading.bind(index + 1, rows);
+    };
+    for (int rows = limit * 2;; rows *= 4) {
+        bindLeading(rows);
         QStringList ids;
         const int read = distinctIds(leading, ids);
         if (ids.size() >= limit || read < rows) {
@@ -210,16 +257,31 @@ std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int l
     }
 }
 
+std::vector<Product> CatalogSqlite::productsByRows(const std::vector<qint64> &rows, int limit) const
+{
+    if (rows.empty()) {
+        return {};
+    }
+    // The unary plus keeps the planner on the rows named rather than walking the grid's index.
+    SQLite::Statement query(_connection, "SELECT * FROM products WHERE rowid IN ("
+                                             + catalogBindMarks(rows.size()) + ") AND +active = 1" + saleOrder
+                                             + " LIMIT ?");
+    int index = 0;
+    for (const qint64 row : rows) {
+        query.bind(++index, static_cast<std::int64_t>(row));
+    }
+    query.bind(++index, limit);
+    return products(query);
+}
+
 std::vector<Product> CatalogSqlite::productsByIds(const QStringList &ids) const
 {
     if (ids.isEmpty()) {
         return {};
     }
-    std::string marks = "?";
-    for (qsizetype index = 1; index < ids.size(); ++index) {
-        marks += ",?";
-    }
-    SQLite::Statement query(_connection, "SELECT * FROM products WHERE id IN (" + marks + ")" + saleOrder);
+    SQLite::Statement query(_connection, "SELECT * FROM products WHERE id IN ("
+                                             + catalogBindMarks(static_cast<std::size_t>(ids.size())) + ")"
+                                             + saleOrder);
     int index = 0;
     for (const QString &id : ids) {
         query.bind(++index, id.toStdString());

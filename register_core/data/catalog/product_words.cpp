@@ -55,6 +55,51 @@ qint64 codesUpTo(SQLite::Database &connection, const WordPrefixRange &range, int
                     cap);
 }
 
+std::string productSearchMatch(const QStringList &foldedWords)
+{
+    std::string match;
+    for (const QString &word : foldedWords) {
+        match += match.empty() ? "\"" : " AND \"";
+        match += word.toUtf8().toHex().toStdString() + "\"*";
+    }
+    return match;
+}
+
+std::vector<qint64> productRowsUpTo(SQLite::Database &connection, const std::string &match, int cap)
+{
+    SQLite::Statement matching(connection,
+                               "SELECT rowid FROM product_search WHERE product_search MATCH ? LIMIT ?");
+    matching.bind(1, match);
+    matching.bind(2, cap);
+    std::vector<qint64> rows;
+    while (matching.executeStep()) {
+        rows.push_back(matching.getColumn(0).getInt64());
+    }
+    return rows;
+}
+
+QStringList wordsUnder(SQLite::Database &connection, const WordPrefixRange &range, int cap)
+{
+    // Each next word is one step down the word index, however many rows the previous one has.
+    SQLite::Statement next(connection, "SELECT word FROM product_word WHERE word >= ? AND word < ?"
+                                       " AND word > ? ORDER BY word LIMIT 1");
+    QStringList words;
+    std::string above;
+    while (words.size() <= cap) {
+        next.reset();
+        next.bind(1, range.lower);
+        next.bind(2, range.upper);
+        // Stored words are never empty: every one is above "".
+        next.bind(3, above);
+        if (!next.executeStep()) {
+            break;
+        }
+        above = next.getColumn(0).getString();
+        words.append(QString::fromStdString(above));
+    }
+    return words;
+}
+
 void rebuildProductWords(SQLite::Database &connection, const QString &productId,
                          const QString &foldedDescription)
 {

@@ -3,6 +3,7 @@
 #include <QStringList>
 
 #include <string>
+#include <vector>
 
 namespace SQLite {
 class Database;
@@ -27,6 +28,16 @@ qint64 wordRowsUpTo(SQLite::Database &connection, const WordPrefixRange &range, 
 // How many product codes begin with the prefix, ASCII case ignored as LIKE does, counted only up
 // to `cap`.
 qint64 codesUpTo(SQLite::Database &connection, const WordPrefixRange &range, int cap);
+
+// The distinct words of `product_word` that begin with the prefix, in byte order, at most
+// `cap` + 1 of them: enough to tell a prefix of a few words from a broad one.
+QStringList wordsUnder(SQLite::Database &connection, const WordPrefixRange &range, int cap);
+
+// The full-text query of products holding a word that begins with each of the folded words, as
+// `product_search` stores words (the hex of their UTF-8 bytes).
+std::string productSearchMatch(const QStringList &foldedWords);
+// The rowids of the products `product_search` finds for the query, at most `cap` of them.
+std::vector<qint64> productRowsUpTo(SQLite::Database &connection, const std::string &match, int cap);
 
 // Replaces the product's rows of `product_word` with the words of its folded description.
 void rebuildProductWords(SQLite::Database &connection, const QString &productId,

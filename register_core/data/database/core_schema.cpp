@@ -152,6 +152,53 @@ void addProductWordOrder(SQLite::Database &connection)
     }
 }
 
+// Every product's words in one full-text row under the product's rowid, so SQLite intersects the
+// words of a search. Each word is stored as the hex of its UTF-8 bytes: a hex prefix matches
+// exactly the words whose bytes begin with the typed ones, whatever punctuation or letters they
+// hold, and nothing typed can reach the full-text query syntax. The prefix indexes answer the
+// first one and two letters typed without merging every word under them.
+const char *const createProductSearch =
+    "CREATE VIRTUAL TABLE product_search USING fts5(words, tokenize = 'ascii', prefix = '2 4',"
+    " detail = none, columnsize = 0)";
+
+// The statements that rebuild the full-text row of the product whose id is the SQL `id`: no row
+// when it has no words or no product row.
+std::string rebuildProductSearch(const std::string &id)
+{
+    return "DELETE FROM product_search WHERE rowid = (SELECT rowid FROM products WHERE id = " + id
+           + "); INSERT INTO product_search (rowid, words) SELECT p.rowid, group_concat(hex(w.word), ' ')"
+             " FROM products p JOIN product_word w ON w.product_id = p.id WHERE p.id = "
+           + id + " GROUP BY p.rowid;";
+}
+
+// A file opened before the full-text rows were kept gets them all at once.
+void addProductSearch(SQLite::Database &connection)
+{
+    if (!connection.tableExists("product_search")) {
+        connection.exec(createProductSearch);
+        connection.exec("INSERT INTO product_search (rowid, words) SELECT p.rowid,"
+                        " group_concat(hex(w.word), ' ') FROM products p JOIN product_word w"
+                        " ON w.product_id = p.id GROUP BY p.rowid");
+    }
+    const std::string triggers[] = {
+        "CREATE TRIGGER IF NOT EXISTS product_search_word_new AFTER INSERT ON product_word BEGIN "
+            + rebuildProductSearch("NEW.product_id") + " END",
+        "CREATE TRIGGER IF NOT EXISTS product_search_word_gone AFTER DELETE ON product_word BEGIN "
+            + rebuildProductSearch("OLD.product_id") + " END",
+        "CREATE TRIGGER IF NOT EXISTS product_search_word_changed AFTER UPDATE OF product_id, word"
+        " ON product_word BEGIN "
+            + rebuildProductSearch("OLD.product_id") + " " + rebuildProductSearch("NEW.product_id") + " END",
+        // Words written before their product are found once the product comes.
+        "CREATE TRIGGER IF NOT EXISTS product_search_product_new AFTER INSERT ON products BEGIN "
+            + rebuildProductSearch("NEW.id") + " END",
+        "CREATE TRIGGER IF NOT EXISTS product_search_product_gone AFTER DELETE ON products BEGIN"
+        " DELETE FROM product_search WHERE rowid = OLD.rowid; END",
+    };
+    for (const std::string &trigger : triggers) {
+        connection.exec(trigger);
+    }
+}
+
 const char *const createStock = R"sql(
 CREATE TABLE IF NOT EXISTS stock (
     product_id TEXT PRIMARY KEY REFERENCES products (id) ON DELETE CASCADE,
@@ -295,6 +342,7 @@ void migrateCoreSchema(SQLite::Database &connection)
     connection.exec(createProductWord);
     connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_word ON product_word (word)");
     addProductWordOrder(connection);
+    addProductSearch(connection);
     connection.exec(createStock);
     connection.exec(createCredentials);
 

@@ -95,6 +95,10 @@ TEST_F(CatalogQueries, descriptionSearchNeedsEveryWordToBeginSomeDescriptionWord
     add("pan", "444", "Pan blanco", 1000);
     add("cafe", "555", "Café de olla", 5000);
     add("apagado", "666", "Leche en polvo", 9000, Json{{"active", false}});
+    add("jugo", "777", "Jugo 1.5L (naranja)", 3000);
+    add("queso", "888", "Queso \"Oaxaca\" 1/2*kg", 8000);
+    add("and", "999", "Andador NOT", 1000);
+    add("pina", "121", "Piña miel", 2000);
     struct Row
     {
         const char *name;
@@ -112,6 +116,16 @@ TEST_F(CatalogQueries, descriptionSearchNeedsEveryWordToBeginSomeDescriptionWord
         {"codes are not searched here", "444", 10, {}},
         {"limit", "leche", 1, {"leche"}},
         {"wildcards are literal", "le%", 10, {}},
+        // Every character but a space belongs to the word it is in, whatever a full-text index
+        // would make of it.
+        {"punctuation stays in its word", "(nar", 10, {"jugo"}},
+        {"so a word inside punctuation does not match", "naranja", 10, {}},
+        {"digits and a dot", "1.5", 10, {"jugo"}},
+        {"a quote typed is a character", "\"oax", 10, {"queso"}},
+        {"a star typed is a character", "1/2*", 10, {"queso"}},
+        {"a star typed is no wildcard", "1/*", 10, {}},
+        {"query words typed are words", "AND", 10, {"and"}},
+        {"a folded ñ", "PIÑA", 10, {"pina"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -122,11 +136,21 @@ TEST_F(CatalogQueries, descriptionSearchNeedsEveryWordToBeginSomeDescriptionWord
 TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
 {
     add("p1", "111", "Leche entera", 2500);
+    // So many products hold both words that they are found by walking the grid's order.
+    db().exec("BEGIN");
+    for (int index = 0; index < 2000; ++index) {
+        add(QStringLiteral("q%1").arg(index).toLatin1().constData(), std::to_string(9000 + index).c_str(),
+            QStringLiteral("Leche entera z%1").arg(index).toLatin1().constData(), 2500);
+    }
+    db().exec("COMMIT");
     const auto readsTheIndexAlone = [](const std::vector<std::string> &steps) {
         return std::count_if(steps.begin(), steps.end(), [](const std::string &step) {
-            // A word's range on a word index, or checked for one product on the key of the table.
+            // A word's range on a word index, one word of it in the grid's order, or checked for one
+            // product on the key of the table.
             return step.find("USING COVERING INDEX idx_product_word_prefix (word>? AND word<?)")
                        != std::string::npos
+                   || step.find("USING COVERING INDEX idx_product_word_order (word=? AND active=?)")
+                          != std::string::npos
                    || step.find("USING COVERING INDEX idx_product_word_order (word>? AND word<?")
                           != std::string::npos
                    || step.find("USING COVERING INDEX sqlite_autoindex_product_word_1 (product_id=? AND "
@@ -146,7 +170,7 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
         bool reachesProductsByWord;
     };
     const Row rows[] = {
-        {"description search",
+        {"description search of a word in many products",
          [&] { return idsOf(_catalog.findByDescription(QStringLiteral("lech ent"), 20)); }, true},
         {"list", [&] { return idsOf(_catalog.list({.text = QStringLiteral("lech ent")})); }, false},
     };
@@ -154,7 +178,7 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
         SCOPED_TRACE(row.name);
         // The plan of the very statement the store runs for two words.
         const StatementLog log(db());
-        EXPECT_EQ(row.search(), QStringList{"p1"});
+        EXPECT_EQ(row.search().value(0), QStringLiteral("p1"));
         const std::string statement = log.last("product_word");
         ASSERT_FALSE(statement.empty());
         const std::vector<std::string> steps = plan(statement);
@@ -168,6 +192,30 @@ TEST_F(CatalogQueries, wordPrefixSearchesReadOnlyTheWordIndex)
             }));
         }
     }
+}
+
+// A few products holding every word are found by SQLite's full-text index and read by their rowid.
+TEST_F(CatalogQueries, descriptionSearchOfFewProductsReadsOnlyTheirRows)
+{
+    add("p1", "111", "Leche entera", 2500);
+    add("p2", "222", "Pan blanco", 1000);
+    const StatementLog log(db());
+    EXPECT_EQ(idsOf(_catalog.findByDescription(QStringLiteral("lech ent"), 20)), QStringList{"p1"});
+    const auto planOf = [&](const std::string &naming) {
+        const std::string statement = log.last(naming);
+        EXPECT_FALSE(statement.empty()) << naming;
+        return statement.empty() ? std::vector<std::string>{} : plan(statement);
+    };
+    const auto has = [](const std::vector<std::string> &steps, const std::string &text) {
+        return std::any_of(steps.begin(), steps.end(),
+                           [&text](const std::string &step) { return step.find(text) != std::string::npos; });
+    };
+    const std::vector<std::string> matching = planOf("product_search MATCH");
+    EXPECT_TRUE(has(matching, "VIRTUAL TABLE INDEX"));
+    const std::vector<std::string> reading = planOf("rowid IN");
+    EXPECT_TRUE(has(reading, "USING INTEGER PRIMARY KEY (rowid=?)"));
+    EXPECT_FALSE(has(reading, "SCAN"));
+    EXPECT_FALSE(has(reading, "(active=?)"));
 }
 
 // Broad first letters and rare words take different roads to the answer; every road must give
@@ -315,6 +363,33 @@ TEST_F(CatalogQueries, wordRowsWrittenBeforeTheOrderWasKeptAreFilledAtOpen)
     EXPECT_EQ(idsOf(_catalog.findByDescription(QStringLiteral("a"), 10)), (QStringList{"arroz", "agua"}));
     add("agua", "1", "Agua natural", 800);
     EXPECT_EQ(idsOf(_catalog.findByDescription(QStringLiteral("a"), 10)), (QStringList{"agua", "arroz"}));
+}
+
+// A register opened before products were kept in the full-text index gets every one indexed when
+// it opens, and later changes reach the index.
+TEST_F(CatalogQueries, productsSavedBeforeTheFullTextIndexAreFoundAfterOpening)
+{
+    add("agua", "1", "Agua natural", 900);
+    add("arroz", "2", "Arroz blanco", 1500);
+    db().exec("DROP TABLE product_search");
+    for (const char *trigger :
+         {"product_search_word_new", "product_search_word_gone", "product_search_word_changed",
+          "product_search_product_new", "product_search_product_gone"}) {
+        db().exec(std::string("DROP TRIGGER ") + trigger);
+    }
+    add("leche", "3", "Leche entera", 2500);
+    migrateCoreSchema(db());
+    const auto found = [this](const char *text) {
+        return idsOf(_catalog.findByDescription(QString::fromUtf8(text), 10));
+    };
+    EXPECT_EQ(found("a nat"), QStringList{"agua"});
+    EXPECT_EQ(found("lech ent"), QStringList{"leche"});
+    add("agua", "1", "Agua mineral", 900);
+    EXPECT_EQ(found("a nat"), QStringList{});
+    EXPECT_EQ(found("a min"), QStringList{"agua"});
+    // A newer product taking a code removes the older one and its words.
+    add("blanco", "2", "Pan blanco", 1000);
+    EXPECT_EQ(found("bla"), QStringList{"blanco"});
 }
 
 TEST_F(CatalogQueries, listFiltersAndPutsPricedProductsFirst)
