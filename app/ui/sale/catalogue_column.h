@@ -11,17 +11,6 @@
 
 class QVBoxLayout;
 
-// What the column's empty state says; it is made again only when this changes.
-struct CatalogueEmptyView
-{
-    QString key{};
-    QString text{};
-    bool syncing = false;
-    bool enabled = true;
-
-    bool operator==(const CatalogueEmptyView &) const = default;
-};
-
 // The product-finding side of the sale screen: department chips, then the grid of the search, the
 // department or the ranked idle pool, or the empty state that fits. An answer that arrives after
 // the text or the department moved on is dropped.
@@ -46,12 +35,8 @@ public:
     QCoro::Task<> selectDepartment(std::optional<QString> department);
     // A product went into the cart: the text and the results are cleared, the department stays.
     void captureCleared();
-    // Shows the grid again from the current results, pool and cart; the chips, the grid's cards and
-    // the empty state are left alone when what they would show did not change.
+    // Shows the grid again from the current results, pool and cart.
     void refresh();
-    // The catalogue changed under the same products (prices, stock): the next refresh makes the
-    // cards and the rest again.
-    void forgetShown();
     // The catalogue changed: the search is asked again for a text, else the selected department.
     QCoro::Task<> repeatLookup(QString captureText);
     // The window moved to another width class: chips and grid take the new sizes.
@@ -62,8 +47,7 @@ public:
 
 private:
     QWidget *buildChips();
-    QWidget *buildEmptyState(const CatalogueEmptyView &view);
-    std::optional<CatalogueEmptyView> emptyViewOf(bool emptyCatalogue, bool nothing) const;
+    QWidget *buildEmptyState();
     void runSync();
     QCoro::Task<> syncAsync();
 
@@ -73,11 +57,7 @@ private:
     CatalogueQuery _query;
     QVBoxLayout *_layout;
     QWidget *_chips = nullptr;
-    // The department the chips were made for, while they are on show.
-    std::optional<std::optional<QString>> _chipsFor;
     CatalogueGrid *_grid;
-    bool _gridShown = false;
     QWidget *_empty = nullptr;
-    std::optional<CatalogueEmptyView> _emptyShown;
     bool _syncing = false;
 };

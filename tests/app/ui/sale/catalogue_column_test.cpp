@@ -7,8 +7,6 @@
 #include <QApplication>
 #include <QDir>
 #include <QMap>
-#include <QPointer>
-#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -194,40 +192,4 @@ TEST_F(CatalogueColumnTest, departmentChipsLookUpAndDropAnswersForAnotherDepartm
     QTest::mouseClick(column->findChild<LTapSurface *>(QStringLiteral("departamento-todos")), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(gridIds().size(), 60);
-}
-
-// A scan clears the capture and refreshes the column several times over: what shows the same stays
-// (the empty state, the grid where the cashier scrolled it), and what moved is made again.
-TEST_F(CatalogueColumnTest, aRefreshKeepsWhatShowsTheSameAndRemakesWhatMoved)
-{
-    const std::vector<Product> full = pool;
-    pool.clear();
-    open();
-    QPointer<QWidget> waiting = column->findChild<QWidget *>(QStringLiteral("esperando-captura"));
-    ASSERT_TRUE(waiting);
-    column->refresh();
-    column->captureCleared();
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_TRUE(waiting) << "the same waiting state is kept";
-    EXPECT_EQ(emptyState(), QStringLiteral("esperando-captura"));
-
-    answers[QStringLiteral("zz")] = {};
-    QCoro::Task<> searching = column->searchChanged(QStringLiteral("zz"));
-    answer(QStringLiteral("zz"));
-    QCoro::waitFor(std::move(searching));
-    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    EXPECT_FALSE(waiting) << "another text makes the state again";
-    EXPECT_EQ(emptyState(), QStringLiteral("sin-coincidencias"));
-
-    pool = full;
-    column->captureCleared();
-    EXPECT_EQ(emptyState(), QString());
-    QScrollBar *bar = column->grid()->verticalScrollBar();
-    ASSERT_GT(bar->maximum(), 0);
-    bar->setValue(bar->maximum());
-    column->refresh();
-    EXPECT_EQ(bar->value(), bar->maximum()) << "the same grid keeps its place";
-    column->forgetShown();
-    column->refresh();
-    EXPECT_EQ(bar->value(), 0) << "a catalogue change makes the cards again";
 }
