@@ -71,9 +71,12 @@ void SaleScreen::redrawChrome()
                                       && _inputs.syncFailed(),
                         .closeShift = static_cast<bool>(rail.closeShift),
                         .windowWidth = width};
-    // A sync indicator keeps no state and is made anew for every status, which the screen cannot
-    // compare: a rail that carries one is made on every redraw.
-    if (_shown.chrome == view && !_inputs.syncIndicator)
+    if (_inputs.syncIndicator && _inputs.syncState)
+        view.syncState = _inputs.syncState();
+    // A sync indicator keeps no state: without a comparable state from the shell, a rail that
+    // carries one is made on every redraw.
+    const bool comparable = !_inputs.syncIndicator || view.syncState.has_value();
+    if (_shown.chrome == view && comparable)
         return;
     _shown.chrome = view;
     if (placement.layout == RailLayout::phone) {

@@ -384,6 +384,7 @@ void SaleScreen::refreshFromCatalog()
     // and the idle grid is ranked again even when the pool reads the same (stock may have moved).
     if (_catalogue) {
         _shown.grid.reset();
+        _shown.suggestionSource.reset();
         redraw();
         detach(_catalogue->repeatLookup(_captureText->text()), QStringLiteral("catalogo"));
     }

@@ -89,8 +89,11 @@ struct SaleScreenInputs
     bool sellingBlocked = false;
     std::function<void()> openShift{};
     // The shell's notices above the catalogue (this register offline while others sell, the
-    // drawer over its limit), made again at each redraw; null when there is none.
+    // drawer over its limit); null when there is none. `shellNoticeState` says what they would
+    // show as one comparable text: the notices are made again only when it changes (without it,
+    // at every redraw).
     std::function<QWidget *()> shellNotices{};
+    std::function<QString()> shellNoticeState{};
     std::function<QCoro::Task<bool>()> closeShift{};
 
     // The shell's refusal of a charge, as a message, or none.
@@ -128,7 +131,10 @@ struct SaleScreenInputs
     QStringList phoneBarIds{};
     std::function<int()> pendingSuggestions{};
     // The shell builds the sync indicator: it owns the status stream and the sync-now flow.
+    // `syncState` says what the indicator would show now as one comparable text: the rail that
+    // carries it is made again only when it changes (without it, at every redraw).
     std::function<QWidget *(RailSyncStyle style)> syncIndicator{};
+    std::function<QString()> syncState{};
     // The latest outbox status holds failed events.
     std::function<bool()> syncFailed{};
     std::function<void(SaleExit exit)> exit{};

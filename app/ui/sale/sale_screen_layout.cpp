@@ -219,21 +219,28 @@ void SaleScreen::redrawCatalogueRows(QSize windowSize)
         _shown.quickRow = std::move(quickView);
     }
 
-    SaleSuggestionView suggestionView{.windowWidth = windowSize.width(), .enabled = !_logic.blocked()};
-    if (windowSize.height() >= 560) {
-        suggestionView.products =
-            chooseSuggestions(_pool, cartProductIds(), _inputs.catalogue.ranker, windowSize.width());
-        for (const Product &product : suggestionView.products) {
-            const auto &texts = _inputs.catalogue.cards.promotionTexts;
-            suggestionView.promotions.push_back(texts ? texts(product) : std::nullopt);
-        }
-    }
-    if (_shown.suggestions != suggestionView) {
-        redrawSuggestions(suggestionView);
-        _shown.suggestions = std::move(suggestionView);
-    }
     SaleGridView gridView{
         .pool = _pool, .cartProductIds = cartProductIds(), .hour = QTime::currentTime().hour()};
+    SaleSuggestionSource source{.grid = gridView,
+                                .windowWidth = windowSize.width(),
+                                .tall = windowSize.height() >= 560,
+                                .enabled = !_logic.blocked()};
+    if (_shown.suggestionSource != source) {
+        SaleSuggestionView suggestionView{.windowWidth = source.windowWidth, .enabled = source.enabled};
+        if (source.tall) {
+            suggestionView.products = chooseSuggestions(_pool, gridView.cartProductIds,
+                                                        _inputs.catalogue.ranker, windowSize.width());
+            for (const Product &product : suggestionView.products) {
+                const auto &texts = _inputs.catalogue.cards.promotionTexts;
+                suggestionView.promotions.push_back(texts ? texts(product) : std::nullopt);
+            }
+        }
+        if (_shown.suggestions != suggestionView) {
+            redrawSuggestions(suggestionView);
+            _shown.suggestions = std::move(suggestionView);
+        }
+        _shown.suggestionSource = std::move(source);
+    }
     if (_shown.grid != gridView) {
         _catalogue->refresh();
         _shown.grid = std::move(gridView);
@@ -275,6 +282,10 @@ void SaleScreen::redrawBanners(int width)
         view.notice = notice.text;
         view.tone = notice.tone;
     }
+    if (_inputs.shellNoticeState)
+        view.shellNotices = _inputs.shellNoticeState();
+    const bool noticesKept =
+        view.shellNotices.has_value() && _shown.banner && _shown.banner->shellNotices == view.shellNotices;
     auto *column = static_cast<QVBoxLayout *>(_banners->layout());
     if (_shown.banner != view) {
         QWidget *banner = buildBanner(view);
@@ -287,7 +298,9 @@ void SaleScreen::redrawBanners(int width)
         _banner = banner;
         _shown.banner = std::move(view);
     }
-    // The shell's notices come as widgets of its own making, read again on every redraw.
+    if (noticesKept)
+        return;
+    // The shell's notices come as widgets of its own making.
     QWidget *notices = _inputs.shellNotices ? _inputs.shellNotices() : nullptr;
     if (_shellNotices) {
         column->removeWidget(_shellNotices);

@@ -20,6 +20,8 @@ struct SaleBannerView
     std::optional<QString> notice{};
     NoticeTone tone = NoticeTone::info;
     bool narrow = false;
+    // What the shell's notices under the banner show; none when the shell cannot say.
+    std::optional<QString> shellNotices{};
 
     bool operator==(const SaleBannerView &) const = default;
 };
@@ -60,6 +62,7 @@ struct SaleChromeView
     QString current{};
     int pendingSuggestions = 0;
     bool syncFailed = false;
+    std::optional<QString> syncState{};
     bool closeShift = false;
     int windowWidth = 0;
 
@@ -77,12 +80,24 @@ struct SaleGridView
     bool operator==(const SaleGridView &) const = default;
 };
 
+struct SaleSuggestionSource
+{
+    SaleGridView grid{};
+    int windowWidth = 0;
+    bool tall = false;
+    bool enabled = false;
+
+    bool operator==(const SaleSuggestionSource &) const = default;
+};
+
 // The views of the parts on show; all are forgotten when the working area is made again.
 struct SaleScreenParts
 {
     std::optional<SaleBannerView> banner{};
     std::optional<SaleQuickRowView> quickRow{};
     std::optional<SaleSuggestionView> suggestions{};
+    // What the suggestions were chosen from: they are chosen again only when it changes.
+    std::optional<SaleSuggestionSource> suggestionSource{};
     std::optional<SalePhoneBarView> phoneBar{};
     std::optional<SaleChromeView> chrome{};
     std::optional<SaleGridView> grid{};

@@ -340,15 +340,8 @@ QWidget *RegisterShell::buildNoticeColumn(QWidget *parent)
     }
     if (_offlineBanner && _inputs.connectivity != nullptr && _inputs.connectivity->showOfflineWarning())
         items.append(new MultiRegisterOfflineNotice);
-    if (_facts.openShift) {
-        const CashLimitStatus status = _inputs.reg.cashMovements().limitStatus(_facts.openShift->id);
-        if (status.exceeded()) {
-            items.append(
-                new ShellNoticeStrip(QStringLiteral("El cajón pasa su tope por ")
-                                     + _inputs.reg.currencyCatalog().primary().formatWithCode(status.excess())
-                                     + QStringLiteral(": haz un retiro en F2 · Turno.")));
-        }
-    }
+    if (const std::optional<QString> cash = cashLimitNotice())
+        items.append(new ShellNoticeStrip(*cash));
     if (items.isEmpty())
         return nullptr;
     auto *column = new QWidget(parent);
@@ -359,6 +352,37 @@ QWidget *RegisterShell::buildNoticeColumn(QWidget *parent)
     for (QWidget *item : items)
         layout->addWidget(item);
     return column;
+}
+
+QString RegisterShell::noticeState()
+{
+    QStringList parts;
+    if (_updateBannerShown && _updatesSeen)
+        parts << QStringLiteral("update");
+    if (_inputs.printer != nullptr) {
+        for (const PrintIncident &incident : _inputs.printer->incidents())
+            parts << QStringLiteral("print:%1:%2:%3:%4")
+                         .arg(incident.id)
+                         .arg(_inputs.printer->isRetrying(incident.id) ? 1 : 0)
+                         .arg(incident.actionLabel(), incident.bannerText());
+    }
+    if (_offlineBanner && _inputs.connectivity != nullptr && _inputs.connectivity->showOfflineWarning())
+        parts << QStringLiteral("offline");
+    if (const std::optional<QString> cash = cashLimitNotice())
+        parts << *cash;
+    return parts.join(QLatin1Char('\n'));
+}
+
+std::optional<QString> RegisterShell::cashLimitNotice()
+{
+    if (!_facts.openShift)
+        return std::nullopt;
+    const CashLimitStatus status = _inputs.reg.cashMovements().limitStatus(_facts.openShift->id);
+    if (!status.exceeded())
+        return std::nullopt;
+    return QStringLiteral("El cajón pasa su tope por ")
+           + _inputs.reg.currencyCatalog().primary().formatWithCode(status.excess())
+           + QStringLiteral(": haz un retiro en F2 · Turno.");
 }
 
 int RegisterShell::pendingSuggestions(const Cashier &cashier)

@@ -114,6 +114,8 @@ public:
     // The notices above the catalogue: the update banner, tickets that did not print, the offline
     // notice and the drawer over its limit.
     QWidget *buildNoticeColumn(QWidget *parent = nullptr);
+    // What that column would show, as one text a screen compares to leave unchanged notices alone.
+    QString noticeState();
 
     // The pending-suggestions count for the rail's badge: 0 for a cashier who may not see
     // reports; a stale count (over 300 s) is recounted 2 s later, never while the cart has lines.
@@ -131,6 +133,8 @@ signals:
     void noticesChanged();
 
 private:
+    // The drawer-over-its-limit notice's text, or none.
+    std::optional<QString> cashLimitNotice();
     void onConnectivityChanged();
     void watchUpdates();
     void followUpdateState();

@@ -515,6 +515,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.creditModule = settings.moduleEnabled(QStringLiteral("creditEnabled"));
     inputs.askToPrint = options.receiptPrintMode == ReceiptPrintMode::ask;
     inputs.shellNotices = [&shell] { return shell.buildNoticeColumn(); };
+    inputs.shellNoticeState = [&shell] { return shell.noticeState(); };
     inputs.quickCharge = quickChargeThrough(
         controller, [&reg] { return cashSalesBlocked(reg.shifts(), reg.cashMovements()); }, lists.afterSale);
     inputs.registerLabel =

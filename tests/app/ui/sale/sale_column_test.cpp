@@ -69,6 +69,15 @@ protected:
                            [this](const QWidget *widget) { return widget->isVisibleTo(window.get()); });
     }
 
+    // A part on view that was made for this state.
+    bool shownWithState(const QString &key, const QString &state) const
+    {
+        const QList<QWidget *> found = screen->findChildren<QWidget *>(key);
+        return std::any_of(found.begin(), found.end(), [this, &state](const QWidget *widget) {
+            return widget->isVisibleTo(window.get()) && widget->property("estado").toString() == state;
+        });
+    }
+
     void tap(const QString &key)
     {
         QWidget *widget = find(key);
@@ -326,13 +335,31 @@ TEST_F(SaleColumn, aScanKeepsTheRowsThatShowTheSameAndEachFollowsItsOwnChange)
     inputs.railActions = {{.id = QStringLiteral("intelligence"), .label = QStringLiteral("Señales")}};
     int pending = 0;
     inputs.pendingSuggestions = [&pending] { return pending; };
+    // The shell's notices and the sync indicator are the shell's widgets: each carries the state it
+    // was made for, and the state the shell reports now.
+    QString noticeState = QStringLiteral("sin avisos");
+    QString syncState = QStringLiteral("al día");
+    auto stateWidget = [](const QString &key, const QString &state) {
+        auto *widget = new QWidget;
+        widget->setObjectName(key);
+        widget->setProperty("estado", state);
+        widget->setMinimumHeight(4);
+        return widget;
+    };
+    inputs.shellNotices = [&] { return stateWidget(QStringLiteral("avisos-caja"), noticeState); };
+    inputs.shellNoticeState = [&noticeState] { return noticeState; };
+    inputs.syncIndicator = [&](RailSyncStyle) {
+        return stateWidget(QStringLiteral("sincronizacion"), syncState);
+    };
+    inputs.syncState = [&syncState] { return syncState; };
     pool = {catalogue.value(QStringLiteral("7501")),
             product(QStringLiteral("p-pan"), QStringLiteral("2"), QStringLiteral("Pan blanco"), 4500),
             product(QStringLiteral("p-sal"), QStringLiteral("3"), QStringLiteral("Sal de mar"), 1800)};
     cart.add(catalogue.value(QStringLiteral("7501")), 1);
     open({1280, 800});
     const QStringList keys = {QStringLiteral("acciones-rapidas"), QStringLiteral("seccion-sugerencias"),
-                              QStringLiteral("riel")};
+                              QStringLiteral("riel"), QStringLiteral("avisos-caja"),
+                              QStringLiteral("sincronizacion")};
     QMap<QString, QWidget *> before;
     for (const QString &key : keys)
         before[key] = find(key);
@@ -372,6 +399,18 @@ TEST_F(SaleColumn, aScanKeepsTheRowsThatShowTheSameAndEachFollowsItsOwnChange)
                         && labelsIn(badge) == QStringList{QStringLiteral("4")};
              });
          }},
+        {"the shell's notices show their new state",
+         [this, &noticeState] {
+             noticeState = QStringLiteral("El cajón pasa su tope");
+             screen->redraw();
+         },
+         [this, &noticeState] { return shownWithState(QStringLiteral("avisos-caja"), noticeState); }},
+        {"the rail shows the new sync state",
+         [this, &syncState] {
+             syncState = QStringLiteral("3 por subir");
+             screen->redraw();
+         },
+         [this, &syncState] { return shownWithState(QStringLiteral("sincronizacion"), syncState); }},
         {"a suggestion put in the cart leaves the row", [this] { tap(QStringLiteral("sugerencia-p-pan")); },
          [this] {
              return quantityOf(QStringLiteral("p-pan")) == 1 && !shown(QStringLiteral("sugerencia-p-pan"));
