@@ -316,12 +316,16 @@ QWidget *PrinterSettingsScreen::actionsRow()
 
 void PrinterSettingsScreen::rebuild()
 {
+    // Which field has the focus is read before any is taken out: taking the focused one out hands
+    // the focus to the next field, which would then be the one given it back.
     QWidget *focused = nullptr;
     for (QLineEdit *edit : {_ip, _port, _windowsPort}) {
+        if (edit != nullptr && edit->hasFocus()) {
+            focused = edit;
+        }
+    }
+    for (QLineEdit *edit : {_ip, _port, _windowsPort}) {
         if (edit != nullptr) {
-            if (edit->hasFocus()) {
-                focused = edit;
-            }
             edit->setParent(nullptr); // kept with its text and cursor across rebuilds
         }
     }

@@ -92,6 +92,7 @@ RegisterShell::RegisterShell(ShellInputs inputs, ShellScreens screens, QWidget *
         scheduleRefresh();
     });
     _siTimer->setSingleShot(true);
+    _siTimer->setObjectName(QStringLiteral("suggestions-count-timer"));
     connect(_siTimer, &QTimer::timeout, this, [this] { refreshSuggestionsCount(); });
     if (_inputs.connectivity != nullptr) {
         connect(_inputs.connectivity, &SyncConnectivity::changed, this, [this] { onConnectivityChanged(); });

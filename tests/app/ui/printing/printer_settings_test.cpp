@@ -155,12 +155,18 @@ TEST_F(PrinterSettingsTest, theScreenIsDrivenByItsKeys)
     auto *ip = screen.findChild<QLineEdit *>(QStringLiteral("printer-ip"));
     ASSERT_NE(ip, nullptr);
     ip->setFocus();
-    QTest::keyClicks(ip, QStringLiteral("10.0.0.9"));
+    // Typed as a person types: each key goes where the focus is, and the screen redraws between.
+    for (const QChar typed : QStringLiteral("10.0.0.9")) {
+        QTest::keyClick(QApplication::focusWidget(), typed.toLatin1());
+        QCoreApplication::processEvents();
+    }
     EXPECT_EQ(screen.logic().working().deviceId, QStringLiteral("10.0.0.9:9100"));
-    QTRY_VERIFY(ip->hasFocus());
+    EXPECT_TRUE(QTest::qWaitFor([ip] { return ip->hasFocus(); })) << "the typed field keeps the focus";
     EXPECT_EQ(ip->text(), QStringLiteral("10.0.0.9"));
     QTest::mouseClick(screen.findChild<QWidget *>(QStringLiteral("printer-save")), Qt::LeftButton);
-    QTRY_VERIFY(screen.findChild<LNote *>(QStringLiteral("printer-success")) != nullptr);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&screen] { return screen.findChild<LNote *>(QStringLiteral("printer-success")) != nullptr; }))
+        << "saving shows its success note";
     EXPECT_EQ(printer->settings().deviceId, QStringLiteral("10.0.0.9:9100"));
 
     if (const QString sheets = qEnvironmentVariable("LUMARO_SHEETS_DIR"); !sheets.isEmpty()) {

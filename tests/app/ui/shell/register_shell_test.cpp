@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -227,17 +228,29 @@ TEST_F(RegisterShellTest, theSuggestionsCountIsKeptAndNeverTakenDuringASale)
         ShellInputs{
             .reg = *reg, .cart = cart, .countPendingSuggestions = [&counts] { return ++counts * 10; }},
         screens());
+    // The count waits two seconds on its timer; the timer is fired here instead of waited for.
+    auto *timer = shell->findChild<QTimer *>(QStringLiteral("suggestions-count-timer"));
+    ASSERT_NE(timer, nullptr);
+    const auto fireIfArmed = [timer] {
+        const bool armed = timer->isActive();
+        if (armed) {
+            EXPECT_GE(timer->interval(), 2000) << "the count waits before it runs";
+            timer->start(0);
+            QTest::qWait(20);
+        }
+        return armed;
+    };
     Cashier cashier = person("c1", CashierRole::cashier);
     EXPECT_EQ(shell->pendingSuggestions(cashier), 0) << "a cashier who may not see reports";
-    QTest::qWait(2300);
+    EXPECT_FALSE(fireIfArmed());
     EXPECT_EQ(counts, 0);
 
     cashier.permissions = {CashierPermission::viewReports};
     EXPECT_EQ(shell->pendingSuggestions(cashier), 0);
-    QTest::qWait(2300);
+    EXPECT_TRUE(fireIfArmed());
     EXPECT_EQ(counts, 1);
     EXPECT_EQ(shell->pendingSuggestions(cashier), 10) << "fresh: kept, not recounted";
-    QTest::qWait(2300);
+    EXPECT_FALSE(fireIfArmed());
     EXPECT_EQ(counts, 1);
 
     // Back from the intelligence screen with a sale in progress: postponed, not counted.
@@ -249,7 +262,8 @@ TEST_F(RegisterShellTest, theSuggestionsCountIsKeptAndNeverTakenDuringASale)
     milk.price = 2500;
     cart.add(milk, 1);
     shell->pendingSuggestions(cashier);
-    QTest::qWait(2300);
+    EXPECT_TRUE(fireIfArmed());
+    EXPECT_TRUE(timer->isActive()) << "tried again later";
     EXPECT_EQ(counts, 1);
 }
 
