@@ -19,7 +19,8 @@ std::optional<qint64> creditLimitCents(const QString &typed)
     return centsFromPesos(pesos);
 }
 
-CustomerFormLogic::CustomerFormLogic(std::optional<Customer> customer, std::optional<QString> initialName)
+CustomerFormLogic::CustomerFormLogic(std::optional<Customer> customer,
+                                     const std::optional<QString> &initialName)
     : _customer(std::move(customer))
 {
     if (!_customer) {
