@@ -3,6 +3,7 @@
 #include "domain/base/money.h"
 
 #include <cmath>
+#include <utility>
 
 std::optional<qint64> creditLimitCents(const QString &typed)
 {
@@ -19,12 +20,11 @@ std::optional<qint64> creditLimitCents(const QString &typed)
     return centsFromPesos(pesos);
 }
 
-CustomerFormLogic::CustomerFormLogic(std::optional<Customer> customer,
-                                     const std::optional<QString> &initialName)
+CustomerFormLogic::CustomerFormLogic(std::optional<Customer> customer, std::optional<QString> initialName)
     : _customer(std::move(customer))
 {
     if (!_customer) {
-        givenNames = initialName.value_or(QString());
+        givenNames = std::move(initialName).value_or(QString());
         return;
     }
     givenNames = _customer->givenNamesOrName();

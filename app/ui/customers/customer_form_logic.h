@@ -12,7 +12,7 @@
 class CustomerFormLogic final
 {
 public:
-    CustomerFormLogic(std::optional<Customer> customer, const std::optional<QString> &initialName);
+    CustomerFormLogic(std::optional<Customer> customer, std::optional<QString> initialName);
 
     bool editing() const { return _customer.has_value(); }
 
