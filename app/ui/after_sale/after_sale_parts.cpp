@@ -81,7 +81,7 @@ QWidget *quickReasonPills(const QStringList &reasons, const QString &current,
             line->setSpacing(6);
             rows->addLayout(line);
         }
-        const QString reason = reasons.at(index);
+        const QString &reason = reasons.at(index);
         line->addWidget(new LFilterPill({.key = QStringLiteral("motivo-") + QString::number(index + 1),
                                          .label = reason,
                                          .selected = current == reason,

@@ -12,6 +12,7 @@
 #include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {

@@ -340,7 +340,7 @@ QCoro::Task<> CashScreen::openMovementAsync(CashMovementType type, std::optional
         card->column()->addWidget(new CashMovementForm(
             form,
             [this, routePointer](CashMovementRequest request) {
-                return submitAndClose(request, routePointer);
+                return submitAndClose(std::move(request), routePointer);
             },
             [routePointer] {
                 if (routePointer) {

@@ -149,9 +149,10 @@ void DenominationTile::paintEvent(QPaintEvent *)
                             LRadius::control);
 }
 
-DenominationGrid::DenominationGrid(DrawerCount &count, std::vector<Denomination> denominations, bool large,
-                                   std::function<void()> onChanged,
-                                   std::function<QString(const Denomination &)> fieldKeyFor, QWidget *parent)
+DenominationGrid::DenominationGrid(DrawerCount &count, const std::vector<Denomination> &denominations,
+                                   bool large, const std::function<void()> &onChanged,
+                                   const std::function<QString(const Denomination &)> &fieldKeyFor,
+                                   QWidget *parent)
     : QWidget(parent)
     , _count(count)
     , _large(large)

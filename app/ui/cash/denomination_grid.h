@@ -57,9 +57,9 @@ class DenominationGrid final : public QWidget
     Q_OBJECT
 
 public:
-    DenominationGrid(DrawerCount &count, std::vector<Denomination> denominations, bool large,
-                     std::function<void()> onChanged,
-                     std::function<QString(const Denomination &)> fieldKeyFor = {},
+    DenominationGrid(DrawerCount &count, const std::vector<Denomination> &denominations, bool large,
+                     const std::function<void()> &onChanged,
+                     const std::function<QString(const Denomination &)> &fieldKeyFor = {},
                      QWidget *parent = nullptr);
 
     // Shows the count's pieces again after the owner changed it.

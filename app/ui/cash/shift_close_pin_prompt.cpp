@@ -40,7 +40,7 @@ QString digitsOnly(const QString &before, const QString &after)
 
 } // namespace
 
-ShiftPinCheck shiftClosePinCheck(CashierRepository &cashiers, QString shiftCashierId)
+ShiftPinCheck shiftClosePinCheck(CashierRepository &cashiers, const QString &shiftCashierId)
 {
     return [repository = &cashiers, shiftCashierId](std::optional<qint64>, QString pin) {
         return pinMayClose(repository, shiftCashierId, std::move(pin));

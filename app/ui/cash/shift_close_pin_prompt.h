@@ -17,7 +17,7 @@ using ShiftPinCheck = std::function<QCoro::Task<bool>(std::optional<qint64> pers
 // Who may close a shift with a PIN: the shift's own cashier or an owner or administrator, each
 // active. The PIN goes through the cashier store's counted lock-out like every PIN check; a locked
 // PIN fails with the store's message.
-ShiftPinCheck shiftClosePinCheck(CashierRepository &cashiers, QString shiftCashierId);
+ShiftPinCheck shiftClosePinCheck(CashierRepository &cashiers, const QString &shiftCashierId);
 
 // The PIN dialog of the close: four digits, sent by the fourth; "PIN incorrecto" keeps it open.
 // It closes its route with the accepted PIN.

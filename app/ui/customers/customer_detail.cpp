@@ -146,15 +146,17 @@ CustomerDetail::CustomerDetail(const Customer &customer, const std::vector<Credi
              .onPressed = [this] { _actions.pay(std::nullopt, true); },
              .fullWidth = true}));
     }
-    if (!tickets.empty())
+    if (!tickets.empty()) {
         column->addWidget(buildTickets(tickets));
+    }
     if (movements.empty()) {
         column->addWidget(customerKeyedText(QStringLiteral("cliente-sin-movimientos"),
                                             QStringLiteral("Este cliente todavía no tiene movimientos"), 13,
                                             400, LPalette::muted));
     }
-    for (std::size_t index = 0; index < movements.size(); ++index)
+    for (std::size_t index = 0; index < movements.size(); ++index) {
         column->addWidget(buildMovement(movements[index], index, index + 1 == movements.size()));
+    }
     column->addStretch(1);
 }
 
@@ -170,8 +172,9 @@ QWidget *CustomerDetail::buildHead(const Customer &customer)
     name->setMaxLines(2);
     lines->addWidget(name);
     QStringList below;
-    if (!customer.phone.value_or(QString()).isEmpty())
+    if (!customer.phone.value_or(QString()).isEmpty()) {
         below << *customer.phone;
+    }
     below << QStringLiteral("Límite ") + formatMoneyCode(customer.creditLimit, _currencies);
     lines->addWidget(customerKeyedText(QStringLiteral("cliente-datos"), below.join(QStringLiteral(" · ")), 13,
                                        400, LPalette::muted));
@@ -179,7 +182,7 @@ QWidget *CustomerDetail::buildHead(const Customer &customer)
     row->addWidget(new LSecondaryButton({.key = QStringLiteral("cliente-editar"),
                                          .label = QStringLiteral("Editar"),
                                          .onPressed = _actions.edit,
-                                         .icon = LIcons::pencil(),
+                                         .icon = LIconRef{.markup = LIcons::pencil()},
                                          .compact = true}),
                    0, Qt::AlignTop);
     if (_actions.close) {
@@ -199,8 +202,9 @@ QWidget *CustomerDetail::buildTickets(const std::vector<CreditTicket> &tickets)
     auto *rows = new QVBoxLayout(list);
     rows->setContentsMargins(0, 0, 0, 0);
     rows->setSpacing(0);
-    for (const CreditTicket &ticket : creditTicketsShown(tickets))
+    for (const CreditTicket &ticket : creditTicketsShown(tickets)) {
         rows->addWidget(buildTicket(ticket));
+    }
     auto *scroll = new CreditTicketsScroll;
     scroll->setWidget(list);
     scroll->setWidgetResizable(true);
@@ -265,8 +269,9 @@ QWidget *CustomerDetail::buildMovement(const CustomerMovement &movement, std::si
     const QString amount =
         (charge ? QStringLiteral("+") : QStringLiteral("−")) + formatMoneyCode(movement.amount, _currencies);
     std::function<void()> open;
-    if (!payment)
+    if (!payment) {
         open = [this, reference] { _actions.openSale(std::nullopt, reference); };
+    }
     auto *row = new LRow({.key = QStringLiteral("movimiento-") + QString::number(index),
                           .title = payment ? title : title + QStringLiteral("  ›"),
                           .subtitle = customerLocalTime(movement.occurredAt) + QStringLiteral(" · ") + what,

@@ -94,8 +94,9 @@ QWidget *CustomerFormDialog::frame()
                                          .label = QStringLiteral("Cancelar"),
                                          .onPressed =
                                              [route = _route] {
-                                                 if (route)
+                                                 if (route) {
                                                      route->close();
+                                                 }
                                              },
                                          .keyHint = QStringLiteral("Esc")});
     auto *confirm = new LPrimaryButton(

@@ -3,6 +3,7 @@
 #include "domain/base/money.h"
 
 #include <cmath>
+#include <utility>
 
 std::optional<qint64> creditLimitCents(const QString &typed)
 {
@@ -23,7 +24,7 @@ CustomerFormLogic::CustomerFormLogic(std::optional<Customer> customer, std::opti
     : _customer(std::move(customer))
 {
     if (!_customer) {
-        givenNames = initialName.value_or(QString());
+        givenNames = std::move(initialName).value_or(QString());
         return;
     }
     givenNames = _customer->givenNamesOrName();

@@ -89,8 +89,9 @@ CustomersListing customersListed(CustomerRepository &ledger, const QString &sear
 {
     std::vector<Customer> overdue = ledger.overdue(now.plusSeconds(-overdueAfterSeconds));
     CustomersListing listing;
-    for (const Customer &customer : overdue)
+    for (const Customer &customer : overdue) {
         listing.overdueIds.insert(customer.id);
+    }
     const QString query = search.trimmed();
     if (!query.isEmpty()) {
         listing.customers = ledger.list(200, query);
@@ -101,8 +102,9 @@ CustomersListing customersListed(CustomerRepository &ledger, const QString &sear
         listing.customers = ledger.list(200);
         break;
     case CustomerFilter::owing:
-        for (RankedCustomer &ranked : ledger.ranking())
+        for (RankedCustomer &ranked : ledger.ranking()) {
             listing.customers.push_back(std::move(ranked.customer));
+        }
         break;
     case CustomerFilter::overdue:
         listing.customers = std::move(overdue);
@@ -116,8 +118,9 @@ CustomersListing customersListed(CustomerRepository &ledger, const QString &sear
 
 QString customerStatus(const Customer &customer, bool overdue)
 {
-    if (customer.balance <= 0)
+    if (customer.balance <= 0) {
         return QStringLiteral("Al día");
+    }
     return overdue ? QStringLiteral("Vencido") : QStringLiteral("Por vencer");
 }
 
@@ -153,8 +156,9 @@ void CustomersScreen::showEvent(QShowEvent *event)
 void CustomersScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (widthClass() != _widthClass)
+    if (widthClass() != _widthClass) {
         rebuild();
+    }
 }
 
 void CustomersScreen::buildHeader()
@@ -166,8 +170,9 @@ void CustomersScreen::buildHeader()
                               .icon = LIcons::search(),
                               .onChanged = [this](const QString &) { rebuild(); }});
     field->setObjectName(QStringLiteral("tabla-buscar"));
-    if (!narrow)
+    if (!narrow) {
         field->setFixedWidth(220);
+    }
     QList<SSegOption> options;
     for (const FilterSegment &segment : filterSegments) {
         options.append({.value = int(segment.filter),
@@ -210,9 +215,10 @@ void CustomersScreen::rebuild()
         _widthClass = widthClass;
         buildHeader();
     }
-    if (auto *summary = _header->findChild<LTextLabel *>(QStringLiteral("resumen-te-deben")))
+    if (auto *summary = _header->findChild<LTextLabel *>(QStringLiteral("resumen-te-deben"))) {
         summary->setText(QStringLiteral("Por cobrar ")
                          + formatMoneyCode(_service.repository().debt().total, _currencies));
+    }
 
     const QString search = _search->text().trimmed();
     *_listing = customersListed(_service.repository(), search, _filter, _clock.now());
@@ -256,21 +262,25 @@ void CustomersScreen::rebuild()
          .flex = 0,
          .alignEnd = true,
          .sortKey = [listing](int i) { return QVariant(listing->customers.at(i).balance); }}};
-    if (_widthClass >= 1)
+    if (_widthClass >= 1) {
         columns.append({.label = QStringLiteral("Estado"), .width = 110, .flex = 0});
-    if (_widthClass >= 2)
+    }
+    if (_widthClass >= 2) {
         columns.append({.label = QStringLiteral("Límite"), .width = 130, .flex = 0, .alignEnd = true});
+    }
     QStringList rowKeys;
-    for (const Customer &customer : listing->customers)
+    for (const Customer &customer : listing->customers) {
         rowKeys.append(QStringLiteral("cliente-") + customer.id);
+    }
     const QString emptyText =
         search.isEmpty() ? QStringLiteral("Ningún cliente en este filtro.")
                          : QStringLiteral("Ningún cliente coincide con «") + search + QStringLiteral("».");
     std::optional<int> selected;
     if (const std::optional<Customer> shown = _widthClass == 3 ? shownCustomer() : std::nullopt) {
         for (std::size_t index = 0; index < listing->customers.size(); ++index) {
-            if (listing->customers[index].id == shown->id)
+            if (listing->customers[index].id == shown->id) {
                 selected = int(index);
+            }
         }
     }
     LDataTableSpec spec{
@@ -294,8 +304,9 @@ void CustomersScreen::rebuild()
 void CustomersScreen::view(const QString &customerId)
 {
     _viewedId = customerId;
-    if (_widthClass != 3 && !_sheet)
+    if (_widthClass != 3 && !_sheet) {
         openSheet();
+    }
     rebuild();
 }
 
@@ -313,14 +324,17 @@ std::optional<Customer> CustomersScreen::shownCustomer()
 {
     if (_viewedId) {
         for (const Customer &customer : _listing->customers) {
-            if (customer.id == *_viewedId)
+            if (customer.id == *_viewedId) {
                 return customer;
+            }
         }
-        if (std::optional<Customer> read = _service.repository().findById(*_viewedId))
+        if (std::optional<Customer> read = _service.repository().findById(*_viewedId)) {
             return read;
+        }
     }
-    if (_widthClass == 3 && !_listing->customers.empty())
+    if (_widthClass == 3 && !_listing->customers.empty()) {
         return _listing->customers.front();
+    }
     return std::nullopt;
 }
 
@@ -354,8 +368,9 @@ void CustomersScreen::rebuildDetail()
     }
     if (_sheetBody) {
         clearCustomerSheet(_sheetBody->layout());
-        if (customer)
+        if (customer) {
             _sheetBody->layout()->addWidget(buildDetail(*customer, true));
+        }
     }
 }
 
@@ -376,8 +391,9 @@ QWidget *CustomersScreen::buildDetail(const Customer &customer, bool inSheet)
     };
     if (inSheet) {
         actions.close = [this] {
-            if (_sheet)
+            if (_sheet) {
                 _sheet->close();
+            }
         };
     }
     return new CustomerDetail(customer, ledger.creditTickets(customer.id),
@@ -393,8 +409,9 @@ void CustomersScreen::openSheet()
         body->setObjectName(QStringLiteral("ficha-cliente-cuerpo"));
         auto *column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
-        if (self)
+        if (self) {
             self->_sheetBody = body;
+        }
         auto *scroll = new QScrollArea;
         scroll->setWidget(body);
         scroll->setWidgetResizable(true);
@@ -404,8 +421,9 @@ void CustomersScreen::openSheet()
     };
     _sheet = showSideSheet(this, builder, QStringLiteral("ficha-cliente"), [self](const QVariant &) {
         // Closing the sheet stops viewing the customer.
-        if (!self || !self->_sheet)
+        if (!self || !self->_sheet) {
             return;
+        }
         self->_viewedId.reset();
         self->rebuild();
     });
@@ -416,25 +434,29 @@ QCoro::Task<> CustomersScreen::editCustomer(std::optional<Customer> customer)
     QPointer<CustomersScreen> alive{this};
     QCoro::Task<bool> asking = requirePermission(QPointer<QWidget>(this), CashierPermission::sellOnCredit);
     const bool allowed = co_await std::move(asking);
-    if (!allowed || !alive)
+    if (!allowed || !alive) {
         co_return;
+    }
     QCoro::Task<std::optional<Customer>> form = showCustomerForm(this, _service, std::move(customer));
     const std::optional<Customer> saved = co_await std::move(form);
-    if (saved && alive)
+    if (saved && alive) {
         rebuild();
+    }
 }
 
 QCoro::Task<> CustomersScreen::takePayment(Customer customer, std::optional<QString> saleEventId, bool settle)
 {
-    if (!_inputs.takePayment)
+    if (!_inputs.takePayment) {
         co_return;
+    }
     QPointer<CustomersScreen> alive{this};
     try {
         QCoro::Task<std::optional<Customer>> paying =
             _inputs.takePayment(this, std::move(customer), std::move(saleEventId), settle);
         const std::optional<Customer> paid = co_await std::move(paying);
-        if (paid && alive)
+        if (paid && alive) {
             rebuild();
+        }
     } catch (const std::exception &error) {
         // Nothing recorded stays half done: the payment is one unit. The screen keeps its figures.
         if (alive) {
@@ -449,8 +471,9 @@ QCoro::Task<> CustomersScreen::takePayment(Customer customer, std::optional<QStr
 
 QCoro::Task<> CustomersScreen::openSale(std::optional<QString> saleEventId, QString receiptNumber)
 {
-    if (!_inputs.openSale)
+    if (!_inputs.openSale) {
         co_return;
+    }
     QCoro::Task<> opening = _inputs.openSale(this, std::move(saleEventId), std::move(receiptNumber));
     co_await std::move(opening);
 }
@@ -459,10 +482,11 @@ QList<QWidget *> CustomersScreen::buildRow(int index) const
 {
     const Customer &customer = _listing->customers.at(std::size_t(index));
     QString below;
-    if (customer.balance < 1)
+    if (customer.balance < 1) {
         below = QStringLiteral("Sin saldo");
-    else
+    } else {
         below = customer.phone.value_or(QString()).isEmpty() ? QStringLiteral("Con saldo") : *customer.phone;
+    }
     auto *who = new QWidget;
     auto *lines = new QVBoxLayout(who);
     lines->setContentsMargins(0, 0, 0, 0);
@@ -478,8 +502,9 @@ QList<QWidget *> CustomersScreen::buildRow(int index) const
                                                     : STagTone::amber;
         cells.append(new STag(customerStatus(customer, overdue), tone));
     }
-    if (_widthClass >= 2)
+    if (_widthClass >= 2) {
         cells.append(LDataTable::cellText(formatMoney(customer.creditLimit, _currencies), true));
+    }
     return cells;
 }
 

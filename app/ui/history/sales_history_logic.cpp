@@ -11,8 +11,9 @@ QString historyMethodName(const QString &methodKey)
         {"cash", "Efectivo"},  {"card", "Tarjeta"},  {"transfer", "Transferencia"},
         {"credit", "Crédito"}, {"voucher", "Vales"}, {"check", "Cheque"}};
     for (const auto &[key, name] : names) {
-        if (methodKey == QLatin1String(key))
+        if (methodKey == QLatin1String(key)) {
             return QString::fromUtf8(name);
+        }
     }
     return methodKey;
 }
@@ -22,8 +23,9 @@ QString historyMethodsOf(const SaleRecord &sale)
     QStringList names;
     for (const SalePaymentRecord &payment : sale.payments) {
         const QString name = historyMethodName(payment.method);
-        if (!names.contains(name))
+        if (!names.contains(name)) {
             names << name;
+        }
     }
     return names.join(QStringLiteral(", "));
 }
@@ -45,12 +47,15 @@ HistoryMark historyStatusOf(const SaleRecord &sale)
 
 std::optional<HistoryMark> historyTagOf(const SaleRecord &sale)
 {
-    if (sale.voidedAt)
+    if (sale.voidedAt) {
         return HistoryMark{QStringLiteral("Cancelada"), LTone::red};
-    if (sale.creditPortion >= 1)
+    }
+    if (sale.creditPortion >= 1) {
         return HistoryMark{QStringLiteral("Fiado"), LTone::blue};
-    if (sale.hasRefunds())
+    }
+    if (sale.hasRefunds()) {
         return HistoryMark{QStringLiteral("Devolución"), LTone::amber};
+    }
     return std::nullopt;
 }
 
@@ -67,13 +72,15 @@ QStringList historyHappenedLines(const SaleRecord &sale, const CurrencyCatalog &
 {
     QStringList lines;
     const auto withReason = [](QString line, const std::optional<QString> &reason) {
-        if (reason && !reason->trimmed().isEmpty())
+        if (reason && !reason->trimmed().isEmpty()) {
             line += QStringLiteral(": ") + reason->trimmed();
+        }
         return line;
     };
-    if (sale.voidedAt)
+    if (sale.voidedAt) {
         lines << withReason(QStringLiteral("Cancelada el ") + historyEventTime(*sale.voidedAt),
                             sale.voidReason);
+    }
     for (const RefundRecord &refund : sale.refunds) {
         QString line = QStringLiteral("Devolución de ") + formatMoneyCode(refund.total(), currencies)
                        + QStringLiteral(" el ") + historyEventTime(refund.at);
@@ -82,8 +89,9 @@ QStringList historyHappenedLines(const SaleRecord &sale, const CurrencyCatalog &
                     + QStringLiteral(" a la cuenta, ") + formatMoneyCode(refund.cashAmount, currencies)
                     + QStringLiteral(" en efectivo)");
         }
-        if (refund.cashierName)
+        if (refund.cashierName) {
             line += QStringLiteral(", autorizó ") + *refund.cashierName;
+        }
         lines << withReason(line, refund.reason);
     }
     return lines;
@@ -92,8 +100,9 @@ QStringList historyHappenedLines(const SaleRecord &sale, const CurrencyCatalog &
 QString historyEmptyText(const QString &search)
 {
     const QString text = search.trimmed();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         return QStringLiteral("Todavía no hay tickets en esta caja.");
+    }
     return QStringLiteral("Ningún ticket coincide con «") + text + QStringLiteral("».");
 }
 
@@ -128,8 +137,9 @@ void SalesHistoryLogic::showMore()
 void SalesHistoryLogic::reload()
 {
     _results = _search(query());
-    if (selected() == nullptr)
+    if (selected() == nullptr) {
         _selectedId = _results.empty() ? std::nullopt : std::optional<QString>(_results.front().id);
+    }
 }
 
 void SalesHistoryLogic::select(const QString &saleId)
@@ -139,8 +149,9 @@ void SalesHistoryLogic::select(const QString &saleId)
 
 const SaleRecord *SalesHistoryLogic::selected() const
 {
-    if (!_selectedId)
+    if (!_selectedId) {
         return nullptr;
+    }
     const auto found = std::find_if(_results.begin(), _results.end(),
                                     [this](const SaleRecord &sale) { return sale.id == *_selectedId; });
     return found == _results.end() ? nullptr : &*found;

@@ -47,8 +47,9 @@ STagTone historyTagTone(LTone tone)
 LTextLabel *historyText(const QString &text, qreal size, int weight, QRgb colour, const QString &key = {})
 {
     auto *label = new LTextLabel(text, {.size = size, .weight = weight, .colour = QColor::fromRgba(colour)});
-    if (!key.isEmpty())
+    if (!key.isEmpty()) {
         label->setObjectName(key);
+    }
     return label;
 }
 
@@ -140,8 +141,9 @@ bool SalesHistoryScreen::isDesk() const
 void SalesHistoryScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (historyWidthClass(window()->width()) != _widthClass)
+    if (historyWidthClass(window()->width()) != _widthClass) {
         redraw();
+    }
 }
 
 void SalesHistoryScreen::redraw()
@@ -152,20 +154,24 @@ void SalesHistoryScreen::redraw()
     const bool wide = width > historyPhoneWidth;
 
     QList<LDataColumn> columns{{.label = QStringLiteral("Ticket")}};
-    if (isDesk())
+    if (isDesk()) {
         columns.append({.label = QStringLiteral("Hora"), .width = 140, .flex = 0});
-    if (wide)
+    }
+    if (wide) {
         columns.append({.label = QStringLiteral("Forma"), .width = 120, .flex = 0});
+    }
     columns.append({.label = QStringLiteral("Total"), .width = 124, .flex = 0, .alignEnd = true});
-    if (wide)
+    if (wide) {
         columns.append({.label = QString(), .width = 112, .flex = 0});
+    }
     QStringList keys;
     std::optional<int> selectedRow;
     const SaleRecord *selected = _logic.selected();
     for (int i = 0; i < static_cast<int>(sales.size()); ++i) {
         keys << QStringLiteral("sale-row-") + sales[i].receiptNumber;
-        if (selected != nullptr && sales[i].id == selected->id)
+        if (selected != nullptr && sales[i].id == selected->id) {
             selectedRow = i;
+        }
     }
     LDataTableSpec spec{.columns = columns,
                         .rowCount = static_cast<int>(sales.size()),
@@ -179,8 +185,9 @@ void SalesHistoryScreen::redraw()
 
     _panel->setVisible(isDesk() && selected != nullptr);
     fillDetail(_panel);
-    if (_sheet)
+    if (_sheet) {
         fillDetail(_sheet);
+    }
 }
 
 QList<QWidget *> SalesHistoryScreen::buildRow(int index) const
@@ -195,19 +202,23 @@ QList<QWidget *> SalesHistoryScreen::buildRow(int index) const
     stack->addWidget(historyText(sale.receiptNumber, 14, 600, LPalette::ink));
     QString under = sale.customerName.value_or(QStringLiteral("Mostrador"));
     // Without the time column the time goes under the receipt number.
-    if (!desk)
+    if (!desk) {
         under += QStringLiteral(" · ") + sale.clockText();
+    }
     // Without the tag column the state goes there too.
     if (!wide) {
-        if (const std::optional<HistoryMark> tag = historyTagOf(sale))
+        if (const std::optional<HistoryMark> tag = historyTagOf(sale)) {
             under += QStringLiteral(" · ") + tag->text;
+        }
     }
     stack->addWidget(historyText(under, 12, 400, LPalette::muted));
     QList<QWidget *> cells{ticket};
-    if (desk)
+    if (desk) {
         cells.append(LDataTable::cellText(sale.dayMonthText() + QLatin1Char(' ') + sale.clockText()));
-    if (wide)
+    }
+    if (wide) {
         cells.append(LDataTable::cellText(historyMethodsOf(sale)));
+    }
     cells.append(historyText(formatMoney(sale.total, *_inputs.currencies), 14, 700,
                              sale.voidedAt ? LPalette::muted : LPalette::ink));
     static_cast<LTextLabel *>(cells.last())->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -223,13 +234,15 @@ void SalesHistoryScreen::fillDetail(QWidget *holder)
 {
     auto *column = static_cast<QVBoxLayout *>(holder->layout());
     while (QLayoutItem *item = column->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
             widget->deleteLater();
+        }
         delete item;
     }
     const SaleRecord *chosen = _logic.selected();
-    if (chosen == nullptr)
+    if (chosen == nullptr) {
         return;
+    }
     const SaleRecord &sale = *chosen;
     const CurrencyCatalog &currencies = *_inputs.currencies;
     column->setContentsMargins(0, 0, 0, 0);
@@ -240,8 +253,9 @@ void SalesHistoryScreen::fillDetail(QWidget *holder)
     titles->addWidget(historyText(QStringLiteral("Ticket ") + sale.receiptNumber, 18, 700, LPalette::ink,
                                   QStringLiteral("ticket-titulo")));
     QString when = sale.longDateText() + QStringLiteral(" · ") + sale.clockText();
-    if (sale.customerName)
+    if (sale.customerName) {
         when += QStringLiteral(" · ") + *sale.customerName;
+    }
     titles->addWidget(historyText(when, 12.5, 400, LPalette::muted));
     head->addLayout(titles, 1);
     const HistoryMark status = historyStatusOf(sale);
@@ -311,8 +325,9 @@ void SalesHistoryScreen::fillDetail(QWidget *holder)
     buttons[1]->setEnabled(canReprint);
     buttons[2]->setEnabled(canRefund);
     buttons[3]->setEnabled(canVoid);
-    for (int i = 0; i < buttons.size(); ++i)
+    for (int i = 0; i < buttons.size(); ++i) {
         grid->addWidget(buttons[i], i / 2, i % 2);
+    }
     column->addWidget(actions);
     column->addStretch(1);
 }
@@ -320,12 +335,14 @@ void SalesHistoryScreen::fillDetail(QWidget *holder)
 void SalesHistoryScreen::choose(const QString &saleId)
 {
     const SaleRecord *before = _logic.selected();
-    if (before == nullptr || before->id != saleId)
+    if (before == nullptr || before->id != saleId) {
         _notice.reset();
+    }
     _logic.select(saleId);
     redraw();
-    if (isDesk() || _sheet)
+    if (isDesk() || _sheet) {
         return;
+    }
     // Up to the desk the list takes the width: the detail opens in a sheet at the side.
     SSideSheetBuilder builder = [this](LRoute &route) -> QWidget * {
         auto *holder = new QWidget;
@@ -349,24 +366,27 @@ void SalesHistoryScreen::choose(const QString &saleId)
 void SalesHistoryScreen::viewTicket()
 {
     const SaleRecord *sale = _logic.selected();
-    if (sale == nullptr || !_inputs.showReceipt)
+    if (sale == nullptr || !_inputs.showReceipt) {
         return;
+    }
     runDetached(_inputs.showReceipt(this, *sale), QStringLiteral("ver ticket"));
 }
 
 void SalesHistoryScreen::reprint()
 {
     const SaleRecord *sale = _logic.selected();
-    if (sale == nullptr || !_inputs.reprint)
+    if (sale == nullptr || !_inputs.reprint) {
         return;
+    }
     runDetached(reprintAsync(*sale), QStringLiteral("reimprimir ticket"));
 }
 
 void SalesHistoryScreen::refund()
 {
     const SaleRecord *sale = _logic.selected();
-    if (sale == nullptr || _busy || !_inputs.askRefund || !sale->canBeRefunded())
+    if (sale == nullptr || _busy || !_inputs.askRefund || !sale->canBeRefunded()) {
         return;
+    }
     std::function<QString(const HistoryRefundRequest &)> record =
         [this, sold = *sale](const HistoryRefundRequest &request) {
             _inputs.history->refund(sold, request.lines, request.reason, request.authoriser);
@@ -380,8 +400,9 @@ void SalesHistoryScreen::refund()
 void SalesHistoryScreen::voidSelected()
 {
     const SaleRecord *sale = _logic.selected();
-    if (sale == nullptr || _busy || !_inputs.askVoid || !sale->canBeVoided())
+    if (sale == nullptr || _busy || !_inputs.askVoid || !sale->canBeVoided()) {
         return;
+    }
     std::function<QString(const HistoryVoidRequest &)> record =
         [this, sold = *sale](const HistoryVoidRequest &request) {
             _inputs.history->voidSale(sold, request.cashierId, request.cashierName, request.reason);
@@ -397,13 +418,15 @@ QCoro::Task<> SalesHistoryScreen::reprintAsync(SaleRecord sale)
     QPointer<SalesHistoryScreen> alive(this);
     QCoro::Task<TicketPrintResult> printing = _inputs.reprint(sale);
     const TicketPrintResult result = co_await std::move(printing);
-    if (!alive)
+    if (!alive) {
         co_return;
-    if (result.status == TicketPrintStatus::printed)
+    }
+    if (result.status == TicketPrintStatus::printed) {
         _notice = HistoryNotice{false, QStringLiteral("Ticket ") + sale.receiptNumber
                                            + QStringLiteral(" reimpreso")};
-    else
+    } else {
         _notice = HistoryNotice{true, QStringLiteral("No se pudo imprimir: ") + result.message};
+    }
     redraw();
 }
 
@@ -415,12 +438,15 @@ QCoro::Task<> SalesHistoryScreen::reverseAsync(
     QPointer<SalesHistoryScreen> alive(this);
     _busy = true;
     QCoro::Task<std::optional<Request>> asking = ask(this, std::move(sale));
+    // NOLINTNEXTLINE(bugprone-use-after-move): a template coroutine's wait reads as a use of `sale`
     const std::optional<Request> request = co_await std::move(asking);
-    if (!alive)
+    if (!alive) {
         co_return;
+    }
     _busy = false;
-    if (!request)
+    if (!request) {
         co_return;
+    }
     QString done;
     try {
         done = record(*request);

@@ -86,8 +86,9 @@ void BaseCatalogPicker::setExcluded(QSet<QString> excluded)
 
 void BaseCatalogPicker::report(QSet<QString> excluded)
 {
-    if (_spec.onChanged)
+    if (_spec.onChanged) {
         _spec.onChanged(std::move(excluded));
+    }
 }
 
 void BaseCatalogPicker::rebuild()
@@ -132,11 +133,13 @@ void BaseCatalogPicker::rebuild()
     list->setSpacing(0);
     for (std::size_t at = 0; at < _departments.size(); ++at) {
         const BaseCatalogDepartment &department = _departments[at];
-        if (at > 0)
+        if (at > 0) {
             list->addWidget(catalogueRule());
+        }
         list->addWidget(departmentRow(department));
-        if (_place.open == department.name)
+        if (_place.open == department.name) {
             list->addWidget(openDepartment(department));
+        }
     }
     column->addLayout(list);
 }
@@ -218,8 +221,9 @@ void BaseCatalogPicker::fillProducts(const BaseCatalogDepartment &department)
     auto *column = new QVBoxLayout(rows);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
-    for (const BaseCatalogEntry &entry : shown)
+    for (const BaseCatalogEntry &entry : shown) {
         column->addWidget(productRow(entry));
+    }
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("catalog-products"));
     scroll->setFrameShape(QFrame::NoFrame);

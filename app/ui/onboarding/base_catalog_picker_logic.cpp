@@ -19,8 +19,9 @@ std::vector<BaseCatalogDepartment> departmentsOf(const std::vector<BaseCatalogEn
     }
     std::vector<BaseCatalogDepartment> departments;
     departments.reserve(byName.size());
-    for (auto &[name, products] : byName)
+    for (auto &[name, products] : byName) {
         departments.push_back({name, std::move(products)});
+    }
     // The map gave them by name: a stable sort by size keeps that order among equals.
     std::stable_sort(departments.begin(), departments.end(),
                      [](const BaseCatalogDepartment &a, const BaseCatalogDepartment &b) {
@@ -43,8 +44,9 @@ int selectedCount(const std::vector<BaseCatalogEntry> &entries, const QSet<QStri
 
 QString tallyText(const BaseCatalogTally &tally)
 {
-    if (tally.all())
+    if (tally.all()) {
         return groupedCount(tally.total);
+    }
     return groupedCount(tally.selected) + QStringLiteral(" de ") + groupedCount(tally.total);
 }
 
@@ -59,10 +61,11 @@ QSet<QString> toggledDepartment(const BaseCatalogDepartment &department, const Q
     QSet<QString> result = excluded;
     const bool takeAll = !tallyOf(department, excluded).all();
     for (const BaseCatalogEntry &entry : department.entries) {
-        if (takeAll)
+        if (takeAll) {
             result.remove(entry.code);
-        else
+        } else {
             result.insert(entry.code);
+        }
     }
     return result;
 }
@@ -70,20 +73,23 @@ QSet<QString> toggledDepartment(const BaseCatalogDepartment &department, const Q
 QSet<QString> toggledProduct(const QString &code, const QSet<QString> &excluded)
 {
     QSet<QString> result = excluded;
-    if (!result.remove(code))
+    if (!result.remove(code)) {
         result.insert(code);
+    }
     return result;
 }
 
 std::vector<BaseCatalogEntry> matching(const BaseCatalogDepartment &department, const QString &search)
 {
     const QString wanted = search.trimmed().toLower();
-    if (wanted.isEmpty())
+    if (wanted.isEmpty()) {
         return department.entries;
+    }
     std::vector<BaseCatalogEntry> found;
     for (const BaseCatalogEntry &entry : department.entries) {
-        if (entry.description.toLower().contains(wanted) || entry.code.contains(wanted))
+        if (entry.description.toLower().contains(wanted) || entry.code.contains(wanted)) {
             found.push_back(entry);
+        }
     }
     return found;
 }
@@ -100,16 +106,18 @@ SplitDescription splitPresentation(const QString &description)
         QRegularExpression::CaseInsensitiveOption);
     const QString trimmed = description.trimmed();
     const QRegularExpressionMatch match = unitAtEnd.match(trimmed);
-    if (!match.hasMatch() || match.capturedStart() == 0)
+    if (!match.hasMatch() || match.capturedStart() == 0) {
         return {trimmed, std::nullopt};
+    }
     return {trimmed.left(match.capturedStart()).trimmed(), match.captured(1).trimmed()};
 }
 
 std::optional<QString> moreDepartmentsText(int departments, int listed)
 {
     const int more = departments - listed;
-    if (more <= 0)
+    if (more <= 0) {
         return std::nullopt;
+    }
     return QStringLiteral("y ") + groupedCount(more)
            + (more == 1 ? QStringLiteral(" departamento más") : QStringLiteral(" departamentos más"));
 }

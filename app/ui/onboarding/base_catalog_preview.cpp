@@ -54,8 +54,9 @@ QWidget *sampleCard(const BaseCatalogEntry &entry)
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(2);
     column->addWidget(catalogPreviewText(split.name, 13, 700, LPalette::ink, 2));
-    if (split.presentation)
+    if (split.presentation) {
         column->addWidget(catalogPreviewText(*split.presentation, 12, 500, LPalette::secondaryText));
+    }
     column->addWidget(catalogPreviewText(entry.code, 11, 500, LPalette::faint));
     column->addStretch(1);
     return card;
@@ -81,8 +82,9 @@ BaseCatalogPreview::BaseCatalogPreview(const BaseCatalogSummary &summary, int de
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    if (summary.entryCount == 0)
+    if (summary.entryCount == 0) {
         return;
+    }
     column->addWidget(smallCaps(QStringLiteral("LO QUE VAS A TENER")));
     auto *total = new PreviewBox;
     auto *totals = new QVBoxLayout(total);
@@ -101,8 +103,9 @@ BaseCatalogPreview::BaseCatalogPreview(const BaseCatalogSummary &summary, int de
     const int listed = std::min<int>(departments, static_cast<int>(summary.departmentCounts.size()));
     for (int at = 0; at < listed; ++at) {
         const BaseCatalogDepartmentCount &department = summary.departmentCounts[static_cast<std::size_t>(at)];
-        if (at > 0)
+        if (at > 0) {
             column->addWidget(catalogueRule());
+        }
         auto *row = new QHBoxLayout;
         row->addWidget(catalogPreviewText(department.department, 13, 500, LPalette::ink), 1);
         row->addWidget(catalogPreviewText(groupedCount(department.count), 13, 700, LPalette::ink));
@@ -114,15 +117,17 @@ BaseCatalogPreview::BaseCatalogPreview(const BaseCatalogSummary &summary, int de
         line->setObjectName(QStringLiteral("vista-previa-mas"));
         column->addWidget(line);
     }
-    if (summary.sampleEntries.empty())
+    if (summary.sampleEntries.empty()) {
         return;
+    }
     column->addWidget(smallCaps(QStringLiteral("ASÍ SE VEN")));
     _cardArea = new QWidget;
     _cardGrid = new QGridLayout(_cardArea);
     _cardGrid->setContentsMargins(0, 0, 0, 0);
     _cardGrid->setSpacing(10);
-    for (const BaseCatalogEntry &entry : summary.sampleEntries)
+    for (const BaseCatalogEntry &entry : summary.sampleEntries) {
         _cards.push_back(sampleCard(entry));
+    }
     column->addWidget(_cardArea);
     column->addWidget(
         catalogPreviewText(QStringLiteral("Datos de Open Food Facts · ODbL 1.0"), 11, 500, LPalette::faint));
@@ -137,16 +142,21 @@ void BaseCatalogPreview::resizeEvent(QResizeEvent *event)
 
 void BaseCatalogPreview::placeCards()
 {
-    if (!_cardGrid)
+    if (!_cardGrid) {
         return;
+    }
     const int perRow = BaseCatalogPicking::cardsPerRow(width());
-    if (perRow == _perRow)
+    if (perRow == _perRow) {
         return;
+    }
     _perRow = perRow;
-    for (QWidget *card : _cards)
+    for (QWidget *card : _cards) {
         _cardGrid->removeWidget(card);
-    for (std::size_t at = 0; at < _cards.size(); ++at)
+    }
+    for (std::size_t at = 0; at < _cards.size(); ++at) {
         _cardGrid->addWidget(_cards[at], static_cast<int>(at) / perRow, static_cast<int>(at) % perRow);
-    for (int column = 0; column < 3; ++column)
+    }
+    for (int column = 0; column < 3; ++column) {
         _cardGrid->setColumnStretch(column, column < perRow ? 1 : 0);
+    }
 }

@@ -207,12 +207,15 @@ QString OnboardingFlow::nextLabel() const
     }
     if (_current == OnboardingStep::catalog && _previewing) {
         const std::optional<int> selected = selectedCount();
-        if (_saving)
+        if (_saving) {
             return QStringLiteral("Agregando…");
-        if (!selected)
+        }
+        if (!selected) {
             return QStringLiteral("Sí, agrégalos");
-        if (*selected == 0)
+        }
+        if (*selected == 0) {
             return QStringLiteral("Elige al menos uno");
+        }
         return QStringLiteral("Agregar ") + groupedCount(*selected);
     }
     return QStringLiteral("Continuar");
@@ -220,8 +223,9 @@ QString OnboardingFlow::nextLabel() const
 
 std::optional<int> OnboardingFlow::selectedCount() const
 {
-    if (!_entries)
+    if (!_entries) {
         return std::nullopt;
+    }
     return static_cast<int>(
         std::count_if(_entries->begin(), _entries->end(),
                       [this](const BaseCatalogEntry &entry) { return !_excluded.contains(entry.code); }));
@@ -231,18 +235,21 @@ QString OnboardingFlow::previewBody() const
 {
     const std::optional<qint64> count =
         _defaultSetSummary ? std::optional<qint64>(_defaultSetSummary->entryCount) : _defaultSetCount;
-    if (!count)
+    if (!count) {
         return QStringLiteral("Ninguno trae precio: se lo pones la primera vez que lo pasas por la caja.");
+    }
     return QStringLiteral("Los ") + groupedCount(*count)
            + QStringLiteral(" traen su código y no traen precio: se lo pones la primera vez que lo vendes.");
 }
 
 QString OnboardingFlow::baseCatalogSubtitle() const
 {
-    if (_defaultSetCount)
+    if (_defaultSetCount) {
         return groupedCount(*_defaultSetCount) + QStringLiteral(" productos con código");
-    if (_baseCatalogCount)
+    }
+    if (_baseCatalogCount) {
         return QStringLiteral("Productos mexicanos con código");
+    }
     return QStringLiteral("Bajando de internet…");
 }
 

@@ -345,8 +345,9 @@ QWidget *OnboardingWizard::currenciesStep()
 
 QWidget *OnboardingWizard::catalogStep()
 {
-    if (_flow.isPreviewing())
+    if (_flow.isPreviewing()) {
         return previewFace();
+    }
     const auto choose = [this](CatalogStart start) {
         return [this, start] {
             _flow.chooseCatalogStart(start);
@@ -478,8 +479,9 @@ void OnboardingWizard::next()
     const OnboardingStep before = _flow.current();
     if (before == OnboardingStep::catalog) {
         const CatalogAction action = _flow.beginCatalog();
-        if (action == CatalogAction::preview && !_flow.entries())
+        if (action == CatalogAction::preview && !_flow.entries()) {
             readEntries();
+        }
         rebuild();
         if (action == CatalogAction::carryOut) {
             carryOutCatalog(_flow.catalogStart());
@@ -558,47 +560,54 @@ QCoro::Task<> OnboardingWizard::readDefaultSet()
         if (_operations.countDefaultSet) {
             const auto countSet = _operations.countDefaultSet;
             const std::optional<qint64> count = co_await countSet();
-            if (!alive)
+            if (!alive) {
                 co_return;
+            }
             _flow.setDefaultSetCount(count);
         }
         if (_operations.readDefaultSetSummary) {
             const auto readSummary = _operations.readDefaultSetSummary;
             BaseCatalogSummary summary = co_await readSummary();
-            if (!alive)
+            if (!alive) {
                 co_return;
+            }
             _flow.setDefaultSetSummary(std::move(summary));
         }
     } catch (const std::exception &error) {
         qWarning("Resumen del catálogo de arranque: %s", error.what());
     }
-    if (alive && _flow.current() == OnboardingStep::catalog)
+    if (alive && _flow.current() == OnboardingStep::catalog) {
         rebuild();
+    }
 }
 
 QCoro::Task<> OnboardingWizard::readEntries()
 {
-    if (!_operations.readDefaultSetEntries || _readingEntries)
+    if (!_operations.readDefaultSetEntries || _readingEntries) {
         co_return;
+    }
     _readingEntries = true;
     QPointer<OnboardingWizard> alive{this};
     try {
         const auto read = _operations.readDefaultSetEntries;
         std::vector<BaseCatalogEntry> entries = co_await read();
-        if (!alive)
+        if (!alive) {
             co_return;
+        }
         // Once the seeding has started the picker is gone: what it would show no longer matters.
         if (!_flow.isSaving()) {
             _flow.setEntries(std::move(entries));
-            if (_flow.current() == OnboardingStep::catalog)
+            if (_flow.current() == OnboardingStep::catalog) {
                 rebuild();
+            }
         }
     } catch (const std::exception &error) {
         // The preview falls back to the summary; the whole catalogue can still be added.
         qWarning("Productos del catálogo de arranque: %s", error.what());
     }
-    if (alive)
+    if (alive) {
         _readingEntries = false;
+    }
 }
 
 QCoro::Task<> OnboardingWizard::carryOutCatalog(CatalogStart start)

@@ -70,18 +70,21 @@ QLabel *backHint()
 QString wholesaleLine(const Product &product, bool wholesaleEnabled, const CurrencyCatalog &currencies)
 {
     if (!wholesaleEnabled || !product.wholesalePrice || *product.wholesalePrice <= 0
-        || product.wholesaleMinQuantity <= 0)
+        || product.wholesaleMinQuantity <= 0) {
         return {};
+    }
     return QStringLiteral("Mayoreo ") + formatMoneyCode(*product.wholesalePrice, currencies)
            + QStringLiteral(" desde ") + quantityText(product, product.wholesaleMinQuantity);
 }
 
 QString unitCaption(const Product &product)
 {
-    if (product.unit == QLatin1String("kg"))
+    if (product.unit == QLatin1String("kg")) {
         return QStringLiteral("por kilo");
-    if (product.unit == QLatin1String("liter"))
+    }
+    if (product.unit == QLatin1String("liter")) {
         return QStringLiteral("por litro");
+    }
     return QStringLiteral("por pieza");
 }
 
@@ -103,8 +106,9 @@ PriceCheckerInputs PriceCheckerScreen::inputsFor(Register &reg, std::function<vo
     inputs.onExit = std::move(onExit);
     inputs.kiosk = kiosk;
     // Nobody to ask on a fresh installation: the station lets go at once.
-    if (!reg.cashiers().list().empty())
+    if (!reg.cashiers().list().empty()) {
         inputs.authorizeExit = std::move(authorizeExit);
+    }
     inputs.timers = &timers;
     return inputs;
 }
@@ -158,8 +162,9 @@ QWidget *PriceCheckerScreen::buildHeader()
                                                .subtitle = _inputs.businessName,
                                                .onBack =
                                                    [this] {
-                                                       if (_inputs.onExit)
+                                                       if (_inputs.onExit) {
                                                            _inputs.onExit();
+                                                       }
                                                    },
                                                .actions = {backHint()}},
                                    this);
@@ -196,12 +201,14 @@ void PriceCheckerScreen::lookup(const QString &text)
         field->clear();
         field->setFocus(Qt::OtherFocusReason);
     }
-    if (query.isEmpty())
+    if (query.isEmpty()) {
         return;
+    }
     std::optional<Product> byCode = _inputs.byCode ? _inputs.byCode(query) : std::nullopt;
     std::vector<Product> found;
-    if (!byCode && _inputs.search)
+    if (!byCode && _inputs.search) {
         found = _inputs.search(query, searchLimit);
+    }
     _lastQuery = query;
     _results.clear();
     if (byCode) {
@@ -225,8 +232,9 @@ void PriceCheckerScreen::lookup(const QString &text)
 
 void PriceCheckerScreen::choose(int index)
 {
-    if (index < 0 || index >= static_cast<int>(_results.size()))
+    if (index < 0 || index >= static_cast<int>(_results.size())) {
         return;
+    }
     _product = _results[static_cast<size_t>(index)];
     _results.clear();
     _state = State::found;
@@ -245,11 +253,13 @@ void PriceCheckerScreen::armReset()
 
 void PriceCheckerScreen::kioskExit()
 {
-    if (_authorizing)
+    if (_authorizing) {
         return;
+    }
     if (!_inputs.authorizeExit) {
-        if (_inputs.onExit)
+        if (_inputs.onExit) {
             _inputs.onExit();
+        }
         return;
     }
     _authorizing = true;
@@ -260,16 +270,19 @@ void PriceCheckerScreen::kioskExit()
             try {
                 allowed = co_await screen->_inputs.authorizeExit(screen);
             } catch (...) {
-                if (screen)
+                if (screen) {
                     screen->_authorizing = false;
+                }
                 throw;
             }
-            if (!screen)
+            if (!screen) {
                 co_return;
+            }
             screen->_authorizing = false;
             if (allowed) {
-                if (screen->_inputs.onExit)
+                if (screen->_inputs.onExit) {
                     screen->_inputs.onExit();
+                }
             } else if (QLineEdit *field = screen->_input->input()) {
                 field->setFocus(Qt::OtherFocusReason);
             }
@@ -280,10 +293,11 @@ void PriceCheckerScreen::kioskExit()
 void PriceCheckerScreen::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        if (_inputs.kiosk)
+        if (_inputs.kiosk) {
             kioskExit();
-        else if (_inputs.onExit)
+        } else if (_inputs.onExit) {
             _inputs.onExit();
+        }
         event->accept();
         return;
     }
@@ -294,16 +308,18 @@ void PriceCheckerScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     // Narrow screens keep a small even margin; wide ones the page's own.
-    if (width() >= 600)
+    if (width() >= 600) {
         layout()->setContentsMargins(30, 26, 30, 26);
-    else
+    } else {
         layout()->setContentsMargins(16, 16, 16, 16);
+    }
 }
 
 void PriceCheckerScreen::mousePressEvent(QMouseEvent *event)
 {
-    if (QLineEdit *field = _input->input())
+    if (QLineEdit *field = _input->input()) {
         field->setFocus(Qt::MouseFocusReason);
+    }
     QWidget::mousePressEvent(event);
 }
 
@@ -365,8 +381,9 @@ QWidget *PriceCheckerScreen::buildFound()
     column->addWidget(name);
     const int available = std::max(300, width() - 124);
     const qreal priceSize = std::clamp(available / 6.0, 56.0, 160.0);
-    const QString priceText = _inputs.currencies != nullptr ? formatMoney(product.price, *_inputs.currencies)
-                                                            : QString::number(product.price / 100.0, 'f', 2);
+    const QString priceText = _inputs.currencies != nullptr
+                                  ? formatMoney(product.price, *_inputs.currencies)
+                                  : QString::number(static_cast<double>(product.price) / 100.0, 'f', 2);
     auto *price = textLabel(priceText, priceSize, true, ink, card);
     price->setObjectName(QStringLiteral("price-checker-price"));
     QFont priceFont = price->font();
@@ -479,13 +496,15 @@ void BarcodeArt::paintEvent(QPaintEvent *)
     qreal x = 0;
     painter.setPen(Qt::NoPen);
     for (int index = 0; index < 33; ++index) {
-        if (index % 2 == 0)
+        if (index % 2 == 0) {
             painter.fillRect(QRectF(x, 0, widths[index] * unit, h - 14), QColor(0x111A2B));
+        }
         x += widths[index] * unit;
     }
     painter.setBrush(QColor(0x667389));
-    for (int digit = 0; digit < 12; ++digit)
+    for (int digit = 0; digit < 12; ++digit) {
         painter.drawRoundedRect(QRectF(digit * w / 12.0 + 2, h - 8, w / 12.0 - 4, 6), 2, 2);
+    }
     painter.setBrush(QColor(0xE5484D));
     painter.drawRoundedRect(QRectF(-10, (h - 14) / 2.0 - 1.5, w + 20, 3), 2, 2);
 }

@@ -39,13 +39,15 @@ ReceiveGoodsLogic::ReceiveGoodsLogic(const ReceptionStores &stores, Supplier sup
 bool ReceiveGoodsLogic::submitScan(const QString &text)
 {
     const QString wanted = text.trimmed();
-    if (wanted.isEmpty())
+    if (wanted.isEmpty()) {
         return false;
+    }
     std::optional<Product> found = _stores.catalog.findByCode(wanted);
     if (!found) {
         const std::vector<Product> matches = _stores.catalog.findByDescription(wanted, 1);
-        if (!matches.empty())
+        if (!matches.empty()) {
             found = matches.front();
+        }
     }
     if (!found) {
         _error = QStringLiteral("No encontré «") + wanted + QStringLiteral("» en el catálogo");
@@ -58,8 +60,9 @@ bool ReceiveGoodsLogic::submitScan(const QString &text)
 std::vector<Product> ReceiveGoodsLogic::suggestionsFor(const QString &text) const
 {
     const QString wanted = text.trimmed();
-    if (wanted.size() < 2)
+    if (wanted.size() < 2) {
         return {};
+    }
     return _stores.catalog.findByDescription(wanted, receptionSuggestionLimit);
 }
 
@@ -77,8 +80,9 @@ void ReceiveGoodsLogic::addProduct(const Product &product)
 
 bool ReceiveGoodsLogic::typeQuantity(std::size_t index, const QString &text)
 {
-    if (index >= _draft.lines().size())
+    if (index >= _draft.lines().size()) {
         return false;
+    }
     const TypedNumber typed = readTypedNumber(text);
     if (!typed.ok() || !std::isfinite(*typed.value) || *typed.value <= 0) {
         _error = refusedQuantityMessage(typed);
@@ -91,8 +95,9 @@ bool ReceiveGoodsLogic::typeQuantity(std::size_t index, const QString &text)
 
 bool ReceiveGoodsLogic::typeUnitCost(std::size_t index, const QString &text)
 {
-    if (index >= _draft.lines().size())
+    if (index >= _draft.lines().size()) {
         return false;
+    }
     const TypedNumber typed = readTypedNumber(text);
     if (!typed.ok() || !std::isfinite(*typed.value) || *typed.value < 0) {
         _error = refusedCostMessage(typed);
@@ -105,21 +110,24 @@ bool ReceiveGoodsLogic::typeUnitCost(std::size_t index, const QString &text)
 
 void ReceiveGoodsLogic::step(std::size_t index, int delta)
 {
-    if (index >= _draft.lines().size())
+    if (index >= _draft.lines().size()) {
         return;
+    }
     const SupplierDeliveryLine &line = _draft.lines()[index];
     const double quantity = line.quantity + delta;
-    if (quantity <= 0)
+    if (quantity <= 0) {
         _draft.removeAt(index);
-    else
+    } else {
         _draft.updateAt(index, quantity, line.unitCost);
+    }
     _error.clear();
 }
 
 std::optional<Supplier> ReceiveGoodsLogic::confirm(const QString &reference)
 {
-    if (!canConfirm())
+    if (!canConfirm()) {
         return std::nullopt;
+    }
     _busy = true;
     try {
         _draft.setReference(reference.trimmed().isEmpty() ? std::nullopt : std::optional<QString>(reference));

@@ -30,16 +30,18 @@ constexpr int receptionNarrowWidth = 500;
 LTextStyle receptionText(int weight, QRgb colour, qreal size, bool tabular = false)
 {
     LTextStyle style{.size = size, .weight = weight, .colour = QColor::fromRgba(colour)};
-    if (tabular)
+    if (tabular) {
         style.figures = LFigures::tabular;
+    }
     return style;
 }
 
 LTextLabel *receptionLabel(const QString &text, const LTextStyle &style, const QString &key = {})
 {
     auto *label = new LTextLabel(text, style);
-    if (!key.isEmpty())
+    if (!key.isEmpty()) {
         label->setObjectName(key);
+    }
     return label;
 }
 
@@ -52,10 +54,11 @@ QString receptionCostText(qint64 cents)
 void clearReceptionLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
             widget->deleteLater();
-        else if (QLayout *inner = item->layout())
+        } else if (QLayout *inner = item->layout()) {
             clearReceptionLayout(inner);
+        }
         delete item;
     }
 }
@@ -149,8 +152,9 @@ void ReceiveGoodsScreen::scanChanged(const QString &text)
 
 void ReceiveGoodsScreen::scanSubmitted(const QString &text)
 {
-    if (text.trimmed().isEmpty())
+    if (text.trimmed().isEmpty()) {
         return;
+    }
     if (_logic.submitScan(text)) {
         _scan->setText(QString());
         rebuildSuggestions({});
@@ -197,8 +201,9 @@ void ReceiveGoodsScreen::rebuildLines()
         _lines->addSpacing(32);
         _lines->addWidget(hint);
     } else {
-        for (std::size_t index = 0; index < lines.size(); ++index)
+        for (std::size_t index = 0; index < lines.size(); ++index) {
             _lines->addWidget(buildLine(index));
+        }
     }
     showFigures();
 }
@@ -293,8 +298,9 @@ void ReceiveGoodsScreen::showFigures()
     _error->setText(error);
     _error->setVisible(!error.isEmpty());
     const std::vector<SupplierDeliveryLine> &lines = _logic.draft().lines();
-    for (std::size_t index = 0; index < _amounts.size() && index < lines.size(); ++index)
+    for (std::size_t index = 0; index < _amounts.size() && index < lines.size(); ++index) {
         _amounts[index]->setText(formatMoney(lines[index].amount(), _currencies));
+    }
     _total->setText(formatMoneyCode(_logic.total(), _currencies));
     LPrimaryButtonSpec spec = _confirmButton->spec();
     spec.onPressed =
@@ -304,8 +310,9 @@ void ReceiveGoodsScreen::showFigures()
 
 void ReceiveGoodsScreen::confirm()
 {
-    if (_closed || !_logic.canConfirm())
+    if (_closed || !_logic.canConfirm()) {
         return;
+    }
     std::optional<Supplier> recorded;
     try {
         recorded = _logic.confirm(_reference->text());
@@ -320,14 +327,16 @@ void ReceiveGoodsScreen::confirm()
         _error->show();
         return;
     }
-    if (recorded)
+    if (recorded) {
         close(recorded);
+    }
 }
 
 void ReceiveGoodsScreen::leave()
 {
-    if (_closed)
+    if (_closed) {
         return;
+    }
     if (!_logic.hasLines()) {
         close(std::nullopt);
         return;
@@ -344,20 +353,24 @@ void ReceiveGoodsScreen::leave()
                                   .key = QStringLiteral("salir-de-recibir"),
                                   .tone = LTone::amber},
                                  [alive](bool drop) {
-                                     if (alive && drop)
+                                     if (alive && drop) {
                                          alive->close(std::nullopt);
+                                     }
                                  });
-    if (asked == nullptr)
+    if (asked == nullptr) {
         close(std::nullopt);
+    }
 }
 
 void ReceiveGoodsScreen::close(const std::optional<Supplier> &recorded)
 {
-    if (_closed)
+    if (_closed) {
         return;
+    }
     _closed = true;
-    if (_onClosed)
+    if (_onClosed) {
         _onClosed(recorded);
+    }
 }
 
 void ReceiveGoodsScreen::keyPressEvent(QKeyEvent *event)
@@ -379,8 +392,9 @@ void ReceiveGoodsScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     const bool narrow = width() <= receptionNarrowWidth;
-    if (_narrow == narrow)
+    if (_narrow == narrow) {
         return;
+    }
     _narrow = narrow;
     _fieldsRow->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
     rebuildLines();

@@ -21,7 +21,7 @@ bool holds(const Cashier &person, CashierPermission permission)
 QString firstCharacters(const QString &word, int count)
 {
     QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, word);
-    int end = 0;
+    qsizetype end = 0;
     for (int taken = 0; taken < count && end >= 0 && end < word.size(); ++taken) {
         end = finder.toNextBoundary();
     }

@@ -71,7 +71,7 @@ void StaffScreen::start(QCoro::Task<> task, const char *what)
 {
     QPointer<StaffScreen> alive{this};
     runDetached(std::move(task), QString::fromLatin1(what),
-                [alive](const QString &, std::exception_ptr error) {
+                [alive](const QString &, const std::exception_ptr &error) {
                     logDetachedFailure(QStringLiteral("staff"), error);
                     if (alive) {
                         alive->showError(alive->_texts.pick("No se pudo completar. Vuelve a intentarlo.",
