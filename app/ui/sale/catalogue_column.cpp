@@ -77,6 +77,7 @@ QWidget *CatalogueColumn::buildChips()
     layout->setSpacing(6);
     const int height = _windowWidth > 1100 ? 32 : 42;
     const std::optional<QString> &selected = _query.department();
+    _chipsFor = selected;
     layout->addWidget(
         chip(QStringLiteral("departamento-todos"), QStringLiteral("Todos"), !selected, height, [this] {
             runDetached(selectDepartment(std::nullopt), QStringLiteral("departamento"), _inputs.errorReport);
@@ -140,18 +141,18 @@ void CatalogueColumn::setWindowWidth(int windowWidth)
         return;
     _windowWidth = windowWidth;
     _grid->setWindowWidth(windowWidth);
+    _chipsFor.reset();
     refresh();
 }
 
-void CatalogueColumn::captureCleared()
+void CatalogueColumn::clearCapture()
 {
     _query.clearCapture();
-    refresh();
 }
 
 void CatalogueColumn::refresh()
 {
-    if (_chips) {
+    if (_chips && (!_chipsFor || *_chipsFor != _query.department())) {
         QWidget *chips = buildChips();
         _layout->replaceWidget(_chips, chips);
         _chips->hide();
@@ -164,33 +165,65 @@ void CatalogueColumn::refresh()
     std::vector<Product> shown =
         emptyCatalogue ? std::vector<Product>() : _query.gridResults(pool, cart, _inputs.ranker);
     const bool nothing = shown.empty();
-    _grid->setProducts(std::move(shown));
+    // Setting the same products again would make every card anew and scroll the grid back up; their
+    // cards are only checked for stock and offers that moved.
+    if (!_gridShown || shown != _grid->model().products()) {
+        _grid->setProducts(std::move(shown));
+        _gridShown = true;
+    } else {
+        _grid->model().recheckCards();
+    }
     _grid->setVisible(!nothing);
+    std::optional<CatalogueEmptyView> empty = emptyViewOf(emptyCatalogue, nothing);
+    if (empty == _emptyShown && (_empty != nullptr) == empty.has_value())
+        return;
     if (_empty) {
         _layout->removeWidget(_empty);
         _empty->hide();
         _empty->deleteLater();
         _empty = nullptr;
     }
-    if (nothing) {
-        _empty = buildEmptyState();
+    if (empty) {
+        _empty = buildEmptyState(*empty);
         _layout->addWidget(_empty, 1);
     }
+    _emptyShown = std::move(empty);
 }
 
-QWidget *CatalogueColumn::buildEmptyState()
+void CatalogueColumn::forgetShown()
+{
+    _gridShown = false;
+    _emptyShown.reset();
+    _chipsFor.reset();
+}
+
+std::optional<CatalogueEmptyView> CatalogueColumn::emptyViewOf(bool emptyCatalogue, bool nothing) const
+{
+    if (!nothing)
+        return std::nullopt;
+    const bool enabled = _inputs.cards.enabled;
+    if (emptyCatalogue)
+        return CatalogueEmptyView{
+            .key = QStringLiteral("sin-catalogo"), .syncing = _syncing, .enabled = enabled};
+    if (!_query.text().isEmpty())
+        return CatalogueEmptyView{
+            .key = QStringLiteral("sin-coincidencias"), .text = _query.text(), .enabled = enabled};
+    return CatalogueEmptyView{.key = QStringLiteral("esperando-captura"), .enabled = enabled};
+}
+
+QWidget *CatalogueColumn::buildEmptyState(const CatalogueEmptyView &view)
 {
     auto *content = new QWidget;
     auto *column = new QVBoxLayout(content);
     column->setSpacing(10);
     column->addWidget(new BrandMark(44, 0.9), 0, Qt::AlignHCenter);
-    const bool blocked = !_inputs.cards.enabled;
+    const bool blocked = !view.enabled;
     auto centre = [](LTextLabel *label) {
         label->setAlignment(Qt::AlignHCenter);
         return label;
     };
-    if (_inputs.catalogueCount && _inputs.catalogueCount() == 0) {
-        content->setObjectName(QStringLiteral("sin-catalogo"));
+    if (view.key == QStringLiteral("sin-catalogo")) {
+        content->setObjectName(view.key);
         column->addWidget(centre(
             saleText(QStringLiteral("Esta caja todavía no tiene productos"), 18, 800, LPalette::ink, 0)));
         column->addWidget(centre(saleText(
@@ -222,11 +255,11 @@ QWidget *CatalogueColumn::buildEmptyState()
              .height = 44}));
         return centred(content, 420);
     }
-    if (!_query.text().isEmpty()) {
-        content->setObjectName(QStringLiteral("sin-coincidencias"));
+    if (view.key == QStringLiteral("sin-coincidencias")) {
+        content->setObjectName(view.key);
         column->addWidget(centre(
-            saleText(QStringLiteral("Ningún producto coincide con «") + _query.text() + QStringLiteral("»"),
-                     16, 700, LPalette::ink, 0)));
+            saleText(QStringLiteral("Ningún producto coincide con «") + view.text + QStringLiteral("»"), 16,
+                     700, LPalette::ink, 0)));
         column->addWidget(
             centre(saleText(QStringLiteral("Revisa cómo se escribe, prueba con una sola palabra, o "
                                            "pasa el código de barras por el lector."),

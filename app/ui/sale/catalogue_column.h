@@ -11,6 +11,17 @@
 
 class QVBoxLayout;
 
+// What the column's empty state says; it is made again only when this changes.
+struct CatalogueEmptyView
+{
+    QString key{};
+    QString text{};
+    bool syncing = false;
+    bool enabled = true;
+
+    bool operator==(const CatalogueEmptyView &) const = default;
+};
+
 // The product-finding side of the sale screen: department chips, then the grid of the search, the
 // department or the ranked idle pool, or the empty state that fits. An answer that arrives after
 // the text or the department moved on is dropped.
@@ -33,10 +44,15 @@ public:
     // Bound to every change of the capture text; completes when the results are settled.
     QCoro::Task<> searchChanged(QString captureText);
     QCoro::Task<> selectDepartment(std::optional<QString> department);
-    // A product went into the cart: the text and the results are cleared, the department stays.
-    void captureCleared();
-    // Shows the grid again from the current results, pool and cart.
+    // A product went into the cart: the text and the results are cleared, the department stays. The
+    // caller refreshes once it has emptied the field (the field's change then asks for no search).
+    void clearCapture();
+    // Shows the grid again from the current results, pool and cart; the chips, the grid's cards and
+    // the empty state are left alone when what they would show did not change.
     void refresh();
+    // The catalogue changed under the same products (prices, stock): the next refresh makes the
+    // cards and the rest again.
+    void forgetShown();
     // The catalogue changed: the search is asked again for a text, else the selected department.
     QCoro::Task<> repeatLookup(QString captureText);
     // The window moved to another width class: chips and grid take the new sizes.
@@ -47,7 +63,8 @@ public:
 
 private:
     QWidget *buildChips();
-    QWidget *buildEmptyState();
+    QWidget *buildEmptyState(const CatalogueEmptyView &view);
+    std::optional<CatalogueEmptyView> emptyViewOf(bool emptyCatalogue, bool nothing) const;
     void runSync();
     QCoro::Task<> syncAsync();
 
@@ -57,7 +74,11 @@ private:
     CatalogueQuery _query;
     QVBoxLayout *_layout;
     QWidget *_chips = nullptr;
+    // The department the chips were made for, while they are on show.
+    std::optional<std::optional<QString>> _chipsFor;
     CatalogueGrid *_grid;
+    bool _gridShown = false;
     QWidget *_empty = nullptr;
+    std::optional<CatalogueEmptyView> _emptyShown;
     bool _syncing = false;
 };

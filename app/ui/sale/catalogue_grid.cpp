@@ -64,20 +64,38 @@ const CatalogueGridModel::Card &CatalogueGridModel::card(int row) const
 {
     std::optional<Card> &slot = _cards[static_cast<size_t>(row)];
     if (!slot) {
-        const Product &product = _products[static_cast<size_t>(row)];
-        Card made;
-        made.price = cardPriceText(product, *_inputs.currencies, _inputs.groceryMode);
-        if (_inputs.promotionTexts)
-            made.promotion = _inputs.promotionTexts(product);
-        if (_inputs.stock) {
-            const double quantity = _inputs.stock(product);
-            made.stock = stockText(quantity);
-            made.lowStock = quantity <= product.minStock;
-        }
-        slot = std::move(made);
+        slot = cardOf(_products[static_cast<size_t>(row)]);
         ++_worked;
     }
     return *slot;
+}
+
+void CatalogueGridModel::recheckCards()
+{
+    for (size_t row = 0; row < _cards.size(); ++row) {
+        if (!_cards[row])
+            continue;
+        Card fresh = cardOf(_products[row]);
+        if (fresh == *_cards[row])
+            continue;
+        _cards[row] = std::move(fresh);
+        const QModelIndex changed = index(static_cast<int>(row));
+        emit dataChanged(changed, changed);
+    }
+}
+
+CatalogueGridModel::Card CatalogueGridModel::cardOf(const Product &product) const
+{
+    Card made;
+    made.price = cardPriceText(product, *_inputs.currencies, _inputs.groceryMode);
+    if (_inputs.promotionTexts)
+        made.promotion = _inputs.promotionTexts(product);
+    if (_inputs.stock) {
+        const double quantity = _inputs.stock(product);
+        made.stock = stockText(quantity);
+        made.lowStock = quantity <= product.minStock;
+    }
+    return made;
 }
 
 int CatalogueGridModel::rowCount(const QModelIndex &parent) const

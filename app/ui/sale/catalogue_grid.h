@@ -35,11 +35,16 @@ public:
         std::optional<PromoTexts> promotion;
         std::optional<QString> stock;
         bool lowStock = false;
+
+        bool operator==(const Card &) const = default;
     };
 
     explicit CatalogueGridModel(CatalogueCardInputs inputs, QObject *parent = nullptr);
 
     void setProducts(std::vector<Product> products);
+    // The same products stay on show: the cards already made are worked out again (stock and offers
+    // move under them) and only a card that now reads differently is painted again.
+    void recheckCards();
     const std::vector<Product> &products() const { return _products; }
     const CatalogueCardInputs &inputs() const { return _inputs; }
     const Card &card(int row) const;
@@ -49,6 +54,8 @@ public:
     QVariant data(const QModelIndex &index, int role) const override;
 
 private:
+    Card cardOf(const Product &product) const;
+
     CatalogueCardInputs _inputs;
     std::vector<Product> _products;
     mutable std::vector<std::optional<Card>> _cards;

@@ -177,9 +177,13 @@ void SaleScreen::putInCart(const Product &product, double quantity)
     if (!pooled)
         reloadPool();
     if (_logic.putInCart(product, quantity)) {
+        // The column drops the text before the field is emptied, so emptying it starts no search, and
+        // the redraw below shows the column once.
+        if (_catalogue) {
+            _catalogue->clearCapture();
+            _shown.grid.reset();
+        }
         _captureText->setText({});
-        if (_catalogue)
-            _catalogue->captureCleared();
     }
     redraw();
     focusCapture();

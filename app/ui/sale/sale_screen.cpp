@@ -383,6 +383,7 @@ void SaleScreen::refreshFromCatalog()
     // The grid follows price and catalogue changes: the search or the department is asked again,
     // and the idle grid is ranked again even when the pool reads the same (stock may have moved).
     if (_catalogue) {
+        _catalogue->forgetShown();
         _shown.grid.reset();
         _shown.suggestionSource.reset();
         redraw();

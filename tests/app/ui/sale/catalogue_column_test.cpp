@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QDir>
 #include <QMap>
+#include <QPointer>
+#include <QScrollBar>
 #include <QTest>
 #include <QTimer>
 #include <qcoro/qcorosignal.h>
@@ -192,4 +194,80 @@ TEST_F(CatalogueColumnTest, departmentChipsLookUpAndDropAnswersForAnotherDepartm
     QTest::mouseClick(column->findChild<LTapSurface *>(QStringLiteral("departamento-todos")), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(gridIds().size(), 60);
+}
+
+// A scan clears the capture and refreshes the column: what shows the same stays (the empty state,
+// the grid where the cashier scrolled it, the chips), and what moved is made again.
+TEST_F(CatalogueColumnTest, aRefreshKeepsWhatShowsTheSameAndRemakesWhatMoved)
+{
+    const std::vector<Product> full = pool;
+    pool.clear();
+    open();
+    QPointer<QWidget> waiting = column->findChild<QWidget *>(QStringLiteral("esperando-captura"));
+    ASSERT_TRUE(waiting);
+    column->refresh();
+    column->clearCapture();
+    column->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(waiting) << "the same waiting state is kept";
+    EXPECT_EQ(emptyState(), QStringLiteral("esperando-captura"));
+
+    answers[QStringLiteral("zz")] = {};
+    QCoro::Task<> searching = column->searchChanged(QStringLiteral("zz"));
+    answer(QStringLiteral("zz"));
+    QCoro::waitFor(std::move(searching));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(waiting) << "another text makes the state again";
+    EXPECT_EQ(emptyState(), QStringLiteral("sin-coincidencias"));
+
+    pool = full;
+    column->clearCapture();
+    column->refresh();
+    EXPECT_EQ(emptyState(), QString());
+    QScrollBar *bar = column->grid()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(bar->maximum());
+    column->refresh();
+    EXPECT_EQ(bar->value(), bar->maximum()) << "the same grid keeps its place";
+    column->forgetShown();
+    column->refresh();
+    EXPECT_EQ(bar->value(), 0) << "a catalogue change makes the cards again";
+}
+
+// A kept grid still follows what its cards say: a sale moves the stock under the same products.
+TEST_F(CatalogueColumnTest, aKeptGridShowsTheStockAsItNowStands)
+{
+    QMap<QString, double> stock;
+    inputs.cards.stock = [&stock](const Product &product) { return stock.value(product.id, 5); };
+    open();
+    const QRect first = column->grid()->visualRect(column->grid()->model().index(0));
+    ASSERT_TRUE(first.isValid());
+    column->grid()->viewport()->repaint();
+    const QString id = column->grid()->model().products().front().id;
+    EXPECT_EQ(column->grid()->model().card(0).stock, QStringLiteral("5"));
+    stock[id] = 2;
+    column->refresh();
+    EXPECT_EQ(column->grid()->model().products().front().id, id) << "the same products stay on show";
+    EXPECT_EQ(column->grid()->model().card(0).stock, QStringLiteral("2"));
+}
+
+// Chips are kept while their department holds, and made again at another width or selection.
+TEST_F(CatalogueColumnTest, chipsFollowTheWidthAndTheDepartment)
+{
+    inputs.departments = {QStringLiteral("Abarrotes")};
+    inputs.departmentLookup = [this](QString name) { return answerFor(this, QStringLiteral("dep:") + name); };
+    open({1280, 800});
+    auto chipHeight = [this] {
+        auto *chip = column->findChild<QWidget *>(QStringLiteral("departamento-todos"));
+        return chip != nullptr ? chip->minimumHeight() : 0;
+    };
+    QPointer<QWidget> todos = column->findChild<QWidget *>(QStringLiteral("departamento-todos"));
+    column->refresh();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(todos) << "the same chips are kept";
+    EXPECT_EQ(chipHeight(), 32);
+    column->setWindowWidth(900);
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_FALSE(todos);
+    EXPECT_EQ(chipHeight(), 42) << "a narrower window makes taller chips";
 }
