@@ -33,12 +33,16 @@ qint64 codesUpTo(SQLite::Database &connection, const WordPrefixRange &range, int
 // `cap` + 1 of them: enough to tell a prefix of a few words from a broad one.
 QStringList wordsUnder(SQLite::Database &connection, const WordPrefixRange &range, int cap);
 
+// A product's words as its row of `product_search` holds them: the hex of each word's UTF-8
+// bytes, separated by spaces.
+std::string productSearchText(const QStringList &words);
 // The full-text query of products holding a word that begins with each of the folded words, as
 // `product_search` stores words (the hex of their UTF-8 bytes).
 std::string productSearchMatch(const QStringList &foldedWords);
 // The rowids of the products `product_search` finds for the query, at most `cap` of them.
 std::vector<qint64> productRowsUpTo(SQLite::Database &connection, const std::string &match, int cap);
 
-// Replaces the product's rows of `product_word` with the words of its folded description.
+// Replaces the product's rows of `product_word` with the words of its folded description, and its
+// full-text row with one holding them (none when it has no words).
 void rebuildProductWords(SQLite::Database &connection, const QString &productId,
                          const QString &foldedDescription);
