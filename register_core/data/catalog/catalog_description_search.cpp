@@ -45,23 +45,38 @@ public:
     TypedPrefixes(SQLite::Database &connection, const QStringList &words)
     {
         for (const QString &word : words) {
-            WordPrefixRange range = wordPrefixRange(word);
-            const qint64 reach = wordRowsUpTo(connection, range, broadWord);
-            _ranges.emplace_back(reach, std::move(range));
+            Prefix prefix{word, wordPrefixRange(word), 0};
+            prefix.reach = wordRowsUpTo(connection, prefix.range, broadWord);
+            _prefixes.push_back(std::move(prefix));
         }
-        std::stable_sort(_ranges.begin(), _ranges.end(),
-                         [](const auto &left, const auto &right) { return left.first < right.first; });
+        std::stable_sort(_prefixes.begin(), _prefixes.end(),
+                         [](const Prefix &left, const Prefix &right) { return left.reach < right.reach; });
     }
 
-    bool allBroad() const { return _ranges.front().first >= broadWord; }
-    const WordPrefixRange &rarest() const { return _ranges.front().second; }
+    // Some typed word begins no stored word, so no product holds them all.
+    bool anyUnknown() const { return _prefixes.front().reach == 0; }
+    bool allBroad() const { return _prefixes.front().reach >= broadWord; }
+    const WordPrefixRange &rarest() const { return _prefixes.front().range; }
+
+    // The full-text query of the products holding every word; a prefix under a few stored words
+    // asks for those words.
+    std::string fullTextMatch(SQLite::Database &connection) const
+    {
+        std::vector<MatchedWord> matched;
+        for (const Prefix &prefix : _prefixes) {
+            const QStringList stored = wordsUnder(connection, prefix.range, mergedWords);
+            matched.push_back(
+                {prefix.word, stored.size() <= mergedWords ? std::optional(stored) : std::nullopt});
+        }
+        return productSearchMatch(matched);
+    }
 
     // The condition that the product of the word row `m` holds every word from the second rarest
     // on, each checked on the product's own word rows.
     std::string othersHeld() const
     {
         std::string sql;
-        for (std::size_t word = 1; word < _ranges.size(); ++word) {
+        for (std::size_t word = 1; word < _prefixes.size(); ++word) {
             sql += " AND EXISTS (SELECT 1 FROM product_word w WHERE w.product_id = m.product_id"
                    " AND w.word >= ? AND w.word < ?)";
         }
@@ -72,15 +87,21 @@ public:
     // parameter bound.
     int bindFrom(SQLite::Statement &query, int index, std::size_t from) const
     {
-        for (std::size_t word = from; word < _ranges.size(); ++word) {
-            query.bind(++index, _ranges[word].second.lower);
-            query.bind(++index, _ranges[word].second.upper);
+        for (std::size_t word = from; word < _prefixes.size(); ++word) {
+            query.bind(++index, _prefixes[word].range.lower);
+            query.bind(++index, _prefixes[word].range.upper);
         }
         return index;
     }
 
 private:
-    std::vector<std::pair<qint64, WordPrefixRange>> _ranges;
+    struct Prefix
+    {
+        QString word;
+        WordPrefixRange range;
+        qint64 reach;
+    };
+    std::vector<Prefix> _prefixes;
 };
 
 // Reads product ids until `limit` distinct ones are found; a product with two words under the
@@ -177,6 +198,9 @@ std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int l
         return {};
     }
     const TypedPrefixes prefixes(_connection, words);
+    if (prefixes.anyUnknown()) {
+        return {};
+    }
     if (prefixes.allBroad()) {
         if (const std::optional<QStringList> ids = idsInGridWindow(_connection, prefixes, limit)) {
             return productsByIds(*ids);
@@ -184,7 +208,8 @@ std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int l
     }
     // Few products hold every word: SQLite intersects the words on the full-text rows and those
     // products are sorted.
-    const std::vector<qint64> matches = productRowsUpTo(_connection, productSearchMatch(words), fewMatches);
+    const std::vector<qint64> matches =
+        productRowsUpTo(_connection, prefixes.fullTextMatch(_connection), fewMatches);
     if (matches.size() < static_cast<std::size_t>(fewMatches)) {
         return productsByRows(matches, limit);
     }

@@ -74,12 +74,20 @@ std::string productSearchText(const QStringList &words)
     return text;
 }
 
-std::string productSearchMatch(const QStringList &foldedWords)
+std::string productSearchMatch(const std::vector<MatchedWord> &words)
 {
     std::string match;
-    for (const QString &word : foldedWords) {
-        match += match.empty() ? "\"" : " AND \"";
-        match += productSearchToken(word) + "\"*";
+    for (const MatchedWord &word : words) {
+        match += match.empty() ? "(" : " AND (";
+        if (word.storedWords && !word.storedWords->isEmpty()) {
+            for (qsizetype index = 0; index < word.storedWords->size(); ++index) {
+                match += index == 0 ? "\"" : " OR \"";
+                match += productSearchToken(word.storedWords->at(index)) + "\"";
+            }
+        } else {
+            match += "\"" + productSearchToken(word.prefix) + "\"*";
+        }
+        match += ")";
     }
     return match;
 }
