@@ -287,6 +287,7 @@ TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
         "l",            // under two names and a brand, some products twice
         "l n",          // two words that meet only past the first products in order
         "la n",         // two words that never meet
+        "96 le no",     // a word beginning two names, between two that narrow it
         "lenteja lala", // a rarer word that never meets the other
         "zz g",         // a rare word, all late in the order
         "arroz 96",     // a rare word with a broad one
