@@ -24,8 +24,12 @@ constexpr int walkWindow = 8000;
 // Below this many products holding every word, all of them are gathered and sorted; from it on,
 // they come often enough among the rarest word's products read in the grid's order.
 constexpr int fewMatches = 1500;
-// A prefix over at most this many distinct words has each read in the grid's order and merged.
+// A prefix over at most this many distinct words has each read in the grid's order and merged,
+// and is asked of the full-text index word by word.
 constexpr int mergedWords = 16;
+// The full-text index keeps prefixes of one and two bytes (its hex words' prefixes of 2 and 4),
+// which it answers faster than the words under them one by one.
+constexpr int indexedPrefixBytes = 2;
 
 // "?,?,…" with one mark per value bound.
 std::string searchBindMarks(std::size_t count)
@@ -44,9 +48,12 @@ class TypedPrefixes final
 public:
     TypedPrefixes(SQLite::Database &connection, const QStringList &words)
     {
+        // Past the rarest reach so far a word cannot lead, so it is counted no further.
+        qint64 rarest = broadWord;
         for (const QString &word : words) {
             Prefix prefix{word, wordPrefixRange(word), 0};
-            prefix.reach = wordRowsUpTo(connection, prefix.range, broadWord);
+            prefix.reach = wordRowsUpTo(connection, prefix.range, static_cast<int>(rarest));
+            rarest = std::min(rarest, prefix.reach);
             _prefixes.push_back(std::move(prefix));
         }
         std::stable_sort(_prefixes.begin(), _prefixes.end(),
@@ -58,15 +65,20 @@ public:
     bool allBroad() const { return _prefixes.front().reach >= broadWord; }
     const WordPrefixRange &rarest() const { return _prefixes.front().range; }
 
-    // The full-text query of the products holding every word; a prefix under a few stored words
-    // asks for those words.
+    // The full-text query of the products holding every word; a prefix longer than the index
+    // keeps and under a few stored words asks for those words.
     std::string fullTextMatch(SQLite::Database &connection) const
     {
         std::vector<MatchedWord> matched;
         for (const Prefix &prefix : _prefixes) {
-            const QStringList stored = wordsUnder(connection, prefix.range, mergedWords);
-            matched.push_back(
-                {prefix.word, stored.size() <= mergedWords ? std::optional(stored) : std::nullopt});
+            std::optional<QStringList> stored;
+            if (prefix.word.toUtf8().size() > indexedPrefixBytes) {
+                stored = wordsUnder(connection, prefix.range, mergedWords);
+                if (stored->size() > mergedWords) {
+                    stored.reset();
+                }
+            }
+            matched.push_back({prefix.word, stored});
         }
         return productSearchMatch(matched);
     }

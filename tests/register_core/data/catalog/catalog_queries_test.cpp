@@ -101,6 +101,7 @@ TEST_F(CatalogQueries, descriptionSearchNeedsEveryWordToBeginSomeDescriptionWord
     add("queso", "888", "Queso \"Oaxaca\" 1/2*kg", 8000);
     add("and", "999", "Andador NOT", 1000);
     add("pina", "121", "Piña miel", 2000);
+    add("pancita", "131", "Pancita de res", 4000);
     struct Row
     {
         const char *name;
@@ -112,6 +113,7 @@ TEST_F(CatalogQueries, descriptionSearchNeedsEveryWordToBeginSomeDescriptionWord
         {"blank text", "   ", 10, {}},
         {"one prefix, priced first, then by description", "lec", 10, {"leche", "deslactosada", "sin-precio"}},
         {"two prefixes intersect", "leche ent", 10, {"leche"}},
+        {"a prefix beginning several words needs one of them with the other", "pan bla", 10, {"pan"}},
         {"word order does not matter", "ent LECHE", 10, {"leche"}},
         {"a word inside a word does not match", "lactosada", 10, {}},
         {"accents fold", "CAFÉ olla", 10, {"cafe"}},
