@@ -41,14 +41,14 @@ std::string searchBindMarks(std::size_t count)
     return marks;
 }
 
-// The typed word prefixes, the rarest first, each with how many word rows it reaches, counted
-// only up to `broadWord` on the word index.
+// The typed word prefixes, the rarest first, each with how many word rows it reaches, counted on
+// the word index only up to `broadWord` and no further than the rarest counted before it: past
+// that a word cannot lead.
 class TypedPrefixes final
 {
 public:
     TypedPrefixes(SQLite::Database &connection, const QStringList &words)
     {
-        // Past the rarest reach so far a word cannot lead, so it is counted no further.
         qint64 rarest = broadWord;
         for (const QString &word : words) {
             Prefix prefix{word, wordPrefixRange(word), 0};
