@@ -42,6 +42,17 @@ std::vector<std::string> vocabulary()
     return words;
 }
 
+// A product description of three words of the vocabulary and a size.
+std::string threeWordsAndSize(const std::vector<std::string> &words, std::mt19937 &random)
+{
+    std::string description;
+    for (int word = 0; word < 3; ++word) {
+        description.append(words[random() % words.size()]).append(" ");
+    }
+    description.append(sizes[random() % std::size(sizes)]);
+    return description;
+}
+
 class FixedClock final : public Clock
 {
 public:
@@ -81,12 +92,7 @@ struct LargeCatalogue
         std::mt19937 random(11);
         connection.exec("BEGIN");
         for (int index = 0; index < productCount; ++index) {
-            std::string description;
-            for (int word = 0; word < 3; ++word) {
-                description.append(words[random() % words.size()]).append(" ");
-            }
-            description.append(sizes[random() % std::size(sizes)]);
-            catalog.applyProductEvent(productEvent(index, description));
+            catalog.applyProductEvent(productEvent(index, threeWordsAndSize(words, random)));
         }
         connection.exec("COMMIT");
         filling.close();
@@ -207,12 +213,7 @@ void applyPulledProductSaves(benchmark::State &state)
     std::mt19937 random(17);
     std::vector<Event> saves;
     for (int index = 0; index < productCount; ++index) {
-        std::string description;
-        for (int word = 0; word < 3; ++word) {
-            description.append(words[random() % words.size()]).append(" ");
-        }
-        description.append(sizes[random() % std::size(sizes)]);
-        saves.push_back(productEvent(index, description));
+        saves.push_back(productEvent(index, threeWordsAndSize(words, random)));
     }
     for (auto _ : state) {
         state.PauseTiming();
