@@ -42,6 +42,17 @@ std::vector<std::string> vocabulary()
     return words;
 }
 
+// A product description of three words of the vocabulary and a size.
+std::string threeWordsAndSize(const std::vector<std::string> &words, std::mt19937 &random)
+{
+    std::string description;
+    for (int word = 0; word < 3; ++word) {
+        description.append(words[random() % words.size()]).append(" ");
+    }
+    description.append(sizes[random() % std::size(sizes)]);
+    return description;
+}
+
 class FixedClock final : public Clock
 {
 public:
@@ -81,12 +92,7 @@ struct LargeCatalogue
         std::mt19937 random(11);
         connection.exec("BEGIN");
         for (int index = 0; index < productCount; ++index) {
-            std::string description;
-            for (int word = 0; word < 3; ++word) {
-                description.append(words[random() % words.size()]).append(" ");
-            }
-            description.append(sizes[random() % std::size(sizes)]);
-            catalog.applyProductEvent(productEvent(index, description));
+            catalog.applyProductEvent(productEvent(index, threeWordsAndSize(words, random)));
         }
         connection.exec("COMMIT");
         filling.close();
@@ -151,12 +157,12 @@ BENCHMARK(findByCodeWithLargerPageCache)
     ->Repetitions(9)
     ->ReportAggregatesOnly(true);
 
-std::vector<BaseCatalogEntry> starterEntries()
+std::vector<BaseCatalogEntry> starterEntries(int count = starterCount)
 {
     const std::vector<std::string> words = vocabulary();
     std::mt19937 random(13);
     std::vector<BaseCatalogEntry> entries;
-    for (int index = 0; index < starterCount; ++index) {
+    for (int index = 0; index < count; ++index) {
         std::string description;
         description.append(words[random() % words.size()]).append(" ");
         description.append(words[random() % words.size()]).append(" ");
@@ -184,7 +190,7 @@ struct EmptyCatalogue
 
 void seedStarterCatalogue(benchmark::State &state)
 {
-    const std::vector<BaseCatalogEntry> entries = starterEntries();
+    const std::vector<BaseCatalogEntry> entries = starterEntries(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
         EmptyCatalogue empty;
@@ -192,7 +198,36 @@ void seedStarterCatalogue(benchmark::State &state)
         benchmark::DoNotOptimize(empty.catalog.seedUnpriced(entries));
     }
 }
-BENCHMARK(seedStarterCatalogue)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5);
+BENCHMARK(seedStarterCatalogue)
+    ->Arg(starterCount)
+    ->Arg(productCount)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(5);
+
+// A new register pulling a large shop's catalogue: 100,000 product saves applied in one
+// transaction, each writing its product row, its words and its full-text row.
+void applyPulledProductSaves(benchmark::State &state)
+{
+    const std::vector<std::string> words = vocabulary();
+    std::mt19937 random(17);
+    std::vector<Event> saves;
+    for (int index = 0; index < productCount; ++index) {
+        saves.push_back(productEvent(index, threeWordsAndSize(words, random)));
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        EmptyCatalogue empty;
+        state.ResumeTiming();
+        SQLite::Database &connection = empty.database.connection();
+        connection.exec("BEGIN");
+        for (const Event &save : saves) {
+            empty.catalog.applyProductEvent(save);
+        }
+        connection.exec("COMMIT");
+    }
+}
+BENCHMARK(applyPulledProductSaves)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
 // 20,000 seeded products, 200 of them named by saves, behind a log of 50,000 events.
 void removeUnpricedStarterProducts(benchmark::State &state)

@@ -48,6 +48,8 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
     SQLite::Statement insert(_connection, insertSeeded);
     SQLite::Statement insertWord(_connection,
                                  "INSERT OR IGNORE INTO product_word (product_id, word) VALUES (?, ?)");
+    // A product inserted here is new, so its words are exactly those of its description.
+    SQLite::Statement insertSearch(_connection, "INSERT INTO product_search (rowid, words) VALUES (?, ?)");
     // Words go in after the products, in word order, so the two word indexes grow at their end
     // instead of taking thousands of scattered inserts.
     std::vector<std::pair<std::string, std::string>> words;
@@ -71,8 +73,15 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
         if (changed == 0) {
             continue;
         }
-        for (const QString &word : productWordsOf(folded)) {
+        const QStringList productWords = productWordsOf(folded);
+        for (const QString &word : productWords) {
             words.emplace_back(word.toStdString(), id);
+        }
+        if (!productWords.isEmpty()) {
+            insertSearch.bind(1, _connection.getLastInsertRowid());
+            insertSearch.bind(2, productSearchText(productWords));
+            insertSearch.exec();
+            insertSearch.reset();
         }
         ++inserted;
     }

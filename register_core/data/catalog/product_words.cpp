@@ -55,12 +55,39 @@ qint64 codesUpTo(SQLite::Database &connection, const WordPrefixRange &range, int
                     cap);
 }
 
-std::string productSearchMatch(const QStringList &foldedWords)
+namespace {
+
+std::string productSearchToken(const QString &word)
+{
+    return word.toUtf8().toHex().toStdString();
+}
+
+} // namespace
+
+std::string productSearchText(const QStringList &words)
+{
+    std::string text;
+    for (const QString &word : words) {
+        text += text.empty() ? "" : " ";
+        text += productSearchToken(word);
+    }
+    return text;
+}
+
+std::string productSearchMatch(const std::vector<MatchedWord> &words)
 {
     std::string match;
-    for (const QString &word : foldedWords) {
-        match += match.empty() ? "\"" : " AND \"";
-        match += word.toUtf8().toHex().toStdString() + "\"*";
+    for (const MatchedWord &word : words) {
+        match += match.empty() ? "(" : " AND (";
+        if (word.storedWords && !word.storedWords->isEmpty()) {
+            for (qsizetype index = 0; index < word.storedWords->size(); ++index) {
+                match += index == 0 ? "\"" : " OR \"";
+                match += productSearchToken(word.storedWords->at(index)) + "\"";
+            }
+        } else {
+            match += "\"" + productSearchToken(word.prefix) + "\"*";
+        }
+        match += ")";
     }
     return match;
 }
@@ -109,10 +136,23 @@ void rebuildProductWords(SQLite::Database &connection, const QString &productId,
     remove.exec();
     SQLite::Statement insert(connection,
                              "INSERT OR IGNORE INTO product_word (product_id, word) VALUES (?, ?)");
-    for (const QString &word : productWordsOf(foldedDescription)) {
+    const QStringList words = productWordsOf(foldedDescription);
+    for (const QString &word : words) {
         insert.bind(1, id);
         insert.bind(2, word.toStdString());
         insert.exec();
         insert.reset();
+    }
+    SQLite::Statement clear(
+        connection, "DELETE FROM product_search WHERE rowid = (SELECT rowid FROM products WHERE id = ?)");
+    clear.bind(1, id);
+    clear.exec();
+    if (!words.isEmpty()) {
+        SQLite::Statement write(
+            connection,
+            "INSERT INTO product_search (rowid, words) SELECT rowid, ? FROM products WHERE id = ?");
+        write.bind(1, productSearchText(words));
+        write.bind(2, id);
+        write.exec();
     }
 }

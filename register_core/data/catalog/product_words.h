@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,12 +34,24 @@ qint64 codesUpTo(SQLite::Database &connection, const WordPrefixRange &range, int
 // `cap` + 1 of them: enough to tell a prefix of a few words from a broad one.
 QStringList wordsUnder(SQLite::Database &connection, const WordPrefixRange &range, int cap);
 
-// The full-text query of products holding a word that begins with each of the folded words, as
+// A product's words as its row of `product_search` holds them: the hex of each word's UTF-8
+// bytes, separated by spaces.
+std::string productSearchText(const QStringList &words);
+// A typed folded word as the full-text query asks for it: the stored words it begins, one by one,
+// when they were read (SQLite answers a few exact words far faster than a prefix it keeps no
+// index for), or else every word beginning with it.
+struct MatchedWord
+{
+    QString prefix;
+    std::optional<QStringList> storedWords;
+};
+// The full-text query of products holding, for each typed word, a word it begins, as
 // `product_search` stores words (the hex of their UTF-8 bytes).
-std::string productSearchMatch(const QStringList &foldedWords);
+std::string productSearchMatch(const std::vector<MatchedWord> &words);
 // The rowids of the products `product_search` finds for the query, at most `cap` of them.
 std::vector<qint64> productRowsUpTo(SQLite::Database &connection, const std::string &match, int cap);
 
-// Replaces the product's rows of `product_word` with the words of its folded description.
+// Replaces the product's rows of `product_word` with the words of its folded description, and its
+// full-text row with one holding them (none when it has no words).
 void rebuildProductWords(SQLite::Database &connection, const QString &productId,
                          const QString &foldedDescription);

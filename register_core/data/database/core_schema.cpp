@@ -161,15 +161,30 @@ const char *const createProductSearch =
     "CREATE VIRTUAL TABLE product_search USING fts5(words, tokenize = 'ascii', prefix = '2 4',"
     " detail = none, columnsize = 0)";
 
-// The statements that rebuild the full-text row of the product whose id is the SQL `id`: no row
-// when it has no words or no product row.
-std::string rebuildProductSearch(const std::string &id)
-{
-    return "DELETE FROM product_search WHERE rowid = (SELECT rowid FROM products WHERE id = " + id
-           + "); INSERT INTO product_search (rowid, words) SELECT p.rowid, group_concat(hex(w.word), ' ')"
-             " FROM products p JOIN product_word w ON w.product_id = p.id WHERE p.id = "
-           + id + " GROUP BY p.rowid;";
-}
+// Each product's full-text row is written once per change of its words by the code that replaces
+// them (`rebuildProductWords`, seeding), never per word row: a trigger on `product_word` would
+// rebuild the row once for every word inserted. The triggers here only take a row away with its
+// product.
+const char *const productSearchTriggers[] = {
+    // Kept per word row by files written before.
+    "DROP TRIGGER IF EXISTS product_search_word_new",
+    "DROP TRIGGER IF EXISTS product_search_word_gone",
+    "DROP TRIGGER IF EXISTS product_search_word_changed",
+    "DROP TRIGGER IF EXISTS product_search_product_new",
+    "CREATE TRIGGER IF NOT EXISTS product_search_product_gone AFTER DELETE ON products BEGIN"
+    " DELETE FROM product_search WHERE rowid = OLD.rowid; END",
+    // INSERT OR REPLACE takes the old product row without firing its delete trigger, and the new
+    // row gets another rowid; its words go through the foreign key. When the last of them goes and
+    // no product holds the id, the full-text row that holds the word and belongs to no product is
+    // the old row's, and it goes too, before a later product could take its rowid.
+    R"sql(CREATE TRIGGER IF NOT EXISTS product_search_words_orphaned AFTER DELETE ON product_word
+WHEN NOT EXISTS (SELECT 1 FROM products WHERE id = OLD.product_id)
+    AND NOT EXISTS (SELECT 1 FROM product_word WHERE product_id = OLD.product_id)
+BEGIN
+    DELETE FROM product_search WHERE product_search MATCH '"' || hex(OLD.word) || '"'
+        AND NOT EXISTS (SELECT 1 FROM products p WHERE p.rowid = product_search.rowid);
+END)sql",
+};
 
 // A file opened before the full-text rows were kept gets them all at once.
 void addProductSearch(SQLite::Database &connection)
@@ -180,21 +195,7 @@ void addProductSearch(SQLite::Database &connection)
                         " group_concat(hex(w.word), ' ') FROM products p JOIN product_word w"
                         " ON w.product_id = p.id GROUP BY p.rowid");
     }
-    const std::string triggers[] = {
-        "CREATE TRIGGER IF NOT EXISTS product_search_word_new AFTER INSERT ON product_word BEGIN "
-            + rebuildProductSearch("NEW.product_id") + " END",
-        "CREATE TRIGGER IF NOT EXISTS product_search_word_gone AFTER DELETE ON product_word BEGIN "
-            + rebuildProductSearch("OLD.product_id") + " END",
-        "CREATE TRIGGER IF NOT EXISTS product_search_word_changed AFTER UPDATE OF product_id, word"
-        " ON product_word BEGIN "
-            + rebuildProductSearch("OLD.product_id") + " " + rebuildProductSearch("NEW.product_id") + " END",
-        // Words written before their product are found once the product comes.
-        "CREATE TRIGGER IF NOT EXISTS product_search_product_new AFTER INSERT ON products BEGIN "
-            + rebuildProductSearch("NEW.id") + " END",
-        "CREATE TRIGGER IF NOT EXISTS product_search_product_gone AFTER DELETE ON products BEGIN"
-        " DELETE FROM product_search WHERE rowid = OLD.rowid; END",
-    };
-    for (const std::string &trigger : triggers) {
+    for (const char *trigger : productSearchTriggers) {
         connection.exec(trigger);
     }
 }

@@ -1,9 +1,11 @@
 #include "catalog_fixture.h"
 #include "data/catalog/catalog_filter_clause.h"
 #include "data/database/core_schema.h"
+#include "data/starter_catalog/base_catalog_types.h"
 
 #include <algorithm>
 #include <functional>
+#include <map>
 #include <sqlite3.h>
 #include <tuple>
 
@@ -99,6 +101,7 @@ TEST_F(CatalogQueries, descriptionSearchNeedsEveryWordToBeginSomeDescriptionWord
     add("queso", "888", "Queso \"Oaxaca\" 1/2*kg", 8000);
     add("and", "999", "Andador NOT", 1000);
     add("pina", "121", "Piña miel", 2000);
+    add("pancita", "131", "Pancita de res", 4000);
     struct Row
     {
         const char *name;
@@ -110,6 +113,7 @@ TEST_F(CatalogQueries, descriptionSearchNeedsEveryWordToBeginSomeDescriptionWord
         {"blank text", "   ", 10, {}},
         {"one prefix, priced first, then by description", "lec", 10, {"leche", "deslactosada", "sin-precio"}},
         {"two prefixes intersect", "leche ent", 10, {"leche"}},
+        {"a prefix beginning several words needs one of them with the other", "pan bla", 10, {"pan"}},
         {"word order does not matter", "ent LECHE", 10, {"leche"}},
         {"a word inside a word does not match", "lactosada", 10, {}},
         {"accents fold", "CAFÉ olla", 10, {"cafe"}},
@@ -285,6 +289,7 @@ TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
         "l",            // under two names and a brand, some products twice
         "l n",          // two words that meet only past the first products in order
         "la n",         // two words that never meet
+        "96 le no",     // a word beginning two names, between two that narrow it
         "lenteja lala", // a rarer word that never meets the other
         "zz g",         // a rare word, all late in the order
         "arroz 96",     // a rare word with a broad one
@@ -344,6 +349,75 @@ TEST_F(CatalogQueries, descriptionSearchFollowsEveryChangeOfTheProduct)
     }
 }
 
+// Every writer of a product or its words leaves one full-text row per product holding exactly its
+// words: a row left behind by a product gone or replaced would find whichever product takes its
+// rowid next.
+TEST_F(CatalogQueries, fullTextRowsFollowEveryWriterOfProductsAndWords)
+{
+    // Each full-text row's words, and each product's words as its word rows hold them, by rowid.
+    const auto rowsOf = [this](const std::string &sql) {
+        std::map<qint64, QStringList> rows;
+        SQLite::Statement query(db(), sql);
+        while (query.executeStep()) {
+            QStringList words = QString::fromStdString(query.getColumn(1).getString()).toLower().split(' ');
+            words.sort();
+            rows[query.getColumn(0).getInt64()] = words;
+        }
+        return rows;
+    };
+    const auto found = [this](const char *text) {
+        return idsOf(_catalog.findByDescription(QString::fromUtf8(text), 10));
+    };
+    const auto seed = [this](const char *code, const char *description) {
+        _catalog.seedUnpriced(
+            {{QString::fromUtf8(code), QString::fromUtf8(description), QString(), QString()}});
+    };
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+        const char *text;
+        QStringList expected;
+    };
+    const Step steps[] = {
+        {"seeded",
+         [&] {
+             seed("1", "Leche entera");
+             seed("2", "Pan blanco");
+         },
+         "lech ent",
+         {"base-1"}},
+        {"seeded again: nothing changes", [&] { seed("1", "Leche entera"); }, "lech", {"base-1"}},
+        {"saved", [&] { add("queso", "3", "Queso fresco", 5000); }, "que fre", {"queso"}},
+        {"saved with other words", [&] { add("queso", "3", "Queso añejo", 5000); }, "que fre", {}},
+        {"found by the new ones", [] {}, "que añe", {"queso"}},
+        {"a save taking a seeded code", [&] { add("bolillo", "2", "Bolillo", 300); }, "pan bla", {}},
+        {"replaced whole: its words go with the old row",
+         [&] {
+             db().exec("INSERT OR REPLACE INTO products (id, code, description, normalized_description,"
+                       " price, cost, updated_at) VALUES ('queso', '3', 'Queso añejo', 'queso anejo', 5000,"
+                       " 0, '2025-03-07T18:04:05.120Z')");
+         },
+         "que",
+         {}},
+        {"deleted, freeing the rowid above the replaced one's",
+         [&] { db().exec("DELETE FROM products WHERE id IN ('queso', 'bolillo')"); },
+         "que",
+         {}},
+        {"a new product takes the freed rowids", [&] { add("agua", "4", "Agua natural", 900); }, "que", {}},
+        {"and is found by its own words", [] {}, "agu", {"agua"}},
+        {"unpriced seeded products taken out", [&] { _catalog.removeUnpricedBase(); }, "lech", {}},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        EXPECT_EQ(found(step.text), step.expected);
+        EXPECT_EQ(rowsOf("SELECT rowid, words FROM product_search"),
+                  rowsOf("SELECT p.rowid, group_concat(hex(w.word), ' ') FROM products p"
+                         " JOIN product_word w ON w.product_id = p.id GROUP BY p.rowid"));
+    }
+}
+
 // A register whose word rows were written before they carried the order gets them filled when it opens.
 TEST_F(CatalogQueries, wordRowsWrittenBeforeTheOrderWasKeptAreFilledAtOpen)
 {
@@ -371,13 +445,11 @@ TEST_F(CatalogQueries, productsSavedBeforeTheFullTextIndexAreFoundAfterOpening)
 {
     add("agua", "1", "Agua natural", 900);
     add("arroz", "2", "Arroz blanco", 1500);
+    add("leche", "3", "Leche entera", 2500);
     db().exec("DROP TABLE product_search");
-    for (const char *trigger :
-         {"product_search_word_new", "product_search_word_gone", "product_search_word_changed",
-          "product_search_product_new", "product_search_product_gone"}) {
+    for (const char *trigger : {"product_search_product_gone", "product_search_words_orphaned"}) {
         db().exec(std::string("DROP TRIGGER ") + trigger);
     }
-    add("leche", "3", "Leche entera", 2500);
     migrateCoreSchema(db());
     const auto found = [this](const char *text) {
         return idsOf(_catalog.findByDescription(QString::fromUtf8(text), 10));
