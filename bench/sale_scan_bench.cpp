@@ -74,24 +74,27 @@ struct Counter
         std::vector<KitCombo> combos;
         for (int combo = 0; combo < 50; ++combo) {
             KitCombo kit{.name = QStringLiteral("Kit %1").arg(combo), .components = {}, .price = 2500};
-            for (int component = 0; component < 3; ++component)
+            for (int component = 0; component < 3; ++component) {
                 kit.components.emplace_back(
                     QStringLiteral("p%1").arg((combo * 7 + component * 11) % cartLines), 1.0);
+            }
             combos.push_back(kit);
         }
         promotionTable = PromotionTable(promotions);
         comboList = KitComboList(std::move(combos));
         cart.setPromotions(promotionTable);
         cart.setKitCombos(comboList);
-        for (int index = 0; index < cartLines; ++index)
+        for (int index = 0; index < cartLines; ++index) {
             cart.add(*catalog.findByCode(codeOf(index)), 1);
+        }
 
         SaleScreenInputs inputs;
         inputs.cart = &cart;
         inputs.currencies = &currencies;
         inputs.lookup = [this](const QString &code) -> std::optional<Product> {
-            if (std::optional<Product> found = catalog.findByCode(code))
+            if (std::optional<Product> found = catalog.findByCode(code)) {
                 return found;
+            }
             std::vector<Product> matches = catalog.findByDescription(code, 1);
             return matches.empty() ? std::nullopt : std::optional<Product>(matches.front());
         };
@@ -113,8 +116,9 @@ struct Counter
         CatalogSqlite::migrate(connection);
         CatalogSqlite writer(connection);
         connection.exec("BEGIN");
-        for (int index = 0; index < productCount; ++index)
+        for (int index = 0; index < productCount; ++index) {
             writer.applyProductEvent(productEvent(index));
+        }
         connection.exec("COMMIT");
         filling.close();
         return AppDatabase::open(path);

@@ -29,7 +29,7 @@ TEST(UncaughtErrorRelay, anErrorLeavingAnEventHandlerReachesTheHandlerAndTheEven
 {
     UncaughtErrorRelay relay;
     QStringList seen;
-    relay.setHandler([&seen](std::exception_ptr error) { seen.append(messageOf(error)); });
+    relay.setHandler([&seen](const std::exception_ptr &error) { seen.append(messageOf(error)); });
 
     // Through the toolkit's own delivery, as the host's application object does it.
     FailingReceiver receiver;
@@ -48,15 +48,16 @@ TEST(UncaughtErrorRelay, aNewHandlerGetsThePreviousOneAndAFailingHandlerDoesNotE
 {
     UncaughtErrorRelay relay;
     // Before the application installs its own, the host writes the error down itself.
-    const UncaughtErrorChannel::Handler hostDefault =
-        relay.setHandler([](std::exception_ptr) { throw std::logic_error("el manejador también falla"); });
+    const UncaughtErrorChannel::Handler hostDefault = relay.setHandler(
+        [](const std::exception_ptr &) { throw std::logic_error("el manejador también falla"); });
     EXPECT_TRUE(static_cast<bool>(hostDefault));
 
     EXPECT_TRUE(relay.deliver([]() -> bool { throw std::runtime_error("primero"); }));
     relay.report(nullptr);
 
     int calls = 0;
-    const UncaughtErrorChannel::Handler failing = relay.setHandler([&calls](std::exception_ptr) { ++calls; });
+    const UncaughtErrorChannel::Handler failing =
+        relay.setHandler([&calls](const std::exception_ptr &) { ++calls; });
     EXPECT_TRUE(static_cast<bool>(failing));
     relay.report(std::make_exception_ptr(std::runtime_error("segundo")));
     EXPECT_EQ(calls, 1);

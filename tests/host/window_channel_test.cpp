@@ -13,20 +13,20 @@ public:
     void restore() override
     {
         maximized = false;
-        steps.push_back("restore");
+        steps.emplace_back("restore");
     }
     std::optional<QRect> nearestMonitor() const override { return monitor; }
     void coverMonitor(const QRect &rect) override
     {
         covered = rect;
         framed = false;
-        steps.push_back("cover");
+        steps.emplace_back("cover");
     }
     void restoreFrameMaximized() override
     {
         framed = true;
         maximized = true;
-        steps.push_back("maximize");
+        steps.emplace_back("maximize");
     }
 
     bool handle = true;

@@ -300,7 +300,7 @@ bool FakeSyncServer::takeMisbehaviour(Stage stage, httplib::Response &response)
                 *started = true;
                 piece = start;
             } else if (how == Misbehaviour::endless) {
-                piece.assign(64 * 1024, 'x');
+                piece.assign(std::size_t{64} * 1024, 'x');
             } else {
                 std::unique_lock lock(_mutex);
                 if (_changed.wait_for(lock, std::chrono::milliseconds(20), [this] { return _stopping; })) {

@@ -11,10 +11,11 @@
 
 namespace {
 
-LikelyTenders rankedAs(std::vector<qint64> amounts)
+LikelyTenders rankedAs(const std::vector<qint64> &amounts)
 {
     return [amounts](qint64) {
         std::vector<std::pair<qint64, double>> ranked;
+        ranked.reserve(amounts.size());
         for (const qint64 amount : amounts) {
             ranked.emplace_back(amount, 0.1);
         }

@@ -31,7 +31,7 @@ SaleScreenDriver::SaleScreenDriver(Cart &cart, const CurrencyCatalog &currencies
     inputs.currencies = &currencies;
     inputs.lookup = [&catalog](const QString &code) { return catalog.findByCode(code); };
     inputs.groceryMode = true;
-    inputs.askWeight = [](QWidget *, Product, bool) { return weighs(0.25); };
+    inputs.askWeight = [](QWidget *, const Product &, bool) { return weighs(0.25); };
     inputs.quickCharge = quickChargeThrough(checkout, {});
     _window->resize(1280, 800);
     auto *layout = new QVBoxLayout(_window.get());
@@ -67,8 +67,9 @@ void SaleScreenDriver::scan(const QString &code)
 bool SaleScreenDriver::tap(const QString &key)
 {
     QWidget *control = _screen->findChild<QWidget *>(key);
-    if (!control)
+    if (!control) {
         return false;
+    }
     QTest::mouseClick(control, Qt::LeftButton);
     settle();
     return true;
@@ -89,8 +90,9 @@ QString SaleScreenDriver::chargeLabel() const
 QStringList SaleScreenDriver::toasts() const
 {
     QStringList texts;
-    for (const LTextLabel *label : _window->findChildren<LTextLabel *>(QStringLiteral("toast-message")))
+    for (const LTextLabel *label : _window->findChildren<LTextLabel *>(QStringLiteral("toast-message"))) {
         texts << label->text();
+    }
     return texts;
 }
 

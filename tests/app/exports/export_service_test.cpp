@@ -66,7 +66,7 @@ TEST(SaveDialogDelivery, givesTheChosenPathItsExtensionAndAsksBeforeReplacing)
     FakeFileSelector files;
     int questions = 0;
     bool replace = false;
-    SaveDialogDelivery delivery(files, [&](QString) { return exportAnswer(replace, &questions); });
+    SaveDialogDelivery delivery(files, [&](const QString &) { return exportAnswer(replace, &questions); });
 
     struct Row
     {

@@ -21,21 +21,22 @@ TEST(ExportTable, refusesRowsAndTotalsOfTheWrongWidth)
 {
     EXPECT_NO_THROW(ExportTable(QStringLiteral("Vacía"), threeColumns, {}));
     try {
-        ExportTable(QStringLiteral("Ventas"), threeColumns,
-                    {{QStringLiteral("a"), qint64{1}, qint64{2}},
-                     {QStringLiteral("b"), qint64{1}, qint64{2}, qint64{3}}});
+        const ExportTable fourCells(QStringLiteral("Ventas"), threeColumns,
+                                    {{QStringLiteral("a"), qint64{1}, qint64{2}},
+                                     {QStringLiteral("b"), qint64{1}, qint64{2}, qint64{3}}});
         FAIL() << "a row of four cells was accepted";
     } catch (const ArgumentError &error) {
         EXPECT_EQ(error.userMessage(), QStringLiteral("El renglón 1 tiene 4 celdas y la tabla 3 columnas"));
     }
     try {
-        ExportTable(QStringLiteral("Ventas"), threeColumns, {}, {.totals = ExportRow{qint64{1}}});
+        const ExportTable shortTotals(QStringLiteral("Ventas"), threeColumns, {},
+                                      {.totals = ExportRow{qint64{1}}});
         FAIL() << "a totals row of one cell was accepted";
     } catch (const ArgumentError &error) {
         EXPECT_EQ(error.userMessage(), QStringLiteral("El renglón de totales no tiene 3 celdas"));
     }
     try {
-        ExportDocument(QStringLiteral("Nada"), {});
+        const ExportDocument empty(QStringLiteral("Nada"), {});
         FAIL() << "a document without tables was accepted";
     } catch (const ArgumentError &error) {
         EXPECT_EQ(error.userMessage(), QStringLiteral("Un documento a exportar necesita al menos una tabla"));

@@ -93,8 +93,9 @@ TEST(ScaleLabels, decodingTheCodesOfALabelScale)
     EXPECT_DOUBLE_EQ(*label->weightKg, 1.234);
     EXPECT_EQ(price.decode(QStringLiteral("2012345012349"))->priceCents, 1234);
 
-    for (const char *refused : {"2012345012340", "201234501234", "20123450123a9", "3012345012348"})
+    for (const char *refused : {"2012345012340", "201234501234", "20123450123a9", "3012345012348"}) {
         EXPECT_FALSE(weight.decode(QString::fromLatin1(refused))) << refused;
+    }
     EXPECT_FALSE(sixDigits.decode(QStringLiteral("2123456009996")))
         << "two-digit prefixes never match a 6-digit key";
     const std::optional<ScaleLabel> six = sixDigitsOnePrefix.decode(QStringLiteral("2123456009996"));
@@ -194,19 +195,21 @@ public:
     const QString &portName() const { return _portName; }
 
     // Answers the request (when one comes) with `answer` after `delay`, from another thread.
-    std::jthread answerAfter(QByteArray answer, std::chrono::milliseconds delay, bool waitForRequest)
+    std::jthread answerAfter(const QByteArray &answer, std::chrono::milliseconds delay, bool waitForRequest)
     {
         return std::jthread([this, answer, delay, waitForRequest] {
             if (waitForRequest) {
                 // Bounded: a register that never asks must not hang the test.
                 pollfd ready{_master, POLLIN, 0};
                 char request = 0;
-                if (poll(&ready, 1, 3000) == 1 && ::read(_master, &request, 1) == 1)
+                if (poll(&ready, 1, 3000) == 1 && ::read(_master, &request, 1) == 1) {
                     _requests.append(request);
+                }
             }
             std::this_thread::sleep_for(delay);
-            if (!answer.isEmpty())
+            if (!answer.isEmpty()) {
                 (void)::write(_master, answer.constData(), static_cast<size_t>(answer.size()));
+            }
         });
     }
 

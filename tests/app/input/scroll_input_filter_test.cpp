@@ -114,8 +114,8 @@ TEST(ScrollInputFilter, leavesEverythingButWheelAndTrackpadPansAlone)
     EXPECT_FALSE(h.filter.handle(touch));
     EXPECT_FALSE(h.filter.handle(pan(ScrollEventKind::other)));
 
-    ScrollInputFilter plain{[] { return 1.0; }, [](const PointerScroll &) {}, [](std::function<void()>) {},
-                            false};
+    ScrollInputFilter plain{[] { return 1.0; }, [](const PointerScroll &) {},
+                            [](const std::function<void()> &) {}, false};
     EXPECT_FALSE(plain.handle(pan(ScrollEventKind::panZoomUpdate, {0, 10})));
     EXPECT_TRUE(plain.handle(wheel({0, 120})));
 }

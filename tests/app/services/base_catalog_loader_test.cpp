@@ -135,11 +135,12 @@ TEST_F(BaseCatalogLoaderTest, aRefusedDownloadLeavesTheLocalFileAlone)
         int status;
         QByteArray body;
     };
-    const Row rows[] = {{"not found", 404, gzip("x\ty\n")},
-                        {"one byte over 40 MiB", 200, QByteArray(41943041, 'a')},
-                        {"not gzip", 200, QByteArray("<html>")},
-                        {"no entries", 200, gzip("\n\n")},
-                        {"grows past the limit once unpacked", 200, gzip(QByteArray(1024 * 1024, 'z'), 70)}};
+    const Row rows[] = {
+        {"not found", 404, gzip("x\ty\n")},
+        {"one byte over 40 MiB", 200, QByteArray(41943041, 'a')},
+        {"not gzip", 200, QByteArray("<html>")},
+        {"no entries", 200, gzip("\n\n")},
+        {"grows past the limit once unpacked", 200, gzip(QByteArray(qsizetype{1024} * 1024, 'z'), 70)}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         answer(row.status, row.body);

@@ -40,7 +40,7 @@ struct Reported
 
     DetachedFailureReport report()
     {
-        return [this](const QString &what, std::exception_ptr error) {
+        return [this](const QString &what, const std::exception_ptr &error) {
             names.append(what);
             try {
                 std::rethrow_exception(error);

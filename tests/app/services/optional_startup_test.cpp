@@ -28,7 +28,7 @@ TEST(OptionalStartup, runsEveryTaskInOrderAndReportsTheFailedOnes)
     QStringList errors;
     int done = 0;
     OptionalStartup runner([&done] { ++done; },
-                           [&errors](const QString &key, std::exception_ptr) { errors.append(key); });
+                           [&errors](const QString &key, const std::exception_ptr &) { errors.append(key); });
     std::vector<OptionalStartupTask> tasks;
     for (const auto &[key, fails] :
          {std::pair{"respaldos", true}, {"terminal", false}, {"actualizaciones", true}}) {

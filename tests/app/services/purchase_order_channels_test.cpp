@@ -166,7 +166,7 @@ TEST(PurchaseOrderChannels, sendsTheEmailWithTheTokenAndReadsRefusals)
                         {"error not text", 400, R"({"error":5})", "el servidor contestó 400"},
                         {"not an object", 500, R"(["x"])", "el servidor contestó 500"},
                         {"an endless page is not read whole", 500,
-                         R"({"error":")" + std::string(200 * 1024, 'x') + R"("})",
+                         R"({"error":")" + std::string(std::size_t{200} * 1024, 'x') + R"("})",
                          "el servidor contestó 500"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

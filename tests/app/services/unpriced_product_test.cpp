@@ -28,7 +28,7 @@ struct Harness
     UnpricedProductPrompt prompt()
     {
         UnpricedProductPrompt p;
-        p.openDialog = [this](QWidget *, UnknownCodeRequest request) {
+        p.openDialog = [this](QWidget *, const UnknownCodeRequest &request) {
             asked.push_back(request);
             return answerWith(answer);
         };

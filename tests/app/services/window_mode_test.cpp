@@ -11,7 +11,7 @@ class RecordingChannel final : public MethodChannel
 public:
     ChannelReply invoke(const QString &method, const QVariant &argument) override
     {
-        calls.push_back({method, argument});
+        calls.emplace_back(method, argument);
         if (throws) {
             throw std::runtime_error("channel gone");
         }

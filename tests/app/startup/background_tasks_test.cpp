@@ -58,7 +58,8 @@ TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhe
 
     // With no register open, telemetry has no activity to count and fails; the rest still start.
     QStringList reported;
-    OptionalStartup runner({}, [&reported](const QString &key, std::exception_ptr) { reported.append(key); });
+    OptionalStartup runner(
+        {}, [&reported](const QString &key, const std::exception_ptr &) { reported.append(key); });
     const QStringList failed = QCoro::waitFor(runner.run(background.tasks()));
     EXPECT_EQ(failed, QStringList{QStringLiteral("telemetria")});
     EXPECT_EQ(reported, failed);

@@ -230,7 +230,9 @@ TEST(StartupState, optionalTasksNeverStopStartUpAndStopInReverseOrderAtClose)
     };
     dependencies.optionalTasks = {task("respaldos", true), task("terminal", false),
                                   task("actualizaciones", false)};
-    dependencies.reportError = [&reported](const QString &key, std::exception_ptr) { reported.append(key); };
+    dependencies.reportError = [&reported](const QString &key, const std::exception_ptr &) {
+        reported.append(key);
+    };
     {
         StartupState state(std::move(dependencies));
         QCoro::waitFor(state.bootstrap());

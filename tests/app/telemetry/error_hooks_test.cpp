@@ -12,6 +12,7 @@
 namespace {
 
 // What reached the handler that was in place before the hooks.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): Qt's handler is a plain function
 QStringList earlierMessages;
 
 void earlierMessageHandler(QtMsgType type, const QMessageLogContext &, const QString &message)
@@ -29,7 +30,7 @@ public:
         installed = std::move(handler);
         return previous;
     }
-    void raise(std::exception_ptr error) { installed(error); }
+    void raise(const std::exception_ptr &error) { installed(error); }
 
     Handler installed;
 };
@@ -64,11 +65,11 @@ TEST(ErrorHooks, criticalToolkitMessagesAndEscapedErrorsReachTheSinkAndTheEarlie
     FakeChannel channel;
     HooksInThisTest scope;
     int hostCalls = 0;
-    channel.installed = [&hostCalls](std::exception_ptr) { ++hostCalls; };
+    channel.installed = [&hostCalls](const std::exception_ptr &) { ++hostCalls; };
 
     QStringList sunk;
     bool toolkitKind = false;
-    ErrorHooks::install(&channel, [&](std::exception_ptr error) {
+    ErrorHooks::install(&channel, [&](const std::exception_ptr &error) {
         sunk.append(messageOf(error));
         try {
             std::rethrow_exception(error);
@@ -93,7 +94,8 @@ TEST(ErrorHooks, criticalToolkitMessagesAndEscapedErrorsReachTheSinkAndTheEarlie
 
     // A second install changes only the sink: nothing is reported twice.
     QStringList second;
-    ErrorHooks::install(&channel, [&second](std::exception_ptr error) { second.append(messageOf(error)); });
+    ErrorHooks::install(&channel,
+                        [&second](const std::exception_ptr &error) { second.append(messageOf(error)); });
     qCritical("otra vez");
     EXPECT_EQ(second, QStringList{QStringLiteral("otra vez")});
     EXPECT_EQ(sunk.size(), 2);
@@ -106,7 +108,8 @@ TEST(ErrorHooks, criticalToolkitMessagesAndEscapedErrorsReachTheSinkAndTheEarlie
     EXPECT_EQ(second.size(), 1);
 
     // Uninstalled, the hooks hand both kinds back to the earlier handlers alone.
-    ErrorHooks::install(&channel, [&second](std::exception_ptr error) { second.append(messageOf(error)); });
+    ErrorHooks::install(&channel,
+                        [&second](const std::exception_ptr &error) { second.append(messageOf(error)); });
     ErrorHooks::uninstall();
     qCritical("ya sin ganchos");
     channel.raise(std::make_exception_ptr(std::runtime_error("tampoco")));
@@ -120,7 +123,7 @@ TEST(ErrorHooks, aSinkThatLogsOrFailsDoesNotLoopAndMessagesFromOtherThreadsArriv
     HooksInThisTest scope;
     QStringList sunk;
     QThread *sinkThread = nullptr;
-    ErrorHooks::install(nullptr, [&](std::exception_ptr error) {
+    ErrorHooks::install(nullptr, [&](const std::exception_ptr &error) {
         sunk.append(messageOf(error));
         sinkThread = QThread::currentThread();
         // Counting that logs a critical message of its own must not come back here.

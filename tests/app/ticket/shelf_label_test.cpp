@@ -80,16 +80,18 @@ TEST_F(ShelfLabelTest, aRasterBarcodeIsTwentyNineBytesWideAndEightyRowsTall)
     const QByteArray printed = bytes(milk(), LabelBarcodeMode::raster);
     const qsizetype start = printed.indexOf(rasterStart);
     ASSERT_GE(start, 0);
-    const QByteArray image = printed.mid(start + rasterStart.size(), 29 * 80);
-    const QByteArray row = image.left(29);
-    for (int line = 1; line < 80; ++line) {
-        ASSERT_EQ(image.mid(line * 29, 29), row);
+    constexpr qsizetype rowBytes = 29;
+    constexpr qsizetype rows = 80;
+    const QByteArray image = printed.mid(start + rasterStart.size(), rowBytes * rows);
+    const QByteArray row = image.left(rowBytes);
+    for (qsizetype line = 1; line < rows; ++line) {
+        ASSERT_EQ(image.mid(line * rowBytes, rowBytes), row);
     }
     // 18 white dots, then the start guard 101 as two dots a module: 11 00 11.
     EXPECT_EQ(static_cast<quint8>(row[0]), 0x00);
     EXPECT_EQ(static_cast<quint8>(row[1]), 0x00);
     EXPECT_EQ(static_cast<quint8>(row[2]), 0x33);
-    EXPECT_EQ(printed.mid(start + rasterStart.size() + 29 * 80, 14), validCode.toLatin1() + '\n');
+    EXPECT_EQ(printed.mid(start + rasterStart.size() + rowBytes * rows, 14), validCode.toLatin1() + '\n');
 }
 
 TEST_F(ShelfLabelTest, ean13ModulesFollowTheSymbology)

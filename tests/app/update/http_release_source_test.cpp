@@ -24,7 +24,7 @@ class HttpReleaseSourceTest : public ::testing::Test
 {
 protected:
     // Answers every request to /releases/latest (under any prefix) with the given status and body.
-    void answer(int status, std::string body)
+    void answer(int status, const std::string &body)
     {
         server.server().Get(R"(.*/releases/latest)", [this, status, body](const httplib::Request &request,
                                                                           httplib::Response &response) {
@@ -111,7 +111,7 @@ TEST_F(HttpReleaseSourceTest, refusesBadAnswersWithTheirMessages)
         {"invalid manifest", 200, R"({"version":"2.0"})", "manifiesto sin versión válida"},
         {"malformed 404", 404, "\xff\xfe", "la respuesta no es texto UTF-8 válido"},
         {"not json", 200, "<html>", "el manifiesto no es JSON válido"},
-        {"far too large to be a manifest", 200, std::string(300 * 1024, ' ') + manifest,
+        {"far too large to be a manifest", 200, std::string(std::size_t{300} * 1024, ' ') + manifest,
          "el manifiesto es demasiado grande"},
     };
     for (const Row &row : rows) {

@@ -35,9 +35,9 @@ struct Recorder
     WindowsUpdateInstaller installer(WindowsUpdateInstaller::BeforeExit hook)
     {
         return WindowsUpdateInstaller(
-            std::move(hook), [this] { calls.push_back("exit"); },
+            std::move(hook), [this] { calls.emplace_back("exit"); },
             [this](const QString &p, const QStringList &a) {
-                calls.push_back("start");
+                calls.emplace_back("start");
                 program = p;
                 arguments = a;
                 return startSucceeds;

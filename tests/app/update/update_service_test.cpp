@@ -80,7 +80,7 @@ protected:
     }
 
     // Offers a release whose installer the server holds, optionally with other bytes than announced.
-    void offer(const char *version, std::optional<QByteArray> served = std::nullopt,
+    void offer(const char *version, const std::optional<QByteArray> &served = std::nullopt,
                const char *minimum = nullptr)
     {
         const QByteArray bytes = installerBytes(version);

@@ -263,7 +263,7 @@ TEST_F(LoginScreen, ignoresKeysWhileAPinIsBeingChecked)
     HeldCheck held;
     QWidget *window = openWindow();
     CashierLoginInputs inputs = inputsForStore();
-    inputs.findByPin = [&held](QString) { return lookUpLater(&held); };
+    inputs.findByPin = [&held](const QString &) { return lookUpLater(&held); };
     _screen = new CashierLoginScreen(std::move(inputs), _data.clock, _timers.factory(), window);
     (new QVBoxLayout(window))->addWidget(_screen);
     settle();

@@ -171,14 +171,14 @@ TEST_F(Gate, promptFocusesWhatIsMissingAndReadsTheNumberAsDecimal)
 {
     std::vector<std::pair<std::optional<qint64>, QString>> submitted;
     Pending pending;
-    QCoro::Task<std::optional<Cashier>> answer =
-        AuthorizationDialog::show(page(), {.cashierName = QStringLiteral("Dani"),
-                                           .permission = CashierPermission::refund,
-                                           .askNumber = true,
-                                           .authorize = [&](std::optional<qint64> number, QString pin) {
-                                               submitted.emplace_back(number, pin);
-                                               return answerLater(&pending, std::nullopt);
-                                           }});
+    QCoro::Task<std::optional<Cashier>> answer = AuthorizationDialog::show(
+        page(), {.cashierName = QStringLiteral("Dani"),
+                 .permission = CashierPermission::refund,
+                 .askNumber = true,
+                 .authorize = [&](std::optional<qint64> number, const QString &pin) {
+                     submitted.emplace_back(number, pin);
+                     return answerLater(&pending, std::nullopt);
+                 }});
     settle();
     type(QStringLiteral("004"));
     field("authorization-pin")->setFocus();
@@ -204,11 +204,12 @@ TEST_F(Gate, startsOneCheckAtATimeAndDropsAnAnswerAfterEscape)
     Pending pending;
     int checks = 0;
     const Cashier beto = someone("c-1", "Beto");
-    QCoro::Task<std::optional<Cashier>> answer = AuthorizationDialog::show(
-        page(), {.cashierName = QStringLiteral("Dani"), .authorize = [&](std::optional<qint64>, QString) {
-                     ++checks;
-                     return answerLater(&pending, beto);
-                 }});
+    QCoro::Task<std::optional<Cashier>> answer =
+        AuthorizationDialog::show(page(), {.cashierName = QStringLiteral("Dani"),
+                                           .authorize = [&](std::optional<qint64>, const QString &) {
+                                               ++checks;
+                                               return answerLater(&pending, beto);
+                                           }});
     settle();
     type(QStringLiteral("1234"));
     pressAuthorize();
@@ -228,11 +229,12 @@ TEST_F(Gate, startsOneCheckAtATimeAndDropsAnAnswerAfterEscape)
 TEST_F(Gate, showsAFailingCheckAndLetsTheCashierTryAgain)
 {
     int checks = 0;
-    QCoro::Task<std::optional<Cashier>> answer = AuthorizationDialog::show(
-        page(), {.cashierName = QStringLiteral("Dani"), .authorize = [&](std::optional<qint64>, QString) {
-                     ++checks;
-                     return failing();
-                 }});
+    QCoro::Task<std::optional<Cashier>> answer =
+        AuthorizationDialog::show(page(), {.cashierName = QStringLiteral("Dani"),
+                                           .authorize = [&](std::optional<qint64>, const QString &) {
+                                               ++checks;
+                                               return failing();
+                                           }});
     settle();
     type(QStringLiteral("1234"));
     ASSERT_TRUE(eventually([&] { return !errorText().isEmpty(); }));

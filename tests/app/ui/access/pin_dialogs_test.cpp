@@ -65,7 +65,7 @@ TEST_F(PinDialogs, firstPersonNeedsNamesAndTheSamePinTwice)
     int created = 0;
     Held held;
     QCoro::Task<std::optional<Cashier>> answer =
-        FirstPersonDialog::show(openWindow(), [&](QString, QString, QString) {
+        FirstPersonDialog::show(openWindow(), [&](const QString &, const QString &, const QString &) {
             ++created;
             return createLater(&held, someone("c-1", "Rosa"));
         });
@@ -108,8 +108,8 @@ TEST_F(PinDialogs, firstPersonNeedsNamesAndTheSamePinTwice)
 
 TEST_F(PinDialogs, firstPersonShowsTheStoresRefusalAndKeepsTheFields)
 {
-    QCoro::Task<std::optional<Cashier>> answer =
-        FirstPersonDialog::show(openWindow(), [](QString, QString, QString) { return refuseCreation(); });
+    QCoro::Task<std::optional<Cashier>> answer = FirstPersonDialog::show(
+        openWindow(), [](const QString &, const QString &, const QString &) { return refuseCreation(); });
     settle();
     fill("alta-nombres", QStringLiteral("Rosa"));
     fill("alta-pin", QStringLiteral("1234"));
@@ -154,8 +154,9 @@ TEST_F(PinDialogs, aRefusedPinChangeKeepsTheDialogOpenWithAMessage)
 {
     for (const bool asRule : {true, false}) {
         SCOPED_TRACE(asRule ? "a rule of the store" : "any other failure");
-        QCoro::Task<bool> answer = NewPinDialog::show(
-            openWindow(), someone("c-1"), [asRule](QString, QString) { return refuseChange(asRule); });
+        QCoro::Task<bool> answer =
+            NewPinDialog::show(openWindow(), someone("c-1"),
+                               [asRule](const QString &, const QString &) { return refuseChange(asRule); });
         settle();
         fill("nuevo-pin", QStringLiteral("5678"));
         fill("nuevo-pin-otra-vez", QStringLiteral("5678"));

@@ -16,7 +16,8 @@ protected:
     QCoro::Task<> open(SaleRecord record, SaleReprint reprint = {})
     {
         openWindow();
-        QCoro::Task<> task = showSaleReceipt(_window.get(), std::move(record), currencies, reprint);
+        QCoro::Task<> task =
+            showSaleReceipt(_window.get(), std::move(record), currencies, std::move(reprint));
         settle();
         return task;
     }

@@ -53,15 +53,18 @@ TEST(HeldAgo, saysTheAgeInWholeUnits)
         qint64 seconds;
         const char *expected;
     };
+    constexpr qint64 minute = 60;
+    constexpr qint64 hour = 60 * minute;
+    constexpr qint64 day = 24 * hour;
     const Row rows[] = {{30, "hace un momento"},
                         {60, "hace 1 min"},
-                        {59 * 60, "hace 59 min"},
-                        {60 * 60, "hace 1 h"},
-                        {(23 * 60 + 59) * 60, "hace 23 h"},
-                        {24 * 3600, "desde ayer"},
-                        {47 * 3600, "desde ayer"},
-                        {48 * 3600, "hace 2 días"},
-                        {10 * 24 * 3600, "hace 10 días"}};
+                        {59 * minute, "hace 59 min"},
+                        {60 * minute, "hace 1 h"},
+                        {23 * hour + 59 * minute, "hace 23 h"},
+                        {24 * hour, "desde ayer"},
+                        {47 * hour, "desde ayer"},
+                        {48 * hour, "hace 2 días"},
+                        {10 * day, "hace 10 días"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.seconds);
         EXPECT_EQ(heldAgo(held, held.plusSeconds(row.seconds)), QString::fromUtf8(row.expected));

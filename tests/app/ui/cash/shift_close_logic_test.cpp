@@ -71,7 +71,7 @@ TEST(DenominationGrid, sumsWhatIsTypedPerCurrency)
          10000 + 75 + 7},
         {"emptied again", CurrencyCatalog::mxn(), {{"MXN-bill-10000", "4"}, {"MXN-bill-10000", ""}}, 0},
         {"a typed 0 counts nothing", CurrencyCatalog::mxn(), {{"MXN-coin-500", "0"}}, 0},
-        {"a sixth digit is refused", CurrencyCatalog::mxn(), {{"MXN-coin-10", "123456"}}, 12345 * 10},
+        {"a sixth digit is refused", CurrencyCatalog::mxn(), {{"MXN-coin-10", "123456"}}, qint64{12345} * 10},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

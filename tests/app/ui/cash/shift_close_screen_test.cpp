@@ -78,7 +78,7 @@ struct CloseScreenTest : ::testing::Test
                            {QStringLiteral("Ventas en efectivo"), 100000, DrawerLineTone::inflow, true}},
                           std::nullopt},
             DrawerToClose{CurrencyCatalog::usd(), 2000, {}, std::nullopt}};
-        input.verifyPin = [this](std::optional<qint64>, QString pin) {
+        input.verifyPin = [this](std::optional<qint64>, const QString &pin) {
             pinsTried << pin;
             return answer(pin == QStringLiteral("1234"));
         };

@@ -12,7 +12,7 @@ namespace {
 
 // A dialog whose title names it, with an optional note and actions.
 LDialogBuilder titled(const QString &key, QList<QWidget *> (*actions)() = nullptr,
-                      std::optional<QString> note = std::nullopt)
+                      const std::optional<QString> &note = std::nullopt)
 {
     return [key, actions, note](LRoute &) -> QWidget * {
         LDialogSpec spec;

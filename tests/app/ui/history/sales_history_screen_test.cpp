@@ -68,8 +68,9 @@ protected:
     QWidget *shown(const QString &key) const
     {
         for (QWidget *widget : _window->findChildren<QWidget *>(key)) {
-            if (widget->isVisible())
+            if (widget->isVisible()) {
                 return widget;
+            }
         }
         return nullptr;
     }
@@ -87,8 +88,9 @@ protected:
         QWidget *holder = shown(key);
         ASSERT_NE(holder, nullptr) << key.toStdString();
         auto *edit = qobject_cast<QLineEdit *>(holder);
-        if (edit == nullptr)
+        if (edit == nullptr) {
             edit = holder->findChild<QLineEdit *>();
+        }
         ASSERT_NE(edit, nullptr) << key.toStdString();
         edit->setFocus();
         edit->selectAll();
@@ -99,8 +101,9 @@ protected:
     QStringList receiptsListed() const
     {
         QStringList receipts;
-        for (const SaleRecord &sale : screen->logic().results())
+        for (const SaleRecord &sale : screen->logic().results()) {
             receipts << sale.receiptNumber;
+        }
         return receipts;
     }
 
@@ -113,8 +116,9 @@ protected:
     bool tableSays(const QString &text) const
     {
         for (LTextLabel *label : _window->findChildren<LTextLabel *>()) {
-            if (label->isVisible() && label->text() == text)
+            if (label->isVisible() && label->text() == text) {
                 return true;
+            }
         }
         return false;
     }
@@ -164,8 +168,9 @@ TEST_F(SalesHistoryScreenTest, listsTheSalesNewestFirstAndFindsThemByReceiptNumb
 
 TEST_F(SalesHistoryScreenTest, readsOlderSalesOnePageAtATime)
 {
-    for (int i = 0; i < salesHistoryPageSize + 1; ++i)
+    for (int i = 0; i < salesHistoryPageSize + 1; ++i) {
         sell(milk, 0.1);
+    }
     open();
     EXPECT_EQ(static_cast<int>(screen->logic().results().size()), salesHistoryPageSize);
     click(QStringLiteral("sales-history-more"));
@@ -223,8 +228,9 @@ TEST_F(SalesHistoryScreenTest, voidingASalePaidPartlyInDollarsTakesTheDollarsOut
     const auto dollarDrawer = [this] {
         qint64 balance = 0;
         for (const CashMovement &movement : shop.reg->cashMovements().ofShift(shift)) {
-            if (movement.currency == QLatin1String("USD"))
+            if (movement.currency == QLatin1String("USD")) {
                 balance += movement.signedAmount();
+            }
         }
         return balance;
     };

@@ -41,8 +41,9 @@ struct PriceCheckerTest : ::testing::Test
         PriceCheckerInputs value;
         value.byCode = [this](const QString &code) -> std::optional<Product> {
             for (const Product &p : catalog) {
-                if (p.code == code)
+                if (p.code == code) {
                     return p;
+                }
             }
             return std::nullopt;
         };
@@ -50,8 +51,9 @@ struct PriceCheckerTest : ::testing::Test
             std::vector<Product> found;
             for (const Product &p : catalog) {
                 if (p.description.contains(text, Qt::CaseInsensitive)
-                    && static_cast<int>(found.size()) < limit)
+                    && static_cast<int>(found.size()) < limit) {
                     found.push_back(p);
+                }
             }
             return found;
         };
@@ -169,8 +171,9 @@ TEST_F(PriceCheckerTest, leavingTheKioskNeedsAnAuthorisationUnlessNobodyCouldGiv
 TEST_F(PriceCheckerTest, sheetOfEveryState)
 {
     const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
         GTEST_SKIP() << "LUMARO_SHEETS_DIR not set";
+    }
     Product ham = checkedProduct("7502", "Jamón de pierna", 18000, "kg");
     ham.wholesalePrice = 16000;
     ham.wholesaleMinQuantity = 2.5;

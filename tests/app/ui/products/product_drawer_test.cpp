@@ -52,7 +52,7 @@ protected:
         given.departments = {QStringLiteral("Bebidas"), QStringLiteral("Abarrotes")};
         given.stock = stock;
         given.now = [] { return QDateTime(QDate(2026, 3, 10), QTime(18, 0)); };
-        given.onSave = [this](ProductDraft draft) {
+        given.onSave = [this](const ProductDraft &draft) {
             saved.push_back(draft);
             return answer(saveAnswer);
         };
@@ -70,8 +70,10 @@ protected:
                 {QStringLiteral("p1"), 8, std::nullopt, std::nullopt}};
         };
         insights.kardex = [](const Product &) {
+            constexpr int movements = 6;
             std::vector<ProductMovementLine> lines;
-            for (int index = 0; index < 6; ++index) {
+            lines.reserve(movements);
+            for (int index = 0; index < movements; ++index) {
                 lines.push_back({Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 10), QTime(9, 5))),
                                  12.0 - index, index % 2 ? 2.5 : -1.0, QStringLiteral("Venta")});
             }
@@ -93,8 +95,8 @@ protected:
             }
             return rows;
         };
-        insights.linkSupplier = [this](Product, QString id, bool on) {
-            links.push_back({id, on});
+        insights.linkSupplier = [this](const Product &, const QString &id, bool on) {
+            links.emplace_back(id, on);
             unlinked = unlinked || !on;
             return done();
         };
@@ -235,7 +237,7 @@ TEST_F(ProductDrawerScreen, unlinkingASupplierIsAskedAndPassesTheGate)
     ProductDrawerInputs given = inputs();
     int gateAsked = 0;
     bool gateAnswer = false;
-    given.allowUnlink = [&](QPointer<QWidget>) {
+    given.allowUnlink = [&](const QPointer<QWidget> &) {
         ++gateAsked;
         return answer(gateAnswer);
     };
@@ -294,7 +296,7 @@ QString writeDrawerPhoto(const QTemporaryDir &dir, Qt::GlobalColor colour)
 {
     QImage image(120, 80, QImage::Format_RGB32);
     image.fill(colour);
-    const QString path = dir.filePath(QStringLiteral("foto.png"));
+    QString path = dir.filePath(QStringLiteral("foto.png"));
     image.save(path, "PNG");
     return path;
 }

@@ -21,7 +21,7 @@ protected:
     {
         QImage image(120, 80, QImage::Format_RGB32);
         image.fill(colour);
-        const QString path = _dir.filePath(name);
+        QString path = _dir.filePath(name);
         image.save(path, "PNG");
         return path;
     }
@@ -126,7 +126,7 @@ TEST_F(PickerTest, aCataloguePhotoCannotBeRemoved)
               .catalogFile = [&](const Product &) -> std::optional<QString> {
                   return fetched > 0 ? std::optional(catalogue) : std::nullopt;
               },
-              .fetchCatalogPhoto = [&](Product) -> QCoro::Task<bool> {
+              .fetchCatalogPhoto = [&](const Product &) -> QCoro::Task<bool> {
                   ++fetched;
                   return []() -> QCoro::Task<bool> { co_return true; }();
               }});

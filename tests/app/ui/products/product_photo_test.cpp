@@ -41,12 +41,12 @@ struct FakeStore
     {
         ProductPhotoSource made;
         made.ownFile = [this](const Product &) { return own; };
-        made.downloadOwn = [this](Product) {
+        made.downloadOwn = [this](const Product &) {
             ++ownDownloads;
             return photoAnswer(false);
         };
         made.catalogFile = [this](const Product &) { return catalogue; };
-        made.downloadCatalog = [this](Product) {
+        made.downloadCatalog = [this](const Product &) {
             ++catalogueDownloads;
             catalogue = catalogueAfterDownload;
             return photoAnswer(catalogue.has_value());

@@ -43,7 +43,8 @@ protected:
                                       .lotsOf = [this](const QString &id) { return lots.value(id); },
                                       .moneyCode =
                                           [](qint64 cents) {
-                                              return QStringLiteral("$%1 MXN").arg(cents / 100.0, 0, 'f', 2);
+                                              return QStringLiteral("$%1 MXN").arg(
+                                                  static_cast<double>(cents) / 100.0, 0, 'f', 2);
                                           }},
                        clock);
     }

@@ -154,7 +154,7 @@ protected:
         inputs.onApprove = [this](const Product &product) { approved << product.id; };
         inputs.onRow = [this](const Product &product) { tapped << product.id; };
         inputs.moneyCode = [](qint64 cents) {
-            return QStringLiteral("$%1 MXN").arg(cents / 100.0, 0, 'f', 2);
+            return QStringLiteral("$%1 MXN").arg(static_cast<double>(cents) / 100.0, 0, 'f', 2);
         };
         inputs.primary = Currency{QStringLiteral("MXN"),
                                   QStringLiteral("$"),

@@ -91,7 +91,7 @@ protected:
         inputs.promotions = [this] { return stored; };
         inputs.findProduct = findProduct;
         inputs.now = [] { return now; };
-        inputs.openEditor = [this](QPointer<QWidget>, Product product) {
+        inputs.openEditor = [this](const QPointer<QWidget> &, const Product &product) {
             opened << product.id;
             stored.pop_back();
             return finished();

@@ -68,8 +68,9 @@ protected:
         QLineEdit *input = field(key);
         input->setFocus();
         input->selectAll();
-        if (text.isEmpty())
+        if (text.isEmpty()) {
             QTest::keyClick(input, Qt::Key_Backspace);
+        }
         QTest::keyClicks(input, text);
         settleReception();
     }
@@ -98,16 +99,18 @@ protected:
     std::vector<std::pair<double, qint64>> lines() const
     {
         std::vector<std::pair<double, qint64>> found;
-        for (const SupplierDeliveryLine &line : screen->logic().draft().lines())
+        for (const SupplierDeliveryLine &line : screen->logic().draft().lines()) {
             found.emplace_back(line.quantity, line.unitCost);
+        }
         return found;
     }
 
     int eventsOf(EventType type)
     {
         int count = 0;
-        for (const Event &event : shop.reg->events().unsent())
+        for (const Event &event : shop.reg->events().unsent()) {
             count += event.type() == type ? 1 : 0;
+        }
         return count;
     }
 

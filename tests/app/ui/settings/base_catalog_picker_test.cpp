@@ -23,12 +23,15 @@ BaseCatalogEntry starterEntry(const QString &code, const QString &description, c
 // Twelve dairy products, three groceries and two without a department.
 std::vector<BaseCatalogEntry> starterEntries()
 {
+    constexpr int dairyCount = 12;
     std::vector<BaseCatalogEntry> entries;
-    for (int index = 0; index < 12; ++index)
+    entries.reserve(dairyCount + 5); // the three groceries and two without a department follow
+    for (int index = 0; index < dairyCount; ++index) {
         entries.push_back(starterEntry(QStringLiteral("75010%1").arg(index, 2, 10, QLatin1Char('0')),
                                        index == 0 ? QStringLiteral("LECHE entera 1 l")
                                                   : QStringLiteral("Yogur %1").arg(index),
                                        QStringLiteral("Lácteos")));
+    }
     entries.push_back(starterEntry(QStringLiteral("7502001"), QStringLiteral("Jabón en barra"),
                                    QStringLiteral("Abarrotes")));
     entries.push_back(
@@ -44,8 +47,9 @@ std::vector<BaseCatalogEntry> starterEntries()
 QStringList codesOf(const std::vector<BaseCatalogEntry> &entries)
 {
     QStringList codes;
-    for (const BaseCatalogEntry &found : entries)
+    for (const BaseCatalogEntry &found : entries) {
         codes << found.code;
+    }
     return codes;
 }
 
@@ -64,8 +68,9 @@ TEST(BaseCatalogPicking, groupsCountsAndTogglesByDepartment)
 
     const BaseCatalogDepartment &dairy = departments[0];
     QSet<QString> excluded;
-    for (int index = 0; index < 5; ++index)
+    for (int index = 0; index < 5; ++index) {
         excluded.insert(dairy.entries[static_cast<std::size_t>(index)].code);
+    }
     const BaseCatalogTally mixed = BaseCatalogPicking::tallyOf(dairy, excluded);
     EXPECT_TRUE(mixed.mixed());
     EXPECT_EQ(BaseCatalogPicking::tallyText(mixed), QStringLiteral("7 de 12"));
@@ -174,9 +179,10 @@ BaseCatalogSummary nineDepartments()
 {
     BaseCatalogSummary summary;
     summary.entryCount = 2345;
-    for (int index = 0; index < 9; ++index)
+    for (int index = 0; index < 9; ++index) {
         summary.departmentCounts.push_back(
             {500 - index * 40, QStringLiteral("Departamento %1").arg(index + 1)});
+    }
     summary.sampleEntries = {
         {QStringLiteral("7501055300"), QStringLiteral("Refresco de cola 600 ml"), QStringLiteral("Bebidas"),
          QString()},
@@ -263,8 +269,9 @@ TEST(OnboardingWizard, thePickerLeavesOutWhatTheOwnerTakesOffAndTheSeedingFollow
     ui.next();
     ASSERT_EQ(seeded.size(), 1u);
     QSet<QString> expected{QStringLiteral("7502002")};
-    for (int index = 0; index < 12; ++index)
+    for (int index = 0; index < 12; ++index) {
         expected.insert(QStringLiteral("75010%1").arg(index, 2, 10, QLatin1Char('0')));
+    }
     EXPECT_EQ(seeded.front(), expected);
     EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::done);
 }
@@ -280,8 +287,9 @@ TEST(OnboardingWizard, takingEverythingOutAsksForOneAndTheLinkBringsAllBack)
     };
     CatalogueStep ui(open.reg(), operations);
     ui.next();
-    for (const char *department : {"Lácteos", "Abarrotes", "Otros"})
+    for (const char *department : {"Lácteos", "Abarrotes", "Otros"}) {
         ui.tap(QStringLiteral("catalog-dept-check-") + QString::fromUtf8(department));
+    }
     EXPECT_EQ(ui.wizard->flow().nextLabel(), QStringLiteral("Elige al menos uno"));
     EXPECT_FALSE(ui.wizard->flow().canGoNext());
     ui.next();
@@ -307,8 +315,9 @@ TEST(OnboardingWizard, withoutTheProductsThePreviewShowsTheSummaryCardOrSaysSo)
         OpenRegister open;
         OnboardingOperations operations;
         operations.readDefaultSetEntries = [] { return entriesUnavailable(); };
-        if (row.summary)
+        if (row.summary) {
             operations.readDefaultSetSummary = [summary = *row.summary] { return summaryReady(summary); };
+        }
         CatalogueStep ui(open.reg(), operations);
         ui.next();
         EXPECT_FALSE(child<QWidget>(ui.window.window, QStringLiteral("catalog-picker")));

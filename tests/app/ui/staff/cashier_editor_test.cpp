@@ -93,7 +93,7 @@ TEST_F(Editor, showsWhatTheFormBreaksAndStoresNothing)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const qint64 people = store().list(IncludeInactive::yes).size();
+        const std::size_t people = store().list(IncludeInactive::yes).size();
         const Json before = *store().payloadFor(ana.id);
         openEditor(row.existing ? std::optional<Cashier>(ana) : std::nullopt);
         retype("staff-name", QString::fromUtf8(row.givenNames));
@@ -108,7 +108,7 @@ TEST_F(Editor, showsWhatTheFormBreaksAndStoresNothing)
         }
         EXPECT_TRUE(isOpen()) << "the dialog stays open with everything typed";
         EXPECT_EQ(field("staff-name")->text(), QString::fromUtf8(row.givenNames));
-        EXPECT_EQ(static_cast<qint64>(store().list(IncludeInactive::yes).size()), people);
+        EXPECT_EQ(store().list(IncludeInactive::yes).size(), people);
         EXPECT_EQ(*store().payloadFor(ana.id), before) << "a refused PIN keeps the new name out too";
         _window.reset();
     }
