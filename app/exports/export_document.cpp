@@ -170,6 +170,7 @@ ExportDocument exportDocumentFromReports(const QString &title, const std::vector
                                          std::optional<QString> subtitle)
 {
     std::vector<ExportTable> tables;
+    tables.reserve(reports.size());
     for (const ReportTable &report : reports) {
         tables.push_back(exportTableFromReport(report));
     }

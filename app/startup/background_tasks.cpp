@@ -54,7 +54,7 @@ QCoro::Task<> BackgroundServices::startTelemetry()
     _telemetry->start();
     if (!_errorHooksInstalled) {
         ErrorHooks::install(_context.uncaughtErrors,
-                            [this](std::exception_ptr error) { recordException(error); });
+                            [this](const std::exception_ptr &error) { recordException(error); });
         _errorHooksInstalled = true;
     }
     co_return;
@@ -107,13 +107,13 @@ QCoro::Task<> BackgroundServices::checkForUpdate()
     }
 }
 
-void BackgroundServices::reportError(const QString &key, std::exception_ptr error)
+void BackgroundServices::reportError(const QString &key, const std::exception_ptr &error)
 {
     Q_UNUSED(key);
     recordException(error);
 }
 
-void BackgroundServices::recordException(std::exception_ptr error)
+void BackgroundServices::recordException(const std::exception_ptr &error)
 {
     if (!_telemetry || !error) {
         return;

@@ -65,7 +65,7 @@ public:
     // In the order they must run.
     std::vector<OptionalStartupTask> tasks();
     // A failed optional task counts in telemetry once telemetry exists; before that it is lost.
-    void reportError(const QString &key, std::exception_ptr error);
+    void reportError(const QString &key, const std::exception_ptr &error);
     // After each full pull, a release check when the update service runs.
     QCoro::Task<> checkForUpdate();
 
@@ -81,7 +81,7 @@ private:
     void stopTelemetry();
     void stopUpdates();
     void recordError(const QString &code);
-    void recordException(std::exception_ptr error);
+    void recordException(const std::exception_ptr &error);
 
     BackgroundContext _context;
     BackgroundHooks _hooks;

@@ -40,7 +40,7 @@ QString StartupFailure::report() const
     return text;
 }
 
-StartupFailure describeStartupFailure(const QString &stage, std::exception_ptr error)
+StartupFailure describeStartupFailure(const QString &stage, const std::exception_ptr &error)
 {
     StartupFailure failure{stage, QStringLiteral("Error desconocido."), QString()};
     try {

@@ -17,4 +17,4 @@ struct StartupFailure
 
 // Reads the failure in words support can act on: the error's own text and, for the database,
 // SQLite's text and result code. Never a type name of the compiler.
-StartupFailure describeStartupFailure(const QString &stage, std::exception_ptr error);
+StartupFailure describeStartupFailure(const QString &stage, const std::exception_ptr &error);

@@ -31,7 +31,7 @@ StartupState::StartupState(StartupDependencies dependencies, QObject *parent)
     , _location(_dependencies.folders)
     , _ids(_dependencies.clock, _dependencies.random)
     , _optionalStartup([this] { emit changed(); },
-                       [this](const QString &key, std::exception_ptr error) {
+                       [this](const QString &key, const std::exception_ptr &error) {
                            qCWarning(startupLog) << "optional start-up task failed:" << key;
                            if (_dependencies.reportError) {
                                _dependencies.reportError(key, error);
@@ -259,7 +259,7 @@ void StartupState::setStage(const QString &stage)
     _stage = stage;
 }
 
-void StartupState::fail(std::exception_ptr error)
+void StartupState::fail(const std::exception_ptr &error)
 {
     _failure = describeStartupFailure(_stage, error);
     qCWarning(startupLog) << "start-up failed at" << _stage << ":" << _failure->message << _failure->detail;

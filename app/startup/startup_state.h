@@ -124,7 +124,7 @@ signals:
 
 private:
     void setStage(const QString &stage);
-    void fail(std::exception_ptr error);
+    void fail(const std::exception_ptr &error);
     QCoro::Task<> openStages(StoredCredentials credentials);
     void storeSyncCredentials(const StoredCredentials &credentials);
     QCoro::Task<> runOptionalTasks();

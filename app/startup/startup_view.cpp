@@ -55,8 +55,9 @@ void StartupView::rebuild()
 {
     const StartupScreenKind kind = _state.screen();
     const bool registerOpen = kind == StartupScreenKind::shell || kind == StartupScreenKind::kiosk;
-    if (registerOpen && _currentKind == static_cast<int>(kind))
+    if (registerOpen && _currentKind == static_cast<int>(kind)) {
         return;
+    }
     _currentKind = static_cast<int>(kind);
     QWidget *next = nullptr;
     switch (kind) {
@@ -153,8 +154,9 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     inputs.files = host.files;
     inputs.onShiftClosed = [updates = host.updates] {
         // An update scheduled for the end of the shift installs now.
-        if (UpdateService *service = updates ? updates() : nullptr)
+        if (UpdateService *service = updates ? updates() : nullptr) {
             runDetached(service->onShiftClosed(), QStringLiteral("actualizar al cerrar el turno"));
+        }
     };
     if (BaseCatalogLoader *starter = state.starterCatalog()) {
         inputs.loadStarterCatalog = [starter] { return starter->load(); };

@@ -50,11 +50,10 @@ const char *transliteration(char32_t character)
 
 void appendCharacter(QByteArray &out, char32_t character, EscPosCodePage codePage, bool substitute)
 {
-    if (character == '\n' || character == '\t') {
-        out.append(static_cast<char>(character));
-    } else if (character < 32) {
+    if (character < 32 && character != '\n' && character != '\t') {
         return;
-    } else if (character <= 127) {
+    }
+    if (character <= 127) {
         out.append(static_cast<char>(character));
     } else if (const auto found = reverseTable(codePage).constFind(character);
                found != reverseTable(codePage).constEnd()) {

@@ -59,7 +59,8 @@ std::optional<EscPosRaster> rasterFromPng(const QByteArray &png, int dots)
             // Over white paper: a transparent pixel is white whatever its colour.
             const double value = 255.0 - alpha * (255.0 - luminance) / 255.0;
             if (value < 128.0) {
-                raster.data[y * raster.widthBytes + x / 8] |= static_cast<char>(0x80 >> (x % 8));
+                char &packed = raster.data[y * raster.widthBytes + x / 8];
+                packed = static_cast<char>(static_cast<unsigned char>(packed) | (0x80U >> (x % 8)));
             }
         }
     }

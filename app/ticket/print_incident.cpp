@@ -16,8 +16,9 @@ QString PrintIncident::actionLabel() const
 
 QString PrintIncident::bannerText() const
 {
-    if (report)
+    if (report) {
         return QStringLiteral("El corte no se imprimió: ") + message;
+    }
     return QStringLiteral("El ticket ") + ticket.folio
            + QStringLiteral(" no salió (la venta sí quedó cobrada). ") + message;
 }

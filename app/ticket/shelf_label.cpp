@@ -88,7 +88,7 @@ QByteArray rasterBarcode(const std::vector<bool> &modules)
 
 QString ShelfLabel::priceText(const CurrencyCatalog &currencies) const
 {
-    const QString amount = formatMoney(price, currencies);
+    QString amount = formatMoney(price, currencies);
     if (unit == QStringLiteral("kg")) {
         return amount + QStringLiteral(" /kg");
     }

@@ -11,7 +11,8 @@ namespace {
 
 // The worker hands its failure back as a value: an exception thrown inside a worker would reach
 // the awaiting side wrapped, without the cashier's message.
-std::exception_ptr printOnWorker(const RawSpooler *spooler, QString printerName, QByteArray bytes)
+std::exception_ptr printOnWorker(const RawSpooler *spooler, const QString &printerName,
+                                 const QByteArray &bytes)
 {
     try {
         spooler->printRaw(printerName, bytes);
@@ -21,7 +22,7 @@ std::exception_ptr printOnWorker(const RawSpooler *spooler, QString printerName,
     return nullptr;
 }
 
-std::exception_ptr writeOnWorker(QString portName, QString devicePath, QByteArray bytes)
+std::exception_ptr writeOnWorker(const QString &portName, const QString &devicePath, const QByteArray &bytes)
 {
     try {
         writeToPort(portName, devicePath, bytes);

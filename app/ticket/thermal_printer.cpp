@@ -74,8 +74,9 @@ QCoro::Task<TicketPrintResult> ThermalPrinter::printShiftClose(ShiftCloseReport 
     auto shared = std::make_shared<const ShiftCloseReport>(std::move(report));
     QCoro::Task<std::optional<Failure>> job = attemptReport(std::move(shared));
     const std::optional<Failure> failure = co_await std::move(job);
-    if (failure)
+    if (failure) {
         co_return TicketPrintResult{TicketPrintStatus::failed, failure->message};
+    }
     co_return TicketPrintResult{TicketPrintStatus::printed, QStringLiteral("Corte impreso.")};
 }
 

@@ -29,8 +29,8 @@ namespace {
 using SharedOrderQuantity = std::shared_ptr<std::optional<double>>;
 
 // Made outside the coroutine: a lambda that captures inside a coroutine is not safe to keep.
-LDialogBuilder orderQuantityBuilder(QString supplierName, QString description, double proposed,
-                                    SharedOrderQuantity chosen)
+LDialogBuilder orderQuantityBuilder(const QString &supplierName, const QString &description, double proposed,
+                                    const SharedOrderQuantity &chosen)
 {
     return [supplierName, description, proposed, chosen](LRoute &route) -> QWidget * {
         QPointer<LRoute> target(&route);
@@ -231,8 +231,9 @@ QWidget *SupplierFormDialog::frame()
                                          .label = QStringLiteral("Cancelar"),
                                          .onPressed =
                                              [route = _route] {
-                                                 if (route)
+                                                 if (route) {
                                                      route->close();
+                                                 }
                                              },
                                          .keyHint = QStringLiteral("Esc")});
     auto *confirm = new LPrimaryButton({.key = QStringLiteral("supplier-save"),

@@ -576,7 +576,7 @@ void ProductDrawer::start(QCoro::Task<> task)
 {
     QPointer<ProductDrawer> alive(this);
     runDetached(std::move(task), QStringLiteral("ficha del producto"),
-                [alive](const QString &, std::exception_ptr error) {
+                [alive](const QString &, const std::exception_ptr &error) {
                     QString message = QStringLiteral("No se pudo completar. Intenta de nuevo.");
                     try {
                         std::rethrow_exception(error);

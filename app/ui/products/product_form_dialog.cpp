@@ -444,7 +444,8 @@ namespace {
 using SharedFormResult = std::shared_ptr<std::optional<ProductFormResult>>;
 
 // Made outside the coroutine: a lambda that captures inside a coroutine is not safe to keep.
-LDialogBuilder productFormBuilder(ProductFormInputs inputs, ProductFormExtras extras, SharedFormResult result)
+LDialogBuilder productFormBuilder(ProductFormInputs inputs, ProductFormExtras extras,
+                                  const SharedFormResult &result)
 {
     return [inputs = std::move(inputs), extras = std::move(extras), result](LRoute &route) -> QWidget * {
         QPointer<LRoute> target(&route);

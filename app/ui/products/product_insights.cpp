@@ -150,7 +150,7 @@ QString movementWhat(const InventoryMovement &movement, const std::optional<QStr
     return movementDescription(movement);
 }
 
-ProductInsights productInsights(const ProductsStores &stores, ProductInsightsServices services)
+ProductInsights productInsights(const ProductsStores &stores, const ProductInsightsServices &services)
 {
     CatalogSqlite *catalog = &stores.catalog;
     StockSqlite *stock = &stores.stock;
@@ -237,8 +237,8 @@ ProductInsights productInsights(const ProductsStores &stores, ProductInsightsSer
             .moneyCode = [currencies](qint64 cents) { return formatMoneyCode(cents, *currencies); }},
         *clock);
     insights.siCell = [cells](const Product &product) { return cells->cell(product); };
-    insights.approveSi = [pending = services.pending, approve = services.approve, clock](QPointer<QWidget>,
-                                                                                         Product product) {
+    insights.approveSi = [pending = services.pending, approve = services.approve,
+                          clock](const QPointer<QWidget> &, const Product &product) {
         return approvePending(pending, approve, clock->now(), product.id);
     };
     insights.markdownCount = [pending = services.pending, clock] {

@@ -101,7 +101,7 @@ struct ProductInsightsServices
     std::function<QCoro::Task<std::pair<QString, bool>>(SiSuggestion suggestion)> approve{};
 };
 
-ProductInsights productInsights(const ProductsStores &stores, ProductInsightsServices services = {});
+ProductInsights productInsights(const ProductsStores &stores, const ProductInsightsServices &services = {});
 
 // "Recibido de <proveedor>" for a purchase, else the movement's own description.
 QString movementWhat(const InventoryMovement &movement, const std::optional<QString> &deliveredBy);

@@ -16,7 +16,7 @@ using SharedPhotoChoice = std::shared_ptr<std::optional<ProductPhotoChoice>>;
 
 // Made outside the coroutine: a lambda that captures inside a coroutine is not safe to keep.
 LDialogBuilder productPhotoBuilder(Product product, ProductPhotoLookups lookups, FileSelectorPlugin *files,
-                                   SharedPhotoChoice choice)
+                                   const SharedPhotoChoice &choice)
 {
     return [product = std::move(product), lookups = std::move(lookups), files,
             choice](LRoute &route) -> QWidget * {

@@ -33,8 +33,9 @@ std::optional<SiProductCell> suggestionCell(const SiSuggestion &suggestion,
     }
     case SiSuggestionKind::reprice:
         if (suggestion.proposedPrice) {
-            const QString price = moneyCode ? moneyCode(*suggestion.proposedPrice)
-                                            : QString::number(*suggestion.proposedPrice / 100.0, 'f', 2);
+            const QString price =
+                moneyCode ? moneyCode(*suggestion.proposedPrice)
+                          : QString::number(static_cast<double>(*suggestion.proposedPrice) / 100.0, 'f', 2);
             return SiProductCell{SiCellKind::price, QStringLiteral("Subir a ") + price,
                                  QStringLiteral("Subir precio"), true};
         }

@@ -72,7 +72,8 @@ QString productPriceText(const Product &product, const std::function<QString(qin
     if (product.price < 1) {
         return QStringLiteral("Sin precio");
     }
-    return moneyCode ? moneyCode(product.price) : QString::number(product.price / 100.0, 'f', 2);
+    return moneyCode ? moneyCode(product.price)
+                     : QString::number(static_cast<double>(product.price) / 100.0, 'f', 2);
 }
 
 LTextLabel *greyLine(const QString &text)

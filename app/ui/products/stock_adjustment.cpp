@@ -20,7 +20,7 @@ InventoryMovement recordStockAdjustment(const ProductsStores &stores, const QStr
     }
     StockSqlite &stock = stores.stock;
     ScopedSavepoint unit(stores.database, "stock_adjustment");
-    const InventoryMovement movement = stock.record(productId, result.type, result.quantity, details);
+    InventoryMovement movement = stock.record(productId, result.type, result.quantity, details);
     stores.record(EventType::inventoryMovement, StockSqlite::payloadFor(movement),
                   [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
     unit.release();

@@ -148,7 +148,7 @@ void LChoiceChip::paintEvent(QPaintEvent *)
     paintCentred(painter, box.adjusted(10, 8, -10, -8), _label, chipLabel(isSelected()));
 }
 
-LChoiceChips::LChoiceChips(const QList<LChoice> &options, const QVariant &selected, LChoiceAction onChanged,
+LChoiceChips::LChoiceChips(const QList<LChoice> &options, const QVariant &selected, const LChoiceAction &onChanged,
                            qreal minHeight, qreal gap, QWidget *parent)
     : QWidget(parent)
 {
@@ -201,7 +201,7 @@ void LFilterPill::paintEvent(QPaintEvent *)
     paintCentred(painter, QRectF(rect()).adjusted(12, 0, -12, 0), _spec.label, pillLabel(_spec.selected));
 }
 
-LChoicePills::LChoicePills(const QList<LChoice> &options, const QVariant &selected, LChoiceAction onChanged,
+LChoicePills::LChoicePills(const QList<LChoice> &options, const QVariant &selected, const LChoiceAction &onChanged,
                            QWidget *parent)
     : QWidget(parent)
 {
@@ -301,7 +301,7 @@ constexpr qreal segmentHeight = 34;
 } // namespace
 
 LSegmented::LSegmented(const QList<std::pair<QVariant, QString>> &options, const QVariant &selected,
-                       LChoiceAction onChanged, QWidget *parent)
+                       const LChoiceAction &onChanged, QWidget *parent)
     : QWidget(parent)
     , _options(options)
     , _selected(selected)

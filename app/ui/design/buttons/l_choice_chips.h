@@ -70,7 +70,7 @@ class LChoiceChips final : public QWidget
     Q_OBJECT
 
 public:
-    LChoiceChips(const QList<LChoice> &options, const QVariant &selected, LChoiceAction onChanged,
+    LChoiceChips(const QList<LChoice> &options, const QVariant &selected, const LChoiceAction &onChanged,
                  qreal minHeight = 48, qreal gap = 8, QWidget *parent = nullptr);
     // Shows another selected value, as a screen does after the callback.
     void setSelected(const QVariant &selected);
@@ -110,7 +110,7 @@ class LChoicePills final : public QWidget
     Q_OBJECT
 
 public:
-    LChoicePills(const QList<LChoice> &options, const QVariant &selected, LChoiceAction onChanged,
+    LChoicePills(const QList<LChoice> &options, const QVariant &selected, const LChoiceAction &onChanged,
                  QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
@@ -135,7 +135,7 @@ class LSegmented final : public QWidget
 
 public:
     LSegmented(const QList<std::pair<QVariant, QString>> &options, const QVariant &selected,
-               LChoiceAction onChanged, QWidget *parent = nullptr);
+               const LChoiceAction &onChanged, QWidget *parent = nullptr);
 
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override { return {0, 0}; }

@@ -237,7 +237,7 @@ void LMoneyField::paintEvent(QPaintEvent *)
     }
 }
 
-LSearchField::LSearchField(LSearchFieldSpec spec, QWidget *parent)
+LSearchField::LSearchField(const LSearchFieldSpec &spec, QWidget *parent)
     : QWidget(parent)
     , _input(new QLineEdit)
 {

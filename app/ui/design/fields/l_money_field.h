@@ -121,7 +121,7 @@ class LSearchField final : public QWidget
     Q_OBJECT
 
 public:
-    explicit LSearchField(LSearchFieldSpec spec, QWidget *parent = nullptr);
+    explicit LSearchField(const LSearchFieldSpec &spec, QWidget *parent = nullptr);
     QLineEdit *input() const { return _input; }
     LDecoratedInput *decorated() const { return _decorated; }
 

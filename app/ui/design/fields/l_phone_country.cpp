@@ -140,7 +140,7 @@ PhoneCountry::Parsed PhoneCountry::parse(const QString &text, const PhoneCountry
 
 QString PhoneCountry::compose(const PhoneCountry &country, const QString &national, const PhoneCountry &store)
 {
-    const QString trimmed = national.trimmed();
+    QString trimmed = national.trimmed();
     if (trimmed.isEmpty()) {
         return {};
     }

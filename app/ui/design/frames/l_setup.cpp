@@ -148,7 +148,7 @@ void LSetupFrame::paintEvent(QPaintEvent *)
     painter.fillRect(rect(), QColor::fromRgba(LPalette::page));
 }
 
-LSetupTitle::LSetupTitle(LSetupTitleSpec spec, QWidget *parent)
+LSetupTitle::LSetupTitle(const LSetupTitleSpec &spec, QWidget *parent)
     : QWidget(parent)
 {
     auto *column = new QVBoxLayout(this);
@@ -209,9 +209,10 @@ int LGrid::arrange(int width, bool apply) const
     const int columns = columnCount();
     const qreal cell = (width - _gap * (columns - 1)) / columns;
     qreal y = 0;
-    for (int start = 0; start < _children.size(); start += columns) {
+    const int count = static_cast<int>(_children.size());
+    for (int start = 0; start < count; start += columns) {
         int rowHeight = 0;
-        for (int i = start; i < std::min<int>(start + columns, _children.size()); ++i) {
+        for (int i = start; i < std::min(start + columns, count); ++i) {
             const QWidget *child = _children.at(i);
             const int height = std::max(child->hasHeightForWidth() ? child->heightForWidth(int(cell))
                                                                    : child->sizeHint().height(),
@@ -219,7 +220,7 @@ int LGrid::arrange(int width, bool apply) const
             rowHeight = std::max(rowHeight, height);
         }
         if (apply) {
-            for (int i = start; i < std::min<int>(start + columns, _children.size()); ++i) {
+            for (int i = start; i < std::min(start + columns, count); ++i) {
                 const qreal x = (i - start) * (cell + _gap);
                 _children.at(i)->setGeometry(QRectF(x, y, cell, rowHeight).toRect());
             }

@@ -71,7 +71,7 @@ class LSetupTitle final : public QWidget
     Q_OBJECT
 
 public:
-    explicit LSetupTitle(LSetupTitleSpec spec, QWidget *parent = nullptr);
+    explicit LSetupTitle(const LSetupTitleSpec &spec, QWidget *parent = nullptr);
 };
 
 // A column of the full width with a fixed gap between its children.

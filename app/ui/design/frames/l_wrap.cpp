@@ -124,7 +124,7 @@ int LWrapLayout::flow(const QRect &rect, bool apply, int *lines) const
             height = std::max(height, placed.size.height());
             width += placed.size.width();
         }
-        width += _spacing * (line.size() - 1);
+        width += _spacing * static_cast<qreal>(line.size() - 1);
         if (apply) {
             qreal x = _alignEnd ? rect.right() + 1 - width : rect.left();
             for (const Placed &placed : line) {

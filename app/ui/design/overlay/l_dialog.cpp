@@ -171,15 +171,17 @@ LDialogFrameInput LDialog::frameInput() const
 void LDialog::setTitle(const QString &title)
 {
     _spec.title = title;
-    if (auto *line = findChild<LTextLabel *>(QStringLiteral("dialog-title")))
+    if (auto *line = findChild<LTextLabel *>(QStringLiteral("dialog-title"))) {
         line->setText(title);
+    }
 }
 
 void LDialog::setSubtitle(const QString &subtitle)
 {
     _spec.subtitle = subtitle;
-    if (auto *line = findChild<LTextLabel *>(QStringLiteral("dialog-subtitle")))
+    if (auto *line = findChild<LTextLabel *>(QStringLiteral("dialog-subtitle"))) {
         line->setText(subtitle);
+    }
 }
 
 QWidget *LDialog::buildHeading()

@@ -70,7 +70,7 @@ public:
         content->installEventFilter(this);
         for (QWidget *entry : content->findChildren<QWidget *>()) {
             if (entry->focusPolicy() & Qt::TabFocus) {
-                _entries.push_back(entry);
+                _entries.emplace_back(entry);
                 entry->installEventFilter(this);
             }
         }

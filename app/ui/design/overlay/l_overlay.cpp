@@ -11,7 +11,7 @@ const QString overlayName = QStringLiteral("l-overlay");
 LRoute::LRoute(LOverlay &overlay, QWidget *window, QColor barrier, bool barrierDismissible)
     : QWidget(window)
     , _overlay(&overlay)
-    , _barrier(std::move(barrier))
+    , _barrier(barrier)
     , _barrierDismissible(barrierDismissible)
 {
     setObjectName(QStringLiteral("l-route"));

@@ -143,7 +143,7 @@ void SBtn::paintEvent(QPaintEvent *)
 SKey::SKey(const QString &name, QColor colour, QWidget *parent)
     : QWidget(parent)
     , _name(name)
-    , _colour(std::move(colour))
+    , _colour(colour)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);

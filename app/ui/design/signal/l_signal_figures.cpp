@@ -118,7 +118,7 @@ SSheet::SSheet(QWidget *child, QMarginsF padding, QColor colour, QWidget *parent
     : QWidget(parent)
     , _child(child)
     , _padding(padding)
-    , _colour(std::move(colour))
+    , _colour(colour)
 {
     child->setParent(this);
 }
@@ -220,7 +220,7 @@ void LScaleDown::paintEvent(QPaintEvent *)
                        QRectF(QPointF(), QSizeF(natural) * dpr));
 }
 
-SKpi::SKpi(SKpiSpec spec, QWidget *parent)
+SKpi::SKpi(const SKpiSpec &spec, QWidget *parent)
     : QWidget(parent)
 {
     auto *column = new QWidget;
@@ -288,7 +288,8 @@ QList<qreal> SSalesBars::barHeights() const
 
 QSize SSalesBars::sizeHint() const
 {
-    const qreal width = _values.isEmpty() ? 0 : _values.size() * _barWidth + (_values.size() - 1) * 2;
+    const auto bars = static_cast<qreal>(_values.size());
+    const qreal width = _values.isEmpty() ? 0 : bars * _barWidth + (bars - 1) * 2;
     return {int(std::ceil(width)), int(std::ceil(_height))};
 }
 

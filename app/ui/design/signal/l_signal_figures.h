@@ -128,7 +128,7 @@ class SKpi final : public QWidget
     Q_OBJECT
 
 public:
-    explicit SKpi(SKpiSpec spec, QWidget *parent = nullptr);
+    explicit SKpi(const SKpiSpec &spec, QWidget *parent = nullptr);
 
     // The font size of a figure for the screen width.
     static qreal figure(const QWidget *place);

@@ -10,7 +10,7 @@
 SBolt::SBolt(qreal size, QColor colour, QWidget *parent)
     : QWidget(parent)
     , _size(size)
-    , _colour(std::move(colour))
+    , _colour(colour)
 {
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     setAttribute(Qt::WA_TransparentForMouseEvents);

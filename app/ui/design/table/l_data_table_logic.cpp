@@ -307,7 +307,7 @@ QString LDataTableLogic::viewSummary() const
 QString LDataTableLogic::filterButtonLabel() const
 {
     if (!todos() && activeCount() == 1) {
-        const QString label = viewSummary();
+        QString label = viewSummary();
         if (!label.isEmpty()) {
             return label;
         }

@@ -169,8 +169,8 @@ void LDataTableToolbar::rebuildActions(bool narrow)
         _more = nullptr;
     }
     const QList<LDataAction> &actions = _table.spec().actions;
-    const int shownAsButtons =
-        narrow ? std::min<int>(1, actions.size()) : (actions.size() <= 2 ? actions.size() : 1);
+    const int actionCount = static_cast<int>(actions.size());
+    const int shownAsButtons = narrow ? std::min(1, actionCount) : (actionCount <= 2 ? actionCount : 1);
     for (int i = 0; i < shownAsButtons; ++i) {
         const LDataAction &action = actions.at(i);
         auto *button = new SBtn({.key = action.key,

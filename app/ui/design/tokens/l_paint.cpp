@@ -7,6 +7,7 @@
 #include <QPainterPath>
 
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 namespace {
@@ -16,7 +17,7 @@ void boxBlurLine(uchar *alpha, int count, int stride, int radius, std::vector<in
 {
     scratch.assign(count, 0);
     for (int i = 0; i < count; ++i) {
-        scratch[i] = alpha[i * stride];
+        scratch[i] = alpha[static_cast<std::ptrdiff_t>(i) * stride];
     }
     int sum = 0;
     const int window = 2 * radius + 1;
@@ -24,7 +25,7 @@ void boxBlurLine(uchar *alpha, int count, int stride, int radius, std::vector<in
         sum += (i >= 0 && i < count) ? scratch[i] : 0;
     }
     for (int i = 0; i < count; ++i) {
-        alpha[i * stride] = uchar(sum / window);
+        alpha[static_cast<std::ptrdiff_t>(i) * stride] = uchar(sum / window);
         const int leaving = i - radius;
         const int entering = i + radius + 1;
         sum += (entering < count ? scratch[entering] : 0) - (leaving >= 0 ? scratch[leaving] : 0);

@@ -61,7 +61,7 @@ LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width
     if (result.lines.isEmpty()) {
         result.lines << QString();
     }
-    result.size = {std::min(widest, width), style.lineBox() * result.lines.size()};
+    result.size = {std::min(widest, width), style.lineBox() * static_cast<qreal>(result.lines.size())};
     return result;
 }
 

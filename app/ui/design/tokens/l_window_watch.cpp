@@ -42,9 +42,10 @@ void LWindowWatch::follow()
 
 bool LWindowWatch::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == _owner && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)) {
-        follow();
-    } else if (watched == _window && event->type() == QEvent::Resize) {
+    const bool ownerMoved =
+        watched == _owner && (event->type() == QEvent::ParentChange || event->type() == QEvent::Show);
+    const bool windowResized = watched == _window && event->type() == QEvent::Resize;
+    if (ownerMoved || windowResized) {
         follow();
     }
     return false;

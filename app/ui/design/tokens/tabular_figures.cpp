@@ -130,20 +130,20 @@ std::map<quint32, quint16> readFormat4(const FontReader &font, qsizetype table)
     std::map<quint32, quint16> map;
     const quint16 segments = font.u16(table + 6) / 2;
     const qsizetype ends = table + 14;
-    const qsizetype starts = ends + segments * 2 + 2;
-    const qsizetype deltas = starts + segments * 2;
-    const qsizetype rangeOffsets = deltas + segments * 2;
+    const qsizetype starts = ends + qsizetype{segments} * 2 + 2;
+    const qsizetype deltas = starts + qsizetype{segments} * 2;
+    const qsizetype rangeOffsets = deltas + qsizetype{segments} * 2;
     for (quint16 s = 0; s < segments; ++s) {
-        const quint16 start = font.u16(starts + s * 2);
-        const quint16 end = font.u16(ends + s * 2);
-        const quint16 delta = font.u16(deltas + s * 2);
-        const quint16 rangeOffset = font.u16(rangeOffsets + s * 2);
+        const quint16 start = font.u16(starts + qsizetype{s} * 2);
+        const quint16 end = font.u16(ends + qsizetype{s} * 2);
+        const quint16 delta = font.u16(deltas + qsizetype{s} * 2);
+        const quint16 rangeOffset = font.u16(rangeOffsets + qsizetype{s} * 2);
         for (quint32 code = start; code <= end && code != 0xFFFF; ++code) {
             quint16 glyph = 0;
             if (rangeOffset == 0) {
                 glyph = quint16(code + delta);
             } else {
-                const qsizetype at = rangeOffsets + s * 2 + rangeOffset + qsizetype(code - start) * 2;
+                const qsizetype at = rangeOffsets + qsizetype{s} * 2 + rangeOffset + qsizetype(code - start) * 2;
                 glyph = font.u16(at);
                 if (glyph != 0) {
                     glyph = quint16(glyph + delta);
