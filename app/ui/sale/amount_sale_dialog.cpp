@@ -43,10 +43,12 @@ QCoro::Task<AmountAnswer> AmountSaleDialog::show(QWidget *context, Product produ
     };
     QCoro::Task<QVariant> shown = showLDialogAsync(context, std::move(builder));
     const QVariant result = co_await std::move(shown);
-    if (result.typeId() == QMetaType::QString && result.toString() == switchMarker)
+    if (result.typeId() == QMetaType::QString && result.toString() == switchMarker) {
         co_return AmountAnswer{.switchToWeight = true};
-    if (!result.isValid())
+    }
+    if (!result.isValid()) {
         co_return AmountAnswer{};
+    }
     co_return AmountAnswer{.quantity = result.toDouble()};
 }
 
@@ -63,8 +65,9 @@ AmountSaleDialog::AmountSaleDialog(Product product, std::optional<qint64> amount
 QWidget *AmountSaleDialog::build()
 {
     auto *body = new BulkDialogKeys([this](int key) {
-        if (key == Qt::Key_F12)
+        if (key == Qt::Key_F12) {
             confirm();
+        }
     });
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -101,7 +104,7 @@ QWidget *AmountSaleDialog::build()
     auto *toWeight = new LSecondaryButton({.key = QStringLiteral("amount-sale-peso"),
                                            .label = QStringLiteral("Capturar por peso"),
                                            .onPressed = [this] { _route->close(switchMarker); },
-                                           .icon = LIcons::scale(),
+                                           .icon = LIconRef{.markup = LIcons::scale()},
                                            .height = 40});
     auto *dialog =
         new LDialog({.key = QStringLiteral("amount-sale"),
@@ -123,10 +126,12 @@ void AmountSaleDialog::refresh()
 {
     const std::optional<qint64> cents = parseMoneyInput(_amount->text());
     const double quantity = cents ? quantityForAmount(_product, *cents) : 0;
-    if (_quantity)
+    if (_quantity) {
         _quantity->setText(quantity > 0 ? formatBulkQuantity(_product.unit, quantity) : QStringLiteral("—"));
-    if (_errorLine)
+    }
+    if (_errorLine) {
         showBulkDialogError(_errorLine, _error);
+    }
     if (_dialog) {
         // The subtitle follows the quantity: an amount that reaches wholesale shows that price.
         const QString subtitle = formatMoneyCode(_product.unitPriceFor(quantity), _currencies)

@@ -54,8 +54,9 @@ QList<QWidget *> bulkDialogActions(const QString &keyPrefix, std::function<void(
 
 QWidget *headerExtraFor(QWidget *button, const LRoute &route)
 {
-    if (!LBreakpoints::isNarrowWindow(route.window()->width()))
+    if (!LBreakpoints::isNarrowWindow(route.window()->width())) {
         return button;
+    }
     delete button;
     return nullptr;
 }

@@ -76,8 +76,9 @@ std::optional<SaleAction> cartLineChangePriceTool(const SaleScreen &screen)
     const auto change = std::find_if(tools.begin(), tools.end(), [](const SaleAction &a) {
         return a.id == QStringLiteral("change_price");
     });
-    if (change == tools.end())
+    if (change == tools.end()) {
         return std::nullopt;
+    }
     return *change;
 }
 
@@ -100,8 +101,9 @@ CartLines::CartLines(SaleScreen &screen, bool desk, QWidget *parent)
     setWidget(list);
     QScrollBar *bar = verticalScrollBar();
     connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) {
-        if (_built < static_cast<int>(_slots.size()) && value >= bar->maximum() - bar->pageStep() / 2)
+        if (_built < static_cast<int>(_slots.size()) && value >= bar->maximum() - bar->pageStep() / 2) {
             buildMore(20);
+        }
     });
 }
 
@@ -110,8 +112,9 @@ void CartLines::refresh()
     const int count = static_cast<int>(_screen.logic().cart().lines().size());
     // Lines gone from the end of the cart take their rows with them; the rows above slide up.
     for (int index = count; index < static_cast<int>(_slots.size()); ++index) {
-        if (QWidget *row = _slots[static_cast<std::size_t>(index)].row)
+        if (QWidget *row = _slots[static_cast<std::size_t>(index)].row) {
             retireWidget(row);
+        }
     }
     _slots.resize(static_cast<std::size_t>(count));
     // The header, function row and footer take about 280 px; a desk row is about 47 px tall.
@@ -128,8 +131,9 @@ void CartLines::buildMore(int howMany)
         const int index = count - 1 - position;
         Slot &slot = _slots[static_cast<std::size_t>(index)];
         CartLineView view = viewOf(index);
-        if (slot.row && slot.view == view)
+        if (slot.row && slot.view == view) {
             continue;
+        }
         QWidget *row = rowFor(view);
         if (slot.row) {
             delete _column->replaceWidget(slot.row, row);
@@ -160,8 +164,9 @@ CartLineView CartLines::viewOf(int index) const
         priced ? priced->shownAmount()
                : static_cast<qint64>(std::llround(static_cast<double>(line.unitPrice) * line.quantity));
     view.amount = formatMoney(shown, currencies);
-    if (priced && priced->shownAmount() != priced->gross)
+    if (priced && priced->shownAmount() != priced->gross) {
         view.gross = formatMoney(priced->gross, currencies);
+    }
     if (priced && priced->promo) {
         view.promotion = QStringLiteral("Promoción ") + priced->promo->label();
         view.promotionAmount = minus + formatMoneyCode(priced->promotionDiscount(), currencies);
@@ -216,10 +221,12 @@ QWidget *CartLines::rowFor(const CartLineView &view)
         main->addWidget(amountColumn(view), 0, Qt::AlignVCenter);
         column->addLayout(main);
     }
-    if (view.promotion)
+    if (view.promotion) {
         addAdjustment(column, *view.promotion, view.promotionAmount, QStringLiteral("promo-renglon"));
-    if (view.discount)
+    }
+    if (view.discount) {
         addAdjustment(column, *view.discount, view.discountAmount, QStringLiteral("descuento-renglon"));
+    }
     if (view.selected) {
         auto *bar = new QHBoxLayout;
         if (view.changePrice) {
@@ -229,8 +236,9 @@ QWidget *CartLines::rowFor(const CartLineView &view)
                                      .onPressed =
                                          [&screen] {
                                              if (std::optional<SaleAction> action =
-                                                     cartLineChangePriceTool(screen))
+                                                     cartLineChangePriceTool(screen)) {
                                                  screen.runDetachedAction(*action);
+                                             }
                                          },
                                      .tone = SBtnTone::white,
                                      .expand = true}),

@@ -31,8 +31,9 @@ SBtn *cartHeaderButton(const QString &key, const QString &icon, const QString &t
 std::function<void()> cartToolTap(SaleScreen &screen, const QString &id, bool needsLine, bool needsLines)
 {
     return [&screen, id, needsLine, needsLines] {
-        if (std::function<void()> tool = screen.cartTool(id, needsLine, needsLines))
+        if (std::function<void()> tool = screen.cartTool(id, needsLine, needsLines)) {
             tool();
+        }
     };
 }
 
@@ -41,8 +42,9 @@ std::optional<SaleAction> cartFunctionById(const SaleScreen &screen, const QStri
     const std::vector<SaleAction> functions = screen.functions();
     const auto found = std::find_if(functions.begin(), functions.end(),
                                     [&](const SaleAction &action) { return action.id == id; });
-    if (found == functions.end())
+    if (found == functions.end()) {
         return std::nullopt;
+    }
     return *found;
 }
 
@@ -112,8 +114,9 @@ SaleCartPanel::SaleCartPanel(SaleScreen &screen, const SDense &dense, bool tall,
 template <typename View, typename Build>
 void SaleCartPanel::keep(Part<View> &part, std::optional<View> view, Build build)
 {
-    if (part.view == view && part.widget)
+    if (part.view == view && part.widget) {
         return;
+    }
     QWidget *fresh = view ? build(*view) : nullptr;
     if (!fresh) {
         fresh = new QWidget;
@@ -161,8 +164,9 @@ void SaleCartPanel::refreshLines()
     const bool empty = _screen.logic().cart().isEmpty();
     const bool showsRows = _rows != nullptr;
     if (!_lines->isHidden() && showsRows == !empty) {
-        if (_rows)
+        if (_rows) {
             _rows->refresh();
+        }
         return;
     }
     QWidget *fresh = nullptr;
@@ -173,14 +177,16 @@ void SaleCartPanel::refreshLines()
         _rows = new CartLines(_screen, _desk);
         fresh = _rows;
     }
-    if (!_tall)
+    if (!_tall) {
         fresh->setFixedHeight(180);
+    }
     delete _column->replaceWidget(_lines, fresh);
     retireWidget(_lines);
     _lines = fresh;
     _column->setStretchFactor(_lines, _tall ? 1 : 0);
-    if (_rows)
+    if (_rows) {
         _rows->refresh();
+    }
 }
 
 CartHeaderView SaleCartPanel::headerView() const
@@ -214,26 +220,31 @@ QWidget *SaleCartPanel::buildHeader(const CartHeaderView &view)
     tileIcon->addWidget(new SBtn({.icon = DesignIcons::cart(), .tone = SBtnTone::quiet}));
     row->addWidget(tile);
     row->addLayout(texts, 1);
-    if (view.hold)
+    if (view.hold) {
         row->addWidget(cartHeaderButton(QStringLiteral("carrito-pausar"), LIcons::pause(),
                                         QStringLiteral("Poner en espera (Fin)"),
                                         cartToolTap(screen, QStringLiteral("hold"), false, true)));
-    if (view.resume)
+    }
+    if (view.resume) {
         row->addWidget(cartHeaderButton(
             QStringLiteral("carrito-espera"), LIcons::receipt(), QStringLiteral("Ventas en espera (RePág)"),
             cartToolTap(screen, QStringLiteral("resume"), false, false), QString::number(view.held)));
-    if (view.changePrice)
+    }
+    if (view.changePrice) {
         row->addWidget(cartHeaderButton(QStringLiteral("carrito-cambiar-precio"), LIcons::tag(),
                                         QStringLiteral("Cambiar precio (AvPág)"),
                                         cartToolTap(screen, QStringLiteral("change_price"), true, true)));
-    if (view.clear)
+    }
+    if (view.clear) {
         row->addWidget(cartHeaderButton(
             QStringLiteral("vaciar-carrito"), LIcons::close(), QStringLiteral("Vaciar el carrito (Esc)"),
             [&screen] { runDetached(screen.clearCart(), QStringLiteral("vaciar")); }));
-    if (_phone)
+    }
+    if (_phone) {
         row->addWidget(cartHeaderButton(QStringLiteral("cerrar-carrito"), LIcons::close(),
                                         QStringLiteral("Cerrar carrito"),
                                         [&screen] { screen.setPhoneCartOpen(false); }));
+    }
     return box;
 }
 
@@ -248,8 +259,9 @@ std::vector<CartFunctionCell> SaleCartPanel::functionCells() const
     for (const QString &id : order) {
         const auto found = std::find_if(functions.begin(), functions.end(),
                                         [&](const SaleAction &action) { return action.id == id; });
-        if (found == functions.end())
+        if (found == functions.end()) {
             continue;
+        }
         // With key caps the cells drop their icons, so four of them still fit the desk's cart.
         cells.push_back(
             {.id = id,
@@ -278,8 +290,9 @@ QWidget *SaleCartPanel::buildFunctionRow(const std::vector<CartFunctionCell> &ce
         std::function<void()> tap;
         if (function.enabled) {
             tap = [&screen, id = function.id] {
-                if (std::optional<SaleAction> action = cartFunctionById(screen, id))
+                if (std::optional<SaleAction> action = cartFunctionById(screen, id)) {
                     screen.runDetachedAction(*action);
+                }
             };
         }
         auto *cell = new SBtn({.key = QStringLiteral("funcion-") + function.id,
@@ -303,16 +316,18 @@ QWidget *SaleCartPanel::buildFunctionRow(const std::vector<CartFunctionCell> &ce
 std::optional<CartCustomerView> SaleCartPanel::customerView() const
 {
     const std::optional<QString> &id = _screen.logic().cart().customerId();
-    if (!id)
+    if (!id) {
         return std::nullopt;
+    }
     const SaleScreenInputs &inputs = _screen.inputs();
     const std::optional<CustomerBrief> customer =
         inputs.customerLookup ? inputs.customerLookup(*id) : std::nullopt;
     CartCustomerView view{.name = customer ? customer->name : QStringLiteral("Cliente"),
                           .picks = !_screen.logic().blocked()
                                    && cartFunctionById(_screen, QStringLiteral("customer")).has_value()};
-    if (customer && customer->balance > 0)
+    if (customer && customer->balance > 0) {
         view.balance = QStringLiteral("Saldo ") + formatMoneyCode(customer->balance, *inputs.currencies);
+    }
     return view;
 }
 
@@ -324,12 +339,14 @@ QWidget *SaleCartPanel::buildCustomerRow(const CartCustomerView &view)
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 8, 14, 8);
     row->addWidget(saleText(view.name, 13, 700, LPalette::ink), 1);
-    if (view.balance)
+    if (view.balance) {
         row->addWidget(saleText(*view.balance, 11.5, 500, LPalette::muted));
+    }
     if (view.picks) {
         box->setAction([&screen] {
-            if (std::optional<SaleAction> action = cartFunctionById(screen, QStringLiteral("customer")))
+            if (std::optional<SaleAction> action = cartFunctionById(screen, QStringLiteral("customer"))) {
                 screen.runDetachedAction(*action);
+            }
         });
     }
     return box;
@@ -338,11 +355,13 @@ QWidget *SaleCartPanel::buildCustomerRow(const CartCustomerView &view)
 std::optional<Product> SaleCartPanel::pairProduct() const
 {
     const Cart &cart = _screen.logic().cart();
-    if (cart.isEmpty() || _screen.logic().blocked() || !_screen.inputs().pairFor)
+    if (cart.isEmpty() || _screen.logic().blocked() || !_screen.inputs().pairFor) {
         return std::nullopt;
+    }
     QStringList ids;
-    for (const SaleLine &line : cart.lines())
+    for (const SaleLine &line : cart.lines()) {
         ids << line.product().id;
+    }
     return _screen.inputs().pairFor(ids);
 }
 
@@ -363,8 +382,9 @@ QWidget *SaleCartPanel::buildPairHint(const Product &product)
 std::optional<QString> SaleCartPanel::noteText() const
 {
     const std::optional<QString> &note = _screen.logic().cart().note();
-    if (!note || note->isEmpty())
+    if (!note || note->isEmpty()) {
         return std::nullopt;
+    }
     return note;
 }
 
@@ -376,14 +396,16 @@ std::vector<CartFigure> SaleCartPanel::figures() const
     std::vector<CartFigure> rows{{.label = QStringLiteral("Subtotal · ") + piecesText(logic.pieces()),
                                   .amount = formatMoney(pricing.subtotal(), currencies),
                                   .colour = LPalette::secondaryText}};
-    for (const DiscountSummaryRow &row : discountSummaryRows(pricing))
+    for (const DiscountSummaryRow &row : discountSummaryRows(pricing)) {
         rows.push_back(
             {.label = row.label, .amount = formatMoney(row.amount, currencies), .colour = LPalette::accent});
+    }
     const qint64 tax = _screen.inputs().taxTotal ? _screen.inputs().taxTotal(logic.cart()) : 0;
-    if (tax > 0)
+    if (tax > 0) {
         rows.push_back({.label = QStringLiteral("IVA incluido"),
                         .amount = formatMoney(tax, currencies),
                         .colour = LPalette::muted});
+    }
     rows.push_back({.label = QStringLiteral("Total"),
                     .amount = formatMoney(pricing.total(), currencies),
                     .colour = LPalette::ink,

@@ -17,8 +17,9 @@ QWidget *chip(const QString &key, const QString &label, bool selected, int heigh
 {
     auto *surface =
         new SaleSurface(selected ? LPalette::navy : LPalette::surface, SaleSurface::Rule::none, height / 2.0);
-    if (!selected)
+    if (!selected) {
         surface->setBorder(LPalette::line);
+    }
     surface->setObjectName(key);
     surface->setFixedHeight(height);
     surface->setAction(std::move(onTap));
@@ -110,35 +111,40 @@ QCoro::Task<> CatalogueColumn::searchChanged(QString captureText)
     QPointer<CatalogueColumn> alive{this};
     QCoro::Task<std::vector<Product>> asked = _inputs.search(*text);
     std::vector<Product> answer = co_await std::move(asked);
-    if (alive && _query.acceptSearch(*text, std::move(answer)))
+    if (alive && _query.acceptSearch(*text, std::move(answer))) {
         refresh();
+    }
 }
 
 QCoro::Task<> CatalogueColumn::selectDepartment(std::optional<QString> department)
 {
     const std::optional<QString> lookup = _query.selectDepartment(department);
     refresh();
-    if (!lookup || !_inputs.departmentLookup)
+    if (!lookup || !_inputs.departmentLookup) {
         co_return;
+    }
     QPointer<CatalogueColumn> alive{this};
     QCoro::Task<std::vector<Product>> asked = _inputs.departmentLookup(*lookup);
     std::vector<Product> answer = co_await std::move(asked);
-    if (alive && _query.acceptDepartment(*lookup, std::move(answer)))
+    if (alive && _query.acceptDepartment(*lookup, std::move(answer))) {
         refresh();
+    }
 }
 
 QCoro::Task<> CatalogueColumn::repeatLookup(QString captureText)
 {
-    if (!captureText.trimmed().isEmpty())
+    if (!captureText.trimmed().isEmpty()) {
         co_await searchChanged(std::move(captureText));
-    else if (_query.department())
+    } else if (_query.department()) {
         co_await selectDepartment(_query.department());
+    }
 }
 
 void CatalogueColumn::setWindowWidth(int windowWidth)
 {
-    if (windowWidth == _windowWidth)
+    if (windowWidth == _windowWidth) {
         return;
+    }
     _windowWidth = windowWidth;
     _grid->setWindowWidth(windowWidth);
     _chipsFor.reset();
@@ -175,8 +181,9 @@ void CatalogueColumn::refresh()
     }
     _grid->setVisible(!nothing);
     std::optional<CatalogueEmptyView> empty = emptyViewOf(emptyCatalogue, nothing);
-    if (empty == _emptyShown && (_empty != nullptr) == empty.has_value())
+    if (empty == _emptyShown && (_empty != nullptr) == empty.has_value()) {
         return;
+    }
     if (_empty) {
         _layout->removeWidget(_empty);
         _empty->hide();
@@ -199,15 +206,18 @@ void CatalogueColumn::forgetShown()
 
 std::optional<CatalogueEmptyView> CatalogueColumn::emptyViewOf(bool emptyCatalogue, bool nothing) const
 {
-    if (!nothing)
+    if (!nothing) {
         return std::nullopt;
+    }
     const bool enabled = _inputs.cards.enabled;
-    if (emptyCatalogue)
+    if (emptyCatalogue) {
         return CatalogueEmptyView{
             .key = QStringLiteral("sin-catalogo"), .syncing = _syncing, .enabled = enabled};
-    if (!_query.text().isEmpty())
+    }
+    if (!_query.text().isEmpty()) {
         return CatalogueEmptyView{
             .key = QStringLiteral("sin-coincidencias"), .text = _query.text(), .enabled = enabled};
+    }
     return CatalogueEmptyView{.key = QStringLiteral("esperando-captura"), .enabled = enabled};
 }
 
@@ -244,13 +254,14 @@ QWidget *CatalogueColumn::buildEmptyState(const CatalogueEmptyView &view)
             column->addLayout(row);
         }
         std::function<void()> sync;
-        if (_inputs.syncNow && !_syncing)
+        if (_inputs.syncNow && !_syncing) {
             sync = [this] { runSync(); };
+        }
         column->addWidget(new LPrimaryButton(
             {.key = QStringLiteral("traer-productos"),
              .label = _syncing ? QStringLiteral("Buscando…") : QStringLiteral("Traer mis productos"),
              .onPressed = sync,
-             .icon = LIcons::cloud(),
+             .icon = LIconRef{.markup = LIcons::cloud()},
              .tone = LButtonTone::blue,
              .height = 44}));
         return centred(content, 420);
@@ -277,8 +288,9 @@ QWidget *CatalogueColumn::buildEmptyState(const CatalogueEmptyView &view)
         for (const int quantity : {2, 3, 4, 6, 10, 12}) {
             pills->addWidget(chip(QStringLiteral("cantidad-%1").arg(quantity),
                                   QStringLiteral("%1×").arg(quantity), false, 40, [this, quantity] {
-                                      if (_actions.setQuantityPrefix)
+                                      if (_actions.setQuantityPrefix) {
                                           _actions.setQuantityPrefix(quantity);
+                                      }
                                   }));
         }
         column->addLayout(pills);

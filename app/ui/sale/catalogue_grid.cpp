@@ -37,12 +37,14 @@ CatalogueGridGeometry catalogueGridGeometry(int windowWidth, int availableWidth,
 
 QString cardPriceText(const Product &product, const CurrencyCatalog &currencies, bool groceryMode)
 {
-    if (product.price <= 0)
+    if (product.price <= 0) {
         return QStringLiteral("Sin precio");
+    }
     QString text = formatMoneyCode(product.price, currencies);
-    if (groceryMode && product.isBulk())
+    if (groceryMode && product.isBulk()) {
         text +=
             QLatin1Char('/') + (product.unit == QLatin1String("liter") ? QStringLiteral("L") : product.unit);
+    }
     return text;
 }
 
@@ -73,11 +75,13 @@ const CatalogueGridModel::Card &CatalogueGridModel::card(int row) const
 void CatalogueGridModel::recheckCards()
 {
     for (size_t row = 0; row < _cards.size(); ++row) {
-        if (!_cards[row])
+        if (!_cards[row]) {
             continue;
+        }
         Card fresh = cardOf(_products[row]);
-        if (fresh == *_cards[row])
+        if (fresh == *_cards[row]) {
             continue;
+        }
         _cards[row] = std::move(fresh);
         const QModelIndex changed = index(static_cast<int>(row));
         emit dataChanged(changed, changed);
@@ -88,8 +92,9 @@ CatalogueGridModel::Card CatalogueGridModel::cardOf(const Product &product) cons
 {
     Card made;
     made.price = cardPriceText(product, *_inputs.currencies, _inputs.groceryMode);
-    if (_inputs.promotionTexts)
+    if (_inputs.promotionTexts) {
         made.promotion = _inputs.promotionTexts(product);
+    }
     if (_inputs.stock) {
         const double quantity = _inputs.stock(product);
         made.stock = stockText(quantity);
@@ -105,11 +110,13 @@ int CatalogueGridModel::rowCount(const QModelIndex &parent) const
 
 QVariant CatalogueGridModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || index.row() >= rowCount())
+    if (!index.isValid() || index.row() >= rowCount()) {
         return {};
+    }
     const Product &product = _products[static_cast<size_t>(index.row())];
-    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole)
+    if (role == Qt::DisplayRole || role == Qt::AccessibleTextRole) {
         return product.description;
+    }
     if (role == Qt::ToolTipRole) {
         const Card &made = card(index.row());
         return made.promotion ? QVariant(made.promotion->longText) : QVariant();
@@ -209,8 +216,9 @@ CatalogueGrid::CatalogueGrid(CatalogueCardInputs inputs, int windowWidth,
     viewport()->setAutoFillBackground(false);
     setStyleSheet(QStringLiteral("QListView { background: transparent; }"));
     connect(this, &QListView::clicked, this, [this](const QModelIndex &index) {
-        if (_model->inputs().enabled && _onTap && index.isValid())
+        if (_model->inputs().enabled && _onTap && index.isValid()) {
             _onTap(_model->products()[static_cast<size_t>(index.row())]);
+        }
     });
 }
 

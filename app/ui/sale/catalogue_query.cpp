@@ -12,8 +12,9 @@ std::optional<QString> CatalogueQuery::searchFor(const QString &captureText)
 
 bool CatalogueQuery::acceptSearch(const QString &searched, std::vector<Product> answer)
 {
-    if (searched != _text)
+    if (searched != _text) {
         return false;
+    }
     _results = std::move(answer);
     return true;
 }
@@ -21,15 +22,17 @@ bool CatalogueQuery::acceptSearch(const QString &searched, std::vector<Product> 
 std::optional<QString> CatalogueQuery::selectDepartment(const std::optional<QString> &department)
 {
     _department = department;
-    if (!department)
+    if (!department) {
         _results.clear();
+    }
     return department;
 }
 
 bool CatalogueQuery::acceptDepartment(const QString &department, std::vector<Product> answer)
 {
-    if (_department != department)
+    if (_department != department) {
         return false;
+    }
     _results = std::move(answer);
     return true;
 }
@@ -44,12 +47,14 @@ std::vector<Product> CatalogueQuery::gridResults(const std::vector<Product> &poo
                                                  const QStringList &cartProductIds,
                                                  const ProductRanking &rank) const
 {
-    if (!_text.isEmpty())
+    if (!_text.isEmpty()) {
         return _results;
+    }
     const bool isIdle = idle();
     const std::vector<Product> &candidates = isIdle ? pool : _results;
     std::vector<Product> ranked = rank ? rank(candidates, cartProductIds) : candidates;
-    if (isIdle && ranked.size() > static_cast<size_t>(idleGridSize))
+    if (isIdle && ranked.size() > static_cast<size_t>(idleGridSize)) {
         ranked.resize(idleGridSize);
+    }
     return ranked;
 }

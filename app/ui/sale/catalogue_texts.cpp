@@ -6,15 +6,17 @@ namespace {
 
 QString hoursText(const Promotion &promotion)
 {
-    if (!promotion.hourFrom || !promotion.hourTo)
+    if (!promotion.hourFrom || !promotion.hourTo) {
         return {};
+    }
     return QStringLiteral(" · de %1:00 a %2:00").arg(*promotion.hourFrom).arg(*promotion.hourTo);
 }
 
 QString quantityText(double quantity)
 {
-    if (quantity == std::floor(quantity))
+    if (quantity == std::floor(quantity)) {
         return QString::number(static_cast<qint64>(quantity));
+    }
     return QString::number(quantity, 'g', 15);
 }
 
@@ -39,9 +41,10 @@ PromoTexts productPromoTexts(const Promotion &promotion, qint64 productPrice, co
         const QString figure = QString::number(percent);
         return {figure + QStringLiteral(" % OFF · ") + money + hours, figure + QStringLiteral(" % OFF")};
     }
-    if (promotion.kind == PromotionKind::bundle)
+    if (promotion.kind == PromotionKind::bundle) {
         return {QStringLiteral("Lleva ") + quantity + QStringLiteral(" por ") + money + hours,
                 quantity + QStringLiteral(" × ") + money};
+    }
     return {QStringLiteral("Desde ") + quantity + QStringLiteral(" a ") + money + QStringLiteral(" c/u")
                 + hours,
             QStringLiteral("Desde ") + quantity + QStringLiteral(" a ") + money};
@@ -49,14 +52,18 @@ PromoTexts productPromoTexts(const Promotion &promotion, qint64 productPrice, co
 
 QString stockText(double quantity)
 {
-    if (quantity == std::floor(quantity))
+    if (quantity == std::floor(quantity)) {
         return QString::number(static_cast<qint64>(quantity));
+    }
     QString text = QString::number(quantity, 'f', 3);
-    while (text.endsWith(QLatin1Char('0')))
+    while (text.endsWith(QLatin1Char('0'))) {
         text.chop(1);
-    if (text.endsWith(QLatin1Char('.')))
+    }
+    if (text.endsWith(QLatin1Char('.'))) {
         text.chop(1);
-    if (text == QLatin1String("-0"))
+    }
+    if (text == QLatin1String("-0")) {
         return QStringLiteral("0");
+    }
     return text;
 }

@@ -202,7 +202,7 @@ QWidget *HeldSalesPanel::tileFor(int position)
     row->addWidget(new LTextLabel(formatMoney(sale.total, _currencies),
                                   {.size = 16, .weight = 800, .colour = QColor::fromRgba(LPalette::ink)}));
     row->addWidget(new LIconButton({.key = QStringLiteral("held-sale-discard-") + QString::number(position),
-                                    .icon = LIcons::close(),
+                                    .icon = LIconRef{.markup = LIcons::close()},
                                     .onPressed = [this, position] { askToDiscard(position); },
                                     .tooltip = QStringLiteral("Descartar"),
                                     .size = 36}));

@@ -18,16 +18,18 @@ namespace {
 QStringList idsOf(const std::vector<SaleAction> &actions)
 {
     QStringList ids;
-    for (const SaleAction &action : actions)
+    for (const SaleAction &action : actions) {
         ids.append(action.id);
+    }
     return ids;
 }
 
 // Children are drawing only: the tile takes the tap.
 void passTapsToTile(QWidget *tile)
 {
-    for (QWidget *child : tile->findChildren<QWidget *>())
+    for (QWidget *child : tile->findChildren<QWidget *>()) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
 }
 
 RailTile *phoneTab(const QString &id, const QString &label, const QString &icon, bool selected,
@@ -89,8 +91,9 @@ protected:
         QWidget::resizeEvent(event);
         for (auto *marker : findChildren<QWidget *>(QString(), Qt::FindChildrenRecursively)) {
             const QString key = marker->objectName();
-            if (key != QLatin1String("si-contador") && key != QLatin1String("mas-punto"))
+            if (key != QLatin1String("si-contador") && key != QLatin1String("mas-punto")) {
                 continue;
+            }
             QWidget *tab = marker->parentWidget();
             marker->move(tab->width() / 2 + 6, key == QLatin1String("mas-punto") ? 7 : 3);
         }
@@ -142,8 +145,9 @@ QWidget *moreRow(const QString &key, const QString &icon, const QString &title, 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
     texts->addWidget(saleText(title, 14, 700, LPalette::ink));
-    if (!subtitle.isEmpty())
+    if (!subtitle.isEmpty()) {
         texts->addWidget(saleText(subtitle, 12, 500, LPalette::muted));
+    }
     layout->addLayout(texts, 1);
     layout->addWidget(new LineIcon(LIcons::chevronRight(), 16, QColor::fromRgba(LPalette::faint), 1.9));
     passTapsToTile(row);
@@ -152,8 +156,9 @@ QWidget *moreRow(const QString &key, const QString &icon, const QString &title, 
 
 std::function<void()> exitWith(const RailSpec &rail, SaleExit how)
 {
-    if (!rail.exit)
+    if (!rail.exit) {
         return {};
+    }
     return [exit = rail.exit, how] { exit(how); };
 }
 
@@ -177,8 +182,9 @@ QWidget *buildPhoneNav(const PhoneNavSpec &spec)
     for (const SaleAction &action : spec.barActions) {
         const bool on = selected(action.id);
         std::function<void()> tap;
-        if (!on && rail.run)
+        if (!on && rail.run) {
             tap = [run = rail.run, action] { run(action); };
+        }
         RailTile *tab = action.id == QLatin1String("intelligence")
                             ? signalsTab(action, on, rail.pendingSuggestions, std::move(tap))
                             : phoneTab(action.id, action.label, railIcon(action.id), on, std::move(tap));
@@ -194,8 +200,9 @@ QWidget *buildPhoneNav(const PhoneNavSpec &spec)
         dot->setFixedSize(8, 8);
     }
     row->addWidget(more, 1);
-    for (QWidget *tab : bar->findChildren<RailTile *>())
+    for (QWidget *tab : bar->findChildren<RailTile *>()) {
         passTapsToTile(tab);
+    }
     return bar;
 }
 
@@ -213,27 +220,32 @@ QWidget *buildPhoneMore(const PhoneNavSpec &spec)
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(10, 10, 10, 10);
     cardColumn->setSpacing(6);
-    if (rail.syncIndicator)
+    if (rail.syncIndicator) {
         cardColumn->addWidget(rail.syncIndicator(RailSyncStyle::row));
+    }
     cardColumn->addWidget(railPersonRow(rail));
     column->addWidget(card);
 
     QList<QWidget *> modules;
     for (const SaleAction &action : rail.actions) {
-        if (barIds.contains(action.id))
+        if (barIds.contains(action.id)) {
             continue;
+        }
         std::function<void()> tap;
-        if (rail.run)
+        if (rail.run) {
             tap = [run = rail.run, action] { run(action); };
+        }
         modules.append(moreRow(QStringLiteral("mas-") + action.id, railIcon(action.id), action.label,
                                rail_texts::moreSubtitle(action.id), std::move(tap)));
     }
-    if (!modules.isEmpty())
+    if (!modules.isEmpty()) {
         column->addWidget(moreGroup(QStringLiteral("Módulos"), modules));
+    }
     if (rail.settings) {
         std::function<void()> tap;
-        if (rail.run)
+        if (rail.run) {
             tap = [run = rail.run, settings = *rail.settings] { run(settings); };
+        }
         column->addWidget(moreGroup(
             QStringLiteral("Ajustes"),
             {moreRow(QStringLiteral("mas-settings"), railGearIcon(), QStringLiteral("Configuración"),

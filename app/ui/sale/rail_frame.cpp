@@ -14,8 +14,9 @@ constexpr int stripWidth = 86;
 // is deleted once that tap is over.
 void retireRailPart(QWidget *part)
 {
-    if (!part)
+    if (!part) {
         return;
+    }
     part->hide();
     part->setParent(nullptr);
     part->deleteLater();
@@ -84,10 +85,13 @@ void RailFrame::resizeEvent(QResizeEvent *event)
 
 void RailFrame::arrangeFloating()
 {
-    if (_layout != RailLayout::overlay)
+    if (_layout != RailLayout::overlay) {
         return;
-    if (_veil)
+    }
+    if (_veil) {
         _veil->setGeometry(rect());
-    if (_navigation)
+    }
+    if (_navigation) {
         _navigation->setGeometry(0, 0, _navigation->width(), height());
+    }
 }

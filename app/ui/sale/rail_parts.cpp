@@ -6,7 +6,7 @@
 #include <QPainter>
 #include <QPainterPath>
 
-RailTile::RailTile(QString key, QRgb fill, bool selected, RailAccent accent, QWidget *parent)
+RailTile::RailTile(const QString &key, QRgb fill, bool selected, RailAccent accent, QWidget *parent)
     : LTapSurface(parent)
     , _fill(fill)
     , _accent(accent)
@@ -25,15 +25,17 @@ void RailTile::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QColor fill = QColor::fromRgba(_fill);
-    if (isSelected() && _accent != RailAccent::ring)
+    if (isSelected() && _accent != RailAccent::ring) {
         fill = QColor::fromRgba(rail_colours::selected);
-    else if (isHovered() && hasAction() && _fill == rail_colours::chrome)
+    } else if (isHovered() && hasAction() && _fill == rail_colours::chrome) {
         fill = QColor::fromRgba(rail_colours::hover);
+    }
     QPainterPath path;
     path.addRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 8, 8);
     painter.fillPath(path, fill);
-    if (!isSelected())
+    if (!isSelected()) {
         return;
+    }
     const QColor accent = QColor::fromRgba(rail_colours::brandBlue);
     switch (_accent) {
     case RailAccent::left:
@@ -51,8 +53,9 @@ void RailTile::paintEvent(QPaintEvent *)
 
 QWidget *railCountBadge(int count)
 {
-    if (count <= 0)
+    if (count <= 0) {
         return nullptr;
+    }
     auto *badge = new SaleSurface(0xFFFFFFFF, SaleSurface::Rule::none, 8);
     badge->setObjectName(QStringLiteral("si-contador"));
     auto *row = new QHBoxLayout(badge);
@@ -100,19 +103,26 @@ const QString &railIcon(const QString &id)
         "<rect x=\"3\" y=\"3\" width=\"7.5\" height=\"7.5\" rx=\"2\"/><rect x=\"13.5\" y=\"3\" width=\"7.5\" "
         "height=\"7.5\" rx=\"2\"/><rect x=\"3\" y=\"13.5\" width=\"7.5\" height=\"7.5\" rx=\"2\"/>"
         "<rect x=\"13.5\" y=\"13.5\" width=\"7.5\" height=\"7.5\" rx=\"2\"/>");
-    if (id == QLatin1String("sales"))
+    if (id == QLatin1String("sales")) {
         return cart;
-    if (id == QLatin1String("cash"))
+    }
+    if (id == QLatin1String("cash")) {
         return wallet;
-    if (id == QLatin1String("products"))
+    }
+    if (id == QLatin1String("products")) {
         return cube;
-    if (id == QLatin1String("customers"))
+    }
+    if (id == QLatin1String("customers")) {
         return person;
-    if (id == QLatin1String("suppliers"))
+    }
+    if (id == QLatin1String("suppliers")) {
         return truck;
-    if (id == QLatin1String("reports"))
+    }
+    if (id == QLatin1String("reports")) {
         return chart;
-    if (id == QLatin1String("settings"))
+    }
+    if (id == QLatin1String("settings")) {
         return railGearIcon();
+    }
     return grid;
 }

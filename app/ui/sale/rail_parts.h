@@ -28,7 +28,7 @@ class RailTile final : public LTapSurface
     Q_OBJECT
 
 public:
-    RailTile(QString key, QRgb fill, bool selected, RailAccent accent, QWidget *parent = nullptr);
+    RailTile(const QString &key, QRgb fill, bool selected, RailAccent accent, QWidget *parent = nullptr);
 
     bool isSelected() const { return isChecked(); }
 

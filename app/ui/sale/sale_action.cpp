@@ -10,12 +10,14 @@ SaleAction SaleAction::inGroup(std::optional<QString> newGroup) const
 int keyOrder(const SaleAction &action)
 {
     constexpr int noNumber = 99;
-    if (!action.keyLabel)
+    if (!action.keyLabel) {
         return noNumber;
+    }
     QString rest = *action.keyLabel;
     const qsizetype f = rest.indexOf(QLatin1Char('F'));
-    if (f >= 0)
+    if (f >= 0) {
         rest.remove(f, 1);
+    }
     bool read = false;
     const int number = rest.toInt(&read);
     return read ? number : noNumber;

@@ -23,8 +23,9 @@
 QCoro::Task<> SaleScreen::capture(QString submitted)
 {
     const QString text = submitted.trimmed();
-    if (text.isEmpty())
+    if (text.isEmpty()) {
         co_return;
+    }
     if (_logic.blocked()) {
         _captureText->setText({});
         setNotice(QStringLiteral("Abre el turno para vender."), NoticeTone::info);
@@ -45,11 +46,13 @@ QCoro::Task<> SaleScreen::capture(QString submitted)
             co_return;
         }
         const std::optional<Product> product = co_await priced(*found);
-        if (!product || !alive)
+        if (!product || !alive) {
             co_return;
+        }
         const std::optional<double> quantity = co_await askAmount(*product, request.amountCents);
-        if (quantity && alive)
+        if (quantity && alive) {
             co_await askThenAdd(*product, *quantity);
+        }
         co_return;
     }
     if (!request.hasPrefix && _inputs.scaleLabel) {
@@ -63,8 +66,9 @@ QCoro::Task<> SaleScreen::capture(QString submitted)
         if (_inputs.unknownCode) {
             const std::optional<CapturedProduct> made =
                 co_await _inputs.unknownCode(_work, request.code, request.quantity);
-            if (!alive)
+            if (!alive) {
                 co_return;
+            }
             if (made) {
                 co_await askThenAdd(made->product, made->quantity);
                 co_return;
@@ -74,62 +78,74 @@ QCoro::Task<> SaleScreen::capture(QString submitted)
         co_return;
     }
     const std::optional<Product> product = co_await priced(*found);
-    if (!product || !alive)
+    if (!product || !alive) {
         co_return;
+    }
     if (request.hasPrefix || !_inputs.groceryMode || !product->isBulk()) {
         co_await askThenAdd(*product, request.quantity);
         co_return;
     }
     const std::optional<double> weight = co_await askWeight(*product, true);
-    if (!alive)
+    if (!alive) {
         co_return;
-    if (weight)
+    }
+    if (weight) {
         co_await askThenAdd(*product, *weight);
-    else
+    } else {
         clearCaptureAndFocus();
+    }
 }
 
 QCoro::Task<std::optional<Product>> SaleScreen::priced(Product product)
 {
-    if (product.price > 0)
+    if (product.price > 0) {
         co_return product;
+    }
     if (!_inputs.pricingPrompt) {
         clearCaptureAndFocus();
         co_return std::nullopt;
     }
     QPointer<SaleScreen> alive{this};
     std::optional<Product> answer = co_await _inputs.pricingPrompt(_work, product);
-    if (!alive)
+    if (!alive) {
         co_return std::nullopt;
-    if (!answer)
+    }
+    if (!answer) {
         clearCaptureAndFocus();
+    }
     co_return answer;
 }
 
 QCoro::Task<std::optional<double>> SaleScreen::askWeight(Product product, bool allowByAmount)
 {
-    if (!_inputs.askWeight)
+    if (!_inputs.askWeight) {
         co_return std::nullopt;
+    }
     QPointer<SaleScreen> alive{this};
     const WeightAnswer answer = co_await _inputs.askWeight(_work, product, allowByAmount);
-    if (!alive)
+    if (!alive) {
         co_return std::nullopt;
-    if (answer.switchToAmount && allowByAmount)
+    }
+    if (answer.switchToAmount && allowByAmount) {
         co_return co_await askAmount(product, std::nullopt);
+    }
     co_return answer.quantity;
 }
 
 QCoro::Task<std::optional<double>> SaleScreen::askAmount(Product product, std::optional<qint64> amount)
 {
-    if (!_inputs.askAmount)
+    if (!_inputs.askAmount) {
         co_return std::nullopt;
+    }
     QPointer<SaleScreen> alive{this};
     const AmountAnswer answer = co_await _inputs.askAmount(_work, product, amount);
-    if (!alive)
+    if (!alive) {
         co_return std::nullopt;
+    }
     // The weight dialog reached from here offers no way back, so the switching ends.
-    if (answer.switchToWeight)
+    if (answer.switchToWeight) {
         co_return co_await askWeight(product, false);
+    }
     co_return answer.quantity;
 }
 
@@ -138,10 +154,11 @@ QCoro::Task<> SaleScreen::askThenAdd(Product product, double quantity)
     const std::vector<SaleLine> &lines = _logic.cart().lines();
     const bool inCart = std::any_of(lines.begin(), lines.end(),
                                     [&](const SaleLine &line) { return line.product().id == product.id; });
-    if (product.requiresId && !inCart)
+    if (product.requiresId && !inCart) {
         co_await confirmAgeThenPut(product, quantity);
-    else
+    } else {
         putInCart(product, quantity);
+    }
 }
 
 QCoro::Task<> SaleScreen::confirmAgeThenPut(Product product, double quantity)
@@ -162,20 +179,23 @@ QCoro::Task<> SaleScreen::confirmAgeThenPut(Product product, double quantity)
         .key = QStringLiteral("confirmar-edad"),
         .tone = LTone::amber};
     const bool adult = co_await showLConfirmAsync(this, question);
-    if (!alive)
+    if (!alive) {
         co_return;
-    if (adult)
+    }
+    if (adult) {
         putInCart(product, quantity);
-    else
+    } else {
         clearCaptureAndFocus();
+    }
 }
 
 void SaleScreen::putInCart(const Product &product, double quantity)
 {
     const bool pooled =
         std::any_of(_pool.begin(), _pool.end(), [&](const Product &p) { return p.id == product.id; });
-    if (!pooled)
+    if (!pooled) {
         reloadPool();
+    }
     if (_logic.putInCart(product, quantity)) {
         // The column drops the text before the field is emptied, so emptying it starts no search, and
         // the redraw below shows the column once.
@@ -198,17 +218,20 @@ void SaleScreen::clearCaptureAndFocus()
 
 QCoro::Task<> SaleScreen::addFromGrid(Product tapped)
 {
-    if (_logic.blocked())
+    if (_logic.blocked()) {
         co_return;
+    }
     QPointer<SaleScreen> alive{this};
     const std::optional<Product> product = co_await priced(tapped);
-    if (!product || !alive)
+    if (!product || !alive) {
         co_return;
+    }
     double quantity = 1;
     if (_inputs.groceryMode && product->isBulk()) {
         const std::optional<double> weight = co_await askWeight(*product, true);
-        if (!weight || !alive)
+        if (!weight || !alive) {
             co_return;
+        }
         quantity = *weight;
     }
     co_await askThenAdd(*product, quantity);
@@ -228,8 +251,9 @@ void SaleScreen::toggleLine(int index)
 
 void SaleScreen::removeSelected()
 {
-    if (_logic.removeSelected())
+    if (_logic.removeSelected()) {
         redraw();
+    }
 }
 
 bool SaleScreen::pricedByHand(const SaleLine &line) const
@@ -239,18 +263,21 @@ bool SaleScreen::pricedByHand(const SaleLine &line) const
 
 QCoro::Task<> SaleScreen::stepLine(int index, int step)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= _logic.cart().lines().size())
+    if (index < 0 || static_cast<std::size_t>(index) >= _logic.cart().lines().size()) {
         co_return;
+    }
     const Product product = _logic.cart().lines()[static_cast<std::size_t>(index)].product();
     if (_inputs.groceryMode && product.isBulk()) {
         QPointer<SaleScreen> alive{this};
         const std::optional<double> weight = co_await askWeight(product, false);
-        if (!weight || !alive || static_cast<std::size_t>(index) >= _logic.cart().lines().size())
+        if (!weight || !alive || static_cast<std::size_t>(index) >= _logic.cart().lines().size()) {
             co_return;
+        }
         SaleLine &line = _logic.cart().lineAt(index);
         line.quantity = *weight;
-        if (!pricedByHand(line))
+        if (!pricedByHand(line)) {
             line.unitPrice = line.product().unitPriceFor(*weight);
+        }
         redraw();
         co_return;
     }
@@ -262,8 +289,9 @@ QCoro::Task<> SaleScreen::stepLine(int index, int step)
 
 QCoro::Task<> SaleScreen::clearCart()
 {
-    if (_logic.cart().isEmpty())
+    if (_logic.cart().isEmpty()) {
         co_return;
+    }
     const int pieces = _logic.pieces();
     const QString products =
         pieces == 1 ? QStringLiteral("1 producto") : QStringLiteral("%1 productos").arg(pieces);
@@ -278,8 +306,9 @@ QCoro::Task<> SaleScreen::clearCart()
         .icon = DesignIcons::cart(),
         .tone = LTone::red};
     const bool clear = co_await showLConfirmAsync(this, question);
-    if (!clear || !alive)
+    if (!clear || !alive) {
         co_return;
+    }
     _logic.cart().clear();
     _logic.clearSelection();
     redraw();
@@ -306,14 +335,16 @@ QCoro::Task<> SaleScreen::escape()
 // The check is held in this frame: the screen that owns it may go while the check waits.
 static QCoro::Task<bool> passesPreChargeCheck(QPointer<SaleScreen> screen, QPointer<QWidget> context)
 {
-    if (!screen || !screen->inputs().preChargeCheck)
+    if (!screen || !screen->inputs().preChargeCheck) {
         co_return static_cast<bool>(screen);
+    }
     const std::function<QCoro::Task<std::optional<QString>>(QWidget *)> check =
         screen->inputs().preChargeCheck;
     QCoro::Task<std::optional<QString>> checking = check(context);
     const std::optional<QString> refusal = co_await std::move(checking);
-    if (!screen)
+    if (!screen) {
         co_return false;
+    }
     if (refusal) {
         screen->setNotice(*refusal, NoticeTone::bad);
         co_return false;
@@ -338,13 +369,15 @@ bool SaleScreen::refuseCharge()
 QCoro::Task<> SaleScreen::chargeWith(QString method)
 {
     QPointer<SaleScreen> alive{this};
-    if (refuseCharge())
+    if (refuseCharge()) {
         co_return;
+    }
     QCoro::Task<bool> checking = passesPreChargeCheck(alive, _work);
     const bool passed = co_await std::move(checking);
     // The screen may have gone while the check waited (a sign-out over the withdrawal dialog).
-    if (!alive || !passed)
+    if (!alive || !passed) {
         co_return;
+    }
     _logic.dropQuickTender();
     _logic.setPhoneCartOpen(true);
     if (_inputs.charge) {
@@ -352,8 +385,9 @@ QCoro::Task<> SaleScreen::chargeWith(QString method)
         QCoro::Task<> charging = charge(_work, method);
         co_await std::move(charging);
     }
-    if (alive)
+    if (alive) {
         resetAfterSale();
+    }
 }
 
 namespace {
@@ -363,14 +397,16 @@ namespace {
 // on the next screen, so it is neither lost nor charged twice.
 QCoro::Task<std::optional<bool>> askToPrintOver(QPointer<SaleScreen> screen)
 {
-    if (!screen)
+    if (!screen) {
         co_return std::nullopt;
+    }
     auto promise = std::make_shared<QPromise<std::optional<bool>>>();
     QFuture<std::optional<bool>> answered = promise->future();
     promise->start();
     const auto settle = [promise](std::optional<bool> answer) {
-        if (promise->future().isFinished())
+        if (promise->future().isFinished()) {
             return;
+        }
         promise->addResult(answer);
         promise->finish();
     };
@@ -386,8 +422,9 @@ QCoro::Task<std::optional<bool>> askToPrintOver(QPointer<SaleScreen> screen)
         const QPointer<LRoute> open(route);
         QObject::connect(screen, &QObject::destroyed, route, [open, settle] {
             settle(std::nullopt);
-            if (open)
+            if (open) {
                 open->close();
+            }
         });
     }
     const std::optional<bool> answer = co_await answered;
@@ -404,21 +441,25 @@ QCoro::Task<> SaleScreen::chargeButton()
         co_return;
     }
     QPointer<SaleScreen> alive{this};
-    if (refuseCharge())
+    if (refuseCharge()) {
         co_return;
+    }
     QCoro::Task<bool> checking = passesPreChargeCheck(alive, _work);
     const bool passed = co_await std::move(checking);
     // The screen may have gone while the check waited (a sign-out over the withdrawal dialog).
-    if (!alive || !passed)
+    if (!alive || !passed) {
         co_return;
+    }
     PrintQuestion askPrint;
-    if (_inputs.askToPrint)
+    if (_inputs.askToPrint) {
         askPrint = [alive] { return askToPrintOver(alive); };
+    }
     QCoro::Task<std::optional<SaleNotice>> charging =
         _inputs.quickCharge(_work, *tender, std::move(askPrint));
     const std::optional<SaleNotice> refusal = co_await std::move(charging);
-    if (!alive)
+    if (!alive) {
         co_return;
+    }
     if (refusal && refusal->text) {
         setNotice(*refusal->text, refusal->tone);
         co_return;
@@ -434,8 +475,9 @@ void SaleScreen::chooseTender(qint64 amount)
 
 void SaleScreen::resetAfterSale()
 {
-    if (!_logic.cart().isEmpty())
+    if (!_logic.cart().isEmpty()) {
         return;
+    }
     _logic.clearSelection();
     _logic.dropQuickTender();
     _logic.setPaymentMode(false);
@@ -449,10 +491,12 @@ std::function<void()> SaleScreen::cartTool(const QString &id, bool needsLine, bo
 {
     const auto found = std::find_if(_inputs.tools.begin(), _inputs.tools.end(),
                                     [&](const SaleAction &action) { return action.id == id; });
-    if (found == _inputs.tools.end() || !_logic.canRun(*found))
+    if (found == _inputs.tools.end() || !_logic.canRun(*found)) {
         return {};
-    if (needsLines && _logic.cart().isEmpty())
+    }
+    if (needsLines && _logic.cart().isEmpty()) {
         return {};
+    }
     SaleAction action = *found;
     if (needsLine && !_logic.validSelectedLine()) {
         return [this] {
@@ -465,10 +509,12 @@ std::function<void()> SaleScreen::cartTool(const QString &id, bool needsLine, bo
 
 QCoro::Task<> SaleScreen::closeShift()
 {
-    if (!_inputs.closeShift)
+    if (!_inputs.closeShift) {
         co_return;
+    }
     QPointer<SaleScreen> alive{this};
     const bool closed = co_await _inputs.closeShift();
-    if (closed && alive)
+    if (closed && alive) {
         showLToast(this, QStringLiteral("Turno cerrado."), LTone::green);
+    }
 }

@@ -10,16 +10,18 @@ namespace {
 // Opens a page as a section and lets its result go: the "Más" screen answers nothing.
 QCoro::Task<> openDroppingResult(QPointer<SaleScreen> screen, SaleScreen::PageBuilder builder, QString id)
 {
-    if (screen)
+    if (screen) {
         co_await screen->openSection(std::move(builder), id);
+    }
 }
 
 std::vector<SaleAction> barActionsOf(const SaleScreenInputs &inputs)
 {
     std::vector<SaleAction> bar;
     for (const SaleAction &action : inputs.railActions) {
-        if (inputs.phoneBarIds.contains(action.id))
+        if (inputs.phoneBarIds.contains(action.id)) {
             bar.push_back(action);
+        }
     }
     return bar;
 }
@@ -54,8 +56,9 @@ RailSpec SaleScreen::railSpec(int width)
         redraw();
     };
     spec.exit = _inputs.exit;
-    if (_inputs.closeShift && !_logic.blocked())
+    if (_inputs.closeShift && !_logic.blocked()) {
         spec.closeShift = [this] { detach(closeShift(), QStringLiteral("cerrar-turno")); };
+    }
     return spec;
 }
 
@@ -71,13 +74,15 @@ void SaleScreen::redrawChrome()
                                       && _inputs.syncFailed(),
                         .closeShift = static_cast<bool>(rail.closeShift),
                         .windowWidth = width};
-    if (_inputs.syncIndicator && _inputs.syncState)
+    if (_inputs.syncIndicator && _inputs.syncState) {
         view.syncState = _inputs.syncState();
+    }
     // A sync indicator keeps no state: without a comparable state from the shell, a rail that
     // carries one is made on every redraw.
     const bool comparable = !_inputs.syncIndicator || view.syncState.has_value();
-    if (_shown.chrome == view && comparable)
+    if (_shown.chrome == view && comparable) {
         return;
+    }
     _shown.chrome = view;
     if (placement.layout == RailLayout::phone) {
         const PhoneNavSpec phone{.rail = std::move(rail),

@@ -47,12 +47,15 @@ const QString &dotsGlyph()
 
 const QString &quickGlyph(const QString &id)
 {
-    if (id == QLatin1String("common_product"))
+    if (id == QLatin1String("common_product")) {
         return plusGlyph();
-    if (id == QLatin1String("topups"))
+    }
+    if (id == QLatin1String("topups")) {
         return phoneGlyph();
-    if (id == QLatin1String("bill_payments"))
+    }
+    if (id == QLatin1String("bill_payments")) {
         return LIcons::bolt();
+    }
     return LIcons::search();
 }
 
@@ -94,8 +97,9 @@ QWidget *quickButton(const QuickAction &quick, int windowWidth, const SaleAction
     }
     if (runner.canRun && runner.canRun(quick.action)) {
         button->setAction([run = runner.run, action = quick.action] {
-            if (run)
+            if (run) {
                 run(action);
+            }
         });
     } else {
         dim(button, 0.45);
@@ -134,12 +138,14 @@ QWidget *suggestionTile(const Product &product, const SuggestionSectionSpec &spe
     texts->addWidget(saleText(product.description, 12.5, 600, LPalette::ink));
     texts->addWidget(saleText(formatMoneyCode(product.price, *spec.currencies), 13, 800, LPalette::ink));
     column->addLayout(texts, 1);
-    if (promotion)
+    if (promotion) {
         column->addWidget(offerBar(QStringLiteral("sugerencia-promo-") + product.id, *promotion));
+    }
     if (spec.enabled) {
         tile->setAction([add = spec.add, product] {
-            if (add)
+            if (add) {
                 add(product);
+            }
         });
     } else {
         dim(tile, 0.55);
@@ -151,8 +157,9 @@ QWidget *suggestionTile(const Product &product, const SuggestionSectionSpec &spe
 
 SToolsButton *buildSaleToolsButton(const std::vector<SaleAction> &saleTools, const SaleActionRunner &runner)
 {
-    if (saleTools.empty())
+    if (saleTools.empty()) {
         return nullptr;
+    }
     QList<STool> tools;
     for (const SaleAction &action : saleTools) {
         const QString &icon = action.id == QLatin1String("sales_history")   ? LIcons::receipt()
@@ -163,8 +170,9 @@ SToolsButton *buildSaleToolsButton(const std::vector<SaleAction> &saleTools, con
                       .icon = icon,
                       .action =
                           [run = runner.run, action] {
-                              if (run)
+                              if (run) {
                                   run(action);
+                              }
                           },
                       .enabled = !runner.canRun || runner.canRun(action)});
     }
@@ -179,18 +187,21 @@ QWidget *buildQuickActionRow(const std::vector<SaleAction> &tools, int windowWid
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
-    for (const QuickAction &quick : quickActions(tools))
+    for (const QuickAction &quick : quickActions(tools)) {
         layout->addWidget(quickButton(quick, windowWidth, runner), 1);
+    }
     // No everyday tool offered: the column closes the gap.
-    if (layout->isEmpty())
+    if (layout->isEmpty()) {
         row->hide();
+    }
     return row;
 }
 
 QWidget *buildSuggestionSection(const SuggestionSectionSpec &spec)
 {
-    if (spec.products.empty() || !spec.currencies)
+    if (spec.products.empty() || !spec.currencies) {
         return nullptr;
+    }
     auto *section = new QWidget;
     auto *column = new QVBoxLayout(section);
     column->setContentsMargins(0, 0, 0, 0);

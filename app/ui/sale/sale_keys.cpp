@@ -13,8 +13,9 @@ bool isNavigationKey(int key)
 void bindActions(std::vector<SaleBinding> &bindings, const std::vector<SaleAction> &actions)
 {
     for (const SaleAction &action : actions) {
-        if (action.activator)
+        if (action.activator) {
             bindings.push_back({*action.activator, SaleKeyOperation::runAction, &action});
+        }
     }
 }
 
@@ -24,8 +25,9 @@ std::vector<SaleBinding> saleBindings(const SaleKeySources &sources)
 {
     std::vector<SaleBinding> bindings;
     // The payment panel answers its own keys.
-    if (sources.paymentMode)
+    if (sources.paymentMode) {
         return bindings;
+    }
     if (sources.sectionOpen) {
         bindings.push_back({{Qt::Key_Escape}, SaleKeyOperation::backToSale});
         bindings.push_back({{Qt::Key_F1}, SaleKeyOperation::backToSale});
@@ -34,28 +36,34 @@ std::vector<SaleBinding> saleBindings(const SaleKeySources &sources)
         bindings.push_back({{Qt::Key_F12}, SaleKeyOperation::charge});
         bindings.push_back({{Qt::Key_Escape}, SaleKeyOperation::escape});
         bindings.push_back({{Qt::Key_Delete}, SaleKeyOperation::removeSelected});
-        if (sources.hasSaleTools)
+        if (sources.hasSaleTools) {
             bindings.push_back({{Qt::Key_Home}, SaleKeyOperation::openTools});
+        }
         bindActions(bindings, sources.rail);
         bindActions(bindings, sources.functions);
         bindActions(bindings, sources.tools);
     }
-    if (sources.settings && sources.settings->activator)
+    if (sources.settings && sources.settings->activator) {
         bindings.push_back({*sources.settings->activator, SaleKeyOperation::runAction, &*sources.settings});
+    }
     return bindings;
 }
 
 std::optional<SaleBinding> bindingFor(const std::vector<SaleBinding> &bindings, const SaleKeyPress &press)
 {
-    if (press.key == Qt::Key_Delete && !press.lineSelected)
+    if (press.key == Qt::Key_Delete && !press.lineSelected) {
         return std::nullopt;
-    if (isNavigationKey(press.key) && press.textKeepsNavigation)
+    }
+    if (isNavigationKey(press.key) && press.textKeepsNavigation) {
         return std::nullopt;
-    if (press.otherModifiers)
+    }
+    if (press.otherModifiers) {
         return std::nullopt;
+    }
     for (const SaleBinding &binding : bindings) {
-        if (binding.activator.key == press.key && binding.activator.shift == press.shift)
+        if (binding.activator.key == press.key && binding.activator.shift == press.shift) {
             return binding;
+        }
     }
     return std::nullopt;
 }

@@ -24,6 +24,7 @@ namespace {
 
 // The one sale screen on view: other parts of the program reach it through the entry points
 // below, and there is only ever one.
+// NOLINTNEXTLINE(cppcoreguidelines-avoid-non-const-global-variables): the screen's one registry
 QPointer<SaleScreen> liveScreen;
 
 QCoro::Task<> runAction(SaleAction::Run run, QWidget *context, std::optional<int> line)
@@ -34,10 +35,12 @@ QCoro::Task<> runAction(SaleAction::Run run, QWidget *context, std::optional<int
 bool isEditableText(const QWidget *widget)
 {
     for (const QWidget *w = widget; w; w = w->parentWidget()) {
-        if (const auto *edit = qobject_cast<const QLineEdit *>(w))
+        if (const auto *edit = qobject_cast<const QLineEdit *>(w)) {
             return !edit->isReadOnly();
-        if (const auto *text = qobject_cast<const QTextEdit *>(w))
+        }
+        if (const auto *text = qobject_cast<const QTextEdit *>(w)) {
             return !text->isReadOnly();
+        }
     }
     return false;
 }
@@ -45,8 +48,9 @@ bool isEditableText(const QWidget *widget)
 SaleScreen *enclosingScreen(QWidget *context)
 {
     for (QWidget *w = context; w; w = w->parentWidget()) {
-        if (auto *screen = qobject_cast<SaleScreen *>(w))
+        if (auto *screen = qobject_cast<SaleScreen *>(w)) {
             return screen;
+        }
     }
     return nullptr;
 }
@@ -54,8 +58,9 @@ SaleScreen *enclosingScreen(QWidget *context)
 QCoro::Task<QVariant> showAsPage(QWidget *context, SaleScreen::PageBuilder builder)
 {
     LOverlay *overlay = context ? LOverlay::of(context) : nullptr;
-    if (!overlay)
+    if (!overlay) {
         co_return QVariant();
+    }
     LRoute *route = overlay->push([&](LRoute &) { return builder(); }, Qt::transparent, false);
     const std::optional<QVariant> result = co_await qCoro(route, &LRoute::closed);
     co_return result.value_or(QVariant());
@@ -97,16 +102,18 @@ SaleScreen::SaleScreen(SaleScreenInputs inputs, QWidget *parent)
     qApp->installEventFilter(this);
     connect(qApp, &QApplication::focusChanged, this, [this] { guardScannerFocus(); });
     reloadPool();
-    if (_inputs.catalogChanges)
+    if (_inputs.catalogChanges) {
         connect(_inputs.catalogChanges, &CatalogChanges::changed, this, &SaleScreen::scheduleCatalogRefresh);
+    }
     redraw();
 }
 
 SaleScreen::~SaleScreen()
 {
     qApp->removeEventFilter(this);
-    if (liveScreen == this)
+    if (liveScreen == this) {
         liveScreen.clear();
+    }
 }
 
 void SaleScreen::setActionLists(SaleActionLists lists)
@@ -141,14 +148,16 @@ bool SaleScreen::isCovered() const
 
 bool SaleScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
         return false;
+    }
     // A key climbs from the focused control to its parents and this filter sees every step: only
     // its first receiver counts, so one press runs one operation.
     QWidget *focus = QApplication::focusWidget();
     auto *receiver = static_cast<QWidget *>(watched);
-    if (focus ? receiver != focus : !receiver->isWindow())
+    if (focus ? receiver != focus : !receiver->isWindow()) {
         return false;
+    }
     onKey(static_cast<QKeyEvent *>(event));
     // The focused control gets every key as well: the answer never swallows it.
     return false;
@@ -156,8 +165,9 @@ bool SaleScreen::eventFilter(QObject *watched, QEvent *event)
 
 bool SaleScreen::onKey(QKeyEvent *event)
 {
-    if (event->isAutoRepeat() || !isVisible() || isCovered())
+    if (event->isAutoRepeat() || !isVisible() || isCovered()) {
         return false;
+    }
     std::vector<SaleAction> functionList = functions();
     const std::vector<SaleBinding> bindings = saleBindings({.rail = _inputs.railActions,
                                                             .functions = functionList,
@@ -176,8 +186,9 @@ bool SaleScreen::onKey(QKeyEvent *event)
         .lineSelected = _logic.validSelectedLine().has_value(),
         .textKeepsNavigation = inCapture ? !_captureText->text().isEmpty() : isEditableText(focus)};
     const std::optional<SaleBinding> binding = bindingFor(bindings, press);
-    if (!binding)
+    if (!binding) {
         return false;
+    }
     startOperation(binding->operation, binding->action);
     return true;
 }
@@ -205,8 +216,9 @@ void SaleScreen::startOperation(SaleKeyOperation operation, const SaleAction *ac
             // F1 and Esc close the top page only, unless it refuses (its "refusesClose" property
             // says it holds unsaved work).
             if (!_sections.empty()
-                && !(_sections.back().page && _sections.back().page->property("refusesClose").toBool()))
+                && !(_sections.back().page && _sections.back().page->property("refusesClose").toBool())) {
                 closeTopSection();
+            }
             break;
         case SaleKeyOperation::runAction:
             runDetachedAction(*copy);
@@ -222,32 +234,38 @@ void SaleScreen::runDetachedAction(const SaleAction &action)
 
 QCoro::Task<> SaleScreen::run(SaleAction action)
 {
-    if (!_logic.canRun(action) || !action.run)
+    if (!_logic.canRun(action) || !action.run) {
         co_return;
+    }
     QPointer<SaleScreen> alive{this};
     try {
         co_await runAction(action.run, _work, _logic.validSelectedLine());
     } catch (const std::exception &) {
-        if (alive)
+        if (alive) {
             setNotice(QStringLiteral("No se pudo abrir %1. Intenta de nuevo.").arg(action.label),
                       NoticeTone::bad);
-        if (_inputs.errorReport)
+        }
+        if (_inputs.errorReport) {
             _inputs.errorReport(action.id, std::current_exception());
-        else
+        } else {
             logDetachedFailure(action.id, std::current_exception());
+        }
     }
-    if (!alive)
+    if (!alive) {
         co_return;
+    }
     redraw();
     focusCapture();
 }
 
 QCoro::Task<QVariant> SaleScreen::openSection(PageBuilder builder, std::optional<QString> id)
 {
-    if (sectionOpen() && id)
+    if (sectionOpen() && id) {
         backToSale();
-    if (!id)
+    }
+    if (!id) {
         id = section();
+    }
     QWidget *page = builder();
     auto result = std::make_shared<QVariant>();
     _sections.push_back({id, page, result});
@@ -262,20 +280,23 @@ QCoro::Task<QVariant> SaleScreen::openSection(PageBuilder builder, std::optional
         const std::optional<QObject *> next = co_await qCoro(this, &SaleScreen::sectionClosed);
         closed = next.value_or(nullptr);
     }
-    if (alive)
+    if (alive) {
         redraw();
+    }
     co_return *result;
 }
 
 void SaleScreen::closeTopSection()
 {
-    if (_sections.empty())
+    if (_sections.empty()) {
         return;
+    }
     OpenSection top = _sections.back();
     _sections.pop_back();
     _sectionArea->setCurrentWidget(_sections.empty() ? _work : _sections.back().page.data());
-    if (_sections.empty())
+    if (_sections.empty()) {
         focusCapture();
+    }
     if (top.page) {
         *top.result = top.page->property("sectionResult");
         _sectionArea->removeWidget(top.page);
@@ -286,14 +307,16 @@ void SaleScreen::closeTopSection()
 
 void SaleScreen::backToSale()
 {
-    while (!_sections.empty())
+    while (!_sections.empty()) {
         closeTopSection();
+    }
 }
 
 std::optional<QString> SaleScreen::section() const
 {
-    if (_sections.empty())
+    if (_sections.empty()) {
         return std::nullopt;
+    }
     return _sections.back().id;
 }
 
@@ -317,40 +340,46 @@ void SaleScreen::setNotice(const QString &text, NoticeTone tone)
 
 void SaleScreen::focusCapture()
 {
-    if (_captureField && _captureField->isEnabled())
+    if (_captureField && _captureField->isEnabled()) {
         _captureField->input()->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void SaleScreen::guardScannerFocus()
 {
     auto unguarded = [this] {
-        if (!isVisible() || _logic.blocked() || sectionOpen() || _logic.paymentMode() || isCovered())
+        if (!isVisible() || _logic.blocked() || sectionOpen() || _logic.paymentMode() || isCovered()) {
             return true;
+        }
         QWidget *focus = QApplication::focusWidget();
         return (_captureField && focus == _captureField->input()) || isEditableText(focus);
     };
-    if (unguarded() || _refocusPending)
+    if (unguarded() || _refocusPending) {
         return;
+    }
     _refocusPending = true;
     QTimer::singleShot(0, this, [this, unguarded] {
         _refocusPending = false;
-        if (!unguarded())
+        if (!unguarded()) {
             focusCapture();
+        }
     });
 }
 
 void SaleScreen::reloadPool()
 {
-    if (_inputs.poolLoader)
+    if (_inputs.poolLoader) {
         _pool = _inputs.poolLoader();
+    }
 }
 
 void SaleScreen::scheduleCatalogRefresh()
 {
     // A pull writes many products in a row: the cart is re-priced once, after the burst, from the
     // catalogue as it then stands.
-    if (_catalogRefreshQueued)
+    if (_catalogRefreshQueued) {
         return;
+    }
     _catalogRefreshQueued = true;
     QTimer::singleShot(0, this, [this] {
         _catalogRefreshQueued = false;
@@ -395,8 +424,9 @@ void SaleScreen::refreshFromCatalog()
 
 void runSaleAction(const QString &id)
 {
-    if (!liveScreen)
+    if (!liveScreen) {
         return;
+    }
     for (const SaleAction &action : liveScreen->inputs().railActions) {
         if (action.id == id) {
             liveScreen->runDetachedAction(action);
@@ -409,23 +439,27 @@ QCoro::Task<QVariant> openInShell(QWidget *context, SaleScreen::PageBuilder buil
                                   std::optional<QString> section)
 {
     SaleScreen *screen = enclosingScreen(context);
-    if (!screen)
+    if (!screen) {
         screen = liveScreen;
-    if (screen)
+    }
+    if (screen) {
         co_return co_await screen->openSection(std::move(builder), std::move(section));
+    }
     co_return co_await showAsPage(context, std::move(builder));
 }
 
 void closeInShell()
 {
-    if (liveScreen)
+    if (liveScreen) {
         liveScreen->closeTopSection();
+    }
 }
 
 QCoro::Task<> closeShiftInShell()
 {
-    if (liveScreen)
+    if (liveScreen) {
         co_await liveScreen->closeShift();
+    }
 }
 
 std::function<void()> openShiftInShell()
@@ -435,7 +469,8 @@ std::function<void()> openShiftInShell()
 
 std::optional<QString> registerLabelOf()
 {
-    if (!liveScreen)
+    if (!liveScreen) {
         return std::nullopt;
+    }
     return liveScreen->inputs().registerLabel;
 }

@@ -59,8 +59,9 @@ QRgb noticeInk(NoticeTone tone)
 void SaleScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (widthClassOf(window()->size()) != _widthClass)
+    if (widthClassOf(window()->size()) != _widthClass) {
         redraw();
+    }
 }
 
 void SaleScreen::rebuildWorkingArea()
@@ -113,8 +114,9 @@ void SaleScreen::rebuildWorkingArea()
     captureRow->setSpacing(8);
     captureRow->addWidget(_captureField, 1);
     _saleTools = buildSaleToolsButton(_inputs.saleTools, actionRunner());
-    if (_saleTools)
+    if (_saleTools) {
         captureRow->addWidget(_saleTools, 0, Qt::AlignVCenter);
+    }
     rows->addLayout(captureRow);
     _quickRow = new QWidget;
     rows->addWidget(_quickRow);
@@ -128,14 +130,16 @@ void SaleScreen::rebuildWorkingArea()
     _workRow->addWidget(column, 1);
     const SDense dense(window()->width());
     _cartSide = new SaleCartPanel(*this, dense, window()->height() >= 560);
-    if (!dense.phone())
+    if (!dense.phone()) {
         _cartSide->setFixedWidth(dense.width() <= 900 ? 330 : dense.width() <= 1100 ? 340 : 396);
+    }
     _workRow->addWidget(_cartSide, dense.phone() ? 1 : 0);
     // The capture field and the catalogue have moved to the new column by now, so they outlive the
     // old one.
     for (QWidget *old : {oldColumn, oldSide}) {
-        if (old)
+        if (old) {
             retireWidget(old);
+        }
     }
 }
 
@@ -172,8 +176,9 @@ SaleActionRunner SaleScreen::actionRunner()
 QStringList SaleScreen::cartProductIds() const
 {
     QStringList ids;
-    for (const SaleLine &line : _logic.cart().lines())
+    for (const SaleLine &line : _logic.cart().lines()) {
         ids << line.product().id;
+    }
     return ids;
 }
 
@@ -187,8 +192,9 @@ void SaleScreen::mountCatalogue(QSize windowSize)
     inputs.cards.currencies = _inputs.currencies;
     inputs.cards.groceryMode = _inputs.groceryMode;
     inputs.cards.enabled = !_logic.blocked();
-    if (!inputs.errorReport)
+    if (!inputs.errorReport) {
         inputs.errorReport = _inputs.errorReport;
+    }
     _catalogue = new CatalogueColumn(
         std::move(inputs),
         {.add = [this](const Product &product) { detach(addFromGrid(product), QStringLiteral("catalogo")); },
@@ -198,8 +204,9 @@ void SaleScreen::mountCatalogue(QSize windowSize)
         windowSize.width());
     // Every change of the capture text searches the catalogue; the column drops stale answers.
     connect(_captureText, &LTextController::changed, _catalogue, [this] {
-        if (_captureText->text().trimmed() != _catalogue->query().text())
+        if (_captureText->text().trimmed() != _catalogue->query().text()) {
             detach(_catalogue->searchChanged(_captureText->text()), QStringLiteral("busqueda"));
+        }
     });
 }
 
@@ -270,8 +277,9 @@ void SaleScreen::redrawSuggestions(const SaleSuggestionView &view)
 
 void SaleScreen::toggleSaleTools()
 {
-    if (_saleTools && _saleTools->isVisible())
+    if (_saleTools && _saleTools->isVisible()) {
         _saleTools->toggle();
+    }
 }
 
 void SaleScreen::redrawBanners(int width)
@@ -282,8 +290,9 @@ void SaleScreen::redrawBanners(int width)
         view.notice = notice.text;
         view.tone = notice.tone;
     }
-    if (_inputs.shellNoticeState)
+    if (_inputs.shellNoticeState) {
         view.shellNotices = _inputs.shellNoticeState();
+    }
     const bool noticesKept =
         view.shellNotices.has_value() && _shown.banner && _shown.banner->shellNotices == view.shellNotices;
     auto *column = static_cast<QVBoxLayout *>(_banners->layout());
@@ -293,21 +302,24 @@ void SaleScreen::redrawBanners(int width)
             column->removeWidget(_banner);
             retireWidget(_banner);
         }
-        if (banner)
+        if (banner) {
             column->insertWidget(0, banner);
+        }
         _banner = banner;
         _shown.banner = std::move(view);
     }
-    if (noticesKept)
+    if (noticesKept) {
         return;
+    }
     // The shell's notices come as widgets of its own making.
     QWidget *notices = _inputs.shellNotices ? _inputs.shellNotices() : nullptr;
     if (_shellNotices) {
         column->removeWidget(_shellNotices);
         retireWidget(_shellNotices);
     }
-    if (notices)
+    if (notices) {
         column->addWidget(notices);
+    }
     _shellNotices = notices;
 }
 
@@ -337,8 +349,9 @@ QWidget *SaleScreen::buildBanner(const SaleBannerView &view)
         row->addWidget(open, 0, view.narrow ? Qt::Alignment() : Qt::AlignVCenter);
         return banner;
     }
-    if (!view.notice)
+    if (!view.notice) {
         return nullptr;
+    }
     auto *banner = new SaleSurface(noticeFill(view.tone), SaleSurface::Rule::none, 8);
     banner->setObjectName(QStringLiteral("aviso"));
     auto *row = new QHBoxLayout(banner);
@@ -355,8 +368,9 @@ void SaleScreen::redrawPhoneBar(bool phone)
         view.total = formatMoney(_pricing->total(), *_inputs.currencies);
         view.empty = _logic.cart().isEmpty();
     }
-    if (_shown.phoneBar == view)
+    if (_shown.phoneBar == view) {
         return;
+    }
     QWidget *bar = phone ? buildPhoneCartBar() : new QWidget;
     _column->replaceWidget(_phoneBar, bar);
     retireWidget(_phoneBar);
@@ -379,8 +393,9 @@ QWidget *SaleScreen::buildPhoneCartBar()
     texts->addWidget(saleText(formatMoney(_pricing->total(), *_inputs.currencies), 18, 800, LPalette::ink));
     row->addWidget(open, 1);
     std::function<void()> charge;
-    if (!_logic.cart().isEmpty())
+    if (!_logic.cart().isEmpty()) {
         charge = [this] { setPhoneCartOpen(true); };
+    }
     row->addWidget(new SBtn({.key = QStringLiteral("barra-cobrar"),
                              .label = QStringLiteral("Cobrar"),
                              .onPressed = charge,

@@ -16,34 +16,40 @@ SaleScreenLogic::SaleScreenLogic(Cart &cart, bool blocked)
 std::optional<int> SaleScreenLogic::validSelectedLine() const
 {
     if (_selectedLine && *_selectedLine >= 0
-        && static_cast<std::size_t>(*_selectedLine) < _cart.lines().size())
+        && static_cast<std::size_t>(*_selectedLine) < _cart.lines().size()) {
         return _selectedLine;
+    }
     return std::nullopt;
 }
 
 void SaleScreenLogic::toggleLine(int index)
 {
-    if (_selectedLine == index)
+    if (_selectedLine == index) {
         _selectedLine.reset();
-    else
+    } else {
         _selectedLine = index;
+    }
 }
 
 void SaleScreenLogic::settle(qint64 total)
 {
     _tender.followTotal(total);
-    if (_cart.isEmpty())
+    if (_cart.isEmpty()) {
         _paymentMode = false;
-    if (!validSelectedLine())
+    }
+    if (!validSelectedLine()) {
         _selectedLine.reset();
+    }
 }
 
 EscapeStep SaleScreenLogic::escapeStep() const
 {
-    if (_tender.tender())
+    if (_tender.tender()) {
         return EscapeStep::dropTender;
-    if (_phoneCartOpen)
+    }
+    if (_phoneCartOpen) {
         return EscapeStep::closePhoneCart;
+    }
     return EscapeStep::clearCart;
 }
 
@@ -68,10 +74,11 @@ bool SaleScreenLogic::putInCart(const Product &product, double quantity)
             NoticeTone::bad};
         return false;
     }
-    if (merging != lines.end() && merging->quantity + quantity <= 0)
+    if (merging != lines.end() && merging->quantity + quantity <= 0) {
         _cart.remove(static_cast<int>(merging - lines.begin()));
-    else
+    } else {
         _cart.add(product, quantity);
+    }
     _selectedLine.reset();
     _notice.text.reset();
     return true;
@@ -80,8 +87,9 @@ bool SaleScreenLogic::putInCart(const Product &product, double quantity)
 bool SaleScreenLogic::removeSelected()
 {
     const std::optional<int> line = validSelectedLine();
-    if (!line)
+    if (!line) {
         return false;
+    }
     _cart.remove(*line);
     _selectedLine.reset();
     return true;
@@ -89,8 +97,9 @@ bool SaleScreenLogic::removeSelected()
 
 void SaleScreenLogic::stepLine(int index, int step, bool keepPrice)
 {
-    if (index < 0 || static_cast<std::size_t>(index) >= _cart.lines().size())
+    if (index < 0 || static_cast<std::size_t>(index) >= _cart.lines().size()) {
         return;
+    }
     SaleLine &line = _cart.lineAt(index);
     const double quantity = line.quantity + step;
     if (quantity <= 0) {
@@ -99,8 +108,9 @@ void SaleScreenLogic::stepLine(int index, int step, bool keepPrice)
         return;
     }
     line.quantity = quantity;
-    if (!keepPrice)
+    if (!keepPrice) {
         line.unitPrice = line.product().unitPriceFor(quantity);
+    }
 }
 
 int SaleScreenLogic::refreshPrices(const CodeLookup &lookup, const Cart::LineFilter &leaveAlone)
@@ -108,12 +118,14 @@ int SaleScreenLogic::refreshPrices(const CodeLookup &lookup, const Cart::LineFil
     QHash<QString, Product> fresh;
     for (const SaleLine &line : _cart.lines()) {
         const Product &product = line.product();
-        if (fresh.contains(product.id))
+        if (fresh.contains(product.id)) {
             continue;
+        }
         // The lookup falls back to a description match, which may name another product.
         std::optional<Product> found = lookup(product.code);
-        if (found && found->id == product.id)
+        if (found && found->id == product.id) {
             fresh.insert(product.id, *found);
+        }
     }
     return _cart.refreshProducts(
         [&](const QString &id) -> std::optional<Product> {
@@ -126,8 +138,9 @@ int SaleScreenLogic::refreshPrices(const CodeLookup &lookup, const Cart::LineFil
 int piecesIn(const Cart &cart)
 {
     double sum = 0;
-    for (const SaleLine &line : cart.lines())
+    for (const SaleLine &line : cart.lines()) {
         sum += line.product().isBulk() ? 1.0 : line.quantity;
+    }
     return static_cast<int>(std::round(sum));
 }
 
@@ -139,8 +152,9 @@ int SaleScreenLogic::pieces() const
 QString quantityText(const SaleLine &line)
 {
     const double quantity = line.quantity;
-    if (!line.product().isBulk() && quantity == std::trunc(quantity))
+    if (!line.product().isBulk() && quantity == std::trunc(quantity)) {
         return QString::number(static_cast<qint64>(quantity));
+    }
     return QString::number(quantity, 'f', 3);
 }
 
@@ -156,8 +170,9 @@ std::vector<SaleAction> functionActions(const std::vector<SaleAction> &given, co
     const bool hasNote = std::any_of(given.begin(), given.end(), [](const SaleAction &action) {
         return action.id == QStringLiteral("note");
     });
-    if (!hasNote)
+    if (!hasNote) {
         actions.push_back(noteAction);
+    }
     std::stable_sort(actions.begin(), actions.end(),
                      [](const SaleAction &a, const SaleAction &b) { return keyOrder(a) < keyOrder(b); });
     return actions;

@@ -4,25 +4,29 @@
 
 SuggestionSlots suggestionSlots(int windowWidth)
 {
-    if (windowWidth <= 500)
+    if (windowWidth <= 500) {
         return {.count = 6, .strip = true};
+    }
     return {.count = windowWidth <= 900 ? 3 : windowWidth <= 1100 ? 4 : 5};
 }
 
 std::vector<Product> chooseSuggestions(const std::vector<Product> &pool, const QStringList &cartProductIds,
                                        const ProductRanking &rank, int windowWidth)
 {
-    if (pool.empty())
+    if (pool.empty()) {
         return {};
+    }
     const QSet<QString> inCart(cartProductIds.begin(), cartProductIds.end());
     const std::vector<Product> ranked = rank ? rank(pool, cartProductIds) : pool;
     const auto slotCount = static_cast<std::size_t>(suggestionSlots(windowWidth).count);
     std::vector<Product> kept;
     for (const Product &product : ranked) {
-        if (kept.size() == slotCount)
+        if (kept.size() == slotCount) {
             break;
-        if (product.price > 0 && !inCart.contains(product.id))
+        }
+        if (product.price > 0 && !inCart.contains(product.id)) {
             kept.push_back(product);
+        }
     }
     return kept;
 }

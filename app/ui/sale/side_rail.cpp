@@ -108,9 +108,10 @@ QWidget *SideRail::buildEntries()
     SaleAction sale{
         .id = QStringLiteral("sales"), .label = QStringLiteral("Vender"), .keyLabel = QStringLiteral("F1")};
     column->addWidget(buildEntry(sale));
-    for (const SaleAction &action : _spec.actions)
+    for (const SaleAction &action : _spec.actions) {
         column->addWidget(action.id == QLatin1String("intelligence") ? buildSignals(action)
                                                                      : buildEntry(action));
+    }
     column->addStretch(1);
     return list;
 }
@@ -121,10 +122,11 @@ QWidget *SideRail::buildEntry(const SaleAction &action)
     auto *tile =
         new RailTile(QStringLiteral("rail-") + action.id, rail_colours::chrome, selected, RailAccent::left);
     if (!selected) {
-        if (action.id == QLatin1String("sales"))
+        if (action.id == QLatin1String("sales")) {
             tile->setAction(_spec.backToSale);
-        else if (_spec.run)
+        } else if (_spec.run) {
             tile->setAction([run = _spec.run, action] { run(action); });
+        }
     }
     tile->setAccessibleName(action.label);
     auto *icon = new LineIcon(railIcon(action.id), _collapsed ? 20 : 18, inkOf(selected), 1.9);
@@ -145,11 +147,13 @@ QWidget *SideRail::buildEntry(const SaleAction &action)
         layout->setSpacing(10);
         layout->addWidget(icon);
         layout->addWidget(saleText(action.label, 13.5, 600, inkOf(selected).rgba()), 1, Qt::AlignVCenter);
-        if (railShowsKeyHint(true, _spec.windowWidth, action.keyLabel))
+        if (railShowsKeyHint(true, _spec.windowWidth, action.keyLabel)) {
             layout->addWidget(new SKey(*action.keyLabel));
+        }
     }
-    for (QWidget *child : tile->findChildren<QWidget *>())
+    for (QWidget *child : tile->findChildren<QWidget *>()) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     return tile;
 }
 
@@ -159,8 +163,9 @@ QWidget *SideRail::buildSignals(const SaleAction &action)
     auto *tile = new RailTile(QStringLiteral("rail-") + action.id,
                               selected ? rail_colours::signalsPressed : rail_colours::brandBlue, selected,
                               RailAccent::ring);
-    if (!selected && _spec.run)
+    if (!selected && _spec.run) {
         tile->setAction([run = _spec.run, action] { run(action); });
+    }
     tile->setAccessibleName(action.label);
     QWidget *badge = railCountBadge(_spec.pendingSuggestions);
     if (_collapsed) {
@@ -185,11 +190,13 @@ QWidget *SideRail::buildSignals(const SaleAction &action)
         layout->setSpacing(10);
         layout->addWidget(new SBolt(16, Qt::white));
         layout->addWidget(saleText(action.label, 13.5, 700, 0xFFFFFFFF), 1, Qt::AlignVCenter);
-        if (badge)
+        if (badge) {
             layout->addWidget(badge);
+        }
     }
-    for (QWidget *child : tile->findChildren<QWidget *>())
+    for (QWidget *child : tile->findChildren<QWidget *>()) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     return tile;
 }
 
@@ -215,8 +222,9 @@ QWidget *SideRail::buildBottomCollapsed()
     auto *column = new QVBoxLayout(bottom);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    if (_spec.syncIndicator)
+    if (_spec.syncIndicator) {
         column->addWidget(_spec.syncIndicator(RailSyncStyle::icon), 0, Qt::AlignHCenter);
+    }
     QWidget *line = divider();
     line->setFixedWidth(28);
     column->addWidget(line, 0, Qt::AlignHCenter);
@@ -227,8 +235,9 @@ QWidget *SideRail::buildBottomCollapsed()
         square->setFixedSize(44, 44);
         square->setToolTip(QStringLiteral("Configuración"));
         square->setAccessibleName(square->toolTip());
-        if (!selected && _spec.run)
+        if (!selected && _spec.run) {
             square->setAction([run = _spec.run, action = *_spec.settings] { run(action); });
+        }
         auto *layout = new QHBoxLayout(square);
         layout->setContentsMargins(0, 0, 0, 0);
         auto *gear = new LineIcon(railGearIcon(), 20, inkOf(selected), 1.9);
@@ -257,8 +266,9 @@ QWidget *SideRail::buildBottomExpanded()
     auto *column = new QVBoxLayout(bottom);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    if (_spec.syncIndicator)
+    if (_spec.syncIndicator) {
         column->addWidget(_spec.syncIndicator(RailSyncStyle::row));
+    }
     column->addWidget(divider());
     column->addWidget(railPersonRow(_spec));
     if (_spec.settings) {
@@ -268,17 +278,20 @@ QWidget *SideRail::buildBottomExpanded()
                                   RailAccent::left);
         link->setFixedHeight(38);
         link->setAccessibleName(settings.label);
-        if (!selected && _spec.run)
+        if (!selected && _spec.run) {
             link->setAction([run = _spec.run, settings] { run(settings); });
+        }
         auto *layout = new QHBoxLayout(link);
         layout->setContentsMargins(12, 0, 10, 0);
         layout->setSpacing(10);
         layout->addWidget(new LineIcon(railGearIcon(), 16, inkOf(selected), 1.9));
         layout->addWidget(saleText(settings.label, 13, 600, inkOf(selected).rgba()), 1, Qt::AlignVCenter);
-        if (railShowsKeyHint(true, _spec.windowWidth, settings.keyLabel))
+        if (railShowsKeyHint(true, _spec.windowWidth, settings.keyLabel)) {
             layout->addWidget(new SKey(*settings.keyLabel));
-        for (QWidget *child : link->findChildren<QWidget *>())
+        }
+        for (QWidget *child : link->findChildren<QWidget *>()) {
             child->setAttribute(Qt::WA_TransparentForMouseEvents);
+        }
         column->addWidget(link);
     }
     column->addWidget(buildExitRow());
@@ -292,8 +305,9 @@ QWidget *SideRail::buildExitRow()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(6);
     const auto exitWith = [exit = _spec.exit](SaleExit how) -> std::function<void()> {
-        if (!exit)
+        if (!exit) {
             return {};
+        }
         return [exit, how] { exit(how); };
     };
     // The exit row's buttons share one look and split the row evenly.
@@ -343,13 +357,15 @@ QWidget *SideRail::buildPersonMenu()
         column->addWidget(
             new LMenuEntry({.key = key, .label = label, .onPressed = [this, run = std::move(run)] {
                                 _menu->close();
-                                if (run)
+                                if (run) {
                                     run();
+                                }
                             }}));
     };
     const auto exitWith = [exit = _spec.exit](SaleExit how) -> std::function<void()> {
-        if (!exit)
+        if (!exit) {
             return {};
+        }
         return [exit, how] { exit(how); };
     };
     item(QStringLiteral("rail-menu-switch"), QStringLiteral("Cambiar de cajero"),
@@ -366,8 +382,9 @@ QWidget *SideRail::buildPersonMenu()
 
 void SideRail::openPersonMenu()
 {
-    if (!_avatar)
+    if (!_avatar) {
         return;
+    }
     _menu->open(_avatar, [this] { return buildPersonMenu(); }, LMenuButton::style(),
                 {.fromAnchorEnd = true, .offset = QPointF(16, -120), .width = 232});
 }
@@ -377,8 +394,9 @@ QWidget *railPersonRow(const RailSpec &spec)
     auto *row = new RailTile(QStringLiteral("rail-person"), rail_colours::chrome, false, RailAccent::left);
     row->setFixedHeight(52);
     row->setAccessibleName(spec.cashierName);
-    if (spec.exit)
+    if (spec.exit) {
         row->setAction([exit = spec.exit] { exit(SaleExit::switchCashier); });
+    }
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(6, 6, 8, 6);
     layout->setSpacing(10);
@@ -390,7 +408,8 @@ QWidget *railPersonRow(const RailSpec &spec)
                               rail_colours::idleInk));
     layout->addLayout(texts, 1);
     layout->addWidget(new LineIcon(LIcons::chevronRight(), 14, inkOf(false), 1.9));
-    for (QWidget *child : row->findChildren<QWidget *>())
+    for (QWidget *child : row->findChildren<QWidget *>()) {
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    }
     return row;
 }

@@ -48,10 +48,12 @@ QCoro::Task<WeightAnswer> WeightDialog::show(QWidget *context, Product product, 
     };
     QCoro::Task<QVariant> shown = showLDialogAsync(context, std::move(builder));
     const QVariant result = co_await std::move(shown);
-    if (result.typeId() == QMetaType::QString && result.toString() == switchMarker)
+    if (result.typeId() == QMetaType::QString && result.toString() == switchMarker) {
         co_return WeightAnswer{.switchToAmount = true};
-    if (!result.isValid())
+    }
+    if (!result.isValid()) {
         co_return WeightAnswer{};
+    }
     co_return WeightAnswer{.quantity = result.toDouble()};
 }
 
@@ -69,11 +71,13 @@ WeightDialog::WeightDialog(Product product, bool allowByAmount, WeightScale scal
 
 std::optional<ScaleSettings> WeightDialog::configuredScale() const
 {
-    if (!_scale.settings || !_scale.read)
+    if (!_scale.settings || !_scale.read) {
         return std::nullopt;
+    }
     ScaleSettings settings = _scale.settings();
-    if (!settings.port || settings.port->trimmed().isEmpty())
+    if (!settings.port || settings.port->trimmed().isEmpty()) {
         return std::nullopt;
+    }
     return settings;
 }
 
@@ -85,10 +89,11 @@ bool WeightDialog::scaleOffered() const
 QWidget *WeightDialog::build()
 {
     auto *body = new BulkDialogKeys([this](int key) {
-        if (key == Qt::Key_F12)
+        if (key == Qt::Key_F12) {
             confirm();
-        else if (key == Qt::Key_F2 && scaleOffered())
+        } else if (key == Qt::Key_F2 && scaleOffered()) {
             startReading();
+        }
     });
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
@@ -114,7 +119,7 @@ QWidget *WeightDialog::build()
         auto *read = new LSecondaryButton({.key = QStringLiteral("leer-bascula"),
                                            .label = QStringLiteral("F2 · Leer báscula"),
                                            .onPressed = [this] { startReading(); },
-                                           .icon = LIcons::scale(),
+                                           .icon = LIconRef{.markup = LIcons::scale()},
                                            .height = 44,
                                            .fullWidth = true});
         _readButton = read;
@@ -126,11 +131,12 @@ QWidget *WeightDialog::build()
     column->addWidget(new LInfoBox(QStringLiteral("Importe"), _amount));
 
     QWidget *byAmount = nullptr;
-    if (_allowByAmount)
+    if (_allowByAmount) {
         byAmount = new LSecondaryButton({.key = QStringLiteral("weight-por-importe"),
                                          .label = QStringLiteral("Por importe"),
                                          .onPressed = [this] { _route->close(switchMarker); },
                                          .height = 40});
+    }
     auto *dialog = new LDialog(
         {.key = QStringLiteral("weight-dialog"),
          .title = _product.description,
@@ -150,12 +156,15 @@ void WeightDialog::refresh()
 {
     const double quantity = typedQuantity(_quantity->text()).value_or(0);
     const auto cents = static_cast<qint64>(std::round(quantity * static_cast<double>(_product.price)));
-    if (_amount)
+    if (_amount) {
         _amount->setText(formatMoney(cents, _currencies));
-    if (_errorLine)
+    }
+    if (_errorLine) {
         showBulkDialogError(_errorLine, _error);
-    if (_readButton)
+    }
+    if (_readButton) {
         _readButton->setEnabled(!_reading);
+    }
 }
 
 void WeightDialog::confirm()
@@ -172,8 +181,9 @@ void WeightDialog::confirm()
 void WeightDialog::startReading()
 {
     const std::optional<ScaleSettings> settings = configuredScale();
-    if (!settings || _reading)
+    if (!settings || _reading) {
         return;
+    }
     _reading = true;
     _error.reset();
     refresh();
@@ -187,21 +197,26 @@ QCoro::Task<> WeightDialog::readScale(ScaleSettings settings)
     try {
         QCoro::Task<ScaleReading> reading = _scale.read(std::move(settings));
         const ScaleReading answer = co_await std::move(reading);
-        if (!alive)
+        if (!alive) {
             co_return;
+        }
         outcome = weightReadingOutcome(_product.unit, answer);
     } catch (...) {
-        if (!alive)
+        if (!alive) {
             co_return;
+        }
         outcome.error = scaleFailureText(std::current_exception());
     }
-    if (_route->isClosed())
+    if (_route->isClosed()) {
         co_return;
+    }
     _reading = false;
-    if (outcome.fieldText)
+    if (outcome.fieldText) {
         _quantity->setText(*outcome.fieldText);
+    }
     _error = outcome.error;
     refresh();
-    if (_input)
+    if (_input) {
         _input->setFocus(Qt::OtherFocusReason);
+    }
 }

@@ -6,22 +6,27 @@
 
 std::optional<double> kilogramsInUnit(const QString &unit, double kilograms)
 {
-    if (unit == QLatin1String("kg"))
+    if (unit == QLatin1String("kg")) {
         return kilograms;
-    if (unit == QLatin1String("g"))
+    }
+    if (unit == QLatin1String("g")) {
         return kilograms * 1000.0;
+    }
     return std::nullopt;
 }
 
 WeightReadingOutcome weightReadingOutcome(const QString &unit, const ScaleReading &reading)
 {
     const std::optional<double> value = kilogramsInUnit(unit, reading.weightKg);
-    if (!reading.stable)
+    if (!reading.stable) {
         return {.error = QStringLiteral("La báscula se está moviendo; espera a que se estabilice")};
-    if (!value || *value <= 0)
+    }
+    if (!value || *value <= 0) {
         return {.error = QStringLiteral("La báscula marca cero")};
-    if (unit == QLatin1String("g"))
+    }
+    if (unit == QLatin1String("g")) {
         return {.fieldText = QString::number(static_cast<qint64>(std::round(*value)))};
+    }
     return {.fieldText = QString::number(*value, 'f', 3)};
 }
 
@@ -39,7 +44,8 @@ QString scaleFailureText(const std::exception_ptr &failure)
 std::optional<double> typedQuantity(const QString &text)
 {
     const TypedNumber number = readTypedNumber(text);
-    if (!number.value || !std::isfinite(*number.value) || *number.value <= 0)
+    if (!number.value || !std::isfinite(*number.value) || *number.value <= 0) {
         return std::nullopt;
+    }
     return number.value;
 }

@@ -195,23 +195,27 @@ QCoro::Task<std::optional<QString>> preChargeRefusal(QPointer<RegisterShell> she
                                                      bool creditOn, Cashier cashier,
                                                      std::optional<Shift> shift)
 {
-    if (!shell)
+    if (!shell) {
         co_return std::nullopt;
+    }
     if (shell->cart().customerId() && creditOn && !cashier.can(CashierPermission::sellOnCredit)) {
         QCoro::Task<std::optional<Cashier>> asking =
             ensurePermission(place, cashier, shell->reg().cashiers(), CashierPermission::sellOnCredit);
         const std::optional<Cashier> allowed = co_await std::move(asking);
-        if (!allowed)
+        if (!allowed) {
             co_return QStringLiteral("Sin autorización para fiar: quita el cliente (F8) o cobra de contado.");
-        if (!shell)
+        }
+        if (!shell) {
             co_return std::nullopt;
+        }
     }
     if (shift && place && !overLimit(shell->reg(), shift->id).empty()) {
         QCoro::Task<bool> withdrawing = forceWithdrawal(shell, *shift, cashier);
         const bool done = co_await std::move(withdrawing);
-        if (!done)
+        if (!done) {
             co_return QStringLiteral(
                 "El cajón rebasó el máximo de efectivo: haz el retiro para seguir cobrando.");
+        }
     }
     co_return std::nullopt;
 }

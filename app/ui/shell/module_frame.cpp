@@ -23,10 +23,12 @@ bool ModuleFrame::refusesClose() const
 
 bool ModuleFrame::requestClose()
 {
-    if (refusesClose())
+    if (refusesClose()) {
         return false;
-    if (_close)
+    }
+    if (_close) {
         _close();
+    }
     return true;
 }
 
@@ -46,7 +48,8 @@ void ModuleFrame::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     // After the page's own widgets settle: one of them may ask for the focus as it is shown.
     QTimer::singleShot(0, this, [this] {
-        if (focusWidget() == nullptr || !isAncestorOf(focusWidget()))
+        if (focusWidget() == nullptr || !isAncestorOf(focusWidget())) {
             setFocus(Qt::OtherFocusReason);
+        }
     });
 }

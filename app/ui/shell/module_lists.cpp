@@ -89,8 +89,9 @@ SupplierReceiptsList::SupplierReceiptsList(SupplierRepository &suppliers, const 
 void SupplierReceiptsList::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (widthClassOf(window()->width()) != _widthClass)
+    if (widthClassOf(window()->width()) != _widthClass) {
         redraw();
+    }
 }
 
 void SupplierReceiptsList::redraw()
@@ -106,8 +107,9 @@ void SupplierReceiptsList::redraw()
     for (SupplierDeliverySummary &row : _suppliers.deliveries()) {
         const QString haystack =
             (row.supplierName + QLatin1Char(' ') + row.reference.value_or(QString())).toLower();
-        if (search.isEmpty() || haystack.contains(search))
+        if (search.isEmpty() || haystack.contains(search)) {
             _rows->push_back(std::move(row));
+        }
     }
 
     auto *column = static_cast<QVBoxLayout *>(layout());
@@ -123,16 +125,17 @@ void SupplierReceiptsList::redraw()
                                   .icon = LIcons::search(),
                                   .onChanged = [this](const QString &) { redraw(); }});
         field->setObjectName(QStringLiteral("tabla-buscar"));
-        if (narrow)
+        if (narrow) {
             row->addWidget(field, 1);
-        else {
+        } else {
             field->setFixedWidth(220);
             row->addWidget(field);
             row->addStretch(1);
         }
         std::optional<QString> label;
-        if (!narrow)
+        if (!narrow) {
             label = QStringLiteral("Recibir mercancía");
+        }
         row->addWidget(new SBtn({.key = QStringLiteral("recibir-mercancia"),
                                  .label = label,
                                  .icon = LIcons::box(),
@@ -150,8 +153,9 @@ void SupplierReceiptsList::redraw()
         columns.append({.label = QStringLiteral("Proveedor"),
                         .sortKey = [rows](int i) { return QVariant(rows->at(i).supplierName.toLower()); }});
     }
-    if (width > deskWidth)
+    if (width > deskWidth) {
         columns.append({.label = QStringLiteral("Remisión"), .width = 120, .flex = 0});
+    }
     columns.append(
         {.label = QStringLiteral("Por pagar"),
          .width = 130,
@@ -189,8 +193,9 @@ QList<QWidget *> SupplierReceiptsList::buildRow(int index) const
         cells.append(twoLines(listDate(row.occurredAt), lines));
         cells.append(text(row.supplierName, 14, 500, LPalette::ink));
     }
-    if (width > deskWidth)
+    if (width > deskWidth) {
         cells.append(text(row.reference.value_or(QStringLiteral("—")), 14, 400, LPalette::secondaryText));
+    }
     const qint64 due = row.total - row.paidAmount;
     if (due < 1) {
         cells.append(new STag(QStringLiteral("Pagada"), STagTone::green));
@@ -229,22 +234,27 @@ void SupplierReceiptsList::startReception()
                             .maxWidth = 440});
     };
     LRoute *route = showLDialog(this, builder);
-    if (route == nullptr)
+    if (route == nullptr) {
         return;
+    }
     QPointer<SupplierReceiptsList> list(this);
     connect(route, &LRoute::closed, this, [list, suppliers](const QVariant &result) {
-        if (!list || result.typeId() != QMetaType::QString || !list->_pages.openReception)
+        if (!list || result.typeId() != QMetaType::QString || !list->_pages.openReception) {
             return;
+        }
         const QString chosen = result.toString();
         for (const Supplier &supplier : suppliers) {
-            if (supplier.id != chosen)
+            if (supplier.id != chosen) {
                 continue;
+            }
             list->_pages.openReception(supplier, [list] {
-                if (!list || !list->isVisible())
+                if (!list || !list->isVisible()) {
                     return;
+                }
                 list->redraw();
-                if (list->_pages.afterReception)
+                if (list->_pages.afterReception) {
                     list->_pages.afterReception();
+                }
             });
             return;
         }
@@ -272,8 +282,9 @@ void SupplierReceiptsList::showReception(int index)
         totalRow->addWidget(text(formatMoneyCode(row.total, currencies), 14, 700, LPalette::ink));
         body.append(total);
         QString message = listDate(row.occurredAt);
-        if (row.reference)
+        if (row.reference) {
             message += QStringLiteral(" · ") + *row.reference;
+        }
         auto *close = new SBtn({.key = QStringLiteral("recepcion-cerrar"),
                                 .label = QStringLiteral("Cerrar"),
                                 .onPressed = [&route] { route.close(); },
@@ -308,8 +319,9 @@ bool InvoiceRequestsList::isNarrow() const
 void InvoiceRequestsList::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if (_narrow != isNarrow())
+    if (_narrow != isNarrow()) {
         redraw();
+    }
 }
 
 void InvoiceRequestsList::redraw()
@@ -319,15 +331,18 @@ void InvoiceRequestsList::redraw()
     *_rows = InvoiceRequestLog(_reg.database()).list();
 
     QStringList searchTexts;
-    for (const InvoiceRequestRow &row : *_rows)
+    for (const InvoiceRequestRow &row : *_rows) {
         searchTexts.append(row.receiptNumber + QLatin1Char(' ') + row.taxId + QLatin1Char(' ') + row.name);
+    }
     QList<LDataColumn> columns{{.label = QStringLiteral("Fecha"), .width = narrow ? 120 : 170, .flex = 0},
                                {.label = QStringLiteral("Ticket"), .width = 120, .flex = 0}};
-    if (!narrow)
+    if (!narrow) {
         columns.append({.label = QStringLiteral("RFC"), .width = 150, .flex = 0});
+    }
     columns.append({.label = QStringLiteral("Razón social")});
-    if (!narrow)
+    if (!narrow) {
         columns.append({.label = QStringLiteral("Estado"), .width = 110, .flex = 0, .alignEnd = true});
+    }
     LDataTableSpec spec{
         .columns = columns,
         .rowCount = int(_rows->size()),
@@ -355,11 +370,13 @@ QList<QWidget *> InvoiceRequestsList::buildRow(int index) const
     const InvoiceRequestRow &row = _rows->at(index);
     QList<QWidget *> cells{text(listDate(row.requestedAt), 12, 400, LPalette::muted),
                            new LCodeText(row.receiptNumber, QColor::fromRgba(LPalette::ink), 13, 500)};
-    if (!*_narrow)
+    if (!*_narrow) {
         cells.append(new LCodeText(row.taxId, QColor::fromRgba(LPalette::ink), 13, 500));
+    }
     cells.append(text(row.name, 14, 500, LPalette::ink));
-    if (!*_narrow)
+    if (!*_narrow) {
         cells.append(new STag(QStringLiteral("Pedida"), STagTone::blue));
+    }
     return cells;
 }
 

@@ -23,8 +23,9 @@ const PrintIncident *incidentNamed(const ThermalPrinter &printer, int id)
 
 QCoro::Task<> retryIncident(QPointer<ThermalPrinter> printer, int incidentId)
 {
-    if (!printer)
+    if (!printer) {
         co_return;
+    }
     // The printer tells every banner how it went through its incidents; the answer adds nothing.
     QCoro::Task<bool> retrying = printer->retry(incidentId);
     co_await std::move(retrying);

@@ -25,8 +25,9 @@ const QString gearIcon =
 
 ModulePageBuilder orNotAvailable(ModulePageBuilder builder, const QString &title)
 {
-    if (builder)
+    if (builder) {
         return builder;
+    }
     return [title](QWidget *, Register &) { return notAvailablePage(title); };
 }
 
@@ -41,8 +42,9 @@ QKeyCombination LogicalKeyboardKeyName::combination() const
 QStringList ModuleDefinition::requiredFlags() const
 {
     QStringList flags;
-    if (requiredFlag)
+    if (requiredFlag) {
         flags.append(*requiredFlag);
+    }
     flags.append(alsoRequired);
     return flags;
 }
@@ -50,8 +52,9 @@ QStringList ModuleDefinition::requiredFlags() const
 bool ModuleDefinition::isEnabledIn(const BusinessSettings &settings) const
 {
     for (const QString &flag : requiredFlags()) {
-        if (!settings.moduleEnabled(flag))
+        if (!settings.moduleEnabled(flag)) {
             return false;
+        }
     }
     return true;
 }
@@ -123,8 +126,9 @@ const std::vector<std::pair<QString, QKeyCombination>> &toolShortcuts()
 std::optional<QKeyCombination> toolShortcut(const QString &toolId)
 {
     for (const auto &[id, key] : toolShortcuts()) {
-        if (id == toolId)
+        if (id == toolId) {
             return key;
+        }
     }
     return std::nullopt;
 }
@@ -152,8 +156,9 @@ QString keyLabelOf(QKeyCombination key)
         label = QKeySequence(key.key()).toString(QKeySequence::PortableText);
         break;
     }
-    if (key.keyboardModifiers().testFlag(Qt::ShiftModifier))
+    if (key.keyboardModifiers().testFlag(Qt::ShiftModifier)) {
         label.prepend(QStringLiteral("Shift+"));
+    }
     return label;
 }
 

@@ -97,8 +97,9 @@ RegisterShell::RegisterShell(ShellInputs inputs, ShellScreens screens, QWidget *
     if (_inputs.connectivity != nullptr) {
         connect(_inputs.connectivity, &SyncConnectivity::changed, this, [this] { onConnectivityChanged(); });
     }
-    if (_inputs.printer != nullptr)
+    if (_inputs.printer != nullptr) {
         connect(_inputs.printer, &ThermalPrinter::incidentsChanged, this, &RegisterShell::noticesChanged);
+    }
     refresh();
 }
 
@@ -111,8 +112,9 @@ RegisterShell::~RegisterShell()
 
 void RegisterShell::scheduleRefresh()
 {
-    if (_refreshPending)
+    if (_refreshPending) {
         return;
+    }
     _refreshPending = true;
     QTimer::singleShot(0, this, [this] {
         _refreshPending = false;
@@ -179,8 +181,9 @@ void RegisterShell::refresh()
         break;
     }
     QWidget *next = builder ? builder(*this) : (_gate == ShellGate::waiting ? waitingPage() : nullptr);
-    if (next == nullptr)
+    if (next == nullptr) {
         next = notAvailablePage(gateName(_gate));
+    }
     next->setObjectName(next->objectName().isEmpty() ? _screenKey : next->objectName());
     replaceScreen(next);
     emit gateChanged(_gate);
@@ -210,8 +213,9 @@ void RegisterShell::replaceScreen(QWidget *next)
 
 void RegisterShell::signIn(const Cashier &cashier)
 {
-    if (LocaleController *language = LocaleScope::maybeOf(this))
+    if (LocaleController *language = LocaleScope::maybeOf(this)) {
         language->signIn(cashier);
+    }
     _cashier = cashier;
     _withoutShift = false;
     refresh();
@@ -225,8 +229,9 @@ void RegisterShell::refuseSignIn()
 
 void RegisterShell::signOut()
 {
-    if (LocaleController *language = LocaleScope::maybeOf(this))
+    if (LocaleController *language = LocaleScope::maybeOf(this)) {
         language->signOut();
+    }
     _cashier.reset();
     _withoutShift = false;
     refresh();
@@ -256,21 +261,24 @@ ModuleFrame *RegisterShell::push(QWidget *page, const QString &key, std::functio
     auto self = std::make_shared<QPointer<ModuleFrame>>();
     auto *frame = new ModuleFrame(page, [this, self, onClosed = std::move(onClosed)] {
         const QPointer<ModuleFrame> closing = *self;
-        if (!closing)
+        if (!closing) {
             return;
+        }
         _stack->removeWidget(closing);
         closing->hide();
         closing->deleteLater();
         std::erase(_pages, closing);
         _stack->setCurrentWidget(topPage() != nullptr ? static_cast<QWidget *>(topPage()) : _screen.data());
-        if (onClosed)
+        if (onClosed) {
             onClosed();
+        }
         scheduleRefresh();
     });
     *self = frame;
-    if (_cashier)
+    if (_cashier) {
         ActingCashier::install(frame, *_cashier, _inputs.reg.cashiers());
-    _pages.push_back(frame);
+    }
+    _pages.emplace_back(frame);
     _stack->addWidget(frame);
     _stack->setCurrentWidget(frame);
     return frame;
@@ -279,8 +287,9 @@ ModuleFrame *RegisterShell::push(QWidget *page, const QString &key, std::functio
 ModuleFrame *RegisterShell::topPage() const
 {
     for (auto it = _pages.rbegin(); it != _pages.rend(); ++it) {
-        if (*it)
+        if (*it) {
             return *it;
+        }
     }
     return nullptr;
 }
@@ -293,9 +302,10 @@ void RegisterShell::watchUpdates()
     if (updates != _updatesSeen.data()) {
         disconnect(_updatesFollowed);
         _updatesSeen = updates;
-        if (updates != nullptr)
+        if (updates != nullptr) {
             _updatesFollowed =
                 connect(updates, &UpdateService::stateChanged, this, [this] { followUpdateState(); });
+        }
     }
     followUpdateState();
 }
@@ -336,51 +346,62 @@ QWidget *RegisterShell::buildNoticeColumn(QWidget *parent)
             [reg = &_inputs.reg] { return reg->shifts().currentOpen().has_value(); }));
     }
     if (_inputs.printer != nullptr) {
-        for (const PrintIncident &incident : _inputs.printer->incidents())
+        for (const PrintIncident &incident : _inputs.printer->incidents()) {
             items.append(new PrintIncidentBanner(*_inputs.printer, incident.id));
+        }
     }
-    if (_offlineBanner && _inputs.connectivity != nullptr && _inputs.connectivity->showOfflineWarning())
+    if (_offlineBanner && _inputs.connectivity != nullptr && _inputs.connectivity->showOfflineWarning()) {
         items.append(new MultiRegisterOfflineNotice);
-    if (const std::optional<QString> cash = cashLimitNotice())
+    }
+    if (const std::optional<QString> cash = cashLimitNotice()) {
         items.append(new ShellNoticeStrip(*cash));
-    if (items.isEmpty())
+    }
+    if (items.isEmpty()) {
         return nullptr;
+    }
     auto *column = new QWidget(parent);
     column->setObjectName(QStringLiteral("shell-notices"));
     auto *layout = new QVBoxLayout(column);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    for (QWidget *item : items)
+    for (QWidget *item : items) {
         layout->addWidget(item);
+    }
     return column;
 }
 
 QString RegisterShell::noticeState()
 {
     QStringList parts;
-    if (_updateBannerShown && _updatesSeen)
+    if (_updateBannerShown && _updatesSeen) {
         parts << QStringLiteral("update");
+    }
     if (_inputs.printer != nullptr) {
-        for (const PrintIncident &incident : _inputs.printer->incidents())
+        for (const PrintIncident &incident : _inputs.printer->incidents()) {
             parts << QStringLiteral("print:%1:%2:%3:%4")
                          .arg(incident.id)
                          .arg(_inputs.printer->isRetrying(incident.id) ? 1 : 0)
                          .arg(incident.actionLabel(), incident.bannerText());
+        }
     }
-    if (_offlineBanner && _inputs.connectivity != nullptr && _inputs.connectivity->showOfflineWarning())
+    if (_offlineBanner && _inputs.connectivity != nullptr && _inputs.connectivity->showOfflineWarning()) {
         parts << QStringLiteral("offline");
-    if (const std::optional<QString> cash = cashLimitNotice())
+    }
+    if (const std::optional<QString> cash = cashLimitNotice()) {
         parts << *cash;
+    }
     return parts.join(QLatin1Char('\n'));
 }
 
 std::optional<QString> RegisterShell::cashLimitNotice()
 {
-    if (!_facts.openShift)
+    if (!_facts.openShift) {
         return std::nullopt;
+    }
     const CashLimitStatus status = _inputs.reg.cashMovements().limitStatus(_facts.openShift->id);
-    if (!status.exceeded())
+    if (!status.exceeded()) {
         return std::nullopt;
+    }
     return QStringLiteral("El cajón pasa su tope por ")
            + _inputs.reg.currencyCatalog().primary().formatWithCode(status.excess())
            + QStringLiteral(": haz un retiro en F2 · Turno.");
@@ -388,15 +409,17 @@ std::optional<QString> RegisterShell::cashLimitNotice()
 
 int RegisterShell::pendingSuggestions(const Cashier &cashier)
 {
-    if (!cashier.can(CashierPermission::viewReports))
+    if (!cashier.can(CashierPermission::viewReports)) {
         return 0;
+    }
     const Timestamp now = _inputs.reg.clock().now();
     // Either direction: a clock set back must not freeze the count.
     const bool stale = !_siCheckedAt
                        || std::abs(now.micros() - _siCheckedAt->micros())
                               > suggestionsCountAgeSeconds * Timestamp::microsPerSecond;
-    if (stale && !_siTimer->isActive())
+    if (stale && !_siTimer->isActive()) {
         _siTimer->start(suggestionsCountDelayMillis);
+    }
     return _siCount;
 }
 

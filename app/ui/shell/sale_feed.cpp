@@ -34,25 +34,29 @@ ShellSaleHistory::~ShellSaleHistory() = default;
 ShellSaleHistory saleHistoryFor(Register &reg, bool inventory)
 {
     ShellSaleHistory made;
-    if (inventory)
+    if (inventory) {
         made.returns = std::make_unique<StockSqliteReturns>(reg.stock(), reg.database().connection());
+    }
     SaleHistoryHooks hooks;
     hooks.journalPost = [&reg](qint64 amount, const QString &kind, const QString &ref) {
         // Cash given back leaves the drawer of the shift open now; without one there is no drawer.
-        if (const std::optional<Shift> open = reg.shifts().currentOpen())
+        if (const std::optional<Shift> open = reg.shifts().currentOpen()) {
             reg.shifts().post(open->id, -amount, kind, ref);
+        }
     };
     hooks.foreignCashOut = [&reg](const QString &currency, qint64 amount, const QString &) {
         // Foreign bills given back leave that currency's drawer of the shift open now, as the sale
         // put them into the drawer of its own shift.
-        if (const std::optional<Shift> open = reg.shifts().currentOpen())
+        if (const std::optional<Shift> open = reg.shifts().currentOpen()) {
             reg.cashMovements().record(amount, CashMovementReason::other, open->id,
                                        CashMovementType::withdrawal, currency, QStringLiteral("Cancelación"));
+        }
     };
     hooks.customerNameOf = [&reg](const QString &customerId) -> std::optional<QString> {
         const std::optional<Customer> customer = reg.customers().findById(customerId);
-        if (!customer)
+        if (!customer) {
             return std::nullopt;
+        }
         return Customer::displayNameOf(customer->name, customer->surnamesOrEmpty());
     };
     hooks.customerEvents = [&reg](const Event &event) { reg.customers().applyEvent(event); };
@@ -83,8 +87,9 @@ CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &serv
     column.cards.promotionTexts = [&promotions,
                                    currency](const Product &product) -> std::optional<PromoTexts> {
         const std::vector<Promotion> active = promotions.activeFor(product.id);
-        if (active.empty())
+        if (active.empty()) {
             return std::nullopt;
+        }
         return productPromoTexts(active.front(), product.price, currency);
     };
     if (inventory) {
@@ -92,7 +97,7 @@ CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &serv
         column.cards.stock = [&stock](const Product &product) { return stock.quantity(product.id); };
     }
     if (syncNow) {
-        column.syncNow = [syncNow]() -> QCoro::Task<> {
+        column.syncNow = [syncNow = std::move(syncNow)]() -> QCoro::Task<> {
             syncNow();
             co_return;
         };
@@ -105,10 +110,11 @@ QCoro::Task<> refundReceipt(QPointer<QWidget> context, Register &reg, SaleHistor
 {
     const std::optional<SaleRecord> sale = history.byReceiptNumber(receiptNumber, refundReceiptReach);
     if (!sale) {
-        if (context)
+        if (context) {
             showLToast(context,
                        QStringLiteral("No se encontró el ticket ") + receiptNumber + QStringLiteral("."),
                        LTone::red);
+        }
         co_return;
     }
     RefundDialogInput input{
@@ -116,8 +122,9 @@ QCoro::Task<> refundReceipt(QPointer<QWidget> context, Register &reg, SaleHistor
     QCoro::Task<std::optional<RefundRequest>> asking =
         RefundDialog::show(context, std::move(input), reg.currencyCatalog());
     const std::optional<RefundRequest> request = co_await std::move(asking);
-    if (!request || !context)
+    if (!request || !context) {
         co_return;
+    }
     const Cashier allowedBy = request->authoriser.value_or(cashier);
     try {
         history.refund(*sale, request->lines, request->reason, SaleAuthoriser{allowedBy.id, allowedBy.name});

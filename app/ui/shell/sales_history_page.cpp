@@ -21,8 +21,9 @@ QCoro::Task<std::optional<HistoryRefundRequest>> askHistoryRefund(QWidget *conte
 {
     QCoro::Task<std::optional<RefundRequest>> asking = RefundDialog::show(context, input, currencies);
     const std::optional<RefundRequest> request = co_await std::move(asking);
-    if (!request)
+    if (!request) {
         co_return std::nullopt;
+    }
     const Cashier allowedBy = request->authoriser.value_or(input.authorization.cashier);
     co_return HistoryRefundRequest{request->lines, request->reason,
                                    SaleAuthoriser{allowedBy.id, allowedBy.name}, request->total()};
@@ -34,8 +35,9 @@ QCoro::Task<std::optional<HistoryVoidRequest>> askHistoryVoid(QWidget *context, 
     QCoro::Task<std::optional<VoidSaleRequest>> asking =
         VoidSaleDialog::show(context, std::move(input), currencies);
     const std::optional<VoidSaleRequest> request = co_await std::move(asking);
-    if (!request)
+    if (!request) {
         co_return std::nullopt;
+    }
     co_return HistoryVoidRequest{request->reason, request->authoriser.id, request->authoriser.name};
 }
 
@@ -59,7 +61,7 @@ QWidget *salesHistoryPage(Register &reg, const Cashier &cashier, ThermalPrinter 
         return showSaleReceipt(context, std::move(sale), currencies, SaleReprint{printer, businessName});
     };
     if (printer != nullptr) {
-        inputs.reprint = [printer, businessName](SaleRecord sale) {
+        inputs.reprint = [printer, businessName](const SaleRecord &sale) {
             return printer->reprintTicket(reprintTicketOf(sale, businessName));
         };
     }

@@ -50,21 +50,26 @@ SaleLists composeSaleLists(const SaleListSources &sources)
     SaleLists lists;
     auto module = [&sources](const char *id) { return findAction(sources.modules, QString::fromLatin1(id)); };
     auto append = [](std::vector<SaleAction> &list, const std::optional<SaleAction> &action) {
-        if (action)
+        if (action) {
             list.push_back(*action);
+        }
     };
 
     append(lists.rail, module("cash"));
-    if (sources.reportsAllowed)
-        lists.rail.push_back(sources.intelligence);
-    if (sources.catalogueAllowed)
-        append(lists.rail, module("products"));
-    append(lists.rail, module("customers"));
-    if (sources.catalogueAllowed)
-        append(lists.rail, module("suppliers"));
     if (sources.reportsAllowed) {
-        if (const std::optional<SaleAction> reports = findAction(sources.tools, QStringLiteral("reports")))
+        lists.rail.push_back(sources.intelligence);
+    }
+    if (sources.catalogueAllowed) {
+        append(lists.rail, module("products"));
+    }
+    append(lists.rail, module("customers"));
+    if (sources.catalogueAllowed) {
+        append(lists.rail, module("suppliers"));
+    }
+    if (sources.reportsAllowed) {
+        if (const std::optional<SaleAction> reports = findAction(sources.tools, QStringLiteral("reports"))) {
             lists.rail.push_back(reports->inGroup(std::nullopt));
+        }
     }
 
     const QStringList barIds =
@@ -72,8 +77,9 @@ SaleLists composeSaleLists(const SaleListSources &sources)
             ? QStringList{QStringLiteral("cash"), QStringLiteral("intelligence"), QStringLiteral("products")}
             : QStringList{QStringLiteral("cash"), QStringLiteral("customers")};
     for (const SaleAction &action : lists.rail) {
-        if (barIds.contains(action.id))
+        if (barIds.contains(action.id)) {
             lists.phoneBar.append(action.id);
+        }
     }
 
     lists.functions = sources.functions;
@@ -83,19 +89,23 @@ SaleLists composeSaleLists(const SaleListSources &sources)
         refund.label = QStringLiteral("Devolución");
         refund.activator = KeyActivator{Qt::Key_F11};
         refund.keyLabel = QStringLiteral("F11");
-        if (sources.refundPicker)
+        if (sources.refundPicker) {
             refund.run = sources.refundPicker;
+        }
         lists.functions.push_back(std::move(refund));
     }
 
     lists.tools = sources.tools;
-    if (!sources.reportsAllowed)
+    if (!sources.reportsAllowed) {
         lists.tools.push_back(sources.intelligence.inGroup(QStringLiteral("Sales Intelligence")));
+    }
     if (!sources.catalogueAllowed) {
-        if (const std::optional<SaleAction> products = module("products"))
+        if (const std::optional<SaleAction> products = module("products")) {
             lists.tools.push_back(products->inGroup(QStringLiteral("Productos")));
-        if (const std::optional<SaleAction> suppliers = module("suppliers"))
+        }
+        if (const std::optional<SaleAction> suppliers = module("suppliers")) {
             lists.tools.push_back(suppliers->inGroup(QStringLiteral("Compras")));
+        }
     }
 
     if (history) {
@@ -103,12 +113,14 @@ SaleLists composeSaleLists(const SaleListSources &sources)
         entry.label = QStringLiteral("Historial de ventas");
         entry.activator.reset();
         entry.keyLabel.reset();
-        if (sources.history)
+        if (sources.history) {
             entry.run = sources.history;
+        }
         lists.saleTools.push_back(std::move(entry));
     }
-    if (sources.shiftOpen)
+    if (sources.shiftOpen) {
         append(lists.saleTools, findAction(sources.tools, QStringLiteral("partial_count")));
+    }
 
     lists.settings = module("settings");
     lists.afterSale = sources.invoice;

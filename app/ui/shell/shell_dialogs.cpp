@@ -6,7 +6,7 @@
 QWidget *answerButton(bool primary, const QString &key, const QString &label, const QString &keyHint,
                       QPointer<LRoute> route, bool answer)
 {
-    const auto close = [route, answer] {
+    const auto close = [route = std::move(route), answer] {
         if (route) {
             route->close(answer);
         }

@@ -12,27 +12,35 @@ bool cutPending(const ShellFacts &facts)
 
 ShellGate gateOf(const ShellFacts &facts)
 {
-    if (!facts.onboardingDone)
+    if (!facts.onboardingDone) {
         return ShellGate::onboarding;
-    if (!facts.settingsStored)
+    }
+    if (!facts.settingsStored) {
         return ShellGate::waiting;
-    if (!facts.cashier)
+    }
+    if (!facts.cashier) {
         return ShellGate::signIn;
-    if (cutPending(facts))
+    }
+    if (cutPending(facts)) {
         return ShellGate::pendingCut;
-    if (facts.shiftsEnabled && !facts.openShift && !facts.withoutShift)
+    }
+    if (facts.shiftsEnabled && !facts.openShift && !facts.withoutShift) {
         return ShellGate::openShift;
-    if (facts.openShift && facts.ratesMissing)
+    }
+    if (facts.openShift && facts.ratesMissing) {
         return ShellGate::exchangeRates;
+    }
     return ShellGate::selling;
 }
 
 bool isSelling(const ShellFacts &facts)
 {
-    if (!facts.settingsStored || !facts.cashier || !facts.onboardingDone)
+    if (!facts.settingsStored || !facts.cashier || !facts.onboardingDone) {
         return false;
-    if (!facts.shiftsEnabled)
+    }
+    if (!facts.shiftsEnabled) {
         return true;
+    }
     return facts.openShift.has_value() && !cutPending(facts);
 }
 
@@ -47,11 +55,13 @@ ShellFacts readShellFacts(Register &reg, const Timestamp &now, std::optional<Cas
     facts.settings = reg.settings().read();
     const std::optional<BusinessSettings> &settings = facts.settings;
     facts.settingsStored = settings.has_value();
-    if (!facts.onboardingDone || !settings || !facts.cashier)
+    if (!facts.onboardingDone || !settings || !facts.cashier) {
         return facts;
+    }
     facts.shiftsEnabled = settings->shiftsEnabled;
-    if (!settings->shiftsEnabled)
+    if (!settings->shiftsEnabled) {
         return facts;
+    }
     facts.openShift = reg.shifts().currentOpen();
     if (facts.openShift) {
         facts.openShiftNeedsCut = facts.openShift->needsCut(now);

@@ -103,18 +103,21 @@ ShellMenus::ShellMenus(RegisterShell &shell)
 QCoro::Task<> ShellMenus::openPage(QPointer<QWidget> context, ShellPageBuilder build,
                                    std::optional<QString> section)
 {
-    if (!section)
+    if (!section) {
         section = _pendingSection;
+    }
     // Taken by the page that opens now, whichever it is.
     _pendingSection.reset();
-    if (!context)
+    if (!context) {
         co_return;
+    }
     RegisterShell *shell = &_shell;
     SaleScreen::PageBuilder framed = [shell, build = std::move(build)]() -> QWidget * {
         auto *frame = new ModuleFrame(build(), [] { closeInShell(); });
         frame->setClosesOnKeys(false);
-        if (shell->cashier())
+        if (shell->cashier()) {
             ActingCashier::install(frame, *shell->cashier(), shell->reg().cashiers());
+        }
         return frame;
     };
     QCoro::Task<QVariant> opening = openInShell(context, std::move(framed), std::move(section));
@@ -124,8 +127,9 @@ QCoro::Task<> ShellMenus::openPage(QPointer<QWidget> context, ShellPageBuilder b
 QCoro::Task<> ShellMenus::openModal(QPointer<QWidget> context,
                                     std::function<QWidget *(std::function<void()>)> build)
 {
-    if (!context)
+    if (!context) {
         co_return;
+    }
     if (context->window()->width() < modalMinimumWidth) {
         ShellPageBuilder asPage = [build] { return build([] { closeInShell(); }); };
         QCoro::Task<> opening = openPage(context, std::move(asPage), std::nullopt);
@@ -136,8 +140,9 @@ QCoro::Task<> ShellMenus::openModal(QPointer<QWidget> context,
     RegisterShell *shell = &_shell;
     LDialogBuilder dialog = [build, shell](LRoute &route) -> QWidget * {
         QWidget *content = build([&route] { route.close(); });
-        if (shell->cashier())
+        if (shell->cashier()) {
             ActingCashier::install(content, *shell->cashier(), shell->reg().cashiers());
+        }
         content->setMinimumSize(640, 520);
         return content;
     };
@@ -149,9 +154,10 @@ SaleAction::Run ShellMenus::gatedPage(const Cashier &cashier, std::optional<Cash
                                       ShellPageBuilder build, std::optional<QString> section)
 {
     return [this, cashier, permission, build = std::move(build),
-            section](QWidget *context, std::optional<int>) -> QCoro::Task<> {
+            section = std::move(section)](QWidget *context, std::optional<int>) -> QCoro::Task<> {
         ShellMenus &menus = *this;
         const ShellPageBuilder page = build;
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the closure may die in the wait
         const std::optional<QString> where = section;
         const QPointer<QWidget> place(context);
         const QPointer<RegisterShell> shell(&_shell);
@@ -182,10 +188,11 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
     // The keyed rows keep the ticket line they were started on; the others ignore it.
     auto keyed = [this, &tools](const QString &id, const QString &label, const QString &icon,
                                 SaleAction::Run run) {
-        tools.push_back(toolAction(id, label, icon, [this, run](QWidget *context, std::optional<int> line) {
-            _selectedLine = line;
-            return run(context, std::nullopt);
-        }));
+        tools.push_back(toolAction(id, label, icon,
+                                   [this, run = std::move(run)](QWidget *context, std::optional<int> line) {
+                                       _selectedLine = line;
+                                       return run(context, std::nullopt);
+                                   }));
     };
     auto plain = [&tools](const QString &id, const QString &label, const QString &icon, SaleAction::Run run) {
         SaleAction action = toolAction(id, label, icon, std::move(run));
@@ -228,8 +235,9 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
                     QStringLiteral("reports")));
     keyed(QStringLiteral("switch_cashier"), QStringLiteral("Cambiar de cajero"), switchIcon,
           [shell = QPointer<RegisterShell>(&_shell)](QWidget *, std::optional<int>) -> QCoro::Task<> {
-              if (shell)
+              if (shell) {
                   signOutCashier(*shell);
+              }
               co_return;
           });
     keyed(QStringLiteral("change_price"), QStringLiteral("Cambiar precio"), LIcons::pencil(),
@@ -275,12 +283,14 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
                       place, cashier, _shell.reg().cashiers(), CashierPermission::changePrice);
                   const std::optional<Cashier> allowed = co_await std::move(asking);
                   // Only an owner or an administrator hands the device over; anyone else is ignored.
-                  if (!allowed || !ownerOrAdmin(*allowed) || !shell || !place)
+                  if (!allowed || !ownerOrAdmin(*allowed) || !shell || !place) {
                       co_return;
+                  }
                   QCoro::Task<bool> confirming = confirmKiosk(place);
                   const bool yes = co_await std::move(confirming);
-                  if (yes && shell && shell->inputs().onKiosk)
+                  if (yes && shell && shell->inputs().onKiosk) {
                       shell->inputs().onKiosk();
+                  }
               });
     }
     plain(QStringLiteral("scale"), QStringLiteral("Báscula"), LIcons::scale(),
@@ -431,13 +441,15 @@ std::vector<SaleAction> ShellMenus::moduleActions(const BusinessSettings &settin
 {
     std::vector<SaleAction> equipment;
     for (const SaleAction &tool : tools) {
-        if (tool.group && tool.group->startsWith(QStringLiteral("Configuración")))
+        if (tool.group && tool.group->startsWith(QStringLiteral("Configuración"))) {
             equipment.push_back(tool);
+        }
     }
     std::vector<SaleAction> modules;
     for (const ModuleDefinition &module : registerModules(modulePages(cashier, std::move(equipment)))) {
-        if (!module.isEnabledIn(settings))
+        if (!module.isEnabledIn(settings)) {
             continue;
+        }
         // The sales history opens in the section its caller set; every other module in its own.
         const std::optional<QString> section =
             module.id == QLatin1String("sales_history") ? std::nullopt : std::optional<QString>(module.id);
@@ -463,8 +475,9 @@ SaleAction ShellMenus::intelligenceAction(const Cashier &cashier)
                           QCoro::Task<> opening = open(context, line);
                           co_await std::move(opening);
                           // Back from the suggestions: count them again soon, however recent the count.
-                          if (shell)
+                          if (shell) {
                               shell->forgetSuggestionsCount();
+                          }
                       }};
 }
 
@@ -482,8 +495,9 @@ SaleLists ShellMenus::lists(const BusinessSettings &settings, const Cashier &cas
         cashier.can(CashierPermission::createProduct) || cashier.can(CashierPermission::changePrice);
     sources.shiftOpen = shift.has_value();
     for (const SaleAction &module : sources.modules) {
-        if (module.id != QLatin1String("sales_history"))
+        if (module.id != QLatin1String("sales_history")) {
             continue;
+        }
         // Opened from the sale tools, the history shows under the shift's section.
         sources.history = [this, run = module.run](QWidget *context, std::optional<int> line) {
             _pendingSection = QStringLiteral("cash");

@@ -4,14 +4,17 @@ std::vector<KitCombo> kitCombosOf(const std::vector<Kit> &kits, const ProductByI
 {
     std::vector<KitCombo> combos;
     for (const Kit &kit : kits) {
-        if (!kit.active)
+        if (!kit.active) {
             continue;
+        }
         const std::optional<Product> product = activeProduct(kit.productId);
-        if (!product || product->price <= 0)
+        if (!product || product->price <= 0) {
             continue;
+        }
         KitCombo combo{.name = product->description, .components = {}, .price = product->price};
-        for (const KitComponent &component : kit.components)
+        for (const KitComponent &component : kit.components) {
             combo.components.emplace_back(component.productId, component.quantity);
+        }
         combos.push_back(std::move(combo));
     }
     return combos;

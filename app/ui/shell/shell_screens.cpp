@@ -69,8 +69,9 @@ namespace {
 QString moduleSwitchesOf(const BusinessSettings &settings)
 {
     QString switches;
-    for (const char *module : {"inventory", "credit", "wholesale", "shifts", "customers", "suppliers"})
+    for (const char *module : {"inventory", "credit", "wholesale", "shifts", "customers", "suppliers"}) {
         switches += settings.moduleEnabled(QString::fromLatin1(module)) ? QLatin1Char('1') : QLatin1Char('0');
+    }
     return switches;
 }
 
@@ -79,8 +80,9 @@ QString moduleSwitchesOf(const BusinessSettings &settings)
 SaleActionLists screenListsOf(const SaleLists &lists, SaleAction::Run &historyRun)
 {
     for (const SaleAction &tool : lists.saleTools) {
-        if (tool.id == QLatin1String("sales_history"))
+        if (tool.id == QLatin1String("sales_history")) {
             historyRun = tool.run;
+        }
     }
     return SaleActionLists{lists.rail,  lists.phoneBar,  lists.functions,
                            lists.tools, lists.saleTools, lists.settings};
@@ -92,8 +94,9 @@ void fillStarterCatalogOperations(OnboardingOperations &operations, RegisterShel
 {
     using StarterLoad = std::function<QCoro::Task<std::shared_ptr<const BaseCatalog>>()>;
     const StarterLoad load = shell.inputs().loadStarterCatalog;
-    if (!load)
+    if (!load) {
         return;
+    }
     operations.countBaseCatalog = [load]() -> QCoro::Task<qint64> {
         const std::shared_ptr<const BaseCatalog> starter = co_await load();
         co_return starter ? starter->length() : 0;
@@ -114,8 +117,9 @@ void fillStarterCatalogOperations(OnboardingOperations &operations, RegisterShel
     Register &reg = shell.reg();
     operations.seedBaseCatalog = [load, &reg](QSet<QString> leaveOut) -> QCoro::Task<> {
         const std::shared_ptr<const BaseCatalog> starter = co_await load();
-        if (starter)
+        if (starter) {
             reg.catalog().seedUnpriced(entriesToSeed(*starter, leaveOut));
+        }
     };
 }
 
@@ -158,8 +162,9 @@ ShellWiring::~ShellWiring()
 
 ShellMenus &ShellWiring::menus(RegisterShell &shell)
 {
-    if (!_menus)
+    if (!_menus) {
         _menus = std::make_unique<ShellMenus>(shell);
+    }
     return *_menus;
 }
 
@@ -183,11 +188,13 @@ void ShellWiring::followModuleSwitches(RegisterShell &shell, SaleScreen *screen,
 {
     auto switches = std::make_shared<QString>(moduleSwitchesOf(builtFrom));
     connect(&shell, &RegisterShell::refreshed, screen,
-            [this, &shell, screen, cashier, shift, refundPicker, switches, historyRun] {
+            [this, &shell, screen, cashier, shift, refundPicker = std::move(refundPicker), switches,
+             historyRun = std::move(historyRun)] {
                 const BusinessSettings now = shell.facts().settings.value_or(BusinessSettings{});
                 const QString current = moduleSwitchesOf(now);
-                if (current == *switches)
+                if (current == *switches) {
                     return;
+                }
                 *switches = current;
                 const SaleLists lists = menus(shell).lists(now, cashier, shift, refundPicker);
                 screen->setActionLists(screenListsOf(lists, *historyRun));
@@ -282,10 +289,12 @@ QWidget *ShellWiring::signIn(RegisterShell &shell)
     inputs.businessName = businessNameOf(shell);
     std::optional<QString> branch = _account.branchName;
     inputs.placeLine = placeLineText(branch, _account.registerName, identity.receiptPrefix);
-    if (const std::optional<Shift> open = reg.shifts().currentOpen())
+    if (const std::optional<Shift> open = reg.shifts().currentOpen()) {
         inputs.shiftLine = shiftLineText(*open, reg.drawer().readPause());
-    if (shell.inputs().version)
+    }
+    if (shell.inputs().version) {
         inputs.versionText = QStringLiteral("Versión ") + *shell.inputs().version;
+    }
     auto *screen = new CashierLoginScreen(std::move(inputs), reg.clock());
     // The first person is created from here, before anyone can act.
     NobodySignedInYet::install(screen);
@@ -305,8 +314,9 @@ QWidget *ShellWiring::pendingCut(RegisterShell &shell)
     input.onCut = [&shell, shift] {
         runDetached(closeShiftFlow(QPointer<RegisterShell>(&shell), shift), QStringLiteral("corte de turno"));
     };
-    if (isOwnerOrAdmin(cashier))
+    if (isOwnerOrAdmin(cashier)) {
         input.onContinue = [&shell, id = shift.id] { shell.acknowledgeCut(id); };
+    }
     input.onSignOut = [&shell] { signOutCashier(shell); };
     return new PendingCutScreen(input);
 }
@@ -328,10 +338,12 @@ QWidget *ShellWiring::openShift(RegisterShell &shell)
         ::openShift(shell, cashier, openingFloat, foreign);
     };
     input.onSignOut = [&shell] { signOutCashier(shell); };
-    if (mayWorkWithoutShift(cashier))
+    if (mayWorkWithoutShift(cashier)) {
         input.onManageWithoutShift = [&shell] { shell.workWithoutShift(); };
-    if (isOwnerOrAdmin(cashier) && shell.inputs().onKiosk)
+    }
+    if (isOwnerOrAdmin(cashier) && shell.inputs().onKiosk) {
         input.onPriceChecker = shell.inputs().onKiosk;
+    }
     input.now = reg.clock().now().toDateTime().toLocalTime();
     return new OpenShiftScreen(std::move(input));
 }
@@ -343,8 +355,10 @@ QWidget *ShellWiring::exchangeRates(RegisterShell &shell)
     return new ExchangeRatesScreen(reg.currencies().missingRates(shiftId),
                                    [&shell, &reg, shiftId](const std::map<QString, qint64> &rates) {
                                        std::vector<ExchangeRate> captured;
-                                       for (const auto &[code, rate] : rates)
+                                       captured.reserve(rates.size());
+                                       for (const auto &[code, rate] : rates) {
                                            captured.push_back(ExchangeRate{code, rate});
+                                       }
                                        reg.currencies().captureRates(shiftId, captured);
                                        shell.scheduleRefresh();
                                    });
@@ -360,8 +374,9 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     CheckoutController &controller = checkout(shell);
     CheckoutController::Context context;
     context.cashier = cashier;
-    if (shift)
+    if (shift) {
         context.shiftId = shift->id;
+    }
     context.noShiftState = facts.shiftsEnabled && !shift;
     controller.setContext(std::move(context));
     priceCart(shell);
@@ -371,8 +386,9 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.currencies = &reg.currencyCatalog();
     CatalogSqlite &catalog = reg.catalog();
     inputs.lookup = [&catalog](const QString &code) -> std::optional<Product> {
-        if (std::optional<Product> product = catalog.findByCode(code))
+        if (std::optional<Product> product = catalog.findByCode(code)) {
             return product;
+        }
         const std::vector<Product> found = catalog.findByDescription(code, 1);
         return found.empty() ? std::nullopt : std::optional<Product>(found.front());
     };
@@ -399,14 +415,16 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
                     QStringLiteral("devolución"));
     };
     serviceInputs.openHistory = [historyRun](QWidget *place) {
-        if (*historyRun)
+        if (*historyRun) {
             runDetached((*historyRun)(place, std::nullopt), QStringLiteral("historial de ventas"));
+        }
     };
     serviceInputs.wholesale = settings.wholesaleEnabled;
     serviceInputs.inventory = settings.inventoryEnabled;
     auto services = std::make_shared<SaleServices>(std::move(serviceInputs));
     services->fillSaleScreen(inputs, cashier);
     SaleAction::Run refundPicker = [services](QWidget *place, std::optional<int>) -> QCoro::Task<> {
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): keeps the services through the wait
         const std::shared_ptr<SaleServices> held = services;
         QCoro::Task<> picking = held->pickRefundTicket(place);
         co_await std::move(picking);
@@ -415,8 +433,9 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     if (!_ranking) {
         _ranking = std::make_unique<StandInRanking>(StandInRanking::SoldCount{},
                                                     [&reg] { return reg.clock().now().toDateTime(); });
-        if (CatalogChanges *changes = catalog.changes())
+        if (CatalogChanges *changes = catalog.changes()) {
             connect(changes, &CatalogChanges::changed, this, [this] { _ranking->catalogueChanged(); });
+        }
     }
     inputs.catalogue =
         catalogueColumnFor(reg, *services, *_ranking, settings.inventoryEnabled, shell.inputs().syncNow);
@@ -432,8 +451,9 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.saleTools = std::move(actions.saleTools);
     inputs.settingsAction = std::move(actions.settings);
     inputs.cashierName = Cashier::displayNameOf(cashier.name, cashier.surnames.value_or(QString()));
-    if (shift)
+    if (shift) {
         inputs.shiftStart = shift->openedAt;
+    }
     inputs.heldCount = [&reg] { return static_cast<int>(reg.heldSales().list().size()); };
     inputs.preChargeCheck = [&shell, settings, cashier, shift](QWidget *where) {
         return preChargeRefusal(QPointer<RegisterShell>(&shell), where, settings.creditEnabled, cashier,
@@ -445,8 +465,9 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     options.receiptPrintMode = shell.inputs().printer ? shell.inputs().printer->settings().receiptPrintMode
                                                       : ReceiptPrintMode::always;
     std::vector<QString> methods;
-    for (const PaymentMethod method : settings.acceptedPaymentMethods())
+    for (const PaymentMethod method : settings.acceptedPaymentMethods()) {
         methods.push_back(paymentMethodKey(method));
+    }
     options.enabledMethods = std::move(methods);
     if (shift) {
         const QString shiftId = shift->id;
@@ -455,9 +476,10 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
             return DrawerState{status.cashInDrawer, status.limit.maxCash};
         };
         options.cashBlocked = [&reg, shiftId] { return reg.cashMovements().cashSalesBlocked(shiftId); };
-        for (const CheckoutForeignTender &tender : foreignTenders(reg.currencies(), shiftId))
+        for (const CheckoutForeignTender &tender : foreignTenders(reg.currencies(), shiftId)) {
             options.foreignTenders.push_back(
                 {tender.currencyCode, tender.symbol, tender.pluralName, tender.rate});
+        }
     }
     // No card terminal is configured on this register yet: the panel offers no card charge.
 
@@ -467,6 +489,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         RegisterShell &owner = shell;
         CheckoutController &checkoutOf = controller;
         Register &open = reg;
+        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the closure may die in the wait
         const std::optional<SaleAction> after = afterSale;
         const QPointer<QWidget> where(screen);
         PaymentPanelInputs panel;
@@ -491,25 +514,29 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
             return widget;
         };
         const QVariant answer = co_await showLDialogAsync(screen, std::move(builder), false);
-        if (!answer.isValid() || !where)
+        if (!answer.isValid() || !where) {
             co_return;
+        }
         const CheckoutPayment payment = answer.value<CheckoutPayment>();
         const CheckoutCompletion completion = co_await checkoutOf.complete(payment);
-        if (where)
+        if (where) {
             showCompletionToast(where, completion, after);
+        }
     };
     if (options.likelyTenders) {
         inputs.likelyTenders = [ranking = options.likelyTenders](qint64 total) {
             std::vector<std::pair<qint64, double>> amounts;
-            for (const LikelyTender &tender : ranking(total))
+            for (const LikelyTender &tender : ranking(total)) {
                 amounts.emplace_back(tender.amount, tender.probability);
+            }
             return amounts;
         };
     }
     if (options.enabledMethods) {
         QSet<QString> accepted;
-        for (const QString &method : *options.enabledMethods)
+        for (const QString &method : *options.enabledMethods) {
             accepted.insert(method);
+        }
         inputs.acceptedMethods = std::move(accepted);
     }
     inputs.creditModule = settings.moduleEnabled(QStringLiteral("creditEnabled"));
@@ -537,10 +564,12 @@ void openReception(RegisterShell &shell, const Supplier &supplier, std::function
     auto frame = std::make_shared<QPointer<ModuleFrame>>();
     ReceiveGoodsScreen::Closed closed =
         [frame, recorded = std::move(recorded)](const std::optional<Supplier> &stored) {
-            if (*frame)
+            if (*frame) {
                 (*frame)->requestClose();
-            if (stored && recorded)
+            }
+            if (stored && recorded) {
                 recorded();
+            }
         };
     *frame = shell.push(new ReceiveGoodsScreen(receptionStoresOf(reg), supplier, std::move(closed)),
                         QStringLiteral("recibir-mercancia"));
@@ -550,8 +579,9 @@ ReceptionPages receptionPagesOf(RegisterShell &shell)
 {
     return ReceptionPages{.openReception = [shell = QPointer<RegisterShell>(&shell)](
                                                const Supplier &supplier, std::function<void()> recorded) {
-        if (shell)
+        if (shell) {
             openReception(*shell, supplier, std::move(recorded));
+        }
     }};
 }
 
@@ -563,8 +593,9 @@ QCoro::Task<> openCustomerSale(QPointer<QWidget> context, Register &reg, QPointe
 {
     ShellSaleHistory history = saleHistoryFor(reg, false);
     std::optional<SaleRecord> sale = findSale(*history.history, saleEventId, receiptNumber);
-    if (!context)
+    if (!context) {
         co_return;
+    }
     if (!sale) {
         showSaleNotHere(context, receiptNumber);
         co_return;

@@ -34,8 +34,9 @@ QString placeLineText(const std::optional<QString> &branchName, const std::optio
                       const QString &receiptPrefix)
 {
     QStringList parts;
-    if (branchName && !branchName->isEmpty())
+    if (branchName && !branchName->isEmpty()) {
         parts.append(*branchName);
+    }
     parts.append(registerName && !registerName->isEmpty() ? *registerName
                                                           : QStringLiteral("Caja ") + receiptPrefix);
     return parts.join(QStringLiteral(" · "));
@@ -50,8 +51,9 @@ QString pendingEventsDiagnostic(Register &reg)
     while (query.executeStep()) {
         QString row = QString::number(query.getColumn(2).getInt64()) + QLatin1Char(' ')
                       + QString::fromStdString(query.getColumn(0).getString());
-        if (query.getColumn(1).getInt() == 1)
+        if (query.getColumn(1).getInt() == 1) {
             row += QStringLiteral(" (rechazado)");
+        }
         rows.append(row);
     }
     return rows.join(QStringLiteral(" · "));
@@ -66,31 +68,41 @@ QString toolGroupOf(const QString &toolId)
     static const QStringList products{QStringLiteral("departments"), QStringLiteral("kits"),
                                       QStringLiteral("promotions"),  QStringLiteral("catalog_import"),
                                       QStringLiteral("bulk_update"), QStringLiteral("labels")};
-    if (selling.contains(toolId))
+    if (selling.contains(toolId)) {
         return QStringLiteral("Vender");
-    if (toolId == QLatin1String("reports"))
+    }
+    if (toolId == QLatin1String("reports")) {
         return QStringLiteral("Panorama");
-    if (toolId == QLatin1String("switch_cashier"))
+    }
+    if (toolId == QLatin1String("switch_cashier")) {
         return QStringLiteral("Tu sesión");
-    if (products.contains(toolId))
+    }
+    if (products.contains(toolId)) {
         return QStringLiteral("Productos");
-    if (toolId == QLatin1String("invoices"))
+    }
+    if (toolId == QLatin1String("invoices")) {
         return QStringLiteral("Clientes");
-    if (toolId == QLatin1String("partial_count"))
+    }
+    if (toolId == QLatin1String("partial_count")) {
         return QStringLiteral("Turno");
+    }
     return QStringLiteral("Configuración · Equipo");
 }
 
 std::optional<QString> sectionOfGroup(const QString &group)
 {
-    if (group == QLatin1String("Turno"))
+    if (group == QLatin1String("Turno")) {
         return QStringLiteral("cash");
-    if (group == QLatin1String("Productos"))
+    }
+    if (group == QLatin1String("Productos")) {
         return QStringLiteral("products");
-    if (group == QLatin1String("Clientes"))
+    }
+    if (group == QLatin1String("Clientes")) {
         return QStringLiteral("customers");
-    if (group.startsWith(QStringLiteral("Configuración")))
+    }
+    if (group.startsWith(QStringLiteral("Configuración"))) {
         return QStringLiteral("settings");
+    }
     return std::nullopt;
 }
 

@@ -192,16 +192,19 @@ QCoro::Task<bool> printShiftCloseReport(QPointer<RegisterShell> shell, ThermalPr
     const QPointer<ThermalPrinter> service(printer);
     QString failure;
     for (int attempt = 0; attempt < 2; ++attempt) {
-        if (!shell || !service)
+        if (!shell || !service) {
             break;
+        }
         QCoro::Task<TicketPrintResult> job = service->printShiftClose(report);
         const TicketPrintResult result = co_await std::move(job);
-        if (result.status != TicketPrintStatus::failed)
+        if (result.status != TicketPrintStatus::failed) {
             co_return true;
+        }
         failure = result.message;
     }
     // A report that failed stays with the printer until it prints or the cashier lets it go.
-    if (service && !failure.isEmpty())
+    if (service && !failure.isEmpty()) {
         service->keepShiftCloseIncident(std::move(report), failure);
+    }
     co_return false;
 }

@@ -39,8 +39,9 @@ Shift recordShiftOpening(Register &reg, const Cashier &cashier, qint64 openingFl
                          const std::vector<OpeningForeignCash> &foreign)
 {
     const QString primary = reg.currencies().readCurrencies().primary.code;
-    const Shift shift = reg.shifts().open(cashier.id, cashier.name, openingFloat);
+    Shift shift = reg.shifts().open(cashier.id, cashier.name, openingFloat);
     std::vector<ExchangeRate> captured;
+    captured.reserve(foreign.size());
     for (const OpeningForeignCash &cash : foreign) {
         captured.push_back(ExchangeRate{cash.currency.code, cash.rate});
     }

@@ -13,10 +13,12 @@ enum class SyncState { upToDate, failed, waiting };
 
 SyncState stateOf(const SyncStatus &status)
 {
-    if (status.failedCount > 0)
+    if (status.failedCount > 0) {
         return SyncState::failed;
-    if (status.pendingCount == 0 && status.lastSync)
+    }
+    if (status.pendingCount == 0 && status.lastSync) {
         return SyncState::upToDate;
+    }
     return SyncState::waiting;
 }
 
@@ -46,10 +48,12 @@ namespace sync_indicator_texts {
 
 QString shortLegend(const SyncStatus &status)
 {
-    if (status.failedCount > 0)
+    if (status.failedCount > 0) {
         return QString::number(status.failedCount) + QStringLiteral(" sin subir");
-    if (status.pendingCount < 1)
+    }
+    if (status.pendingCount < 1) {
         return status.legend();
+    }
     return QString::number(status.pendingCount) + QStringLiteral(" por subir");
 }
 
@@ -62,23 +66,28 @@ QString timeAgo(const Timestamp &lastSync, const Timestamp &now)
 {
     const qint64 elapsed = now.micros() - lastSync.micros();
     const qint64 minutes = elapsed / (60LL * Timestamp::microsPerSecond);
-    if (minutes < 1)
+    if (minutes < 1) {
         return QStringLiteral("hace un momento");
-    if (minutes < 60)
+    }
+    if (minutes < 60) {
         return QStringLiteral("hace %1 min").arg(minutes);
+    }
     const qint64 hours = elapsed / 3'600'000'000LL;
-    if (hours > 23)
+    if (hours > 23) {
         return QStringLiteral("hace %1 d").arg(hours / 24);
+    }
     return QStringLiteral("hace %1 h").arg(hours);
 }
 
 QString diagnosticsSuffix(const SyncStatus &status)
 {
-    if (status.pendingCount == 0 && status.failedCount <= 0)
+    if (status.pendingCount == 0 && status.failedCount <= 0) {
         return {};
+    }
     const std::function<QString()> &hook = SyncIndicator::diagnostics();
-    if (!hook)
+    if (!hook) {
         return {};
+    }
     try {
         const QString text = hook();
         return text.isEmpty() ? QString() : QStringLiteral("\n") + text;
@@ -90,11 +99,13 @@ QString diagnosticsSuffix(const SyncStatus &status)
 
 QString railRowDetail(const SyncStatus &status, const Timestamp &now)
 {
-    if (status.failedCount > 0)
+    if (status.failedCount > 0) {
         return QStringLiteral("Toca para reintentar");
+    }
     if (status.pendingCount < 1) {
-        if (!status.lastSync)
+        if (!status.lastSync) {
             return QStringLiteral("Todavía sin sincronizar");
+        }
         QString ago = timeAgo(*status.lastSync, now);
         ago[0] = ago[0].toUpper();
         return ago;
@@ -106,8 +117,9 @@ QString tooltip(SyncIndicatorStyle style, const SyncStatus &status, bool syncing
 {
     switch (style) {
     case SyncIndicatorStyle::railIcon:
-        if (syncing)
+        if (syncing) {
             return syncingText;
+        }
         return explanation(status) + QStringLiteral(" · Sincronizar ahora") + diagnosticsSuffix(status);
     case SyncIndicatorStyle::railRow:
         return (status.failedCount > 0 ? explanation(status) + QStringLiteral(" · Sincronizar ahora")
@@ -131,17 +143,19 @@ SyncIndicator::SyncIndicator(SyncIndicatorStyle style, SyncStatus status, Timest
                              std::function<void()> onTap, bool syncing, QWidget *parent)
     : QWidget(parent)
     , _style(style)
-    , _status(std::move(status))
+    , _status(status)
     , _now(now)
     , _onTap(std::move(onTap))
     , _syncing(syncing)
 {
     using namespace sync_indicator_texts;
-    if (_style == SyncIndicatorStyle::railRow)
+    if (_style == SyncIndicatorStyle::railRow) {
         setObjectName(QStringLiteral("rail-sync"));
+    }
     const QString tip = tooltip(_style, _status, _syncing);
-    if (!tip.isEmpty())
+    if (!tip.isEmpty()) {
         setToolTip(tip);
+    }
     setCursor(_onTap && !_syncing ? Qt::PointingHandCursor : Qt::ArrowCursor);
     setAccessibleName(_syncing ? syncingText : shortLegend(_status));
     setSizePolicy(_style == SyncIndicatorStyle::railRow ? QSizePolicy::Expanding : QSizePolicy::Fixed,
@@ -150,10 +164,12 @@ SyncIndicator::SyncIndicator(SyncIndicatorStyle style, SyncStatus status, Timest
 
 QString SyncIndicator::pillText() const
 {
-    if (_syncing)
+    if (_syncing) {
         return syncingText;
-    if (!_status.lastSync)
+    }
+    if (!_status.lastSync) {
         return _status.legend();
+    }
     return _status.legend() + QStringLiteral(" · ") + sync_indicator_texts::timeAgo(*_status.lastSync, _now);
 }
 
@@ -176,8 +192,9 @@ QSize SyncIndicator::sizeHint() const
 void SyncIndicator::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint()) && _onTap
-        && !_syncing)
+        && !_syncing) {
         _onTap();
+    }
     QWidget::mouseReleaseEvent(event);
 }
 

@@ -33,23 +33,26 @@ UpdateBannerContent updateBannerContent(const UpdateState &state, bool shiftOpen
 {
     UpdateBannerContent content;
     const bool ready = state.phase == UpdatePhase::ready || state.phase == UpdatePhase::installing;
-    if (!state.release || !ready || state.dismissed)
+    if (!state.release || !ready || state.dismissed) {
         return content;
+    }
     content.shown = true;
     content.amber = state.mandatory;
     content.installing = state.phase == UpdatePhase::installing;
     const QString version = state.release->version.toString();
-    if (state.installAtShiftClose)
+    if (state.installAtShiftClose) {
         content.title =
             QStringLiteral("Lumaro ") + version + QStringLiteral(" se instalará al cerrar el turno");
-    else if (state.mandatory)
+    } else if (state.mandatory) {
         content.title = QStringLiteral("Hay que actualizar Lumaro a la versión ") + version;
-    else
+    } else {
         content.title = QStringLiteral("Lumaro ") + version + QStringLiteral(" está lista para instalarse");
+    }
     content.notes = state.release->notes.trimmed();
-    if (state.mandatory && !state.installAtShiftClose)
+    if (state.mandatory && !state.installAtShiftClose) {
         content.warning =
             QStringLiteral("Esta versión ya no recibe soporte. Instálala en cuanto termines de cobrar.");
+    }
     content.cancelSchedule = state.installAtShiftClose;
     content.later = !state.mandatory && !state.installAtShiftClose;
     content.atShiftClose = !state.installAtShiftClose && shiftOpen;
@@ -83,8 +86,9 @@ bool UpdateBanner::ask(const std::function<bool()> &question)
 void UpdateBanner::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    if ((width() >= 600 ? 1 : 0) != _laidOutWide)
+    if ((width() >= 600 ? 1 : 0) != _laidOutWide) {
         rebuild();
+    }
 }
 
 void UpdateBanner::rebuild()
@@ -114,10 +118,12 @@ void UpdateBanner::buildBody()
     const UpdateBannerContent content = updateBannerContent(_updates.state(), ask(_shiftOpen));
     // Until the notice column takes it the banner has no parent, and showing it would open it as
     // a window of its own; the column shows it.
-    if (!content.shown || parentWidget() != nullptr)
+    if (!content.shown || parentWidget() != nullptr) {
         setVisible(content.shown);
-    if (!content.shown)
+    }
+    if (!content.shown) {
         return;
+    }
     _laidOutWide = width() >= 600 ? 1 : 0;
     const LTone tone = content.amber ? LTone::amber : LTone::green;
     const LToneColors colours = toneColors(tone);
@@ -167,21 +173,24 @@ void UpdateBanner::buildBody()
     const auto secondary = [&](const QString &key, const QString &label, std::function<void()> action) {
         auto *button = new LSecondaryButton(
             LSecondaryButtonSpec{
-                .key = key, .label = label, .onPressed = content.installing ? nullptr : action},
+                .key = key, .label = label, .onPressed = content.installing ? nullptr : std::move(action)},
             _body);
         button->setObjectName(key);
         button->setEnabled(!content.installing);
         buttons->addWidget(button);
     };
-    if (content.cancelSchedule)
+    if (content.cancelSchedule) {
         secondary(QStringLiteral("update-cancel-schedule"), QStringLiteral("No instalar al cerrar"),
                   [this] { _updates.cancelSchedule(); });
-    if (content.later)
+    }
+    if (content.later) {
         secondary(QStringLiteral("update-later"), QStringLiteral("Más tarde"),
                   [this] { _updates.dismiss(); });
-    if (content.atShiftClose)
+    }
+    if (content.atShiftClose) {
         secondary(QStringLiteral("update-at-shift-close"), QStringLiteral("Instalar al cerrar el turno"),
                   [this] { _updates.scheduleAtShiftClose(); });
+    }
     auto *now = new LPrimaryButton(
         LPrimaryButtonSpec{
             .key = QStringLiteral("update-now"),
@@ -222,12 +231,14 @@ void UpdateBanner::installNow()
                                  .confirmKey = QStringLiteral("update-confirm-now"),
                                  .icon = LIcons::download(),
                                  .tone = LTone::amber});
-                if (!confirmed || !banner)
+                if (!confirmed || !banner) {
                     co_return;
+                }
             }
             const InstallOutcome outcome = co_await banner->_updates.installNow();
-            if (!banner)
+            if (!banner) {
                 co_return;
+            }
             if (outcome == InstallOutcome::saleInProgress) {
                 showLToast(banner, saleInProgressText, LTone::amber);
             } else if (outcome == InstallOutcome::failed || outcome == InstallOutcome::notReady) {

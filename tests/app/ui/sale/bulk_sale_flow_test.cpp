@@ -22,7 +22,7 @@ protected:
                                                    return settings;
                                                },
                                            .read =
-                                               [](ScaleSettings) {
+                                               [](const ScaleSettings &) {
                                                    return ready(ScaleReading{0.3504, true});
                                                }},
                                           currencies);

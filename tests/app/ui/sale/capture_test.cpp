@@ -9,8 +9,9 @@ namespace {
 QString noticeText(SaleScreen *screen)
 {
     auto *banner = screen->findChild<QWidget *>(QStringLiteral("aviso"));
-    if (!banner)
+    if (!banner) {
         return {};
+    }
     auto *label = banner->findChild<LTextLabel *>();
     return label ? label->text() : QString();
 }
@@ -81,8 +82,9 @@ TEST_F(Capture, typedTextsLeaveTheCartAsTheCashierMeant)
         SCOPED_TRACE(row.name);
         cart.clear();
         open();
-        for (const QString &text : row.scans)
+        for (const QString &text : row.scans) {
             scan(text);
+        }
         EXPECT_DOUBLE_EQ(quantityOf(QString::fromUtf8(row.productId)), row.quantity);
         EXPECT_EQ(cart.lines().size(), static_cast<std::size_t>(row.lines));
         EXPECT_TRUE(captureInput()->text().isEmpty());
@@ -99,8 +101,9 @@ TEST_F(Capture, refusesANewLineOfZeroOrLessAndKeepsTheCartSellable)
     EXPECT_TRUE(cart.isEmpty());
     scan(QStringLiteral("7501"));
     EXPECT_TRUE(noticeText(screen).isEmpty()) << "a product into the cart clears the notice";
-    for (const SaleLine &line : cart.lines())
+    for (const SaleLine &line : cart.lines()) {
         EXPECT_GT(line.quantity, 0);
+    }
 }
 
 TEST_F(Capture, anAmbiguousCommaInAPrefixIsRefusedWithItsMessage)
@@ -127,7 +130,7 @@ TEST_F(Capture, unknownCodesGoToTheHandlerAndAnAmountSaleSaysNotFound)
 TEST_F(Capture, anAmountSaleAsksTheAmountDialogWithTheTypedAmount)
 {
     std::optional<qint64> asked;
-    inputs.askAmount = [&](QWidget *, Product, std::optional<qint64> amount) {
+    inputs.askAmount = [&](QWidget *, const Product &, std::optional<qint64> amount) {
         asked = amount;
         return ready(AmountAnswer{.quantity = 0.5});
     };
@@ -141,7 +144,7 @@ TEST_F(Capture, groceryModeWeighsABulkScanButNotAPrefixedOne)
 {
     int weighings = 0;
     inputs.groceryMode = true;
-    inputs.askWeight = [&](QWidget *, Product, bool) {
+    inputs.askWeight = [&](QWidget *, const Product &, bool) {
         ++weighings;
         return ready(WeightAnswer{.quantity = 1.25});
     };
@@ -157,8 +160,9 @@ TEST_F(Capture, groceryModeWeighsABulkScanButNotAPrefixedOne)
 TEST_F(Capture, aScaleLabelGoesInWithoutTheLookup)
 {
     inputs.scaleLabel = [this](const QString &code) -> std::optional<CapturedProduct> {
-        if (code == QStringLiteral("2000200012504"))
+        if (code == QStringLiteral("2000200012504")) {
             return CapturedProduct{catalogue.value(QStringLiteral("200")), 0.125};
+        }
         return std::nullopt;
     };
     open();
@@ -170,7 +174,7 @@ TEST_F(Capture, aScaleLabelGoesInWithoutTheLookup)
 TEST_F(Capture, anUnpricedProductCancelledAtThePriceGateAddsNothing)
 {
     catalogue[QStringLiteral("7501")].price = 0;
-    inputs.pricingPrompt = [](QWidget *, Product) { return ready(std::optional<Product>()); };
+    inputs.pricingPrompt = [](QWidget *, const Product &) { return ready(std::optional<Product>()); };
     open();
     scan(QStringLiteral("7501"));
     EXPECT_TRUE(cart.isEmpty());

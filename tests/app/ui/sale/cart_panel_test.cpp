@@ -15,21 +15,25 @@ namespace {
 QString textIn(QWidget *root, const QString &key)
 {
     auto *widget = root->findChild<QWidget *>(key);
-    if (!widget)
+    if (!widget) {
         return {};
-    if (auto *label = qobject_cast<LTextLabel *>(widget))
+    }
+    if (auto *label = qobject_cast<LTextLabel *>(widget)) {
         return label->text();
+    }
     QStringList texts;
-    for (LTextLabel *label : widget->findChildren<LTextLabel *>())
+    for (LTextLabel *label : widget->findChildren<LTextLabel *>()) {
         texts << label->text();
+    }
     return texts.join(QLatin1Char('|'));
 }
 
 bool hasText(QWidget *root, const QString &text)
 {
     for (LTextLabel *label : root->findChildren<LTextLabel *>()) {
-        if (label->text() == text && label->isVisibleTo(root))
+        if (label->text() == text && label->isVisibleTo(root)) {
             return true;
+        }
     }
     return false;
 }
@@ -73,8 +77,9 @@ TEST_F(CartPanel, anEmptyCartInvitesTheFirstProduct)
     EXPECT_TRUE(hasText(screen, QStringLiteral("Pasa el primer producto")));
     EXPECT_TRUE(hasText(screen, QStringLiteral("Subtotal · 0 piezas")));
     for (const char *absent :
-         {"carrito-pausar", "carrito-cambiar-precio", "vaciar-carrito", "carrito-espera"})
+         {"carrito-pausar", "carrito-cambiar-precio", "vaciar-carrito", "carrito-espera"}) {
         EXPECT_FALSE(screen->findChild<QWidget *>(QString::fromUtf8(absent))) << absent;
+    }
     sheet(QStringLiteral("vacio-1280"));
 }
 
@@ -230,10 +235,11 @@ TEST_F(CartPanel, theNoShiftBannerOffersToOpenTheShift)
 
 TEST_F(CartPanel, aLongCartMakesItsOlderRowsAsTheyScrollIntoView)
 {
-    for (int index = 0; index < 60; ++index)
+    for (int index = 0; index < 60; ++index) {
         cart.add(product(QStringLiteral("p-%1").arg(index), QString::number(index),
                          QStringLiteral("Producto %1").arg(index), 100),
                  1);
+    }
     open();
     EXPECT_TRUE(screen->findChild<QWidget *>(QStringLiteral("renglon-59")));
     EXPECT_FALSE(screen->findChild<QWidget *>(QStringLiteral("renglon-0")));
@@ -275,8 +281,9 @@ protected:
             const int index = shown->objectName().mid(8).toInt();
             ASSERT_LT(index, static_cast<int>(cart.lines().size())) << shown->objectName().toStdString();
             QStringList texts;
-            for (LTextLabel *label : shown->findChildren<LTextLabel *>())
+            for (LTextLabel *label : shown->findChildren<LTextLabel *>()) {
                 texts << label->text();
+            }
             EXPECT_TRUE(texts.contains(cart.lines()[static_cast<std::size_t>(index)].product().description))
                 << shown->objectName().toStdString() << " shows "
                 << texts.join(QLatin1Char('|')).toStdString();
@@ -290,8 +297,9 @@ TEST_F(KeptCartPanel, aScanRemakesOnlyTheRowOfItsLine)
     open();
     QWidget *panel = screen->findChild<QWidget *>(QStringLiteral("carrito"));
     QList<QWidget *> before;
-    for (int index = 0; index < 8; ++index)
+    for (int index = 0; index < 8; ++index) {
         before << row(index);
+    }
     scan(QStringLiteral("103"));
     settle();
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("carrito")), panel) << "the panel stays";

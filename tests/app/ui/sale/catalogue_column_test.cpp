@@ -30,8 +30,9 @@ Product named(const QString &description, qint64 price = 1500)
 QStringList idsOf(const std::vector<Product> &products)
 {
     QStringList ids;
-    for (const Product &p : products)
+    for (const Product &p : products) {
         ids << p.id;
+    }
     return ids;
 }
 
@@ -46,8 +47,9 @@ protected:
         inputs.cards.currencies = &currencies;
         inputs.search = [this](QString text) { return answerFor(this, std::move(text)); };
         inputs.catalogueCount = [this] { return catalogueCount; };
-        for (int n = 0; n < 80; ++n)
+        for (int n = 0; n < 80; ++n) {
             pool.push_back(named(QStringLiteral("pool%1").arg(n)));
+        }
     }
 
     static QCoro::Task<std::vector<Product>> answerFor(CatalogueColumnTest *test, QString text)
@@ -76,16 +78,18 @@ protected:
     void answer(const QString &text)
     {
         gates[text]->start(0);
-        for (int pass = 0; pass < 3; ++pass)
+        for (int pass = 0; pass < 3; ++pass) {
             QApplication::processEvents();
+        }
     }
 
     QString emptyState() const
     {
         for (const char *key : {"sin-catalogo", "sin-coincidencias", "esperando-captura"}) {
             auto *state = column->findChild<QWidget *>(QString::fromLatin1(key));
-            if (state && state->isVisibleTo(column))
+            if (state && state->isVisibleTo(column)) {
                 return QString::fromLatin1(key);
+            }
         }
         return {};
     }
@@ -133,8 +137,9 @@ TEST_F(CatalogueColumnTest, clearingTheTextBringsBackTheIdleGridOfSixty)
     EXPECT_EQ(emptyState(), QStringLiteral("sin-coincidencias"));
     QStringList texts;
     for (const LTextLabel *label :
-         column->findChild<QWidget *>(QStringLiteral("sin-coincidencias"))->findChildren<LTextLabel *>())
+         column->findChild<QWidget *>(QStringLiteral("sin-coincidencias"))->findChildren<LTextLabel *>()) {
         texts << label->text();
+    }
     EXPECT_TRUE(texts.contains(QStringLiteral("Ningún producto coincide con «zz»")))
         << texts.join('|').toStdString();
     QCoro::waitFor(column->searchChanged(QStringLiteral("  ")));
@@ -152,8 +157,9 @@ TEST_F(CatalogueColumnTest, anEmptyCatalogueSaysSoWhateverIsTyped)
     QCoro::waitFor(std::move(searching));
     EXPECT_EQ(emptyState(), QStringLiteral("sin-catalogo"));
     const QString dir = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         window->grab().save(QDir(dir).filePath(QStringLiteral("catalogue-empty-900.png")));
+    }
 }
 
 TEST_F(CatalogueColumnTest, waitingStateOffersQuickQuantitiesOnlyWhileSellingIsPossible)
@@ -174,7 +180,9 @@ TEST_F(CatalogueColumnTest, waitingStateOffersQuickQuantitiesOnlyWhileSellingIsP
 TEST_F(CatalogueColumnTest, departmentChipsLookUpAndDropAnswersForAnotherDepartment)
 {
     inputs.departments = {QStringLiteral("Abarrotes"), QStringLiteral("Lácteos")};
-    inputs.departmentLookup = [this](QString name) { return answerFor(this, QStringLiteral("dep:") + name); };
+    inputs.departmentLookup = [this](const QString &name) {
+        return answerFor(this, QStringLiteral("dep:") + name);
+    };
     answers[QStringLiteral("dep:Abarrotes")] = {named(QStringLiteral("arroz"))};
     answers[QStringLiteral("dep:Lácteos")] = {named(QStringLiteral("yogur")), named(QStringLiteral("crema"))};
     open({1280, 800});
@@ -189,8 +197,9 @@ TEST_F(CatalogueColumnTest, departmentChipsLookUpAndDropAnswersForAnotherDepartm
     answer(QStringLiteral("dep:Abarrotes"));
     EXPECT_EQ(gridIds(), (QStringList{QStringLiteral("p-yogur"), QStringLiteral("p-crema")}));
     const QString dir = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         window->grab().save(QDir(dir).filePath(QStringLiteral("catalogue-column-1280.png")));
+    }
     QTest::mouseClick(column->findChild<LTapSurface *>(QStringLiteral("departamento-todos")), Qt::LeftButton);
     QApplication::processEvents();
     EXPECT_EQ(gridIds().size(), 60);
@@ -255,7 +264,9 @@ TEST_F(CatalogueColumnTest, aKeptGridShowsTheStockAsItNowStands)
 TEST_F(CatalogueColumnTest, chipsFollowTheWidthAndTheDepartment)
 {
     inputs.departments = {QStringLiteral("Abarrotes")};
-    inputs.departmentLookup = [this](QString name) { return answerFor(this, QStringLiteral("dep:") + name); };
+    inputs.departmentLookup = [this](const QString &name) {
+        return answerFor(this, QStringLiteral("dep:") + name);
+    };
     open({1280, 800});
     auto chipHeight = [this] {
         auto *chip = column->findChild<QWidget *>(QStringLiteral("departamento-todos"));

@@ -94,8 +94,10 @@ protected:
 TEST_F(CatalogueGridTest, worksOutOnlyTheCardsInSight)
 {
     std::vector<Product> many;
-    for (int n = 0; n < 5000; ++n)
+    many.reserve(5000);
+    for (int n = 0; n < 5000; ++n) {
         many.push_back(card(n));
+    }
     CatalogueCardInputs inputs{.promotionTexts =
                                    [this](const Product &) {
                                        ++promotionAsks;
@@ -135,15 +137,17 @@ TEST_F(CatalogueGridTest, marksLowStockAndShowsTheOfferOfACard)
     promotion.price = 6000;
     CatalogueCardInputs inputs{
         .promotionTexts = [&promotion](const Product &p) -> std::optional<PromoTexts> {
-            if (p.id != QStringLiteral("p1"))
+            if (p.id != QStringLiteral("p1")) {
                 return std::nullopt;
+            }
             return productPromoTexts(promotion, p.price, QStringLiteral("MXN"));
         },
         .stock = [](const Product &p) { return p.id == QStringLiteral("p1") ? 2.0 : 12.5; },
         .groceryMode = true};
     std::vector<Product> products{card(1), card(2, 18000, QStringLiteral("kg")), card(3, 0)};
-    for (int n = 4; n < 14; ++n)
+    for (int n = 4; n < 14; ++n) {
         products.push_back(card(n));
+    }
     auto grid = show(inputs, products, {884, 420}, 1280);
     EXPECT_EQ(grid->geometry().columns, 4);
     EXPECT_EQ(grid->visualRect(grid->model().index(3)).top(), grid->visualRect(grid->model().index(0)).top())
@@ -154,6 +158,7 @@ TEST_F(CatalogueGridTest, marksLowStockAndShowsTheOfferOfACard)
     EXPECT_EQ(grid->model().data(grid->model().index(0), Qt::ToolTipRole).toString(),
               QStringLiteral("Lleva 3 por $60.00 MXN"));
     const QString dir = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-    if (!dir.isEmpty())
+    if (!dir.isEmpty()) {
         grid->grab().save(QDir(dir).filePath(QStringLiteral("catalogue-grid-1280.png")));
+    }
 }

@@ -20,16 +20,19 @@ Product queryProduct(const QString &id, qint64 price = 1000)
 QStringList queryIdsOf(const std::vector<Product> &products)
 {
     QStringList ids;
-    for (const Product &p : products)
+    for (const Product &p : products) {
         ids << p.id;
+    }
     return ids;
 }
 
 std::vector<Product> manyProducts(int count)
 {
     std::vector<Product> products;
-    for (int i = 0; i < count; ++i)
+    products.reserve(count);
+    for (int i = 0; i < count; ++i) {
         products.push_back(queryProduct(QStringLiteral("p%1").arg(i)));
+    }
     return products;
 }
 

@@ -12,15 +12,16 @@ class QuickCashOnScreen : public SaleFixture
 protected:
     QuickCashOnScreen()
     {
-        inputs.charge = [this](QWidget *, QString method) {
+        inputs.charge = [this](QWidget *, const QString &method) {
             methods << method;
             return done();
         };
-        inputs.quickCharge = [this](QWidget *, qint64 tender, PrintQuestion askPrint) {
+        inputs.quickCharge = [this](QWidget *, qint64 tender, const PrintQuestion &askPrint) {
             tenders.push_back(tender);
             asked << (askPrint ? QStringLiteral("pregunta") : QStringLiteral("imprime"));
-            if (refusal)
+            if (refusal) {
                 return ready(std::optional<SaleNotice>(SaleNotice{refusal, NoticeTone::bad}));
+            }
             cart.clear();
             return ready(std::optional<SaleNotice>());
         };
@@ -106,8 +107,9 @@ TEST_F(QuickCashOnScreen, f12ChargesTheChosenAmountAtOnceElseOpensThePaymentOnCa
         inputs.askToPrint = row.askToPrint;
         open();
         scan(QStringLiteral("7501"));
-        if (!row.chip.isEmpty())
+        if (!row.chip.isEmpty()) {
             tap(row.chip);
+        }
         press(Qt::Key_F12);
 
         EXPECT_EQ(tenders, row.tenders);
@@ -150,8 +152,9 @@ TEST_F(QuickCashOnScreen, methodButtonsFollowWhatTheBusinessTakes)
         open();
         QStringList shown;
         for (const QString &key : all) {
-            if (screen->findChild<QWidget *>(key))
+            if (screen->findChild<QWidget *>(key)) {
                 shown << key;
+            }
         }
         EXPECT_EQ(shown, row.shown);
     }
@@ -185,8 +188,9 @@ TEST_F(QuickCashOnScreen, rendersWithAChosenAmountAtEveryWindowClass)
         open(size);
         scan(QStringLiteral("7501"));
         scan(QStringLiteral("2*7502"));
-        if (size.width() <= 500)
+        if (size.width() <= 500) {
             screen->setPhoneCartOpen(true);
+        }
         tap(QStringLiteral("billete-10000"));
         EXPECT_EQ(chargeLabel(), QStringLiteral("Cobrar y dar $7.50 MXN"));
         const QWidget *charge = screen->findChild<QWidget *>(QStringLiteral("cobrar"));

@@ -20,7 +20,7 @@ protected:
     void noteToastTimers()
     {
         LOverlay::of(window.get())
-            ->setTimers([this](std::chrono::milliseconds duration, std::function<void()>) {
+            ->setTimers([this](std::chrono::milliseconds duration, const std::function<void()> &) {
                 durations.push_back(duration);
                 return std::unique_ptr<LTimerHandle>(new NotedTimer);
             });
@@ -75,8 +75,9 @@ TEST_F(CompletionToast, staysLongerWhenItOffersTheAfterSaleAction)
         EXPECT_EQ(durations.front(), row.duration);
         QAbstractButton *button = nullptr;
         for (auto *found : window->findChildren<QAbstractButton *>(QStringLiteral("after-sale-invoice"))) {
-            if (found->isVisible())
+            if (found->isVisible()) {
                 button = found;
+            }
         }
         EXPECT_EQ(button != nullptr, row.button);
         if (button != nullptr) {

@@ -25,8 +25,9 @@ SaleAction tool(const QString &id, const QString &label, QStringList *ran)
 QStringList labelsIn(const QWidget *widget)
 {
     QStringList texts;
-    for (const LTextLabel *label : widget->findChildren<LTextLabel *>())
+    for (const LTextLabel *label : widget->findChildren<LTextLabel *>()) {
         texts << label->text();
+    }
     return texts;
 }
 
@@ -44,15 +45,17 @@ class SaleColumn : public SaleFixture
 protected:
     SaleColumn()
     {
-        for (const Product &p : catalogue)
+        for (const Product &p : catalogue) {
             pool.push_back(p);
+        }
         inputs.poolLoader = [this] { return pool; };
-        inputs.catalogue.search = [this](QString text) {
+        inputs.catalogue.search = [this](const QString &text) {
             searched << text;
             std::vector<Product> found;
             for (const Product &p : pool) {
-                if (p.description.contains(text, Qt::CaseInsensitive))
+                if (p.description.contains(text, Qt::CaseInsensitive)) {
                     found.push_back(p);
+                }
             }
             return ready(found);
         };
@@ -97,16 +100,18 @@ protected:
     QStringList gridIds() const
     {
         QStringList ids;
-        for (const Product &p : screen->catalogue()->grid()->model().products())
+        for (const Product &p : screen->catalogue()->grid()->model().products()) {
             ids << p.id;
+        }
         return ids;
     }
 
     void sheet(const QString &name) const
     {
         const QString dir = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!dir.isEmpty())
+        if (!dir.isEmpty()) {
             window->grab().save(QDir(dir).filePath(name + QStringLiteral(".png")));
+        }
     }
 
     std::vector<Product> pool;
@@ -121,8 +126,9 @@ TEST_F(SaleColumn, showsTheColumnAtEveryWidthAndATapPutsTheProductInTheCart)
     inputs.saleTools = {tool(QStringLiteral("sales_history"), QStringLiteral("Historial de ventas"), &ran)};
     inputs.catalogue.departments = {QStringLiteral("Lácteos"), QStringLiteral("Abarrotes")};
     inputs.catalogue.cards.promotionTexts = [](const Product &p) -> std::optional<PromoTexts> {
-        if (p.id != QStringLiteral("p-arroz"))
+        if (p.id != QStringLiteral("p-arroz")) {
             return std::nullopt;
+        }
         return PromoTexts{QStringLiteral("10 % OFF · $28.80 MXN"), QStringLiteral("10 % OFF")};
     };
     struct Case
@@ -143,8 +149,9 @@ TEST_F(SaleColumn, showsTheColumnAtEveryWidthAndATapPutsTheProductInTheCart)
         EXPECT_TRUE(shown(QStringLiteral("seccion-sugerencias")));
         EXPECT_EQ(gridIds().size(), pool.size()) << "the idle grid shows the ranked pool";
         int tiles = 0;
-        for (const Product &p : pool)
+        for (const Product &p : pool) {
             tiles += shown(QStringLiteral("sugerencia-") + p.id) ? 1 : 0;
+        }
         EXPECT_EQ(tiles, c.tiles) << "every priced product, as many as the slots";
         EXPECT_EQ(shown(QStringLiteral("sugerencia-promo-p-arroz")), c.tiles == 4)
             << "the rice comes fourth and carries its offer";
@@ -197,12 +204,13 @@ TEST_F(SaleColumn, aCatalogueChangeAsksTheChosenDepartmentAgainWhenNothingIsType
     inputs.catalogChanges = &changes;
     inputs.catalogue.departments = {QStringLiteral("Lácteos")};
     QStringList lookedUp;
-    inputs.catalogue.departmentLookup = [this, &lookedUp](QString department) {
+    inputs.catalogue.departmentLookup = [this, &lookedUp](const QString &department) {
         lookedUp << department;
         std::vector<Product> found;
         for (const Product &p : pool) {
-            if (p.department == department)
+            if (p.department == department) {
                 found.push_back(p);
+            }
         }
         return ready(found);
     };
@@ -312,9 +320,10 @@ TEST_F(SaleColumn, suggestionsKeepTheirSlotsAndLeaveWhenNothingIsLeftToSuggest)
 
 TEST_F(SaleColumn, aPhoneShowsSuggestionsAsAStripThatScrolls)
 {
-    for (int n = 0; n < 8; ++n)
+    for (int n = 0; n < 8; ++n) {
         pool.push_back(product(QStringLiteral("p-extra%1").arg(n), QStringLiteral("90%1").arg(n),
                                QStringLiteral("Extra %1").arg(n), 1000 + n));
+    }
     open({400, 800});
     auto *strip = find<QScrollArea>(QStringLiteral("sugerencias-tira"));
     ASSERT_TRUE(strip);
@@ -361,15 +370,17 @@ TEST_F(SaleColumn, aScanKeepsTheRowsThatShowTheSameAndEachFollowsItsOwnChange)
                               QStringLiteral("riel"), QStringLiteral("avisos-caja"),
                               QStringLiteral("sincronizacion")};
     QMap<QString, QWidget *> before;
-    for (const QString &key : keys)
+    for (const QString &key : keys) {
         before[key] = find(key);
+    }
     const QStringList grid = gridIds();
 
     scan(QStringLiteral("7501"));
     settle();
     EXPECT_EQ(quantityOf(QStringLiteral("p-leche")), 2);
-    for (const QString &key : keys)
+    for (const QString &key : keys) {
         EXPECT_EQ(find(key), before[key]) << key.toStdString() << " kept";
+    }
     EXPECT_EQ(gridIds(), grid);
 
     struct Step

@@ -31,8 +31,9 @@ struct Lists
 QString outcome(const std::vector<SaleBinding> &bindings, const SaleKeyPress &press)
 {
     const std::optional<SaleBinding> binding = bindingFor(bindings, press);
-    if (!binding)
+    if (!binding) {
         return {};
+    }
     switch (binding->operation) {
     case SaleKeyOperation::charge:
         return QStringLiteral("charge");
@@ -132,8 +133,9 @@ TEST(SaleKeys, ordersFunctionActionsByTheirKeyNumber)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.label);
         SaleAction a{.id = QStringLiteral("x")};
-        if (*row.label)
+        if (*row.label) {
             a.keyLabel = QString::fromUtf8(row.label);
+        }
         EXPECT_EQ(keyOrder(a), row.expected);
     }
 }

@@ -38,8 +38,9 @@ TEST(SaleScreenLogic, countsPiecesAndWritesQuantitiesAsTheCartShowsThem)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         Cart cart;
-        for (const auto &[product, quantity] : row.lines)
+        for (const auto &[product, quantity] : row.lines) {
             cart.add(product, quantity);
+        }
         const SaleScreenLogic logic(cart, false);
         EXPECT_EQ(logic.pieces(), row.pieces);
         EXPECT_EQ(quantityText(cart.lines().front()), QString::fromUtf8(row.firstQuantity));
@@ -104,8 +105,9 @@ TEST(SaleScreenLogic, theNoShiftStateRefusesOnlyTheCartActions)
         EXPECT_FALSE(blocked.canRun({.id = QString::fromUtf8(id)}));
         EXPECT_TRUE(selling.canRun({.id = QString::fromUtf8(id)}));
     }
-    for (const char *id : {"products", "cash", "sales_history", "change_price", "settings"})
+    for (const char *id : {"products", "cash", "sales_history", "change_price", "settings"}) {
         EXPECT_TRUE(blocked.canRun({.id = QString::fromUtf8(id)})) << id;
+    }
 }
 
 TEST(SaleScreenLogic, repricingLeavesLinesPricedByHandAlone)

@@ -29,8 +29,9 @@ QCoro::Task<> openCashSection(SaleScreen *screen, QWidget **page, QVariant *resu
 QStringList labelsOf(const std::vector<SaleAction> &actions)
 {
     QStringList labels;
-    for (const SaleAction &action : actions)
+    for (const SaleAction &action : actions) {
         labels << action.label + QLatin1Char('/') + action.keyLabel.value_or(QString());
+    }
     return labels;
 }
 
@@ -159,7 +160,7 @@ TEST_F(SaleScreenKeys, theNoShiftStateRefusesCartActionsButNotModules)
 TEST_F(SaleScreenKeys, f12OnAnEmptyCartAsksForAProduct)
 {
     int charges = 0;
-    inputs.charge = [&](QWidget *, QString) {
+    inputs.charge = [&](QWidget *, const QString &) {
         ++charges;
         return done();
     };

@@ -32,8 +32,9 @@ QCoro::Task<> openPlainPage(QWidget *context, QStringList *runs)
 QStringList textsUnder(const QWidget *widget)
 {
     QStringList texts;
-    for (const LTextLabel *label : widget->findChildren<LTextLabel *>())
+    for (const LTextLabel *label : widget->findChildren<LTextLabel *>()) {
         texts << label->text();
+    }
     return texts;
 }
 
@@ -95,8 +96,9 @@ protected:
     void sheet(const QString &name) const
     {
         const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!folder.isEmpty() && QDir().mkpath(folder))
+        if (!folder.isEmpty() && QDir().mkpath(folder)) {
             window->grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+        }
     }
 
     QStringList runs;
@@ -241,8 +243,9 @@ TEST_F(SideRailTest, listsThePersonMenuOfTheCollapsedRail)
     ASSERT_TRUE(rail && rail->personMenu().isOpen());
     QWidget *menu = rail->personMenu().panel();
     QStringList items;
-    for (const LMenuEntry *entry : menu->findChildren<LMenuEntry *>())
+    for (const LMenuEntry *entry : menu->findChildren<LMenuEntry *>()) {
         items << entry->spec().label;
+    }
     EXPECT_EQ(items, (QStringList{QStringLiteral("Cambiar de cajero"), QStringLiteral("Cerrar turno"),
                                   QStringLiteral("Pausar caja")}));
     EXPECT_TRUE(textsUnder(menu).contains(QStringLiteral("Marta Ruiz")));
@@ -276,8 +279,9 @@ TEST_F(SideRailTest, keepsTheMoreTabSelectedForAModuleOpenedFromIt)
     QStringList rows;
     for (const QWidget *row : find(QStringLiteral("mas"))->findChildren<QWidget *>()) {
         if (row->objectName().startsWith(QLatin1String("mas-"))
-            && row->objectName() != QLatin1String("mas-tarjeta"))
+            && row->objectName() != QLatin1String("mas-tarjeta")) {
             rows << row->objectName();
+        }
     }
     EXPECT_EQ(rows, (QStringList{QStringLiteral("mas-customers"), QStringLiteral("mas-suppliers"),
                                  QStringLiteral("mas-reports"), QStringLiteral("mas-customers-page"),

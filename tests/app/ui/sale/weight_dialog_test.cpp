@@ -63,20 +63,21 @@ protected:
     WeightScale scale(std::optional<QString> port = QStringLiteral("/dev/ttyUSB0"))
     {
         return {.settings =
-                    [port] {
+                    [port = std::move(port)] {
                         ScaleSettings settings;
                         settings.port = port;
                         return settings;
                     },
-                .read = [this](ScaleSettings) { return fakeRead(this); }};
+                .read = [this](const ScaleSettings &) { return fakeRead(this); }};
     }
 
     static QCoro::Task<ScaleReading> fakeRead(WeightDialogTest *test)
     {
         ++test->readings;
         co_await qCoro(&test->gate, &QTimer::timeout);
-        if (test->failure)
+        if (test->failure) {
             std::rethrow_exception(test->failure);
+        }
         co_return test->answer;
     }
 
