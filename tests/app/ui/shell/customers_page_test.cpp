@@ -53,9 +53,9 @@ protected:
         creditSale("c-ana", "A-1", 5000);
         creditSale("c-carla", "A-2", 2000);
         pay("c-carla", 2000);
-        shop.clock.advanceSeconds(39 * 24 * 3600);
+        shop.clock.advanceSeconds(qint64{39} * 24 * 3600);
         creditSale("c-beto", "A-3", 1000);
-        shop.clock.advanceSeconds(24 * 3600);
+        shop.clock.advanceSeconds(qint64{24} * 3600);
     }
 
     void apply(EventType type, const Json &payload)
@@ -64,7 +64,7 @@ protected:
         CustomerRepository &ledger = customerServiceFor(*shop.reg).repository();
         shop.reg->record(type, payload, [&ledger](const Event &event) { ledger.applyEvent(event); });
     }
-    void save(const char *id, const char *name, Json extra = Json::object())
+    void save(const char *id, const char *name, const Json &extra = Json::object())
     {
         Json payload{{"customerId", id}, {"name", name}};
         payload.update(extra);
@@ -110,16 +110,18 @@ protected:
     QStringList listed() const
     {
         QStringList names;
-        for (const Customer &customer : screen->listing().customers)
+        for (const Customer &customer : screen->listing().customers) {
             names << customer.name;
+        }
         return names;
     }
 
     QStringList columns() const
     {
         QStringList labels;
-        for (const LDataColumn &column : table()->spec().columns)
+        for (const LDataColumn &column : table()->spec().columns) {
             labels << column.label;
+        }
         return labels;
     }
 
@@ -129,8 +131,9 @@ protected:
     {
         QLineEdit *input = screen->findChild<SField *>(QStringLiteral("tabla-buscar"))->input();
         input->selectAll();
-        if (text.isEmpty())
+        if (text.isEmpty()) {
             QTest::keyClick(input, Qt::Key_Backspace);
+        }
         QTest::keyClicks(input, text);
         settleCustomers();
     }
@@ -139,10 +142,12 @@ protected:
 
     QString textOf(const char *key) const
     {
-        if (auto *label = find<LTextLabel>(QString::fromLatin1(key)))
+        if (auto *label = find<LTextLabel>(QString::fromLatin1(key))) {
             return label->text();
-        if (auto *note = find<LNote>(QString::fromLatin1(key)))
+        }
+        if (auto *note = find<LNote>(QString::fromLatin1(key))) {
             return note->text();
+        }
         return QString();
     }
 
@@ -151,8 +156,9 @@ protected:
     {
         QStringList texts;
         if (QWidget *row = find(key)) {
-            for (const LTextLabel *label : row->findChildren<LTextLabel *>())
+            for (const LTextLabel *label : row->findChildren<LTextLabel *>()) {
                 texts << label->text();
+            }
         }
         return texts;
     }

@@ -62,8 +62,9 @@ protected:
     QStringList receipts() const
     {
         QStringList shown;
-        for (const InvoiceRequestRow &row : list->rows())
+        for (const InvoiceRequestRow &row : list->rows()) {
             shown << row.receiptNumber;
+        }
         return shown;
     }
 
@@ -91,8 +92,9 @@ TEST_F(InvoiceRequests, listsTheNewestFirstAndASecondRequestReplacesTheFirst)
     EXPECT_EQ(table()->spec().countLabel(1), QStringLiteral("1 factura"));
     EXPECT_EQ(table()->spec().countLabel(4), QStringLiteral("4 facturas"));
     const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
         window->grab().save(folder + QStringLiteral("/facturas-1280.png"));
+    }
 }
 
 TEST_F(InvoiceRequests, showsTaxIdAndStatusFromSevenHundredPixels)
@@ -114,8 +116,9 @@ TEST_F(InvoiceRequests, showsTaxIdAndStatusFromSevenHundredPixels)
         SCOPED_TRACE(row.width);
         open(row.width);
         QStringList labels;
-        for (const LDataColumn &column : table()->spec().columns)
+        for (const LDataColumn &column : table()->spec().columns) {
             labels << column.label;
+        }
         EXPECT_EQ(labels, row.columns);
         const QList<QWidget *> cells = table()->spec().buildRow(0);
         EXPECT_EQ(cells.size(), row.cells);
@@ -126,8 +129,9 @@ TEST_F(InvoiceRequests, showsTaxIdAndStatusFromSevenHundredPixels)
         }
         qDeleteAll(cells);
         const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-        if (!folder.isEmpty() && QDir().mkpath(folder))
+        if (!folder.isEmpty() && QDir().mkpath(folder)) {
             window->grab().save(folder + QStringLiteral("/facturas-%1.png").arg(row.width));
+        }
     }
 }
 

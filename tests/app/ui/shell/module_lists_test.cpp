@@ -91,8 +91,9 @@ protected:
     {
         QStringList labels;
         for (const LDataColumn &column :
-             list->findChild<LDataTable *>(QStringLiteral("recepciones"))->spec().columns)
+             list->findChild<LDataTable *>(QStringLiteral("recepciones"))->spec().columns) {
             labels << column.label;
+        }
         return labels;
     }
 
@@ -110,8 +111,9 @@ protected:
     QStringList suppliersShown() const
     {
         QStringList names;
-        for (const SupplierDeliverySummary &row : list->rows())
+        for (const SupplierDeliverySummary &row : list->rows()) {
             names << row.supplierName;
+        }
         return names;
     }
 
@@ -178,18 +180,20 @@ TEST_F(ReceiptsList, marksPaidReceptionsAndShowsTheAmountDueOfOthers)
     QStringList dues;
     for (int row = 0; row < int(list->rows().size()); ++row) {
         const QList<QWidget *> cells = table->spec().buildRow(row);
-        if (qobject_cast<STag *>(cells.back()))
+        if (qobject_cast<STag *>(cells.back())) {
             dues << QStringLiteral("Pagada");
-        else
+        } else {
             dues << qobject_cast<LTextLabel *>(cells.back())->text();
+        }
         qDeleteAll(cells);
     }
     dues.sort();
     EXPECT_EQ(dues, (QStringList{QStringLiteral("$50.00"), QStringLiteral("Pagada")}));
 
     const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-    if (!folder.isEmpty() && QDir().mkpath(folder))
+    if (!folder.isEmpty() && QDir().mkpath(folder)) {
         window->grab().save(folder + QStringLiteral("/recepciones-1280.png"));
+    }
 }
 
 TEST_F(ReceiptsList, startsAReceptionFromTheChosenSupplierAndRedrawsWhenItIsRecorded)
@@ -200,9 +204,11 @@ TEST_F(ReceiptsList, startsAReceptionFromTheChosenSupplierAndRedrawsWhenItIsReco
     auto *dialog = window->findChild<LDialog *>(QStringLiteral("recibir-mercancia-dialogo"));
     ASSERT_TRUE(dialog);
     QStringList choices;
-    for (SBtn *button : dialog->findChildren<SBtn *>())
-        if (button->spec().key.startsWith(QStringLiteral("recibir-de-")))
+    for (SBtn *button : dialog->findChildren<SBtn *>()) {
+        if (button->spec().key.startsWith(QStringLiteral("recibir-de-"))) {
             choices << button->spec().key + QLatin1Char('=') + button->spec().label.value_or(QString());
+        }
+    }
     EXPECT_EQ(choices, (QStringList{QStringLiteral("recibir-de-s-lala=Lácteos Ñuñez"),
                                     QStringLiteral("recibir-de-s-bimbo=Panificadora del Sur")}));
 
@@ -249,7 +255,7 @@ TEST_F(NoSuppliers, startingAReceptionAsksForASupplierFirst)
     bool opened = false;
     auto *list = new SupplierReceiptsList(
         suppliers, currencies,
-        {.openReception = [&opened](const Supplier &, std::function<void()>) { opened = true; }});
+        {.openReception = [&opened](const Supplier &, const std::function<void()> &) { opened = true; }});
     layout->addWidget(list);
     LOverlay::install(&window);
     window.show();
@@ -257,8 +263,9 @@ TEST_F(NoSuppliers, startingAReceptionAsksForASupplierFirst)
     list->startReception();
     settleLists();
     QStringList toasts;
-    for (LToast *toast : window.findChildren<LToast *>())
+    for (LToast *toast : window.findChildren<LToast *>()) {
         toasts << toast->message();
+    }
     EXPECT_EQ(toasts, QStringList{QStringLiteral("Da de alta un proveedor para recibirle mercancía.")});
     EXPECT_FALSE(window.findChild<LDialog *>(QStringLiteral("recibir-mercancia-dialogo")));
     EXPECT_FALSE(opened);

@@ -149,8 +149,9 @@ TEST_F(RegisterShellTest, aRefreshKeepsTheSaleScreenAndWhatTheCashierTyped)
 
     QSignalSpy refreshes(shell.get(), &RegisterShell::refreshed);
     // A pull of thousands of events: each status asks for a refresh; one refresh answers them.
-    for (int status = 0; status < 5000; ++status)
+    for (int status = 0; status < 5000; ++status) {
         emit reg->pushSynchronizer().statusChanged(SyncStatus{});
+    }
     QTest::qWait(20);
     EXPECT_EQ(refreshes.count(), 1);
     EXPECT_EQ(built, builtBefore);
@@ -180,7 +181,7 @@ TEST_F(RegisterShellTest, aPendingCutStopsTheShellUntilAnAdministratorPassesIt)
 {
     finishOnboarding();
     const Shift shift = reg->shifts().open(QStringLiteral("c1"), QStringLiteral("Ana"), 0);
-    clock.advanceSeconds(19 * 3600);
+    clock.advanceSeconds(qint64{19} * 3600);
     auto shell = makeShell();
     shell->signIn(person("a1", CashierRole::admin));
     EXPECT_EQ(shell->gate(), ShellGate::pendingCut);

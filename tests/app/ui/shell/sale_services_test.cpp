@@ -135,7 +135,7 @@ TEST(CardCharge, answersThePaymentOrWhyNot)
         SaleServicesInputs inputs{.reg = *shop.reg};
         if (row.terminal) {
             inputs.terminal = [&descriptions, outcome = row.outcome,
-                               unresolved = row.unresolved](qint64, QString what) {
+                               unresolved = row.unresolved](qint64, const QString &what) {
                 descriptions << what;
                 return terminalSays(outcome, unresolved);
             };
@@ -361,7 +361,7 @@ TEST_F(UnknownCodeFlow, refundPickerWithoutSalesOffersOnlyTheHistory)
 {
     QStringList opened;
     SaleServices flow({.reg = *shop.reg,
-                       .openRefund = [&opened](QWidget *, QString receipt) { opened << receipt; },
+                       .openRefund = [&opened](QWidget *, const QString &receipt) { opened << receipt; },
                        .openHistory = [&opened](QWidget *) { opened << QStringLiteral("historial"); }});
     QCoro::Task<> picking = flow.pickRefundTicket(page);
     settle();

@@ -14,8 +14,9 @@ namespace {
 QStringList idsOf(const std::vector<SaleAction> &actions)
 {
     QStringList ids;
-    for (const SaleAction &action : actions)
+    for (const SaleAction &action : actions) {
         ids.append(action.id);
+    }
     return ids;
 }
 
@@ -38,8 +39,9 @@ struct ListCase
 std::vector<SaleAction> ownTools()
 {
     std::vector<SaleAction> tools;
-    for (const char *id : {"hold", "reports", "partial_count", "scale"})
+    for (const char *id : {"hold", "reports", "partial_count", "scale"}) {
         tools.push_back(toolAction(QString::fromLatin1(id), QString::fromLatin1(id), {}, {}));
+    }
     return tools;
 }
 
@@ -56,8 +58,9 @@ SaleLists listsFor(const ListCase &row)
 
     SaleListSources sources;
     for (const ModuleDefinition &module : registerModules({})) {
-        if (module.isEnabledIn(settings))
+        if (module.isEnabledIn(settings)) {
             sources.modules.push_back(moduleAction(module, {}));
+        }
     }
     sources.tools = ownTools();
     sources.functions = {SaleAction{.id = QStringLiteral("discount")},
@@ -154,8 +157,9 @@ TEST(SaleListsTest, theHistoryIsTheRefundKeyAndASaleToolWithoutKey)
             EXPECT_EQ(tool.group, QStringLiteral("Compras"));
         }
     }
-    for (const SaleAction &entry : lists.rail)
+    for (const SaleAction &entry : lists.rail) {
         EXPECT_FALSE(entry.group) << entry.id.toStdString();
+    }
 }
 
 TEST(SaleListsTest, toolsTakeTheirKeyAndGroupFromTheirId)

@@ -11,7 +11,7 @@
 
 namespace {
 
-Cashier person(CashierRole role, CashierPermissionSet permissions = {})
+Cashier person(CashierRole role, const CashierPermissionSet &permissions = {})
 {
     Cashier cashier;
     cashier.id = QStringLiteral("c1");
@@ -156,8 +156,9 @@ TEST(RegisterModules, aModuleIsOnOnlyWhenEveryFlagIs)
     const auto enabledIds = [&](const BusinessSettings &settings) {
         QStringList ids;
         for (const ModuleDefinition &module : modules) {
-            if (module.isEnabledIn(settings))
+            if (module.isEnabledIn(settings)) {
                 ids.append(module.id);
+            }
         }
         return ids;
     };
@@ -181,8 +182,9 @@ TEST(RegisterModules, aModuleIsOnOnlyWhenEveryFlagIs)
 TEST(RegisterModules, toolKeysAndKeyCaps)
 {
     QStringList ids;
-    for (const auto &[id, key] : toolShortcuts())
+    for (const auto &[id, key] : toolShortcuts()) {
         ids.append(id + QLatin1Char('=') + keyLabelOf(key));
+    }
     EXPECT_EQ(ids.join(QLatin1Char(' ')),
               QStringLiteral("common_product=Insert hold=Fin resume=RePág change_price=AvPág reports=F7 "
                              "topups=Shift+F1 bill_payments=Shift+F2 price_checker=Shift+F3 "
@@ -195,8 +197,9 @@ TEST(RegisterModules, toolKeysAndKeyCaps)
         {QKeyCombination(Qt::Key_F12), "F12"},
         {QKeyCombination(Qt::ShiftModifier, Qt::Key_F3), "Shift+F3"},
     };
-    for (const auto &[key, label] : caps)
+    for (const auto &[key, label] : caps) {
         EXPECT_EQ(keyLabelOf(key), QString::fromUtf8(label));
+    }
 }
 
 TEST(ShellTexts, shiftLinePlaceLineAndToolSections)
@@ -207,8 +210,9 @@ TEST(ShellTexts, shiftLinePlaceLineAndToolSections)
         {QTime(13, 7), "1:07 p. m."},
         {QTime(9, 0), "9:00 a. m."},
     };
-    for (const auto &[time, text] : clocks)
+    for (const auto &[time, text] : clocks) {
         EXPECT_EQ(twelveHourClock(time), QString::fromUtf8(text));
+    }
     EXPECT_EQ(shiftLineText(openShift("s1"), std::nullopt), QStringLiteral("Turno abierto de Ana"));
 
     EXPECT_EQ(placeLineText(std::nullopt, std::nullopt, QStringLiteral("A")), QStringLiteral("Caja A"));
@@ -223,8 +227,9 @@ TEST(ShellTexts, shiftLinePlaceLineAndToolSections)
         {"printer", QStringLiteral("settings")},
         {"switch_cashier", std::nullopt},
     };
-    for (const auto &[tool, section] : sections)
+    for (const auto &[tool, section] : sections) {
         EXPECT_EQ(toolSectionOf(QString::fromUtf8(tool)), section) << tool;
+    }
     EXPECT_EQ(toolGroupOf(QStringLiteral("reports")), QStringLiteral("Panorama"));
 }
 

@@ -115,8 +115,9 @@ struct ShellWiringTest : ::testing::Test
         reg->shifts().open(cashier.id, cashier.name, 50000);
         shell->signIn(cashier);
         QTest::qWait(50);
-        if (auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen()))
+        if (auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen())) {
             screen->focusCapture();
+        }
         return shell;
     }
 
@@ -131,8 +132,9 @@ struct ShellWiringTest : ::testing::Test
     {
         QWidget *control = nullptr;
         for (QWidget *found : window.findChildren<QWidget *>(QString::fromLatin1(key))) {
-            if (found->isVisible())
+            if (found->isVisible()) {
                 control = found;
+            }
         }
         ASSERT_NE(control, nullptr) << key;
         QTest::mouseClick(control, Qt::LeftButton);
@@ -152,8 +154,9 @@ struct ShellWiringTest : ::testing::Test
     // The sale screen's capture field.
     static QLineEdit *captureOf(RegisterShell &shell)
     {
-        if (auto *field = shell.currentScreen()->findChild<QLineEdit *>(QStringLiteral("captura")))
+        if (auto *field = shell.currentScreen()->findChild<QLineEdit *>(QStringLiteral("captura"))) {
             return field;
+        }
         QWidget *holder = shell.currentScreen()->findChild<QWidget *>(QStringLiteral("captura"));
         return holder != nullptr ? holder->findChild<QLineEdit *>() : nullptr;
     }
@@ -227,8 +230,9 @@ TEST_F(ShellWiringTest, signInOpenAShiftScanAndChargeThroughTheRealScreens)
     QTest::qWait(50);
     auto *capture = shell->currentScreen()->findChild<QLineEdit *>(QStringLiteral("captura"));
     if (capture == nullptr) {
-        if (QWidget *field = shell->currentScreen()->findChild<QWidget *>(QStringLiteral("captura")))
+        if (QWidget *field = shell->currentScreen()->findChild<QWidget *>(QStringLiteral("captura"))) {
             capture = field->findChild<QLineEdit *>();
+        }
     }
     ASSERT_NE(capture, nullptr);
     capture->setFocus();
@@ -252,8 +256,9 @@ TEST_F(ShellWiringTest, signInOpenAShiftScanAndChargeThroughTheRealScreens)
     auto *panel = window.findChild<PaymentPanel *>();
     EXPECT_TRUE(panel->autoFillBackground());
     bool counted = false;
-    for (LTextLabel *label : panel->findChildren<LTextLabel *>())
+    for (LTextLabel *label : panel->findChildren<LTextLabel *>()) {
         counted = counted || label->text() == QStringLiteral("Total · 2 piezas");
+    }
     EXPECT_TRUE(counted) << "the panel counts the cart's pieces";
     sheet(window, QStringLiteral("shell-4-charge"));
     QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : panel,
@@ -357,8 +362,9 @@ TEST_F(ShellWiringTest, moduleAndToolKeysOpenTheirPagesInTheSaleScreenAndF1OrEsc
         const ActingCashier *acting = ActingCashier::maybeOf(frame->page());
         ASSERT_NE(acting, nullptr);
         EXPECT_EQ(acting->cashier().id, owner.id);
-        if (row.key == Qt::Key_F4)
+        if (row.key == Qt::Key_F4) {
             sheet(window, QStringLiteral("shell-module-products-1280"));
+        }
         press(row.close);
         EXPECT_FALSE(screen->sectionOpen());
     }
@@ -445,8 +451,9 @@ TEST_F(ShellWiringTest, signingOutOverTheForcedWithdrawalRecordsNothingAndTheNex
 
     shell->signOut();
     QTest::qWait(100);
-    if (dialogShown(window, QStringLiteral("retiro-obligatorio-dialogo")))
+    if (dialogShown(window, QStringLiteral("retiro-obligatorio-dialogo"))) {
         tap(window, "retiro-ahora-no");
+    }
     QTest::qWait(100);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"), 0);
     EXPECT_EQ(cart.lines().size(), 1u) << "the cart outlives the screen that asked";
@@ -529,8 +536,9 @@ TEST_F(ShellWiringTest, theProductsPagePicksAndKeepsAPhotoThroughTheRegistersSto
           std::pair{"product-form-price", "35"}}) {
         QWidget *field = nullptr;
         for (QWidget *found : window.findChildren<QWidget *>(QString::fromLatin1(key))) {
-            if (found->isVisible())
+            if (found->isVisible()) {
                 field = found;
+            }
         }
         auto *edit = qobject_cast<QLineEdit *>(field);
         ASSERT_NE(edit, nullptr) << key;
@@ -619,8 +627,9 @@ TEST_F(ShellWiringTest, theCatalogueColumnFindsAProductByNameAndATapSellsIt)
     QTest::keyClicks(capture, QStringLiteral("arroz"));
     QTest::qWait(150);
     QStringList ids;
-    for (const Product &product : grid->model().products())
+    for (const Product &product : grid->model().products()) {
         ids << product.id;
+    }
     EXPECT_EQ(ids, QStringList{QStringLiteral("p-arroz")});
     sheet(window, QStringLiteral("shell-catalogue-search"));
 
@@ -718,8 +727,9 @@ TEST_F(ShellWiringTest, theTicketPickedOnF11IsRefundedThroughTheRefundDialog)
     for (QWidget *row : window.findChildren<QWidget *>()) {
         const QString key = row->objectName();
         if (key.startsWith(QStringLiteral("devolucion-")) && key != QStringLiteral("devolucion-dialogo")
-            && key != QStringLiteral("devolucion-buscar") && row->isVisible())
+            && key != QStringLiteral("devolucion-buscar") && row->isVisible()) {
             ticket = row;
+        }
     }
     ASSERT_NE(ticket, nullptr);
     QTest::mouseClick(ticket, Qt::LeftButton, {}, ticket->rect().center());
@@ -812,11 +822,13 @@ TEST_F(ShellWiringTest, theRailShowsTheSignedInCashierAndTheShift)
     QWidget *rail = shell->currentScreen()->findChild<QWidget *>(QStringLiteral("riel"));
     ASSERT_NE(rail, nullptr);
     QStringList texts;
-    for (const LTextLabel *label : rail->findChildren<LTextLabel *>())
+    for (const LTextLabel *label : rail->findChildren<LTextLabel *>()) {
         texts << label->text();
+    }
     bool named = false;
-    for (const QWidget *widget : rail->findChildren<QWidget *>())
+    for (const QWidget *widget : rail->findChildren<QWidget *>()) {
         named = named || widget->accessibleName() == QStringLiteral("Ana Ruiz");
+    }
     EXPECT_TRUE(named) << texts.join(QStringLiteral(" | ")).toStdString();
     EXPECT_FALSE(texts.contains(QStringLiteral("Sin turno")));
     EXPECT_FALSE(texts.contains(QStringLiteral("?")));
@@ -872,8 +884,9 @@ public:
     QCoro::Task<> send(QString, QByteArray bytes) override
     {
         jobs.push_back(bytes);
-        if (failing)
+        if (failing) {
             throw PrinterException(QStringLiteral("Sin papel."));
+        }
         co_return;
     }
     QCoro::Task<std::vector<DiscoveredPrinter>> discover() override { co_return {}; }
@@ -904,8 +917,9 @@ struct ShellNoticesTest : ShellWiringTest
     {
         QStringList texts;
         for (QLabel *label : window.findChildren<QLabel *>(QStringLiteral("print-incident-text"))) {
-            if (label->isVisible())
+            if (label->isVisible()) {
                 texts << label->text();
+            }
         }
         return texts;
     }
@@ -1058,8 +1072,9 @@ TEST_F(ShellNoticesTest, theUpdateBannerStandsOnceThroughResizesAndRefreshes)
         shell->resize(window.size());
         QTest::qWait(60);
         refresh();
-        for (const char *key : {"update-banner", "update-banner-body", "update-title", "update-now"})
+        for (const char *key : {"update-banner", "update-banner-body", "update-title", "update-now"}) {
             EXPECT_EQ(standing(key), 1) << key;
+        }
         auto *title = window.findChild<QLabel *>(QStringLiteral("update-title"));
         ASSERT_NE(title, nullptr);
         EXPECT_TRUE(title->isVisible());

@@ -302,6 +302,7 @@ TEST_F(ShiftFlowsTest, aCloseOfAShiftNoLongerOpenRecordsNothing)
     const Row rows[] = {{"a shift that does not exist", [&] { return missing; }},
                         {"a shift already closed", [&] {
                              shop.reg->shifts().close(shift.id, 50000);
+                             // NOLINTNEXTLINE(performance-no-automatic-move): a copy of the captured shift
                              return shift;
                          }}};
     for (const Row &row : rows) {

@@ -18,8 +18,9 @@ SyncStatus status(qint64 pending, qint64 failed, std::optional<qint64> syncedSec
     SyncStatus value;
     value.pendingCount = pending;
     value.failedCount = failed;
-    if (syncedSecondsAgo)
+    if (syncedSecondsAgo) {
         value.lastSync = now.plusSeconds(-*syncedSecondsAgo);
+    }
     return value;
 }
 
@@ -30,8 +31,9 @@ TEST(SyncIndicatorTexts, timeAgoInItsFourForms)
         {60 * 60, "hace 1 h"},   {23 * 3600 + 59 * 60, "hace 23 h"}, {24 * 3600, "hace 1 d"},
         {50 * 3600, "hace 2 d"},
     };
-    for (const auto &[secondsAgo, text] : rows)
+    for (const auto &[secondsAgo, text] : rows) {
         EXPECT_EQ(timeAgo(now.plusSeconds(-secondsAgo), now), QString::fromUtf8(text)) << secondsAgo;
+    }
 }
 
 TEST(SyncIndicatorTexts, legendsDetailsAndTooltipsByState)
@@ -91,8 +93,9 @@ TEST(SyncIndicatorWidget, aTapSyncsUnlessASyncRuns)
 TEST(SyncIndicatorWidget, sheetOfEveryStyleAndState)
 {
     const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR");
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
         GTEST_SKIP() << "LUMARO_SHEETS_DIR not set";
+    }
     QWidget sheet;
     sheet.setStyleSheet(QStringLiteral("background: #1B2333;"));
     auto *column = new QVBoxLayout(&sheet);

@@ -66,8 +66,9 @@ TEST(UpdateBannerContent, nothingShowsWithoutAReadyUndismissedRelease)
     dismissed.dismissed = true;
     UpdateState noRelease = readyState();
     noRelease.release.reset();
-    for (const UpdateState &state : {downloading, dismissed, noRelease, UpdateState{}})
+    for (const UpdateState &state : {downloading, dismissed, noRelease, UpdateState{}}) {
         EXPECT_FALSE(updateBannerContent(state, true).shown);
+    }
 
     UpdateState installing = readyState();
     installing.phase = UpdatePhase::installing;
