@@ -212,6 +212,7 @@ void applyPulledProductSaves(benchmark::State &state)
     const std::vector<std::string> words = vocabulary();
     std::mt19937 random(17);
     std::vector<Event> saves;
+    saves.reserve(productCount);
     for (int index = 0; index < productCount; ++index) {
         saves.push_back(productEvent(index, threeWordsAndSize(words, random)));
     }

@@ -171,8 +171,10 @@ const char *const productSearchTriggers[] = {
     "DROP TRIGGER IF EXISTS product_search_word_gone",
     "DROP TRIGGER IF EXISTS product_search_word_changed",
     "DROP TRIGGER IF EXISTS product_search_product_new",
-    "CREATE TRIGGER IF NOT EXISTS product_search_product_gone AFTER DELETE ON products BEGIN"
-    " DELETE FROM product_search WHERE rowid = OLD.rowid; END",
+    R"sql(CREATE TRIGGER IF NOT EXISTS product_search_product_gone AFTER DELETE ON products
+BEGIN
+    DELETE FROM product_search WHERE rowid = OLD.rowid;
+END)sql",
     // INSERT OR REPLACE takes the old product row without firing its delete trigger, and the new
     // row gets another rowid; its words go through the foreign key. When the last of them goes and
     // no product holds the id, the full-text row that holds the word and belongs to no product is
