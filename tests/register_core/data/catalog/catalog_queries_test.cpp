@@ -77,6 +77,15 @@ protected:
     qint64 _second = 0;
 };
 
+// One step of a table that changes the catalogue and then searches it.
+struct SearchStep
+{
+    const char *name;
+    std::function<void()> change;
+    const char *text;
+    QStringList expected;
+};
+
 TEST_F(CatalogQueries, findsActiveProductsByIdAndExactCode)
 {
     add("p1", "7501", "Leche", 2000);
@@ -313,14 +322,7 @@ TEST_F(CatalogQueries, descriptionSearchFollowsEveryChangeOfTheProduct)
     const auto found = [this](const char *text) {
         return idsOf(_catalog.findByDescription(QString::fromUtf8(text), 10));
     };
-    struct Step
-    {
-        const char *name;
-        std::function<void()> change;
-        const char *text;
-        QStringList expected;
-    };
-    const Step steps[] = {
+    const SearchStep steps[] = {
         {"as saved", [] {}, "leche", {"entera", "light"}},
         {"a price of 0 goes last",
          [&] { add("entera", "1", "Leche entera", 0); },
@@ -342,7 +344,7 @@ TEST_F(CatalogQueries, descriptionSearchFollowsEveryChangeOfTheProduct)
          {}},
         {"and found under them", [] {}, "agu nat", {"entera"}},
     };
-    for (const Step &step : steps) {
+    for (const SearchStep &step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
         EXPECT_EQ(found(step.text), step.expected);
@@ -372,14 +374,7 @@ TEST_F(CatalogQueries, fullTextRowsFollowEveryWriterOfProductsAndWords)
         _catalog.seedUnpriced(
             {{QString::fromUtf8(code), QString::fromUtf8(description), QString(), QString()}});
     };
-    struct Step
-    {
-        const char *name;
-        std::function<void()> change;
-        const char *text;
-        QStringList expected;
-    };
-    const Step steps[] = {
+    const SearchStep steps[] = {
         {"seeded",
          [&] {
              seed("1", "Leche entera");
@@ -408,7 +403,7 @@ TEST_F(CatalogQueries, fullTextRowsFollowEveryWriterOfProductsAndWords)
         {"and is found by its own words", [] {}, "agu", {"agua"}},
         {"unpriced seeded products taken out", [&] { _catalog.removeUnpricedBase(); }, "lech", {}},
     };
-    for (const Step &step : steps) {
+    for (const SearchStep &step : steps) {
         SCOPED_TRACE(step.name);
         step.change();
         EXPECT_EQ(found(step.text), step.expected);
