@@ -41,7 +41,13 @@ QWidget *centred(QWidget *content, int maxWidth)
     auto *layout = new QVBoxLayout(holder);
     layout->addStretch(1);
     content->setMaximumWidth(maxWidth);
-    layout->addWidget(content, 0, Qt::AlignHCenter);
+    // Centred by stretches, not by alignment: an aligned item is given its height for its preferred
+    // width, so wrapped lines under the width cap were cut off.
+    auto *row = new QHBoxLayout;
+    row->addStretch(1);
+    row->addWidget(content, 100);
+    row->addStretch(1);
+    layout->addLayout(row);
     layout->addStretch(1);
     scroll->setWidget(holder);
     scroll->viewport()->setAutoFillBackground(false);
