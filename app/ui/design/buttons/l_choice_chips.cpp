@@ -148,8 +148,8 @@ void LChoiceChip::paintEvent(QPaintEvent *)
     paintCentred(painter, box.adjusted(10, 8, -10, -8), _label, chipLabel(isSelected()));
 }
 
-LChoiceChips::LChoiceChips(const QList<LChoice> &options, const QVariant &selected, const LChoiceAction &onChanged,
-                           qreal minHeight, qreal gap, QWidget *parent)
+LChoiceChips::LChoiceChips(const QList<LChoice> &options, const QVariant &selected,
+                           const LChoiceAction &onChanged, qreal minHeight, qreal gap, QWidget *parent)
     : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
@@ -201,8 +201,8 @@ void LFilterPill::paintEvent(QPaintEvent *)
     paintCentred(painter, QRectF(rect()).adjusted(12, 0, -12, 0), _spec.label, pillLabel(_spec.selected));
 }
 
-LChoicePills::LChoicePills(const QList<LChoice> &options, const QVariant &selected, const LChoiceAction &onChanged,
-                           QWidget *parent)
+LChoicePills::LChoicePills(const QList<LChoice> &options, const QVariant &selected,
+                           const LChoiceAction &onChanged, QWidget *parent)
     : QWidget(parent)
 {
     for (const LChoice &choice : options) {

@@ -143,7 +143,8 @@ std::map<quint32, quint16> readFormat4(const FontReader &font, qsizetype table)
             if (rangeOffset == 0) {
                 glyph = quint16(code + delta);
             } else {
-                const qsizetype at = rangeOffsets + qsizetype{s} * 2 + rangeOffset + qsizetype(code - start) * 2;
+                const qsizetype at =
+                    rangeOffsets + qsizetype{s} * 2 + rangeOffset + qsizetype(code - start) * 2;
                 glyph = font.u16(at);
                 if (glyph != 0) {
                     glyph = quint16(glyph + delta);

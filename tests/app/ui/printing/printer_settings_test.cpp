@@ -164,9 +164,9 @@ TEST_F(PrinterSettingsTest, theScreenIsDrivenByItsKeys)
     EXPECT_TRUE(QTest::qWaitFor([ip] { return ip->hasFocus(); })) << "the typed field keeps the focus";
     EXPECT_EQ(ip->text(), QStringLiteral("10.0.0.9"));
     QTest::mouseClick(screen.findChild<QWidget *>(QStringLiteral("printer-save")), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&screen] { return screen.findChild<LNote *>(QStringLiteral("printer-success")) != nullptr; }))
-        << "saving shows its success note";
+    ASSERT_TRUE(QTest::qWaitFor([&screen] {
+        return screen.findChild<LNote *>(QStringLiteral("printer-success")) != nullptr;
+    })) << "saving shows its success note";
     EXPECT_EQ(printer->settings().deviceId, QStringLiteral("10.0.0.9:9100"));
 
     if (const QString sheets = qEnvironmentVariable("LUMARO_SHEETS_DIR"); !sheets.isEmpty()) {
