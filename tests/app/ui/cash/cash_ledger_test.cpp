@@ -3,7 +3,7 @@
 #include "cash_test_register.h"
 #include "data/settings/business_settings_repository.h"
 #include "support/sale_payloads.h"
-#include "ui/cash/cash_movement_book.h"
+#include "data/cash/cash_movement_book.h"
 
 namespace {
 
