@@ -147,7 +147,8 @@ void OpenShiftScreen::handOver(const std::optional<ShiftOpening> &opening)
     if (_input.additional.empty()) {
         opened = _input.onOpen && _input.onOpen(opening->primaryFloat);
     } else {
-        opened = _input.onOpenWithForeign && _input.onOpenWithForeign(opening->primaryFloat, opening->foreign);
+        opened =
+            _input.onOpenWithForeign && _input.onOpenWithForeign(opening->primaryFloat, opening->foreign);
     }
     if (alive && !opened) {
         _opening = false;

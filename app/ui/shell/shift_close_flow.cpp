@@ -77,8 +77,9 @@ QCoro::Task<bool> confirmCloseWithHeldTickets(QPointer<RegisterShell> shell)
 
 QCoro::Task<bool> pinClosesShift(CashierRepository *cashiers, QString shiftCashierId, QString pin)
 {
-    QCoro::Task<std::optional<Cashier>> closer = cashiers->shiftCloser(std::move(shiftCashierId), std::move(pin));
-    co_return(co_await std::move(closer)).has_value();
+    QCoro::Task<std::optional<Cashier>> closer =
+        cashiers->shiftCloser(std::move(shiftCashierId), std::move(pin));
+    co_return (co_await std::move(closer)).has_value();
 }
 
 ShiftCloseScreenInput shiftCloseInput(RegisterShell &shell, const Shift &shift)
@@ -182,7 +183,8 @@ QCoro::Task<bool> closeShiftFlow(QPointer<RegisterShell> shell, Shift shift, Hel
         }
         report = closeReport(shell->reg(), shift, *result, blind);
     } catch (const std::exception &) {
-        showLToast(shell, QStringLiteral("El turno quedó cerrado, pero no se pudo preparar el reporte del corte."),
+        showLToast(shell,
+                   QStringLiteral("El turno quedó cerrado, pero no se pudo preparar el reporte del corte."),
                    LTone::amber, std::chrono::seconds(8));
     }
     ThermalPrinter *printer = shell->inputs().printer;

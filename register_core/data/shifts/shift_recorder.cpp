@@ -19,7 +19,8 @@ ShiftRecorder::ShiftRecorder(ShiftStores stores)
 {
 }
 
-Shift ShiftRecorder::open(const Cashier &cashier, qint64 openingFloat, const std::vector<ForeignFloat> &foreign)
+Shift ShiftRecorder::open(const Cashier &cashier, qint64 openingFloat,
+                          const std::vector<ForeignFloat> &foreign)
 {
     if (_stores.shifts.currentOpen()) {
         throw StateError(QStringLiteral("Ya hay un turno abierto; no se abrió otro."));

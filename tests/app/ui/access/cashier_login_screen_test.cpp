@@ -262,8 +262,8 @@ TEST_F(LoginScreen, whileAPinAloneIsLockedTheOwnerStillEntersWithTheirNumber)
     const Cashier owner = make("Dueña", "1111");
     giveNumber(owner, 1);
     const Cashier ana = make("Ana", "2222");
-    const QString locked = QStringLiteral(
-        "Demasiados intentos con un PIN equivocado. Espera 5 minutos o entra con tu número de persona y tu PIN.");
+    const QString locked = QStringLiteral("Demasiados intentos con un PIN equivocado. Espera 5 minutos o "
+                                          "entra con tu número de persona y tu PIN.");
     for (const int width : {1280, 500}) {
         SCOPED_TRACE(width);
         open(QSize(width, 800));

@@ -1,3 +1,4 @@
+#include "data/cash/cash_movement_book.h"
 #include "data/cash/cash_movement_repository.h"
 #include "data/currencies/currency_repository.h"
 #include "data/drawer/drawer_repository.h"
@@ -9,7 +10,6 @@
 #include "domain/cash/drawer_count.h"
 #include "domain/sale/cart.h"
 #include "support/sale_test_register.h"
-#include "data/cash/cash_movement_book.h"
 #include "ui/shell/shift_close_recording.h"
 #include "ui/shell/shift_opening.h"
 

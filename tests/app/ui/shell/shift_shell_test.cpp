@@ -168,8 +168,9 @@ TEST_F(ShiftShellTest, aCloseTheDatabaseRefusesWritesNothingAndSaysTheShiftIsSti
     EXPECT_FALSE(closeWithThePin());
 
     EXPECT_EQ(toasts(window), QStringList{shiftCloseFailedText()});
-    EXPECT_EQ(shiftCloseFailedText(), QStringLiteral("No se pudo cerrar el turno: no se anotó nada del corte y "
-                                                     "el turno sigue abierto. Inténtalo otra vez."));
+    EXPECT_EQ(shiftCloseFailedText(),
+              QStringLiteral("No se pudo cerrar el turno: no se anotó nada del corte y "
+                             "el turno sigue abierto. Inténtalo otra vez."));
     ASSERT_TRUE(reg->shifts().currentOpen().has_value());
     EXPECT_EQ(reg->shifts().currentOpen()->id, shift.id);
     EXPECT_EQ(scalar("SELECT count(*) FROM cash_movements"), 0) << "no shortage";

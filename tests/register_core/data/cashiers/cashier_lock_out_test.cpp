@@ -131,7 +131,8 @@ TEST_F(LockOut, anAdministratorsPinClosesAShiftWithoutCountingAgainstItsCashier)
     const Cashier owner = make("Dueña", "1111");
     const Cashier beto = make("Beto", "2222");
     const auto closer = [&](const char *pin) {
-        const std::optional<Cashier> found = waitForTask(store().shiftCloser(beto.id, QString::fromLatin1(pin)));
+        const std::optional<Cashier> found =
+            waitForTask(store().shiftCloser(beto.id, QString::fromLatin1(pin)));
         return found ? found->id : QString();
     };
     for (int close = 0; close < 6; ++close) {
