@@ -132,15 +132,15 @@ QCoro::Task<bool> closeShiftFlow(QPointer<RegisterShell> shell, Shift shift, Hel
         auto answer = std::make_shared<QPromise<std::optional<ShiftCloseResult>>>();
         answer->start();
         QFuture<std::optional<ShiftCloseResult>> closed = answer->future();
-        const auto settle = [answer](std::optional<ShiftCloseResult> result) {
+        const auto settle = [answer](std::optional<ShiftCloseResult> answered) {
             if (!answer->future().isFinished()) {
-                answer->addResult(std::move(result));
+                answer->addResult(std::move(answered));
                 answer->finish();
             }
         };
         auto frame = std::make_shared<QPointer<ModuleFrame>>();
-        input.onClosed = [settle, frame](const ShiftCloseResult &result) {
-            settle(result);
+        input.onClosed = [settle, frame](const ShiftCloseResult &confirmed) {
+            settle(confirmed);
             if (*frame) {
                 (*frame)->requestClose();
             }
