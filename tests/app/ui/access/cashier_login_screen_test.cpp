@@ -266,6 +266,7 @@ TEST_F(LoginScreen, whileAPinAloneIsLockedTheOwnerStillEntersWithTheirNumber)
                                           "entra con tu número de persona y tu PIN.");
     for (const int width : {1280, 500}) {
         SCOPED_TRACE(width);
+        _signedIn.clear();
         open(QSize(width, 800));
         for (int attempt = 0; attempt < 5 && message() != locked; ++attempt) {
             if (stage() != LoginStage::pin) {
