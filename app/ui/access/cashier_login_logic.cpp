@@ -240,13 +240,18 @@ QCoro::Task<> CashierLoginLogic::checkByPin(QString pin)
     QPointer<CashierLoginLogic> alive{this};
     PinLookup lookup;
     std::optional<QString> failure;
+    bool locked = false;
     try {
         QCoro::Task<PinLookup> check = _inputs.findByPin(std::move(pin));
         lookup = co_await std::move(check);
-    } catch (const PinLockedError &locked) {
+    } catch (const PinLockedError &error) {
+        // A PIN alone stays locked for everyone, but each person number keeps its own count: the
+        // lock says so, and goes back to the number.
+        locked = true;
         failure = QStringLiteral("Demasiados intentos con un PIN equivocado. Espera ")
-                  + minutesText(minutesUntil(locked.lockedUntil()))
-                  + QStringLiteral(" o pide ayuda al encargado.");
+                  + minutesText(minutesUntil(error.lockedUntil()))
+                  + (byNumber() ? QStringLiteral(" o entra con tu número de persona y tu PIN.")
+                                : QStringLiteral(" o pide ayuda al encargado."));
     } catch (const UserError &error) {
         failure = error.userMessage();
     } catch (const std::exception &) {
@@ -256,7 +261,7 @@ QCoro::Task<> CashierLoginLogic::checkByPin(QString pin)
         co_return;
     }
     if (failure) {
-        fail(*failure);
+        fail(*failure, locked);
         co_return;
     }
     if (lookup.shared) {

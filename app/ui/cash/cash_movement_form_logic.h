@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/cash/cash_movement_book.h"
+#include "data/cash/cash_movement_book.h"
 
 #include <QString>
 #include <QStringList>

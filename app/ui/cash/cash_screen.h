@@ -1,7 +1,7 @@
 #pragma once
 
+#include "data/cash/cash_movement_book.h"
 #include "domain/business/cashier.h"
-#include "ui/cash/cash_movement_book.h"
 #include "ui/cash/cash_screen_logic.h"
 
 #include <QCoro/QCoroTask>

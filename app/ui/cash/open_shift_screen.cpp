@@ -13,6 +13,7 @@
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QPointer>
 #include <QVBoxLayout>
 
 #include <array>
@@ -120,6 +121,9 @@ void OpenShiftScreen::syncTexts()
 
 void OpenShiftScreen::submit()
 {
+    if (_opening) {
+        return;
+    }
     syncTexts();
     if (!_logic.knowsDrawer()) {
         handOver(_logic.submit());
@@ -136,12 +140,18 @@ void OpenShiftScreen::handOver(const std::optional<ShiftOpening> &opening)
         rebuildCard();
         return;
     }
+    // An opening replaces this screen: after the answer it may be gone.
+    const QPointer<OpenShiftScreen> alive(this);
+    _opening = true;
+    bool opened = false;
     if (_input.additional.empty()) {
-        if (_input.onOpen) {
-            _input.onOpen(opening->primaryFloat);
-        }
-    } else if (_input.onOpenWithForeign) {
-        _input.onOpenWithForeign(opening->primaryFloat, opening->foreign);
+        opened = _input.onOpen && _input.onOpen(opening->primaryFloat);
+    } else {
+        opened =
+            _input.onOpenWithForeign && _input.onOpenWithForeign(opening->primaryFloat, opening->foreign);
+    }
+    if (alive && !opened) {
+        _opening = false;
     }
 }
 

@@ -20,8 +20,9 @@ struct OpenShiftScreenInput
     Currency primary;
     std::vector<Currency> additional;
     std::optional<std::map<QString, qint64>> knownBalance;
-    std::function<void(qint64)> onOpen; // no additional currency
-    std::function<void(qint64, const std::vector<OpeningForeignCash> &)> onOpenWithForeign; // with them
+    // Each answers whether the shift opened; a refused opening leaves the screen to be tried again.
+    std::function<bool(qint64)> onOpen; // no additional currency
+    std::function<bool(qint64, const std::vector<OpeningForeignCash> &)> onOpenWithForeign; // with them
     std::function<void()> onSignOut;
     std::function<void()> onManageWithoutShift; // optional
     std::function<void()> onPriceChecker;       // optional
@@ -38,6 +39,7 @@ public:
     explicit OpenShiftScreen(OpenShiftScreenInput input, QWidget *parent = nullptr);
 
     OpenShiftLogic &logic() { return _logic; }
+    // Hands the opening over once: further submits are ignored until it is answered.
     void submit();
 
 private:
@@ -58,4 +60,7 @@ private:
     std::vector<LTextController *> _rateTexts;
     QVBoxLayout *_card = nullptr;
     QWidget *_pills = nullptr;
+    // An opening handed over and not answered yet: one Enter reaches both the field and the
+    // screen, and a second opening would leave a phantom shift behind.
+    bool _opening = false;
 };

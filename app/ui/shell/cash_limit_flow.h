@@ -1,9 +1,9 @@
 #pragma once
 
+#include "data/cash/cash_movement_book.h"
 #include "domain/business/cashier.h"
 #include "domain/cash/currency.h"
 #include "domain/cash/shift.h"
-#include "ui/cash/cash_movement_book.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -332,10 +332,12 @@ QWidget *ShellWiring::openShift(RegisterShell &shell)
     input.primary = currencies.primary;
     input.additional = currencies.additional;
     input.knownBalance = reg.drawer().knownBalance();
-    input.onOpen = [&shell, cashier](qint64 openingFloat) { ::openShift(shell, cashier, openingFloat, {}); };
+    input.onOpen = [&shell, cashier](qint64 openingFloat) {
+        return ::openShift(shell, cashier, openingFloat, {});
+    };
     input.onOpenWithForeign = [&shell, cashier](qint64 openingFloat,
                                                 const std::vector<OpeningForeignCash> &foreign) {
-        ::openShift(shell, cashier, openingFloat, foreign);
+        return ::openShift(shell, cashier, openingFloat, foreign);
     };
     input.onSignOut = [&shell] { signOutCashier(shell); };
     if (mayWorkWithoutShift(cashier)) {

@@ -77,13 +77,9 @@ QCoro::Task<bool> confirmCloseWithHeldTickets(QPointer<RegisterShell> shell)
 
 QCoro::Task<bool> pinClosesShift(CashierRepository *cashiers, QString shiftCashierId, QString pin)
 {
-    QCoro::Task<std::optional<Cashier>> own = cashiers->verifyPinOf(shiftCashierId, pin);
-    if (co_await std::move(own)) {
-        co_return true;
-    }
-    QCoro::Task<std::optional<Cashier>> administrator = cashiers->administratorByPin(pin);
-    const std::optional<Cashier> allowed = co_await std::move(administrator);
-    co_return allowed.has_value();
+    QCoro::Task<std::optional<Cashier>> closer =
+        cashiers->shiftCloser(std::move(shiftCashierId), std::move(pin));
+    co_return (co_await std::move(closer)).has_value();
 }
 
 ShiftCloseScreenInput shiftCloseInput(RegisterShell &shell, const Shift &shift)
@@ -121,28 +117,30 @@ ShiftCloseScreenInput shiftCloseInput(RegisterShell &shell, const Shift &shift)
 
 QCoro::Task<bool> closeShiftFlow(QPointer<RegisterShell> shell, Shift shift, HeldSalesCloseCheck heldSales)
 {
+    std::optional<ShiftCloseResult> result;
+    bool blind = false;
     try {
         QCoro::Task<bool> held = heldSales ? heldSales(shell.data()) : confirmCloseWithHeldTickets(shell);
         if (!co_await std::move(held) || !shell) {
             co_return false;
         }
         ShiftCloseScreenInput input = shiftCloseInput(*shell, shift);
-        const bool blind = input.blind;
+        blind = input.blind;
 
         // The answer travels through a future: the frame deletes itself as it closes, whichever
         // way it goes (confirmed, cancelled, Esc, a new gate of the shell).
         auto answer = std::make_shared<QPromise<std::optional<ShiftCloseResult>>>();
         answer->start();
         QFuture<std::optional<ShiftCloseResult>> closed = answer->future();
-        const auto settle = [answer](std::optional<ShiftCloseResult> result) {
+        const auto settle = [answer](std::optional<ShiftCloseResult> answered) {
             if (!answer->future().isFinished()) {
-                answer->addResult(std::move(result));
+                answer->addResult(std::move(answered));
                 answer->finish();
             }
         };
         auto frame = std::make_shared<QPointer<ModuleFrame>>();
-        input.onClosed = [settle, frame](const ShiftCloseResult &result) {
-            settle(result);
+        input.onClosed = [settle, frame](const ShiftCloseResult &confirmed) {
+            settle(confirmed);
             if (*frame) {
                 (*frame)->requestClose();
             }
@@ -156,34 +154,52 @@ QCoro::Task<bool> closeShiftFlow(QPointer<RegisterShell> shell, Shift shift, Hel
         *frame = shell->push(screen, QStringLiteral("cierre-turno"));
         QObject::connect(*frame, &QObject::destroyed, [settle] { settle(std::nullopt); });
 
-        const std::optional<ShiftCloseResult> result = co_await closed;
+        result = co_await closed;
         if (!result || !shell) {
             co_return false;
         }
         const std::optional<Cashier> signedIn = shell->cashier();
+        // One unit: when it fails nothing of the close is written and the shift stays open.
         recordShiftClose(shell->reg(), shift, *result, signedIn);
-        if (shell->inputs().onShiftClosed) {
-            shell->inputs().onShiftClosed();
-        }
-        ThermalPrinter *printer = shell->inputs().printer;
-        ShiftCloseReport report = closeReport(shell->reg(), shift, *result, blind);
-        signOutCashier(*shell);
-        if (printer != nullptr && result->print) {
-            QCoro::Task<bool> printed = printShiftCloseReport(shell, printer, std::move(report));
-            co_await std::move(printed);
-        }
-        co_return true;
     } catch (const UserError &error) {
         if (shell) {
             showLToast(shell, error.userMessage(), LTone::red, std::chrono::seconds(8));
         }
+        co_return false;
     } catch (const std::exception &) {
         if (shell) {
-            showLToast(shell, QStringLiteral("No se pudo cerrar el turno; sigue abierto como estaba."),
-                       LTone::red, std::chrono::seconds(8));
+            showLToast(shell, shiftCloseFailedText(), LTone::red, std::chrono::seconds(8));
         }
+        co_return false;
     }
-    co_return false;
+    if (!shell) {
+        co_return true;
+    }
+    // The shift is closed from here on: what follows may fail, but never reads as a close refused.
+    std::optional<ShiftCloseReport> report;
+    try {
+        if (shell->inputs().onShiftClosed) {
+            shell->inputs().onShiftClosed();
+        }
+        report = closeReport(shell->reg(), shift, *result, blind);
+    } catch (const std::exception &) {
+        showLToast(shell,
+                   QStringLiteral("El turno quedó cerrado, pero no se pudo preparar el reporte del corte."),
+                   LTone::amber, std::chrono::seconds(8));
+    }
+    ThermalPrinter *printer = shell->inputs().printer;
+    signOutCashier(*shell);
+    if (printer != nullptr && result->print && report) {
+        QCoro::Task<bool> printed = printShiftCloseReport(shell, printer, std::move(*report));
+        co_await std::move(printed);
+    }
+    co_return true;
+}
+
+QString shiftCloseFailedText()
+{
+    return QStringLiteral("No se pudo cerrar el turno: no se anotó nada del corte y el turno sigue abierto. "
+                          "Inténtalo otra vez.");
 }
 
 QCoro::Task<bool> printShiftCloseReport(QPointer<RegisterShell> shell, ThermalPrinter *printer,

@@ -26,12 +26,15 @@ QCoro::Task<bool> confirmCloseWithHeldTickets(QPointer<RegisterShell> shell);
 QCoro::Task<bool> closeShiftFlow(QPointer<RegisterShell> shell, Shift shift,
                                  HeldSalesCloseCheck heldSales = {});
 
+// What the cashier reads when the close could not be recorded: nothing of it was.
+QString shiftCloseFailedText();
+
 // What the close screen receives: drawers, breakdowns, subtitle, blind flag and PIN check, read from
 // the register now. The result and cancel operations are left for the caller.
 ShiftCloseScreenInput shiftCloseInput(RegisterShell &shell, const Shift &shift);
 
-// The close's PIN: the shift's own cashier's, or an active owner's or administrator's. Each check
-// counts towards the lock-out of wrong PINs.
+// The close's PIN: an active owner's or administrator's, else the shift's own cashier's
+// (CashierRepository::shiftCloser).
 QCoro::Task<bool> pinClosesShift(CashierRepository *cashiers, QString shiftCashierId, QString pin);
 
 // Prints the report, once more when the first try fails; a second failure becomes a print incident

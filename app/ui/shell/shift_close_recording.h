@@ -1,13 +1,12 @@
 #pragma once
 
 #include "data/drawer/drawer_types.h"
+#include "data/shifts/shift_recorder.h"
 #include "data/shifts/shift_types.h"
 #include "domain/business/cashier.h"
 #include "domain/cash/cash_drawer_summary.h"
-#include "domain/cash/cash_movement.h"
 #include "domain/cash/cash_rules.h"
 #include "domain/cash/shift.h"
-#include "domain/events/event.h"
 #include "ui/cash/shift_close_types.h"
 
 #include <QDateTime>
@@ -15,7 +14,6 @@
 #include <optional>
 #include <vector>
 
-class CurrencyCatalog;
 class Register;
 
 // The primary drawer's breakdown, summed from the shift's cash journal by kind. Shortages are
@@ -27,18 +25,7 @@ std::vector<DrawerLine> summaryBreakdown(const CashDrawerSummary &summary);
 QString shiftCloseSubtitle(const QDateTime &openedLocal, int saleCount);
 // Owners and administrators always see what the drawer should hold.
 bool isBlindCut(const CashRules &rules, const std::optional<Cashier> &signedIn);
-// "Arqueo de Ana (9:05): contó $1,000.00 MXN, debía haber $1,050.00 MXN."
-QString drawerCheckSentence(const DrawerCheck &check, const CurrencyCatalog &currencies);
-
-struct ShiftCloseRecord
-{
-    Shift closed;
-    std::optional<CashMovement> shortage;
-    Event event;
-};
-
-// Records a confirmed close, in order: the shortage withdrawal, the closed shift, `shift.closed`,
-// the drawer left for the next shift, the end of any pause. Nothing is recorded for a result
-// without counts or for a shift that is gone or already closed (StateError).
-ShiftCloseRecord recordShiftClose(Register &reg, const Shift &shift, const ShiftCloseResult &result,
-                                  const std::optional<Cashier> &signedIn);
+// Records a confirmed close as one unit (ShiftRecorder::close): nothing is recorded for a result
+// without counts, for a shift that is gone or already closed (StateError), or when any write fails.
+ClosedShift recordShiftClose(Register &reg, const Shift &shift, const ShiftCloseResult &result,
+                             const std::optional<Cashier> &signedIn);

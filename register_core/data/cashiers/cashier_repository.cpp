@@ -209,6 +209,23 @@ QCoro::Task<std::optional<Cashier>> CashierRepository::administratorByPin(QStrin
     co_return match &&isAdministrator(*match) ? match : std::nullopt;
 }
 
+QCoro::Task<std::optional<Cashier>> CashierRepository::shiftCloser(QString shiftCashierId, QString pin)
+{
+    if (const std::optional<Timestamp> end = _limiter.lockedUntil(personKey(shiftCashierId))) {
+        const std::optional<Cashier> administrator = co_await administratorByPin(pin);
+        if (!administrator) {
+            throw PinLockedError(*end);
+        }
+        co_return administrator;
+    }
+    // Not counted here: a PIN nobody holds is counted once, as the cashier's wrong PIN, below.
+    const std::optional<Cashier> match = onlyMatch(co_await _matcher.matchesForPin(pin));
+    if (match && isAdministrator(*match)) {
+        co_return match;
+    }
+    co_return co_await verifyPinOf(shiftCashierId, pin);
+}
+
 QCoro::Task<std::optional<Cashier>> CashierRepository::authorize(QString pin, CashierPermission permission,
                                                                  std::optional<qint64> personNumber)
 {

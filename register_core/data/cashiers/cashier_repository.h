@@ -49,6 +49,11 @@ public:
     // As findByPin, telling a PIN that several active people share from one nobody has.
     QCoro::Task<PinLookup> lookUpPin(QString pin);
     QCoro::Task<std::optional<Cashier>> administratorByPin(QString pin);
+    // Who may close a shift of `shiftCashierId` with this PIN: an active owner or administrator
+    // whose PIN it is, else the shift's own cashier. A wrong PIN counts against that cashier; an
+    // administrator's never does. While the cashier is locked out an administrator still closes,
+    // found at the PIN-only prompt under its own count; the cashier's PIN throws PinLockedError.
+    QCoro::Task<std::optional<Cashier>> shiftCloser(QString shiftCashierId, QString pin);
     QCoro::Task<std::optional<Cashier>> authorize(QString pin, CashierPermission permission,
                                                   std::optional<qint64> personNumber = std::nullopt);
     QCoro::Task<std::optional<Cashier>>

@@ -2,6 +2,8 @@
 
 #include "data/events/event_store_sqlite.h"
 
+#include <utility>
+
 EventLog::EventLog(EventStoreSqlite &store, const Clock &clock, UlidGenerator &ids, QObject *parent)
     : QObject(parent)
     , _store(store)
@@ -24,10 +26,35 @@ Event EventLog::record(EventType type, const Identity &identity, Json payload, c
             }
             _projections.project(stored, EventOrigin::recorded);
         });
+    if (_unitDepth > 0) {
+        _held.push_back(event);
+        return event;
+    }
     // The event is committed: from here on nothing may throw, or a caller's retry would record
     // the same fact twice.
     emit recorded(event);
     return event;
+}
+
+void EventLog::recordTogether(const std::function<void()> &work)
+{
+    const auto heldBefore = static_cast<std::ptrdiff_t>(_held.size());
+    ++_unitDepth;
+    try {
+        _store.inOneUnit(work);
+    } catch (...) {
+        --_unitDepth;
+        _held.erase(_held.begin() + heldBefore, _held.end());
+        throw;
+    }
+    --_unitDepth;
+    if (_unitDepth > 0) {
+        return;
+    }
+    const std::vector<Event> committed = std::exchange(_held, {});
+    for (const Event &event : committed) {
+        emit recorded(event);
+    }
 }
 
 EventRecorder EventLog::recorderFor(Identity identity)

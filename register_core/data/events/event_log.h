@@ -6,6 +6,9 @@
 
 #include <QObject>
 
+#include <functional>
+#include <vector>
+
 class Clock;
 class EventStoreSqlite;
 class UlidGenerator;
@@ -24,6 +27,9 @@ public:
     // store's own write) and then the projections registered for recorded events of its type
     // commit together: when any of them throws, nothing is recorded and the error reaches the caller.
     Event record(EventType type, const Identity &identity, Json payload, const EventProjection &project = {});
+    // Runs `work` as one unit: the events it records, their projections and its other writes
+    // commit together or not at all. `recorded` is emitted for them once the whole unit committed.
+    void recordTogether(const std::function<void()> &work);
     // Binds the register's identity, for the stores and screens that record events.
     EventRecorder recorderFor(Identity identity);
 
@@ -40,4 +46,7 @@ private:
     const Clock &_clock;
     UlidGenerator &_ids;
     EventProjections _projections;
+    // Events recorded inside a unit that has not committed yet.
+    std::vector<Event> _held;
+    int _unitDepth = 0;
 };

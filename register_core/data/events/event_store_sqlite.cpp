@@ -72,6 +72,7 @@ qint64 EventStoreSqlite::nextSequence()
         throw SQLite::Exception("sequence_counter has no row", SQLITE_CORRUPT);
     }
     const qint64 sequence = advance.getColumn(0).getInt64();
+    _lastDrawn = sequence;
     // Run to the end, so that outside a transaction the new value is committed before it is used.
     while (advance.executeStep()) {
     }
@@ -139,6 +140,21 @@ Event EventStoreSqlite::append(const std::function<Event(qint64 sequence)> &buil
     } catch (...) {
         if (sequence > 0) {
             burnSequence(sequence);
+        }
+        throw;
+    }
+}
+
+void EventStoreSqlite::inOneUnit(const std::function<void()> &work)
+{
+    const qint64 drawnBefore = _lastDrawn;
+    try {
+        ScopedSavepoint savepoint(_database, "record_unit");
+        work();
+        savepoint.release();
+    } catch (...) {
+        if (_lastDrawn > drawnBefore) {
+            burnSequence(_lastDrawn);
         }
         throw;
     }

@@ -56,6 +56,10 @@ public:
     // anything fails nothing of it stays, the number is not handed out again, and the error
     // reaches the caller.
     Event append(const std::function<Event(qint64 sequence)> &build, const EventProjection &project);
+    // Runs `work`, whose appended events and other writes then commit together or not at all. When
+    // anything fails nothing of it stays, the numbers it drew are not handed out again, and the
+    // error reaches the caller.
+    void inOneUnit(const std::function<void()> &work);
 
     // The oldest pending events, at most a push batch. A stored row that cannot be read as an
     // event is marked failed with the reason instead of blocking the rows behind it.
@@ -100,4 +104,6 @@ private:
     std::optional<OutboxCounts> _counts;
     bool _countsProvisional = false;
     qint64 _uncommittedInserts = 0;
+    // The last sequence number drawn, so a unit that fails can keep its numbers from coming back.
+    qint64 _lastDrawn = 0;
 };

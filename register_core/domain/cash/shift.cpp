@@ -2,6 +2,7 @@
 
 #include "domain/base/errors.h"
 #include "domain/cash/drawer_count.h"
+#include "domain/cash/exchange_rate.h"
 
 namespace {
 
@@ -39,6 +40,31 @@ Json shiftClosedPayload(const std::vector<DrawerCount> &counts, const QString &n
     const QString trimmed = note.trimmed();
     if (!trimmed.isEmpty()) {
         payload["note"] = trimmed.toStdString();
+    }
+    return payload;
+}
+
+Json shiftOpenedPayload(const Shift &shift, const QString &primaryCurrency,
+                        const std::vector<ExchangeRate> &rates, std::optional<qint64> expectedFloat)
+{
+    Json payload = Json::object();
+    payload["shiftId"] = shift.id.toStdString();
+    payload["openingFloat"] = shift.openingFloat;
+    payload["currency"] = primaryCurrency.toStdString();
+    payload["cashierId"] = shift.cashierId.toStdString();
+    payload["cashierName"] = shift.cashierName.toStdString();
+    if (!rates.empty()) {
+        Json list = Json::array();
+        for (const ExchangeRate &rate : rates) {
+            Json entry = Json::object();
+            entry["currency"] = rate.currency.toStdString();
+            entry["rate"] = rate.rate;
+            list.push_back(std::move(entry));
+        }
+        payload["exchangeRates"] = std::move(list);
+    }
+    if (expectedFloat) {
+        payload["expectedFloat"] = *expectedFloat;
     }
     return payload;
 }

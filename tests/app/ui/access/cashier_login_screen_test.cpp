@@ -257,6 +257,35 @@ TEST_F(LoginScreen, aPickedPersonEntersOnlyWithTheirOwnPin)
     EXPECT_EQ(_signedIn.front().id, ana.id);
 }
 
+TEST_F(LoginScreen, whileAPinAloneIsLockedTheOwnerStillEntersWithTheirNumber)
+{
+    const Cashier owner = make("Dueña", "1111");
+    giveNumber(owner, 1);
+    const Cashier ana = make("Ana", "2222");
+    const QString locked = QStringLiteral("Demasiados intentos con un PIN equivocado. Espera 5 minutos o "
+                                          "entra con tu número de persona y tu PIN.");
+    for (const int width : {1280, 500}) {
+        SCOPED_TRACE(width);
+        _signedIn.clear();
+        open(QSize(width, 800));
+        for (int attempt = 0; attempt < 5 && message() != locked; ++attempt) {
+            if (stage() != LoginStage::pin) {
+                tap(QStringLiteral("no-se-mi-numero"));
+                tap(QStringLiteral("persona-") + ana.id);
+            }
+            keys(QStringLiteral("9999"));
+            ASSERT_TRUE(eventually([&] { return settled(); }));
+        }
+        EXPECT_EQ(message(), locked);
+        EXPECT_EQ(stage(), LoginStage::number) << "the screen goes back to the number";
+        picture(QStringLiteral("login-bloqueo-%1").arg(width));
+        keys(QStringLiteral("00011111"));
+        ASSERT_TRUE(eventually([&] { return !_signedIn.empty(); }));
+        EXPECT_EQ(_signedIn.back().id, owner.id);
+        delete _screen;
+    }
+}
+
 TEST_F(LoginScreen, ignoresKeysWhileAPinIsBeingChecked)
 {
     make("Ana", "1234");

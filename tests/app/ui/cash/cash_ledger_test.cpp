@@ -1,9 +1,9 @@
 #include "ui/cash/cash_ledger.h"
 
 #include "cash_test_register.h"
+#include "data/cash/cash_movement_book.h"
 #include "data/settings/business_settings_repository.h"
 #include "support/sale_payloads.h"
-#include "ui/cash/cash_movement_book.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/cash/cash_movement_book.h"
+#include "data/cash/cash_movement_book.h"
 
 #include "cash_test_register.h"
 #include "domain/base/errors.h"

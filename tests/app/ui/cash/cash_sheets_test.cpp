@@ -1,7 +1,7 @@
 #include "cash_test_register.h"
+#include "data/cash/cash_movement_book.h"
 #include "support/sale_payloads.h"
 #include "support/screen_sheet.h"
-#include "ui/cash/cash_movement_book.h"
 #include "ui/cash/cash_movement_form.h"
 #include "ui/cash/cash_screen.h"
 #include "ui/cash/open_shift_screen.h"
@@ -102,7 +102,7 @@ TEST_F(CashSheets, openingStepsAtDeskAndPhoneWidths)
                                      CurrencyCatalog::mxn(),
                                      {},
                                      std::map<QString, qint64>{{QStringLiteral("MXN"), 80000}},
-                                     [](qint64) {},
+                                     [](qint64) { return true; },
                                      {},
                                      [] {},
                                      {},

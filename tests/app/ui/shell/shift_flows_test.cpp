@@ -1,3 +1,4 @@
+#include "data/cash/cash_movement_book.h"
 #include "data/cash/cash_movement_repository.h"
 #include "data/currencies/currency_repository.h"
 #include "data/drawer/drawer_repository.h"
@@ -9,7 +10,6 @@
 #include "domain/cash/drawer_count.h"
 #include "domain/sale/cart.h"
 #include "support/sale_test_register.h"
-#include "ui/cash/cash_movement_book.h"
 #include "ui/shell/shift_close_recording.h"
 #include "ui/shell/shift_opening.h"
 
@@ -254,7 +254,7 @@ TEST_F(ShiftFlowsTest, aFullDayAddsUpInTheJournalTheCloseAndTheDrawer)
     result.floatLeft = 50000;
     result.note = QStringLiteral("  Faltó cambio  ");
 
-    const ShiftCloseRecord close = recordShiftClose(*shop.reg, shift, result, ana);
+    const ClosedShift close = recordShiftClose(*shop.reg, shift, result, ana);
 
     ASSERT_TRUE(close.shortage.has_value());
     EXPECT_EQ(close.shortage->amount, 1400);
@@ -338,7 +338,7 @@ TEST_F(ShiftFlowsTest, drawerChecksFollowTheCloseNote)
         result.counts.push_back(counted(primary(), 50000, {50000}));
         result.note = QString::fromUtf8(row.note);
 
-        const ShiftCloseRecord close = recordShiftClose(*shop.reg, shift, result, std::nullopt);
+        const ClosedShift close = recordShiftClose(*shop.reg, shift, result, std::nullopt);
 
         EXPECT_EQ(
             QString::fromStdString(close.event.payload()["note"].get<std::string>()),

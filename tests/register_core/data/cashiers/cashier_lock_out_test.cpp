@@ -125,3 +125,54 @@ TEST_F(LockOut, tellsAPinThatSeveralPeopleShareFromOneNobodyHas)
     EXPECT_FALSE(waitForTask(store().findByPin(QStringLiteral("1111")))) << "nobody signs in with it";
     (void)owner;
 }
+
+TEST_F(LockOut, anAdministratorsPinClosesAShiftWithoutCountingAgainstItsCashier)
+{
+    const Cashier owner = make("Dueña", "1111");
+    const Cashier beto = make("Beto", "2222");
+    const auto closer = [&](const char *pin) {
+        const std::optional<Cashier> found =
+            waitForTask(store().shiftCloser(beto.id, QString::fromLatin1(pin)));
+        return found ? found->id : QString();
+    };
+    for (int close = 0; close < 6; ++close) {
+        EXPECT_EQ(closer("1111"), owner.id) << "close " << close + 1;
+    }
+    EXPECT_EQ(closer("2222"), beto.id) << "the cashier was never locked by the owner's closes";
+
+    for (const char *guess : {"0001", "0002", "0003", "0004"}) {
+        EXPECT_EQ(closer(guess), QString());
+    }
+    EXPECT_TRUE(isLocked([&] { closer("0005"); }));
+    reopen();
+    EXPECT_EQ(closer("1111"), owner.id) << "a locked cashier's shift still closes with the owner's PIN";
+    EXPECT_TRUE(isLocked([&] { closer("2222"); })) << "but not with the locked cashier's own";
+}
+
+TEST_F(LockOut, thePinOnlyLockLeavesEveryPersonNumberItsOwnCountedRoad)
+{
+    const Cashier owner = make("Dueña", "1111");
+    const Cashier eva = make("Eva", "3333");
+    giveNumber(owner, 7);
+    giveNumber(eva, 8);
+    const auto signIn = [&](qint64 number, const char *pin) {
+        return waitForTask(store().signIn(QStringLiteral("branch-1"), number, QString::fromLatin1(pin),
+                                          QStringLiteral("register-1")))
+            .status;
+    };
+    for (const char *guess : {"0001", "0002", "0003", "0004", "0005"}) {
+        errorOf<PinLockedError>([&] { waitForTask(store().lookUpPin(QString::fromLatin1(guess))); });
+    }
+    EXPECT_TRUE(isLocked([&] { waitForTask(store().lookUpPin(QStringLiteral("1111"))); }))
+        << "a PIN alone stays locked, even the owner's";
+    EXPECT_EQ(signIn(7, "1111"), SignInStatus::ok);
+    reopen();
+    EXPECT_EQ(signIn(7, "1111"), SignInStatus::ok) << "also after a restart";
+
+    for (const char *guess : {"0001", "0002", "0003", "0004"}) {
+        EXPECT_EQ(signIn(7, guess), SignInStatus::wrong);
+    }
+    EXPECT_EQ(signIn(7, "0005"), SignInStatus::locked);
+    EXPECT_EQ(signIn(7, "1111"), SignInStatus::locked);
+    EXPECT_EQ(signIn(8, "3333"), SignInStatus::ok) << "another number keeps its road";
+}

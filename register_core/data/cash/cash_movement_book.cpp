@@ -1,4 +1,4 @@
-#include "ui/cash/cash_movement_book.h"
+#include "data/cash/cash_movement_book.h"
 
 #include "data/cash/cash_movement_repository.h"
 #include "domain/base/errors.h"

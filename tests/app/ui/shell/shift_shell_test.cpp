@@ -1,0 +1,195 @@
+#include "data/cash/cash_movement_repository.h"
+#include "data/cashiers/cashier_repository.h"
+#include "data/drawer/drawer_repository.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/shifts/shift_repository.h"
+#include "data/sync/no_server_sync_client.h"
+#include "domain/base/ulid.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/sale/cart.h"
+#include "session/register.h"
+#include "support/fake_clock.h"
+#include "support/fake_random.h"
+#include "support/screen_sheet.h"
+#include "support/wait_for_task.h"
+#include "ui/design/overlay/l_toast.h"
+#include "ui/shell/register_shell.h"
+#include "ui/shell/shell_screens.h"
+#include "ui/shell/shift_close_flow.h"
+#include "ui/shell/shift_opening.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A register without a server, its business set up and its owner: the shell with its real screens.
+struct ShiftShellTest : ::testing::Test
+{
+    ShiftShellTest()
+        : ids(clock, random)
+        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
+                                      QStringLiteral("u"), QStringLiteral("A")},
+                             RegisterContext{clock, ids, currencies, random}))
+    {
+        reg->settings().save(
+            BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Lupita")));
+        reg->settings().markOnboardingDone();
+        owner = waitForTask(
+            reg->cashiers().create(QStringLiteral("Ana"), QStringLiteral("4821"), QStringLiteral("Ruiz")));
+    }
+
+    RegisterShell *shellOn(QWidget &window)
+    {
+        window.resize(1280, 800);
+        auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
+                                                    QStringLiteral("Mostrador"), QStringLiteral("Centro")},
+                                       &window);
+        auto *shell = new RegisterShell(ShellInputs{.reg = *reg, .cart = cart}, wiring->screens(), &window);
+        shell->resize(window.size());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QTest::qWait(30);
+        return shell;
+    }
+
+    qint64 scalar(const char *sql)
+    {
+        SQLite::Statement query(reg->database().connection(), sql);
+        return query.executeStep() ? query.getColumn(0).getInt64() : -1;
+    }
+
+    static QStringList toasts(QWidget &window)
+    {
+        QStringList messages;
+        for (LToast *toast : window.findChildren<LToast *>()) {
+            messages << toast->message();
+        }
+        return messages;
+    }
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    FakeRandom random;
+    CurrencyCatalog currencies;
+    UlidGenerator ids;
+    std::unique_ptr<Register> reg;
+    Cashier owner;
+    Cart cart;
+};
+
+} // namespace
+
+TEST_F(ShiftShellTest, oneEnterOnTheOpeningOpensOneShift)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void(QLineEdit &field, QAbstractButton *button)> press;
+    };
+    const Row rows[] = {
+        {"one Enter", [](QLineEdit &field, QAbstractButton *) { QTest::keyClick(&field, Qt::Key_Return); }},
+        {"Enter twice quickly",
+         [](QLineEdit &field, QAbstractButton *) {
+             const QPointer<QLineEdit> alive(&field);
+             QTest::keyClick(&field, Qt::Key_Return);
+             if (alive) {
+                 QTest::keyClick(alive, Qt::Key_Return);
+             }
+         }},
+        {"Enter and a click on the button",
+         [](QLineEdit &field, QAbstractButton *button) {
+             const QPointer<QAbstractButton> alive(button);
+             QTest::keyClick(&field, Qt::Key_Return);
+             if (alive && alive->isVisible()) {
+                 QTest::mouseClick(alive, Qt::LeftButton);
+             }
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const qint64 openedBefore = scalar("SELECT count(*) FROM events WHERE type = 'shift.opened'");
+        {
+            QWidget window;
+            RegisterShell *shell = shellOn(window);
+            shell->signIn(owner);
+            ASSERT_EQ(shell->gate(), ShellGate::openShift);
+            auto *field = window.findChild<QLineEdit *>(QStringLiteral("fondo-MXN"));
+            ASSERT_NE(field, nullptr);
+            QTest::keyClicks(field, QStringLiteral("500"));
+            row.press(*field, window.findChild<QAbstractButton *>(QStringLiteral("open-shift-submit")));
+            QTest::qWait(100);
+
+            EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'shift.opened'") - openedBefore, 1);
+            EXPECT_EQ(scalar("SELECT count(*) FROM shifts WHERE closed_at IS NULL"), 1);
+            EXPECT_EQ(shell->gate(), ShellGate::selling);
+        }
+        if (const std::optional<Shift> open = reg->shifts().currentOpen()) {
+            reg->shifts().close(open->id, open->openingFloat);
+        }
+    }
+}
+
+TEST_F(ShiftShellTest, aCloseTheDatabaseRefusesWritesNothingAndSaysTheShiftIsStillOpen)
+{
+    const Shift shift = recordShiftOpening(*reg, owner, 50000);
+    reg->drawer().setBalance({{QStringLiteral("MXN"), 50000}}, QStringLiteral("Luz"));
+    QWidget window;
+    RegisterShell *shell = shellOn(window);
+    shell->signIn(owner);
+    ASSERT_EQ(shell->gate(), ShellGate::selling);
+    const auto closeWithThePin = [&] {
+        QCoro::Task<bool> flow = closeShiftFlow(QPointer<RegisterShell>(shell), shift);
+        QTest::qWait(60);
+        auto *button = window.findChild<QAbstractButton *>(QStringLiteral("close-shift"));
+        EXPECT_NE(button, nullptr);
+        if (button != nullptr) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::qWait(60);
+        }
+        if (auto *pin = window.findChild<QLineEdit *>(QStringLiteral("pin"))) {
+            QTest::keyClicks(pin, QStringLiteral("4821"));
+        }
+        return waitForTask(std::move(flow));
+    };
+    // The drawer is counted empty, so the close takes a shortage out before its own event.
+    reg->database().connection().exec("CREATE TRIGGER refused BEFORE INSERT ON events WHEN NEW.type = "
+                                      "'shift.closed' BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+
+    EXPECT_FALSE(closeWithThePin());
+
+    EXPECT_EQ(toasts(window), QStringList{shiftCloseFailedText()});
+    EXPECT_EQ(shiftCloseFailedText(),
+              QStringLiteral("No se pudo cerrar el turno: no se anotó nada del corte y "
+                             "el turno sigue abierto. Inténtalo otra vez."));
+    ASSERT_TRUE(reg->shifts().currentOpen().has_value());
+    EXPECT_EQ(reg->shifts().currentOpen()->id, shift.id);
+    EXPECT_EQ(scalar("SELECT count(*) FROM cash_movements"), 0) << "no shortage";
+    EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type IN ('shift.closed', 'register.cash_movement')"),
+              0);
+    EXPECT_EQ(reg->drawer().knownBalance(), (std::map<QString, qint64>{{QStringLiteral("MXN"), 50000}}));
+    EXPECT_EQ(shell->gate(), ShellGate::selling);
+    saveSheet(window, QStringLiteral("shift-close-refused-1280"));
+    window.resize(500, 800);
+    shell->resize(window.size());
+    QTest::qWait(60);
+    saveSheet(window, QStringLiteral("shift-close-refused-500"));
+    window.resize(1280, 800);
+    shell->resize(window.size());
+
+    reg->database().connection().exec("DROP TRIGGER refused");
+    EXPECT_TRUE(closeWithThePin());
+    EXPECT_FALSE(reg->shifts().currentOpen().has_value());
+    EXPECT_EQ(scalar("SELECT count(*) FROM cash_movements WHERE reason = 'shortage'"), 1);
+    EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'shift.closed'"), 1);
+    EXPECT_EQ(reg->drawer().knownBalance(), (std::map<QString, qint64>{{QStringLiteral("MXN"), 0}}));
+}
