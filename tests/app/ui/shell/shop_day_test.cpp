@@ -1,5 +1,6 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_saving.h"
+#include "data/settings/business_settings_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/catalog/product_draft.h"
@@ -51,6 +52,10 @@ struct WaitingOn
     bool weightDialog = true;
     // The quick-cash controls take the keyboard; a click stands in meanwhile.
     bool quickCashKeyboard = true;
+    // Without a server the wizard asks the shop's name instead of showing an account's.
+    bool shopNameAsked = true;
+    // Enter and a second F12 in the payment panel close it over the paid cart.
+    bool panelClosesOnDoubleF12 = true;
 };
 constexpr WaitingOn waitingOn;
 
@@ -199,6 +204,8 @@ struct ShopDayTest : ::testing::Test
     void quickCashExact()
     {
         for (const char *key : {"billete-exacto", "cobrar"}) {
+            // The area is drawn anew once the cart changes.
+            ASSERT_TRUE(waitFor(QString::fromLatin1(key))) << key;
             QWidget *control = shown(QString::fromLatin1(key));
             ASSERT_NE(control, nullptr) << key;
             if (waitingOn.quickCashKeyboard) {
@@ -254,8 +261,9 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToTheCutByKeyboard)
 
     // The wizard: the shop's name where it is asked, a grocery, the suggested modules and money,
     // an empty catalogue.
-    if (QWidget *name = shown(QStringLiteral("asistente-nombre"))) {
-        name->setFocus();
+    QWidget *nameField = shown(QStringLiteral("asistente-nombre"));
+    if (nameField != nullptr) {
+        nameField->setFocus();
         type(QStringLiteral("Abarrotes Lupita"));
     }
     press(Qt::Key_Return);
@@ -272,6 +280,14 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToTheCutByKeyboard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::signIn; }, 3000))
         << static_cast<int>(shell()->gate());
     sheet(QStringLiteral("04-sign-in"));
+    if (waitingOn.shopNameAsked) {
+        // As the settings screen would store it when the wizard did not ask.
+        BusinessSettings named = *reg().settings().read();
+        named.businessName = QStringLiteral("Abarrotes Lupita");
+        reg().settings().save(named);
+    } else {
+        EXPECT_NE(nameField, nullptr) << "a register without a server asks the shop's name";
+    }
 
     // Nobody exists yet: the first person is typed at the register and signs in at once.
     ASSERT_TRUE(tabTo(QStringLiteral("login-alta-aqui"))) << focusKey().toStdString();
@@ -323,6 +339,75 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToTheCutByKeyboard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 1 && printer.jobs().size() == 1; }, 5000))
         << sales() << " sales, " << printer.jobs().size() << " tickets";
     EXPECT_TRUE(cart().isEmpty());
+    {
+        const EscPosText ticket = EscPosText::read(printer.jobs().back());
+        SCOPED_TRACE(ticket.lines.join(QLatin1Char('\n')).toStdString());
+        EXPECT_FALSE(ticket.linesWith(QStringLiteral("Abarrotes Lupita")).isEmpty());
+        EXPECT_FALSE(ticket.linesWith(QStringLiteral("Leche entera 1 L")).isEmpty());
+        EXPECT_FALSE(ticket.linesWith(QStringLiteral("Queso Oaxaca")).isEmpty());
+        EXPECT_FALSE(ticket.linesWith(QStringLiteral("110.00")).isEmpty());
+        EXPECT_EQ(ticket.cuts, 1);
+        EXPECT_EQ(ticket.drawerPulses, 1);
+    }
+
+    // Second sale: F12 opens the payment panel, 100 typed, Enter and a second F12 at once.
+    scan(QStringLiteral("7501"));
+    press(Qt::Key_F12);
+    ASSERT_TRUE(waitFor(QStringLiteral("cobro-importe")));
+    sheet(QStringLiteral("08-payment-panel"));
+    type(QStringLiteral("100"));
+    press(Qt::Key_Return);
+    press(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 2 && printer.jobs().size() == 2; }, 5000))
+        << sales() << " sales, " << printer.jobs().size() << " tickets";
+    [[maybe_unused]] const bool closed =
+        QTest::qWaitFor([&] { return shown(QStringLiteral("cobro-importe")) == nullptr; }, 2000);
+    EXPECT_EQ(sales(), 2) << "a double F12 records once";
+    if (!waitingOn.panelClosesOnDoubleF12) {
+        EXPECT_EQ(shown(QStringLiteral("cobro-importe")), nullptr) << "the panel leaves the paid cart";
+    } else if (shown(QStringLiteral("cobro-importe")) != nullptr) {
+        press(Qt::Key_Escape);
+    }
+    {
+        const EscPosText ticket = EscPosText::read(printer.jobs().back());
+        SCOPED_TRACE(ticket.lines.join(QLatin1Char('\n')).toStdString());
+        EXPECT_FALSE(ticket.linesWith(QStringLiteral("100.00")).isEmpty()) << "what was handed over";
+        EXPECT_FALSE(ticket.linesWith(QStringLiteral("75.00")).isEmpty()) << "the change";
+    }
+
+    // Third sale: held while another customer pays, then resumed and paid.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+        << focusKey().toStdString();
+    scan(QStringLiteral("3*7501"));
+    press(Qt::Key_End);
+    ASSERT_TRUE(waitFor(QStringLiteral("hold-dialog")));
+    type(QStringLiteral("Mesa del fondo"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cart().isEmpty(); }, 2000));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM held_sales"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+        << focusKey().toStdString();
+    press(Qt::Key_PageUp);
+    ASSERT_TRUE(waitFor(QStringLiteral("held-sales-panel")));
+    sheet(QStringLiteral("09-held-sales"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cart().lines().size() == 1; }, 2000));
+    EXPECT_EQ(cart().total(), 7500);
+    sheet(QStringLiteral("10-resumed"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+        << focusKey().toStdString();
+    quickCashExact();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 3 && printer.jobs().size() == 3; }, 5000));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM held_sales"), 0);
+
+    // What the day left: one recorded sale each, the stock they took, the cash they brought.
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT json_extract(payload, '$.receiptNumber')) FROM events "
+                     "WHERE type = 'sale.recorded'"),
+              3);
+    EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-leche")), 20 - 2 - 1 - 3);
+    EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-queso")), 19.5);
+    EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'sale'"),
+              11000 + 2500 + 7500);
 }
 
 } // namespace
