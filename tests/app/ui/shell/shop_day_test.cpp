@@ -52,6 +52,8 @@ struct WaitingOn
     bool weightDialog = true;
     // The quick-cash controls take the keyboard; a click stands in meanwhile.
     bool quickCashKeyboard = true;
+    // The F11 ticket picker's rows take the keyboard; a click stands in meanwhile.
+    bool refundPickerKeyboard = true;
     // Without a server the wizard asks the shop's name instead of showing an account's.
     bool shopNameAsked = true;
     // Enter and a second F12 in the payment panel close it over the paid cart.
@@ -228,7 +230,8 @@ struct ShopDayTest : ::testing::Test
 
     void sheet(const QString &name)
     {
-        QCoreApplication::processEvents();
+        // Rebuilt parts go first, as they do once the event loop turns.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QCoreApplication::processEvents();
         saveSheet(window, QStringLiteral("day-") + name);
     }
@@ -400,11 +403,43 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToTheCutByKeyboard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 3 && printer.jobs().size() == 3; }, 5000));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM held_sales"), 0);
 
+    // A litre of the first sale comes back: F11, the ticket, the line, a reason.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+        << focusKey().toStdString();
+    press(Qt::Key_F11);
+    ASSERT_TRUE(waitFor(QStringLiteral("devolucion-dialogo")));
+    sheet(QStringLiteral("11-refund-picker"));
+    QWidget *firstTicket = nullptr;
+    for (QWidget *row : window.findChildren<QWidget *>()) {
+        if (row->objectName().startsWith(QStringLiteral("devolucion-")) && row->isVisible()
+            && row->objectName().endsWith(QStringLiteral("000001"))) {
+            firstTicket = row;
+        }
+    }
+    ASSERT_NE(firstTicket, nullptr) << "the first sale is offered";
+    if (waitingOn.refundPickerKeyboard) {
+        QTest::mouseClick(firstTicket, Qt::LeftButton, {}, firstTicket->rect().center());
+    } else {
+        ASSERT_TRUE(tabTo(firstTicket->objectName()));
+        press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(waitFor(QStringLiteral("refund-dialog")));
+    ASSERT_TRUE(tabTo(QStringLiteral("refund-plus-p-leche"))) << focusKey().toStdString();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo(QStringLiteral("refund-reason"))) << focusKey().toStdString();
+    type(QStringLiteral("Caducada"));
+    sheet(QStringLiteral("12-refund"));
+    ASSERT_TRUE(tabTo(QStringLiteral("refund-confirm"))) << focusKey().toStdString();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("refund-dialog")) == nullptr; }, 3000));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.refunded'"), 1);
+    EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'refund'"), -2500);
+
     // What the day left: one recorded sale each, the stock they took, the cash they brought.
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT json_extract(payload, '$.receiptNumber')) FROM events "
                      "WHERE type = 'sale.recorded'"),
               3);
-    EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-leche")), 20 - 2 - 1 - 3);
+    EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-leche")), 20 - 2 - 1 - 3 + 1);
     EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-queso")), 19.5);
     EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'sale'"),
               11000 + 2500 + 7500);
