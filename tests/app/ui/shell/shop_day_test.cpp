@@ -1,5 +1,6 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_saving.h"
+#include "data/database/app_database.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/cash/currency_catalog.h"
@@ -31,6 +32,7 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 #include <sstream>
