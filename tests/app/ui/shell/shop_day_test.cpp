@@ -42,7 +42,7 @@ namespace {
 using namespace std::chrono_literals;
 
 // A shop's first day on a fresh data folder, from the keyboard alone: start-up, the wizard, the
-// first person, a shift, sales of every kind and the cut. Tickets go to a raw network printer on
+// first person, a shift, sales of every kind and a refund. Tickets go to a raw network printer on
 // this machine and are read back from the bytes it received.
 // Steps of the day that wait on fixes made beside this test: each is taken the way a cashier
 // would once its flag is false, and around the fault while it is true.
@@ -252,7 +252,7 @@ struct ShopDayTest : ::testing::Test
     StartupView *view = nullptr;
 };
 
-TEST_F(ShopDayTest, aFirstDayFromTheWizardToTheCutByKeyboard)
+TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
 {
     // A fresh folder: the register asks how it works, and goes on alone.
     ASSERT_TRUE(waitFor(QStringLiteral("enrolamiento")));
