@@ -95,10 +95,10 @@ QCoro::Task<Json> SyncServerRequests::requestJson(QByteArray method, QString pat
     }
     const QByteArray &reply = *whole;
     if (status == 401) {
-        throw AuthenticationError(errorMessage(reply));
+        throw AuthenticationError(errorMessage(status, reply));
     }
     if (status < 200 || status > 299) {
-        throw SyncServerError(status, errorMessage(reply));
+        throw SyncServerError(status, errorMessage(status, reply));
     }
     Json json = parseJson(std::string_view(reply.constData(), static_cast<std::size_t>(reply.size())));
     if (!json.is_object()) {
@@ -108,7 +108,17 @@ QCoro::Task<Json> SyncServerRequests::requestJson(QByteArray method, QString pat
     co_return json;
 }
 
-QString SyncServerRequests::errorMessage(const QByteArray &body)
+QString SyncServerRequests::errorMessage(int status, const QByteArray &body)
+{
+    QString message = bodyMessage(body);
+    // A refusal with nothing to say (a bare redirect, an empty 500) still tells support what came.
+    if (message.trimmed().isEmpty()) {
+        message = QStringLiteral("El servidor contestó HTTP %1 sin explicación.").arg(status);
+    }
+    return message;
+}
+
+QString SyncServerRequests::bodyMessage(const QByteArray &body)
 {
     try {
         const Json json =

@@ -46,12 +46,13 @@ public:
     std::unique_ptr<HttpExchange> open(const QString &path, const SyncHeaders &headers,
                                        const HttpLimits &limits);
 
-    // The "error" text of a JSON object body, else the body itself.
-    static QString errorMessage(const QByteArray &body);
+    // The "error" text of a JSON object body, else the body itself; a blank one names the status.
+    static QString errorMessage(int status, const QByteArray &body);
 
     const SyncServerAddress &address() const { return _address; }
 
 private:
+    static QString bodyMessage(const QByteArray &body);
     std::unique_ptr<HttpExchange> send(const QByteArray &method, const QUrl &url, const SyncHeaders &headers,
                                        const std::optional<QByteArray> &body, const HttpLimits &limits);
 

@@ -142,19 +142,11 @@ QCoro::Task<> SyncStreamClient::loop()
     _looping = true;
     QPointer<SyncStreamClient> alive(this);
     while (_running) {
-        const qint64 half = backoffStep(_attempts).count() / 2;
-        std::chrono::milliseconds delay(half + randomUpTo(_random, half));
+        bool unavailable = false;
         try {
-            const Outcome outcome = co_await connectOnce();
+            unavailable = co_await connectOnce() == Outcome::unavailable;
             if (!alive) {
                 co_return;
-            }
-            if (outcome == Outcome::unavailable) {
-                delay = unavailableWait;
-            } else {
-                _attempts = 0;
-                const qint64 firstHalf = backoffStep(0).count() / 2;
-                delay = std::chrono::milliseconds(firstHalf + randomUpTo(_random, 500));
             }
         } catch (...) {
             if (!alive) {
@@ -170,6 +162,11 @@ QCoro::Task<> SyncStreamClient::loop()
         if (!_running) {
             break;
         }
+        // Taken after the attempt: a stream that spoke has reset the counter, so however it
+        // ended the series starts again from its first step.
+        const qint64 half = backoffStep(_attempts).count() / 2;
+        const std::chrono::milliseconds delay =
+            unavailable ? unavailableWait : std::chrono::milliseconds(half + randomUpTo(_random, half));
         ++_attempts;
         _delay->start(delay, TimerMode::singleShot);
         co_await Wait(_waiting);
@@ -202,15 +199,30 @@ QCoro::Task<SyncStreamClient::Outcome> SyncStreamClient::connectOnce()
         _connectivity.reportContact();
         co_return Outcome::unavailable;
     }
-    _attempts = 0;
     setConnected(true);
     _connectivity.reportContact();
-    callGuarded(_callbacks.onConnected);
-    SseParser parser([this](const QString &name, const QString &data) { dispatch(name, data); });
+    // A 200 alone proves little: a hostile or broken server may accept the stream and then
+    // flood one endless line. Only a complete line resets the back-off and runs the sync that
+    // follows a connection, or each reconnect would start a full sync about once a second.
+    bool heard = false;
+    const auto hear = [this, &heard] {
+        if (!heard) {
+            heard = true;
+            _attempts = 0;
+            callGuarded(_callbacks.onConnected);
+        }
+    };
+    // The first event may end in the same piece as the first line: the connection is announced
+    // before what the server says on it.
+    SseParser parser([this, &hear](const QString &name, const QString &data) {
+        hear();
+        dispatch(name, data);
+    });
     try {
         while (std::optional<QByteArray> piece = co_await exchange->nextPiece()) {
             if (parser.feed(*piece) > 0) {
                 _silence->start(silenceLimit, TimerMode::singleShot);
+                hear();
             }
         }
     } catch (const NetworkError &error) {

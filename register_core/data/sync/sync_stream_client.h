@@ -29,6 +29,7 @@ public:
         std::function<std::optional<QString>()> currentCursor;
         std::function<void(int)> onActiveRegisters;
         std::function<void(const QString &cursor)> onChanged;
+        // Once per connection, when its first complete line arrives.
         std::function<void()> onConnected;
     };
 

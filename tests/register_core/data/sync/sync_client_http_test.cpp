@@ -134,6 +134,36 @@ TEST_F(SyncClientHttpTest, mapsEveryRefusalToItsError)
     }
 }
 
+// Support reads the last error to see what the server did: an empty one says nothing.
+TEST_F(SyncClientHttpTest, aRefusalWithoutAnExplanationNamesItsStatus)
+{
+    SyncClientHttp http = client();
+    struct Row
+    {
+        int status;
+        const char *body;
+        const char *text;
+    };
+    const Row rows[] = {
+        {307, "", "SyncServerError(307): El servidor contestó HTTP 307 sin explicación."},
+        {500, " \n", "SyncServerError(500): El servidor contestó HTTP 500 sin explicación."},
+        {503, "{\"error\": \"\"}", "SyncServerError(503): El servidor contestó HTTP 503 sin explicación."},
+        {401, "", "AuthenticationError: El servidor contestó HTTP 401 sin explicación."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.status);
+        _server.failWith(Stage::push, row.status, row.body);
+        try {
+            waitForTask(http.push({event(row.status)}));
+            FAIL() << "a refusal must fail";
+        } catch (const SyncServerError &error) {
+            EXPECT_EQ(error.toText(), QString::fromUtf8(row.text));
+        } catch (const AuthenticationError &error) {
+            EXPECT_EQ(error.toText(), QString::fromUtf8(row.text));
+        }
+    }
+}
+
 TEST_F(SyncClientHttpTest, aRedirectIsNotFollowedSoTheTokenStaysWithTheServer)
 {
     SyncClientHttp http = client();

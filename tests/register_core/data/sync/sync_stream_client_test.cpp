@@ -114,6 +114,16 @@ protected:
         _client->start();
     }
 
+    // The reconnect wait, once the last attempt has ended and the loop waits for nothing else.
+    std::optional<milliseconds> backOffWait() const
+    {
+        const std::vector<milliseconds> running = _timers.activeIntervals();
+        if (_client->isConnected() || running.size() != 1 || running[0] == SyncStreamClient::openLimit) {
+            return std::nullopt;
+        }
+        return running[0];
+    }
+
     FakeSyncServer _server;
     FakeClock _clock;
     FakeRandom _random;
@@ -184,7 +194,7 @@ TEST_F(SyncStreamClientTest, aStreamWithoutLineBreaksIsSilentAfterFiftySeconds)
 {
     _server.misbehave(FakeSyncServer::Stage::stream, FakeSyncServer::Misbehaviour::lineless);
     startClient();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return _connections == 1 && _server.misbehavedBytes() > 100; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _client->isConnected() && _server.misbehavedBytes() > 100; }));
     _timers.advance(milliseconds(30000));
     const std::size_t seen = _server.misbehavedBytes();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _server.misbehavedBytes() > seen + 100; }));
@@ -194,16 +204,40 @@ TEST_F(SyncStreamClientTest, aStreamWithoutLineBreaksIsSilentAfterFiftySeconds)
     // It tries again after the back-off, as after any failure.
     ASSERT_TRUE(QTest::qWaitFor([&] { return !_timers.activeIntervals().empty(); }));
     EXPECT_LE(_timers.activeIntervals().front(), milliseconds(1000));
+    EXPECT_EQ(_connections, 0) << "a stream that never finished a line runs no sync";
 }
 
-TEST_F(SyncStreamClientTest, anEndlessLineDropsTheConnectionBeforeItFillsTheMemory)
+// A hostile server accepts every stream and floods one endless line into it. Each is cut at the
+// line's cap; the 200 that opened it is no sign of a working server, so the waits keep growing
+// and no connection runs a full sync, until a stream that really speaks starts the series over.
+TEST_F(SyncStreamClientTest, anEndlessLineIsCutAndItsReconnectsBackOffWithoutSyncing)
 {
-    _server.misbehave(FakeSyncServer::Stage::stream, FakeSyncServer::Misbehaviour::endless);
+    const std::pair<int, int> waits[] = {
+        {500, 1000}, {1000, 2000}, {2000, 4000}, {4000, 8000}, {8000, 16000}};
+    for (std::size_t flood = 0; flood < std::size(waits); ++flood) {
+        _server.misbehave(FakeSyncServer::Stage::stream, FakeSyncServer::Misbehaviour::endless);
+    }
     startClient();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return _connections == 1; }));
-    // No time passes: the line's size alone ends it.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !_client->isConnected(); }));
-    EXPECT_LT(_server.misbehavedBytes(), 64U * 1024 * 1024);
+    for (const auto &[shortest, longest] : waits) {
+        SCOPED_TRACE(shortest);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return backOffWait().has_value(); }));
+        const milliseconds wait = *backOffWait();
+        EXPECT_GE(wait, milliseconds(shortest));
+        EXPECT_LE(wait, milliseconds(longest));
+        EXPECT_EQ(_connections, 0);
+        _timers.fire(wait);
+    }
+    // No time passed on any of them: the line's size alone ended each, long before the memory
+    // filled (what the server counts includes what the sockets buffered).
+    EXPECT_LT(_server.misbehavedBytes(), std::size(waits) * 64U * 1024 * 1024);
+
+    // The server now speaks: its hello resets the back-off and runs the one sync of a connection,
+    // and when that stream dies the next attempt comes after the first step again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return _connections == 1 && !_active.empty(); }));
+    _server.dropStreams();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return backOffWait().has_value(); }));
+    EXPECT_GE(*backOffWait(), milliseconds(500));
+    EXPECT_LE(*backOffWait(), milliseconds(1000));
 }
 
 TEST_F(SyncStreamClientTest, stopEndsTheLoopAndStartTwiceRunsOne)

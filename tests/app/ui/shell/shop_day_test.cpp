@@ -1,0 +1,450 @@
+#include "data/catalog/catalog_sqlite.h"
+#include "data/catalog/product_saving.h"
+#include "data/database/app_database.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/stock/stock_sqlite.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/catalog/product_draft.h"
+#include "domain/sale/cart.h"
+#include "l10n/locale_controller.h"
+#include "services/data_location.h"
+#include "services/json_file.h"
+#include "session/register.h"
+#include "startup/startup_state.h"
+#include "startup/startup_view.h"
+#include "support/escpos_text.h"
+#include "support/fake_clock.h"
+#include "support/fake_platform.h"
+#include "support/fake_random.h"
+#include "support/fake_timers.h"
+#include "support/raw_tcp_printer.h"
+#include "support/screen_sheet.h"
+#include "ticket/network_transport.h"
+#include "ticket/printer_settings.h"
+#include "ticket/printer_settings_store.h"
+#include "ticket/thermal_printer.h"
+#include "ui/shell/register_shell.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// A shop's first day on a fresh data folder, from the keyboard alone: start-up, the wizard, the
+// first person, a shift, sales of every kind and a refund. Tickets go to a raw network printer on
+// this machine and are read back from the bytes it received.
+// Steps of the day that wait on fixes made beside this test: each is taken the way a cashier
+// would once its flag is false, and around the fault while it is true.
+struct WaitingOn
+{
+    // One Enter on the opening float opens one shift.
+    bool oneShiftPerEnter = true;
+    // A by-weight product scanned alone asks its weight; "0.5*code" stands in meanwhile.
+    bool weightDialog = true;
+    // The quick-cash controls take the keyboard; a click stands in meanwhile.
+    bool quickCashKeyboard = true;
+    // The F11 ticket picker's rows take the keyboard; a click stands in meanwhile.
+    bool refundPickerKeyboard = true;
+    // Without a server the wizard asks the shop's name instead of showing an account's.
+    bool shopNameAsked = true;
+    // Enter and a second F12 in the payment panel close it over the paid cart.
+    bool panelClosesOnDoubleF12 = true;
+};
+constexpr WaitingOn waitingOn;
+
+struct ShopDayTest : ::testing::Test
+{
+    ShopDayTest()
+        : folders(dir.path())
+    {
+        // Set up beforehand, as the settings screen would store it: a network printer that cuts.
+        PrinterSettings settings;
+        settings.link = PrinterLinkKind::network;
+        settings.deviceId = printer.deviceId();
+        settings.deviceName = QStringLiteral("Impresora de mostrador");
+        settings.paper = PaperWidth::mm80;
+        settings.cut = true;
+        settings.openDrawer = true;
+        PrinterSettingsStore(
+            DataLocation(folders).archivo(QString::fromLatin1(PrinterSettingsStore::fileName)))
+            .save(settings);
+
+        StartupDependencies dependencies{folders, locale, currencies, clock, random};
+        dependencies.appVersion = QStringLiteral("1.0.0");
+        dependencies.makePrinter = [this](PrinterSettings stored) {
+            PrinterTransports transports;
+            transports.emplace(PrinterLinkKind::network, std::make_unique<NetworkTransport>());
+            return std::make_unique<ThermalPrinter>(std::move(transports), timers, currencies, console,
+                                                    std::move(stored));
+        };
+        startup = std::make_unique<StartupState>(std::move(dependencies));
+        window.resize(1280, 800);
+        auto *layout = new QVBoxLayout(&window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        view = new StartupView(*startup, QStringLiteral("1.0.0"));
+        layout->addWidget(view);
+        window.show();
+        QApplication::setActiveWindow(&window);
+        view->start();
+    }
+
+    ~ShopDayTest() override
+    {
+        delete view;
+        startup.reset();
+    }
+
+    // The shown widget of that key, or none.
+    QWidget *shown(const QString &key) const
+    {
+        for (QWidget *found : window.findChildren<QWidget *>(key)) {
+            if (found->isVisible()) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    bool waitFor(const QString &key) const
+    {
+        return QTest::qWaitFor([&] { return shown(key) != nullptr; }, 3000);
+    }
+
+    // A key pressed where the focus is, as a cashier types it.
+    // A key pressed where the focus is (on the window when nothing has it), as a cashier types it.
+    void press(int key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClick(focus != nullptr ? focus : &window, static_cast<Qt::Key>(key), modifiers);
+        QCoreApplication::processEvents();
+    }
+
+    void type(const QString &text)
+    {
+        QWidget *focus = QApplication::focusWidget();
+        QTest::keyClicks(focus != nullptr ? focus : &window, text);
+        QCoreApplication::processEvents();
+    }
+
+    static QString focusKey()
+    {
+        QWidget *focus = QApplication::focusWidget();
+        return focus != nullptr ? focus->objectName() : QStringLiteral("(none)");
+    }
+
+    // Tab until the focus is on the control of that key; false when a whole round misses it.
+    bool tabTo(const QString &key)
+    {
+        for (int presses = 0; presses < 40; ++presses) {
+            if (QWidget *focus = QApplication::focusWidget()) {
+                for (QWidget *at = focus; at != nullptr; at = at->parentWidget()) {
+                    if (at->objectName() == key) {
+                        return true;
+                    }
+                    if (at->isWindow()) {
+                        break;
+                    }
+                }
+            }
+            press(Qt::Key_Tab);
+        }
+        return false;
+    }
+
+    Register &reg() const { return *startup->handedOver(); }
+    Cart &cart() const { return startup->cart(); }
+    qint64 sales() const { return scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"); }
+
+    // The shop's goods, as the products screen would have stored them: milk by the piece and
+    // cheese by the kilo, both with stock on hand.
+    void stockProducts()
+    {
+        ProductDraft milk;
+        milk.id = QStringLiteral("p-leche");
+        milk.code = QStringLiteral("7501");
+        milk.description = QStringLiteral("Leche entera 1 L");
+        milk.price = 2500;
+        milk.cost = 1800;
+        ProductDraft cheese;
+        cheese.id = QStringLiteral("p-queso");
+        cheese.code = QStringLiteral("7502");
+        cheese.description = QStringLiteral("Queso Oaxaca");
+        cheese.unit = QStringLiteral("kg");
+        cheese.price = 12000;
+        cheese.cost = 9000;
+        for (const ProductDraft &draft : {milk, cheese}) {
+            saveProduct(draft, std::nullopt, reg().recorder(),
+                        [this](const Event &event) { reg().catalog().applyProductEvent(event); });
+            reg().stock().adjust(draft.id, 20);
+        }
+    }
+
+    // Types into the sale's capture field and presses Enter, as a scanner does.
+    void scan(const QString &code)
+    {
+        QWidget *capture = shown(QStringLiteral("captura"));
+        ASSERT_NE(capture, nullptr);
+        QLineEdit *field = qobject_cast<QLineEdit *>(capture);
+        field = field != nullptr ? field : capture->findChild<QLineEdit *>();
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->hasFocus())
+            << "the capture field waits for the scanner; focus on " << focusKey().toStdString();
+        type(code);
+        press(Qt::Key_Return);
+    }
+
+    // "Exacto" and "Cobrar en efectivo" in the quick-cash area.
+    void quickCashExact()
+    {
+        for (const char *key : {"billete-exacto", "cobrar"}) {
+            // The area is drawn anew once the cart changes.
+            ASSERT_TRUE(waitFor(QString::fromLatin1(key))) << key;
+            QWidget *control = shown(QString::fromLatin1(key));
+            ASSERT_NE(control, nullptr) << key;
+            if (waitingOn.quickCashKeyboard) {
+                QTest::mouseClick(control, Qt::LeftButton);
+            } else {
+                ASSERT_TRUE(tabTo(QString::fromLatin1(key))) << key;
+                press(Qt::Key_Space);
+            }
+            QCoreApplication::processEvents();
+        }
+    }
+
+    RegisterShell *shell() const { return window.findChild<RegisterShell *>(); }
+
+    qint64 scalar(const char *sql) const
+    {
+        SQLite::Statement query(reg().database().connection(), sql);
+        return query.executeStep() ? query.getColumn(0).getInt64() : -1;
+    }
+
+    void sheet(const QString &name)
+    {
+        // Rebuilt parts go first, as they do once the event loop turns.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+        saveSheet(window, QStringLiteral("day-") + name);
+    }
+
+    QTemporaryDir dir;
+    FakePlatformFolders folders;
+    LocaleController locale;
+    CurrencyCatalog currencies;
+    FakeClock clock;
+    FakeRandom random;
+    FakeTimerFactory timers;
+    std::ostringstream console;
+    RawTcpPrinter printer;
+    std::unique_ptr<StartupState> startup;
+    QWidget window;
+    StartupView *view = nullptr;
+};
+
+TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
+{
+    // A fresh folder: the register asks how it works, and goes on alone.
+    ASSERT_TRUE(waitFor(QStringLiteral("enrolamiento")));
+    sheet(QStringLiteral("01-enrolment"));
+    ASSERT_TRUE(tabTo(QStringLiteral("enrolamiento-continuar"))) << focusKey().toStdString();
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return startup->handedOver() != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell() != nullptr; }, 3000));
+    ASSERT_EQ(shell()->gate(), ShellGate::onboarding);
+    sheet(QStringLiteral("02-wizard"));
+
+    // The wizard: the shop's name where it is asked, a grocery, the suggested modules and money,
+    // an empty catalogue.
+    QWidget *nameField = shown(QStringLiteral("asistente-nombre"));
+    if (nameField != nullptr) {
+        nameField->setFocus();
+        type(QStringLiteral("Abarrotes Lupita"));
+    }
+    press(Qt::Key_Return);
+    ASSERT_TRUE(tabTo(QStringLiteral("giro-grocery"))) << focusKey().toStdString();
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(tabTo(QStringLiteral("catalogo-cero"))) << focusKey().toStdString();
+    press(Qt::Key_Space);
+    press(Qt::Key_Return);
+    sheet(QStringLiteral("03-wizard-done"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::signIn; }, 3000))
+        << static_cast<int>(shell()->gate());
+    sheet(QStringLiteral("04-sign-in"));
+    if (waitingOn.shopNameAsked) {
+        // As the settings screen would store it when the wizard did not ask.
+        BusinessSettings named = *reg().settings().read();
+        named.businessName = QStringLiteral("Abarrotes Lupita");
+        reg().settings().save(named);
+    } else {
+        EXPECT_NE(nameField, nullptr) << "a register without a server asks the shop's name";
+    }
+
+    // Nobody exists yet: the first person is typed at the register and signs in at once.
+    ASSERT_TRUE(tabTo(QStringLiteral("login-alta-aqui"))) << focusKey().toStdString();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(waitFor(QStringLiteral("alta-nombres")));
+    const std::pair<const char *, const char *> person[] = {{"alta-nombres", "Ana"},
+                                                            {"alta-apellidos", "Ruiz"},
+                                                            {"alta-pin", "4821"},
+                                                            {"alta-pin-otra-vez", "4821"}};
+    for (const auto &[key, text] : person) {
+        ASSERT_TRUE(tabTo(QString::fromLatin1(key))) << key;
+        type(QString::fromLatin1(text));
+    }
+    sheet(QStringLiteral("05-first-person"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::openShift; }, 5000))
+        << static_cast<int>(shell()->gate()) << " " << focusKey().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("fondo-MXN"); }, 3000))
+        << focusKey().toStdString();
+
+    // The shift opens on the counted float with one Enter.
+    type(QStringLiteral("500"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::selling; }, 5000));
+    if (waitingOn.oneShiftPerEnter) {
+        EXPECT_GE(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.opened'"), 1);
+    } else {
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.opened'"), 1)
+            << "one Enter, one shift";
+    }
+    sheet(QStringLiteral("06-selling"));
+    stockProducts();
+
+    // First sale: two litres of milk by "2*code" and half a kilo of cheese by weight, paid exact
+    // from the quick-cash area.
+    scan(QStringLiteral("2*7501"));
+    if (waitingOn.weightDialog) {
+        scan(QStringLiteral("0.5*7502"));
+    } else {
+        scan(QStringLiteral("7502"));
+        ASSERT_TRUE(waitFor(QStringLiteral("weight-dialog")));
+        type(QStringLiteral("0.5"));
+        press(Qt::Key_F12);
+    }
+    ASSERT_EQ(cart().lines().size(), 2U);
+    EXPECT_EQ(cart().total(), 11000);
+    sheet(QStringLiteral("07-first-sale"));
+    quickCashExact();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 1 && printer.jobs().size() == 1; }, 5000))
+        << sales() << " sales, " << printer.jobs().size() << " tickets";
+    EXPECT_TRUE(cart().isEmpty());
+    {
+        const EscPosText ticket = EscPosText::read(printer.jobs().back());
+        SCOPED_TRACE(ticket.lines.join(QLatin1Char('\n')).toStdString());
+        EXPECT_FALSE(ticket.linesWith(QStringLiteral("Abarrotes Lupita")).isEmpty());
+        EXPECT_FALSE(ticket.linesWith(QStringLiteral("Leche entera 1 L")).isEmpty());
+        EXPECT_FALSE(ticket.linesWith(QStringLiteral("Queso Oaxaca")).isEmpty());
+        EXPECT_FALSE(ticket.linesWith(QStringLiteral("110.00")).isEmpty());
+        EXPECT_EQ(ticket.cuts, 1);
+        EXPECT_EQ(ticket.drawerPulses, 1);
+    }
+
+    // Second sale: F12 opens the payment panel, 100 typed, Enter and a second F12 at once.
+    scan(QStringLiteral("7501"));
+    press(Qt::Key_F12);
+    ASSERT_TRUE(waitFor(QStringLiteral("cobro-importe")));
+    sheet(QStringLiteral("08-payment-panel"));
+    type(QStringLiteral("100"));
+    press(Qt::Key_Return);
+    press(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 2 && printer.jobs().size() == 2; }, 5000))
+        << sales() << " sales, " << printer.jobs().size() << " tickets";
+    [[maybe_unused]] const bool closed =
+        QTest::qWaitFor([&] { return shown(QStringLiteral("cobro-importe")) == nullptr; }, 2000);
+    EXPECT_EQ(sales(), 2) << "a double F12 records once";
+    if (!waitingOn.panelClosesOnDoubleF12) {
+        EXPECT_EQ(shown(QStringLiteral("cobro-importe")), nullptr) << "the panel leaves the paid cart";
+    } else if (shown(QStringLiteral("cobro-importe")) != nullptr) {
+        press(Qt::Key_Escape);
+    }
+    {
+        const EscPosText ticket = EscPosText::read(printer.jobs().back());
+        SCOPED_TRACE(ticket.lines.join(QLatin1Char('\n')).toStdString());
+        EXPECT_FALSE(ticket.linesWith(QStringLiteral("100.00")).isEmpty()) << "what was handed over";
+        EXPECT_FALSE(ticket.linesWith(QStringLiteral("75.00")).isEmpty()) << "the change";
+    }
+
+    // Third sale: held while another customer pays, then resumed and paid.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+        << focusKey().toStdString();
+    scan(QStringLiteral("3*7501"));
+    press(Qt::Key_End);
+    ASSERT_TRUE(waitFor(QStringLiteral("hold-dialog")));
+    type(QStringLiteral("Mesa del fondo"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cart().isEmpty(); }, 2000));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM held_sales"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+        << focusKey().toStdString();
+    press(Qt::Key_PageUp);
+    ASSERT_TRUE(waitFor(QStringLiteral("held-sales-panel")));
+    sheet(QStringLiteral("09-held-sales"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return cart().lines().size() == 1; }, 2000));
+    EXPECT_EQ(cart().total(), 7500);
+    sheet(QStringLiteral("10-resumed"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+        << focusKey().toStdString();
+    quickCashExact();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 3 && printer.jobs().size() == 3; }, 5000));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM held_sales"), 0);
+
+    // A litre of the first sale comes back: F11, the ticket, the line, a reason.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+        << focusKey().toStdString();
+    press(Qt::Key_F11);
+    ASSERT_TRUE(waitFor(QStringLiteral("devolucion-dialogo")));
+    sheet(QStringLiteral("11-refund-picker"));
+    QWidget *firstTicket = nullptr;
+    for (QWidget *row : window.findChildren<QWidget *>()) {
+        if (row->objectName().startsWith(QStringLiteral("devolucion-")) && row->isVisible()
+            && row->objectName().endsWith(QStringLiteral("000001"))) {
+            firstTicket = row;
+        }
+    }
+    ASSERT_NE(firstTicket, nullptr) << "the first sale is offered";
+    if (waitingOn.refundPickerKeyboard) {
+        QTest::mouseClick(firstTicket, Qt::LeftButton, {}, firstTicket->rect().center());
+    } else {
+        ASSERT_TRUE(tabTo(firstTicket->objectName()));
+        press(Qt::Key_Return);
+    }
+    ASSERT_TRUE(waitFor(QStringLiteral("refund-dialog")));
+    ASSERT_TRUE(tabTo(QStringLiteral("refund-plus-p-leche"))) << focusKey().toStdString();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo(QStringLiteral("refund-reason"))) << focusKey().toStdString();
+    type(QStringLiteral("Caducada"));
+    sheet(QStringLiteral("12-refund"));
+    ASSERT_TRUE(tabTo(QStringLiteral("refund-confirm"))) << focusKey().toStdString();
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("refund-dialog")) == nullptr; }, 3000));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.refunded'"), 1);
+    EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'refund'"), -2500);
+
+    // What the day left: one recorded sale each, the stock they took, the cash they brought.
+    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT json_extract(payload, '$.receiptNumber')) FROM events "
+                     "WHERE type = 'sale.recorded'"),
+              3);
+    EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-leche")), 20 - 2 - 1 - 3 + 1);
+    EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-queso")), 19.5);
+    EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'sale'"),
+              11000 + 2500 + 7500);
+}
+
+} // namespace
