@@ -1,0 +1,274 @@
+#include "data/cashiers/cashier_repository.h"
+#include "data/catalog/catalog_sqlite.h"
+#include "data/catalog/product_saving.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/shifts/shift_repository.h"
+#include "data/sync/no_server_sync_client.h"
+#include "domain/base/ulid.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/catalog/product_draft.h"
+#include "domain/sale/cart.h"
+#include "session/register.h"
+#include "support/chosen_file_selector.h"
+#include "support/fake_clock.h"
+#include "support/fake_random.h"
+#include "support/fake_timers.h"
+#include "support/screen_sheet.h"
+#include "support/wait_for_task.h"
+#include "ticket/network_transport.h"
+#include "ticket/printer_settings_store.h"
+#include "ticket/thermal_printer.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/printing/printer_settings_screen.h"
+#include "ui/printing/receipt_template_screen.h"
+#include "ui/sale/sale_screen.h"
+#include "ui/settings/settings_screen.h"
+#include "ui/shell/module_frame.h"
+#include "ui/shell/register_shell.h"
+#include "ui/shell/shell_screens.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLineEdit>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <sstream>
+
+namespace {
+
+// A shop's register as start-up hands it to the shell: opened without a server, every module on,
+// an owner, one product, a printer service that reaches network printers and a file dialog the
+// test answers. The printer starts without a printer, as on a shop's first day.
+struct RealShellTest : ::testing::Test
+{
+    RealShellTest()
+        : ids(clock, random)
+        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
+                                      QStringLiteral("u"), QStringLiteral("A")},
+                             RegisterContext{clock, ids, currencies, random}))
+    {
+        BusinessSettings settings =
+            BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Lupita"));
+        settings.inventoryEnabled = true;
+        settings.customersEnabled = true;
+        settings.creditEnabled = true;
+        settings.suppliersEnabled = true;
+        settings.wholesaleEnabled = true;
+        reg->settings().save(settings);
+        reg->settings().markOnboardingDone();
+        owner = waitForTask(
+            reg->cashiers().create(QStringLiteral("Ana"), QStringLiteral("4821"), QStringLiteral("Ruiz")));
+        ProductDraft milk;
+        milk.id = QStringLiteral("p-leche");
+        milk.code = QStringLiteral("7501");
+        milk.description = QStringLiteral("Leche entera 1 L");
+        milk.price = 2500;
+        milk.cost = 1800;
+        saveProduct(milk, std::nullopt, reg->recorder(),
+                    [this](const Event &event) { reg->catalog().applyProductEvent(event); });
+        PrinterTransports transports;
+        transports.emplace(PrinterLinkKind::network, std::make_unique<NetworkTransport>());
+        printer = std::make_unique<ThermalPrinter>(std::move(transports), timers, currencies, console);
+    }
+
+    // The shell on a window of that width, the owner signed in with a shift open, on the sale.
+    SaleScreen *selling(QWidget &window, int width = 1280)
+    {
+        window.resize(width, 800);
+        auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
+                                                    QStringLiteral("Mostrador"), QStringLiteral("Centro")},
+                                       &window);
+        ShellInputs inputs{.reg = *reg, .cart = cart, .printer = printer.get()};
+        inputs.printerSettingsPath = settingsFile();
+        inputs.files = &files;
+        shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
+        shell->resize(window.size());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        reg->shifts().open(owner.id, owner.name, 50000);
+        shell->signIn(owner);
+        QTest::qWait(50);
+        auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+        if (screen != nullptr) {
+            screen->focusCapture();
+        }
+        return screen;
+    }
+
+    QString settingsFile() const { return dir.filePath(QString::fromLatin1(PrinterSettingsStore::fileName)); }
+
+    // The shown control of that key, or none.
+    static QWidget *shown(QWidget &window, const QString &key)
+    {
+        QWidget *control = nullptr;
+        for (QWidget *found : window.findChildren<QWidget *>(key)) {
+            if (found->isVisible()) {
+                control = found;
+            }
+        }
+        return control;
+    }
+
+    static void tap(QWidget &window, const QString &key)
+    {
+        QWidget *control = shown(window, key);
+        ASSERT_NE(control, nullptr) << key.toStdString();
+        QTest::mouseClick(control, Qt::LeftButton);
+        QTest::qWait(60);
+    }
+
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QTest::qWait(60);
+    }
+
+    // Opens the settings with their key and shows one pane.
+    static SettingsScreen *settingsPane(QWidget &window, const char *paneKey)
+    {
+        press(Qt::Key_F5, Qt::ShiftModifier);
+        auto *settings = window.findChild<SettingsScreen *>();
+        if (settings != nullptr) {
+            tap(window, QString::fromLatin1(paneKey));
+        }
+        return settings;
+    }
+
+    static void scanMilk(SaleScreen &screen)
+    {
+        auto *capture = screen.findChild<QLineEdit *>(QStringLiteral("captura"));
+        if (capture == nullptr) {
+            if (auto *holder = screen.findChild<QWidget *>(QStringLiteral("captura"))) {
+                capture = holder->findChild<QLineEdit *>();
+            }
+        }
+        ASSERT_NE(capture, nullptr);
+        QTest::keyClicks(capture, QStringLiteral("7501"));
+        QTest::keyClick(capture, Qt::Key_Return);
+        QTest::qWait(50);
+    }
+
+    QTemporaryDir dir;
+    FakeClock clock;
+    FakeRandom random;
+    CurrencyCatalog currencies;
+    UlidGenerator ids;
+    std::unique_ptr<Register> reg;
+    Cashier owner;
+    Cart cart;
+    FakeTimerFactory timers;
+    std::ostringstream console;
+    std::unique_ptr<ThermalPrinter> printer;
+    ChosenFileSelector files;
+    RegisterShell *shell = nullptr;
+};
+
+// What a raw TCP printer on this machine received.
+struct RawPrinterPort
+{
+    RawPrinterPort()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { received += socket->readAll(); });
+            }
+        });
+    }
+
+    QTcpServer server;
+    QByteArray received;
+};
+
+TEST_F(RealShellTest, aNetworkPrinterSetUpFromTheSettingsPrintsTheNextTicket)
+{
+    RawPrinterPort port;
+    ASSERT_TRUE(port.server.isListening());
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(settingsPane(window, "settings-open-equipment"), nullptr);
+    saveSheet(window, QStringLiteral("settings-equipment-1280"));
+    tap(window, QStringLiteral("settings-printer"));
+    auto *page = window.findChild<PrinterSettingsScreen *>();
+    ASSERT_NE(page, nullptr) << "Abrir opens the printer page";
+    ASSERT_TRUE(page->isVisible());
+    saveSheet(window, QStringLiteral("settings-printer-1280"));
+
+    tap(window, QStringLiteral("printer-link-network"));
+    saveSheet(window, QStringLiteral("settings-printer-network-1280"));
+    auto *ip = window.findChild<QLineEdit *>(QStringLiteral("printer-ip"));
+    auto *portField = window.findChild<QLineEdit *>(QStringLiteral("printer-port"));
+    ASSERT_NE(ip, nullptr);
+    ASSERT_NE(portField, nullptr);
+    QTest::keyClicks(ip, QStringLiteral("127.0.0.1"));
+    portField->selectAll();
+    QTest::keyClicks(portField, QString::number(port.server.serverPort()));
+    QTest::qWait(50);
+    tap(window, QStringLiteral("printer-save"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("printer-success")) != nullptr; }, 2000));
+
+    const QString device = QStringLiteral("127.0.0.1:") + QString::number(port.server.serverPort());
+    EXPECT_EQ(printer->settings().deviceId, device) << "the running service takes the saved printer";
+    EXPECT_EQ(PrinterSettingsStore(settingsFile()).read().settings.deviceId, device)
+        << "and the next start reads it back";
+
+    // Esc goes back to the settings, and again to the sale.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(shown(window, QStringLiteral("printer-settings")), nullptr);
+    EXPECT_NE(shown(window, QStringLiteral("settings-screen")), nullptr);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(screen->sectionOpen());
+
+    screen->focusCapture();
+    scanMilk(*screen);
+    tap(window, QStringLiteral("billete-exacto"));
+    tap(window, QStringLiteral("cobrar"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.received.contains("Leche entera 1 L"); }, 5000))
+        << "the ticket reaches the printer saved in the settings";
+    EXPECT_TRUE(port.received.contains("Abarrotes Lupita"));
+    EXPECT_TRUE(port.received.contains("A-000001"));
+    EXPECT_TRUE(printer->incidents().empty());
+}
+
+TEST_F(RealShellTest, theReceiptTemplateOpensFromTheSettingsAndItsFooterComesBackToThem)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(settingsPane(window, "settings-open-receipt"), nullptr);
+    tap(window, QStringLiteral("settings-receipt-template"));
+    auto *page = window.findChild<ReceiptTemplateScreen *>();
+    ASSERT_NE(page, nullptr) << "Editar opens the receipt template";
+    saveSheet(window, QStringLiteral("settings-receipt-template-1280"));
+
+    auto *footer = window.findChild<QLineEdit *>(QStringLiteral("receipt-footer-text"));
+    ASSERT_NE(footer, nullptr);
+    footer->selectAll();
+    QTest::keyClicks(footer, QStringLiteral("Vuelva pronto"));
+    QTest::qWait(50);
+    tap(window, QStringLiteral("receipt-template-save"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return reg->settings().read()->profile.ticketFooter == QStringLiteral("Vuelva pronto"); },
+        2000))
+        << "the owner signed in saves the template";
+
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(screen->sectionOpen());
+    EXPECT_EQ(shown(window, QStringLiteral("receipt-footer-text")), nullptr);
+    bool footerRow = false;
+    for (LTextLabel *label : window.findChildren<LTextLabel *>()) {
+        footerRow = footerRow || (label->isVisible() && label->text() == QStringLiteral("Vuelva pronto"));
+    }
+    EXPECT_TRUE(footerRow) << "the settings show the footer stored on the template page";
+}
+
+} // namespace
