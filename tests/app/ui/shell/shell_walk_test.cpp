@@ -18,6 +18,7 @@
 #include "ticket/network_transport.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
+#include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/printing/printer_settings_screen.h"
@@ -36,7 +37,9 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
 #include <sstream>
 
 namespace {
@@ -269,6 +272,186 @@ TEST_F(RealShellTest, theReceiptTemplateOpensFromTheSettingsAndItsFooterComesBac
         footerRow = footerRow || (label->isVisible() && label->text() == QStringLiteral("Vuelva pronto"));
     }
     EXPECT_TRUE(footerRow) << "the settings show the footer stored on the template page";
+}
+
+// What one entry of the shell put on view.
+enum class Opened { nothing, page, notAvailable, dialog, signIn };
+
+const char *openedName(Opened opened)
+{
+    switch (opened) {
+    case Opened::nothing:
+        return "nothing";
+    case Opened::page:
+        return "its page";
+    case Opened::notAvailable:
+        return "the not-available page";
+    case Opened::dialog:
+        return "a dialog";
+    case Opened::signIn:
+        return "the sign-in";
+    }
+    return "?";
+}
+
+// The entries whose screens are not built yet: each may open the not-available page, and only
+// these may. When one is built, it leaves this list.
+const std::map<QString, const char *> &entriesNotBuiltYet()
+{
+    static const std::map<QString, const char *> entries{
+        {QStringLiteral("reports"), "the panorama of the sales is not built yet"},
+        {QStringLiteral("intelligence"), "the sales-intelligence screens are not built yet"},
+        {QStringLiteral("departments"), "the departments screen is not built yet"},
+        {QStringLiteral("kits"), "the kits and packages screen is not built yet"},
+        {QStringLiteral("catalog_import"), "the catalogue import is not built yet"},
+        {QStringLiteral("bulk_update"), "the bulk price change is not built yet"},
+        {QStringLiteral("labels"), "the shelf labels screen is not built yet"},
+        {QStringLiteral("scale"), "the scale's settings screen is not built yet"},
+        {QStringLiteral("equipo-scale"), "the scale's settings screen is not built yet"},
+    };
+    return entries;
+}
+
+// Walks the shell the way a shop finds it on its first day.
+struct ShellWalkTest : RealShellTest
+{
+    // Closes every dialog, then the pages over the sale or, with `keepSettings`, over the settings.
+    void putAway(QWidget &window, SaleScreen &screen, bool keepSettings)
+    {
+        if (LOverlay *overlay = LOverlay::of(&window)) {
+            while (LRoute *route = overlay->topmost()) {
+                route->close();
+                QTest::qWait(40);
+            }
+        }
+        if (!keepSettings) {
+            screen.backToSale();
+        } else {
+            while (screen.sectionOpen() && shown(window, QStringLiteral("settings-screen")) == nullptr) {
+                closeInShell();
+                QTest::qWait(40);
+            }
+        }
+        QTest::qWait(40);
+    }
+
+    // What is on view over the sale screen (over the settings, with `overSettings`).
+    Opened onView(QWidget &window, const SaleScreen &screen, bool overSettings)
+    {
+        if (shell->gate() != ShellGate::selling) {
+            return Opened::signIn;
+        }
+        const LOverlay *overlay = LOverlay::of(&window);
+        if (overlay != nullptr && overlay->topmost() != nullptr) {
+            return Opened::dialog;
+        }
+        const bool covered =
+            overSettings ? shown(window, QStringLiteral("settings-screen")) == nullptr : screen.sectionOpen();
+        if (!covered) {
+            return Opened::nothing;
+        }
+        return shown(window, QStringLiteral("modulo-no-disponible")) != nullptr ? Opened::notAvailable
+                                                                                : Opened::page;
+    }
+
+    static void expectOpened(const QString &entry, Opened opened)
+    {
+        const auto notBuilt = entriesNotBuiltYet().find(entry);
+        if (notBuilt != entriesNotBuiltYet().end()) {
+            EXPECT_TRUE(opened == Opened::notAvailable || opened == Opened::page)
+                << entry.toStdString() << " (" << notBuilt->second << ") opened " << openedName(opened);
+            return;
+        }
+        EXPECT_TRUE(opened == Opened::page || opened == Opened::dialog || opened == Opened::signIn)
+            << entry.toStdString() << " opened " << openedName(opened);
+    }
+};
+
+TEST_F(ShellWalkTest, everyEntryOfTheSaleScreenOpensItsPageOrIsListedAsNotBuiltYet)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    // A line in the cart, chosen, so the entries that act on the ticket have one.
+    scanMilk(*screen);
+    ASSERT_FALSE(cart.isEmpty());
+    const SaleScreenInputs &given = screen->inputs();
+    std::vector<SaleAction> entries;
+    QStringList seen;
+    for (const std::vector<SaleAction> *list :
+         {&given.railActions, &given.functionActions, &given.tools, &given.saleTools}) {
+        for (const SaleAction &action : *list) {
+            if (!seen.contains(action.id)) {
+                seen.append(action.id);
+                entries.push_back(action);
+            }
+        }
+    }
+    if (given.settingsAction) {
+        entries.push_back(*given.settingsAction);
+    }
+    ASSERT_GT(entries.size(), 10u);
+    // Changing the cashier signs out: it goes last.
+    std::stable_partition(entries.begin(), entries.end(), [](const SaleAction &action) {
+        return action.id != QLatin1String("switch_cashier");
+    });
+    for (const SaleAction &action : entries) {
+        SCOPED_TRACE(action.id.toStdString());
+        ASSERT_TRUE(action.run) << "an entry without a run";
+        if (!screen->logic().validSelectedLine()) {
+            screen->logic().toggleLine(0);
+        }
+        screen->runDetachedAction(action);
+        QTest::qWait(120);
+        expectOpened(action.id, onView(window, *screen, false));
+        if (shell->gate() != ShellGate::selling) {
+            break;
+        }
+        putAway(window, *screen, false);
+        ASSERT_FALSE(screen->sectionOpen());
+    }
+}
+
+TEST_F(ShellWalkTest, everyOpenAndEditButtonOfTheSettingsOpensItsPageOrDialog)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    SettingsScreen *settings = nullptr;
+    int walked = 0;
+    for (const char *pane :
+         {"settings-open-business", "settings-open-money", "settings-open-cash", "settings-open-receipt",
+          "settings-open-modules", "settings-open-si", "settings-open-equipment", "settings-open-about"}) {
+        SCOPED_TRACE(pane);
+        settings = settingsPane(window, pane);
+        ASSERT_NE(settings, nullptr);
+        QStringList keys;
+        for (LSecondaryButton *button : settings->findChildren<LSecondaryButton *>()) {
+            if (button->isVisible() && !keys.contains(button->objectName())) {
+                keys.append(button->objectName());
+            }
+        }
+        for (const QString &key : keys) {
+            SCOPED_TRACE(key.toStdString());
+            QWidget *button = shown(window, key);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isEnabled()) << "a button that cannot be pressed";
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::qWait(120);
+            expectOpened(key, onView(window, *screen, true));
+            putAway(window, *screen, true);
+            if (shown(window, QStringLiteral("settings-screen")) == nullptr) {
+                // An equipment tool opens in its own section, in place of the settings.
+                screen->backToSale();
+                settings = settingsPane(window, pane);
+                ASSERT_NE(settings, nullptr);
+            }
+            ++walked;
+        }
+        screen->backToSale();
+        QTest::qWait(40);
+    }
+    EXPECT_GT(walked, 10);
 }
 
 } // namespace
