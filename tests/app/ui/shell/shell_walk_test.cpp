@@ -1,3 +1,4 @@
+#include "app/exports/readers.h"
 #include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_saving.h"
@@ -14,6 +15,7 @@
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
 #include "support/screen_sheet.h"
+#include "support/test_files.h"
 #include "support/wait_for_task.h"
 #include "ticket/network_transport.h"
 #include "ticket/printer_settings_store.h"
@@ -31,7 +33,11 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -141,6 +147,22 @@ struct RealShellTest : ::testing::Test
             tap(window, QString::fromLatin1(paneKey));
         }
         return settings;
+    }
+
+    // Runs the sale screen's entry of that id, as its key or its tile does.
+    static void runEntry(SaleScreen &screen, const QString &id)
+    {
+        const SaleScreenInputs &given = screen.inputs();
+        for (const std::vector<SaleAction> *list : {&given.railActions, &given.tools, &given.saleTools}) {
+            for (const SaleAction &action : *list) {
+                if (action.id == id) {
+                    screen.runDetachedAction(action);
+                    QTest::qWait(100);
+                    return;
+                }
+            }
+        }
+        ADD_FAILURE() << "no entry " << id.toStdString();
     }
 
     static void scanMilk(SaleScreen &screen)
@@ -272,6 +294,146 @@ TEST_F(RealShellTest, theReceiptTemplateOpensFromTheSettingsAndItsFooterComesBac
         footerRow = footerRow || (label->isVisible() && label->text() == QStringLiteral("Vuelva pronto"));
     }
     EXPECT_TRUE(footerRow) << "the settings show the footer stored on the template page";
+}
+
+// The rows of a saved workbook's first sheet as python's zipfile and XML parser read them, each
+// row its cells' texts in column order.
+std::vector<QStringList> workbookRows(const QString &path)
+{
+    const std::optional<QString> json =
+        readers::run(readers::python(), {testFilePath(QStringLiteral("app/exports/xlsx_reader.py")), path});
+    if (!json) {
+        ADD_FAILURE() << "python could not read " << path.toStdString();
+        return {};
+    }
+    const QJsonObject cells = QJsonDocument::fromJson(json->toUtf8())
+                                  .object()[QStringLiteral("sheets")]
+                                  .toArray()[0]
+                                  .toObject()[QStringLiteral("cells")]
+                                  .toObject();
+    std::map<int, std::map<QString, QString>> byRow;
+    for (auto cell = cells.begin(); cell != cells.end(); ++cell) {
+        const QString reference = cell.key();
+        const qsizetype digits = reference.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+        byRow[reference.mid(digits).toInt()][reference.left(digits)] = cell.value().toArray()[1].toString();
+    }
+    std::vector<QStringList> rows;
+    for (const auto &[number, row] : byRow) {
+        QStringList texts;
+        for (const auto &[column, text] : row) {
+            texts.append(text);
+        }
+        rows.push_back(texts);
+    }
+    return rows;
+}
+
+// The row that starts with that text, or an empty list.
+QStringList rowStartingWith(const std::vector<QStringList> &rows, const QString &first)
+{
+    for (const QStringList &row : rows) {
+        if (!row.isEmpty() && row.front() == first) {
+            return row;
+        }
+    }
+    return {};
+}
+
+TEST_F(RealShellTest, theProductsListAndTheSalesHistoryExportTheirRowsToExcel)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    scanMilk(*screen);
+    tap(window, QStringLiteral("billete-exacto"));
+    tap(window, QStringLiteral("cobrar"));
+    ASSERT_TRUE(cart.isEmpty());
+
+    files.saveTo = dir.filePath(QStringLiteral("productos"));
+    press(Qt::Key_F4);
+    tap(window, QStringLiteral("herramientas-products"));
+    tap(window, QStringLiteral("herramienta-products-export"));
+    ASSERT_NE(shown(window, QStringLiteral("export-menu")), nullptr);
+    saveSheet(window, QStringLiteral("export-menu-products-1280"));
+    tap(window, QStringLiteral("export-xlsx"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(*files.saveTo + QStringLiteral(".xlsx")); }, 5000));
+    EXPECT_TRUE(files.lastSuggestedName.startsWith(QStringLiteral("productos-")));
+    const std::vector<QStringList> products = workbookRows(*files.saveTo + QStringLiteral(".xlsx"));
+    const QStringList milk = rowStartingWith(products, QStringLiteral("7501"));
+    ASSERT_GE(milk.size(), 6) << "the product's row";
+    EXPECT_EQ(milk.mid(1, 3),
+              (QStringList{QStringLiteral("Leche entera 1 L"), QString(), QStringLiteral("pz")}));
+    EXPECT_EQ(milk[4].toDouble(), 25.0);
+    EXPECT_EQ(milk[5].toDouble(), 18.0);
+    EXPECT_FALSE(rowStartingWith(products, QStringLiteral("Código")).isEmpty()) << "the heading row";
+    EXPECT_NE(shown(window, QStringLiteral("toast")), nullptr) << "the saved file is named in a toast";
+    press(Qt::Key_Escape);
+
+    files.saveTo = dir.filePath(QStringLiteral("tickets.XLSX"));
+    runEntry(*screen, QStringLiteral("sales_history"));
+    saveSheet(window, QStringLiteral("sales-history-1280"));
+    tap(window, QStringLiteral("sales-history-export"));
+    tap(window, QStringLiteral("export-xlsx"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*files.saveTo); }, 5000))
+        << "a name that ends in the extension, in any case, is kept";
+    const QStringList sale = rowStartingWith(workbookRows(*files.saveTo), QStringLiteral("A-000001"));
+    ASSERT_EQ(sale.size(), 8) << "the sale's row";
+    EXPECT_EQ(sale[3], QStringLiteral("Efectivo"));
+    EXPECT_EQ(sale[4], QStringLiteral("Cobrada"));
+    EXPECT_EQ(sale[5].toDouble(), 25.0);
+    EXPECT_EQ(sale[7].toDouble(), 25.0);
+}
+
+TEST_F(RealShellTest, onANarrowWindowThePrinterPageAndTheExportMenuStillOpen)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window, 500);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(settingsPane(window, "settings-open-equipment"), nullptr);
+    tap(window, QStringLiteral("settings-printer"));
+    tap(window, QStringLiteral("printer-link-network"));
+    ASSERT_NE(shown(window, QStringLiteral("printer-ip")), nullptr);
+    saveSheet(window, QStringLiteral("settings-printer-500"));
+    screen->backToSale();
+
+    runEntry(*screen, QStringLiteral("sales_history"));
+    saveSheet(window, QStringLiteral("sales-history-500"));
+    tap(window, QStringLiteral("sales-history-export"));
+    ASSERT_NE(shown(window, QStringLiteral("export-xlsx")), nullptr);
+    saveSheet(window, QStringLiteral("export-menu-500"));
+}
+
+// Another module's key over a page opened from the settings closes both pages in one turn.
+TEST_F(RealShellTest, aModuleKeyOverAPageOfTheSettingsClosesBothAndOpensTheModule)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(settingsPane(window, "settings-open-equipment"), nullptr);
+    tap(window, QStringLiteral("settings-printer"));
+    ASSERT_NE(shown(window, QStringLiteral("printer-settings")), nullptr);
+    runEntry(*screen, QStringLiteral("products"));
+    QTest::qWait(100);
+    EXPECT_EQ(screen->section(), QStringLiteral("products"));
+    EXPECT_EQ(shown(window, QStringLiteral("printer-settings")), nullptr);
+    EXPECT_EQ(shown(window, QStringLiteral("settings-screen")), nullptr);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(screen->sectionOpen());
+}
+
+TEST_F(RealShellTest, aSaveDialogClosedWithoutAPlaceSavesNothingAndSaysNothing)
+{
+    QWidget window;
+    ASSERT_NE(selling(window), nullptr);
+    press(Qt::Key_F4);
+    tap(window, QStringLiteral("herramientas-products"));
+    tap(window, QStringLiteral("herramienta-products-export"));
+    tap(window, QStringLiteral("export-xlsx"));
+    QTest::qWait(100);
+    EXPECT_FALSE(files.lastSuggestedName.isEmpty()) << "the save dialog was asked";
+    EXPECT_EQ(shown(window, QStringLiteral("toast")), nullptr);
+    EXPECT_EQ(shown(window, QStringLiteral("export-menu")), nullptr);
 }
 
 // What one entry of the shell put on view.
