@@ -15,6 +15,7 @@
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
 #include "support/screen_sheet.h"
+#include "support/shop_register.h"
 #include "support/test_files.h"
 #include "support/wait_for_task.h"
 #include "ticket/network_transport.h"
@@ -50,37 +51,19 @@
 
 namespace {
 
-// A shop's register as start-up hands it to the shell: opened without a server, every module on,
-// an owner, one product, a printer service that reaches network printers and a file dialog the
-// test answers. The printer starts without a printer, as on a shop's first day.
-struct RealShellTest : ::testing::Test
+// The shop's register with every module on, a printer service that reaches network printers but
+// has no printer chosen yet, as on a shop's first day, and a file dialog the test answers.
+struct RealShellTest : ::testing::Test, ShopRegister
 {
     RealShellTest()
-        : ids(clock, random)
-        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                      QStringLiteral("u"), QStringLiteral("A")},
-                             RegisterContext{clock, ids, currencies, random}))
     {
-        BusinessSettings settings =
-            BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Lupita"));
+        BusinessSettings settings = *reg->settings().read();
         settings.inventoryEnabled = true;
         settings.customersEnabled = true;
         settings.creditEnabled = true;
         settings.suppliersEnabled = true;
         settings.wholesaleEnabled = true;
         reg->settings().save(settings);
-        reg->settings().markOnboardingDone();
-        owner = waitForTask(
-            reg->cashiers().create(QStringLiteral("Ana"), QStringLiteral("4821"), QStringLiteral("Ruiz")));
-        ProductDraft milk;
-        milk.id = QStringLiteral("p-leche");
-        milk.code = QStringLiteral("7501");
-        milk.description = QStringLiteral("Leche entera 1 L");
-        milk.price = 2500;
-        milk.cost = 1800;
-        saveProduct(milk, std::nullopt, reg->recorder(),
-                    [this](const Event &event) { reg->catalog().applyProductEvent(event); });
         PrinterTransports transports;
         transports.emplace(PrinterLinkKind::network, std::make_unique<NetworkTransport>());
         printer = std::make_unique<ThermalPrinter>(std::move(transports), timers, currencies, console);
@@ -179,13 +162,6 @@ struct RealShellTest : ::testing::Test
         QTest::qWait(50);
     }
 
-    QTemporaryDir dir;
-    FakeClock clock;
-    FakeRandom random;
-    CurrencyCatalog currencies;
-    UlidGenerator ids;
-    std::unique_ptr<Register> reg;
-    Cashier owner;
     Cart cart;
     FakeTimerFactory timers;
     std::ostringstream console;
