@@ -101,9 +101,7 @@ QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
         setStage(StartupStage::preparePrinter);
         if (_dependencies.makePrinter) {
             // Read once here; a screen that changes the settings hands them to the running service.
-            const PrinterSettingsLoad loaded =
-                PrinterSettingsStore(_location.archivo(QString::fromLatin1(PrinterSettingsStore::fileName)))
-                    .read();
+            const PrinterSettingsLoad loaded = PrinterSettingsStore(printerSettingsPath()).read();
             _printer = _dependencies.makePrinter(loaded.settings);
             _printerProblem = loaded.problem;
         }
@@ -252,6 +250,11 @@ std::function<void()> StartupState::syncNow() const
 QString StartupState::databasePath() const
 {
     return _location.archivo(databaseFileName);
+}
+
+QString StartupState::printerSettingsPath() const
+{
+    return _location.archivo(QString::fromLatin1(PrinterSettingsStore::fileName));
 }
 
 void StartupState::setStage(const QString &stage)

@@ -118,6 +118,8 @@ public:
     std::function<void()> syncNow() const;
     BaseCatalogLoader *starterCatalog() const { return _dependencies.starterCatalog; }
     QString databasePath() const;
+    // Where the printer's settings are kept; a screen that changes them writes them there.
+    QString printerSettingsPath() const;
 
 signals:
     void changed();

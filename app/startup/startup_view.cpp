@@ -141,6 +141,7 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     const StoredCredentials &credentials = *state.credentials();
     ShellInputs inputs{.reg = *state.handedOver(), .cart = state.cart()};
     inputs.printer = state.printer();
+    inputs.printerSettingsPath = state.printerSettingsPath();
     inputs.syncNow = state.syncNow();
     inputs.connectivity = host.connectivity ? host.connectivity() : nullptr;
     inputs.windowChannel = host.windowChannel;

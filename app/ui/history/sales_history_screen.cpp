@@ -3,6 +3,7 @@
 #include "data/history/sale_history_repository.h"
 #include "domain/base/user_error.h"
 #include "domain/cash/currency_catalog.h"
+#include "exports/export_menu_button.h"
 #include "services/detached_task.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/fields/l_text_controller.h"
@@ -15,6 +16,7 @@
 #include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/history/sales_history_export.h"
 #include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
@@ -26,6 +28,8 @@ namespace {
 constexpr int historyPhoneWidth = 500;
 constexpr int historyDeskWidth = 1100;
 constexpr int historyPanelWidth = 320;
+
+const QString historyUploadIcon = QStringLiteral("<path d=\"M12 16V4M7 9l5-5 5 5\"/><path d=\"M4 20h16\"/>");
 
 STagTone historyTagTone(LTone tone)
 {
@@ -123,14 +127,37 @@ SalesHistoryScreen::SalesHistoryScreen(SalesHistoryInputs inputs, QWidget *paren
     content->addWidget(_panel, 0, Qt::AlignTop);
     column->addLayout(content, 1);
 
-    auto *screen =
-        new LScreen({.title = QStringLiteral("Historial de ventas"), .body = body, .onBack = _inputs.onBack});
+    QList<QWidget *> actions;
+    if (_inputs.files != nullptr && _inputs.clock != nullptr) {
+        _export = new ExportMenuButton(
+            _inputs.exportBranding,
+            [this] { return salesHistoryExportDocument(_logic.results(), _logic.text()); },
+            {ExportFormat::xlsx, ExportFormat::pdf}, *_inputs.files, *_inputs.clock, this);
+        _export->hide();
+        actions.append(
+            new SBtn({.key = QStringLiteral("sales-history-export"),
+                      .label = QStringLiteral("Exportar"),
+                      .icon = historyUploadIcon,
+                      .onPressed = [this] { runDetached(exportList(), QStringLiteral("exportar tickets")); },
+                      .tooltip = QStringLiteral("Exportar")}));
+    }
+    auto *screen = new LScreen({.title = QStringLiteral("Historial de ventas"),
+                                .body = body,
+                                .onBack = _inputs.onBack,
+                                .actions = actions});
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->addWidget(screen);
 
     _logic.reload();
     redraw();
+}
+
+QCoro::Task<> SalesHistoryScreen::exportList()
+{
+    if (_export != nullptr) {
+        co_await _export->choose(this);
+    }
 }
 
 bool SalesHistoryScreen::isDesk() const

@@ -2,6 +2,7 @@
 
 #include "data/history/sale_history_types.h"
 #include "data/history/sale_record.h"
+#include "exports/export_document.h"
 #include "ticket/print_incident.h"
 #include "ui/history/sales_history_logic.h"
 
@@ -13,7 +14,10 @@
 #include <optional>
 #include <vector>
 
+class Clock;
 class CurrencyCatalog;
+class ExportMenuButton;
+class FileSelectorPlugin;
 class LDataTable;
 class LTextController;
 class SaleHistoryRepository;
@@ -52,6 +56,11 @@ struct SalesHistoryInputs
     std::function<QCoro::Task<std::optional<HistoryVoidRequest>>(QWidget *context, SaleRecord sale)>
         askVoid{};
     std::function<void()> onBack{};
+    // The export of the listed sales: the business's heading, the save dialog and the clock that
+    // dates the file. Without the dialog or the clock the screen offers no export.
+    ExportBranding exportBranding{};
+    FileSelectorPlugin *files = nullptr;
+    const Clock *clock = nullptr;
 };
 
 // This register's sales, newest first, found by receipt number, customer or amount; a chosen sale
@@ -71,6 +80,8 @@ public:
     void reprint();
     void refund();
     void voidSelected();
+    // Asks for the format and saves the listed sales; returns when it is over.
+    QCoro::Task<> exportList();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -94,6 +105,7 @@ private:
     QWidget *_more = nullptr;
     LDataTable *_table = nullptr;
     QWidget *_panel = nullptr;
+    ExportMenuButton *_export = nullptr;
     QPointer<QWidget> _sheet;
     std::optional<HistoryNotice> _notice;
     int _widthClass = -1;

@@ -167,6 +167,8 @@ ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const Ba
         inputs.photos = photoLookupsOf(*photos);
     }
     inputs.files = files;
+    inputs.exportBranding = [settingsStore = &stores.settings] { return brandingFor(settingsStore->read()); };
+    inputs.clock = &stores.clock;
     if (!catalog->unpricedBase().empty()) {
         inputs.removeUnpriced = [stores](QPointer<QWidget> context) {
             return removeUnpricedProducts(std::move(context), stores);

@@ -4,6 +4,7 @@
 #include "domain/cash/currency.h"
 #include "domain/catalog/product.h"
 #include "domain/sale/tax_rate.h"
+#include "exports/export_document.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/products/department_picker.h"
 #include "ui/products/product_form_dialog.h"
@@ -19,6 +20,7 @@
 
 class BaseCatalog;
 class CatalogChanges;
+class Clock;
 class FileSelectorPlugin;
 class ProductImageStore;
 class ThermalPrinter;
@@ -58,6 +60,10 @@ struct ProductsScreenInputs
     // screen was built.
     std::function<QCoro::Task<>(QPointer<QWidget> context)> removeUnpriced{};
     FileSelectorPlugin *files = nullptr;
+    // The export of the list: the business's heading, read when a file is made, and the clock that
+    // dates it. Without them, or without `files`, the list offers no export.
+    std::function<ExportBranding()> exportBranding{};
+    const Clock *clock = nullptr;
 };
 
 // Binds the module's stores; `photos` is the register's photo store, none before it exists. Reads

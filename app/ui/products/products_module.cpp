@@ -3,6 +3,7 @@
 #include "data/stock/stock_types.h"
 #include "domain/base/user_error.h"
 #include "domain/catalog/product_draft.h"
+#include "exports/export_menu_button.h"
 #include "services/detached_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/buttons/l_buttons.h"
@@ -14,6 +15,7 @@
 #include "ui/products/product_drawer.h"
 #include "ui/products/product_insights.h"
 #include "ui/products/product_save_flow.h"
+#include "ui/products/products_export.h"
 #include "ui/products/products_list_view.h"
 #include "ui/products/stock_adjustment.h"
 
@@ -45,11 +47,27 @@ ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
                             .onPressed = [this] { openNewProduct(); },
                             .icon = LIconRef{.markup = QStringLiteral("<path d=\"M12 5v14M5 12h14\"/>")}}),
         0, Qt::AlignTop);
+    QList<STool> tools;
     if (_inputs.removeUnpriced) {
-        QList<STool> tools{
+        tools.append(
             STool{.id = QStringLiteral("products-remove-unpriced"),
                   .label = QStringLiteral("Quitar los que no tienen precio"),
-                  .action = [this] { runDetached(removeUnpriced(), QStringLiteral("quitar sin precio")); }}};
+                  .action = [this] { runDetached(removeUnpriced(), QStringLiteral("quitar sin precio")); }});
+    }
+    if (_inputs.files != nullptr && _inputs.clock != nullptr && _inputs.exportBranding) {
+        _export = new ExportMenuButton(
+            _inputs.exportBranding(),
+            [this] {
+                return productsExportDocument(_inputs, _list->logic().filter(), _list->logic().search());
+            },
+            {ExportFormat::xlsx, ExportFormat::pdf}, *_inputs.files, *_inputs.clock, this);
+        _export->hide();
+        tools.append(STool{
+            .id = QStringLiteral("products-export"), .label = QStringLiteral("Exportar"), .action = [this] {
+                runDetached(_export->choose(this), QStringLiteral("exportar productos"));
+            }});
+    }
+    if (!tools.isEmpty()) {
         header->addWidget(
             new SToolsButton(SToolsButtonSpec{.tools = tools, .name = QStringLiteral("products")}), 0,
             Qt::AlignTop);

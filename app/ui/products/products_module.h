@@ -10,6 +10,7 @@ struct ProductInsights;
 
 #include <functional>
 
+class ExportMenuButton;
 class LTextLabel;
 class ProductDrawer;
 class ProductsListView;
@@ -59,6 +60,7 @@ private:
     QHBoxLayout *_body = nullptr;
     DrawerLink _link;
     ProductDrawer *_drawer = nullptr;
+    ExportMenuButton *_export = nullptr;
 };
 
 // The list's reads: the screen's catalogue queries and the stock figures of the insights.

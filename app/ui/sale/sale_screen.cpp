@@ -268,18 +268,15 @@ QCoro::Task<QVariant> SaleScreen::openSection(PageBuilder builder, std::optional
     }
     QWidget *page = builder();
     auto result = std::make_shared<QVariant>();
-    _sections.push_back({id, page, result});
+    auto *closing = new SectionClosing(this);
+    _sections.push_back({id, page, result, closing});
     _logic.setPaymentMode(false);
     _logic.setPhoneCartOpen(false);
     _sectionArea->addWidget(page);
     _sectionArea->setCurrentWidget(page);
     redraw();
     QPointer<SaleScreen> alive{this};
-    QObject *closed = nullptr;
-    while (closed != page) {
-        const std::optional<QObject *> next = co_await qCoro(this, &SaleScreen::sectionClosed);
-        closed = next.value_or(nullptr);
-    }
+    co_await qCoro(closing, &SectionClosing::closed);
     if (alive) {
         redraw();
     }
@@ -302,6 +299,11 @@ void SaleScreen::closeTopSection()
         _sectionArea->removeWidget(top.page);
         top.page->deleteLater();
         emit sectionClosed(top.page);
+    }
+    if (top.closing) {
+        // Gone only after its queued word has reached the waiter.
+        emit top.closing->closed();
+        top.closing->deleteLater();
     }
 }
 

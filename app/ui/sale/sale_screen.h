@@ -38,6 +38,18 @@ struct SaleActionLists
     std::optional<SaleAction> settings{};
 };
 
+// Says once that an open section has closed, to the one opener waiting for it.
+class SectionClosing final : public QObject
+{
+    Q_OBJECT
+
+public:
+    using QObject::QObject;
+
+signals:
+    void closed();
+};
+
 // The register's main screen while a cashier sells: the capture field, the notices, the cart
 // panel and the section area in which modules open. The screen persists nothing: the cart is the
 // shell's, and every record is written by the shell's callbacks.
@@ -121,6 +133,9 @@ private:
         std::optional<QString> id;
         QPointer<QWidget> page;
         std::shared_ptr<QVariant> result;
+        // Its opener waits on this one rather than on `sectionClosed`: a signal awaited again is
+        // delivered queued, so two sections closed in one turn would wake a waiter that is gone.
+        QPointer<SectionClosing> closing;
     };
 
     bool onKey(QKeyEvent *event);

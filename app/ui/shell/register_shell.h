@@ -33,6 +33,8 @@ struct ShellInputs
     // The sale in progress: start-up owns it, so it survives sign-outs and rebuilds.
     Cart &cart;
     ThermalPrinter *printer = nullptr;
+    // The file the printer's settings are saved to; empty when they are kept only in memory.
+    QString printerSettingsPath{};
     std::function<void()> syncNow{};
     SyncConnectivity *connectivity = nullptr;
     // The host's window channel for full screen; none when the host has none.

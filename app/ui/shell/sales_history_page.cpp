@@ -2,6 +2,7 @@
 
 #include "data/history/sale_history_repository.h"
 #include "data/settings/business_settings_repository.h"
+#include "exports/export_document.h"
 #include "session/register.h"
 #include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
@@ -44,7 +45,7 @@ QCoro::Task<std::optional<HistoryVoidRequest>> askHistoryVoid(QWidget *context, 
 } // namespace
 
 QWidget *salesHistoryPage(Register &reg, const Cashier &cashier, ThermalPrinter *printer,
-                          std::function<void()> onBack)
+                          std::function<void()> onBack, FileSelectorPlugin *files)
 {
     const std::optional<BusinessSettings> settings = reg.settings().read();
     // Before the business is set up, goods are kept as if inventory were on.
@@ -74,6 +75,9 @@ QWidget *salesHistoryPage(Register &reg, const Cashier &cashier, ThermalPrinter 
                               currencies);
     };
     inputs.onBack = std::move(onBack);
+    inputs.exportBranding = brandingFor(settings);
+    inputs.files = files;
+    inputs.clock = &reg.clock();
     auto *screen = new SalesHistoryScreen(std::move(inputs));
     // The history lives as long as the page that reads it.
     QObject::connect(screen, &QObject::destroyed, screen, [history] {});

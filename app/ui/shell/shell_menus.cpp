@@ -33,6 +33,7 @@
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_services.h"
 #include "ui/shell/sales_history_page.h"
+#include "ui/shell/settings_pages.h"
 #include "ui/shell/shell_gates.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shell_texts.h"
@@ -381,7 +382,8 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
                                    customersScreenInputs(reg, shell));
     };
     pages.salesHistory = [shell, cashier](QWidget *, Register &reg) {
-        return salesHistoryPage(reg, cashier, shell->inputs().printer, [] { closeInShell(); });
+        return salesHistoryPage(
+            reg, cashier, shell->inputs().printer, [] { closeInShell(); }, shell->inputs().files);
     };
     pages.products = [shell](QWidget *, Register &reg) -> QWidget * {
         const ShellInputs &given = shell->inputs();
@@ -394,8 +396,8 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
             new SupplierReceiptsList(reg.suppliers(), reg.currencyCatalog(), receptionPagesOf(*shell));
         return new LScreen({.title = QStringLiteral("Compras"), .body = receptions});
     };
-    pages.settings = [shell, cashier, equipment = std::move(equipment)](QWidget *,
-                                                                        Register &reg) -> QWidget * {
+    pages.settings = [this, shell, cashier, equipment = std::move(equipment)](QWidget *,
+                                                                              Register &reg) -> QWidget * {
         SettingsScreenInputs inputs{.database = reg.database(),
                                     .settings = reg.settings(),
                                     .currencies = reg.currencies(),
@@ -431,7 +433,11 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
                 QStringLiteral("personal"));
         };
         inputs.onBack = [] { closeInShell(); };
-        return new SettingsScreen(std::move(inputs));
+        auto made = std::make_shared<QPointer<SettingsScreen>>();
+        wireSettingsPages(inputs, *shell, *this, made);
+        auto *screen = new SettingsScreen(std::move(inputs));
+        *made = screen;
+        return screen;
     };
     return pages;
 }

@@ -30,6 +30,7 @@
 #include "support/fake_timers.h"
 #include "support/gzip_bytes.h"
 #include "support/screen_sheet.h"
+#include "support/shop_register.h"
 #include "support/wait_for_task.h"
 #include "ticket/shift_close_report.h"
 #include "ticket/thermal_printer.h"
@@ -71,31 +72,8 @@ namespace {
 
 // A register opened without a server, its business set up, an owner and one product: the shell
 // with its real screens, as start-up hands it over.
-struct ShellWiringTest : ::testing::Test
+struct ShellWiringTest : ::testing::Test, ShopRegister
 {
-    ShellWiringTest()
-        : ids(clock, random)
-        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                      QStringLiteral("u"), QStringLiteral("A")},
-                             RegisterContext{clock, ids, currencies, random}))
-    {
-        BusinessSettings settings =
-            BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Lupita"));
-        reg->settings().save(settings);
-        reg->settings().markOnboardingDone();
-        owner = waitForTask(
-            reg->cashiers().create(QStringLiteral("Ana"), QStringLiteral("4821"), QStringLiteral("Ruiz")));
-        ProductDraft milk;
-        milk.id = QStringLiteral("p-leche");
-        milk.code = QStringLiteral("7501");
-        milk.description = QStringLiteral("Leche entera 1 L");
-        milk.price = 2500;
-        milk.cost = 1800;
-        saveProduct(milk, std::nullopt, reg->recorder(),
-                    [this](const Event &event) { reg->catalog().applyProductEvent(event); });
-    }
-
     // The shell on a window of the given width, signed in as `cashier` with a shift of theirs open.
     RegisterShell *sellingAs(QWidget &window, const Cashier &cashier, int width = 1280)
     {
@@ -187,13 +165,6 @@ struct ShellWiringTest : ::testing::Test
 
     void sheet(QWidget &window, const QString &name) { saveSheet(window, name); }
 
-    QTemporaryDir dir;
-    FakeClock clock;
-    FakeRandom random;
-    CurrencyCatalog currencies;
-    UlidGenerator ids;
-    std::unique_ptr<Register> reg;
-    Cashier owner;
     Cart cart;
     // What start-up may hand the shell besides the register.
     ThermalPrinter *printer = nullptr;

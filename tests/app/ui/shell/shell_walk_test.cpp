@@ -1,0 +1,595 @@
+#include "app/exports/readers.h"
+#include "data/cashiers/cashier_repository.h"
+#include "data/catalog/catalog_sqlite.h"
+#include "data/catalog/product_saving.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/shifts/shift_repository.h"
+#include "data/sync/no_server_sync_client.h"
+#include "domain/base/ulid.h"
+#include "domain/cash/currency_catalog.h"
+#include "domain/catalog/product_draft.h"
+#include "domain/sale/cart.h"
+#include "session/register.h"
+#include "support/chosen_file_selector.h"
+#include "support/fake_clock.h"
+#include "support/fake_random.h"
+#include "support/fake_timers.h"
+#include "support/screen_sheet.h"
+#include "support/shop_register.h"
+#include "support/test_files.h"
+#include "support/wait_for_task.h"
+#include "ticket/network_transport.h"
+#include "ticket/printer_settings_store.h"
+#include "ticket/thermal_printer.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/printing/printer_settings_screen.h"
+#include "ui/printing/receipt_template_screen.h"
+#include "ui/sale/sale_screen.h"
+#include "ui/settings/settings_screen.h"
+#include "ui/shell/module_frame.h"
+#include "ui/shell/register_shell.h"
+#include "ui/shell/shell_screens.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QRegularExpression>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+#include <sstream>
+
+namespace {
+
+// The shop's register with every module on, a printer service that reaches network printers but
+// has no printer chosen yet, as on a shop's first day, and a file dialog the test answers.
+struct RealShellTest : ::testing::Test, ShopRegister
+{
+    RealShellTest()
+    {
+        BusinessSettings settings = *reg->settings().read();
+        settings.inventoryEnabled = true;
+        settings.customersEnabled = true;
+        settings.creditEnabled = true;
+        settings.suppliersEnabled = true;
+        settings.wholesaleEnabled = true;
+        reg->settings().save(settings);
+        PrinterTransports transports;
+        transports.emplace(PrinterLinkKind::network, std::make_unique<NetworkTransport>());
+        printer = std::make_unique<ThermalPrinter>(std::move(transports), timers, currencies, console);
+    }
+
+    // The shell on a window of that width, the owner signed in with a shift open, on the sale.
+    SaleScreen *selling(QWidget &window, int width = 1280)
+    {
+        window.resize(width, 800);
+        auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
+                                                    QStringLiteral("Mostrador"), QStringLiteral("Centro")},
+                                       &window);
+        ShellInputs inputs{.reg = *reg, .cart = cart, .printer = printer.get()};
+        inputs.printerSettingsPath = settingsFile();
+        inputs.files = &files;
+        shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
+        shell->resize(window.size());
+        window.show();
+        QApplication::setActiveWindow(&window);
+        reg->shifts().open(owner.id, owner.name, 50000);
+        shell->signIn(owner);
+        QTest::qWait(50);
+        auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+        if (screen != nullptr) {
+            screen->focusCapture();
+        }
+        return screen;
+    }
+
+    QString settingsFile() const { return dir.filePath(QString::fromLatin1(PrinterSettingsStore::fileName)); }
+
+    // The shown control of that key, or none.
+    static QWidget *shown(QWidget &window, const QString &key)
+    {
+        QWidget *control = nullptr;
+        for (QWidget *found : window.findChildren<QWidget *>(key)) {
+            if (found->isVisible()) {
+                control = found;
+            }
+        }
+        return control;
+    }
+
+    static void tap(QWidget &window, const QString &key)
+    {
+        QWidget *control = shown(window, key);
+        ASSERT_NE(control, nullptr) << key.toStdString();
+        QTest::mouseClick(control, Qt::LeftButton);
+        QTest::qWait(60);
+    }
+
+    static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
+    {
+        QTest::keyClick(QApplication::focusWidget(), key, modifiers);
+        QTest::qWait(60);
+    }
+
+    // Opens the settings with their key and shows one pane.
+    static SettingsScreen *settingsPane(QWidget &window, const char *paneKey)
+    {
+        press(Qt::Key_F5, Qt::ShiftModifier);
+        auto *settings = window.findChild<SettingsScreen *>();
+        if (settings != nullptr) {
+            tap(window, QString::fromLatin1(paneKey));
+        }
+        return settings;
+    }
+
+    // Runs the sale screen's entry of that id, as its key or its tile does.
+    static void runEntry(SaleScreen &screen, const QString &id)
+    {
+        const SaleScreenInputs &given = screen.inputs();
+        for (const std::vector<SaleAction> *list : {&given.railActions, &given.tools, &given.saleTools}) {
+            for (const SaleAction &action : *list) {
+                if (action.id == id) {
+                    screen.runDetachedAction(action);
+                    QTest::qWait(100);
+                    return;
+                }
+            }
+        }
+        ADD_FAILURE() << "no entry " << id.toStdString();
+    }
+
+    static void scanMilk(SaleScreen &screen)
+    {
+        auto *capture = screen.findChild<QLineEdit *>(QStringLiteral("captura"));
+        if (capture == nullptr) {
+            if (auto *holder = screen.findChild<QWidget *>(QStringLiteral("captura"))) {
+                capture = holder->findChild<QLineEdit *>();
+            }
+        }
+        ASSERT_NE(capture, nullptr);
+        QTest::keyClicks(capture, QStringLiteral("7501"));
+        QTest::keyClick(capture, Qt::Key_Return);
+        QTest::qWait(50);
+    }
+
+    Cart cart;
+    FakeTimerFactory timers;
+    std::ostringstream console;
+    std::unique_ptr<ThermalPrinter> printer;
+    ChosenFileSelector files;
+    RegisterShell *shell = nullptr;
+};
+
+// What a raw TCP printer on this machine received.
+struct RawPrinterPort
+{
+    RawPrinterPort()
+    {
+        server.listen(QHostAddress::LocalHost, 0);
+        QObject::connect(&server, &QTcpServer::newConnection, &server, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                QObject::connect(socket, &QTcpSocket::readyRead, socket,
+                                 [this, socket] { received += socket->readAll(); });
+            }
+        });
+    }
+
+    QTcpServer server;
+    QByteArray received;
+};
+
+TEST_F(RealShellTest, aNetworkPrinterSetUpFromTheSettingsPrintsTheNextTicket)
+{
+    RawPrinterPort port;
+    ASSERT_TRUE(port.server.isListening());
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(settingsPane(window, "settings-open-equipment"), nullptr);
+    saveSheet(window, QStringLiteral("settings-equipment-1280"));
+    tap(window, QStringLiteral("settings-printer"));
+    auto *page = window.findChild<PrinterSettingsScreen *>();
+    ASSERT_NE(page, nullptr) << "Abrir opens the printer page";
+    ASSERT_TRUE(page->isVisible());
+    saveSheet(window, QStringLiteral("settings-printer-1280"));
+
+    tap(window, QStringLiteral("printer-link-network"));
+    saveSheet(window, QStringLiteral("settings-printer-network-1280"));
+    auto *ip = window.findChild<QLineEdit *>(QStringLiteral("printer-ip"));
+    auto *portField = window.findChild<QLineEdit *>(QStringLiteral("printer-port"));
+    ASSERT_NE(ip, nullptr);
+    ASSERT_NE(portField, nullptr);
+    QTest::keyClicks(ip, QStringLiteral("127.0.0.1"));
+    portField->selectAll();
+    QTest::keyClicks(portField, QString::number(port.server.serverPort()));
+    QTest::qWait(50);
+    tap(window, QStringLiteral("printer-save"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("printer-success")) != nullptr; }, 2000));
+
+    const QString device = QStringLiteral("127.0.0.1:") + QString::number(port.server.serverPort());
+    EXPECT_EQ(printer->settings().deviceId, device) << "the running service takes the saved printer";
+    EXPECT_EQ(PrinterSettingsStore(settingsFile()).read().settings.deviceId, device)
+        << "and the next start reads it back";
+
+    // Esc goes back to the settings, and again to the sale.
+    press(Qt::Key_Escape);
+    EXPECT_EQ(shown(window, QStringLiteral("printer-settings")), nullptr);
+    EXPECT_NE(shown(window, QStringLiteral("settings-screen")), nullptr);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(screen->sectionOpen());
+
+    screen->focusCapture();
+    scanMilk(*screen);
+    tap(window, QStringLiteral("billete-exacto"));
+    tap(window, QStringLiteral("cobrar"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.received.contains("Leche entera 1 L"); }, 5000))
+        << "the ticket reaches the printer saved in the settings";
+    EXPECT_TRUE(port.received.contains("Abarrotes Lupita"));
+    EXPECT_TRUE(port.received.contains("A-000001"));
+    EXPECT_TRUE(printer->incidents().empty());
+}
+
+TEST_F(RealShellTest, theReceiptTemplateOpensFromTheSettingsAndItsFooterComesBackToThem)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(settingsPane(window, "settings-open-receipt"), nullptr);
+    tap(window, QStringLiteral("settings-receipt-template"));
+    auto *page = window.findChild<ReceiptTemplateScreen *>();
+    ASSERT_NE(page, nullptr) << "Editar opens the receipt template";
+    saveSheet(window, QStringLiteral("settings-receipt-template-1280"));
+
+    auto *footer = window.findChild<QLineEdit *>(QStringLiteral("receipt-footer-text"));
+    ASSERT_NE(footer, nullptr);
+    footer->selectAll();
+    QTest::keyClicks(footer, QStringLiteral("Vuelva pronto"));
+    QTest::qWait(50);
+    tap(window, QStringLiteral("receipt-template-save"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return reg->settings().read()->profile.ticketFooter == QStringLiteral("Vuelva pronto"); },
+        2000))
+        << "the owner signed in saves the template";
+
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(screen->sectionOpen());
+    EXPECT_EQ(shown(window, QStringLiteral("receipt-footer-text")), nullptr);
+    bool footerRow = false;
+    for (LTextLabel *label : window.findChildren<LTextLabel *>()) {
+        footerRow = footerRow || (label->isVisible() && label->text() == QStringLiteral("Vuelva pronto"));
+    }
+    EXPECT_TRUE(footerRow) << "the settings show the footer stored on the template page";
+}
+
+// The rows of a saved workbook's first sheet as python's zipfile and XML parser read them, each
+// row its cells' texts in column order.
+std::vector<QStringList> workbookRows(const QString &path)
+{
+    const std::optional<QString> json =
+        readers::run(readers::python(), {testFilePath(QStringLiteral("app/exports/xlsx_reader.py")), path});
+    if (!json) {
+        ADD_FAILURE() << "python could not read " << path.toStdString();
+        return {};
+    }
+    const QJsonObject cells = QJsonDocument::fromJson(json->toUtf8())
+                                  .object()[QStringLiteral("sheets")]
+                                  .toArray()[0]
+                                  .toObject()[QStringLiteral("cells")]
+                                  .toObject();
+    std::map<int, std::map<QString, QString>> byRow;
+    for (auto cell = cells.begin(); cell != cells.end(); ++cell) {
+        const QString reference = cell.key();
+        const qsizetype digits = reference.indexOf(QRegularExpression(QStringLiteral("[0-9]")));
+        byRow[reference.mid(digits).toInt()][reference.left(digits)] = cell.value().toArray()[1].toString();
+    }
+    std::vector<QStringList> rows;
+    for (const auto &[number, row] : byRow) {
+        QStringList texts;
+        for (const auto &[column, text] : row) {
+            texts.append(text);
+        }
+        rows.push_back(texts);
+    }
+    return rows;
+}
+
+// The row that starts with that text, or an empty list.
+QStringList rowStartingWith(const std::vector<QStringList> &rows, const QString &first)
+{
+    for (const QStringList &row : rows) {
+        if (!row.isEmpty() && row.front() == first) {
+            return row;
+        }
+    }
+    return {};
+}
+
+TEST_F(RealShellTest, theProductsListAndTheSalesHistoryExportTheirRowsToExcel)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    scanMilk(*screen);
+    tap(window, QStringLiteral("billete-exacto"));
+    tap(window, QStringLiteral("cobrar"));
+    ASSERT_TRUE(cart.isEmpty());
+
+    files.saveTo = dir.filePath(QStringLiteral("productos"));
+    press(Qt::Key_F4);
+    tap(window, QStringLiteral("herramientas-products"));
+    tap(window, QStringLiteral("herramienta-products-export"));
+    ASSERT_NE(shown(window, QStringLiteral("export-menu")), nullptr);
+    saveSheet(window, QStringLiteral("export-menu-products-1280"));
+    tap(window, QStringLiteral("export-xlsx"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return QFile::exists(*files.saveTo + QStringLiteral(".xlsx")); }, 5000));
+    EXPECT_TRUE(files.lastSuggestedName.startsWith(QStringLiteral("productos-")));
+    const std::vector<QStringList> products = workbookRows(*files.saveTo + QStringLiteral(".xlsx"));
+    const QStringList milk = rowStartingWith(products, QStringLiteral("7501"));
+    ASSERT_GE(milk.size(), 6) << "the product's row";
+    EXPECT_EQ(milk.mid(1, 3),
+              (QStringList{QStringLiteral("Leche entera 1 L"), QString(), QStringLiteral("pz")}));
+    EXPECT_EQ(milk[4].toDouble(), 25.0);
+    EXPECT_EQ(milk[5].toDouble(), 18.0);
+    EXPECT_FALSE(rowStartingWith(products, QStringLiteral("Código")).isEmpty()) << "the heading row";
+    EXPECT_NE(shown(window, QStringLiteral("toast")), nullptr) << "the saved file is named in a toast";
+    press(Qt::Key_Escape);
+
+    files.saveTo = dir.filePath(QStringLiteral("tickets.XLSX"));
+    runEntry(*screen, QStringLiteral("sales_history"));
+    saveSheet(window, QStringLiteral("sales-history-1280"));
+    tap(window, QStringLiteral("sales-history-export"));
+    tap(window, QStringLiteral("export-xlsx"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*files.saveTo); }, 5000))
+        << "a name that ends in the extension, in any case, is kept";
+    const QStringList sale = rowStartingWith(workbookRows(*files.saveTo), QStringLiteral("A-000001"));
+    ASSERT_EQ(sale.size(), 8) << "the sale's row";
+    EXPECT_EQ(sale[3], QStringLiteral("Efectivo"));
+    EXPECT_EQ(sale[4], QStringLiteral("Cobrada"));
+    EXPECT_EQ(sale[5].toDouble(), 25.0);
+    EXPECT_EQ(sale[7].toDouble(), 25.0);
+}
+
+TEST_F(RealShellTest, onANarrowWindowThePrinterPageAndTheExportMenuStillOpen)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window, 500);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(settingsPane(window, "settings-open-equipment"), nullptr);
+    tap(window, QStringLiteral("settings-printer"));
+    tap(window, QStringLiteral("printer-link-network"));
+    ASSERT_NE(shown(window, QStringLiteral("printer-ip")), nullptr);
+    saveSheet(window, QStringLiteral("settings-printer-500"));
+    screen->backToSale();
+
+    runEntry(*screen, QStringLiteral("sales_history"));
+    saveSheet(window, QStringLiteral("sales-history-500"));
+    tap(window, QStringLiteral("sales-history-export"));
+    ASSERT_NE(shown(window, QStringLiteral("export-xlsx")), nullptr);
+    saveSheet(window, QStringLiteral("export-menu-500"));
+}
+
+// Another module's key over a page opened from the settings closes both pages in one turn.
+TEST_F(RealShellTest, aModuleKeyOverAPageOfTheSettingsClosesBothAndOpensTheModule)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(settingsPane(window, "settings-open-equipment"), nullptr);
+    tap(window, QStringLiteral("settings-printer"));
+    ASSERT_NE(shown(window, QStringLiteral("printer-settings")), nullptr);
+    runEntry(*screen, QStringLiteral("products"));
+    QTest::qWait(100);
+    EXPECT_EQ(screen->section(), QStringLiteral("products"));
+    EXPECT_EQ(shown(window, QStringLiteral("printer-settings")), nullptr);
+    EXPECT_EQ(shown(window, QStringLiteral("settings-screen")), nullptr);
+    press(Qt::Key_Escape);
+    EXPECT_FALSE(screen->sectionOpen());
+}
+
+TEST_F(RealShellTest, aSaveDialogClosedWithoutAPlaceSavesNothingAndSaysNothing)
+{
+    QWidget window;
+    ASSERT_NE(selling(window), nullptr);
+    press(Qt::Key_F4);
+    tap(window, QStringLiteral("herramientas-products"));
+    tap(window, QStringLiteral("herramienta-products-export"));
+    tap(window, QStringLiteral("export-xlsx"));
+    QTest::qWait(100);
+    EXPECT_FALSE(files.lastSuggestedName.isEmpty()) << "the save dialog was asked";
+    EXPECT_EQ(shown(window, QStringLiteral("toast")), nullptr);
+    EXPECT_EQ(shown(window, QStringLiteral("export-menu")), nullptr);
+}
+
+// What one entry of the shell put on view.
+enum class Opened { nothing, page, notAvailable, dialog, signIn };
+
+const char *openedName(Opened opened)
+{
+    switch (opened) {
+    case Opened::nothing:
+        return "nothing";
+    case Opened::page:
+        return "its page";
+    case Opened::notAvailable:
+        return "the not-available page";
+    case Opened::dialog:
+        return "a dialog";
+    case Opened::signIn:
+        return "the sign-in";
+    }
+    return "?";
+}
+
+// The entries whose screens are not built yet: each may open the not-available page, and only
+// these may. When one is built, it leaves this list.
+const std::map<QString, const char *> &entriesNotBuiltYet()
+{
+    static const std::map<QString, const char *> entries{
+        {QStringLiteral("reports"), "the panorama of the sales is not built yet"},
+        {QStringLiteral("intelligence"), "the sales-intelligence screens are not built yet"},
+        {QStringLiteral("departments"), "the departments screen is not built yet"},
+        {QStringLiteral("kits"), "the kits and packages screen is not built yet"},
+        {QStringLiteral("catalog_import"), "the catalogue import is not built yet"},
+        {QStringLiteral("bulk_update"), "the bulk price change is not built yet"},
+        {QStringLiteral("labels"), "the shelf labels screen is not built yet"},
+        {QStringLiteral("scale"), "the scale's settings screen is not built yet"},
+        {QStringLiteral("equipo-scale"), "the scale's settings screen is not built yet"},
+    };
+    return entries;
+}
+
+// Walks the shell the way a shop finds it on its first day.
+struct ShellWalkTest : RealShellTest
+{
+    // Closes every dialog, then the pages over the sale or, with `keepSettings`, over the settings.
+    void putAway(QWidget &window, SaleScreen &screen, bool keepSettings)
+    {
+        if (LOverlay *overlay = LOverlay::of(&window)) {
+            while (LRoute *route = overlay->topmost()) {
+                route->close();
+                QTest::qWait(40);
+            }
+        }
+        if (!keepSettings) {
+            screen.backToSale();
+        } else {
+            while (screen.sectionOpen() && shown(window, QStringLiteral("settings-screen")) == nullptr) {
+                closeInShell();
+                QTest::qWait(40);
+            }
+        }
+        QTest::qWait(40);
+    }
+
+    // What is on view over the sale screen (over the settings, with `overSettings`).
+    Opened onView(QWidget &window, const SaleScreen &screen, bool overSettings)
+    {
+        if (shell->gate() != ShellGate::selling) {
+            return Opened::signIn;
+        }
+        const LOverlay *overlay = LOverlay::of(&window);
+        if (overlay != nullptr && overlay->topmost() != nullptr) {
+            return Opened::dialog;
+        }
+        const bool covered =
+            overSettings ? shown(window, QStringLiteral("settings-screen")) == nullptr : screen.sectionOpen();
+        if (!covered) {
+            return Opened::nothing;
+        }
+        return shown(window, QStringLiteral("modulo-no-disponible")) != nullptr ? Opened::notAvailable
+                                                                                : Opened::page;
+    }
+
+    static void expectOpened(const QString &entry, Opened opened)
+    {
+        const auto notBuilt = entriesNotBuiltYet().find(entry);
+        if (notBuilt != entriesNotBuiltYet().end()) {
+            EXPECT_TRUE(opened == Opened::notAvailable || opened == Opened::page)
+                << entry.toStdString() << " (" << notBuilt->second << ") opened " << openedName(opened);
+            return;
+        }
+        EXPECT_TRUE(opened == Opened::page || opened == Opened::dialog || opened == Opened::signIn)
+            << entry.toStdString() << " opened " << openedName(opened);
+    }
+};
+
+TEST_F(ShellWalkTest, everyEntryOfTheSaleScreenOpensItsPageOrIsListedAsNotBuiltYet)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    // A line in the cart, chosen, so the entries that act on the ticket have one.
+    scanMilk(*screen);
+    ASSERT_FALSE(cart.isEmpty());
+    const SaleScreenInputs &given = screen->inputs();
+    std::vector<SaleAction> entries;
+    QStringList seen;
+    for (const std::vector<SaleAction> *list :
+         {&given.railActions, &given.functionActions, &given.tools, &given.saleTools}) {
+        for (const SaleAction &action : *list) {
+            if (!seen.contains(action.id)) {
+                seen.append(action.id);
+                entries.push_back(action);
+            }
+        }
+    }
+    if (given.settingsAction) {
+        entries.push_back(*given.settingsAction);
+    }
+    ASSERT_GT(entries.size(), 10u);
+    // Changing the cashier signs out: it goes last.
+    std::stable_partition(entries.begin(), entries.end(), [](const SaleAction &action) {
+        return action.id != QLatin1String("switch_cashier");
+    });
+    for (const SaleAction &action : entries) {
+        SCOPED_TRACE(action.id.toStdString());
+        ASSERT_TRUE(action.run) << "an entry without a run";
+        if (!screen->logic().validSelectedLine()) {
+            screen->logic().toggleLine(0);
+        }
+        screen->runDetachedAction(action);
+        QTest::qWait(120);
+        expectOpened(action.id, onView(window, *screen, false));
+        if (shell->gate() != ShellGate::selling) {
+            break;
+        }
+        putAway(window, *screen, false);
+        ASSERT_FALSE(screen->sectionOpen());
+    }
+}
+
+TEST_F(ShellWalkTest, everyOpenAndEditButtonOfTheSettingsOpensItsPageOrDialog)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    SettingsScreen *settings = nullptr;
+    int walked = 0;
+    for (const char *pane :
+         {"settings-open-business", "settings-open-money", "settings-open-cash", "settings-open-receipt",
+          "settings-open-modules", "settings-open-si", "settings-open-equipment", "settings-open-about"}) {
+        SCOPED_TRACE(pane);
+        settings = settingsPane(window, pane);
+        ASSERT_NE(settings, nullptr);
+        QStringList keys;
+        for (LSecondaryButton *button : settings->findChildren<LSecondaryButton *>()) {
+            if (button->isVisible() && !keys.contains(button->objectName())) {
+                keys.append(button->objectName());
+            }
+        }
+        for (const QString &key : keys) {
+            SCOPED_TRACE(key.toStdString());
+            QWidget *button = shown(window, key);
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isEnabled()) << "a button that cannot be pressed";
+            QTest::mouseClick(button, Qt::LeftButton);
+            QTest::qWait(120);
+            expectOpened(key, onView(window, *screen, true));
+            putAway(window, *screen, true);
+            if (shown(window, QStringLiteral("settings-screen")) == nullptr) {
+                // An equipment tool opens in its own section, in place of the settings.
+                screen->backToSale();
+                settings = settingsPane(window, pane);
+                ASSERT_NE(settings, nullptr);
+            }
+            ++walked;
+        }
+        screen->backToSale();
+        QTest::qWait(40);
+    }
+    EXPECT_GT(walked, 10);
+}
+
+} // namespace
