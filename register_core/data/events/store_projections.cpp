@@ -44,7 +44,8 @@ QString myBranchId(const BranchRepository &branches, const QString &identityBran
     return mine ? mine->id : identityBranchId;
 }
 
-void routeStockEvents(EventProjections &projections, StockRouteStores stores, StockRouteContext context)
+void routeStockEvents(EventProjections &projections, const StockRouteStores &stores,
+                      StockRouteContext context)
 {
     auto prepare = [stores] {
         stores.stock();
@@ -82,8 +83,8 @@ void routeStockEvents(EventProjections &projections, StockRouteStores stores, St
                    QStringLiteral("stock"), ProjectionReach::pulled, project, prepare);
 }
 
-void routeSaleCashEvents(EventProjections &projections, StoreAccess<ShiftRepository> shifts,
-                         StoreAccess<CashMovementRepository> movements)
+void routeSaleCashEvents(EventProjections &projections, const StoreAccess<ShiftRepository> &shifts,
+                         const StoreAccess<CashMovementRepository> &movements)
 {
     projections.onFollowUp(
         EventType::saleRecorded, QStringLiteral("cashJournal"), ProjectionReach::recorded,

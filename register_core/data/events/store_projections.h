@@ -66,10 +66,11 @@ struct StockRouteStores
 // register's of this branch as it is pulled; applies other registers' voids, refunds and
 // movements once each, and receives transfers sent to this branch, recording the receipt as a new
 // "inventory.movement" of this register.
-void routeStockEvents(EventProjections &projections, StockRouteStores stores, StockRouteContext context);
+void routeStockEvents(EventProjections &projections, const StockRouteStores &stores,
+                      StockRouteContext context);
 
 // The cash a sale recorded here took: its shift's journal, and foreign bills in their own drawer.
 // Another register's sale went into that register's drawer, in its own shift: it reaches no
 // journal here.
-void routeSaleCashEvents(EventProjections &projections, StoreAccess<ShiftRepository> shifts,
-                         StoreAccess<CashMovementRepository> movements);
+void routeSaleCashEvents(EventProjections &projections, const StoreAccess<ShiftRepository> &shifts,
+                         const StoreAccess<CashMovementRepository> &movements);

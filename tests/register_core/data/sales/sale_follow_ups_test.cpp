@@ -21,6 +21,7 @@ Rows rowsOf(Register &reg, const std::string &sql)
     Rows found;
     while (query.executeStep()) {
         std::vector<std::string> row;
+        row.reserve(static_cast<std::size_t>(query.getColumnCount()));
         for (int column = 0; column < query.getColumnCount(); ++column) {
             row.push_back(query.getColumn(column).isNull() ? "NULL" : query.getColumn(column).getString());
         }
