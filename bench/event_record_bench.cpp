@@ -168,20 +168,13 @@ void recordSales(benchmark::State &state)
     counter.recordSales(state, static_cast<int>(state.range(1)), deductStock);
 }
 
-// The stock store's own sale deduction: quantity, lots and a kardex row per line.
+// The stock store's one sale road: quantity, lots, a kardex row per line and the event's mark.
 EventProjection stockDeductionOf(StockSqlite &stock)
 {
     return [&stock](const Event &event) {
-        Cart cart;
-        for (const Json &line : event.payload()["lines"]) {
-            Product product;
-            product.id = QString::fromStdString(line["productId"].get<std::string>());
-            product.price = line["unitPrice"].get<qint64>();
-            product.cost = 1500;
-            cart.add(product, line["quantity"].get<double>());
-        }
-        stock.deductSale(cart, event.occurredAt(),
-                         QString::fromStdString(event.payload()["receiptNumber"].get<std::string>()));
+        stock.applySale(event, true, [](const QString &productId) {
+            return std::vector<ProductQuantity>{{productId, 1}};
+        });
     };
 }
 

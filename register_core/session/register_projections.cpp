@@ -2,6 +2,7 @@
 
 #include "data/events/store_projections.h"
 #include "data/settings/onboarding_draft.h"
+#include "domain/business/business_settings.h"
 #include "session/register_stores.h"
 
 namespace {
@@ -65,16 +66,24 @@ void routeRegisterEvents(RegisterStores &stores, const Identity &identity)
     routePulledEvents(projections, QStringLiteral("siDecisions"), {EventType::siDecision},
                       lateAccess(stores.siDecisions));
 
-    // Stock follows sales only while the business keeps inventory; a business without settings yet
-    // does. The wizard's answers say the same as the whole settings at a fraction of the reading,
-    // which matters once per pulled event.
+    // Stock follows other registers' sales only while the business keeps inventory; a business
+    // without settings yet does. The wizard's answers say the same as the whole settings at a
+    // fraction of the reading, which matters once per pulled event. A sale recorded here takes
+    // stock only once the settings are complete and say so, as the checkout reads them.
     BusinessSettingsRepository &settings = stores.settings;
     auto inventoryEnabled = [&settings] {
         const OnboardingDraft draft = settings.readDraft();
         return !draft.businessStepsComplete() || draft.inventoryEnabled.value_or(false);
     };
-    routeStockEvents(
-        projections, eagerAccess(stores.stock), lateAccess(stores.branches),
-        StockRouteContext{identity.branchId, identity.registerId, inventoryEnabled, stores.record});
+    auto ownSalesTakeStock = [&settings] {
+        const std::optional<BusinessSettings> complete = settings.read();
+        return complete && complete->inventoryEnabled;
+    };
+    routeStockEvents(projections,
+                     {eagerAccess(stores.stock), lateAccess(stores.branches), eagerAccess(stores.catalog),
+                      lateAccess(stores.kits)},
+                     StockRouteContext{identity.branchId, identity.registerId, inventoryEnabled,
+                                       stores.record, ownSalesTakeStock});
+    routeSaleCashEvents(projections, eagerAccess(stores.shifts), lateAccess(stores.cashMovements));
     routeIntelligenceEvents(stores, identity);
 }

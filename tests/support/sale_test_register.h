@@ -26,7 +26,15 @@
 struct SaleTestRegister
 {
     SaleTestRegister()
-        : ids(clock, random)
+        : SaleTestRegister(QStringLiteral("register"), QStringLiteral("A"))
+    {
+    }
+
+    // Another register of the same branch.
+    SaleTestRegister(const QString &registerId, const QString &receiptPrefix)
+        : identity{QStringLiteral("org"), QStringLiteral("branch"), registerId, QStringLiteral("user"),
+                   receiptPrefix}
+        , ids(clock, random)
     {
         open();
         BusinessSettings settings =
@@ -79,8 +87,7 @@ struct SaleTestRegister
         return found;
     }
 
-    const Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
-                            QStringLiteral("user"), QStringLiteral("A")};
+    const Identity identity;
     const Cashier owner = [] {
         Cashier cashier;
         cashier.id = QStringLiteral("cajero-1");

@@ -8,6 +8,7 @@
 #include "data/events/event_store_sqlite.h"
 #include "data/events/store_projections.h"
 #include "data/identity/credentials_repository.h"
+#include "data/kits/kit_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/sync/pull_synchronizer.h"
 #include "data/sync/push_synchronizer.h"
@@ -47,18 +48,21 @@ struct SyncTestRegister
         , catalog(database.connection())
         , stock(database.connection(), clock, ids)
         , customers(database)
+        , kits(database.connection())
         , branches(database.connection())
         , pull(client, database, credentials, clock)
     {
         server.addToken(("token-" + registerId).toStdString(), registerId.toStdString());
         stock.migrate();
         customers.migrate();
+        kits.migrate();
         credentials.save(Credentials{QStringLiteral("token-") + registerId, identity, QStringLiteral("0")});
         routeCatalogEvents(log.projections(), [this]() -> CatalogSqlite & { return catalog; });
         routeCustomerEvents(log.projections(), [this]() -> CustomerRepository & { return customers; });
         routeStockEvents(
-            log.projections(), [this]() -> StockSqlite & { return stock; },
-            [this]() -> BranchRepository & { return branches; },
+            log.projections(),
+            {[this]() -> StockSqlite & { return stock; }, [this]() -> BranchRepository & { return branches; },
+             [this]() -> CatalogSqlite & { return catalog; }, [this]() -> KitRepository & { return kits; }},
             StockRouteContext{identity.branchId, identity.registerId, {}, log.recorderFor(identity)});
         pull.setProjections(&log.projections());
     }
@@ -106,6 +110,7 @@ struct SyncTestRegister
     CatalogSqlite catalog;
     StockSqlite stock;
     CustomerRepository customers;
+    KitRepository kits;
     BranchRepository branches;
     PullSynchronizer pull;
 };

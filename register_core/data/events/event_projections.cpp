@@ -30,10 +30,7 @@ std::size_t routeIndexOf(EventType type)
 void EventProjections::on(EventType type, const QString &store, ProjectionReach reach,
                           EventProjection project, Preparation prepare)
 {
-    if (_walking > 0) {
-        throw StateError(QStringLiteral("No se puede agregar un aplicador mientras se registra un evento."));
-    }
-    _routes.at(routeIndexOf(type)).push_back(Route{store, reach, std::move(project), std::move(prepare)});
+    add(type, Route{store, reach, std::move(project), std::move(prepare), ProjectionStage::withTheEvent, {}});
 }
 
 void EventProjections::on(std::initializer_list<EventType> types, const QString &store, ProjectionReach reach,
@@ -50,13 +47,56 @@ void EventProjections::on(std::span<const EventType> types, const QString &store
     }
 }
 
+void EventProjections::onFollowUp(EventType type, const QString &store, ProjectionReach reach,
+                                  EventProjection project, Owed owed, Preparation prepare)
+{
+    add(type, Route{store, reach, std::move(project), std::move(prepare), ProjectionStage::followUp,
+                    std::move(owed)});
+}
+
+void EventProjections::add(EventType type, Route route)
+{
+    if (_walking > 0) {
+        throw StateError(QStringLiteral("No se puede agregar un aplicador mientras se registra un evento."));
+    }
+    _routes.at(routeIndexOf(type)).push_back(std::move(route));
+}
+
 void EventProjections::project(const Event &event, EventOrigin origin) const
 {
     ProjectionWalkGuard walking(_walking);
     for (const Route &route : _routes.at(routeIndexOf(event.type()))) {
-        if (takes(route, origin)) {
+        if (runsWithTheEvent(route, origin)) {
             route.project(event);
         }
+    }
+}
+
+QStringList EventProjections::followUpsOwedBy(const Event &event) const
+{
+    ProjectionWalkGuard walking(_walking);
+    QStringList owed;
+    for (const Route &route : _routes.at(routeIndexOf(event.type()))) {
+        if (isFollowUp(route) && (!route.owed || route.owed(event)) && !owed.contains(route.store)) {
+            owed.append(route.store);
+        }
+    }
+    return owed;
+}
+
+void EventProjections::followUp(const Event &event, const QString &store) const
+{
+    ProjectionWalkGuard walking(_walking);
+    bool found = false;
+    for (const Route &route : _routes.at(routeIndexOf(event.type()))) {
+        if (isFollowUp(route) && route.store == store) {
+            found = true;
+            route.project(event);
+        }
+    }
+    if (!found) {
+        throw StateError(QStringLiteral("Esta versión de Lumaro no sabe aplicar «%1» a un evento «%2».")
+                             .arg(store, eventTypeKey(event.type())));
     }
 }
 
@@ -77,11 +117,33 @@ QStringList EventProjections::storesOf(EventType type, EventOrigin origin) const
 {
     QStringList stores;
     for (const Route &route : _routes.at(routeIndexOf(type))) {
-        if (takes(route, origin)) {
+        if (runsWithTheEvent(route, origin)) {
             stores.append(route.store);
         }
     }
     return stores;
+}
+
+QStringList EventProjections::followUpsOf(EventType type) const
+{
+    QStringList stores;
+    for (const Route &route : _routes.at(routeIndexOf(type))) {
+        if (isFollowUp(route) && !stores.contains(route.store)) {
+            stores.append(route.store);
+        }
+    }
+    return stores;
+}
+
+bool EventProjections::runsWithTheEvent(const Route &route, EventOrigin origin)
+{
+    return takes(route, origin)
+           && (origin == EventOrigin::pulled || route.stage == ProjectionStage::withTheEvent);
+}
+
+bool EventProjections::isFollowUp(const Route &route)
+{
+    return route.stage == ProjectionStage::followUp && takes(route, EventOrigin::recorded);
 }
 
 bool EventProjections::takes(const Route &route, EventOrigin origin)

@@ -1,9 +1,23 @@
 #include "data/events/store_projections.h"
 
 #include "data/branches/branch_repository.h"
+#include "data/cash/cash_movement_repository.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/customers/customer_repository.h"
+#include "data/kits/kit_repository.h"
+#include "data/kits/kit_units.h"
+#include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
+#include "domain/events/sale_recorded.h"
+
+namespace {
+
+bool recordedWithShift(const Event &sale)
+{
+    return SaleRecorded::fromJson(sale.payload()).shiftId().has_value();
+}
+
+} // namespace
 
 void routeCatalogEvents(EventProjections &projections, StoreAccess<CatalogSqlite> catalog)
 {
@@ -13,9 +27,14 @@ void routeCatalogEvents(EventProjections &projections, StoreAccess<CatalogSqlite
 
 void routeCustomerEvents(EventProjections &projections, StoreAccess<CustomerRepository> customers)
 {
+    routePulledEvents(projections, QStringLiteral("customers"), {EventType::customerSaved}, customers);
+    projections.onFollowUp(
+        EventType::saleRecorded, QStringLiteral("customers"), ProjectionReach::both,
+        [customers](const Event &sale) { customers().applyEvent(sale); },
+        [](const Event &sale) { return SaleRecorded::fromJson(sale.payload()).customerId().has_value(); },
+        [customers] { customers(); });
     routePulledEvents(projections, QStringLiteral("customers"),
-                      {EventType::customerSaved, EventType::saleRecorded, EventType::creditPayment,
-                       EventType::saleVoided, EventType::saleRefunded},
+                      {EventType::creditPayment, EventType::saleVoided, EventType::saleRefunded},
                       std::move(customers));
 }
 
@@ -25,14 +44,29 @@ QString myBranchId(const BranchRepository &branches, const QString &identityBran
     return mine ? mine->id : identityBranchId;
 }
 
-void routeStockEvents(EventProjections &projections, StoreAccess<StockSqlite> stock,
-                      StoreAccess<BranchRepository> branches, StockRouteContext context)
+void routeStockEvents(EventProjections &projections, const StockRouteStores &stores,
+                      StockRouteContext context)
 {
-    auto project = [stock, branches, context = std::move(context)](const Event &event) {
-        StockSqlite &store = stock();
-        const QString branchId = myBranchId(branches(), context.identityBranchId);
+    auto prepare = [stores] {
+        stores.stock();
+        stores.branches();
+        stores.catalog();
+        stores.kits();
+    };
+    // The one road of a sale's stock, whoever rang it up.
+    projections.onFollowUp(
+        EventType::saleRecorded, QStringLiteral("stock"), ProjectionReach::recorded,
+        [stores](const Event &sale) {
+            stores.stock().applySale(sale, true, unitsPerSold(stores.catalog(), stores.kits()));
+        },
+        [takes = context.ownSalesTakeStock](const Event &) { return !takes || takes(); }, prepare);
+
+    auto project = [stores, context = std::move(context)](const Event &event) {
+        StockSqlite &store = stores.stock();
+        const QString branchId = myBranchId(stores.branches(), context.identityBranchId);
         const bool effects = context.inventoryEnabled ? context.inventoryEnabled() : true;
-        store.applyEvent(event, effects, branchId, context.registerId);
+        store.applyEvent(event, effects, branchId, context.registerId,
+                         unitsPerSold(stores.catalog(), stores.kits()));
         if (event.type() != EventType::inventoryMovement) {
             return;
         }
@@ -46,9 +80,39 @@ void routeStockEvents(EventProjections &projections, StoreAccess<StockSqlite> st
     };
     projections.on({EventType::saleRecorded, EventType::saleVoided, EventType::saleRefunded,
                     EventType::inventoryMovement},
-                   QStringLiteral("stock"), ProjectionReach::pulled, project,
-                   [stock = std::move(stock), branches = std::move(branches)] {
-                       stock();
-                       branches();
-                   });
+                   QStringLiteral("stock"), ProjectionReach::pulled, project, prepare);
+}
+
+void routeSaleCashEvents(EventProjections &projections, const StoreAccess<ShiftRepository> &shifts,
+                         const StoreAccess<CashMovementRepository> &movements)
+{
+    projections.onFollowUp(
+        EventType::saleRecorded, QStringLiteral("cashJournal"), ProjectionReach::recorded,
+        [shifts, movements](const Event &sale) {
+            const QString shiftId = *SaleRecorded::fromJson(sale.payload()).shiftId();
+            const QString primary = movements().primaryCurrency();
+            shifts().registerCashSale(shiftId, ShiftRepository::saleCashEffect(sale.payload(), primary),
+                                      sale.id());
+        },
+        recordedWithShift, [movements] { movements(); });
+    // The foreign drawer's own record of the bills taken; the sale's event already says it to others.
+    projections.onFollowUp(
+        EventType::saleRecorded, QStringLiteral("foreignCash"), ProjectionReach::recorded,
+        [movements](const Event &sale) {
+            const SaleRecorded payload = SaleRecorded::fromJson(sale.payload());
+            CashMovementRepository &drawer = movements();
+            const QString counterparty =
+                QStringLiteral("Venta ") + payload.receiptNumber().value_or(QString());
+            for (const SaleRecordedPayment &payment : payload.payments()) {
+                const bool foreign =
+                    payment.currency
+                    && payment.currency->compare(drawer.primaryCurrency(), Qt::CaseInsensitive) != 0;
+                if (payment.method == QLatin1String("cash") && foreign
+                    && payment.amountInCurrency.value_or(0) > 0) {
+                    drawer.record(*payment.amountInCurrency, CashMovementReason::other, *payload.shiftId(),
+                                  CashMovementType::deposit, payment.currency, counterparty);
+                }
+            }
+        },
+        recordedWithShift, [movements] { movements(); });
 }

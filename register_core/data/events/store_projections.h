@@ -9,8 +9,11 @@
 #include <initializer_list>
 
 class BranchRepository;
+class CashMovementRepository;
 class CatalogSqlite;
 class CustomerRepository;
+class KitRepository;
+class ShiftRepository;
 class StockSqlite;
 
 // A store as a route reaches it: reading it may make it, with its tables.
@@ -30,7 +33,8 @@ void routePulledEvents(EventProjections &projections, const QString &name,
 // Products and branch prices of every branch, first of all: later projections find the products.
 void routeCatalogEvents(EventProjections &projections, StoreAccess<CatalogSqlite> catalog);
 
-// Customer credit follows customers, sales, payments, voids and refunds of every register.
+// Customer credit follows customers, sales, payments, voids and refunds of every register. A sale
+// recorded here reaches it as a follow-up, when the sale names a customer.
 void routeCustomerEvents(EventProjections &projections, StoreAccess<CustomerRepository> customers);
 
 // This register's branch: the one flagged as mine, else the identity's.
@@ -45,9 +49,28 @@ struct StockRouteContext
     std::function<bool()> inventoryEnabled;
     // Records the receipt of a transfer sent to this branch; empty receives nothing.
     EventRecorder record;
+    // A sale recorded here takes stock only when this is true as it is recorded; empty means always.
+    std::function<bool()> ownSalesTakeStock{};
 };
 
-// Applies other registers' stock effects once each, and receives transfers sent to this branch,
-// recording the receipt as a new "inventory.movement" of this register.
-void routeStockEvents(EventProjections &projections, StoreAccess<StockSqlite> stock,
-                      StoreAccess<BranchRepository> branches, StockRouteContext context);
+// Where the stock route finds what a sold product takes off the shelf.
+struct StockRouteStores
+{
+    StoreAccess<StockSqlite> stock;
+    StoreAccess<BranchRepository> branches;
+    StoreAccess<CatalogSqlite> catalog;
+    StoreAccess<KitRepository> kits;
+};
+
+// Takes every sale out of stock by one road, a sale recorded here as a follow-up and another
+// register's of this branch as it is pulled; applies other registers' voids, refunds and
+// movements once each, and receives transfers sent to this branch, recording the receipt as a new
+// "inventory.movement" of this register.
+void routeStockEvents(EventProjections &projections, const StockRouteStores &stores,
+                      StockRouteContext context);
+
+// The cash a sale recorded here took: its shift's journal, and foreign bills in their own drawer.
+// Another register's sale went into that register's drawer, in its own shift: it reaches no
+// journal here.
+void routeSaleCashEvents(EventProjections &projections, const StoreAccess<ShiftRepository> &shifts,
+                         const StoreAccess<CashMovementRepository> &movements);

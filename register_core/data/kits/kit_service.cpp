@@ -2,9 +2,7 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/kits/kit_repository.h"
-#include "data/stock/stock_sqlite.h"
 #include "domain/base/errors.h"
-#include "domain/sale/cart.h"
 
 KitService::KitService(KitRepository &kits, CatalogSqlite &catalog, EventRecorder record)
     : _kits(kits)
@@ -42,13 +40,4 @@ void KitService::remove(const QString &productId)
 qint64 KitService::cost(const Kit &kit) const
 {
     return kitCost(kit, [this](const QString &id) { return _catalog.findById(id); });
-}
-
-void KitService::deductSale(StockSqlite &stock, const Cart &cart, const std::optional<QString> &sellerName,
-                            const QString &reference) const
-{
-    const Cart expanded = expandKitsForStock(
-        cart, [this](const QString &id) { return _catalog.findById(id); },
-        [this](const QString &id) { return _kits.kitOf(id); });
-    stock.deductSale(expanded, std::nullopt, reference, sellerName);
 }

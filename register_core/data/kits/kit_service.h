@@ -5,13 +5,10 @@
 
 #include <optional>
 
-class Cart;
 class CatalogSqlite;
 class KitRepository;
-class StockSqlite;
 
-// The kit use cases: saving and removing kits through recorded events, their cost, and deducting
-// a sale from stock with kits replaced by their components.
+// The kit use cases: saving and removing kits through recorded events and their cost.
 class KitService final
 {
 public:
@@ -23,9 +20,6 @@ public:
     void remove(const QString &productId);
     // One kit's cost from the components' current catalogue costs.
     qint64 cost(const Kit &kit) const;
-    // Takes the sale out of stock now, each kit line as its components.
-    void deductSale(StockSqlite &stock, const Cart &cart, const std::optional<QString> &sellerName,
-                    const QString &reference) const;
 
 private:
     KitRepository &_kits;

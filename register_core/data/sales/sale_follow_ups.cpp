@@ -1,20 +1,12 @@
 #include "data/sales/sale_follow_ups.h"
 
-#include "data/cash/cash_movement_repository.h"
-#include "data/catalog/catalog_sqlite.h"
-#include "data/customers/customer_repository.h"
-#include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
+#include "data/events/event_projections.h"
 #include "data/events/event_store_sqlite.h"
-#include "data/kits/kit_service.h"
 #include "data/sales/card_charge_settler.h"
-#include "data/shifts/shift_repository.h"
 #include "data/sql_values.h"
-#include "data/stock/stock_sqlite.h"
 #include "domain/base/errors.h"
 #include "domain/events/sale_recorded.h"
-#include "domain/sale/cart.h"
-#include "session/register.h"
 
 #include <QLoggingCategory>
 
@@ -27,8 +19,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(followUpLog, "lumaro.sales")
 
-const char *const commonProductPrefix = "common-";
-
 QString messageOf(const std::exception &error)
 {
     const auto *userError = dynamic_cast<const UserError *>(&error);
@@ -37,44 +27,36 @@ QString messageOf(const std::exception &error)
 
 } // namespace
 
-SaleFollowUps::SaleFollowUps(Register &reg, CardChargeSettler *cards)
-    : _register(reg)
+SaleFollowUps::SaleFollowUps(SQLite::Database &db, EventStoreSqlite &events,
+                             const EventProjections &projections, CardChargeSettler *cards)
+    : _db(db)
+    , _events(events)
+    , _projections(projections)
     , _cards(cards)
 {
-    _register.database().connection().exec("CREATE TABLE IF NOT EXISTS sale_follow_ups ("
-                                           " event_id TEXT NOT NULL,"
-                                           " step TEXT NOT NULL,"
-                                           " detail TEXT NOT NULL DEFAULT '',"
-                                           " attempts INTEGER NOT NULL DEFAULT 0,"
-                                           " last_error TEXT,"
-                                           " PRIMARY KEY (event_id, step, detail))");
+    _db.exec("CREATE TABLE IF NOT EXISTS sale_follow_ups ("
+             " event_id TEXT NOT NULL,"
+             " step TEXT NOT NULL,"
+             " detail TEXT NOT NULL DEFAULT '',"
+             " attempts INTEGER NOT NULL DEFAULT 0,"
+             " last_error TEXT,"
+             " PRIMARY KEY (event_id, step, detail))");
     // The stores the steps write to are made now, with their tables: made for the first time
     // inside a step's savepoint, a failing step would roll their tables back with it.
-    _register.customers();
-    _register.kitService();
-    _register.cashMovements();
+    _projections.prepare(EventOrigin::recorded);
 }
 
-void SaleFollowUps::plan(const Event &sale, bool inventoryEnabled, const std::vector<QString> &cardChargeIds)
+void SaleFollowUps::plan(const Event &sale, const std::vector<QString> &cardChargeIds)
 {
-    const SaleRecorded payload = SaleRecorded::fromJson(sale.payload());
     std::vector<std::pair<SaleFollowUpStep, QString>> steps;
-    if (payload.customerId()) {
-        steps.emplace_back(SaleFollowUpStep::customerCredit, QString());
-    }
-    if (inventoryEnabled) {
-        steps.emplace_back(SaleFollowUpStep::stock, QString());
-    }
-    if (payload.shiftId()) {
-        steps.emplace_back(SaleFollowUpStep::cashJournal, QString());
-        steps.emplace_back(SaleFollowUpStep::foreignCash, QString());
+    for (const QString &store : _projections.followUpsOwedBy(sale)) {
+        steps.emplace_back(saleFollowUpStepOfStore(store), QString());
     }
     for (const QString &chargeId : cardChargeIds) {
         steps.emplace_back(SaleFollowUpStep::cardCharge, chargeId);
     }
     SQLite::Statement insert(
-        _register.database().connection(),
-        "INSERT OR IGNORE INTO sale_follow_ups (event_id, step, detail) VALUES (?, ?, ?)");
+        _db, "INSERT OR IGNORE INTO sale_follow_ups (event_id, step, detail) VALUES (?, ?, ?)");
     for (const auto &[step, detail] : steps) {
         insert.bind(1, utf8(sale.id()));
         insert.bind(2, utf8(saleFollowUpStepKey(step)));
@@ -86,7 +68,7 @@ void SaleFollowUps::plan(const Event &sale, bool inventoryEnabled, const std::ve
 
 std::vector<SaleFollowUpFailure> SaleFollowUps::run(const Event &sale)
 {
-    SQLite::Database &db = _register.database().connection();
+    SQLite::Database &db = _db;
     std::vector<Pending> owed;
     std::optional<SQLite::Transaction> unit;
     try {
@@ -137,7 +119,7 @@ std::vector<SaleFollowUpFailure> SaleFollowUps::retryPending()
 {
     QStringList eventIds;
     {
-        SQLite::Statement query(_register.database().connection(),
+        SQLite::Statement query(_db,
                                 "SELECT event_id FROM sale_follow_ups GROUP BY event_id ORDER BY min(rowid)");
         while (query.executeStep()) {
             eventIds.push_back(textOf(query.getColumn(0)));
@@ -145,11 +127,10 @@ std::vector<SaleFollowUpFailure> SaleFollowUps::retryPending()
     }
     std::vector<SaleFollowUpFailure> failures;
     for (const QString &eventId : eventIds) {
-        const std::optional<Event> sale = _register.events().find(eventId);
+        const std::optional<Event> sale = _events.find(eventId);
         if (!sale) {
             // Purged long after the server took it: nothing left to project from.
-            SQLite::Statement drop(_register.database().connection(),
-                                   "DELETE FROM sale_follow_ups WHERE event_id = ?");
+            SQLite::Statement drop(_db, "DELETE FROM sale_follow_ups WHERE event_id = ?");
             drop.bind(1, utf8(eventId));
             drop.exec();
             continue;
@@ -163,7 +144,7 @@ std::vector<SaleFollowUpFailure> SaleFollowUps::retryPending()
 
 int SaleFollowUps::pendingCount()
 {
-    SQLite::Statement query(_register.database().connection(), "SELECT count(*) FROM sale_follow_ups");
+    SQLite::Statement query(_db, "SELECT count(*) FROM sale_follow_ups");
     query.executeStep();
     return query.getColumn(0).getInt();
 }
@@ -171,8 +152,7 @@ int SaleFollowUps::pendingCount()
 std::vector<SaleFollowUps::Pending> SaleFollowUps::pendingOf(const QString &eventId)
 {
     SQLite::Statement query(
-        _register.database().connection(),
-        "SELECT rowid, step, detail FROM sale_follow_ups WHERE event_id = ? ORDER BY rowid");
+        _db, "SELECT rowid, step, detail FROM sale_follow_ups WHERE event_id = ? ORDER BY rowid");
     query.bind(1, utf8(eventId));
     std::vector<Pending> pending;
     while (query.executeStep()) {
@@ -184,66 +164,11 @@ std::vector<SaleFollowUps::Pending> SaleFollowUps::pendingOf(const QString &even
 
 std::optional<QString> SaleFollowUps::apply(const Event &sale, const Pending &pending)
 {
-    switch (pending.step) {
-    case SaleFollowUpStep::customerCredit:
-        _register.customers().applyEvent(sale);
-        break;
-    case SaleFollowUpStep::stock:
-        deductStock(sale);
-        break;
-    case SaleFollowUpStep::cashJournal:
-        postCash(sale);
-        break;
-    case SaleFollowUpStep::foreignCash:
-        depositForeignCash(sale);
-        break;
-    case SaleFollowUpStep::cardCharge:
-        return settleCard(sale, pending.detail);
+    if (const std::optional<QString> store = saleFollowUpStore(pending.step)) {
+        _projections.followUp(sale, *store);
+        return std::nullopt;
     }
-    return std::nullopt;
-}
-
-// The sold lines as stock sees them: catalogue products only, at their sold quantity and price,
-// with no discount; kits become their components in the kit service.
-void SaleFollowUps::deductStock(const Event &sale)
-{
-    const SaleRecorded payload = SaleRecorded::fromJson(sale.payload());
-    Cart cart;
-    for (const SaleRecordedLine &line : payload.lines()) {
-        if (!line.productId || line.productId->startsWith(QLatin1String(commonProductPrefix))) {
-            continue;
-        }
-        if (std::optional<Product> product = _register.catalog().findById(*line.productId)) {
-            cart.appendLine(SaleLine(std::move(*product), line.quantity, line.unitPrice));
-        }
-    }
-    _register.kitService().deductSale(_register.stock(), cart, payload.cashierName(),
-                                      payload.receiptNumber().value_or(QString()));
-}
-
-void SaleFollowUps::postCash(const Event &sale)
-{
-    const SaleRecorded payload = SaleRecorded::fromJson(sale.payload());
-    const QString primary = _register.cashMovements().primaryCurrency();
-    _register.shifts().registerCashSale(*payload.shiftId(),
-                                        ShiftRepository::saleCashEffect(sale.payload(), primary), sale.id());
-}
-
-// The foreign drawer's own record of the bills taken; the sale's event already says it to others.
-void SaleFollowUps::depositForeignCash(const Event &sale)
-{
-    const SaleRecorded payload = SaleRecorded::fromJson(sale.payload());
-    CashMovementRepository &movements = _register.cashMovements();
-    const QString counterparty = QStringLiteral("Venta ") + payload.receiptNumber().value_or(QString());
-    for (const SaleRecordedPayment &payment : payload.payments()) {
-        const bool foreign =
-            payment.currency
-            && payment.currency->compare(movements.primaryCurrency(), Qt::CaseInsensitive) != 0;
-        if (payment.method == QLatin1String("cash") && foreign && payment.amountInCurrency.value_or(0) > 0) {
-            movements.record(*payment.amountInCurrency, CashMovementReason::other, *payload.shiftId(),
-                             CashMovementType::deposit, payment.currency, counterparty);
-        }
-    }
+    return settleCard(sale, pending.detail);
 }
 
 std::optional<QString> SaleFollowUps::settleCard(const Event &sale, const QString &chargeId)
@@ -267,8 +192,7 @@ void SaleFollowUps::noteFailure(qint64 row, const QString &message)
 {
     try {
         SQLite::Statement note(
-            _register.database().connection(),
-            "UPDATE sale_follow_ups SET attempts = attempts + 1, last_error = ? WHERE rowid = ?");
+            _db, "UPDATE sale_follow_ups SET attempts = attempts + 1, last_error = ? WHERE rowid = ?");
         note.bind(1, utf8(message));
         note.bind(2, static_cast<int64_t>(row));
         note.exec();

@@ -4,6 +4,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/currencies/currency_repository.h"
 #include "data/database/app_database.h"
+#include "data/events/event_log.h"
 #include "data/held_sales/price_change_marks.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/settings/business_settings_repository.h"
@@ -26,7 +27,7 @@ Q_LOGGING_CATEGORY(recorderLog, "lumaro.sales")
 
 SaleRecorder::SaleRecorder(Register &reg, CardChargeSettler *cards)
     : _register(reg)
-    , _followUps(reg, cards)
+    , _followUps(reg.database().connection(), reg.events(), reg.eventLog().projections(), cards)
 {
 }
 
@@ -66,9 +67,8 @@ RecordedSale SaleRecorder::record(const SaleToRecord &sale)
     }
     TaxBreakdown breakdown = saleTaxBreakdown(priced.pricing, defaultRate);
     const Event event =
-        _register.record(EventType::saleRecorded, std::move(payload), [&](const Event &stored) {
-            _followUps.plan(stored, inventoryEnabled, sale.cardChargeIds);
-        });
+        _register.record(EventType::saleRecorded, std::move(payload),
+                         [&](const Event &stored) { _followUps.plan(stored, sale.cardChargeIds); });
     unit.commit();
 
     // The sale stands from here on: nothing below may throw.

@@ -11,15 +11,17 @@ struct StepNames
 {
     SaleFollowUpStep step;
     const char *key;
+    // The follow-up route of the projection table; none for the card terminal's own journal.
+    const char *store;
     const char *label;
 };
 
 constexpr std::array<StepNames, 5> stepNames{{
-    {SaleFollowUpStep::customerCredit, "customer_credit", "crédito del cliente"},
-    {SaleFollowUpStep::stock, "stock", "inventario"},
-    {SaleFollowUpStep::cashJournal, "cash_journal", "caja del turno"},
-    {SaleFollowUpStep::foreignCash, "foreign_cash", "efectivo en otra moneda"},
-    {SaleFollowUpStep::cardCharge, "card_charge", "cobro con tarjeta"},
+    {SaleFollowUpStep::customerCredit, "customer_credit", "customers", "crédito del cliente"},
+    {SaleFollowUpStep::stock, "stock", "stock", "inventario"},
+    {SaleFollowUpStep::cashJournal, "cash_journal", "cashJournal", "caja del turno"},
+    {SaleFollowUpStep::foreignCash, "foreign_cash", "foreignCash", "efectivo en otra moneda"},
+    {SaleFollowUpStep::cardCharge, "card_charge", nullptr, "cobro con tarjeta"},
 }};
 
 const StepNames &namesOf(SaleFollowUpStep step)
@@ -48,6 +50,22 @@ SaleFollowUpStep saleFollowUpStepFromKey(const QString &key)
         }
     }
     throw StateError(QStringLiteral("Paso pendiente de venta desconocido: ") + key);
+}
+
+std::optional<QString> saleFollowUpStore(SaleFollowUpStep step)
+{
+    const char *store = namesOf(step).store;
+    return store ? std::optional(QString::fromLatin1(store)) : std::nullopt;
+}
+
+SaleFollowUpStep saleFollowUpStepOfStore(const QString &store)
+{
+    for (const StepNames &names : stepNames) {
+        if (names.store && store == QLatin1String(names.store)) {
+            return names.step;
+        }
+    }
+    throw StateError(QStringLiteral("Una venta no sabe esperar lo que «%1» le aplica.").arg(store));
 }
 
 QString saleFollowUpStepLabel(std::optional<SaleFollowUpStep> step)

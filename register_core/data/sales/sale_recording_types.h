@@ -27,6 +27,11 @@ enum class SaleFollowUpStep {
 QString saleFollowUpStepKey(SaleFollowUpStep step);
 // Throws StateError for a key this build does not know.
 SaleFollowUpStep saleFollowUpStepFromKey(const QString &key);
+// The follow-up route of the projection table that carries the step; none for a card charge,
+// which is settled in the terminal's own journal.
+std::optional<QString> saleFollowUpStore(SaleFollowUpStep step);
+// Throws StateError for a follow-up route no step stands for.
+SaleFollowUpStep saleFollowUpStepOfStore(const QString &store);
 // The step as the cashier reads it in a warning ("inventario"); none reads "registros locales".
 QString saleFollowUpStepLabel(std::optional<SaleFollowUpStep> step);
 

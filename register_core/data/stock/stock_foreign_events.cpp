@@ -1,9 +1,7 @@
-// The registers of a branch sell from the same shelves: each one applies to its own stock the
-// sales, voids, refunds and movements the others record, exactly once per event.
+// The registers of a branch sell from the same shelves: each one applies to its own stock its own
+// sales and the sales, voids, refunds and movements the others record, exactly once per event.
 
-#include "data/catalog/catalog_sqlite.h"
 #include "data/database/scoped_savepoint.h"
-#include "data/kits/kit_repository.h"
 #include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/stock/transfer_reference.h"
@@ -11,7 +9,6 @@
 #include "domain/base/iso_date.h"
 #include "domain/events/event.h"
 #include "domain/events/sale_recorded.h"
-#include "domain/sale/cart.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -61,50 +58,54 @@ void attachTo(SQLite::Database &connection, const QString &movementId, const QSt
     update.exec();
 }
 
-// Units of each component that one sold unit of the product takes: its kit's active components,
-// or the product itself.
-Json componentsPerUnit(const Product &product, CatalogSqlite &catalog, KitRepository &kits)
-{
-    Cart single;
-    single.appendLine(SaleLine(product, 1, 0));
-    const Cart expanded = expandKitsForStock(
-        single, [&catalog](const QString &id) { return catalog.findById(id); },
-        [&kits](const QString &id) { return kits.kitOf(id); });
-    Json pairs = Json::array();
-    for (const SaleLine &line : expanded.lines()) {
-        pairs.push_back(Json::array({jsonValue(line.product().id), line.quantity}));
-    }
-    return pairs;
-}
+// Lines of the catalogue's everyday "common" products are never stocked.
+const char *const commonProductPrefix = "common-";
 
-Applied applyForeignSale(StockSqlite &stock, SQLite::Database &connection, const Event &event)
+Applied takeSale(StockSqlite &stock, SQLite::Database &connection, const Event &event,
+                 const UnitsPerSold &unitsOf)
 {
-    CatalogSqlite catalog(connection);
-    KitRepository kits(connection);
-    kits.migrate();
     const SaleRecorded sale = SaleRecorded::checked(
         event.payload(), {{}, {"quantity"}, {}, SaleRecordedChecks::OtherElements::skip});
     const std::optional<QString> receipt = sale.receiptNumber();
+    const std::optional<QString> cashier = sale.cashierName();
     Applied applied{0, Json::object()};
     for (const SaleRecordedLine &line : sale.lines()) {
-        const std::optional<Product> product =
-            line.productId ? catalog.findById(*line.productId) : std::nullopt;
-        if (!product) {
+        if (!line.productId || line.productId->startsWith(QLatin1String(commonProductPrefix))) {
             continue;
         }
-        const Json pairs = componentsPerUnit(*product, catalog, kits);
-        (*applied.moves)[line.productId->toStdString()] = pairs;
-        for (const Json &pair : pairs) {
-            const QString componentId = QString::fromStdString(pair.at(0).get<std::string>());
-            const double taken = pair.at(1).get<double>() * line.quantity;
+        const std::vector<ProductQuantity> units = unitsOf(*line.productId);
+        if (units.empty()) {
+            continue;
+        }
+        Json pairs = Json::array();
+        for (const ProductQuantity &unit : units) {
+            pairs.push_back(Json::array({jsonValue(unit.productId), unit.quantity}));
+        }
+        (*applied.moves)[line.productId->toStdString()] = std::move(pairs);
+        for (const ProductQuantity &unit : units) {
+            const double taken = unit.quantity * line.quantity;
             const InventoryMovement movement = stock.applyChange(
-                {-taken, event.occurredAt(), componentId, taken, InventoryMovementType::sale,
-                 stock.costFor(componentId), receipt, std::nullopt, std::nullopt, std::nullopt});
+                {-taken, event.occurredAt(), unit.productId, taken, InventoryMovementType::sale,
+                 stock.costFor(unit.productId), receipt, cashier, std::nullopt, std::nullopt});
             attachTo(connection, movement.id, event.id());
             ++applied.count;
         }
     }
     return applied;
+}
+
+void markApplied(SQLite::Database &connection, const Event &event, const Applied &applied)
+{
+    SQLite::Statement mark(connection,
+                           "INSERT INTO stock_applied_events (event_id, type, moves) VALUES (?, ?, ?)");
+    mark.bind(1, event.id().toStdString());
+    mark.bind(2, eventTypeKey(event.type()).toStdString());
+    if (applied.moves) {
+        mark.bind(3, dumpJson(*applied.moves));
+    } else {
+        mark.bind(3);
+    }
+    mark.exec();
 }
 
 std::optional<Json> movesOfSale(SQLite::Database &connection, const QString &saleEventId)
@@ -226,14 +227,29 @@ Applied applyForeignMovement(StockSqlite &stock, SQLite::Database &connection, c
 
 } // namespace
 
+int StockSqlite::applySale(const Event &sale, bool applyEffects, const UnitsPerSold &unitsOf)
+{
+    if (isAlreadyApplied(_connection, sale.id())) {
+        return 0;
+    }
+    ScopedSavepoint savepoint(_connection, "stock_apply_sale");
+    const Applied applied = applyEffects ? takeSale(*this, _connection, sale, unitsOf) : Applied{};
+    markApplied(_connection, sale, applied);
+    savepoint.release();
+    return applied.count;
+}
+
 int StockSqlite::applyEvent(const Event &event, bool applyEffects, const QString &branchId,
-                            const QString &registerId)
+                            const QString &registerId, const UnitsPerSold &unitsOf)
 {
     const EventType type = event.type();
     const bool stockEvent = type == EventType::saleRecorded || type == EventType::saleVoided
                             || type == EventType::saleRefunded || type == EventType::inventoryMovement;
     if (event.registerId() == registerId || event.branchId() != branchId || !stockEvent) {
         return 0;
+    }
+    if (type == EventType::saleRecorded) {
+        return applySale(event, applyEffects, unitsOf);
     }
     if (isAlreadyApplied(_connection, event.id())) {
         return 0;
@@ -242,9 +258,6 @@ int StockSqlite::applyEvent(const Event &event, bool applyEffects, const QString
     Applied applied;
     if (applyEffects) {
         switch (type) {
-        case EventType::saleRecorded:
-            applied = applyForeignSale(*this, _connection, event);
-            break;
         case EventType::saleVoided:
             applied = applyForeignReturn(*this, _connection, event, ReturnKind::wholeVoid);
             break;
@@ -256,16 +269,7 @@ int StockSqlite::applyEvent(const Event &event, bool applyEffects, const QString
             break;
         }
     }
-    SQLite::Statement mark(_connection,
-                           "INSERT INTO stock_applied_events (event_id, type, moves) VALUES (?, ?, ?)");
-    mark.bind(1, event.id().toStdString());
-    mark.bind(2, eventTypeKey(type).toStdString());
-    if (applied.moves) {
-        mark.bind(3, dumpJson(*applied.moves));
-    } else {
-        mark.bind(3);
-    }
-    mark.exec();
+    markApplied(_connection, event, applied);
     savepoint.release();
     return applied.count;
 }

@@ -5,7 +5,6 @@
 #include "domain/base/errors.h"
 #include "domain/base/iso_date.h"
 #include "domain/base/ulid.h"
-#include "domain/sale/cart.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -157,15 +156,6 @@ InventoryMovement StockSqlite::record(const QString &productId, InventoryMovemen
     return applyChange({delta, details.at, productId,
                         type == InventoryMovementType::adjustment ? quantity : std::abs(quantity), type,
                         details.unitCost, reference, details.by, details.expiresAt, details.lotCode});
-}
-
-void StockSqlite::deductSale(const Cart &cart, std::optional<Timestamp> at, const QString &receiptNumber,
-                             const std::optional<QString> &by)
-{
-    for (const SaleLine &line : cart.lines()) {
-        applyChange({-line.quantity, at, line.product().id, line.quantity, InventoryMovementType::sale,
-                     line.product().cost, receiptNumber, by, std::nullopt, std::nullopt});
-    }
 }
 
 InventoryMovement StockSqlite::applyChange(const StockChange &change)

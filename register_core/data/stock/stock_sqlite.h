@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -15,7 +16,6 @@ namespace SQLite {
 class Database;
 }
 
-class Cart;
 class Clock;
 class Event;
 class UlidGenerator;
@@ -46,6 +46,10 @@ struct StockChange
     std::optional<QString> lotCode;
 };
 
+// Units of each product that one sold unit of a product takes off the shelf: its kit's components,
+// or the product itself; none for a product this register does not know.
+using UnitsPerSold = std::function<std::vector<ProductQuantity>(const QString &productId)>;
+
 // The register's inventory: quantities on hand, the kardex of movements with the balance after
 // each, lots, unit costs and transfers, and the stock effects of the other registers of the branch.
 class StockSqlite final
@@ -62,9 +66,6 @@ public:
     // A movement typed by a person or a delivery. Throws ArgumentError when it would move nothing.
     InventoryMovement record(const QString &productId, InventoryMovementType type, double quantity,
                              const MovementDetails &details = {});
-    // One `sale` movement per line at the product's cost; kits are the caller's to expand.
-    void deductSale(const Cart &cart, std::optional<Timestamp> at, const QString &receiptNumber,
-                    const std::optional<QString> &by = std::nullopt);
     void attachEvent(const QString &movementId, const QString &eventId);
     // The `inventory.movement` payload: optional keys only when set.
     static Json payloadFor(const InventoryMovement &movement);
@@ -96,9 +97,15 @@ public:
                                                           const QString &eventBranchId,
                                                           const QString &typeKey);
 
+    // Takes a sale out of stock once per event id, the same way wherever it was rung up: one `sale`
+    // movement per piece at the sale's time and the stock's cost, named after the receipt and the
+    // cashier and attached to the event; what each product took is kept for its void or refund.
+    // With `applyEffects` off the sale is only marked as handled. Returns the movements written.
+    int applySale(const Event &sale, bool applyEffects, const UnitsPerSold &unitsOf);
     // Applies the stock effect of another register's event of this branch exactly once; returns
     // the movements written. With `applyEffects` off the event is only marked as handled.
-    int applyEvent(const Event &event, bool applyEffects, const QString &branchId, const QString &registerId);
+    int applyEvent(const Event &event, bool applyEffects, const QString &branchId, const QString &registerId,
+                   const UnitsPerSold &unitsOf);
     // What to put back for a void (no `returned`) or refund of this register's own sale, following
     // how the sale was really deducted here.
     std::vector<ProductQuantity>

@@ -3,6 +3,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/kits/kit_repository.h"
+#include "data/kits/kit_units.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/base/errors.h"
 #include "domain/base/ulid.h"
@@ -221,11 +222,14 @@ TEST_F(KitServiceTest, aSaleDeductsKitsAsTheirComponents)
     stock.migrate();
     _service.save(kit("K", {piece("A", 3), piece("B", 1), piece("C", 2)}));
     db.exec("DELETE FROM products WHERE id = 'C'");
-    Cart cart;
-    cart.add(*_catalog.findById(QStringLiteral("K")), 2);
-    cart.add(*_catalog.findById(QStringLiteral("B")), 1);
+    const Event sale = _events.make(EventType::saleRecorded,
+                                    Json{{"receiptNumber", "A1-000003"},
+                                         {"lines", Json::array({Json{{"productId", "K"}, {"quantity", 2}},
+                                                                Json{{"productId", "B"}, {"quantity", 1}}})},
+                                         {"cashierName", "Ana"}},
+                                    _clock.now());
 
-    _service.deductSale(stock, cart, QStringLiteral("Ana"), QStringLiteral("A1-000003"));
+    stock.applySale(sale, true, unitsPerSold(_catalog, _kits));
 
     EXPECT_EQ(stock.quantity(QStringLiteral("K")), 0);
     EXPECT_EQ(stock.quantity(QStringLiteral("A")), -6);

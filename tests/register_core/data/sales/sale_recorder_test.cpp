@@ -318,3 +318,33 @@ TEST_F(SaleRecorderTest, offersForeignCashOnlyAtTheRateCapturedForTheShift)
                                                    CurrencyCatalog::usd().plural, 1750}}));
     EXPECT_TRUE(foreignTenders(currencies, std::nullopt).empty());
 }
+
+// The written form other registers, the server, reports and refunds read, whole and in its order.
+TEST_F(SaleRecorderTest, writesTheWholePayloadInItsOrder)
+{
+    shop.reg->stock().record(rice.id, InventoryMovementType::inbound, 10, MovementDetails{.unitCost = 2400});
+    cart.lineAt(1).unitPrice = 2000;
+    cart.setLineDiscount(0, Discount::percent(1000));
+    cart.setCustomerId(QStringLiteral("cliente-1"));
+    cart.setNote(QStringLiteral("Entregar el martes"));
+    OneChangedPrice marks;
+    Payment voucher = card(5000);
+    voucher.reference = QStringLiteral("AUT-1234");
+    SaleToRecord paid = sale({voucher, cash(5000)}, 5000 + 5000 - 7760);
+    paid.priceMarks = &marks;
+
+    SaleRecorder(*shop.reg, &cards).record(paid);
+
+    const QString written = QString::fromUtf8(
+        R"({"receiptNumber":"A-000001","shiftId":"%1","customerId":"cliente-1","lines":[)"
+        R"({"productId":"p-arroz","description":"Arroz 1 kg","quantity":2.0,"unitPrice":3200,"unitCost":2150,)"
+        R"("discount":640,"tax":794,"manualDiscount":640,"discountLabel":"10%","taxRate":1600},)"
+        R"({"productId":"p-jabon","description":"Jabón de barra","quantity":1.0,"unitPrice":2000,)"
+        R"("unitCost":1100,"discount":0,"tax":276,"taxRate":1600,"originalUnitPrice":2500,)"
+        R"("priceChangedBy":"Ana Ruiz"}],)"
+        R"("payments":[{"method":"card","amount":5000,"fee":0,"reference":"AUT-1234"},)"
+        R"({"method":"cash","amount":2760,"fee":0,"tendered":5000}],)"
+        R"("total":7760,"taxTotal":1070,"change":2240,"note":"Entregar el martes","cashierId":"cajero-1",)"
+        R"("cashierName":"Lupita Núñez","taxBreakdown":[{"rate":1600,"base":6690,"tax":1070}]})");
+    EXPECT_EQ(QString::fromStdString(shop.sales().front().payload().dump()), written.arg(shiftId));
+}

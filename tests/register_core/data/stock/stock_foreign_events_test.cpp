@@ -1,4 +1,5 @@
 #include "data/kits/kit_repository.h"
+#include "data/kits/kit_units.h"
 #include "domain/base/errors.h"
 #include "domain/sale/cart.h"
 #include "stock_fixture.h"
@@ -54,7 +55,7 @@ protected:
 
     int apply(const Event &event, bool effects = true)
     {
-        return _stock.applyEvent(event, effects, myBranch, me);
+        return _stock.applyEvent(event, effects, myBranch, me, unitsPerSold(_catalog, _kits));
     }
 
     std::vector<double> onHand()
@@ -231,15 +232,14 @@ class OwnSaleReturns : public ForeignStock
 protected:
     void deduct(const std::vector<ProductQuantity> &lines)
     {
-        Cart cart;
-        for (const ProductQuantity &sold : lines) {
-            Product product = *_catalog.findById(sold.productId);
-            cart.appendLine(SaleLine(product, sold.quantity, 0));
+        Json sold = Json::array();
+        for (const ProductQuantity &line : lines) {
+            sold.push_back(Json{{"productId", line.productId.toStdString()}, {"quantity", line.quantity}});
         }
-        Cart expanded = expandKitsForStock(
-            cart, [this](const QString &id) { return _catalog.findById(id); },
-            [this](const QString &id) { return _kits.kitOf(id); });
-        _stock.deductSale(expanded, std::nullopt, QStringLiteral("A1-000042"));
+        const Event sale =
+            _events.makeAs(myBranch, me, EventType::saleRecorded,
+                           Json{{"receiptNumber", "A1-000042"}, {"lines", std::move(sold)}}, _clock.now());
+        _stock.applySale(sale, true, unitsPerSold(_catalog, _kits));
     }
 };
 

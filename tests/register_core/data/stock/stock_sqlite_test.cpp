@@ -6,7 +6,28 @@
 
 namespace {
 
-using StockMovements = StockTest;
+class StockMovements : public StockTest
+{
+protected:
+    // Each sold product takes only itself off the shelf.
+    const UnitsPerSold itself = [](const QString &productId) {
+        return std::vector<ProductQuantity>{{productId, 1}};
+    };
+
+    Event saleOf(std::initializer_list<std::pair<const char *, double>> lines, const char *receipt,
+                 const char *cashier = nullptr)
+    {
+        Json sold = Json::array();
+        for (const auto &[productId, quantity] : lines) {
+            sold.push_back(Json{{"productId", productId}, {"quantity", quantity}});
+        }
+        Json payload{{"receiptNumber", receipt}, {"lines", std::move(sold)}};
+        if (cashier) {
+            payload["cashierName"] = cashier;
+        }
+        return _events.make(EventType::saleRecorded, std::move(payload), _clock.now());
+    }
+};
 
 // A kept statement left mid-run would hold a read of the file open between sales.
 bool anyStatementRunning(SQLite::Database &db)
@@ -87,11 +108,7 @@ TEST_F(StockMovements, theStoreIsLeftIdleAndReadyAfterEachMovementEvenAFailedOne
     addProduct(QStringLiteral("p"));
     _stock.record(QStringLiteral("p"), InventoryMovementType::inbound, 5, {.lotCode = QStringLiteral("L1")});
     EXPECT_FALSE(anyStatementRunning(db()));
-    Cart cart;
-    Product product;
-    product.id = QStringLiteral("p");
-    cart.add(product, 2);
-    _stock.deductSale(cart, std::nullopt, QStringLiteral("A1-000001"));
+    _stock.applySale(saleOf({{"p", 2}}, "A1-000001"), true, itself);
     EXPECT_FALSE(anyStatementRunning(db()));
     EXPECT_DOUBLE_EQ(_stock.quantity(QStringLiteral("p")), 3);
     EXPECT_FALSE(anyStatementRunning(db()));
@@ -155,16 +172,15 @@ TEST_F(StockMovements, aSaleDeductsEachLineAtTheProductsCost)
 {
     addProduct(QStringLiteral("queso"), 12000, Json{{"unit", "kg"}});
     addProduct(QStringLiteral("pan"), 300);
-    Cart cart;
-    cart.add(*_catalog.findById(QStringLiteral("queso")), 1.5);
-    cart.add(*_catalog.findById(QStringLiteral("pan")), 2);
-    _stock.deductSale(cart, std::nullopt, QStringLiteral("A1-000007"), QStringLiteral("Ana"));
-    EXPECT_EQ(
-        table("SELECT product_id, type, quantity, delta, unit_cost, reference, user_name, occurred_at"
-              " FROM stock_movements ORDER BY product_id"),
-        (std::vector<std::vector<std::string>>{
-            {"pan", "sale", "2.0", "-2.0", "300", "A1-000007", "Ana", "2025-03-07T18:04:05.120Z"},
-            {"queso", "sale", "1.5", "-1.5", "12000", "A1-000007", "Ana", "2025-03-07T18:04:05.120Z"}}));
+    const Event sale = saleOf({{"queso", 1.5}, {"pan", 2}}, "A1-000007", "Ana");
+    _stock.applySale(sale, true, itself);
+    const std::string eventId = sale.id().toStdString();
+    EXPECT_EQ(table("SELECT product_id, type, quantity, delta, unit_cost, reference, user_name, occurred_at,"
+                    " event_id FROM stock_movements ORDER BY product_id"),
+              (std::vector<std::vector<std::string>>{{"pan", "sale", "2.0", "-2.0", "300", "A1-000007", "Ana",
+                                                      "2025-03-07T18:04:05.120Z", eventId},
+                                                     {"queso", "sale", "1.5", "-1.5", "12000", "A1-000007",
+                                                      "Ana", "2025-03-07T18:04:05.120Z", eventId}}));
 }
 
 TEST_F(StockMovements, theKardexShowsTheNewestFiveNewestIdFirstAtTheSameInstant)

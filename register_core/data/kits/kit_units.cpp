@@ -1,0 +1,26 @@
+#include "data/kits/kit_units.h"
+
+#include "data/catalog/catalog_sqlite.h"
+#include "data/kits/kit_repository.h"
+#include "domain/catalog/kit.h"
+#include "domain/sale/cart.h"
+
+UnitsPerSold unitsPerSold(CatalogSqlite &catalog, KitRepository &kits)
+{
+    return [&catalog, &kits](const QString &productId) {
+        std::vector<ProductQuantity> units;
+        std::optional<Product> product = catalog.findById(productId);
+        if (!product) {
+            return units;
+        }
+        Cart single;
+        single.appendLine(SaleLine(std::move(*product), 1, 0));
+        const Cart expanded = expandKitsForStock(
+            single, [&catalog](const QString &id) { return catalog.findById(id); },
+            [&kits](const QString &id) { return kits.kitOf(id); });
+        for (const SaleLine &line : expanded.lines()) {
+            units.push_back({line.product().id, line.quantity});
+        }
+        return units;
+    };
+}
