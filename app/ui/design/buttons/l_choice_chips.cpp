@@ -4,6 +4,7 @@
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMetaEnum>
 #include <QPainter>
 #include <QRegularExpression>
@@ -61,6 +62,16 @@ LChoiceFace::LChoiceFace(QWidget *parent)
             tap();
         }
     });
+}
+
+void LChoiceFace::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()
+        && _onTap) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void LChoiceFace::setFace(bool selected, std::function<void()> onTap)
@@ -148,8 +159,8 @@ void LChoiceChip::paintEvent(QPaintEvent *)
     paintCentred(painter, box.adjusted(10, 8, -10, -8), _label, chipLabel(isSelected()));
 }
 
-LChoiceChips::LChoiceChips(const QList<LChoice> &options, const QVariant &selected, const LChoiceAction &onChanged,
-                           qreal minHeight, qreal gap, QWidget *parent)
+LChoiceChips::LChoiceChips(const QList<LChoice> &options, const QVariant &selected,
+                           const LChoiceAction &onChanged, qreal minHeight, qreal gap, QWidget *parent)
     : QWidget(parent)
 {
     auto *row = new QHBoxLayout(this);
@@ -201,8 +212,8 @@ void LFilterPill::paintEvent(QPaintEvent *)
     paintCentred(painter, QRectF(rect()).adjusted(12, 0, -12, 0), _spec.label, pillLabel(_spec.selected));
 }
 
-LChoicePills::LChoicePills(const QList<LChoice> &options, const QVariant &selected, const LChoiceAction &onChanged,
-                           QWidget *parent)
+LChoicePills::LChoicePills(const QList<LChoice> &options, const QVariant &selected,
+                           const LChoiceAction &onChanged, QWidget *parent)
     : QWidget(parent)
 {
     for (const LChoice &choice : options) {
