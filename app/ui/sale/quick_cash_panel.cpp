@@ -18,6 +18,7 @@ constexpr qreal payHeight = 64;
 constexpr qreal deskPayHeight = 58;
 constexpr int methodGap = 6;
 constexpr qreal methodFontSize = 12;
+constexpr qreal methodSideInset = 6;
 
 } // namespace
 
@@ -138,8 +139,9 @@ void QuickCashPanel::rebuild()
         spec.label = method.label;
         spec.compact = true;
         spec.fullWidth = true;
-        // Four methods share a phone's width: the short labels stay whole at 360 px.
+        // Four methods share a phone's width or a narrow cart: the short labels stay whole at 360 px.
         spec.fontSize = methodFontSize;
+        spec.sideInset = methodSideInset;
         if (enabled && _actions.chargeWith) {
             spec.onPressed = [this, chosen = method.method] { _actions.chargeWith(chosen); };
         }
