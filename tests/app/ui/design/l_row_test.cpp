@@ -4,6 +4,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <gtest/gtest.h>
+
 // A list of rows is walked with the arrows: a row without a tap action is passed over and the
 // ends stay where they are.
 TEST(LRow, arrowsMoveTheFocusAlongTheTappableRows)
