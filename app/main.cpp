@@ -4,6 +4,7 @@
 #include "platform/host_api.h"
 #include "platform/platform_folders.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/theme/app_theme.h"
 
@@ -39,6 +40,8 @@ extern "C" Q_DECL_EXPORT int lumaro_app_main(HostContext *context)
     }
     // Dialogs, side sheets and toasts of every screen stack in this window's overlay.
     LOverlay::install(context->window);
+    // A cashier works from the keyboard: every control it reaches shows that it has the focus.
+    new LFocusRing(context->window);
     root->start();
     return 0;
 }

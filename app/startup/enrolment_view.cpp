@@ -18,6 +18,8 @@ LBootOptionSpec optionSpec(bool server, bool selected, std::function<void()> onT
     spec.title = server ? QStringLiteral("Conectar a un servidor") : QStringLiteral("Trabajar sin servidor");
     spec.subtitle = server ? QStringLiteral("Con la dirección, los datos y el token de esta caja.")
                            : QStringLiteral("La caja funciona sola, sin conexión.");
+    // The till alone, or the till tied to a server.
+    spec.icon = server ? LIcons::cloud() : DesignIcons::cart();
     spec.selected = selected;
     spec.onTap = std::move(onTap);
     spec.subtitleLines = 2;

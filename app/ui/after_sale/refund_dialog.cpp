@@ -170,18 +170,14 @@ QWidget *RefundDialog::lineRow(const SoldLine &line)
 {
     const SaleRecord &sale = _logic.sale();
     const double refundable = sale.refundableQuantityOf(line);
-    const QString unit = formatMoneyCode(line.unitPrice, _currencies) + QStringLiteral(" c/u");
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("refund-line-") + line.productId);
     auto *outer = new QVBoxLayout(row);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(2);
     outer->addWidget(new LTextLabel(line.description, afterSaleText(700, LPalette::ink, 14)));
-    const QString sold = refundable < line.quantity - quantityTolerance
-                             ? QStringLiteral("Quedan ") + soldQuantityText(refundable)
-                                   + QStringLiteral(" de ") + soldQuantityText(line.quantity)
-                                   + QStringLiteral(" · ") + unit
-                             : soldQuantityText(line.quantity) + QStringLiteral(" vendidas · ") + unit;
+    const QString sold =
+        refundLineText(line.quantity, refundable, formatMoneyCode(line.unitPrice, _currencies));
     outer->addWidget(new LTextLabel(sold, afterSaleText(500, LPalette::muted, 12.5)));
     if (line.discount > 0) {
         outer->addWidget(new LTextLabel(

@@ -5,6 +5,17 @@
 #include <algorithm>
 #include <cmath>
 
+QString refundLineText(double sold, double refundable, const QString &unitPrice)
+{
+    const QString each = QStringLiteral(" · ") + unitPrice + QStringLiteral(" c/u");
+    if (refundable < sold - quantityTolerance) {
+        return QStringLiteral("Quedan ") + soldQuantityText(refundable) + QStringLiteral(" de ")
+               + soldQuantityText(sold) + each;
+    }
+    const bool one = std::abs(sold - 1) < quantityTolerance;
+    return soldQuantityText(sold) + (one ? QStringLiteral(" vendida") : QStringLiteral(" vendidas")) + each;
+}
+
 qint64 RefundRequest::total() const
 {
     qint64 sum = 0;

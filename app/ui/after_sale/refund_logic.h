@@ -20,6 +20,10 @@ struct RefundRequest
     qint64 total() const;
 };
 
+// What a line of the refund dialog says under its description: how much is left to give back
+// when part of it was refunded before, else how much was sold; then the unit price.
+QString refundLineText(double sold, double refundable, const QString &unitPrice);
+
 // The figures and choices of the refund dialog; every amount comes from the sale record, the same
 // arithmetic the history uses when it records the refund.
 class RefundLogic final

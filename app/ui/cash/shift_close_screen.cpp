@@ -12,6 +12,7 @@
 #include "ui/design/overlay/l_dialog.h"
 
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -272,6 +273,26 @@ void ShiftCloseScreen::pressMain()
     }
     _logic.countNextPending();
     refresh();
+    focusCurrentCard();
+}
+
+void ShiftCloseScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (!_shown) {
+        _shown = true;
+        focusCurrentCard();
+    }
+}
+
+void ShiftCloseScreen::focusCurrentCard()
+{
+    QWidget *card = _cards->currentWidget();
+    auto *field = card ? card->findChild<QLineEdit *>() : nullptr;
+    QWidget *target = field ? static_cast<QWidget *>(field) : _main;
+    if (target && target->isEnabled()) {
+        target->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 QCoro::Task<> ShiftCloseScreen::closeAsync()

@@ -51,8 +51,12 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
+    // The count starts at once from the keyboard: the first field of the card on view takes the
+    // focus, or the main button when the card has none.
+    void focusCurrentCard();
     QWidget *buildHeader();
     QWidget *buildCountCard(int index);
     QWidget *buildPanel();
@@ -65,6 +69,7 @@ private:
 
     ShiftCloseScreenInput _input;
     ShiftCloseLogic _logic;
+    bool _shown = false;
     QBoxLayout *_root = nullptr;
     QWidget *_left = nullptr;
     CashBox *_panel = nullptr;

@@ -233,8 +233,16 @@ std::optional<int> OnboardingFlow::selectedCount() const
 
 QString OnboardingFlow::previewBody() const
 {
-    const std::optional<qint64> count =
-        _defaultSetSummary ? std::optional<qint64>(_defaultSetSummary->entryCount) : _defaultSetCount;
+    // A summary or count read before the starter catalogue was at hand says 0: the entries read
+    // since, which the picker below shows, then give the count.
+    std::optional<qint64> count;
+    if (_defaultSetSummary && _defaultSetSummary->entryCount > 0) {
+        count = _defaultSetSummary->entryCount;
+    } else if (_defaultSetCount && *_defaultSetCount > 0) {
+        count = _defaultSetCount;
+    } else if (_entries && !_entries->empty()) {
+        count = static_cast<qint64>(_entries->size());
+    }
     if (!count) {
         return QStringLiteral("Ninguno trae precio: se lo pones la primera vez que lo pasas por la caja.");
     }

@@ -201,6 +201,8 @@ void PaymentPanelLogic::setAmountText(const QString &text)
         return;
     }
     _amountText = text;
+    // Typing is the keyboard's keypad: it clears a refusal as a keypad key does.
+    _error.reset();
     emit changed();
 }
 

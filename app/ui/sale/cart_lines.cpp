@@ -120,7 +120,18 @@ void CartLines::refresh()
     // The header, function row and footer take about 280 px; a desk row is about 47 px tall.
     const int rowsInView = std::max(4, (windowSizeOf(&_screen).height() - 280) / 44 + 2);
     _built = std::min(count, std::max(_built, rowsInView));
+    // A selection moved from the keyboard may reach past the rows made so far, and out of view.
+    const std::optional<int> selected = _screen.logic().validSelectedLine();
+    if (selected) {
+        _built = std::max(_built, count - *selected);
+    }
     buildMore(0);
+    if (selected != _shownSelection) {
+        _shownSelection = selected;
+        if (selected) {
+            ensureWidgetVisible(_slots[static_cast<std::size_t>(*selected)].row, 0, 0);
+        }
+    }
 }
 
 void CartLines::buildMore(int howMany)

@@ -62,4 +62,5 @@ private:
     // By cart index; rows not yet scrolled into view are empty slots.
     std::vector<Slot> _slots;
     int _built = 0;
+    std::optional<int> _shownSelection;
 };

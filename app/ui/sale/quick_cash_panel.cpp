@@ -18,6 +18,7 @@ constexpr qreal payHeight = 64;
 constexpr qreal deskPayHeight = 58;
 constexpr int methodGap = 6;
 constexpr qreal methodFontSize = 12;
+constexpr qreal methodSideInset = 6;
 
 } // namespace
 
@@ -33,8 +34,41 @@ QuickCashPanel::QuickCashPanel(const CurrencyCatalog &currencies, QuickCashActio
 
 void QuickCashPanel::showView(const QuickCashView &view)
 {
+    QuickCashView sameOtherwise = _view;
+    sameOtherwise.tender = view.tender;
+    const bool tenderOnly = _body != nullptr && sameOtherwise == view;
     _view = view;
-    rebuild();
+    if (tenderOnly) {
+        showTender();
+    } else {
+        rebuild();
+    }
+}
+
+void QuickCashPanel::showTender()
+{
+    for (const auto &[chip, amount] : _chips) {
+        chip->setSelected(_view.total > 0 && _view.tender == amount);
+    }
+    _charge->setSpec(chargeSpec());
+}
+
+LPrimaryButtonSpec QuickCashPanel::chargeSpec() const
+{
+    LPrimaryButtonSpec charge;
+    charge.key = QStringLiteral("cobrar");
+    charge.label = QuickCashLogic::chargeLabel(_view.tender, _view.total, _currencies);
+    charge.tone = LButtonTone::charge;
+    // Key caps belong to the desk's keyboard.
+    if (_view.desk) {
+        charge.keyHint = QStringLiteral("F12");
+    }
+    charge.fullWidth = true;
+    charge.height = _view.desk ? deskPayHeight : payHeight;
+    if (_view.enabled && _actions.charge) {
+        charge.onPressed = _actions.charge;
+    }
+    return charge;
 }
 
 void QuickCashPanel::rebuild()
@@ -68,14 +102,19 @@ void QuickCashPanel::rebuild()
         return [this, amount] { _actions.choose(amount); };
     };
     const qint64 total = _view.total;
-    row->addWidget(new CashChip(QStringLiteral("billete-exacto"), QStringLiteral("Exacto"), QString(),
-                                total > 0 && _view.tender == total, total > 0 ? choose(total) : nullptr,
-                                chips));
+    _chips.clear();
+    auto *exact =
+        new CashChip(QStringLiteral("billete-exacto"), QStringLiteral("Exacto"), QString(),
+                     total > 0 && _view.tender == total, total > 0 ? choose(total) : nullptr, chips);
+    _chips.emplace_back(exact, total);
+    row->addWidget(exact);
     const QString code = primaryCurrencyCode(_currencies);
     for (const qint64 amount : _view.amounts) {
-        row->addWidget(new CashChip(QStringLiteral("billete-%1").arg(amount),
-                                    QuickCashLogic::chipText(amount, _currencies), code,
-                                    _view.tender == amount, choose(amount), chips));
+        auto *chip = new CashChip(QStringLiteral("billete-%1").arg(amount),
+                                  QuickCashLogic::chipText(amount, _currencies), code, _view.tender == amount,
+                                  choose(amount), chips);
+        _chips.emplace_back(chip, amount);
+        row->addWidget(chip);
     }
     for (int place = static_cast<int>(_view.amounts.size()); place < amountPlaces; ++place) {
         row->addWidget(new CashChip(QStringLiteral("billete-vacio-%1").arg(place), QString::fromUtf8("—"),
@@ -89,20 +128,8 @@ void QuickCashPanel::rebuild()
         new CashChip(QStringLiteral("billete-otra"), QStringLiteral("Otra"), QString(), false, other, chips));
     column->addWidget(chips);
 
-    LPrimaryButtonSpec charge;
-    charge.key = QStringLiteral("cobrar");
-    charge.label = QuickCashLogic::chargeLabel(_view.tender, total, _currencies);
-    charge.tone = LButtonTone::charge;
-    // Key caps belong to the desk's keyboard.
-    if (_view.desk) {
-        charge.keyHint = QStringLiteral("F12");
-    }
-    charge.fullWidth = true;
-    charge.height = _view.desk ? deskPayHeight : payHeight;
-    if (enabled && _actions.charge) {
-        charge.onPressed = _actions.charge;
-    }
-    column->addWidget(new LPrimaryButton(charge, _body));
+    _charge = new LPrimaryButton(chargeSpec(), _body);
+    column->addWidget(_charge);
 
     auto *methods = new QHBoxLayout();
     methods->setSpacing(methodGap);
@@ -112,8 +139,9 @@ void QuickCashPanel::rebuild()
         spec.label = method.label;
         spec.compact = true;
         spec.fullWidth = true;
-        // Four methods share a phone's width: the short labels stay whole at 360 px.
+        // Four methods share a phone's width or a narrow cart: the short labels stay whole at 360 px.
         spec.fontSize = methodFontSize;
+        spec.sideInset = methodSideInset;
         if (enabled && _actions.chargeWith) {
             spec.onPressed = [this, chosen = method.method] { _actions.chargeWith(chosen); };
         }

@@ -8,7 +8,10 @@
 #include <optional>
 #include <vector>
 
+class CashChip;
 class CurrencyCatalog;
+class LPrimaryButton;
+struct LPrimaryButtonSpec;
 class QHBoxLayout;
 class QVBoxLayout;
 
@@ -49,9 +52,16 @@ public:
 
 private:
     void rebuild();
+    // Only the chosen amount changed: the chips and the charge button stay the same widgets, so a
+    // chip under the finger or holding the keyboard's focus is not taken away.
+    void showTender();
+    LPrimaryButtonSpec chargeSpec() const;
 
     const CurrencyCatalog &_currencies;
     QuickCashActions _actions;
     QuickCashView _view;
     QWidget *_body = nullptr;
+    // The amount chips with the amount each stands for (Exacto stands for the total).
+    std::vector<std::pair<CashChip *, qint64>> _chips;
+    LPrimaryButton *_charge = nullptr;
 };

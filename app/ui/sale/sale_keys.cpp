@@ -36,6 +36,9 @@ std::vector<SaleBinding> saleBindings(const SaleKeySources &sources)
         bindings.push_back({{Qt::Key_F12}, SaleKeyOperation::charge});
         bindings.push_back({{Qt::Key_Escape}, SaleKeyOperation::escape});
         bindings.push_back({{Qt::Key_Delete}, SaleKeyOperation::removeSelected});
+        // The ticket shows the newest line on top: Up goes towards it, Down away from it.
+        bindings.push_back({{Qt::Key_Up}, SaleKeyOperation::selectNewerLine});
+        bindings.push_back({{Qt::Key_Down}, SaleKeyOperation::selectOlderLine});
         if (sources.hasSaleTools) {
             bindings.push_back({{Qt::Key_Home}, SaleKeyOperation::openTools});
         }
@@ -55,6 +58,9 @@ std::optional<SaleBinding> bindingFor(const std::vector<SaleBinding> &bindings, 
         return std::nullopt;
     }
     if (isNavigationKey(press.key) && press.textKeepsNavigation) {
+        return std::nullopt;
+    }
+    if ((press.key == Qt::Key_Up || press.key == Qt::Key_Down) && press.textKeepsArrows) {
         return std::nullopt;
     }
     if (press.otherModifiers) {

@@ -6,7 +6,16 @@
 #include <vector>
 
 // What a key of the sale screen starts.
-enum class SaleKeyOperation { charge, escape, removeSelected, openTools, backToSale, runAction };
+enum class SaleKeyOperation {
+    charge,
+    escape,
+    removeSelected,
+    selectNewerLine,
+    selectOlderLine,
+    openTools,
+    backToSale,
+    runAction
+};
 
 struct SaleBinding
 {
@@ -42,6 +51,8 @@ struct SaleKeyPress
     // The focus is in a text that keeps the navigation keys for its caret: any editable text but
     // the capture field, or the capture field while it holds text.
     bool textKeepsNavigation = false;
+    // The focus is in an editable text other than the capture field, whose caret the arrows move.
+    bool textKeepsArrows = false;
 };
 
 // The binding the key starts, or none when the key is left to the focused control alone.

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QMouseEvent>
 #include <QStackedWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -148,7 +149,33 @@ bool SaleScreen::isCovered() const
 
 bool SaleScreen::eventFilter(QObject *watched, QEvent *event)
 {
-    if (event->type() != QEvent::KeyPress || !watched->isWidgetType()) {
+    if (!watched->isWidgetType()) {
+        return false;
+    }
+    switch (event->type()) {
+    case QEvent::FocusIn: {
+        // Read by the scanner guard, which runs once the focus has moved. A control that hides
+        // while it has the focus hands it on with the same reason as Tab does: only a real press
+        // of Tab counts.
+        const Qt::FocusReason reason = static_cast<QFocusEvent *>(event)->reason();
+        _focusByTab = _tabPressed && (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason);
+        return false;
+    }
+    case QEvent::KeyRelease:
+        _tabPressed = false;
+        return false;
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonRelease:
+        _pointerDown = static_cast<QMouseEvent *>(event)->buttons() != Qt::NoButton;
+        if (!_pointerDown && _refocusAfterRelease) {
+            // The control under the press has had its release first: a tap still counts.
+            _refocusAfterRelease = false;
+            guardScannerFocus();
+        }
+        return false;
+    case QEvent::KeyPress:
+        break;
+    default:
         return false;
     }
     // A key climbs from the focused control to its parents and this filter sees every step: only
@@ -158,9 +185,34 @@ bool SaleScreen::eventFilter(QObject *watched, QEvent *event)
     if (focus ? receiver != focus : !receiver->isWindow()) {
         return false;
     }
-    onKey(static_cast<QKeyEvent *>(event));
+    auto *key = static_cast<QKeyEvent *>(event);
+    _tabPressed = key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab;
+    if (typesIntoCapture(key)) {
+        // A scanner types while a control of the screen holds the keyboard's focus: the code goes
+        // where codes go, and its closing Enter cannot press that control.
+        focusCapture();
+        QCoreApplication::sendEvent(_captureField->input(), key);
+        return true;
+    }
+    onKey(key);
     // The focused control gets every key as well: the answer never swallows it.
     return false;
+}
+
+bool SaleScreen::typesIntoCapture(const QKeyEvent *event) const
+{
+    QWidget *focus = QApplication::focusWidget();
+    if (!_captureField || !_captureField->isEnabled() || !focus || (focus != this && !isAncestorOf(focus))
+        || isEditableText(focus) || !sellingUnguarded()) {
+        return false;
+    }
+    const Qt::KeyboardModifiers modifiers = event->modifiers() & ~(Qt::KeypadModifier | Qt::ShiftModifier);
+    return modifiers == Qt::NoModifier && !event->text().trimmed().isEmpty() && event->text().at(0).isPrint();
+}
+
+bool SaleScreen::sellingUnguarded() const
+{
+    return isVisible() && !_logic.blocked() && !sectionOpen() && !_logic.paymentMode() && !isCovered();
 }
 
 bool SaleScreen::onKey(QKeyEvent *event)
@@ -184,7 +236,8 @@ bool SaleScreen::onKey(QKeyEvent *event)
         .shift = modifiers.testFlag(Qt::ShiftModifier),
         .otherModifiers = (modifiers & (Qt::ControlModifier | Qt::AltModifier | Qt::MetaModifier)) != 0,
         .lineSelected = _logic.validSelectedLine().has_value(),
-        .textKeepsNavigation = inCapture ? !_captureText->text().isEmpty() : isEditableText(focus)};
+        .textKeepsNavigation = inCapture ? !_captureText->text().isEmpty() : isEditableText(focus),
+        .textKeepsArrows = !inCapture && isEditableText(focus)};
     const std::optional<SaleBinding> binding = bindingFor(bindings, press);
     if (!binding) {
         return false;
@@ -208,6 +261,11 @@ void SaleScreen::startOperation(SaleKeyOperation operation, const SaleAction *ac
             break;
         case SaleKeyOperation::removeSelected:
             removeSelected();
+            break;
+        case SaleKeyOperation::selectNewerLine:
+        case SaleKeyOperation::selectOlderLine:
+            _logic.selectNextRow(operation == SaleKeyOperation::selectOlderLine ? 1 : -1);
+            redraw();
             break;
         case SaleKeyOperation::openTools:
             toggleSaleTools();
@@ -349,8 +407,10 @@ void SaleScreen::focusCapture()
 
 void SaleScreen::guardScannerFocus()
 {
+    // Tab and Shift+Tab take the cashier to a control on purpose: the focus stays there, and a
+    // scanner typing meanwhile still reaches the capture field (see the event filter).
     auto unguarded = [this] {
-        if (!isVisible() || _logic.blocked() || sectionOpen() || _logic.paymentMode() || isCovered()) {
+        if (!sellingUnguarded() || _focusByTab) {
             return true;
         }
         QWidget *focus = QApplication::focusWidget();
@@ -362,9 +422,16 @@ void SaleScreen::guardScannerFocus()
     _refocusPending = true;
     QTimer::singleShot(0, this, [this, unguarded] {
         _refocusPending = false;
-        if (!unguarded()) {
-            focusCapture();
+        if (unguarded()) {
+            return;
         }
+        // Taking the focus from a control that is held down would cancel its press: a tap held a
+        // moment is still a tap, so the focus comes back once it is released.
+        if (_pointerDown) {
+            _refocusAfterRelease = true;
+            return;
+        }
+        focusCapture();
     });
 }
 

@@ -139,6 +139,11 @@ private:
     };
 
     bool onKey(QKeyEvent *event);
+    // A printable key while a control of the selling screen, not a text, holds the focus.
+    bool typesIntoCapture(const QKeyEvent *event) const;
+    // Selling with nothing above or over the working area: the scanner guard and the hand-over of
+    // typed keys apply.
+    bool sellingUnguarded() const;
     void startOperation(SaleKeyOperation operation, const SaleAction *action);
     QCoro::Task<> escape();
     QCoro::Task<> askThenAdd(Product product, double quantity);
@@ -188,6 +193,10 @@ private:
     std::vector<Product> _pool;
     std::unique_ptr<CartPricing> _pricing;
     bool _refocusPending = false;
+    bool _focusByTab = false;
+    bool _tabPressed = false;
+    bool _pointerDown = false;
+    bool _refocusAfterRelease = false;
     bool _catalogRefreshQueued = false;
     int _widthClass = -1;
     RailFrame *_frame = nullptr;

@@ -31,6 +31,20 @@ void SaleScreenLogic::toggleLine(int index)
     }
 }
 
+void SaleScreenLogic::selectNextRow(int rowStep)
+{
+    const int count = static_cast<int>(_cart.lines().size());
+    if (count == 0) {
+        return;
+    }
+    const std::optional<int> selected = validSelectedLine();
+    if (!selected) {
+        _selectedLine = count - 1;
+        return;
+    }
+    _selectedLine = std::clamp(*selected - rowStep, 0, count - 1);
+}
+
 void SaleScreenLogic::settle(qint64 total)
 {
     _tender.followTotal(total);

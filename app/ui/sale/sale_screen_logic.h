@@ -50,6 +50,9 @@ public:
     // The selected line when it still points at a line of the cart.
     std::optional<int> validSelectedLine() const;
     void toggleLine(int index);
+    // Moves the selection one row on the ticket, which lists the newest line first; with nothing
+    // selected either way selects the newest line. The selection stops at the first and last rows.
+    void selectNextRow(int rowStep);
     void clearSelection() { _selectedLine.reset(); }
 
     bool paymentMode() const { return _paymentMode; }

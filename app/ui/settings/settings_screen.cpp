@@ -15,8 +15,10 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/table/l_row.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -50,14 +52,28 @@ const PaneEntry paneEntries[] = {
 };
 
 // Replaces what a holder shows; the old content goes later, since the change may come from inside it.
+// A control that had the focus hands it to its namesake in the new content, so that a section or
+// switch chosen from the keyboard leaves the keyboard where it was.
 void replaceContent(QWidget *holder, QWidget *content)
 {
+    QWidget *focus = QApplication::focusWidget();
+    const bool hadFocus = focus != nullptr && holder->isAncestorOf(focus) && !focus->objectName().isEmpty();
+    const QString focusKey = hadFocus ? focus->objectName() : QString();
+    const Qt::FocusReason reason =
+        hadFocus && LFocusRing::isShownOn(focus) ? Qt::TabFocusReason : Qt::MouseFocusReason;
     for (QWidget *old : holder->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly)) {
         old->hide();
         old->setParent(nullptr);
         old->deleteLater();
     }
     holder->layout()->addWidget(content);
+    if (hadFocus && holder->isVisible()) {
+        content->show();
+        if (auto *namesake = content->findChild<QWidget *>(focusKey);
+            namesake != nullptr && namesake->focusPolicy() != Qt::NoFocus) {
+            namesake->setFocus(reason);
+        }
+    }
 }
 
 QWidget *holder()

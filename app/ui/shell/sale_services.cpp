@@ -22,6 +22,8 @@
 
 #include <QCoro/QCoroSignal>
 #include <QObject>
+#include <QPointer>
+#include <QTimer>
 
 namespace {
 
@@ -330,6 +332,15 @@ QCoro::Task<> SaleServices::pickRefundTicket(QPointer<QWidget> context)
                  .verticalInset = 0});
             row->setFixedHeight(wide ? 38 : 48);
             rows << row;
+        }
+        if (!rows.isEmpty()) {
+            // The cashier picks from the keyboard: the newest ticket has the focus once the dialog
+            // stands, and the arrows go through the rest.
+            QTimer::singleShot(0, rows.first(), [row = QPointer<QWidget>(rows.first())] {
+                if (row) {
+                    row->setFocus(Qt::OtherFocusReason);
+                }
+            });
         }
         auto *search = new LSecondaryButton({.key = QStringLiteral("devolucion-buscar"),
                                              .label = QStringLiteral("Buscar en el historial"),

@@ -77,7 +77,7 @@ LButtonLook secondaryButtonLook(const LSecondaryButtonSpec &spec, LButtonState s
     const QColor overlayBase = spec.onDark ? white : QColor::fromRgba(LPalette::ink);
     look.overlay = stateOverlay(state, overlayBase, spec.onDark ? 0.06 : 0.04, spec.onDark ? 0.14 : 0.10);
     look.height = spec.height.value_or(spec.onDark ? 54 : (spec.compact ? 40 : 44));
-    look.sideInset = spec.compact ? 14 : 16;
+    look.sideInset = spec.sideInset.value_or(spec.compact ? 14 : 16);
     look.labelStyle.size = spec.fontSize.value_or(spec.onDark ? 14.5 : (spec.compact ? 13.5 : 14));
     look.labelStyle.weight = spec.accent ? 800 : 600;
     look.labelStyle.figures = LFigures::tabular;

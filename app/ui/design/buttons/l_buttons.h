@@ -34,6 +34,8 @@ struct LSecondaryButtonSpec
     bool fullWidth = false;
     std::optional<qreal> fontSize{};
     bool onDark = false;
+    // Narrower than the usual margin beside the label, for rows of several equal buttons.
+    std::optional<qreal> sideInset{};
 };
 
 struct LBackButtonSpec

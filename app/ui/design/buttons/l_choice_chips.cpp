@@ -4,6 +4,7 @@
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QMetaEnum>
 #include <QPainter>
 #include <QRegularExpression>
@@ -61,6 +62,16 @@ LChoiceFace::LChoiceFace(QWidget *parent)
             tap();
         }
     });
+}
+
+void LChoiceFace::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && !event->isAutoRepeat()
+        && _onTap) {
+        click();
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 void LChoiceFace::setFace(bool selected, std::function<void()> onTap)

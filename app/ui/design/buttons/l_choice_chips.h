@@ -35,6 +35,8 @@ public:
 protected:
     void setFace(bool selected, std::function<void()> onTap);
     void nextCheckState() override {}
+    // Enter chooses like Space, as the family's buttons do.
+    void keyPressEvent(QKeyEvent *event) override;
     // How far the border has moved towards the selected look (animated over 200 ms).
     qreal borderProgress() const { return _border; }
     void animateBorder(bool animate);

@@ -64,14 +64,15 @@ LTextStyle SBtn::labelStyle() const
             .figures = LFigures::tabular};
 }
 
-qreal SBtn::contentWidth() const
+qreal SBtn::contentWidth(bool withIcon) const
 {
+    const bool icon = withIcon && !_spec.icon.isEmpty();
     qreal width = 0;
-    if (!_spec.icon.isEmpty()) {
+    if (icon) {
         width += btnIconSize;
     }
     if (_spec.label) {
-        width += (_spec.icon.isEmpty() ? 0 : btnIconGap) + naturalTextWidth(*_spec.label, labelStyle());
+        width += (icon ? btnIconGap : 0) + naturalTextWidth(*_spec.label, labelStyle());
     }
     if (showsKeyHint()) {
         width += btnHintGap + SKey::widthOf(*_spec.keyHint);
@@ -117,14 +118,16 @@ void SBtn::paintEvent(QPaintEvent *)
     const QColor ink = QColor::fromRgba(colours.text);
     const QMarginsF pad = padding();
     const QRectF inner = box.marginsRemoved(pad);
-    const qreal fixed = contentWidth() - (_spec.label ? naturalTextWidth(*_spec.label, labelStyle()) : 0);
+    // Squeezed, a labelled button gives up its icon before its label is cut.
+    const bool icon = !_spec.icon.isEmpty() && (!_spec.label || contentWidth(true) <= inner.width());
+    const qreal fixed = contentWidth(icon) - (_spec.label ? naturalTextWidth(*_spec.label, labelStyle()) : 0);
     const qreal labelWidth = _spec.label
                                  ? std::max<qreal>(0, std::min(naturalTextWidth(*_spec.label, labelStyle()),
                                                                inner.width() - fixed))
                                  : 0;
     qreal x = inner.left() + std::max<qreal>(0, (inner.width() - fixed - labelWidth) / 2);
     const qreal middle = inner.center().y();
-    if (!_spec.icon.isEmpty()) {
+    if (icon) {
         paintLineIcon(painter, QRectF(x, middle - btnIconSize / 2, btnIconSize, btnIconSize), _spec.icon, ink,
                       sIconStroke);
         x += btnIconSize + (_spec.label ? btnIconGap : 0);

@@ -48,7 +48,7 @@ protected:
 private:
     QMarginsF padding() const;
     LTextStyle labelStyle() const;
-    qreal contentWidth() const;
+    qreal contentWidth(bool withIcon = true) const;
 
     SBtnSpec _spec;
 };

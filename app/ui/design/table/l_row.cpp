@@ -3,6 +3,7 @@
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 
 LRow::LRow(LRowSpec spec, QWidget *parent)
@@ -65,5 +66,25 @@ void LRow::paintEvent(QPaintEvent *)
     }
     if (_spec.divider) {
         painter.fillRect(QRectF(0, height() - 1, width(), 1), QColor::fromRgba(LPalette::line));
+    }
+}
+
+void LRow::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
+    if (step == 0 || parentWidget() == nullptr) {
+        LTapSurface::keyPressEvent(event);
+        return;
+    }
+    QList<LRow *> rows;
+    for (LRow *row : parentWidget()->findChildren<LRow *>(QString(), Qt::FindDirectChildrenOnly)) {
+        if (row->hasAction() && row->isVisible()) {
+            rows << row;
+        }
+    }
+    std::sort(rows.begin(), rows.end(), [](const LRow *a, const LRow *b) { return a->y() < b->y(); });
+    const qsizetype next = rows.indexOf(this) + step;
+    if (next >= 0 && next < rows.size()) {
+        rows.at(next)->setFocus(Qt::TabFocusReason);
     }
 }

@@ -5,7 +5,8 @@
 #include <optional>
 
 // A list row: leading part, title and subtitle, trailing part, and a bottom divider. With a tap
-// action it is tappable and takes focus; without one it takes neither.
+// action it is tappable and takes focus; without one it takes neither. Up and Down move the focus
+// to the tappable row above or below it in the same list.
 struct LRowSpec
 {
     QString key{};
@@ -30,6 +31,7 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     LRowSpec _spec;

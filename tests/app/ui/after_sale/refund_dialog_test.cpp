@@ -186,3 +186,23 @@ TEST_F(Refunds, wrongPinsCountTowardsTheLockOut)
     press(Qt::Key_Escape);
     EXPECT_FALSE(waitForTask(std::move(task)));
 }
+
+TEST(RefundLineText, saysWhatWasSoldOrWhatIsLeftInTheRightNumber)
+{
+    struct Row
+    {
+        double sold;
+        double refundable;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {1, 1, "1 vendida · $28.50 MXN c/u"},          {2, 2, "2 vendidas · $28.50 MXN c/u"},
+        {0.5, 0.5, "0.500 vendidas · $28.50 MXN c/u"}, {1.5, 1.5, "1.500 vendidas · $28.50 MXN c/u"},
+        {3, 1, "Quedan 1 de 3 · $28.50 MXN c/u"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.expected);
+        EXPECT_EQ(refundLineText(row.sold, row.refundable, QStringLiteral("$28.50 MXN")),
+                  QString::fromUtf8(row.expected));
+    }
+}

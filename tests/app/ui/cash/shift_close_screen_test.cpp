@@ -163,6 +163,24 @@ TEST_F(CloseScreenTest, anOpenCutShowsTheBreakdownAndTheVerdict)
     EXPECT_EQ(cancels, 1);
 }
 
+TEST_F(CloseScreenTest, theCountStartsFromTheKeyboardInEveryCurrency)
+{
+    for (const bool blind : {true, false}) {
+        SCOPED_TRACE(blind ? "a ciegas" : "abierto");
+        auto screen = std::unique_ptr<ShiftCloseScreen>(show(blind));
+        ASSERT_NE(QApplication::focusWidget(), nullptr) << "a field has the focus on open";
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("2"));
+        EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("counted-MXN"))->text(),
+                  QStringLiteral("$2,000.00 MXN"));
+
+        pressKey(*screen, QStringLiteral("close-shift"));
+        ASSERT_EQ(screen->logic().step(), 1);
+        QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("3"));
+        EXPECT_EQ(find<LTextLabel>(*screen, QStringLiteral("counted-USD"))->text(),
+                  QStringLiteral("US$300.00 USD"));
+    }
+}
+
 namespace {
 
 struct ClosePinTest : CashRegisterFixture

@@ -592,6 +592,8 @@ TEST_F(PaymentPanelLogicTest, enterTakesTheTypedCashAndFinishesOnceCovered)
     PaymentPanelLogic &panel = open(inputs(30000));
     panel.enterPressed();
     EXPECT_EQ(panel.error(), QStringLiteral("Captura el importe"));
+    panel.setAmountText(QStringLiteral("1"));
+    EXPECT_EQ(panel.error(), std::nullopt) << "typing clears the refusal, as a keypad key does";
     panel.setAmountText(QStringLiteral("abc"));
     panel.enterPressed();
     EXPECT_EQ(panel.error(), QStringLiteral("Importe inválido"));

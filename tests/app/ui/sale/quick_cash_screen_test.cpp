@@ -225,3 +225,49 @@ TEST_F(SaleFixture, steppingALinePricedByHandKeepsThePriceAndItsRecord)
     EXPECT_EQ(cart.lines()[0].quantity, 2);
     EXPECT_EQ(cart.lines()[0].unitPrice, 2000);
 }
+
+TEST_F(QuickCashOnScreen, aPressHeldBeforeItsReleaseIsATapAndActsOnce)
+{
+    // A touch screen's every tap, and a slow click: the button goes down, the screen's own work
+    // runs and it redraws, and only then does the button come up.
+    const qint64 amount = QuickCashLogic::amountsFor(2850, std::nullopt).front();
+    struct Case
+    {
+        const char *name;
+        QString key;
+        std::optional<qint64> chosen;
+        QStringList methods;
+    };
+    const std::vector<Case> cases{
+        {"Exacto", QStringLiteral("billete-exacto"), 2850, {}},
+        {"billete", QStringLiteral("billete-%1").arg(amount), amount, {}},
+        {"Otra", QStringLiteral("billete-otra"), std::nullopt, {QStringLiteral("cash")}},
+        {"Cobrar en efectivo", QStringLiteral("cobrar"), std::nullopt, {QStringLiteral("cash")}},
+        {"Tarjeta", QStringLiteral("cobro-card"), std::nullopt, {QStringLiteral("card")}},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        cart.clear();
+        methods.clear();
+        open();
+        scan(QStringLiteral("7501"));
+        QPointer<QWidget> control = screen->findChild<QWidget *>(row.key);
+        ASSERT_TRUE(control);
+        const QPoint middle(control->width() / 2, control->height() / 2);
+
+        QTest::mousePress(control, Qt::LeftButton, {}, middle);
+        settle();
+        screen->redraw();
+        settle();
+        ASSERT_TRUE(control) << "the pressed control was made again under the finger";
+        QTest::mouseRelease(control, Qt::LeftButton, {}, middle);
+        settle();
+
+        EXPECT_EQ(screen->logic().quickTender(), row.chosen);
+        EXPECT_EQ(methods, row.methods);
+        EXPECT_TRUE(tenders.empty());
+        if (row.chosen) {
+            EXPECT_EQ(QApplication::focusWidget(), captureInput()) << "the scanner's field has it back";
+        }
+    }
+}

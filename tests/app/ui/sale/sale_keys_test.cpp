@@ -41,6 +41,10 @@ QString outcome(const std::vector<SaleBinding> &bindings, const SaleKeyPress &pr
         return QStringLiteral("escape");
     case SaleKeyOperation::removeSelected:
         return QStringLiteral("remove");
+    case SaleKeyOperation::selectNewerLine:
+        return QStringLiteral("newer");
+    case SaleKeyOperation::selectOlderLine:
+        return QStringLiteral("older");
     case SaleKeyOperation::openTools:
         return QStringLiteral("tools");
     case SaleKeyOperation::backToSale:
@@ -49,6 +53,17 @@ QString outcome(const std::vector<SaleBinding> &bindings, const SaleKeyPress &pr
         break;
     }
     return binding->action->id;
+}
+
+// The key map while selling, or with a section open.
+std::vector<SaleBinding> bindingsOf(const Lists &lists, bool section)
+{
+    return saleBindings({.rail = lists.rail,
+                         .functions = lists.functions,
+                         .tools = lists.tools,
+                         .settings = lists.settings,
+                         .sectionOpen = section,
+                         .hasSaleTools = true});
 }
 
 } // namespace
@@ -91,16 +106,40 @@ TEST(SaleKeys, answerTheKeyMapWhileSellingAndInsideASection)
     const Lists lists;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        const std::vector<SaleBinding> bindings = saleBindings({.rail = lists.rail,
-                                                                .functions = lists.functions,
-                                                                .tools = lists.tools,
-                                                                .settings = lists.settings,
-                                                                .sectionOpen = row.section,
-                                                                .hasSaleTools = true});
+        const std::vector<SaleBinding> bindings = bindingsOf(lists, row.section);
         const SaleKeyPress press{.key = row.key,
                                  .shift = row.shift,
                                  .lineSelected = row.lineSelected,
                                  .textKeepsNavigation = row.textKeeps};
+        EXPECT_EQ(outcome(bindings, press), QString::fromUtf8(row.expected));
+    }
+}
+
+TEST(SaleKeys, arrowsWalkTheTicketUnlessAnotherTextWantsThem)
+{
+    struct Row
+    {
+        const char *name;
+        int key;
+        bool section;
+        bool captureHoldsText;
+        bool otherText;
+        const char *expected;
+    };
+    const Row rows[] = {
+        {"Up goes to a newer line", Qt::Key_Up, false, false, false, "newer"},
+        {"Down goes to an older line", Qt::Key_Down, false, false, false, "older"},
+        {"a code half typed keeps them: the capture has one line", Qt::Key_Down, false, true, false, "older"},
+        {"another text moves its caret", Qt::Key_Up, false, false, true, ""},
+        {"inside a section they are the page's", Qt::Key_Down, true, false, false, ""},
+    };
+    const Lists lists;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::vector<SaleBinding> bindings = bindingsOf(lists, row.section);
+        const SaleKeyPress press{.key = row.key,
+                                 .textKeepsNavigation = row.captureHoldsText || row.otherText,
+                                 .textKeepsArrows = row.otherText};
         EXPECT_EQ(outcome(bindings, press), QString::fromUtf8(row.expected));
     }
 }

@@ -339,3 +339,20 @@ TEST(OnboardingWizard, withoutTheProductsThePreviewShowsTheSummaryCardOrSaysSo)
         }
     }
 }
+
+TEST(OnboardingWizard, thePreviewCountsTheProductsThePickerShowsWhenTheSummaryCameTooEarly)
+{
+    // The summary and the count were read before the starter catalogue was at hand, so they say
+    // nothing; the entries read since are what the picker lists.
+    OpenRegister open;
+    OnboardingOperations operations;
+    operations.countDefaultSet = [] { return setCount(std::nullopt); };
+    operations.readDefaultSetSummary = [] { return summaryReady(BaseCatalogSummary{}); };
+    operations.readDefaultSetEntries = [] { return entriesReady(starterEntries()); };
+    CatalogueStep ui(open.reg(), operations);
+    ui.next();
+    ASSERT_EQ(ui.text(QStringLiteral("catalog-picker-count")), QStringLiteral("17 de 17 productos"));
+    EXPECT_EQ(ui.wizard->flow().previewBody(),
+              QStringLiteral(
+                  "Los 17 traen su código y no traen precio: se lo pones la primera vez que lo vendes."));
+}

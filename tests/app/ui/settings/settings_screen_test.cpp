@@ -9,6 +9,7 @@
 #include "ui/design/fields/l_contact_fields.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QBuffer>
@@ -373,4 +374,31 @@ TEST(SettingsScreen, thePhoneFieldDialsFromTheStoresCountry)
     ui.tap(QStringLiteral("settings-save"));
     ASSERT_EQ(ui.saved.size(), 1u);
     EXPECT_EQ(ui.saved[0].profile.phone, QStringLiteral("9 8765 4321"));
+}
+
+TEST(SettingsScreen, sectionsAreChosenFromTheKeyboardAndKeepTheFocus)
+{
+    OpenRegister open;
+    ScreenUnderTest ui(open);
+    LFocusRing ring;
+    auto *business = child<QWidget>(ui.window.window, QStringLiteral("settings-open-business"));
+    ASSERT_NE(business, nullptr);
+    business->setFocus(Qt::TabFocusReason);
+    QCoreApplication::processEvents();
+    for (const char *key : {"settings-open-money", "settings-open-cash", "settings-open-receipt"}) {
+        SCOPED_TRACE(key);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCoreApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        ASSERT_EQ(focus->objectName(), QString::fromLatin1(key));
+        EXPECT_TRUE(LFocusRing::isShownOn(focus));
+        QTest::keyClick(focus, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        EXPECT_EQ(focus->objectName(), QString::fromLatin1(key)) << "the new menu's own chip has it";
+        EXPECT_TRUE(LFocusRing::isShownOn(focus));
+    }
+    EXPECT_TRUE(ui.has(QStringLiteral("settings-pane-receipt")));
 }

@@ -1,0 +1,50 @@
+#include "startup/enrolment_view.h"
+
+#include "ui/design/frames/l_boot.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_focus_ring.h"
+#include "ui/design/tokens/l_fonts.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include <gtest/gtest.h>
+
+// The first screen of a new register, worked from the keyboard alone.
+TEST(EnrolmentView, theKeyboardShowsWhereItIsOnTheWayToContinue)
+{
+    loadDesignFonts();
+    LFocusRing ring;
+    int alone = 0;
+    QWidget window;
+    window.resize(1280, 800);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        new EnrolmentView({.withoutServer = [&alone] { ++alone; }, .withServer = {}}, std::nullopt));
+    LOverlay::install(&window);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+
+    QStringList reached;
+    for (int press = 0; press < 6 && !reached.contains(QStringLiteral("enrolamiento-continuar")); ++press) {
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
+        QApplication::processEvents();
+        QWidget *focus = QApplication::focusWidget();
+        ASSERT_TRUE(focus);
+        reached << focus->objectName();
+        EXPECT_TRUE(LFocusRing::isShownOn(focus)) << focus->objectName().toStdString();
+    }
+    EXPECT_EQ(reached,
+              (QStringList{QStringLiteral("trabajar-sin-servidor"), QStringLiteral("conectar-servidor"),
+                           QStringLiteral("enrolamiento-continuar")}));
+    if (const QString folder = qEnvironmentVariable("LUMARO_SHEETS_DIR"); !folder.isEmpty()) {
+        QDir().mkpath(folder);
+        window.grab().save(folder + QStringLiteral("/enrolamiento-teclado.png"));
+    }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(alone, 1);
+}
