@@ -7,6 +7,7 @@
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
+#include "data/starter_catalog/base_catalog_types.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/suppliers/supplier_repository.h"
 #include "data/sync/no_server_sync_client.h"
@@ -36,6 +37,7 @@
 #include "ui/access/permission_gate.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/payment/payment_panel.h"
+#include "ui/products/product_drawer.h"
 #include "ui/products/products_module.h"
 #include "ui/reception/receive_goods_screen.h"
 #include "ui/sale/catalogue_column.h"
@@ -92,7 +94,7 @@ struct ShellWiringTest : ::testing::Test
         milk.description = QStringLiteral("Leche entera 1 L");
         milk.price = 2500;
         milk.cost = 1800;
-        saveProduct(milk, std::nullopt, reg->recorder(),
+        saveProduct(reg->database(), milk, std::nullopt, reg->recorder(),
                     [this](const Event &event) { reg->catalog().applyProductEvent(event); });
     }
 
@@ -612,7 +614,7 @@ TEST_F(ShellWiringTest, theCatalogueColumnFindsAProductByNameAndATapSellsIt)
     rice.code = QStringLiteral("7502");
     rice.description = QStringLiteral("Arroz blanco 1 kg");
     rice.price = 3200;
-    saveProduct(rice, std::nullopt, reg->recorder(),
+    saveProduct(reg->database(), rice, std::nullopt, reg->recorder(),
                 [this](const Event &event) { reg->catalog().applyProductEvent(event); });
     QWidget window;
     RegisterShell *shell = sellingAs(window, owner);
@@ -639,6 +641,98 @@ TEST_F(ShellWiringTest, theCatalogueColumnFindsAProductByNameAndATapSellsIt)
     QTest::qWait(60);
     ASSERT_EQ(cart.lines().size(), 1u);
     EXPECT_EQ(cart.lines().front().product().id, QStringLiteral("p-arroz"));
+}
+
+// A product of the starter catalogue, in "Lácteos", seeded without a price as a new shop gets it.
+Product seededStarter(Register &reg, const char *description)
+{
+    reg.catalog().seedUnpriced(
+        {{QStringLiteral("7501055300"), QString::fromUtf8(description), QString::fromUtf8("Lácteos"), {}}});
+    return reg.catalog().unpricedBase().front();
+}
+
+// Opens the product in the Productos drawer, types the price and saves.
+void priceInTheDrawer(QWidget &window, ProductsModuleScreen &products, const Product &product,
+                      const char *price)
+{
+    products.openDrawer(product);
+    QCoreApplication::processEvents();
+    ShellWiringTest::tap(window, "drawer-tab-price");
+    auto *field = window.findChild<QLineEdit *>(QStringLiteral("drawer-precio"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QString::fromLatin1(price));
+    ShellWiringTest::tap(window, "drawer-guardar");
+}
+
+// What Productos changes shows on the sale screen's grid when the cashier goes back to selling.
+TEST_F(ShellWiringTest, productsCreatedOrPricedInProductosShowInTheSaleGrid)
+{
+    const Product starter = seededStarter(*reg, "Crema ácida 200 g");
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    const auto gridShows = [screen](const QString &id, qint64 price) {
+        const std::vector<Product> &shown = screen->catalogue()->grid()->model().products();
+        return std::any_of(shown.begin(), shown.end(), [&](const Product &product) {
+            return product.id == id && product.price == price;
+        });
+    };
+    ASSERT_FALSE(gridShows(starter.id, 1850));
+
+    press(Qt::Key_F4);
+    auto *products = screen->findChild<ProductsModuleScreen *>();
+    ASSERT_NE(products, nullptr);
+    tap(window, "products-new");
+    for (const auto &[key, text] :
+         {std::pair{"product-form-code", "7509"}, std::pair{"product-form-description", "Refresco 2 L"},
+          std::pair{"product-form-price", "35"}}) {
+        QLineEdit *edit = nullptr;
+        for (auto *found : window.findChildren<QLineEdit *>(QString::fromLatin1(key))) {
+            edit = found->isVisible() ? found : edit;
+        }
+        ASSERT_NE(edit, nullptr) << key;
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    }
+    tap(window, "product-form-save");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return reg->catalog().findByCode(QStringLiteral("7509")).has_value(); }, 5000));
+    const QString created = reg->catalog().findByCode(QStringLiteral("7509"))->id;
+
+    priceInTheDrawer(window, *products, starter, "18.50");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reg->catalog().findById(starter.id)->price == 1850; }, 5000));
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : products,
+                    Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->sectionOpen(); }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return gridShows(created, 3500) && gridShows(starter.id, 1850); }, 3000));
+    sheet(window, QStringLiteral("shell-grid-after-products"));
+}
+
+// A starter product priced in the drawer keeps what it came with, and its empty note shows nothing
+// that could pass for a stored one.
+TEST_F(ShellWiringTest, aStarterProductPricedInTheDrawerKeepsItsDepartmentAndNote)
+{
+    const Product starter = seededStarter(*reg, "Leche entera 1 L");
+    QWidget window;
+    auto *screen = qobject_cast<SaleScreen *>(sellingAs(window, owner)->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_F4);
+    auto *products = screen->findChild<ProductsModuleScreen *>();
+    ASSERT_NE(products, nullptr);
+    priceInTheDrawer(window, *products, starter, "26");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reg->catalog().findById(starter.id)->price == 2600; }, 5000));
+    const Product saved = *reg->catalog().findById(starter.id);
+    EXPECT_EQ(saved.department, QString::fromUtf8("Lácteos"));
+    EXPECT_EQ(saved.note, std::nullopt);
+    ASSERT_NE(products->drawer(), nullptr);
+    EXPECT_EQ(products->drawer()->fields().department, QString::fromUtf8("Lácteos"));
+    tap(window, "drawer-tab-general");
+    auto *note = window.findChild<QLineEdit *>(QStringLiteral("drawer-nota"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QString());
+    EXPECT_EQ(note->placeholderText(), QString());
+    sheet(window, QStringLiteral("shell-drawer-starter-priced-1280"));
 }
 
 TEST_F(ShellWiringTest, saleKeysOpenTheirDialogs)
