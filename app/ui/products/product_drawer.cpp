@@ -116,6 +116,12 @@ void ProductDrawer::setProduct(const Product &product)
     rebuild();
 }
 
+void ProductDrawer::setStock(std::optional<double> stock)
+{
+    _inputs.stock = stock;
+    rebuild();
+}
+
 bool ProductDrawer::hasUnsavedChanges() const
 {
     return ::hasUnsavedChanges(_fields, _inputs.product);

@@ -735,6 +735,41 @@ TEST_F(ShellWiringTest, aStarterProductPricedInTheDrawerKeepsItsDepartmentAndNot
     sheet(window, QStringLiteral("shell-drawer-starter-priced-1280"));
 }
 
+// Goods received from the drawer show at once in the drawer and in the list beside it.
+TEST_F(ShellWiringTest, aStockEntryInTheDrawerShowsInTheProductsList)
+{
+    reg->stock().adjust(QStringLiteral("p-leche"), 4);
+    QWidget window;
+    auto *screen = qobject_cast<SaleScreen *>(sellingAs(window, owner)->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_F4);
+    auto *products = screen->findChild<ProductsModuleScreen *>();
+    ASSERT_NE(products, nullptr);
+    const auto listed = [&window] {
+        auto *line = window.findChild<LTextLabel *>(QStringLiteral("existencia-p-leche"));
+        return line != nullptr ? line->text() : QString();
+    };
+    ASSERT_TRUE(listed().startsWith(QStringLiteral("4 "))) << listed().toStdString();
+    products->openDrawer(*reg->catalog().findById(QStringLiteral("p-leche")));
+    QCoreApplication::processEvents();
+    tap(window, "drawer-tab-stock");
+    tap(window, "drawer-recibir");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(window, QStringLiteral("registrar")); }, 5000));
+    auto *quantity = window.findChild<QLineEdit *>(QStringLiteral("cantidad"));
+    ASSERT_NE(quantity, nullptr);
+    quantity->setFocus();
+    QTest::keyClicks(quantity, QStringLiteral("12"));
+    tap(window, "registrar");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return reg->stock().quantity(QStringLiteral("p-leche")) == 16; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed().startsWith(QStringLiteral("16 ")); }, 3000))
+        << listed().toStdString();
+    auto *inStore = window.findChild<LTextLabel *>(QStringLiteral("drawer-en-tienda"));
+    ASSERT_NE(inStore, nullptr);
+    EXPECT_EQ(inStore->text(), QStringLiteral("16"));
+    sheet(window, QStringLiteral("shell-products-after-stock-entry"));
+}
+
 TEST_F(ShellWiringTest, saleKeysOpenTheirDialogs)
 {
     QWidget window;
