@@ -651,6 +651,17 @@ Product seededStarter(Register &reg, const char *description)
     return reg.catalog().unpricedBase().front();
 }
 
+// Productos over the sale screen, opened with its key.
+ProductsModuleScreen *openedProducts(RegisterShell *shell)
+{
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    if (screen == nullptr) {
+        return nullptr;
+    }
+    ShellWiringTest::press(Qt::Key_F4);
+    return screen->findChild<ProductsModuleScreen *>();
+}
+
 // Opens the product in the Productos drawer, types the price and saves.
 void priceInTheDrawer(QWidget &window, ProductsModuleScreen &products, const Product &product,
                       const char *price)
@@ -715,10 +726,7 @@ TEST_F(ShellWiringTest, aStarterProductPricedInTheDrawerKeepsItsDepartmentAndNot
 {
     const Product starter = seededStarter(*reg, "Leche entera 1 L");
     QWidget window;
-    auto *screen = qobject_cast<SaleScreen *>(sellingAs(window, owner)->currentScreen());
-    ASSERT_NE(screen, nullptr);
-    press(Qt::Key_F4);
-    auto *products = screen->findChild<ProductsModuleScreen *>();
+    ProductsModuleScreen *products = openedProducts(sellingAs(window, owner));
     ASSERT_NE(products, nullptr);
     priceInTheDrawer(window, *products, starter, "26");
     ASSERT_TRUE(QTest::qWaitFor([&] { return reg->catalog().findById(starter.id)->price == 2600; }, 5000));
@@ -740,10 +748,7 @@ TEST_F(ShellWiringTest, aStockEntryInTheDrawerShowsInTheProductsList)
 {
     reg->stock().adjust(QStringLiteral("p-leche"), 4);
     QWidget window;
-    auto *screen = qobject_cast<SaleScreen *>(sellingAs(window, owner)->currentScreen());
-    ASSERT_NE(screen, nullptr);
-    press(Qt::Key_F4);
-    auto *products = screen->findChild<ProductsModuleScreen *>();
+    ProductsModuleScreen *products = openedProducts(sellingAs(window, owner));
     ASSERT_NE(products, nullptr);
     const auto listed = [&window] {
         auto *line = window.findChild<LTextLabel *>(QStringLiteral("existencia-p-leche"));
