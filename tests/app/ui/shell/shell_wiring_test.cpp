@@ -4,6 +4,7 @@
 #include "data/catalog/product_saving.h"
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/history/sale_history_repository.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
@@ -35,6 +36,7 @@
 #include "ticket/shift_close_report.h"
 #include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
+#include "ui/cash/cash_ledger.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/payment/payment_panel.h"
 #include "ui/products/product_drawer.h"
@@ -45,6 +47,8 @@
 #include "ui/sale/sale_screen.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
+#include "ui/shell/module_stores.h"
+#include "ui/shell/sale_feed.h"
 #include "ui/shell/shell_menus.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shift_close_flow.h"
@@ -836,21 +840,27 @@ TEST_F(ShellWiringTest, catalogueCardsShowPromotionsAndStockOnlyWithInventory)
     }
 }
 
-// The ticket chosen on F11 goes on to the refund dialog, and the refund leaves the drawer.
-TEST_F(ShellWiringTest, theTicketPickedOnF11IsRefundedThroughTheRefundDialog)
+// Two litres of milk sold for $50.00 in cash through the shell's own checkout, without a ticket.
+void sellTwoMilksInCash(QWidget &window, RegisterShell &shell, Cart &cart, Register &reg)
 {
-    QWidget window;
-    RegisterShell *shell = sellingAs(window, owner);
     auto *wiring = window.findChild<ShellWiring *>();
     ASSERT_NE(wiring, nullptr);
-    cart.add(*reg->catalog().findById(QStringLiteral("p-leche")), 2);
+    cart.add(*reg.catalog().findById(QStringLiteral("p-leche")), 2);
     Payment cash;
     cash.method = QStringLiteral("cash");
     cash.amount = 5000;
     CheckoutPayment payment;
     payment.payments = {cash};
     payment.print = false;
-    waitForTask(wiring->checkout(*shell).complete(payment));
+    waitForTask(wiring->checkout(shell).complete(payment));
+}
+
+// The ticket chosen on F11 goes on to the refund dialog, and the refund leaves the drawer.
+TEST_F(ShellWiringTest, theTicketPickedOnF11IsRefundedThroughTheRefundDialog)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    sellTwoMilksInCash(window, *shell, cart, *reg);
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"), 1);
     ASSERT_TRUE(cart.lines().empty());
 
@@ -885,6 +895,47 @@ TEST_F(ShellWiringTest, theTicketPickedOnF11IsRefundedThroughTheRefundDialog)
     EXPECT_FALSE(dialogShown(window, QStringLiteral("refund-dialog")));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.refunded'"), 1);
     EXPECT_EQ(scalar("SELECT amount FROM cash_journal WHERE kind = 'refund'"), -5000);
+}
+
+// Cash handed back for a refund is a line of the shift's movements, so the lines add up to what the
+// drawer holds.
+TEST_F(ShellWiringTest, aRefundIsALineOfTheShiftMovementsAndTheLinesAddUp)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    sellTwoMilksInCash(window, *shell, cart, *reg);
+    const QString receipt = QString::fromStdString(
+        reg->database()
+            .connection()
+            .execAndGet(
+                "SELECT json_extract(payload, '$.receiptNumber') FROM events WHERE type = 'sale.recorded'")
+            .getString());
+    ShellSaleHistory history = saleHistoryFor(*reg, true);
+    const std::optional<SaleRecord> sale = history.history->byReceiptNumber(receipt, 10);
+    ASSERT_TRUE(sale);
+    clock.advanceSeconds(60);
+    history.history->refund(*sale, {{QStringLiteral("p-leche"), 1, 2500}}, QStringLiteral("Caducada"),
+                            SaleAuthoriser{owner.id, owner.name});
+
+    press(Qt::Key_F2);
+    const QString refundLine = QStringLiteral("Devolución · Ticket ") + receipt;
+    bool listed = false;
+    for (const LTextLabel *label : window.findChildren<LTextLabel *>()) {
+        listed = listed || (label->isVisible() && label->text() == refundLine);
+    }
+    EXPECT_TRUE(listed) << refundLine.toStdString();
+    sheet(window, QStringLiteral("shell-cash-refund-row"));
+
+    const QString shiftId = reg->shifts().currentOpen()->id;
+    qint64 lines = 0;
+    for (const CashLedgerRow &row : cashLedgerOf(cashStoresOf(*reg), shiftId)) {
+        if (row.method == QStringLiteral("Efectivo") && row.currency == QStringLiteral("MXN")
+            && !row.voided) {
+            lines += row.amount;
+        }
+    }
+    EXPECT_EQ(lines, 50000 + 5000 - 2500);
+    EXPECT_EQ(lines, reg->shifts().balance(shiftId));
 }
 
 // Both ways to the sales history open the same page in the sale screen's section: the sale tools'
