@@ -745,6 +745,14 @@ TEST_F(ShellWiringTest, aStarterProductPricedInTheDrawerKeepsItsDepartmentAndNot
     EXPECT_EQ(note->text(), QString());
     EXPECT_EQ(note->placeholderText(), QString());
     sheet(window, QStringLiteral("shell-drawer-starter-priced-1280"));
+    if (!sheetsFolder().isEmpty()) {
+        window.resize(500, 800);
+        window.findChild<RegisterShell *>()->resize(window.size());
+        QCoreApplication::processEvents();
+        products->openDrawer(saved);
+        QCoreApplication::processEvents();
+        sheet(window, QStringLiteral("shell-drawer-starter-priced-500"));
+    }
 }
 
 // Goods received from the drawer show at once in the drawer and in the list beside it.
