@@ -38,7 +38,8 @@ std::variant<StoredCredentials, QString> credentialsFromServerForm(const ServerE
         return QStringLiteral(
             "Faltan datos de la caja: organización, sucursal, caja, usuario y prefijo de tickets.");
     }
-    credentials.organizationName = orDefault(form.organizationName, "Mi negocio");
+    // No stand-in name: without one from the account, the first-run wizard asks the owner for it.
+    credentials.organizationName = form.organizationName.trimmed();
     credentials.branchName = orDefault(form.branchName, "Sucursal principal");
     credentials.registerName = orDefault(form.registerName, "Caja 1");
     return credentials;

@@ -145,7 +145,7 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     inputs.syncNow = state.syncNow();
     inputs.connectivity = host.connectivity ? host.connectivity() : nullptr;
     inputs.windowChannel = host.windowChannel;
-    inputs.accountBusinessName = credentials.organizationName;
+    inputs.accountBusinessName = credentials.accountBusinessName();
     inputs.registerName = credentials.registerName;
     inputs.branchName = credentials.branchName;
     inputs.version = state.appVersion();
@@ -172,7 +172,8 @@ QWidget *StartupView::buildShell()
     auto *holder = new QWidget;
     holder->setObjectName(QStringLiteral("caja-abierta"));
     auto *wiring = new ShellWiring(
-        ShellAccount{credentials.organizationName, credentials.registerName, credentials.branchName}, holder);
+        ShellAccount{credentials.accountBusinessName(), credentials.registerName, credentials.branchName},
+        holder);
     auto *layout = new QVBoxLayout(holder);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new RegisterShell(std::move(inputs), wiring->screens(), holder));

@@ -91,10 +91,18 @@ void StoredCredentialsFile::write(const StoredCredentials &credentials) const
     }
 }
 
+std::optional<QString> StoredCredentials::accountBusinessName() const
+{
+    const QString name = organizationName.trimmed();
+    if (!hasServer() || name.isEmpty()) {
+        return std::nullopt;
+    }
+    return name;
+}
+
 StoredCredentials newLocalCredentials(UlidGenerator &ids)
 {
     StoredCredentials credentials;
-    credentials.organizationName = QStringLiteral("Mi negocio");
     credentials.branchName = QStringLiteral("Sucursal principal");
     credentials.registerName = QStringLiteral("Caja 1");
     credentials.identity.organizationId = ids.next();

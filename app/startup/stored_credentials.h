@@ -13,6 +13,7 @@ class UlidGenerator;
 // secret: it stays in an owner-only file and is never logged or shown.
 struct StoredCredentials
 {
+    // Empty when the account gives no name, and always for a register without a server.
     QString organizationName;
     QString branchName;
     QString registerName;
@@ -23,6 +24,9 @@ struct StoredCredentials
     QString serverUrl;
 
     bool hasServer() const { return !token.isEmpty(); }
+    // The business name as the server's account gives it; none without a server or without a
+    // name, so that the owner types the shop's own name instead of a stand-in.
+    std::optional<QString> accountBusinessName() const;
     bool operator==(const StoredCredentials &) const = default;
 };
 

@@ -37,7 +37,7 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
     , log(events, context.clock, context.ids)
     , push(client, log, context.clock)
     , record(log.recorderFor(identity))
-    , catalog(withCatalogTables(database.connection()))
+    , catalog(withCatalogTables(database.connection()), &catalogChanges)
     , stock(database.connection(), context.clock, context.ids)
     , receipts(
           ReceiptCounterSqlite::open(afterMigrating(stock, database.connection()), identity.receiptPrefix))

@@ -3,6 +3,7 @@
 #include "data/branches/branch_repository.h"
 #include "data/cash/cash_movement_repository.h"
 #include "data/cashiers/cashier_repository.h"
+#include "data/catalog/catalog_changes.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/currencies/currency_repository.h"
 #include "data/customers/customer_repository.h"
@@ -47,6 +48,8 @@ struct RegisterStores
     EventLog log;
     PushSynchronizer push;
     EventRecorder record;
+    // Every screen over the register hears through it when a product is saved, priced or pulled.
+    CatalogChanges catalogChanges;
     CatalogSqlite catalog;
     StockSqlite stock;
     ReceiptCounterSqlite receipts;

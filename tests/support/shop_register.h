@@ -38,7 +38,7 @@ struct ShopRegister
         milk.description = QStringLiteral("Leche entera 1 L");
         milk.price = 2500;
         milk.cost = 1800;
-        saveProduct(milk, std::nullopt, reg->recorder(),
+        saveProduct(reg->database(), milk, std::nullopt, reg->recorder(),
                     [this](const Event &event) { reg->catalog().applyProductEvent(event); });
     }
 

@@ -5,6 +5,7 @@
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
 #include "data/shifts/shift_repository.h"
+#include "data/shifts/shift_types.h"
 #include "domain/base/clock.h"
 #include "domain/events/payload_values.h"
 #include "domain/events/sale_recorded.h"
@@ -97,6 +98,39 @@ void addCreditRows(const CashStores &stores, const QString &shiftId, const QStri
     }
 }
 
+// The receipt number of the sale a refund event gave back, when both are in the log.
+std::optional<QString> refundedReceipt(AppDatabase &database, const QString &refundEventId)
+{
+    SQLite::Statement query(
+        database.connection(),
+        "SELECT json_extract(sale.payload, '$.receiptNumber') FROM events refund"
+        " JOIN events sale ON sale.id = json_extract(refund.payload, '$.saleEventId')"
+        " WHERE refund.id = ? AND json_valid(refund.payload) AND json_valid(sale.payload)");
+    query.bind(1, refundEventId.toStdString());
+    if (query.executeStep() && query.getColumn(0).isText()) {
+        return QString::fromStdString(query.getColumn(0).getString());
+    }
+    return std::nullopt;
+}
+
+// The cash handed back by refunds while this shift was open: it left this drawer, whatever shift
+// the sale was made in, so the rows add up to what the drawer holds.
+void addRefundRows(const CashStores &stores, const QString &shiftId, const QString &primary,
+                   std::vector<CashLedgerRow> &rows)
+{
+    for (const JournalEntry &entry : stores.shifts.journal(shiftId)) {
+        if (entry.kind != QLatin1String(JournalKind::refund)) {
+            continue;
+        }
+        const std::optional<QString> receipt =
+            entry.ref ? refundedReceipt(stores.database, *entry.ref) : std::nullopt;
+        rows.push_back(CashLedgerRow{entry.at,
+                                     QStringLiteral("Devolución · Ticket ") + receipt.value_or(QString()),
+                                     QStringLiteral("Efectivo"), entry.amount, primary, std::nullopt,
+                                     std::nullopt, std::nullopt, false});
+    }
+}
+
 void addMovementRows(CashMovementRepository &movements, const QString &shiftId,
                      std::vector<CashLedgerRow> &rows)
 {
@@ -136,6 +170,7 @@ std::vector<CashLedgerRow> cashLedgerOf(const CashStores &stores, const QString 
     }
     addSaleRows(stores.database, shiftId, primary, now, rows);
     addCreditRows(stores, shiftId, primary, now, rows);
+    addRefundRows(stores, shiftId, primary, rows);
     addMovementRows(stores.movements, shiftId, rows);
     std::stable_sort(rows.begin(), rows.end(), [](const CashLedgerRow &left, const CashLedgerRow &right) {
         return left.at > right.at;

@@ -12,8 +12,8 @@ class CashMovementRepository;
 class ShiftRepository;
 struct CashStores;
 
-// One line of a shift's money: a sale's payment, a customer's credit payment, the opening float
-// or a drawer movement.
+// One line of a shift's money: a sale's payment, a customer's credit payment, a refund's cash, the
+// opening float or a drawer movement.
 struct CashLedgerRow
 {
     Timestamp at;

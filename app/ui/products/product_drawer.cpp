@@ -50,6 +50,15 @@ QString *fieldText(DrawerFields &fields, int index)
     return texts.at(static_cast<size_t>(index));
 }
 
+// A "0" in an empty name, code or note would read as what is stored: only numbers get one.
+QString drawerFieldHint(int index, bool money)
+{
+    if (money) {
+        return QStringLiteral("0.00");
+    }
+    return index == fromField || index == minimumField ? QStringLiteral("0") : QString();
+}
+
 QVariant taxValue(const std::optional<TaxRate> &tax)
 {
     return tax ? QVariant(tax->code) : QVariant(QString());
@@ -104,6 +113,12 @@ ProductDrawer::~ProductDrawer()
 void ProductDrawer::setProduct(const Product &product)
 {
     _inputs.product = product;
+    rebuild();
+}
+
+void ProductDrawer::setStock(std::optional<double> stock)
+{
+    _inputs.stock = stock;
     rebuild();
 }
 
@@ -314,7 +329,7 @@ QWidget *ProductDrawer::field(const QString &label, const QString &key, int inde
     column->addWidget(
         new SField(SFieldSpec{.controller = _controllers.at(static_cast<size_t>(index)),
                               .fieldKey = key,
-                              .hint = money ? QStringLiteral("0.00") : QStringLiteral("0"),
+                              .hint = drawerFieldHint(index, money),
                               .height = 40,
                               .keyboardType = money ? LKeyboardType::decimal : LKeyboardType::text}));
     return box;

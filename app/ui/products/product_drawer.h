@@ -64,6 +64,8 @@ public:
 
     // The product as now stored; the edits made so far stay.
     void setProduct(const Product &product);
+    // The stock as it stands after a movement recorded from here.
+    void setStock(std::optional<double> stock);
     const DrawerFields &fields() const { return _fields; }
     bool hasUnsavedChanges() const;
     // The photo chosen in the photo dialog, handed to the saver with the draft; none when no new

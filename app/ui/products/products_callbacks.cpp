@@ -64,7 +64,8 @@ QCoro::Task<> removeUnpricedProducts(QPointer<QWidget> place, ProductsStores sto
         co_return;
     }
     for (const Product &kept : stores.catalog.removeUnpricedBase()) {
-        saveProduct(deactivationDraft(kept), kept, stores.record, catalogueApplier(stores.catalog));
+        saveProduct(stores.database, deactivationDraft(kept), kept, stores.record,
+                    catalogueApplier(stores.catalog));
     }
     if (place) {
         showLToast(place, QStringLiteral("Listo: se quitaron %1 productos sin precio.").arg(count),
@@ -99,7 +100,8 @@ Product saveProductFromForm(const ProductsStores &stores, ProductImageStore *pho
     }
     Product saved;
     try {
-        saved = saveProduct(draft, existing, stores.record, catalogueApplier(stores.catalog));
+        saved =
+            saveProduct(stores.database, draft, existing, stores.record, catalogueApplier(stores.catalog));
     } catch (...) {
         if (keepsPhoto) {
             photos->remove(draft.id);

@@ -192,6 +192,12 @@ void ProductsModuleScreen::openDrawer(const Product &product)
     given.link = &_link;
     given.product = product;
     given.insights = _inputs.insights;
+    if (given.insights.stockAction) {
+        given.insights.stockAction = [this](QPointer<QWidget> context, Product moved,
+                                            ProductStockAction action) {
+            return moveStock(std::move(context), std::move(moved), action);
+        };
+    }
     given.departments = _inputs.departments;
     given.storeTax = _inputs.storeTax;
     given.bulkAllowed = _inputs.bulkAllowed;
@@ -249,6 +255,21 @@ QCoro::Task<bool> ProductsModuleScreen::saveFromDrawer(Product stored, ProductDr
         _drawer->setProduct(saved);
     }
     co_return true;
+}
+
+QCoro::Task<> ProductsModuleScreen::moveStock(QPointer<QWidget> context, Product product,
+                                              ProductStockAction action)
+{
+    QPointer<ProductsModuleScreen> alive(this);
+    QCoro::Task<> moving = _inputs.insights.stockAction(std::move(context), product, action);
+    co_await std::move(moving);
+    if (!alive) {
+        co_return;
+    }
+    rebuild();
+    if (_drawer != nullptr && _inputs.inventoryEnabled && _inputs.stockOf) {
+        _drawer->setStock(_inputs.stockOf(product));
+    }
 }
 
 QCoro::Task<> ProductsModuleScreen::approve(Product product)

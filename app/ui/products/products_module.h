@@ -4,6 +4,7 @@
 #include "ui/products/products_callbacks.h"
 #include "ui/products/products_list_logic.h"
 
+#include <QPointer>
 #include <QWidget>
 
 struct ProductInsights;
@@ -48,6 +49,8 @@ public:
 private:
     QCoro::Task<> newProduct();
     QCoro::Task<bool> saveFromDrawer(Product stored, ProductDraft draft);
+    // A stock movement from the drawer, then the list and the drawer show the stock it left.
+    QCoro::Task<> moveStock(QPointer<QWidget> context, Product product, ProductStockAction action);
     void closeDrawer();
     void rebuild();
     QCoro::Task<> approve(Product product);

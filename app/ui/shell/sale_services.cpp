@@ -217,7 +217,7 @@ Product SaleServices::saveStated(const ProductDraft &draft)
 {
     CatalogSqlite &catalog = _inputs.reg.catalog();
     const EventProjection apply = [&catalog](const Event &event) { catalog.applyProductEvent(event); };
-    return saveProduct(draft, std::nullopt, _inputs.record, apply);
+    return saveProduct(_inputs.reg.database(), draft, std::nullopt, _inputs.record, apply);
 }
 
 QCoro::Task<std::optional<Product>> SaleServices::settleStated(QPointer<QWidget> context, Cashier cashier,
@@ -303,7 +303,7 @@ QCoro::Task<std::optional<Product>> SaleServices::priceUnpriced(QPointer<QWidget
         draft.taxExempt = priced.taxExempt;
         CatalogSqlite &catalog = _inputs.reg.catalog();
         const EventProjection apply = [&catalog](const Event &event) { catalog.applyProductEvent(event); };
-        return saveProduct(draft, catalog.findById(priced.id), _inputs.record, apply);
+        return saveProduct(_inputs.reg.database(), draft, catalog.findById(priced.id), _inputs.record, apply);
     };
     prompt.departments = _inputs.reg.departmentNames();
     prompt.wholesaleOn = _inputs.wholesale;

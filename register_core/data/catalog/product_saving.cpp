@@ -1,5 +1,6 @@
 #include "data/catalog/product_saving.h"
 
+#include "data/database/scoped_savepoint.h"
 #include "domain/catalog/product.h"
 #include "domain/catalog/product_draft.h"
 #include "domain/events/event.h"
@@ -41,10 +42,12 @@ Json branchPricePayload(const ProductDraft &draft, const CataloguePrices &catalo
 
 } // namespace
 
-Product saveProduct(const ProductDraft &draft, const std::optional<Product> &existing,
+Product saveProduct(AppDatabase &database, const ProductDraft &draft, const std::optional<Product> &existing,
                     const EventRecorder &record, const EventProjection &apply)
 {
-    Json payload = draft.toPayload();
+    // Prices shown in a form are this branch's; the catalogue-wide ones are never overwritten
+    // with them, changed or not. Stated through the draft, they keep the payload's key order.
+    ProductDraft catalogueWide = draft;
     bool branchPriceChanges = false;
     CataloguePrices catalogue;
     if (existing) {
@@ -53,17 +56,15 @@ Product saveProduct(const ProductDraft &draft, const std::optional<Product> &exi
         branchPriceChanges = draft.active
                              && (draft.price != existing->price
                                  || draft.wholesalePrice.value_or(0) != existing->wholesalePrice.value_or(0));
-        // Prices shown in a form are this branch's; the catalogue-wide ones are never overwritten
-        // with them, changed or not.
-        payload["price"] = catalogue.price;
-        payload.erase("wholesalePrice");
-        if (catalogue.wholesale > 0) {
-            payload["wholesalePrice"] = catalogue.wholesale;
-        }
+        catalogueWide.price = catalogue.price;
+        catalogueWide.wholesalePrice =
+            catalogue.wholesale > 0 ? std::optional<qint64>(catalogue.wholesale) : std::nullopt;
     }
-    record(EventType::productSaved, std::move(payload), apply);
+    ScopedSavepoint unit(database, "product_save");
+    record(EventType::productSaved, catalogueWide.toPayload(), apply);
     if (branchPriceChanges) {
         record(EventType::productBranchPrice, branchPricePayload(draft, catalogue), apply);
     }
+    unit.release();
     return draft.toProduct();
 }

@@ -1,9 +1,14 @@
 #include "lumaro_app.h"
 
+#include "data/settings/business_settings_repository.h"
 #include "domain/cash/currency_catalog.h"
+#include "domain/sale/cart.h"
 #include "services/data_location.h"
+#include "session/register.h"
 #include "startup/startup_state.h"
 #include "support/fixed_platform_folders.h"
+#include "support/screen_sheet.h"
+#include "ticket/ticket.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -84,6 +89,63 @@ TEST(LumaroApp, aFreshDataFolderReachesEnrolmentAndWorkingWithoutAServerOpensThe
     AppUnderTest second(data);
     EXPECT_EQ(second.visible<QWidget>(QStringLiteral("enrolamiento")), nullptr);
     EXPECT_NE(second.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);
+}
+
+// Without a server no account names the shop: the wizard asks for its name, and that name is the
+// one the tickets print.
+TEST(LumaroApp, aShopWithoutAServerTypesItsOwnNameAndItsTicketsPrintIt)
+{
+    QTemporaryDir dir;
+    AppUnderTest app(dir.filePath(QStringLiteral("datos")));
+    QTest::mouseClick(app.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
+    ASSERT_NE(app.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);
+    EXPECT_EQ(app.visible<QWidget>(QStringLiteral("asistente-de-la-cuenta")), nullptr);
+    auto *name = app.visible<QLineEdit>(QStringLiteral("asistente-nombre"));
+    ASSERT_NE(name, nullptr) << "the wizard asks for the shop's name";
+    EXPECT_EQ(name->text(), QString());
+    if (!qEnvironmentVariableIsEmpty("LUMARO_SHEETS_DIR")) {
+        for (const int width : {1280, 500}) {
+            app.window.resize(width, 800);
+            app.app.resize(width, 800);
+            QCoreApplication::processEvents();
+            saveSheet(app.app, QStringLiteral("wizard-shop-name-%1").arg(width));
+        }
+    }
+    QTest::keyClicks(name, QStringLiteral("Abarrotes Lupita"));
+    QTest::keyClick(name, Qt::Key_Return);
+    // The type and the modules complete the business the checkout reads; each step is a new page.
+    const auto pressWhenShown = [&app](const char *key) {
+        QWidget *control = nullptr;
+        const bool shown = QTest::qWaitFor(
+            [&] { return (control = app.visible<QWidget>(QString::fromLatin1(key))) != nullptr; });
+        if (shown) {
+            QTest::mouseClick(control, Qt::LeftButton);
+        }
+        return shown;
+    };
+    ASSERT_TRUE(pressWhenShown("giro-grocery"));
+    ASSERT_TRUE(pressWhenShown("siguiente-paso"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return app.visible<QWidget>(QStringLiteral("modulo-fiado")) != nullptr; }));
+    ASSERT_TRUE(pressWhenShown("siguiente-paso"));
+    Register &reg = *app.app.startup().handedOver();
+    const std::optional<BusinessSettings> settings = reg.settings().read();
+    ASSERT_TRUE(settings);
+    EXPECT_EQ(settings->businessName, QStringLiteral("Abarrotes Lupita"));
+    Product milk;
+    milk.id = QStringLiteral("p-leche");
+    milk.description = QStringLiteral("Leche entera 1 L");
+    milk.price = 2500;
+    Cart cart;
+    cart.add(milk, 1);
+    const CartPricing pricing = cart.pricing();
+    SaleTicketInput sale;
+    sale.businessName = settings->businessName;
+    sale.pricing = &pricing;
+    sale.folio = QStringLiteral("A-000001");
+    const QString ticket = Ticket::fromSale(sale).render(32, reg.currencyCatalog());
+    EXPECT_EQ(ticket.section(QLatin1Char('\n'), 0, 0).trimmed(), QStringLiteral("Abarrotes Lupita"))
+        << ticket.toStdString();
 }
 
 TEST(LumaroApp, connectingToAServerAsksForTheMissingDataBeforeItOpens)

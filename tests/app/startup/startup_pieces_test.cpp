@@ -125,7 +125,7 @@ TEST(EnrolmentForm, acceptsACompleteFormWithoutTheSurroundingBlanks)
     EXPECT_EQ(credentials.serverUrl, QStringLiteral("https://servidor.ejemplo.com"));
     EXPECT_EQ(credentials.token, QStringLiteral("tok_123"));
     EXPECT_EQ(credentials.identity.receiptPrefix, QStringLiteral("A1"));
-    EXPECT_EQ(credentials.organizationName, QStringLiteral("Mi negocio"));
+    EXPECT_EQ(credentials.organizationName, QString()) << "no stand-in name for a form without one";
     EXPECT_EQ(credentials.branchName, QStringLiteral("Centro"));
 }
 

@@ -161,6 +161,33 @@ TEST_F(ProductsCallbacks, aFailedSaveKeepsNoPhoto)
     }
 }
 
+// A price change is two events; the database refusing the second leaves the first unrecorded and
+// the catalogue as it was, so the change can simply be saved again.
+TEST_F(ProductsCallbacks, aPriceChangeTheDatabaseRefusesHalfWayLeavesNothingBehind)
+{
+    const QString id = newProductId(ids);
+    inputs.save({breadDraft(id), std::nullopt});
+    open->database().connection().exec(
+        "CREATE TRIGGER no_branch_prices BEFORE INSERT ON events WHEN NEW.type = 'product.branch_price'"
+        " BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    ProductDraft repriced = breadDraft(id);
+    repriced.description = QStringLiteral("Pan de caja grande");
+    repriced.price = 5200;
+    clock.advanceSeconds(1);
+    EXPECT_ANY_THROW(inputs.save({repriced, std::nullopt}));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events WHERE type = 'product.saved'"), 1);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events WHERE type = 'product.branch_price'"), 0);
+    const std::optional<Product> kept = open->catalog().findById(id);
+    ASSERT_TRUE(kept);
+    EXPECT_EQ(kept->price, 4500);
+    EXPECT_EQ(kept->description, QStringLiteral("Pan de caja"));
+
+    open->database().connection().exec("DROP TRIGGER no_branch_prices");
+    inputs.save({repriced, std::nullopt});
+    EXPECT_EQ(open->catalog().findById(id)->price, 5200);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM events WHERE type = 'product.branch_price'"), 1);
+}
+
 TEST_F(ProductsCallbacks, aRemovedPhotoGoesOnlyWhenTheProductIsSaved)
 {
     const QString id = newProductId(ids);

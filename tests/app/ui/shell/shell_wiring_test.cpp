@@ -4,9 +4,11 @@
 #include "data/catalog/product_saving.h"
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/history/sale_history_repository.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
+#include "data/starter_catalog/base_catalog_types.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/suppliers/supplier_repository.h"
 #include "data/sync/no_server_sync_client.h"
@@ -35,8 +37,10 @@
 #include "ticket/shift_close_report.h"
 #include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
+#include "ui/cash/cash_ledger.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/payment/payment_panel.h"
+#include "ui/products/product_drawer.h"
 #include "ui/products/products_module.h"
 #include "ui/reception/receive_goods_screen.h"
 #include "ui/sale/catalogue_column.h"
@@ -44,6 +48,8 @@
 #include "ui/sale/sale_screen.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
+#include "ui/shell/module_stores.h"
+#include "ui/shell/sale_feed.h"
 #include "ui/shell/shell_menus.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shift_close_flow.h"
@@ -583,7 +589,7 @@ TEST_F(ShellWiringTest, theCatalogueColumnFindsAProductByNameAndATapSellsIt)
     rice.code = QStringLiteral("7502");
     rice.description = QStringLiteral("Arroz blanco 1 kg");
     rice.price = 3200;
-    saveProduct(rice, std::nullopt, reg->recorder(),
+    saveProduct(reg->database(), rice, std::nullopt, reg->recorder(),
                 [this](const Event &event) { reg->catalog().applyProductEvent(event); });
     QWidget window;
     RegisterShell *shell = sellingAs(window, owner);
@@ -610,6 +616,146 @@ TEST_F(ShellWiringTest, theCatalogueColumnFindsAProductByNameAndATapSellsIt)
     QTest::qWait(60);
     ASSERT_EQ(cart.lines().size(), 1u);
     EXPECT_EQ(cart.lines().front().product().id, QStringLiteral("p-arroz"));
+}
+
+// A product of the starter catalogue, in "Lácteos", seeded without a price as a new shop gets it.
+Product seededStarter(Register &reg, const char *description)
+{
+    reg.catalog().seedUnpriced(
+        {{QStringLiteral("7501055300"), QString::fromUtf8(description), QString::fromUtf8("Lácteos"), {}}});
+    return reg.catalog().unpricedBase().front();
+}
+
+// Productos over the sale screen, opened with its key.
+ProductsModuleScreen *openedProducts(RegisterShell *shell)
+{
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    if (screen == nullptr) {
+        return nullptr;
+    }
+    ShellWiringTest::press(Qt::Key_F4);
+    return screen->findChild<ProductsModuleScreen *>();
+}
+
+// Opens the product in the Productos drawer, types the price and saves.
+void priceInTheDrawer(QWidget &window, ProductsModuleScreen &products, const Product &product,
+                      const char *price)
+{
+    products.openDrawer(product);
+    QCoreApplication::processEvents();
+    ShellWiringTest::tap(window, "drawer-tab-price");
+    auto *field = window.findChild<QLineEdit *>(QStringLiteral("drawer-precio"));
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, QString::fromLatin1(price));
+    ShellWiringTest::tap(window, "drawer-guardar");
+}
+
+// What Productos changes shows on the sale screen's grid when the cashier goes back to selling.
+TEST_F(ShellWiringTest, productsCreatedOrPricedInProductosShowInTheSaleGrid)
+{
+    const Product starter = seededStarter(*reg, "Crema ácida 200 g");
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    const auto gridShows = [screen](const QString &id, qint64 price) {
+        const std::vector<Product> &shown = screen->catalogue()->grid()->model().products();
+        return std::any_of(shown.begin(), shown.end(), [&](const Product &product) {
+            return product.id == id && product.price == price;
+        });
+    };
+    ASSERT_FALSE(gridShows(starter.id, 1850));
+
+    press(Qt::Key_F4);
+    auto *products = screen->findChild<ProductsModuleScreen *>();
+    ASSERT_NE(products, nullptr);
+    tap(window, "products-new");
+    for (const auto &[key, text] :
+         {std::pair{"product-form-code", "7509"}, std::pair{"product-form-description", "Refresco 2 L"},
+          std::pair{"product-form-price", "35"}}) {
+        QLineEdit *edit = nullptr;
+        for (auto *found : window.findChildren<QLineEdit *>(QString::fromLatin1(key))) {
+            edit = found->isVisible() ? found : edit;
+        }
+        ASSERT_NE(edit, nullptr) << key;
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    }
+    tap(window, "product-form-save");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return reg->catalog().findByCode(QStringLiteral("7509")).has_value(); }, 5000));
+    const QString created = reg->catalog().findByCode(QStringLiteral("7509"))->id;
+
+    priceInTheDrawer(window, *products, starter, "18.50");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reg->catalog().findById(starter.id)->price == 1850; }, 5000));
+    QTest::keyClick(QApplication::focusWidget() != nullptr ? QApplication::focusWidget() : products,
+                    Qt::Key_F1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->sectionOpen(); }, 3000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return gridShows(created, 3500) && gridShows(starter.id, 1850); }, 3000));
+    sheet(window, QStringLiteral("shell-grid-after-products"));
+}
+
+// A starter product priced in the drawer keeps what it came with, and its empty note shows nothing
+// that could pass for a stored one.
+TEST_F(ShellWiringTest, aStarterProductPricedInTheDrawerKeepsItsDepartmentAndNote)
+{
+    const Product starter = seededStarter(*reg, "Leche entera 1 L");
+    QWidget window;
+    ProductsModuleScreen *products = openedProducts(sellingAs(window, owner));
+    ASSERT_NE(products, nullptr);
+    priceInTheDrawer(window, *products, starter, "26");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reg->catalog().findById(starter.id)->price == 2600; }, 5000));
+    const Product saved = *reg->catalog().findById(starter.id);
+    EXPECT_EQ(saved.department, QString::fromUtf8("Lácteos"));
+    EXPECT_EQ(saved.note, std::nullopt);
+    ASSERT_NE(products->drawer(), nullptr);
+    EXPECT_EQ(products->drawer()->fields().department, QString::fromUtf8("Lácteos"));
+    tap(window, "drawer-tab-general");
+    auto *note = window.findChild<QLineEdit *>(QStringLiteral("drawer-nota"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), QString());
+    EXPECT_EQ(note->placeholderText(), QString());
+    sheet(window, QStringLiteral("shell-drawer-starter-priced-1280"));
+    if (!sheetsFolder().isEmpty()) {
+        window.resize(500, 800);
+        window.findChild<RegisterShell *>()->resize(window.size());
+        QCoreApplication::processEvents();
+        products->openDrawer(saved);
+        QCoreApplication::processEvents();
+        sheet(window, QStringLiteral("shell-drawer-starter-priced-500"));
+    }
+}
+
+// Goods received from the drawer show at once in the drawer and in the list beside it.
+TEST_F(ShellWiringTest, aStockEntryInTheDrawerShowsInTheProductsList)
+{
+    reg->stock().adjust(QStringLiteral("p-leche"), 4);
+    QWidget window;
+    ProductsModuleScreen *products = openedProducts(sellingAs(window, owner));
+    ASSERT_NE(products, nullptr);
+    const auto listed = [&window] {
+        auto *line = window.findChild<LTextLabel *>(QStringLiteral("existencia-p-leche"));
+        return line != nullptr ? line->text() : QString();
+    };
+    ASSERT_TRUE(listed().startsWith(QStringLiteral("4 "))) << listed().toStdString();
+    products->openDrawer(*reg->catalog().findById(QStringLiteral("p-leche")));
+    QCoreApplication::processEvents();
+    tap(window, "drawer-tab-stock");
+    tap(window, "drawer-recibir");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(window, QStringLiteral("registrar")); }, 5000));
+    auto *quantity = window.findChild<QLineEdit *>(QStringLiteral("cantidad"));
+    ASSERT_NE(quantity, nullptr);
+    quantity->setFocus();
+    QTest::keyClicks(quantity, QStringLiteral("12"));
+    tap(window, "registrar");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return reg->stock().quantity(QStringLiteral("p-leche")) == 16; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return listed().startsWith(QStringLiteral("16 ")); }, 3000))
+        << listed().toStdString();
+    auto *inStore = window.findChild<LTextLabel *>(QStringLiteral("drawer-en-tienda"));
+    ASSERT_NE(inStore, nullptr);
+    EXPECT_EQ(inStore->text(), QStringLiteral("16"));
+    sheet(window, QStringLiteral("shell-products-after-stock-entry"));
 }
 
 TEST_F(ShellWiringTest, saleKeysOpenTheirDialogs)
@@ -673,21 +819,27 @@ TEST_F(ShellWiringTest, catalogueCardsShowPromotionsAndStockOnlyWithInventory)
     }
 }
 
-// The ticket chosen on F11 goes on to the refund dialog, and the refund leaves the drawer.
-TEST_F(ShellWiringTest, theTicketPickedOnF11IsRefundedThroughTheRefundDialog)
+// Two litres of milk sold for $50.00 in cash through the shell's own checkout, without a ticket.
+void sellTwoMilksInCash(QWidget &window, RegisterShell &shell, Cart &cart, Register &reg)
 {
-    QWidget window;
-    RegisterShell *shell = sellingAs(window, owner);
     auto *wiring = window.findChild<ShellWiring *>();
     ASSERT_NE(wiring, nullptr);
-    cart.add(*reg->catalog().findById(QStringLiteral("p-leche")), 2);
+    cart.add(*reg.catalog().findById(QStringLiteral("p-leche")), 2);
     Payment cash;
     cash.method = QStringLiteral("cash");
     cash.amount = 5000;
     CheckoutPayment payment;
     payment.payments = {cash};
     payment.print = false;
-    waitForTask(wiring->checkout(*shell).complete(payment));
+    waitForTask(wiring->checkout(shell).complete(payment));
+}
+
+// The ticket chosen on F11 goes on to the refund dialog, and the refund leaves the drawer.
+TEST_F(ShellWiringTest, theTicketPickedOnF11IsRefundedThroughTheRefundDialog)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    sellTwoMilksInCash(window, *shell, cart, *reg);
     ASSERT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'"), 1);
     ASSERT_TRUE(cart.lines().empty());
 
@@ -722,6 +874,47 @@ TEST_F(ShellWiringTest, theTicketPickedOnF11IsRefundedThroughTheRefundDialog)
     EXPECT_FALSE(dialogShown(window, QStringLiteral("refund-dialog")));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.refunded'"), 1);
     EXPECT_EQ(scalar("SELECT amount FROM cash_journal WHERE kind = 'refund'"), -5000);
+}
+
+// Cash handed back for a refund is a line of the shift's movements, so the lines add up to what the
+// drawer holds.
+TEST_F(ShellWiringTest, aRefundIsALineOfTheShiftMovementsAndTheLinesAddUp)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    sellTwoMilksInCash(window, *shell, cart, *reg);
+    const QString receipt = QString::fromStdString(
+        reg->database()
+            .connection()
+            .execAndGet(
+                "SELECT json_extract(payload, '$.receiptNumber') FROM events WHERE type = 'sale.recorded'")
+            .getString());
+    ShellSaleHistory history = saleHistoryFor(*reg, true);
+    const std::optional<SaleRecord> sale = history.history->byReceiptNumber(receipt, 10);
+    ASSERT_TRUE(sale);
+    clock.advanceSeconds(60);
+    history.history->refund(*sale, {{QStringLiteral("p-leche"), 1, 2500}}, QStringLiteral("Caducada"),
+                            SaleAuthoriser{owner.id, owner.name});
+
+    press(Qt::Key_F2);
+    const QString refundLine = QStringLiteral("Devolución · Ticket ") + receipt;
+    bool listed = false;
+    for (const LTextLabel *label : window.findChildren<LTextLabel *>()) {
+        listed = listed || (label->isVisible() && label->text() == refundLine);
+    }
+    EXPECT_TRUE(listed) << refundLine.toStdString();
+    sheet(window, QStringLiteral("shell-cash-refund-row"));
+
+    const QString shiftId = reg->shifts().currentOpen()->id;
+    qint64 lines = 0;
+    for (const CashLedgerRow &row : cashLedgerOf(cashStoresOf(*reg), shiftId)) {
+        if (row.method == QStringLiteral("Efectivo") && row.currency == QStringLiteral("MXN")
+            && !row.voided) {
+            lines += row.amount;
+        }
+    }
+    EXPECT_EQ(lines, 50000 + 5000 - 2500);
+    EXPECT_EQ(lines, reg->shifts().balance(shiftId));
 }
 
 // Both ways to the sales history open the same page in the sale screen's section: the sale tools'

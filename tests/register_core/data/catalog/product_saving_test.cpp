@@ -48,7 +48,8 @@ protected:
             _recorded.push_back({type, dumpJson(event.payload())});
             return event;
         };
-        return saveProduct(draft, existing, record, [this](const Event &event) { applyToCatalogue(event); });
+        return saveProduct(_database, draft, existing, record,
+                           [this](const Event &event) { applyToCatalogue(event); });
     }
 
     void applyToCatalogue(const Event &event)
@@ -99,6 +100,24 @@ TEST_F(ProductSaving, recordsTheCataloguePriceAndTheBranchPriceApart)
          [](ProductDraft &draft) { draft.price = 2500; },
          {{EventType::productSaved, R"({"productId":"p1","code":"7501","description":"Leche","unit":"unit",)"
                                     R"("price":2500,"cost":600,"minStock":0.0,"active":true})"}}},
+        {"new product with a wholesale price",
+         std::nullopt,
+         [](ProductDraft &draft) {
+             draft.wholesalePrice = 900;
+             draft.wholesaleMinQuantity = 6;
+         },
+         {{EventType::productSaved, R"({"productId":"p1","code":"7501","description":"Leche","unit":"unit",)"
+                                    R"("price":1000,"wholesalePrice":900,"cost":600,"minStock":0.0,)"
+                                    R"("active":true,"wholesaleMinQuantity":6.0})"}}},
+        {"edit of a product with a wholesale price, prices untouched",
+         stored(1000, 500),
+         [](ProductDraft &draft) {
+             draft.wholesalePrice = 500;
+             draft.department = QStringLiteral("Lácteos");
+         },
+         {{EventType::productSaved,
+           R"({"productId":"p1","code":"7501","description":"Leche","department":"Lácteos","unit":"unit",)"
+           R"("price":1000,"wholesalePrice":500,"cost":600,"minStock":0.0,"active":true})"}}},
         {"price change without a branch price",
          stored(1000, std::nullopt),
          [](ProductDraft &draft) { draft.price = 1200; },
@@ -123,21 +142,21 @@ TEST_F(ProductSaving, recordsTheCataloguePriceAndTheBranchPriceApart)
          [](ProductDraft &draft) { draft.wholesalePrice = 500; },
          {{EventType::productSaved,
            R"({"productId":"p1","code":"7501","description":"Leche","unit":"unit",)"
-           R"("price":1000,"cost":600,"minStock":0.0,"active":true,"wholesalePrice":500})"},
+           R"("price":1000,"wholesalePrice":500,"cost":600,"minStock":0.0,"active":true})"},
           {EventType::productBranchPrice, R"({"productId":"p1","price":null})"}}},
         {"only the wholesale price changes",
          stored(1000, 500),
          [](ProductDraft &draft) { draft.wholesalePrice = 600; },
          {{EventType::productSaved,
            R"({"productId":"p1","code":"7501","description":"Leche","unit":"unit",)"
-           R"("price":1000,"cost":600,"minStock":0.0,"active":true,"wholesalePrice":500})"},
+           R"("price":1000,"wholesalePrice":500,"cost":600,"minStock":0.0,"active":true})"},
           {EventType::productBranchPrice, R"({"productId":"p1","price":1000,"wholesalePrice":600})"}}},
         {"wholesale removed",
          stored(1000, 500),
          [](ProductDraft &) {},
          {{EventType::productSaved,
            R"({"productId":"p1","code":"7501","description":"Leche","unit":"unit",)"
-           R"("price":1000,"cost":600,"minStock":0.0,"active":true,"wholesalePrice":500})"},
+           R"("price":1000,"wholesalePrice":500,"cost":600,"minStock":0.0,"active":true})"},
           {EventType::productBranchPrice, R"({"productId":"p1","price":1000})"}}},
         {"deactivation keeps the branch price",
          stored(1000, std::nullopt, 1200),
@@ -224,8 +243,39 @@ TEST_F(ProductSaving, aFailedRecordingReachesTheCallerAndAppliesNothing)
     const EventRecorder failing = [](EventType, const Json &, const EventProjection &) -> Event {
         throw std::runtime_error("disco lleno");
     };
-    EXPECT_THROW(saveProduct(milkDraft(), std::nullopt, failing, [](const Event &) {}), std::runtime_error);
+    EXPECT_THROW(saveProduct(_database, milkDraft(), std::nullopt, failing, [](const Event &) {}),
+                 std::runtime_error);
     EXPECT_FALSE(_catalog.findById(QStringLiteral("p1")));
+}
+
+// The catalogue-wide save and the branch price are one change: the branch price failing after
+// the first event was recorded and applied takes both back.
+TEST_F(ProductSaving, aBranchPriceThatFailsTakesTheWholeSaveBack)
+{
+    seed(stored(1000, 500));
+    const std::optional<Product> before = _catalog.findById(QStringLiteral("p1"));
+    ASSERT_TRUE(before);
+    const EventRecorder failsOnTheBranchPrice = [this](EventType type, Json payload,
+                                                       const EventProjection &project) -> Event {
+        if (type == EventType::productBranchPrice) {
+            throw std::runtime_error("disco lleno");
+        }
+        Event event = _events.make(type, std::move(payload), at(++_second));
+        project(event);
+        return event;
+    };
+    ProductDraft draft = milkDraft();
+    draft.description = QStringLiteral("Leche deslactosada");
+    draft.price = 1300;
+    draft.wholesalePrice = 500;
+    EXPECT_THROW(saveProduct(_database, draft, before, failsOnTheBranchPrice,
+                             [this](const Event &event) { applyToCatalogue(event); }),
+                 std::runtime_error);
+    const std::optional<Product> after = _catalog.findById(QStringLiteral("p1"));
+    ASSERT_TRUE(after);
+    EXPECT_EQ(after->description, QStringLiteral("Leche"));
+    EXPECT_EQ(after->price, 1000);
+    EXPECT_EQ(*after, *before);
 }
 
 } // namespace
