@@ -366,7 +366,39 @@ bool SaleScreen::refuseCharge()
     return false;
 }
 
+QCoro::Task<> SaleScreen::oneChargeAtATime(std::function<QCoro::Task<>()> charge)
+{
+    // A charge runs until its sale is recorded and its ticket printed, well after its payment panel
+    // has closed: a key pressed meanwhile would open a second panel over a cart about to be emptied.
+    if (_charging) {
+        co_return;
+    }
+    _charging = true;
+    QPointer<SaleScreen> alive{this};
+    try {
+        co_await charge();
+    } catch (...) {
+        if (alive) {
+            _charging = false;
+        }
+        throw;
+    }
+    if (alive) {
+        _charging = false;
+    }
+}
+
 QCoro::Task<> SaleScreen::chargeWith(QString method)
+{
+    return oneChargeAtATime([this, method] { return chargeWithMethod(method); });
+}
+
+QCoro::Task<> SaleScreen::chargeButton()
+{
+    return oneChargeAtATime([this] { return chargeWithTender(); });
+}
+
+QCoro::Task<> SaleScreen::chargeWithMethod(QString method)
 {
     QPointer<SaleScreen> alive{this};
     if (refuseCharge()) {
@@ -433,11 +465,11 @@ QCoro::Task<std::optional<bool>> askToPrintOver(QPointer<SaleScreen> screen)
 
 } // namespace
 
-QCoro::Task<> SaleScreen::chargeButton()
+QCoro::Task<> SaleScreen::chargeWithTender()
 {
     const std::optional<qint64> tender = _logic.quickTender();
     if (!tender || !_inputs.quickCharge) {
-        co_await chargeWith(QStringLiteral("cash"));
+        co_await chargeWithMethod(QStringLiteral("cash"));
         co_return;
     }
     QPointer<SaleScreen> alive{this};

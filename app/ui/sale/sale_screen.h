@@ -133,6 +133,10 @@ private:
     QCoro::Task<> confirmAgeThenPut(Product product, double quantity);
     void putInCart(const Product &product, double quantity);
     void clearCaptureAndFocus();
+    // Runs the charge unless one is still running; the entry points of every charge go through it.
+    QCoro::Task<> oneChargeAtATime(std::function<QCoro::Task<>()> charge);
+    QCoro::Task<> chargeWithMethod(QString method);
+    QCoro::Task<> chargeWithTender();
     // After a charge: when the cart was emptied by a completed sale the screen is back to selling.
     void resetAfterSale();
     // An empty cart or the no-shift state refuses a charge with a notice.
@@ -173,6 +177,7 @@ private:
     std::vector<Product> _pool;
     std::unique_ptr<CartPricing> _pricing;
     bool _refocusPending = false;
+    bool _charging = false;
     bool _catalogRefreshQueued = false;
     int _widthClass = -1;
     RailFrame *_frame = nullptr;

@@ -53,6 +53,13 @@ QCoro::Task<> deliver(StarterCatalogLoad load, QPointer<LoadAnswer> answer)
     }
 }
 
+// Both events a save may record: a price typed at the till for a product already in the
+// catalogue is this branch's price, kept only when its event is projected too.
+EventProjection catalogueProjection(CatalogSqlite &catalog)
+{
+    return [&catalog](const Event &event) { catalog.applyEvent(event); };
+}
+
 } // namespace
 
 UnresolvedChargesError::UnresolvedChargesError(int count)
@@ -213,9 +220,7 @@ QCoro::Task<bool> SaleServices::allows(QPointer<QWidget> context, Cashier cashie
 
 Product SaleServices::saveStated(const ProductDraft &draft)
 {
-    CatalogSqlite &catalog = _inputs.reg.catalog();
-    const EventProjection apply = [&catalog](const Event &event) { catalog.applyProductEvent(event); };
-    return saveProduct(draft, std::nullopt, _inputs.record, apply);
+    return saveProduct(draft, std::nullopt, _inputs.record, catalogueProjection(_inputs.reg.catalog()));
 }
 
 QCoro::Task<std::optional<Product>> SaleServices::settleStated(QPointer<QWidget> context, Cashier cashier,
@@ -300,8 +305,7 @@ QCoro::Task<std::optional<Product>> SaleServices::priceUnpriced(QPointer<QWidget
         draft.taxRate = priced.taxRate;
         draft.taxExempt = priced.taxExempt;
         CatalogSqlite &catalog = _inputs.reg.catalog();
-        const EventProjection apply = [&catalog](const Event &event) { catalog.applyProductEvent(event); };
-        return saveProduct(draft, catalog.findById(priced.id), _inputs.record, apply);
+        return saveProduct(draft, catalog.findById(priced.id), _inputs.record, catalogueProjection(catalog));
     };
     prompt.departments = _inputs.reg.departmentNames();
     prompt.wholesaleOn = _inputs.wholesale;

@@ -9,6 +9,7 @@
 #include "data/customers/customer_service.h"
 #include "data/drawer/drawer_repository.h"
 #include "data/held_sales/held_sales_repository.h"
+#include "data/held_sales/price_overrides.h"
 #include "data/history/find_sale.h"
 #include "data/history/sale_history_repository.h"
 #include "data/kits/kit_repository.h"
@@ -41,10 +42,12 @@
 #include "ui/onboarding/onboarding_wizard.h"
 #include "ui/payment/payment_panel.h"
 #include "ui/reception/receive_goods_screen.h"
+#include "ui/sale/amount_sale_dialog.h"
 #include "ui/sale/sale_checkout.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/sale/sale_screen_logic.h"
 #include "ui/sale/standin_ranking.h"
+#include "ui/sale/weight_dialog.h"
 #include "ui/shell/cash_limit_flow.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
@@ -378,6 +381,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         context.shiftId = shift->id;
     }
     context.noShiftState = facts.shiftsEnabled && !shift;
+    context.priceMarks = &reg.priceOverrides();
     controller.setContext(std::move(context));
     priceCart(shell);
 
@@ -392,6 +396,9 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         const std::vector<Product> found = catalog.findByDescription(code, 1);
         return found.empty() ? std::nullopt : std::optional<Product>(found.front());
     };
+    inputs.priceOverrides = &reg.priceOverrides();
+    inputs.askWeight = weightQuestion(registerScale(reg.database()), reg.currencyCatalog());
+    inputs.askAmount = amountQuestion(reg.currencyCatalog());
     inputs.groceryMode = settings.businessType == BusinessType::grocery;
     inputs.sellingBlocked = facts.shiftsEnabled && !shift;
     inputs.openShift = [&shell] { shell.openShiftRequested(); };
