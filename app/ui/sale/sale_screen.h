@@ -48,10 +48,11 @@ class SaleScreen final : public QWidget
 public:
     using PageBuilder = std::function<QWidget *()>;
 
-    explicit SaleScreen(SaleScreenInputs inputs, QWidget *parent = nullptr);
+    SaleScreen(SaleScreenNeeds needs, SaleScreenInputs inputs, QWidget *parent = nullptr);
     ~SaleScreen() override;
 
     SaleScreenLogic &logic() { return _logic; }
+    const SaleScreenNeeds &needs() const { return _needs; }
     const SaleScreenInputs &inputs() const { return _inputs; }
     const SaleAction &noteAction() const { return _noteAction; }
     std::vector<SaleAction> functions() const;
@@ -160,6 +161,7 @@ private:
     void redrawSuggestions(const SaleSuggestionView &view);
     RailSpec railSpec(int width);
 
+    SaleScreenNeeds _needs;
     SaleScreenInputs _inputs;
     SaleScreenLogic _logic;
     SaleAction _noteAction;

@@ -359,15 +359,25 @@ QCoro::Task<> SaleServices::pickRefundTicket(QPointer<QWidget> context)
     }
 }
 
-void SaleServices::fillSaleScreen(SaleScreenInputs &inputs, const Cashier &cashier)
+std::function<QCoro::Task<std::optional<CapturedProduct>>(QWidget *context, QString code, double quantity)>
+SaleServices::unknownCodeFor(const Cashier &cashier)
 {
-    inputs.unknownCode = [this, cashier](QWidget *context, QString code, double quantity) {
+    return [this, cashier](QWidget *context, QString code, double quantity) {
         return unknownCode(context, cashier, std::move(code), quantity);
     };
-    inputs.pricingPrompt = [this, cashier](QWidget *context, Product product) {
+}
+
+std::function<QCoro::Task<std::optional<Product>>(QWidget *context, Product product)>
+SaleServices::pricingPromptFor(const Cashier &cashier)
+{
+    return [this, cashier](QWidget *context, Product product) {
         return priceUnpriced(context, cashier, std::move(product));
     };
-    inputs.scaleLabel = [this](const QString &code) { return resolveScaleLabel(code); };
+}
+
+std::function<std::optional<CapturedProduct>(const QString &code)> SaleServices::scaleLabels()
+{
+    return [this](const QString &code) { return resolveScaleLabel(code); };
 }
 
 QCoro::Task<> sellCommonProduct(QPointer<QWidget> context, Cashier cashier, CashierRepository &cashiers,

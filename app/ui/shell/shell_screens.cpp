@@ -227,8 +227,8 @@ CheckoutController &ShellWiring::checkout(RegisterShell &shell)
                                                                 reg.currencyCatalog(), std::cout);
             printer = _fallbackPrinter.get();
         }
-        _checkout =
-            std::make_unique<CheckoutController>(reg, shell.cart(), *printer, reg.currencyCatalog(), nullptr);
+        _checkout = std::make_unique<CheckoutController>(reg, shell.cart(), *printer, reg.currencyCatalog(),
+                                                         reg.priceOverrides(), nullptr);
     }
     return *_checkout;
 }
@@ -381,24 +381,18 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         context.shiftId = shift->id;
     }
     context.noShiftState = facts.shiftsEnabled && !shift;
-    context.priceMarks = &reg.priceOverrides();
     controller.setContext(std::move(context));
     priceCart(shell);
 
     SaleScreenInputs inputs;
-    inputs.cart = &shell.cart();
-    inputs.currencies = &reg.currencyCatalog();
     CatalogSqlite &catalog = reg.catalog();
-    inputs.lookup = [&catalog](const QString &code) -> std::optional<Product> {
+    const auto lookup = [&catalog](const QString &code) -> std::optional<Product> {
         if (std::optional<Product> product = catalog.findByCode(code)) {
             return product;
         }
         const std::vector<Product> found = catalog.findByDescription(code, 1);
         return found.empty() ? std::nullopt : std::optional<Product>(found.front());
     };
-    inputs.priceOverrides = &reg.priceOverrides();
-    inputs.askWeight = weightQuestion(registerScale(reg.database()), reg.currencyCatalog());
-    inputs.askAmount = amountQuestion(reg.currencyCatalog());
     inputs.groceryMode = settings.businessType == BusinessType::grocery;
     inputs.sellingBlocked = facts.shiftsEnabled && !shift;
     inputs.openShift = [&shell] { shell.openShiftRequested(); };
@@ -429,7 +423,6 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     serviceInputs.wholesale = settings.wholesaleEnabled;
     serviceInputs.inventory = settings.inventoryEnabled;
     auto services = std::make_shared<SaleServices>(std::move(serviceInputs));
-    services->fillSaleScreen(inputs, cashier);
     SaleAction::Run refundPicker = [services](QWidget *place, std::optional<int>) -> QCoro::Task<> {
         // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): keeps the services through the wait
         const std::shared_ptr<SaleServices> held = services;
@@ -490,8 +483,8 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     }
     // No card terminal is configured on this register yet: the panel offers no card charge.
 
-    inputs.charge = [&shell, &controller, &reg, options,
-                     afterSale = lists.afterSale](QWidget *screen, QString method) -> QCoro::Task<> {
+    const auto charge = [&shell, &controller, &reg, options,
+                         afterSale = lists.afterSale](QWidget *screen, QString method) -> QCoro::Task<> {
         // The closure may go with its screen while this waits: keep what it holds in the frame.
         RegisterShell &owner = shell;
         CheckoutController &checkoutOf = controller;
@@ -550,11 +543,23 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.askToPrint = options.receiptPrintMode == ReceiptPrintMode::ask;
     inputs.shellNotices = [&shell] { return shell.buildNoticeColumn(); };
     inputs.shellNoticeState = [&shell] { return shell.noticeState(); };
-    inputs.quickCharge = quickChargeThrough(
-        controller, [&reg] { return cashSalesBlocked(reg.shifts(), reg.cashMovements()); }, lists.afterSale);
     inputs.registerLabel =
         _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
-    auto *screen = new SaleScreen(std::move(inputs));
+    SaleScreenNeeds needs{.cart = shell.cart(),
+                          .currencies = reg.currencyCatalog(),
+                          .priceOverrides = reg.priceOverrides(),
+                          .lookup = lookup,
+                          .scaleLabel = services->scaleLabels(),
+                          .unknownCode = services->unknownCodeFor(cashier),
+                          .pricingPrompt = services->pricingPromptFor(cashier),
+                          .askWeight = weightQuestion(registerScale(reg.database()), reg.currencyCatalog()),
+                          .askAmount = amountQuestion(reg.currencyCatalog()),
+                          .charge = charge,
+                          .quickCharge = quickChargeThrough(
+                              controller,
+                              [&reg] { return cashSalesBlocked(reg.shifts(), reg.cashMovements()); },
+                              lists.afterSale)};
+    auto *screen = new SaleScreen(std::move(needs), std::move(inputs));
     ActingCashier::install(screen, cashier, reg.cashiers());
     connect(screen, &QObject::destroyed, this, [services] {});
     // A pulled kit or rounding change prices the cart from the next refresh on.
