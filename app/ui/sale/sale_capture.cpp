@@ -376,7 +376,7 @@ QCoro::Task<> SaleScreen::oneChargeAtATime(std::function<QCoro::Task<>()> charge
     }
 }
 
-QCoro::Task<> SaleScreen::chargeWith(QString method)
+QCoro::Task<> SaleScreen::chargeWith(const QString &method)
 {
     return oneChargeAtATime([this, method] { return chargeWithMethod(method); });
 }

@@ -84,7 +84,7 @@ public:
     void removeSelected();
     QCoro::Task<> stepLine(int index, int step);
     QCoro::Task<> clearCart();
-    QCoro::Task<> chargeWith(QString method);
+    QCoro::Task<> chargeWith(const QString &method);
     // F12 and the footer's charge button: the payment panel on cash without a chosen cash amount,
     // else the sale recorded at once as one cash payment of that amount.
     QCoro::Task<> chargeButton();

@@ -1,12 +1,11 @@
+#include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
-#include "data/sync/no_server_sync_client.h"
-#include "domain/base/ulid.h"
-#include "domain/cash/currency_catalog.h"
-#include "domain/catalog/product_draft.h"
+#include "data/starter_catalog/base_catalog_types.h"
 #include "domain/events/event.h"
 #include "domain/sale/cart.h"
+#include "hardware/scale.h"
 #include "session/register.h"
 #include "support/fake_timers.h"
 #include "support/sale_test_register.h"
@@ -205,6 +204,29 @@ TEST_F(ShellSaleTest, aWeighedProductAsksItsWeightAndAnAmountCaptureSellsThatMuc
     ASSERT_EQ(cart.lines().size(), 1u);
     EXPECT_DOUBLE_EQ(cart.lines().front().quantity, 5000.0 / 16000.0);
     EXPECT_EQ(cart.total(), 5000);
+}
+
+// The weight dialog reads the scale as the settings stand when it opens: with a port it offers the
+// reading, without one the weight is typed.
+TEST_F(ShellSaleTest, theWeightDialogOffersTheScaleOnlyWhileOneIsSetUp)
+{
+    ASSERT_NE(selling(), nullptr);
+    ScaleSettingsRepository scales(reg->database());
+    for (const std::optional<QString> &port :
+         {std::optional(QStringLiteral("/dev/ttyUSB9")), std::optional<QString>()}) {
+        SCOPED_TRACE(port.value_or(QStringLiteral("sin báscula")).toStdString());
+        ScaleSettings settings = scales.read();
+        settings.port = port;
+        scales.save(settings);
+        scan(QStringLiteral("200"));
+        ASSERT_NE(shown(QStringLiteral("weight-dialog")), nullptr);
+        EXPECT_EQ(shown(QStringLiteral("leer-bascula")) != nullptr, port.has_value());
+        press(Qt::Key_Escape);
+        QTest::qWait(60);
+        EXPECT_EQ(shown(QStringLiteral("weight-dialog")), nullptr);
+        capture()->clear();
+    }
+    EXPECT_TRUE(cart.isEmpty());
 }
 
 // A starter product priced at the till and added to the catalogue keeps that price: the next scan
