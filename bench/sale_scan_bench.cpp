@@ -3,6 +3,7 @@
 // rebuilt and painted. Each scan is timed alone; the median and the 99th percentile are reported.
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
+#include "data/held_sales/price_overrides.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/events/event.h"
 #include "domain/sale/cart.h"
@@ -43,6 +44,17 @@ Event productEvent(int index)
     return Event(QStringLiteral("e%1").arg(index), EventType::productSaved, QStringLiteral("o"),
                  QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"), QStringLiteral("register"),
                  index, Timestamp::fromMicros(1741370645120000), std::move(payload));
+}
+
+// The scans of the bench are all known, priced and sold by the piece: nothing is ever asked.
+template <typename Answer> QCoro::Task<Answer> unreached()
+{
+    co_return Answer{};
+}
+
+QCoro::Task<> nothingCharged()
+{
+    co_return;
 }
 
 QApplication &application()
@@ -88,20 +100,31 @@ struct Counter
             cart.add(*catalog.findByCode(codeOf(index)), 1);
         }
 
-        SaleScreenInputs inputs;
-        inputs.cart = &cart;
-        inputs.currencies = &currencies;
-        inputs.lookup = [this](const QString &code) -> std::optional<Product> {
-            if (std::optional<Product> found = catalog.findByCode(code)) {
-                return found;
-            }
-            std::vector<Product> matches = catalog.findByDescription(code, 1);
-            return matches.empty() ? std::nullopt : std::optional<Product>(matches.front());
-        };
+        SaleScreenNeeds needs{
+            .cart = cart,
+            .currencies = currencies,
+            .priceOverrides = overrides,
+            .lookup = [this](const QString &code) -> std::optional<Product> {
+                if (std::optional<Product> found = catalog.findByCode(code)) {
+                    return found;
+                }
+                std::vector<Product> matches = catalog.findByDescription(code, 1);
+                return matches.empty() ? std::nullopt : std::optional<Product>(matches.front());
+            },
+            .scaleLabel = [](const QString &) { return std::optional<CapturedProduct>(); },
+            .unknownCode = [](QWidget *, const QString &,
+                              double) { return unreached<std::optional<CapturedProduct>>(); },
+            .pricingPrompt = [](QWidget *, const Product &) { return unreached<std::optional<Product>>(); },
+            .askWeight = [](QWidget *, const Product &, bool) { return unreached<WeightAnswer>(); },
+            .askAmount = [](QWidget *, const Product &,
+                            std::optional<qint64>) { return unreached<AmountAnswer>(); },
+            .charge = [](QWidget *, const QString &) { return nothingCharged(); },
+            .quickCharge = [](QWidget *, qint64,
+                              const PrintQuestion &) { return unreached<std::optional<SaleNotice>>(); }};
         window.resize(1280, 800);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        screen = new SaleScreen(inputs, &window);
+        screen = new SaleScreen(std::move(needs), SaleScreenInputs{}, &window);
         layout->addWidget(screen);
         LOverlay::install(&window);
         window.show();
@@ -131,6 +154,7 @@ struct Counter
     KitComboList comboList;
     Cart cart;
     CurrencyCatalog currencies;
+    PriceOverrides overrides;
     QWidget window;
     SaleScreen *screen = nullptr;
     QLineEdit *input = nullptr;

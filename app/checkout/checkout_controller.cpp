@@ -62,13 +62,14 @@ CheckoutPayment wholeCashPayment(qint64 tender, qint64 total, bool print)
 } // namespace
 
 CheckoutController::CheckoutController(Register &reg, Cart &cart, ThermalPrinter &printer,
-                                       const CurrencyCatalog &currencies, CardChargeSettler *cards,
-                                       QObject *parent)
+                                       const CurrencyCatalog &currencies, const PriceChangeMarks &priceMarks,
+                                       CardChargeSettler *cards, QObject *parent)
     : QObject(parent)
     , _register(reg)
     , _cart(cart)
     , _printer(printer)
     , _currencies(currencies)
+    , _priceMarks(priceMarks)
     , _recorder(reg, cards)
 {
     retryFollowUps();
@@ -187,7 +188,7 @@ QCoro::Task<CheckoutCompletion> CheckoutController::completeGuarded(CheckoutPaym
     std::optional<RecordedSale> recorded;
     try {
         recorded = _recorder.record(SaleToRecord{&_cart, payment.payments, payment.change, *_context.cashier,
-                                                 _context.shiftId, _context.priceMarks, charges});
+                                                 _context.shiftId, &_priceMarks, charges});
     } catch (const std::exception &error) {
         // Nothing was recorded: the charges still wait for this same cart.
         _cardCharges.insert(_cardCharges.begin(), charges.begin(), charges.end());

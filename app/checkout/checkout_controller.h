@@ -37,12 +37,14 @@ public:
         // The shell's own refusals (credit without authorisation, a drawer over its limit): a
         // message, or none to go on.
         std::function<QCoro::Task<std::optional<QString>>()> preChargeCheck;
-        const PriceChangeMarks *priceMarks = nullptr;
     };
 
     // Projections owed by earlier sales are tried again here, at every start of the checkout.
+    // `priceMarks` are the hand-changed prices of the cart's lines, recorded with the sale; `cards`
+    // is none on a register without a card terminal.
     CheckoutController(Register &reg, Cart &cart, ThermalPrinter &printer, const CurrencyCatalog &currencies,
-                       CardChargeSettler *cards, QObject *parent = nullptr);
+                       const PriceChangeMarks &priceMarks, CardChargeSettler *cards,
+                       QObject *parent = nullptr);
     ~CheckoutController() override;
 
     void setContext(Context context) { _context = std::move(context); }
@@ -87,6 +89,7 @@ private:
     Cart &_cart;
     ThermalPrinter &_printer;
     const CurrencyCatalog &_currencies;
+    const PriceChangeMarks &_priceMarks;
     SaleRecorder _recorder;
     Context _context;
     std::vector<QString> _cardCharges;

@@ -160,7 +160,7 @@ CartLineView CartLines::viewOf(int index) const
 {
     const SaleScreenLogic &logic = _screen.logic();
     const SaleLine &line = logic.cart().lines()[static_cast<std::size_t>(index)];
-    const CurrencyCatalog &currencies = *_screen.inputs().currencies;
+    const CurrencyCatalog &currencies = _screen.needs().currencies;
     const std::vector<PricedLine> &pricedLines = _screen.pricing().lines();
     const PricedLine *priced = static_cast<std::size_t>(index) < pricedLines.size()
                                    ? &pricedLines[static_cast<std::size_t>(index)]

@@ -84,7 +84,7 @@ SaleCartPanel::SaleCartPanel(SaleScreen &screen, const SDense &dense, bool tall,
     _figures.widget = new QWidget;
     _footer->addWidget(_figures.widget);
     _cash = new QuickCashPanel(
-        *screen.inputs().currencies,
+        screen.needs().currencies,
         {.choose = [&screen](qint64 amount) { screen.chooseTender(amount); },
          .otherAmount =
              [&screen] { runDetached(screen.chargeWith(QStringLiteral("cash")), QStringLiteral("cobrar")); },
@@ -326,7 +326,8 @@ std::optional<CartCustomerView> SaleCartPanel::customerView() const
                           .picks = !_screen.logic().blocked()
                                    && cartFunctionById(_screen, QStringLiteral("customer")).has_value()};
     if (customer && customer->balance > 0) {
-        view.balance = QStringLiteral("Saldo ") + formatMoneyCode(customer->balance, *inputs.currencies);
+        view.balance =
+            QStringLiteral("Saldo ") + formatMoneyCode(customer->balance, _screen.needs().currencies);
     }
     return view;
 }
@@ -391,7 +392,7 @@ std::optional<QString> SaleCartPanel::noteText() const
 std::vector<CartFigure> SaleCartPanel::figures() const
 {
     const SaleScreenLogic &logic = _screen.logic();
-    const CurrencyCatalog &currencies = *_screen.inputs().currencies;
+    const CurrencyCatalog &currencies = _screen.needs().currencies;
     const CartPricing &pricing = _screen.pricing();
     std::vector<CartFigure> rows{{.label = QStringLiteral("Subtotal · ") + piecesText(logic.pieces()),
                                   .amount = formatMoney(pricing.subtotal(), currencies),

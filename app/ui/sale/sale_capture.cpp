@@ -38,7 +38,7 @@ QCoro::Task<> SaleScreen::capture(QString submitted)
         co_return;
     }
     if (request.amountCents) {
-        const std::optional<Product> found = _inputs.lookup ? _inputs.lookup(request.code) : std::nullopt;
+        const std::optional<Product> found = _needs.lookup(request.code);
         if (!found) {
             _captureText->setText({});
             setNotice(QStringLiteral("No encontrado: %1").arg(request.code), NoticeTone::bad);
@@ -55,24 +55,22 @@ QCoro::Task<> SaleScreen::capture(QString submitted)
         }
         co_return;
     }
-    if (!request.hasPrefix && _inputs.scaleLabel) {
-        if (std::optional<CapturedProduct> label = _inputs.scaleLabel(request.code)) {
+    if (!request.hasPrefix) {
+        if (std::optional<CapturedProduct> label = _needs.scaleLabel(request.code)) {
             co_await askThenAdd(label->product, label->quantity);
             co_return;
         }
     }
-    const std::optional<Product> found = _inputs.lookup ? _inputs.lookup(request.code) : std::nullopt;
+    const std::optional<Product> found = _needs.lookup(request.code);
     if (!found) {
-        if (_inputs.unknownCode) {
-            const std::optional<CapturedProduct> made =
-                co_await _inputs.unknownCode(_work, request.code, request.quantity);
-            if (!alive) {
-                co_return;
-            }
-            if (made) {
-                co_await askThenAdd(made->product, made->quantity);
-                co_return;
-            }
+        const std::optional<CapturedProduct> made =
+            co_await _needs.unknownCode(_work, request.code, request.quantity);
+        if (!alive) {
+            co_return;
+        }
+        if (made) {
+            co_await askThenAdd(made->product, made->quantity);
+            co_return;
         }
         clearCaptureAndFocus();
         co_return;
@@ -101,12 +99,8 @@ QCoro::Task<std::optional<Product>> SaleScreen::priced(Product product)
     if (product.price > 0) {
         co_return product;
     }
-    if (!_inputs.pricingPrompt) {
-        clearCaptureAndFocus();
-        co_return std::nullopt;
-    }
     QPointer<SaleScreen> alive{this};
-    std::optional<Product> answer = co_await _inputs.pricingPrompt(_work, product);
+    std::optional<Product> answer = co_await _needs.pricingPrompt(_work, product);
     if (!alive) {
         co_return std::nullopt;
     }
@@ -118,11 +112,8 @@ QCoro::Task<std::optional<Product>> SaleScreen::priced(Product product)
 
 QCoro::Task<std::optional<double>> SaleScreen::askWeight(Product product, bool allowByAmount)
 {
-    if (!_inputs.askWeight) {
-        co_return std::nullopt;
-    }
     QPointer<SaleScreen> alive{this};
-    const WeightAnswer answer = co_await _inputs.askWeight(_work, product, allowByAmount);
+    const WeightAnswer answer = co_await _needs.askWeight(_work, product, allowByAmount);
     if (!alive) {
         co_return std::nullopt;
     }
@@ -134,11 +125,8 @@ QCoro::Task<std::optional<double>> SaleScreen::askWeight(Product product, bool a
 
 QCoro::Task<std::optional<double>> SaleScreen::askAmount(Product product, std::optional<qint64> amount)
 {
-    if (!_inputs.askAmount) {
-        co_return std::nullopt;
-    }
     QPointer<SaleScreen> alive{this};
-    const AmountAnswer answer = co_await _inputs.askAmount(_work, product, amount);
+    const AmountAnswer answer = co_await _needs.askAmount(_work, product, amount);
     if (!alive) {
         co_return std::nullopt;
     }
@@ -258,7 +246,7 @@ void SaleScreen::removeSelected()
 
 bool SaleScreen::pricedByHand(const SaleLine &line) const
 {
-    return _inputs.priceOverrides && _inputs.priceOverrides->priceOverrideOf(line).has_value();
+    return _needs.priceOverrides.priceOverrideOf(line).has_value();
 }
 
 QCoro::Task<> SaleScreen::stepLine(int index, int step)
@@ -299,7 +287,7 @@ QCoro::Task<> SaleScreen::clearCart()
     const LConfirmSpec question{
         .title = QStringLiteral("¿Vaciar el carrito?"),
         .message = QStringLiteral("Tienes %1 por %2. Se quitan todos y la venta empieza de cero.")
-                       .arg(products, formatMoneyCode(_logic.cart().total(), *_inputs.currencies)),
+                       .arg(products, formatMoneyCode(_logic.cart().total(), _needs.currencies)),
         .confirmLabel = QStringLiteral("Vaciar"),
         .cancelKey = QStringLiteral("cancelar-vaciar"),
         .confirmKey = QStringLiteral("confirmar-vaciar"),
@@ -366,7 +354,39 @@ bool SaleScreen::refuseCharge()
     return false;
 }
 
-QCoro::Task<> SaleScreen::chargeWith(QString method)
+QCoro::Task<> SaleScreen::oneChargeAtATime(std::function<QCoro::Task<>()> charge)
+{
+    // A charge runs until its sale is recorded and its ticket printed, well after its payment panel
+    // has closed: a key pressed meanwhile would open a second panel over a cart about to be emptied.
+    if (_charging) {
+        co_return;
+    }
+    _charging = true;
+    QPointer<SaleScreen> alive{this};
+    try {
+        co_await charge();
+    } catch (...) {
+        if (alive) {
+            _charging = false;
+        }
+        throw;
+    }
+    if (alive) {
+        _charging = false;
+    }
+}
+
+QCoro::Task<> SaleScreen::chargeWith(const QString &method)
+{
+    return oneChargeAtATime([this, method] { return chargeWithMethod(method); });
+}
+
+QCoro::Task<> SaleScreen::chargeButton()
+{
+    return oneChargeAtATime([this] { return chargeWithTender(); });
+}
+
+QCoro::Task<> SaleScreen::chargeWithMethod(QString method)
 {
     QPointer<SaleScreen> alive{this};
     if (refuseCharge()) {
@@ -380,11 +400,10 @@ QCoro::Task<> SaleScreen::chargeWith(QString method)
     }
     _logic.dropQuickTender();
     _logic.setPhoneCartOpen(true);
-    if (_inputs.charge) {
-        const std::function<QCoro::Task<>(QWidget *, QString)> charge = _inputs.charge;
-        QCoro::Task<> charging = charge(_work, method);
-        co_await std::move(charging);
-    }
+    // Held in this frame: the screen, and its needs, may go while the payment is taken.
+    const std::function<QCoro::Task<>(QWidget *, QString)> charge = _needs.charge.function();
+    QCoro::Task<> charging = charge(_work, method);
+    co_await std::move(charging);
     if (alive) {
         resetAfterSale();
     }
@@ -433,11 +452,11 @@ QCoro::Task<std::optional<bool>> askToPrintOver(QPointer<SaleScreen> screen)
 
 } // namespace
 
-QCoro::Task<> SaleScreen::chargeButton()
+QCoro::Task<> SaleScreen::chargeWithTender()
 {
     const std::optional<qint64> tender = _logic.quickTender();
-    if (!tender || !_inputs.quickCharge) {
-        co_await chargeWith(QStringLiteral("cash"));
+    if (!tender) {
+        co_await chargeWithMethod(QStringLiteral("cash"));
         co_return;
     }
     QPointer<SaleScreen> alive{this};
@@ -454,8 +473,7 @@ QCoro::Task<> SaleScreen::chargeButton()
     if (_inputs.askToPrint) {
         askPrint = [alive] { return askToPrintOver(alive); };
     }
-    QCoro::Task<std::optional<SaleNotice>> charging =
-        _inputs.quickCharge(_work, *tender, std::move(askPrint));
+    QCoro::Task<std::optional<SaleNotice>> charging = _needs.quickCharge(_work, *tender, std::move(askPrint));
     const std::optional<SaleNotice> refusal = co_await std::move(charging);
     if (!alive) {
         co_return;

@@ -67,9 +67,8 @@ void showCompletionToast(QWidget *context, const CheckoutCompletion &completion,
     showLToast(context, completion.toast->text, tone, std::chrono::seconds(8), std::move(button));
 }
 
-decltype(SaleScreenInputs::quickCharge) quickChargeThrough(CheckoutController &checkout,
-                                                           std::function<bool()> cashBlocked,
-                                                           std::optional<SaleAction> afterSale)
+std::function<QuickCharge> quickChargeThrough(CheckoutController &checkout, std::function<bool()> cashBlocked,
+                                              std::optional<SaleAction> afterSale)
 {
     return [&checkout, cashBlocked = std::move(cashBlocked), afterSale = std::move(afterSale)](
                QWidget *screen, qint64 tender,

@@ -18,6 +18,5 @@ void showCompletionToast(QWidget *context, const CheckoutCompletion &completion,
 // The sale screen's quick-cash charge through the checkout: one cash payment of the chosen amount,
 // refused with the drawer's notice while `cashBlocked` answers true. A completed sale shows its
 // toast over the screen; a charge that did not start answers its notice.
-decltype(SaleScreenInputs::quickCharge)
-quickChargeThrough(CheckoutController &checkout, std::function<bool()> cashBlocked,
-                   std::optional<SaleAction> afterSale = std::nullopt);
+std::function<QuickCharge> quickChargeThrough(CheckoutController &checkout, std::function<bool()> cashBlocked,
+                                              std::optional<SaleAction> afterSale = std::nullopt);

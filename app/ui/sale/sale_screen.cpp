@@ -69,16 +69,15 @@ QCoro::Task<QVariant> showAsPage(QWidget *context, SaleScreen::PageBuilder build
 
 } // namespace
 
-SaleScreen::SaleScreen(SaleScreenInputs inputs, QWidget *parent)
+SaleScreen::SaleScreen(SaleScreenNeeds needs, SaleScreenInputs inputs, QWidget *parent)
     : QWidget(parent)
+    , _needs(std::move(needs))
     , _inputs(std::move(inputs))
-    , _logic(*_inputs.cart, _inputs.sellingBlocked)
+    , _logic(_needs.cart, _inputs.sellingBlocked)
     , _captureText(new LTextController({}, this))
     , _sectionArea(new QStackedWidget(this))
     , _work(new QWidget)
 {
-    Q_ASSERT_X(_inputs.cart && _inputs.currencies, "SaleScreen",
-               "the shell hands over the cart and currencies");
     _noteAction = {.id = QStringLiteral("note"),
                    .label = QStringLiteral("Nota"),
                    .icon = LIcons::note(),
@@ -463,12 +462,13 @@ void SaleScreen::scheduleCatalogRefresh()
 
 void SaleScreen::refreshFromCatalog()
 {
-    if (!_logic.cart().isEmpty() && _inputs.lookup) {
+    if (!_logic.cart().isEmpty()) {
         // A price changed by hand outlives catalogue changes: a refreshed line would lose its record.
-        const PriceOverrides *overrides = _inputs.priceOverrides;
-        const int changed = _logic.refreshPrices(_inputs.lookup, [overrides](int, const SaleLine &line) {
-            return overrides && overrides->priceOverrideOf(line).has_value();
-        });
+        const PriceOverrides &overrides = _needs.priceOverrides;
+        const int changed =
+            _logic.refreshPrices(_needs.lookup.function(), [&overrides](int, const SaleLine &line) {
+                return overrides.priceOverrideOf(line).has_value();
+            });
         if (changed >= 1) {
             redraw();
             showLToast(this,

@@ -60,10 +60,11 @@ class SaleScreen final : public QWidget
 public:
     using PageBuilder = std::function<QWidget *()>;
 
-    explicit SaleScreen(SaleScreenInputs inputs, QWidget *parent = nullptr);
+    SaleScreen(SaleScreenNeeds needs, SaleScreenInputs inputs, QWidget *parent = nullptr);
     ~SaleScreen() override;
 
     SaleScreenLogic &logic() { return _logic; }
+    const SaleScreenNeeds &needs() const { return _needs; }
     const SaleScreenInputs &inputs() const { return _inputs; }
     const SaleAction &noteAction() const { return _noteAction; }
     std::vector<SaleAction> functions() const;
@@ -95,7 +96,7 @@ public:
     void removeSelected();
     QCoro::Task<> stepLine(int index, int step);
     QCoro::Task<> clearCart();
-    QCoro::Task<> chargeWith(QString method);
+    QCoro::Task<> chargeWith(const QString &method);
     // F12 and the footer's charge button: the payment panel on cash without a chosen cash amount,
     // else the sale recorded at once as one cash payment of that amount.
     QCoro::Task<> chargeButton();
@@ -153,6 +154,10 @@ private:
     QCoro::Task<> confirmAgeThenPut(Product product, double quantity);
     void putInCart(const Product &product, double quantity);
     void clearCaptureAndFocus();
+    // Runs the charge unless one is still running; the entry points of every charge go through it.
+    QCoro::Task<> oneChargeAtATime(std::function<QCoro::Task<>()> charge);
+    QCoro::Task<> chargeWithMethod(QString method);
+    QCoro::Task<> chargeWithTender();
     // After a charge: when the cart was emptied by a completed sale the screen is back to selling.
     void resetAfterSale();
     // An empty cart or the no-shift state refuses a charge with a notice.
@@ -176,6 +181,7 @@ private:
     void redrawSuggestions(const SaleSuggestionView &view);
     RailSpec railSpec(int width);
 
+    SaleScreenNeeds _needs;
     SaleScreenInputs _inputs;
     SaleScreenLogic _logic;
     SaleAction _noteAction;
@@ -197,6 +203,7 @@ private:
     bool _tabPressed = false;
     bool _pointerDown = false;
     bool _refocusAfterRelease = false;
+    bool _charging = false;
     bool _catalogRefreshQueued = false;
     int _widthClass = -1;
     RailFrame *_frame = nullptr;

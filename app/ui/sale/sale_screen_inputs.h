@@ -7,6 +7,7 @@
 #include "ui/sale/catalogue_inputs.h"
 #include "ui/sale/chrome_types.h"
 #include "ui/sale/quick_cash_logic.h"
+#include "ui/sale/required.h"
 #include "ui/sale/sale_action.h"
 #include "ui/sale/sale_screen_logic.h"
 
@@ -52,37 +53,69 @@ struct CustomerBrief
     qint64 balance = 0;
 };
 
-// Everything the sale screen is given by the shell: the cart of the sale in progress, the action
-// lists, and the callbacks through which it reaches the catalogue, the dialogs and the shell's
-// flows. A callback left empty is a feature the shell does not offer.
+// The quick-cash charge: records the cart as one cash payment of the amount handed over (asking
+// `askPrint` first when given) and answers the notice to show when the charge did not start; the
+// toast of a completed sale is the shell's.
+using QuickCharge = QCoro::Task<std::optional<SaleNotice>>(QWidget *context, qint64 tender,
+                                                           PrintQuestion askPrint);
+
+// What every sale needs from the shell. Each one must be given: leaving one out does not compile.
+struct SaleScreenNeeds
+{
+    Cart &cart;
+    const CurrencyCatalog &currencies;
+    // The manual price changes of the cart's lines (the register's one table, which the checkout
+    // records): a catalogue refresh and a quantity step leave those lines at their changed price.
+    const PriceOverrides &priceOverrides;
+    // Exact code first, else the first product whose description matches.
+    Required<std::optional<Product>(const QString &code)> lookup;
+    // A code read as a weight or price label of the scale's format; none when it is not one.
+    Required<std::optional<CapturedProduct>(const QString &code)> scaleLabel;
+    Required<QCoro::Task<std::optional<CapturedProduct>>(QWidget *context, QString code, double quantity)>
+        unknownCode;
+    // Prices an unpriced product before it is sold; none when the cashier gave up.
+    Required<QCoro::Task<std::optional<Product>>(QWidget *context, Product product)> pricingPrompt;
+    Required<QCoro::Task<WeightAnswer>(QWidget *context, Product product, bool allowByAmount)> askWeight;
+    Required<QCoro::Task<AmountAnswer>(QWidget *context, Product product, std::optional<qint64> amount)>
+        askAmount;
+    // Starts the payment of the cart with a method key, once the cart is ready to be charged.
+    Required<QCoro::Task<>(QWidget *context, QString method)> charge;
+    Required<QuickCharge> quickCharge;
+};
+
+// What the shell may give the sale screen besides its needs: this list is the one place that says
+// what each one left empty takes away.
+// - action lists and `settingsAction`: no rail, keys or menus for them (a screen built alone).
+// - `poolLoader`, `catalogue`: no catalogue column or grid; the capture field still sells.
+// - `catalogChanges`: null for a catalogue that announces nothing; the cart's prices and the grid
+//   are then not refreshed after catalogue changes.
+// - `groceryMode`, `creditModule`, `askToPrint` (off): a product sold by weight goes in as 1 unless
+//   a quantity is typed, no credit, quick cash prints the ticket without asking.
+// - `sellingBlocked`, `openShift`, `closeShift`: with shifts off nothing blocks selling and there
+//   is no shift to open or close.
+// - `shellNotices`, `shellNoticeState`: no notices above the catalogue.
+// - `preChargeCheck`: no refusal of the shell's own before a charge (credit, drawer limit).
+// - `likelyTenders`, `acceptedMethods`: no amount chips; every payment method is offered.
+// - `heldCount`, `taxTotal`, `pairFor`, `customerLookup`: no held-sale count, no tax in the cart's
+//   figures (the recorded sale computes its own), no companion suggestion, no name or balance of
+//   the cart's customer.
+// - `registerLabel`, `cashierName`, `shiftStart`, `phoneBarIds`: the rail shows none of them.
+// - `pendingSuggestions`, `syncIndicator`, `syncState`, `syncFailed`, `exit`: no suggestion count,
+//   sync indicator or exit on the rail.
+// - `errorReport`: a failure of a detached operation goes to the log only.
 struct SaleScreenInputs
 {
-    Cart *cart = nullptr;
-    const CurrencyCatalog *currencies = nullptr;
-
     std::vector<SaleAction> railActions{};
     std::vector<SaleAction> functionActions{};
     std::vector<SaleAction> tools{};
     std::vector<SaleAction> saleTools{};
     std::optional<SaleAction> settingsAction{};
 
-    // Exact code first, else the first product whose description matches.
-    std::function<std::optional<Product>(const QString &code)> lookup{};
     std::function<std::vector<Product>()> poolLoader{};
     // The catalogue column: search, departments, ranking, card texts and stock. The screen sets its
     // cards' currencies, grocery mode and whether they take taps from its own inputs.
     CatalogueColumnInputs catalogue{};
     CatalogChanges *catalogChanges = nullptr;
-    std::function<std::optional<CapturedProduct>(const QString &code)> scaleLabel{};
-
-    std::function<QCoro::Task<std::optional<CapturedProduct>>(QWidget *context, QString code,
-                                                              double quantity)>
-        unknownCode{};
-    std::function<QCoro::Task<std::optional<Product>>(QWidget *context, Product product)> pricingPrompt{};
-    std::function<QCoro::Task<WeightAnswer>(QWidget *context, Product product, bool allowByAmount)>
-        askWeight{};
-    std::function<QCoro::Task<AmountAnswer>(QWidget *context, Product product, std::optional<qint64> amount)>
-        askAmount{};
 
     bool groceryMode = false;
     // Shifts are in use and none is open.
@@ -98,26 +131,16 @@ struct SaleScreenInputs
 
     // The shell's refusal of a charge, as a message, or none.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context)> preChargeCheck{};
-    // Starts the payment of the cart with a method key, once the cart is ready to be charged.
-    std::function<QCoro::Task<>(QWidget *context, QString method)> charge{};
 
     // Quick cash in the cart footer: the ranking of the amounts customers hand over, the payment
     // methods the business takes (none: every one), the credit module, and whether the ticket print
-    // is asked before a quick-cash sale. `quickCharge` records the cart as one cash payment of the
-    // chosen amount (asking `askPrint` first when given) and answers the notice to show when the
-    // charge did not start; the toast of a completed sale is the shell's.
+    // is asked before a quick-cash sale.
     std::optional<LikelyTenders> likelyTenders{};
     std::optional<QSet<QString>> acceptedMethods{};
     bool creditModule = false;
     bool askToPrint = false;
-    std::function<QCoro::Task<std::optional<SaleNotice>>(QWidget *context, qint64 tender,
-                                                         PrintQuestion askPrint)>
-        quickCharge{};
 
     std::function<int()> heldCount{};
-    // The manual price changes of the cart's lines (the register's one table): a catalogue refresh
-    // leaves those lines at their changed price.
-    const PriceOverrides *priceOverrides = nullptr;
     std::function<qint64(const Cart &cart)> taxTotal{};
     std::function<std::optional<Product>(const QStringList &productIds)> pairFor{};
     std::function<std::optional<CustomerBrief>(const QString &customerId)> customerLookup{};

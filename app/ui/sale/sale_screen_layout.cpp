@@ -189,7 +189,7 @@ void SaleScreen::mountCatalogue(QSize windowSize)
         return;
     }
     CatalogueColumnInputs inputs = _inputs.catalogue;
-    inputs.cards.currencies = _inputs.currencies;
+    inputs.cards.currencies = &_needs.currencies;
     inputs.cards.groceryMode = _inputs.groceryMode;
     inputs.cards.enabled = !_logic.blocked();
     if (!inputs.errorReport) {
@@ -259,7 +259,7 @@ void SaleScreen::redrawSuggestions(const SaleSuggestionView &view)
     QWidget *suggestions =
         buildSuggestionSection({.products = view.products,
                                 .windowWidth = view.windowWidth,
-                                .currencies = _inputs.currencies,
+                                .currencies = &_needs.currencies,
                                 .promotionTexts = _inputs.catalogue.cards.promotionTexts,
                                 .enabled = view.enabled,
                                 .add = [this](const Product &product) {
@@ -365,7 +365,7 @@ void SaleScreen::redrawPhoneBar(bool phone)
     SalePhoneBarView view{.phone = phone};
     if (phone) {
         view.pieces = piecesText(_logic.pieces());
-        view.total = formatMoney(_pricing->total(), *_inputs.currencies);
+        view.total = formatMoney(_pricing->total(), _needs.currencies);
         view.empty = _logic.cart().isEmpty();
     }
     if (_shown.phoneBar == view) {
@@ -390,7 +390,7 @@ QWidget *SaleScreen::buildPhoneCartBar()
     texts->setContentsMargins(0, 0, 0, 0);
     texts->addWidget(
         saleText(QStringLiteral("Carrito · ") + piecesText(_logic.pieces()), 12, 500, LPalette::muted));
-    texts->addWidget(saleText(formatMoney(_pricing->total(), *_inputs.currencies), 18, 800, LPalette::ink));
+    texts->addWidget(saleText(formatMoney(_pricing->total(), _needs.currencies), 18, 800, LPalette::ink));
     row->addWidget(open, 1);
     std::function<void()> charge;
     if (!_logic.cart().isEmpty()) {

@@ -23,10 +23,10 @@ const QString switchMarker = QStringLiteral("importe");
 
 } // namespace
 
-WeightScale registerScale(const ScaleSettingsRepository &settings)
+WeightScale registerScale(AppDatabase &database)
 {
-    const ScaleSettingsRepository *repository = &settings;
-    return {.settings = [repository] { return repository->read(); }, .read = readConfiguredScale};
+    return {.settings = [&database] { return ScaleSettingsRepository(database).read(); },
+            .read = readConfiguredScale};
 }
 
 std::function<QCoro::Task<WeightAnswer>(QWidget *context, Product product, bool allowByAmount)>

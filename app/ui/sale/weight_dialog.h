@@ -23,10 +23,10 @@ struct WeightScale
     ScaleReader read{};
 };
 
-class ScaleSettingsRepository;
+class AppDatabase;
 
-// The register's own scale: its settings as stored now, read through the serial port.
-WeightScale registerScale(const ScaleSettingsRepository &settings);
+// The register's own scale: its settings as stored at each question, read through the serial port.
+WeightScale registerScale(AppDatabase &database);
 
 // Asks the quantity of a product sold by weight or volume, shows what it costs and, when a scale is
 // configured for a product in "kg" or "g", reads it on F2. A reading never closes the dialog.

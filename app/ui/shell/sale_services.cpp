@@ -55,6 +55,13 @@ QCoro::Task<> deliver(StarterCatalogLoad load, QPointer<LoadAnswer> answer)
     }
 }
 
+// Both events a save may record: a price typed at the till for a product already in the
+// catalogue is this branch's price, kept only when its event is projected too.
+EventProjection catalogueProjection(CatalogSqlite &catalog)
+{
+    return [&catalog](const Event &event) { catalog.applyEvent(event); };
+}
+
 } // namespace
 
 UnresolvedChargesError::UnresolvedChargesError(int count)
@@ -215,9 +222,8 @@ QCoro::Task<bool> SaleServices::allows(QPointer<QWidget> context, Cashier cashie
 
 Product SaleServices::saveStated(const ProductDraft &draft)
 {
-    CatalogSqlite &catalog = _inputs.reg.catalog();
-    const EventProjection apply = [&catalog](const Event &event) { catalog.applyProductEvent(event); };
-    return saveProduct(_inputs.reg.database(), draft, std::nullopt, _inputs.record, apply);
+    return saveProduct(_inputs.reg.database(), draft, std::nullopt, _inputs.record,
+                       catalogueProjection(_inputs.reg.catalog()));
 }
 
 QCoro::Task<std::optional<Product>> SaleServices::settleStated(QPointer<QWidget> context, Cashier cashier,
@@ -302,8 +308,8 @@ QCoro::Task<std::optional<Product>> SaleServices::priceUnpriced(QPointer<QWidget
         draft.taxRate = priced.taxRate;
         draft.taxExempt = priced.taxExempt;
         CatalogSqlite &catalog = _inputs.reg.catalog();
-        const EventProjection apply = [&catalog](const Event &event) { catalog.applyProductEvent(event); };
-        return saveProduct(_inputs.reg.database(), draft, catalog.findById(priced.id), _inputs.record, apply);
+        return saveProduct(_inputs.reg.database(), draft, catalog.findById(priced.id), _inputs.record,
+                           catalogueProjection(catalog));
     };
     prompt.departments = _inputs.reg.departmentNames();
     prompt.wholesaleOn = _inputs.wholesale;
@@ -366,15 +372,25 @@ QCoro::Task<> SaleServices::pickRefundTicket(QPointer<QWidget> context)
     }
 }
 
-void SaleServices::fillSaleScreen(SaleScreenInputs &inputs, const Cashier &cashier)
+std::function<QCoro::Task<std::optional<CapturedProduct>>(QWidget *context, QString code, double quantity)>
+SaleServices::unknownCodeFor(const Cashier &cashier)
 {
-    inputs.unknownCode = [this, cashier](QWidget *context, QString code, double quantity) {
+    return [this, cashier](QWidget *context, QString code, double quantity) {
         return unknownCode(context, cashier, std::move(code), quantity);
     };
-    inputs.pricingPrompt = [this, cashier](QWidget *context, Product product) {
+}
+
+std::function<QCoro::Task<std::optional<Product>>(QWidget *context, Product product)>
+SaleServices::pricingPromptFor(const Cashier &cashier)
+{
+    return [this, cashier](QWidget *context, Product product) {
         return priceUnpriced(context, cashier, std::move(product));
     };
-    inputs.scaleLabel = [this](const QString &code) { return resolveScaleLabel(code); };
+}
+
+std::function<std::optional<CapturedProduct>(const QString &code)> SaleServices::scaleLabels()
+{
+    return [this](const QString &code) { return resolveScaleLabel(code); };
 }
 
 QCoro::Task<> sellCommonProduct(QPointer<QWidget> context, Cashier cashier, CashierRepository &cashiers,

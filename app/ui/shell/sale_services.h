@@ -127,9 +127,14 @@ public:
                                                       Product product);
     QCoro::Task<> pickRefundTicket(QPointer<QWidget> context);
 
-    // Hands the sale screen the unknown-code, unpriced-product and scale-label answers for the
-    // signed-in cashier. The services must outlive the screen.
-    void fillSaleScreen(SaleScreenInputs &inputs, const Cashier &cashier);
+    // The sale screen's unknown-code, unpriced-product and scale-label answers for the signed-in
+    // cashier. The services must outlive the screen.
+    std::function<QCoro::Task<std::optional<CapturedProduct>>(QWidget *context, QString code,
+                                                              double quantity)>
+    unknownCodeFor(const Cashier &cashier);
+    std::function<QCoro::Task<std::optional<Product>>(QWidget *context, Product product)>
+    pricingPromptFor(const Cashier &cashier);
+    std::function<std::optional<CapturedProduct>(const QString &code)> scaleLabels();
 
 private:
     QCoro::Task<std::optional<Product>> settleStated(QPointer<QWidget> context, Cashier cashier, QString code,

@@ -9,6 +9,7 @@
 #include "data/customers/customer_service.h"
 #include "data/drawer/drawer_repository.h"
 #include "data/held_sales/held_sales_repository.h"
+#include "data/held_sales/price_overrides.h"
 #include "data/history/find_sale.h"
 #include "data/history/sale_history_repository.h"
 #include "data/kits/kit_repository.h"
@@ -41,10 +42,12 @@
 #include "ui/onboarding/onboarding_wizard.h"
 #include "ui/payment/payment_panel.h"
 #include "ui/reception/receive_goods_screen.h"
+#include "ui/sale/amount_sale_dialog.h"
 #include "ui/sale/sale_checkout.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/sale/sale_screen_logic.h"
 #include "ui/sale/standin_ranking.h"
+#include "ui/sale/weight_dialog.h"
 #include "ui/shell/cash_limit_flow.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
@@ -224,8 +227,8 @@ CheckoutController &ShellWiring::checkout(RegisterShell &shell)
                                                                 reg.currencyCatalog(), std::cout);
             printer = _fallbackPrinter.get();
         }
-        _checkout =
-            std::make_unique<CheckoutController>(reg, shell.cart(), *printer, reg.currencyCatalog(), nullptr);
+        _checkout = std::make_unique<CheckoutController>(reg, shell.cart(), *printer, reg.currencyCatalog(),
+                                                         reg.priceOverrides(), nullptr);
     }
     return *_checkout;
 }
@@ -384,10 +387,8 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     priceCart(shell);
 
     SaleScreenInputs inputs;
-    inputs.cart = &shell.cart();
-    inputs.currencies = &reg.currencyCatalog();
     CatalogSqlite &catalog = reg.catalog();
-    inputs.lookup = [&catalog](const QString &code) -> std::optional<Product> {
+    const auto lookup = [&catalog](const QString &code) -> std::optional<Product> {
         if (std::optional<Product> product = catalog.findByCode(code)) {
             return product;
         }
@@ -424,7 +425,6 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     serviceInputs.wholesale = settings.wholesaleEnabled;
     serviceInputs.inventory = settings.inventoryEnabled;
     auto services = std::make_shared<SaleServices>(std::move(serviceInputs));
-    services->fillSaleScreen(inputs, cashier);
     SaleAction::Run refundPicker = [services](QWidget *place, std::optional<int>) -> QCoro::Task<> {
         // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): keeps the services through the wait
         const std::shared_ptr<SaleServices> held = services;
@@ -485,8 +485,8 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     }
     // No card terminal is configured on this register yet: the panel offers no card charge.
 
-    inputs.charge = [&shell, &controller, &reg, options,
-                     afterSale = lists.afterSale](QWidget *screen, QString method) -> QCoro::Task<> {
+    const auto charge = [&shell, &controller, &reg, options,
+                         afterSale = lists.afterSale](QWidget *screen, QString method) -> QCoro::Task<> {
         // The closure may go with its screen while this waits: keep what it holds in the frame.
         RegisterShell &owner = shell;
         CheckoutController &checkoutOf = controller;
@@ -545,11 +545,23 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.askToPrint = options.receiptPrintMode == ReceiptPrintMode::ask;
     inputs.shellNotices = [&shell] { return shell.buildNoticeColumn(); };
     inputs.shellNoticeState = [&shell] { return shell.noticeState(); };
-    inputs.quickCharge = quickChargeThrough(
-        controller, [&reg] { return cashSalesBlocked(reg.shifts(), reg.cashMovements()); }, lists.afterSale);
     inputs.registerLabel =
         _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
-    auto *screen = new SaleScreen(std::move(inputs));
+    SaleScreenNeeds needs{.cart = shell.cart(),
+                          .currencies = reg.currencyCatalog(),
+                          .priceOverrides = reg.priceOverrides(),
+                          .lookup = lookup,
+                          .scaleLabel = services->scaleLabels(),
+                          .unknownCode = services->unknownCodeFor(cashier),
+                          .pricingPrompt = services->pricingPromptFor(cashier),
+                          .askWeight = weightQuestion(registerScale(reg.database()), reg.currencyCatalog()),
+                          .askAmount = amountQuestion(reg.currencyCatalog()),
+                          .charge = charge,
+                          .quickCharge = quickChargeThrough(
+                              controller,
+                              [&reg] { return cashSalesBlocked(reg.shifts(), reg.cashMovements()); },
+                              lists.afterSale)};
+    auto *screen = new SaleScreen(std::move(needs), std::move(inputs));
     ActingCashier::install(screen, cashier, reg.cashiers());
     connect(screen, &QObject::destroyed, this, [services] {});
     // A pulled kit or rounding change prices the cart from the next refresh on.

@@ -224,7 +224,7 @@ TEST_F(CheckoutControllerTest, quickCashStartsOnlyWhenTheCartMayBeCharged)
         if (row.fill) {
             h.fillCart();
         }
-        CheckoutController::Context context{h.owner, h.shiftId, row.noShift, {}, nullptr};
+        CheckoutController::Context context{h.owner, h.shiftId, row.noShift, {}};
         const std::optional<QString> refusal = row.shellRefusal;
         context.preChargeCheck = [refusal] { return refuseWith(refusal); };
         h.checkout->setContext(context);

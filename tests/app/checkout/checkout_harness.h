@@ -3,6 +3,7 @@
 #include "checkout/checkout_controller.h"
 #include "data/cashiers/cashier_repository.h"
 #include "data/cashiers/cashier_types.h"
+#include "data/held_sales/price_overrides.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/sales/card_charge_settler.h"
 #include "domain/sale/cart.h"
@@ -92,8 +93,9 @@ struct CheckoutHarness
         settings.deviceId = QStringLiteral("10.0.0.9");
         printer = std::make_unique<ThermalPrinter>(std::move(transports), timers, shop.currencies, console,
                                                    settings);
-        checkout = std::make_unique<CheckoutController>(*shop.reg, cart, *printer, shop.currencies, &cards);
-        checkout->setContext(CheckoutController::Context{owner, shiftId, false, {}, nullptr});
+        checkout = std::make_unique<CheckoutController>(*shop.reg, cart, *printer, shop.currencies,
+                                                        shop.reg->priceOverrides(), &cards);
+        checkout->setContext(CheckoutController::Context{owner, shiftId, false, {}});
     }
 
     // Leche, 250 g of cheese and two sodas at two for $30: $90.50.

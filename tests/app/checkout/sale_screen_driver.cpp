@@ -1,6 +1,7 @@
 #include "sale_screen_driver.h"
 
 #include "data/catalog/catalog_sqlite.h"
+#include "data/held_sales/price_overrides.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_field.h"
@@ -20,6 +21,28 @@ QCoro::Task<WeightAnswer> weighs(double kilograms)
     co_return WeightAnswer{kilograms, false};
 }
 
+// What the quick-cash tests never reach: unknown codes, unpriced products, sales by amount and the
+// payment panel.
+QCoro::Task<std::optional<CapturedProduct>> nothingCaptured()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<Product>> nothingPriced()
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<AmountAnswer> noAmount()
+{
+    co_return AmountAnswer{};
+}
+
+QCoro::Task<> noPanel()
+{
+    co_return;
+}
+
 } // namespace
 
 SaleScreenDriver::SaleScreenDriver(Cart &cart, const CurrencyCatalog &currencies, CatalogSqlite &catalog,
@@ -27,16 +50,23 @@ SaleScreenDriver::SaleScreenDriver(Cart &cart, const CurrencyCatalog &currencies
     : _window(std::make_unique<QWidget>())
 {
     SaleScreenInputs inputs;
-    inputs.cart = &cart;
-    inputs.currencies = &currencies;
-    inputs.lookup = [&catalog](const QString &code) { return catalog.findByCode(code); };
     inputs.groceryMode = true;
-    inputs.askWeight = [](QWidget *, const Product &, bool) { return weighs(0.25); };
-    inputs.quickCharge = quickChargeThrough(checkout, {});
+    SaleScreenNeeds needs{
+        .cart = cart,
+        .currencies = currencies,
+        .priceOverrides = _overrides,
+        .lookup = [&catalog](const QString &code) { return catalog.findByCode(code); },
+        .scaleLabel = [](const QString &) { return std::optional<CapturedProduct>(); },
+        .unknownCode = [](QWidget *, const QString &, double) { return nothingCaptured(); },
+        .pricingPrompt = [](QWidget *, const Product &) { return nothingPriced(); },
+        .askWeight = [](QWidget *, const Product &, bool) { return weighs(0.25); },
+        .askAmount = [](QWidget *, const Product &, std::optional<qint64>) { return noAmount(); },
+        .charge = [](QWidget *, const QString &) { return noPanel(); },
+        .quickCharge = quickChargeThrough(checkout, {})};
     _window->resize(1280, 800);
     auto *layout = new QVBoxLayout(_window.get());
     layout->setContentsMargins(0, 0, 0, 0);
-    _screen = new SaleScreen(std::move(inputs), _window.get());
+    _screen = new SaleScreen(std::move(needs), std::move(inputs), _window.get());
     layout->addWidget(_screen);
     LOverlay::install(_window.get());
     _window->show();

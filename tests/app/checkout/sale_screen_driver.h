@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/held_sales/price_overrides.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -38,6 +40,7 @@ public:
     std::optional<QString> notice() const;
 
 private:
+    PriceOverrides _overrides;
     std::unique_ptr<QWidget> _window;
     SaleScreen *_screen = nullptr;
 };

@@ -14,18 +14,18 @@ protected:
             product(QStringLiteral("p-jamon"), QStringLiteral("300"), QStringLiteral("Jamón de pierna"),
                     18000, QStringLiteral("kg"));
         inputs.groceryMode = true;
-        inputs.askAmount = amountQuestion(currencies);
-        inputs.askWeight = weightQuestion({.settings =
-                                               [] {
-                                                   ScaleSettings settings;
-                                                   settings.port = QStringLiteral("/dev/ttyUSB0");
-                                                   return settings;
-                                               },
-                                           .read =
-                                               [](const ScaleSettings &) {
-                                                   return ready(ScaleReading{0.3504, true});
-                                               }},
-                                          currencies);
+        needs.askAmount = amountQuestion(currencies);
+        needs.askWeight = weightQuestion({.settings =
+                                              [] {
+                                                  ScaleSettings settings;
+                                                  settings.port = QStringLiteral("/dev/ttyUSB0");
+                                                  return settings;
+                                              },
+                                          .read =
+                                              [](const ScaleSettings &) {
+                                                  return ready(ScaleReading{0.3504, true});
+                                              }},
+                                         currencies);
     }
 
     QString shown(const QString &key) const

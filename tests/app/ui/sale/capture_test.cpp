@@ -130,7 +130,7 @@ TEST_F(Capture, unknownCodesGoToTheHandlerAndAnAmountSaleSaysNotFound)
 TEST_F(Capture, anAmountSaleAsksTheAmountDialogWithTheTypedAmount)
 {
     std::optional<qint64> asked;
-    inputs.askAmount = [&](QWidget *, const Product &, std::optional<qint64> amount) {
+    needs.askAmount = [&](QWidget *, const Product &, std::optional<qint64> amount) {
         asked = amount;
         return ready(AmountAnswer{.quantity = 0.5});
     };
@@ -144,7 +144,7 @@ TEST_F(Capture, groceryModeWeighsABulkScanButNotAPrefixedOne)
 {
     int weighings = 0;
     inputs.groceryMode = true;
-    inputs.askWeight = [&](QWidget *, const Product &, bool) {
+    needs.askWeight = [&](QWidget *, const Product &, bool) {
         ++weighings;
         return ready(WeightAnswer{.quantity = 1.25});
     };
@@ -159,7 +159,7 @@ TEST_F(Capture, groceryModeWeighsABulkScanButNotAPrefixedOne)
 
 TEST_F(Capture, aScaleLabelGoesInWithoutTheLookup)
 {
-    inputs.scaleLabel = [this](const QString &code) -> std::optional<CapturedProduct> {
+    needs.scaleLabel = [this](const QString &code) -> std::optional<CapturedProduct> {
         if (code == QStringLiteral("2000200012504")) {
             return CapturedProduct{catalogue.value(QStringLiteral("200")), 0.125};
         }
@@ -174,7 +174,7 @@ TEST_F(Capture, aScaleLabelGoesInWithoutTheLookup)
 TEST_F(Capture, anUnpricedProductCancelledAtThePriceGateAddsNothing)
 {
     catalogue[QStringLiteral("7501")].price = 0;
-    inputs.pricingPrompt = [](QWidget *, const Product &) { return ready(std::optional<Product>()); };
+    needs.pricingPrompt = [](QWidget *, const Product &) { return ready(std::optional<Product>()); };
     open();
     scan(QStringLiteral("7501"));
     EXPECT_TRUE(cart.isEmpty());

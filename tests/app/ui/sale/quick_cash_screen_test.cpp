@@ -12,11 +12,11 @@ class QuickCashOnScreen : public SaleFixture
 protected:
     QuickCashOnScreen()
     {
-        inputs.charge = [this](QWidget *, const QString &method) {
+        needs.charge = [this](QWidget *, const QString &method) {
             methods << method;
             return done();
         };
-        inputs.quickCharge = [this](QWidget *, qint64 tender, const PrintQuestion &askPrint) {
+        needs.quickCharge = [this](QWidget *, qint64 tender, const PrintQuestion &askPrint) {
             tenders.push_back(tender);
             asked << (askPrint ? QStringLiteral("pregunta") : QStringLiteral("imprime"));
             if (refusal) {
@@ -201,8 +201,6 @@ TEST_F(QuickCashOnScreen, rendersWithAChosenAmountAtEveryWindowClass)
 
 TEST_F(SaleFixture, steppingALinePricedByHandKeepsThePriceAndItsRecord)
 {
-    PriceOverrides overrides;
-    inputs.priceOverrides = &overrides;
     catalogue[QStringLiteral("7501")].wholesalePrice = 2500;
     catalogue[QStringLiteral("7501")].wholesaleMinQuantity = 3;
     catalogue[QStringLiteral("7502")].wholesalePrice = 3000;

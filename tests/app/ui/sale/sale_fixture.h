@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/held_sales/price_overrides.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/sale/cart.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -61,9 +62,7 @@ protected:
         catalogue[QStringLiteral("200")] =
             product(QStringLiteral("p-queso"), QStringLiteral("200"), QStringLiteral("Queso fresco"), 16000,
                     QStringLiteral("kg"));
-        inputs.cart = &cart;
-        inputs.currencies = &currencies;
-        inputs.lookup = [this](const QString &code) -> std::optional<Product> {
+        needs.lookup = [this](const QString &code) -> std::optional<Product> {
             ++lookups;
             if (catalogue.contains(code))
                 return catalogue.value(code);
@@ -73,7 +72,7 @@ protected:
             }
             return std::nullopt;
         };
-        inputs.unknownCode = [this](QWidget *, QString code, double) {
+        needs.unknownCode = [this](QWidget *, QString code, double) {
             unknownCodes << code;
             return ready(std::optional<CapturedProduct>());
         };
@@ -92,7 +91,18 @@ protected:
         window->resize(size);
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        screen = new SaleScreen(inputs, window.get());
+        screen = new SaleScreen(SaleScreenNeeds{.cart = cart,
+                                                .currencies = currencies,
+                                                .priceOverrides = overrides,
+                                                .lookup = needs.lookup,
+                                                .scaleLabel = needs.scaleLabel,
+                                                .unknownCode = needs.unknownCode,
+                                                .pricingPrompt = needs.pricingPrompt,
+                                                .askWeight = needs.askWeight,
+                                                .askAmount = needs.askAmount,
+                                                .charge = needs.charge,
+                                                .quickCharge = needs.quickCharge},
+                                inputs, window.get());
         layout->addWidget(screen);
         LOverlay::install(window.get());
         window->show();
@@ -154,9 +164,34 @@ protected:
         return sum;
     }
 
+    // The screen's needs as a test sets them before `open()`. Unless a test says otherwise no code
+    // is a scale label, every question is cancelled and a charge does nothing.
+    struct Needs
+    {
+        std::function<std::optional<Product>(const QString &code)> lookup;
+        std::function<std::optional<CapturedProduct>(const QString &code)> scaleLabel = [](const QString &) {
+            return std::optional<CapturedProduct>();
+        };
+        std::function<QCoro::Task<std::optional<CapturedProduct>>(QWidget *, QString, double)> unknownCode;
+        std::function<QCoro::Task<std::optional<Product>>(QWidget *, Product)> pricingPrompt =
+            [](QWidget *, const Product &) { return ready(std::optional<Product>()); };
+        std::function<QCoro::Task<WeightAnswer>(QWidget *, Product, bool)> askWeight =
+            [](QWidget *, const Product &, bool) { return ready(WeightAnswer{}); };
+        std::function<QCoro::Task<AmountAnswer>(QWidget *, Product, std::optional<qint64>)> askAmount =
+            [](QWidget *, const Product &, std::optional<qint64>) { return ready(AmountAnswer{}); };
+        std::function<QCoro::Task<>(QWidget *, QString)> charge = [](QWidget *, const QString &) {
+            return done();
+        };
+        std::function<QuickCharge> quickCharge = [](QWidget *, qint64, const PrintQuestion &) {
+            return ready(std::optional<SaleNotice>());
+        };
+    };
+
     QMap<QString, Product> catalogue;
     Cart cart;
     CurrencyCatalog currencies;
+    PriceOverrides overrides;
+    Needs needs;
     SaleScreenInputs inputs;
     std::unique_ptr<QWidget> window;
     SaleScreen *screen = nullptr;

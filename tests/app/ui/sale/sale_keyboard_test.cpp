@@ -10,11 +10,11 @@ class SaleKeyboard : public SaleFixture
 protected:
     SaleKeyboard()
     {
-        inputs.charge = [this](QWidget *, const QString &method) {
+        needs.charge = [this](QWidget *, const QString &method) {
             methods << method;
             return done();
         };
-        inputs.quickCharge = [this](QWidget *, qint64 tender, const PrintQuestion &) {
+        needs.quickCharge = [this](QWidget *, qint64 tender, const PrintQuestion &) {
             tenders.push_back(tender);
             cart.clear();
             return ready(std::optional<SaleNotice>());

@@ -160,7 +160,7 @@ TEST_F(SaleScreenKeys, theNoShiftStateRefusesCartActionsButNotModules)
 TEST_F(SaleScreenKeys, f12OnAnEmptyCartAsksForAProduct)
 {
     int charges = 0;
-    inputs.charge = [&](QWidget *, const QString &) {
+    needs.charge = [&](QWidget *, const QString &) {
         ++charges;
         return done();
     };
