@@ -185,6 +185,9 @@ QWidget *CustomerDetail::buildHead(const Customer &customer)
                                          .icon = LIconRef{.markup = LIcons::pencil()},
                                          .compact = true}),
                    0, Qt::AlignTop);
+    if (_actions.statementExport) {
+        row->addWidget(_actions.statementExport(), 0, Qt::AlignTop);
+    }
     if (_actions.close) {
         row->addWidget(new LSecondaryButton({.key = QStringLiteral("ficha-cerrar"),
                                              .label = QStringLiteral("Cerrar"),

@@ -22,6 +22,8 @@ struct CustomerDetailActions
     std::function<void(std::optional<QString> saleEventId, QString receiptNumber)> openSale{};
     // Only in the side sheet.
     std::function<void()> close{};
+    // The button that exports the statement; none when the screen offers no export.
+    std::function<QWidget *()> statementExport{};
 };
 
 // What a customer owes, on which credit tickets, and every charge, payment and refund.

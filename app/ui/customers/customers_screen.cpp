@@ -5,10 +5,12 @@
 #include "domain/base/clock.h"
 #include "domain/base/user_error.h"
 #include "domain/cash/currency_catalog.h"
+#include "exports/export_menu_button.h"
 #include "services/detached_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/customers/customer_detail.h"
 #include "ui/customers/customer_form.h"
+#include "ui/customers/customers_export.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
@@ -138,7 +140,38 @@ CustomersScreen::CustomersScreen(CustomerService &service, const CurrencyCatalog
     setFocusPolicy(Qt::StrongFocus);
     _column = new QVBoxLayout(this);
     _column->setContentsMargins(0, 0, 0, 0);
+    if (canExport()) {
+        _export = new ExportMenuButton(
+            _inputs.exportBranding(),
+            [this] { return customersExportDocument(_listing->customers, _filter, _search->text()); },
+            {ExportFormat::xlsx, ExportFormat::pdf}, *_inputs.files, _clock, this);
+        _export->hide();
+    }
     rebuild();
+}
+
+bool CustomersScreen::canExport() const
+{
+    return _inputs.files != nullptr && _inputs.exportBranding;
+}
+
+QWidget *CustomersScreen::statementExport(const QString &customerId) const
+{
+    CustomerRepository &ledger = _service.repository();
+    const CurrencyCatalog &currencies = _currencies;
+    // Read when the file is made, so it holds every movement up to then.
+    auto *button = new ExportMenuButton(
+        _inputs.exportBranding(),
+        [&ledger, &currencies, customerId] {
+            std::optional<CustomerStatement> statement = ledger.statement(customerId);
+            if (!statement) {
+                throw UserError(QStringLiteral("Este cliente ya no está en la caja."));
+            }
+            return statementExportDocument(*statement, currencies);
+        },
+        {ExportFormat::xlsx, ExportFormat::pdf}, *_inputs.files, _clock);
+    button->setObjectName(QStringLiteral("statement-export"));
+    return button;
 }
 
 int CustomersScreen::widthClass() const
@@ -193,10 +226,22 @@ void CustomersScreen::buildHeader()
          .tooltip = QStringLiteral("Nuevo cliente")});
     auto *summary = line(QString(), 14, 600, LPalette::secondaryText);
     summary->setObjectName(QStringLiteral("resumen-te-deben"));
+    QList<QWidget *> actions{add};
+    QList<STool> tools = SModuleTools::of(this, QStringLiteral("customers"));
+    if (_export != nullptr) {
+        tools.append(STool{
+            .id = QStringLiteral("customers-export"), .label = QStringLiteral("Exportar"), .action = [this] {
+                runDetached(_export->choose(this), QStringLiteral("exportar clientes"));
+            }});
+    }
+    if (!tools.isEmpty()) {
+        actions.append(
+            new SToolsButton(SToolsButtonSpec{.tools = tools, .name = QStringLiteral("customers")}));
+    }
     auto *header = new SHeader({.title = QStringLiteral("Clientes"),
                                 .summary = summary,
                                 .controls = {field, segments},
-                                .actions = {add}});
+                                .actions = actions});
     _content = new QWidget;
     auto *body = new QHBoxLayout(_content);
     body->setContentsMargins(0, 0, 0, 0);
@@ -389,6 +434,9 @@ QWidget *CustomersScreen::buildDetail(const Customer &customer, bool inSheet)
         runDetached(openSale(std::move(saleEventId), std::move(receiptNumber)),
                     QStringLiteral("abrir ticket"));
     };
+    if (canExport()) {
+        actions.statementExport = [this, id = customer.id] { return statementExport(id); };
+    }
     if (inSheet) {
         actions.close = [this] {
             if (_sheet) {

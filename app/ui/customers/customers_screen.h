@@ -2,6 +2,7 @@
 
 #include "domain/base/timestamp.h"
 #include "domain/customers/customer.h"
+#include "exports/export_document.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -18,6 +19,8 @@ class Clock;
 class CurrencyCatalog;
 class CustomerRepository;
 class CustomerService;
+class ExportMenuButton;
+class FileSelectorPlugin;
 class LDataTable;
 class LRoute;
 class LTextController;
@@ -58,6 +61,10 @@ struct CustomersScreenInputs
     std::function<QCoro::Task<std::optional<Customer>>(QWidget *context, Customer customer,
                                                        std::optional<QString> saleEventId, bool settle)>
         takePayment{};
+    // The exports of the list and of a statement: where files are saved and the business's
+    // heading, read when a file is made. Without either, the screen offers no export.
+    FileSelectorPlugin *files = nullptr;
+    std::function<ExportBranding()> exportBranding{};
 };
 
 // The credit customers of the shop: who owes, how much and since when, with the detail of one
@@ -95,6 +102,8 @@ private:
     QCoro::Task<> editCustomer(std::optional<Customer> customer);
     QCoro::Task<> takePayment(Customer customer, std::optional<QString> saleEventId, bool settle);
     QCoro::Task<> openSale(std::optional<QString> saleEventId, QString receiptNumber);
+    bool canExport() const;
+    QWidget *statementExport(const QString &customerId) const;
 
     CustomerService &_service;
     const CurrencyCatalog &_currencies;
@@ -110,6 +119,7 @@ private:
     QPointer<LRoute> _sheet;
     QPointer<QWidget> _sheetBody;
     CustomersScreenInputs _inputs;
+    ExportMenuButton *_export = nullptr;
     std::optional<QString> _viewedId;
     int _widthClass = -1;
 };

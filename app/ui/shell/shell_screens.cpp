@@ -629,6 +629,10 @@ QCoro::Task<> openCustomerSale(QPointer<QWidget> context, Register &reg, QPointe
 CustomersScreenInputs customersScreenInputs(Register &reg, QPointer<RegisterShell> shell)
 {
     CustomersScreenInputs inputs;
+    if (shell) {
+        inputs.files = shell->inputs().files;
+    }
+    inputs.exportBranding = [&reg] { return brandingFor(reg.settings().read()); };
     inputs.openSale = [&reg, held = std::move(shell)](QWidget *context, std::optional<QString> saleEventId,
                                                       QString receiptNumber) {
         return openCustomerSale(context, reg, held, std::move(saleEventId), std::move(receiptNumber));

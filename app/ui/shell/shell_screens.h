@@ -89,8 +89,9 @@ void openReception(RegisterShell &shell, const Supplier &supplier, std::function
 ReceptionPages receptionPagesOf(RegisterShell &shell);
 // The customers page's ties to the rest of the register: a credit ticket opens its sale from this
 // register's history (reprinting on the shell's printer) or says it was sold elsewhere, and
-// "Abonar"/"Liquidar" take the payment through the credit payment dialog. Without a shell the
-// receipt offers no reprint.
+// "Abonar"/"Liquidar" take the payment through the credit payment dialog; the list and a statement
+// are saved through the shell's file dialog. Without a shell the receipt offers no reprint and
+// nothing is exported.
 CustomersScreenInputs customersScreenInputs(Register &reg, QPointer<RegisterShell> shell);
 // The customer picker's quick add: the customer form, started with the searched name.
 QuickAddCustomer customerQuickAdd(Register &reg);

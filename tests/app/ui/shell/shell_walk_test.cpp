@@ -2,6 +2,8 @@
 #include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_saving.h"
+#include "data/customers/customer_repository.h"
+#include "data/customers/customer_service.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sync/no_server_sync_client.h"
@@ -359,6 +361,98 @@ TEST_F(RealShellTest, theProductsListAndTheSalesHistoryExportTheirRowsToExcel)
     EXPECT_EQ(sale[4], QStringLiteral("Cobrada"));
     EXPECT_EQ(sale[5].toDouble(), 25.0);
     EXPECT_EQ(sale[7].toDouble(), 25.0);
+}
+
+// Rosa owes a credit ticket she paid part of; Beto, saved with one name only, owes nothing.
+struct CustomersExportTest : RealShellTest
+{
+    CustomersExportTest()
+    {
+        apply(EventType::customerSaved, Json{{"customerId", "c-rosa"},
+                                             {"name", "Rosa María Díaz Paz"},
+                                             {"givenNames", "Rosa María"},
+                                             {"surnames", "Díaz Paz"},
+                                             {"phone", "55 1234 5678"},
+                                             {"creditLimit", 150000}});
+        apply(EventType::customerSaved, Json{{"customerId", "c-beto"}, {"name", "Beto"}});
+        apply(EventType::saleRecorded,
+              Json{{"customerId", "c-rosa"},
+                   {"receiptNumber", "A-000007"},
+                   {"total", 8000},
+                   {"payments", Json::array({Json{{"method", "credit"}, {"amount", 8000}}})}});
+        apply(EventType::creditPayment, Json{{"customerId", "c-rosa"}, {"amount", 3000}, {"method", "cash"}});
+    }
+
+    void apply(EventType type, const Json &payload)
+    {
+        clock.advanceSeconds(60);
+        CustomerRepository &ledger = customerServiceFor(*reg).repository();
+        reg->record(type, payload, [&ledger](const Event &event) { ledger.applyEvent(event); });
+    }
+};
+
+TEST_F(CustomersExportTest, theCustomersListAndAStatementExportToExcel)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    runEntry(*screen, QStringLiteral("customers"));
+    ASSERT_NE(shown(window, QStringLiteral("clientes")), nullptr);
+
+    files.saveTo = dir.filePath(QStringLiteral("clientes.xlsx"));
+    tap(window, QStringLiteral("herramientas-customers"));
+    tap(window, QStringLiteral("herramienta-customers-export"));
+    tap(window, QStringLiteral("export-xlsx"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*files.saveTo); }, 5000));
+    EXPECT_TRUE(files.lastSuggestedName.startsWith(QStringLiteral("clientes-")));
+    const std::vector<QStringList> customers = workbookRows(*files.saveTo);
+    EXPECT_EQ(rowStartingWith(customers, QStringLiteral("Nombres")).mid(0, 4),
+              (QStringList{QStringLiteral("Nombres"), QStringLiteral("Apellidos"), QStringLiteral("Teléfono"),
+                           QStringLiteral("RFC")}));
+    const QStringList rosa = rowStartingWith(customers, QStringLiteral("Rosa María"));
+    ASSERT_EQ(rosa.size(), 6) << rosa.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(rosa.mid(1, 2), (QStringList{QStringLiteral("Díaz Paz"), QStringLiteral("55 1234 5678")}));
+    EXPECT_EQ(rosa[4].toDouble(), 1500.0);
+    EXPECT_EQ(rosa[5].toDouble(), 50.0);
+    const QStringList beto = rowStartingWith(customers, QStringLiteral("Beto"));
+    ASSERT_EQ(beto.size(), 6) << "a name alone stands for the given names";
+    EXPECT_EQ(beto[1], QString());
+    EXPECT_EQ(beto[5].toDouble(), 0.0);
+
+    // On a wide window her detail stands beside the list.
+    tap(window, QStringLiteral("cliente-c-rosa"));
+    files.saveTo = dir.filePath(QStringLiteral("estado.xlsx"));
+    ASSERT_NE(shown(window, QStringLiteral("statement-export")), nullptr);
+    saveSheet(window, QStringLiteral("customers-statement-export-1280"));
+    QTest::mouseClick(shown(window, QStringLiteral("statement-export"))
+                          ->findChild<QWidget *>(QStringLiteral("export-button")),
+                      Qt::LeftButton);
+    QTest::qWait(60);
+    tap(window, QStringLiteral("export-xlsx"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*files.saveTo); }, 5000));
+    EXPECT_TRUE(files.lastSuggestedName.startsWith(QStringLiteral("estado-de-cuenta-rosa-maria-diaz-paz-")))
+        << files.lastSuggestedName.toStdString();
+    const std::vector<QStringList> statement = workbookRows(*files.saveTo);
+    QStringList charge;
+    QStringList paid;
+    for (const QStringList &row : statement) {
+        if (row.size() >= 4 && row[1] == QStringLiteral("Venta a crédito")) {
+            charge = row;
+        }
+        if (row.size() >= 4 && row[1] == QStringLiteral("Abono")) {
+            paid = row;
+        }
+    }
+    ASSERT_FALSE(charge.isEmpty());
+    ASSERT_FALSE(paid.isEmpty());
+    EXPECT_EQ(charge[2], QStringLiteral("A-000007"));
+    EXPECT_EQ(charge[3].toDouble(), 80.0);
+    EXPECT_EQ(paid[2], QStringLiteral("Efectivo"));
+    EXPECT_EQ(paid.back().toDouble(), 30.0);
+    const QStringList totals = rowStartingWith(statement, QStringLiteral("Totales"));
+    ASSERT_GE(totals.size(), 3);
+    EXPECT_EQ(totals[totals.size() - 2].toDouble(), 80.0);
+    EXPECT_EQ(totals.back().toDouble(), 30.0);
 }
 
 TEST_F(RealShellTest, onANarrowWindowThePrinterPageAndTheExportMenuStillOpen)
