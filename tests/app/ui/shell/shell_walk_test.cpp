@@ -28,6 +28,7 @@
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/printing/printer_settings_screen.h"
 #include "ui/printing/receipt_template_screen.h"
+#include "ui/sale/catalogue_grid.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/shell/module_frame.h"
@@ -40,6 +41,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
+#include <QListView>
 #include <QRegularExpression>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -453,6 +455,33 @@ TEST_F(CustomersExportTest, theCustomersListAndAStatementExportToExcel)
     ASSERT_GE(totals.size(), 3);
     EXPECT_EQ(totals[totals.size() - 2].toDouble(), 80.0);
     EXPECT_EQ(totals.back().toDouble(), 30.0);
+}
+
+// A product sold shows twice on the sale: once as a suggestion tile above the grid, once in the
+// grid. The grid itself never repeats it.
+TEST_F(RealShellTest, afterSalesTheCatalogueGridShowsEachProductOnce)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    auto *grid = window.findChild<QListView *>(QStringLiteral("catalogo-rejilla"));
+    ASSERT_NE(grid, nullptr);
+    for (int sale = 0; sale < 3; ++sale) {
+        SCOPED_TRACE(sale);
+        scanMilk(*screen);
+        tap(window, QStringLiteral("billete-exacto"));
+        tap(window, QStringLiteral("cobrar"));
+        ASSERT_TRUE(cart.isEmpty());
+        QStringList ids;
+        const auto *model = static_cast<const CatalogueGridModel *>(grid->model());
+        for (const Product &product : model->products()) {
+            ids.append(product.id);
+        }
+        EXPECT_EQ(ids.count(QStringLiteral("p-leche")), 1) << ids.join(QLatin1Char(' ')).toStdString();
+        EXPECT_EQ(ids.size(), QSet<QString>(ids.begin(), ids.end()).size());
+    }
+    EXPECT_NE(shown(window, QStringLiteral("seccion-sugerencias")), nullptr);
+    saveSheet(window, QStringLiteral("sale-grid-after-sales-1280"));
 }
 
 TEST_F(RealShellTest, onANarrowWindowThePrinterPageAndTheExportMenuStillOpen)
