@@ -395,6 +395,81 @@ void appendTable(QByteArray &font, const TableRecord &record, const QByteArray &
     qToBigEndian<quint32>(quint32(table.size()), font.data() + record.recordAt + 12);
 }
 
+// Where a glyph's horizontal metrics and outline start in the font.
+struct GlyphPlace
+{
+    qsizetype lsb;
+    quint16 advance;
+    qsizetype outline;
+};
+
+std::optional<GlyphPlace> glyphPlace(const FontReader &font, const std::map<QByteArray, TableRecord> &tables,
+                                     quint16 glyph)
+{
+    if (!tables.count("head") || !tables.count("hhea") || !tables.count("hmtx") || !tables.count("loca")
+        || !tables.count("glyf")) {
+        return std::nullopt;
+    }
+    const quint16 metrics = font.u16(tables.at("hhea").offset + 34);
+    const quint32 hmtx = tables.at("hmtx").offset;
+    if (metrics == 0) {
+        return std::nullopt;
+    }
+    const quint16 advance = font.u16(hmtx + qsizetype(glyph < metrics ? glyph : metrics - 1) * 4);
+    const qsizetype lsb = glyph < metrics ? hmtx + qsizetype(glyph) * 4 + 2
+                                          : hmtx + qsizetype(metrics) * 4 + qsizetype(glyph - metrics) * 2;
+    const bool longOffsets = font.s16(tables.at("head").offset + 50) != 0;
+    const quint32 loca = tables.at("loca").offset;
+    const quint32 start =
+        longOffsets ? font.u32(loca + qsizetype(glyph) * 4) : font.u16(loca + qsizetype(glyph) * 2) * 2U;
+    const quint32 end = longOffsets ? font.u32(loca + qsizetype(glyph + 1) * 4)
+                                    : font.u16(loca + qsizetype(glyph + 1) * 2) * 2U;
+    if (end <= start) {
+        return std::nullopt;
+    }
+    return GlyphPlace{lsb, advance, qsizetype(tables.at("glyf").offset) + start};
+}
+
+void writeS16(QByteArray &data, qsizetype at, qint16 value)
+{
+    qToBigEndian<qint16>(value, data.data() + at);
+}
+
+// Moves a tabular digit so its ink sits in the middle of its slot. A font may draw its tabular "1"
+// at the left of the wide slot, which reads as a gap after every 1. Only a digit made of one
+// shifted component can move without rewriting its outline, and that is how fonts build them.
+void centreInSlot(QByteArray &data, const std::map<QByteArray, TableRecord> &tables, quint16 glyph)
+{
+    const FontReader font(data);
+    const std::optional<GlyphPlace> place = glyphPlace(font, tables, glyph);
+    if (!place || font.s16(place->outline) != -1) {
+        return;
+    }
+    constexpr quint16 wordArguments = 0x0001;
+    constexpr quint16 offsetArguments = 0x0002;
+    constexpr quint16 moreComponents = 0x0020;
+    const quint16 flags = font.u16(place->outline + 10);
+    if ((flags & offsetArguments) == 0 || (flags & moreComponents) != 0) {
+        return;
+    }
+    const qint16 xMin = font.s16(place->outline + 2);
+    const qint16 xMax = font.s16(place->outline + 6);
+    const int shift = (place->advance - (xMax - xMin)) / 2 - xMin;
+    const qsizetype dx = place->outline + 14;
+    if (flags & wordArguments) {
+        writeS16(data, dx, qint16(font.s16(dx) + shift));
+    } else {
+        const int moved = qint8(data[dx]) + shift;
+        if (moved < -128 || moved > 127) {
+            return;
+        }
+        data[dx] = char(qint8(moved));
+    }
+    writeS16(data, place->outline + 2, qint16(xMin + shift));
+    writeS16(data, place->outline + 6, qint16(xMax + shift));
+    writeS16(data, place->lsb, qint16(xMin + shift));
+}
+
 } // namespace
 
 QByteArray withTabularFigures(const QByteArray &data, const QString &family)
@@ -423,6 +498,9 @@ QByteArray withTabularFigures(const QByteArray &data, const QString &family)
             return {};
         }
         QByteArray result = data;
+        for (quint32 digit = '0'; digit <= '9'; ++digit) {
+            centreInSlot(result, tables, map.at(digit));
+        }
         appendTable(result, tables.at("cmap"), cmapTable(map));
         appendTable(result, tables.at("name"), nameTable(font, data, tables.at("name").offset, family));
         return result;

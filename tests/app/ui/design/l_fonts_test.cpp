@@ -6,6 +6,8 @@
 #include <QFile>
 #include <QFontInfo>
 #include <QFontMetricsF>
+#include <QImage>
+#include <QPainter>
 
 #include <set>
 
@@ -25,6 +27,37 @@ QByteArray resource(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The blank pixel columns between the ink runs of a text drawn in black on white.
+std::vector<int> inkGaps(const QFont &font, const QString &text)
+{
+    QImage image(QFontMetrics(font).horizontalAdvance(text) + 40, QFontMetrics(font).height() + 20,
+                 QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(20, 10 + QFontMetrics(font).ascent(), text);
+    }
+    std::vector<int> gaps;
+    int blank = -1; // none before the first ink
+    for (int x = 0; x < image.width(); ++x) {
+        bool ink = false;
+        for (int y = 0; y < image.height() && !ink; ++y) {
+            ink = qGray(image.pixel(x, y)) < 128;
+        }
+        if (ink) {
+            if (blank > 0) {
+                gaps.push_back(blank);
+            }
+            blank = 0;
+        } else if (blank >= 0) {
+            ++blank;
+        }
+    }
+    return gaps;
 }
 
 } // namespace
@@ -53,6 +86,17 @@ TEST_F(LFonts, tabularDigitsShareOneWidthAtEveryWeight)
         EXPECT_EQ(digitAdvances(lFont(20, weight, LFigures::tabular)).size(), 1u);
         // The interface face's own digits stay proportional: the tabular face is what aligns columns.
         EXPECT_GT(digitAdvances(lFont(20, weight)).size(), 1u);
+    }
+}
+
+// A 1 drawn at the left of its wide slot reads as a gap after every 1 ("1 1 productos").
+TEST_F(LFonts, aTabularOneSitsInTheMiddleOfItsSlot)
+{
+    for (const int weight : {400, 700, 800}) {
+        SCOPED_TRACE(weight);
+        const std::vector<int> gaps = inkGaps(lFont(80, weight, LFigures::tabular), QStringLiteral("818"));
+        ASSERT_EQ(gaps.size(), 2u);
+        EXPECT_NEAR(gaps[0], gaps[1], 1);
     }
 }
 
