@@ -457,6 +457,23 @@ TEST_F(CustomersExportTest, theCustomersListAndAStatementExportToExcel)
     EXPECT_EQ(totals.back().toDouble(), 30.0);
 }
 
+TEST_F(CustomersExportTest, onNarrowerWindowsBothExportsStayWithinReach)
+{
+    for (const int width : {800, 500}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        SaleScreen *screen = selling(window, width);
+        ASSERT_NE(screen, nullptr);
+        runEntry(*screen, QStringLiteral("customers"));
+        EXPECT_NE(shown(window, QStringLiteral("herramientas-customers")), nullptr);
+        saveSheet(window, QStringLiteral("customers-%1").arg(width));
+        // The detail opens in a side sheet, with the statement's export in its head.
+        tap(window, QStringLiteral("cliente-c-rosa"));
+        EXPECT_NE(shown(window, QStringLiteral("statement-export")), nullptr);
+        saveSheet(window, QStringLiteral("customers-statement-%1").arg(width));
+    }
+}
+
 // A product sold shows twice on the sale: once as a suggestion tile above the grid, once in the
 // grid. The grid itself never repeats it.
 TEST_F(RealShellTest, afterSalesTheCatalogueGridShowsEachProductOnce)
