@@ -44,24 +44,6 @@ using namespace std::chrono_literals;
 // A shop's first day on a fresh data folder, from the keyboard alone: start-up, the wizard, the
 // first person, a shift, sales of every kind and a refund. Tickets go to a raw network printer on
 // this machine and are read back from the bytes it received.
-// Steps of the day that wait on fixes made beside this test: each is taken the way a cashier
-// would once its flag is false, and around the fault while it is true.
-struct WaitingOn
-{
-    // One Enter on the opening float opens one shift.
-    bool oneShiftPerEnter = true;
-    // A by-weight product scanned alone asks its weight; "0.5*code" stands in meanwhile.
-    bool weightDialog = true;
-    // The quick-cash controls take the keyboard; a click stands in meanwhile.
-    bool quickCashKeyboard = true;
-    // The F11 ticket picker's rows take the keyboard; a click stands in meanwhile.
-    bool refundPickerKeyboard = true;
-    // Without a server the wizard asks the shop's name instead of showing an account's.
-    bool shopNameAsked = true;
-    // Enter and a second F12 in the payment panel close it over the paid cart.
-    bool panelClosesOnDoubleF12 = true;
-};
-constexpr WaitingOn waitingOn;
 
 struct ShopDayTest : ::testing::Test
 {
@@ -212,12 +194,8 @@ struct ShopDayTest : ::testing::Test
             ASSERT_TRUE(waitFor(QString::fromLatin1(key))) << key;
             QWidget *control = shown(QString::fromLatin1(key));
             ASSERT_NE(control, nullptr) << key;
-            if (waitingOn.quickCashKeyboard) {
-                QTest::mouseClick(control, Qt::LeftButton);
-            } else {
-                ASSERT_TRUE(tabTo(QString::fromLatin1(key))) << key;
-                press(Qt::Key_Space);
-            }
+            ASSERT_TRUE(tabTo(QString::fromLatin1(key))) << key << " focus on " << focusKey().toStdString();
+            press(Qt::Key_Space);
             QCoreApplication::processEvents();
         }
     }
@@ -266,11 +244,9 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
 
     // The wizard: the shop's name where it is asked, a grocery, the suggested modules and money,
     // an empty catalogue.
-    QWidget *nameField = shown(QStringLiteral("asistente-nombre"));
-    if (nameField != nullptr) {
-        nameField->setFocus();
-        type(QStringLiteral("Abarrotes Lupita"));
-    }
+    ASSERT_TRUE(tabTo(QStringLiteral("asistente-nombre")))
+        << "a register without a server asks the shop's name";
+    type(QStringLiteral("Abarrotes Lupita"));
     press(Qt::Key_Return);
     ASSERT_TRUE(tabTo(QStringLiteral("giro-grocery"))) << focusKey().toStdString();
     press(Qt::Key_Space);
@@ -285,14 +261,7 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::signIn; }, 3000))
         << static_cast<int>(shell()->gate());
     sheet(QStringLiteral("04-sign-in"));
-    if (waitingOn.shopNameAsked) {
-        // As the settings screen would store it when the wizard did not ask.
-        BusinessSettings named = *reg().settings().read();
-        named.businessName = QStringLiteral("Abarrotes Lupita");
-        reg().settings().save(named);
-    } else {
-        EXPECT_NE(nameField, nullptr) << "a register without a server asks the shop's name";
-    }
+    EXPECT_EQ(reg().settings().read()->businessName, QStringLiteral("Abarrotes Lupita"));
 
     // Nobody exists yet: the first person is typed at the register and signs in at once.
     ASSERT_TRUE(tabTo(QStringLiteral("login-alta-aqui"))) << focusKey().toStdString();
@@ -317,26 +286,17 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
     type(QStringLiteral("500"));
     press(Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::selling; }, 5000));
-    if (waitingOn.oneShiftPerEnter) {
-        EXPECT_GE(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.opened'"), 1);
-    } else {
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.opened'"), 1)
-            << "one Enter, one shift";
-    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.opened'"), 1) << "one Enter, one shift";
     sheet(QStringLiteral("06-selling"));
     stockProducts();
 
     // First sale: two litres of milk by "2*code" and half a kilo of cheese by weight, paid exact
     // from the quick-cash area.
     scan(QStringLiteral("2*7501"));
-    if (waitingOn.weightDialog) {
-        scan(QStringLiteral("0.5*7502"));
-    } else {
-        scan(QStringLiteral("7502"));
-        ASSERT_TRUE(waitFor(QStringLiteral("weight-dialog")));
-        type(QStringLiteral("0.5"));
-        press(Qt::Key_F12);
-    }
+    scan(QStringLiteral("7502"));
+    ASSERT_TRUE(waitFor(QStringLiteral("weight-dialog")));
+    type(QStringLiteral("0.5"));
+    press(Qt::Key_Return);
     ASSERT_EQ(cart().lines().size(), 2U);
     EXPECT_EQ(cart().total(), 11000);
     sheet(QStringLiteral("07-first-sale"));
@@ -365,14 +325,9 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
     press(Qt::Key_F12);
     ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 2 && printer.jobs().size() == 2; }, 5000))
         << sales() << " sales, " << printer.jobs().size() << " tickets";
-    [[maybe_unused]] const bool closed =
-        QTest::qWaitFor([&] { return shown(QStringLiteral("cobro-importe")) == nullptr; }, 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("cobro-importe")) == nullptr; }, 2000))
+        << "the panel leaves the paid cart";
     EXPECT_EQ(sales(), 2) << "a double F12 records once";
-    if (!waitingOn.panelClosesOnDoubleF12) {
-        EXPECT_EQ(shown(QStringLiteral("cobro-importe")), nullptr) << "the panel leaves the paid cart";
-    } else if (shown(QStringLiteral("cobro-importe")) != nullptr) {
-        press(Qt::Key_Escape);
-    }
     {
         const EscPosText ticket = EscPosText::read(printer.jobs().back());
         SCOPED_TRACE(ticket.lines.join(QLatin1Char('\n')).toStdString());
@@ -419,12 +374,8 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
         }
     }
     ASSERT_NE(firstTicket, nullptr) << "the first sale is offered";
-    if (waitingOn.refundPickerKeyboard) {
-        QTest::mouseClick(firstTicket, Qt::LeftButton, {}, firstTicket->rect().center());
-    } else {
-        ASSERT_TRUE(tabTo(firstTicket->objectName()));
-        press(Qt::Key_Return);
-    }
+    ASSERT_TRUE(tabTo(firstTicket->objectName())) << focusKey().toStdString();
+    press(Qt::Key_Return);
     ASSERT_TRUE(waitFor(QStringLiteral("refund-dialog")));
     ASSERT_TRUE(tabTo(QStringLiteral("refund-plus-p-leche"))) << focusKey().toStdString();
     press(Qt::Key_Space);
