@@ -202,6 +202,45 @@ struct ShopDayTest : ::testing::Test
 
     RegisterShell *shell() const { return window.findChild<RegisterShell *>(); }
 
+    // The shown widget whose key ends so, or none: rows are keyed by the receipt number.
+    QWidget *shownEndingWith(const QString &prefix, const QString &end) const
+    {
+        for (QWidget *found : window.findChildren<QWidget *>()) {
+            if (found->isVisible() && found->objectName().startsWith(prefix)
+                && found->objectName().endsWith(end)) {
+                return found;
+            }
+        }
+        return nullptr;
+    }
+
+    // F11, the picker's search to the sales history, the sale's row, "Cancelar venta" and a reason.
+    void voidFromTheHistory(const QString &receiptEnd)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+            << focusKey().toStdString();
+        press(Qt::Key_F11);
+        ASSERT_TRUE(waitFor(QStringLiteral("devolucion-dialogo")));
+        ASSERT_TRUE(tabTo(QStringLiteral("devolucion-buscar"))) << focusKey().toStdString();
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitFor(QStringLiteral("sales-history")));
+        QWidget *row = shownEndingWith(QStringLiteral("sale-row-"), receiptEnd);
+        ASSERT_NE(row, nullptr) << "the sale is listed";
+        ASSERT_TRUE(tabTo(row->objectName())) << focusKey().toStdString();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor(QStringLiteral("void-button")));
+        sheet(QStringLiteral("13-history"));
+        ASSERT_TRUE(tabTo(QStringLiteral("void-button"))) << focusKey().toStdString();
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitFor(QStringLiteral("void-dialog")));
+        type(QStringLiteral("Cobrada dos veces"));
+        sheet(QStringLiteral("14-void"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("void-dialog")) == nullptr; }, 3000));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("sales-history")) == nullptr; }, 3000));
+    }
+
     qint64 scalar(const char *sql) const
     {
         SQLite::Statement query(reg().database().connection(), sql);
@@ -388,14 +427,20 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.refunded'"), 1);
     EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'refund'"), -2500);
 
-    // What the day left: one recorded sale each, the stock they took, the cash they brought.
+    // The second sale was rung up by mistake: it is voided from the sales history.
+    voidFromTheHistory(QStringLiteral("000002"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.voided'"), 1);
+
+    // What the day left: one recorded sale each, the stock they took and the refund and void gave
+    // back, the cash they brought and handed back.
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT json_extract(payload, '$.receiptNumber')) FROM events "
                      "WHERE type = 'sale.recorded'"),
               3);
-    EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-leche")), 20 - 2 - 1 - 3 + 1);
+    EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-leche")), 20 - 2 - 1 - 3 + 1 + 1);
     EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-queso")), 19.5);
     EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'sale'"),
               11000 + 2500 + 7500);
+    EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'void'"), -2500);
 }
 
 } // namespace
