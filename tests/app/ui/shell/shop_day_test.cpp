@@ -23,6 +23,7 @@
 #include "ticket/printer_settings.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
+#include "ui/design/tokens/l_text_label.h"
 #include "ui/shell/register_shell.h"
 
 #include <QAbstractButton>
@@ -201,6 +202,63 @@ struct ShopDayTest : ::testing::Test
     }
 
     RegisterShell *shell() const { return window.findChild<RegisterShell *>(); }
+
+    // "Cerrar turno" on the rail, the drawer counted piece by piece (tile key and pieces), the PIN
+    // that closes it; the shell signs the cashier out and prints the report.
+    void cutTheShift(const std::vector<std::pair<QString, int>> &pieces, const QString &pin,
+                     const QString &sheetName)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+            << focusKey().toStdString();
+        ASSERT_TRUE(tabTo(QStringLiteral("rail-close-shift"))) << focusKey().toStdString();
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitFor(QStringLiteral("shift-close-screen")));
+        for (const auto &[tile, count] : pieces) {
+            ASSERT_TRUE(tabTo(tile)) << tile.toStdString() << " focus on " << focusKey().toStdString();
+            type(QString::number(count));
+        }
+        sheet(sheetName);
+        ASSERT_TRUE(tabTo(QStringLiteral("close-shift"))) << focusKey().toStdString();
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitFor(QStringLiteral("pin-corte")));
+        type(pin);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::signIn; }, 3000))
+            << static_cast<int>(shell()->gate());
+    }
+
+    // Each label of the cut report with its amount at the end of its line.
+    static void expectReportFigures(const EscPosText &report,
+                                    const std::vector<std::pair<const char *, const char *>> &figures)
+    {
+        SCOPED_TRACE(report.lines.join(QLatin1Char('\n')).toStdString());
+        EXPECT_FALSE(report.linesWith(QStringLiteral("CORTE DE CAJA")).isEmpty());
+        for (const auto &[label, amount] : figures) {
+            const bool found =
+                std::any_of(report.lines.begin(), report.lines.end(), [&](const QString &line) {
+                    return line.startsWith(QString::fromUtf8(label) + QLatin1Char(' '))
+                           && line.trimmed().endsWith(QLatin1Char(' ') + QString::fromUtf8(amount));
+                });
+            EXPECT_TRUE(found) << label << " " << amount;
+        }
+    }
+
+    // The texts a person reads on the shown screen.
+    QStringList shownTexts() const
+    {
+        QStringList texts;
+        for (QWidget *widget : window.findChildren<QWidget *>()) {
+            if (!widget->isVisible()) {
+                continue;
+            }
+            if (auto *label = qobject_cast<LTextLabel *>(widget)) {
+                texts << label->text();
+            } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+                texts << button->text();
+            }
+        }
+        return texts;
+    }
 
     // The shown widget whose key ends so, or none: rows are keyed by the receipt number.
     QWidget *shownEndingWith(const QString &prefix, const QString &end) const
@@ -441,6 +499,24 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
     EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'sale'"),
               11000 + 2500 + 7500);
     EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'void'"), -2500);
+
+    // The owner's cut: the drawer holds the float and the day's cash less what the refund and the
+    // void handed back; the report sells the day less the void.
+    cutTheShift({{QStringLiteral("MXN-bill-50000"), 1},
+                 {QStringLiteral("MXN-bill-10000"), 1},
+                 {QStringLiteral("MXN-bill-5000"), 1},
+                 {QStringLiteral("MXN-coin-1000"), 1}},
+                QStringLiteral("4821"), QStringLiteral("15-owner-cut"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.closed'"), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs().size() == 4; }, 5000)) << printer.jobs().size();
+    expectReportFigures(EscPosText::read(printer.jobs().back()), {{"Esperado", "$660.00"},
+                                                                  {"Contado", "$660.00"},
+                                                                  {"Cuadra", "$0.00"},
+                                                                  {"Efectivo", "$185.00"},
+                                                                  {"Total vendido", "$185.00"},
+                                                                  {"Fondo inicial", "$500.00"},
+                                                                  {"Ventas en efectivo", "$160.00"},
+                                                                  {"Debe haber", "$660.00"}});
 }
 
 } // namespace
