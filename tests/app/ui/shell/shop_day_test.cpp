@@ -3,6 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/stock/stock_sqlite.h"
+#include "domain/cash/cash_rules.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/catalog/product_draft.h"
 #include "domain/sale/cart.h"
@@ -28,6 +29,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCoro/QCoroTask>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
@@ -173,6 +175,31 @@ struct ShopDayTest : ::testing::Test
         }
     }
 
+    // A cashier who is not an owner, and the blind cut for such people, as the staff and settings
+    // screens would have stored them.
+    void hireACashierWithBlindCuts()
+    {
+        QCoro::Task<Cashier> hiring =
+            reg().cashiers().create(QStringLiteral("Beto"), QStringLiteral("7315"), QStringLiteral("Luna"));
+        const Cashier hired = QCoro::waitFor(std::move(hiring));
+        ASSERT_EQ(hired.role, CashierRole::cashier);
+        CashRules rules = reg().settings().readCashRules();
+        rules.blindCut = true;
+        reg().settings().saveCashRules(rules);
+    }
+
+    // The PIN on the sign-in screen, then Enter: the drawer holds what the last cut left in it.
+    void signInOnTheLastCutsFloat(const QString &pin)
+    {
+        ASSERT_TRUE(waitFor(QStringLiteral("login")));
+        type(pin);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::openShift; }, 5000))
+            << static_cast<int>(shell()->gate()) << " " << focusKey().toStdString();
+        sheet(QStringLiteral("16-second-shift"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::selling; }, 5000));
+    }
+
     // Types into the sale's capture field and presses Enter, as a scanner does.
     void scan(const QString &code)
     {
@@ -218,6 +245,7 @@ struct ShopDayTest : ::testing::Test
             type(QString::number(count));
         }
         sheet(sheetName);
+        closeScreenTexts = shownTexts();
         ASSERT_TRUE(tabTo(QStringLiteral("close-shift"))) << focusKey().toStdString();
         press(Qt::Key_Space);
         ASSERT_TRUE(waitFor(QStringLiteral("pin-corte")));
@@ -325,6 +353,8 @@ struct ShopDayTest : ::testing::Test
     std::unique_ptr<StartupState> startup;
     QWidget window;
     StartupView *view = nullptr;
+    // What the shift-close screen showed once the drawer was counted.
+    QStringList closeScreenTexts;
 };
 
 TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
@@ -500,6 +530,8 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
               11000 + 2500 + 7500);
     EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'void'"), -2500);
 
+    hireACashierWithBlindCuts();
+
     // The owner's cut: the drawer holds the float and the day's cash less what the refund and the
     // void handed back; the report sells the day less the void.
     cutTheShift({{QStringLiteral("MXN-bill-50000"), 1},
@@ -517,6 +549,35 @@ TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
                                                                   {"Fondo inicial", "$500.00"},
                                                                   {"Ventas en efectivo", "$160.00"},
                                                                   {"Debe haber", "$660.00"}});
+
+    // The cashier's shift ends in a blind cut: counted $520.00 against an expected $525.00, and
+    // neither the screen nor the report says what was expected or what is missing.
+    signInOnTheLastCutsFloat(QStringLiteral("7315"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.opened'"), 2);
+    scan(QStringLiteral("7501"));
+    quickCashExact();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 4 && printer.jobs().size() == 5; }, 5000));
+    cutTheShift({{QStringLiteral("MXN-bill-50000"), 1}, {QStringLiteral("MXN-bill-2000"), 1}},
+                QStringLiteral("7315"), QStringLiteral("16-blind-cut"));
+    EXPECT_TRUE(closeScreenTexts.contains(QStringLiteral("$520.00 MXN"))) << "what was counted shows";
+    for (const QString &text : std::as_const(closeScreenTexts)) {
+        for (const QString &hidden :
+             {QStringLiteral("525"), QStringLiteral("5.00"), QStringLiteral("Esperado"),
+              QStringLiteral("Faltante"), QStringLiteral("Debe haber")}) {
+            EXPECT_FALSE(text.contains(hidden)) << text.toStdString();
+        }
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs().size() == 6; }, 5000)) << printer.jobs().size();
+    {
+        const EscPosText report = EscPosText::read(printer.jobs().back());
+        expectReportFigures(report, {{"Contado", "$520.00"}});
+        for (const QString &hidden : {QStringLiteral("525"), QStringLiteral("Esperado"),
+                                      QStringLiteral("Faltante"), QStringLiteral("Debe haber")}) {
+            EXPECT_TRUE(report.linesWith(hidden).isEmpty()) << hidden.toStdString();
+        }
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.closed'"), 2);
+    EXPECT_EQ(sales(), 4);
 }
 
 } // namespace
