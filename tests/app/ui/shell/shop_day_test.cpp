@@ -45,9 +45,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // A shop's first day on a fresh data folder, from the keyboard alone: start-up, the wizard, the
-// first person, a shift, sales of every kind and a refund. Tickets go to a raw network printer on
-// this machine and are read back from the bytes it received.
-
+// first person, a shift, sales of every kind, a refund, a void, the owner's cut and a cashier's
+// blind cut. Tickets and cut reports go to a raw network printer on this machine and are read back
+// from the bytes it received.
 struct ShopDayTest : ::testing::Test
 {
     ShopDayTest()
@@ -230,6 +230,261 @@ struct ShopDayTest : ::testing::Test
 
     RegisterShell *shell() const { return window.findChild<RegisterShell *>(); }
 
+    // A fresh folder: the register asks how it works, and goes on alone.
+    void enrol()
+    {
+        ASSERT_TRUE(waitFor(QStringLiteral("enrolamiento")));
+        sheet(QStringLiteral("01-enrolment"));
+        ASSERT_TRUE(tabTo(QStringLiteral("enrolamiento-continuar"))) << focusKey().toStdString();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return startup->handedOver() != nullptr; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell() != nullptr; }, 3000));
+        ASSERT_EQ(shell()->gate(), ShellGate::onboarding);
+        sheet(QStringLiteral("02-wizard"));
+    }
+
+    // The wizard: the shop's name where it is asked, a grocery, the suggested modules and money,
+    // an empty catalogue.
+    void runTheWizard()
+    {
+        ASSERT_TRUE(tabTo(QStringLiteral("asistente-nombre")))
+            << "a register without a server asks the shop's name";
+        type(QStringLiteral("Abarrotes Lupita"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(tabTo(QStringLiteral("giro-grocery"))) << focusKey().toStdString();
+        press(Qt::Key_Space);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        press(Qt::Key_Return);
+        ASSERT_TRUE(tabTo(QStringLiteral("catalogo-cero"))) << focusKey().toStdString();
+        press(Qt::Key_Space);
+        press(Qt::Key_Return);
+        sheet(QStringLiteral("03-wizard-done"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::signIn; }, 3000))
+            << static_cast<int>(shell()->gate());
+        sheet(QStringLiteral("04-sign-in"));
+        EXPECT_EQ(reg().settings().read()->businessName, QStringLiteral("Abarrotes Lupita"));
+    }
+
+    // Nobody exists yet: the first person is typed at the register and signs in at once.
+    void createTheFirstPersonAndOpenAShift()
+    {
+        ASSERT_TRUE(tabTo(QStringLiteral("login-alta-aqui"))) << focusKey().toStdString();
+        press(Qt::Key_Space);
+        ASSERT_TRUE(waitFor(QStringLiteral("alta-nombres")));
+        const std::pair<const char *, const char *> person[] = {{"alta-nombres", "Ana"},
+                                                                {"alta-apellidos", "Ruiz"},
+                                                                {"alta-pin", "4821"},
+                                                                {"alta-pin-otra-vez", "4821"}};
+        for (const auto &[key, text] : person) {
+            ASSERT_TRUE(tabTo(QString::fromLatin1(key))) << key;
+            type(QString::fromLatin1(text));
+        }
+        sheet(QStringLiteral("05-first-person"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::openShift; }, 5000))
+            << static_cast<int>(shell()->gate()) << " " << focusKey().toStdString();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("fondo-MXN"); }, 3000))
+            << focusKey().toStdString();
+
+        // The shift opens on the counted float with one Enter.
+        type(QStringLiteral("500"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::selling; }, 5000));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.opened'"), 1)
+            << "one Enter, one shift";
+        sheet(QStringLiteral("06-selling"));
+    }
+
+    // First sale: two litres of milk by "2*code" and half a kilo of cheese by weight, paid exact
+    // from the quick-cash area.
+    void sellMilkByCountAndCheeseByWeight()
+    {
+        scan(QStringLiteral("2*7501"));
+        scan(QStringLiteral("7502"));
+        ASSERT_TRUE(waitFor(QStringLiteral("weight-dialog")));
+        type(QStringLiteral("0.5"));
+        press(Qt::Key_Return);
+        ASSERT_EQ(cart().lines().size(), 2U);
+        EXPECT_EQ(cart().total(), 11000);
+        sheet(QStringLiteral("07-first-sale"));
+        quickCashExact();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 1 && printer.jobs().size() == 1; }, 5000))
+            << sales() << " sales, " << printer.jobs().size() << " tickets";
+        EXPECT_TRUE(cart().isEmpty());
+        {
+            const EscPosText ticket = EscPosText::read(printer.jobs().back());
+            SCOPED_TRACE(ticket.lines.join(QLatin1Char('\n')).toStdString());
+            EXPECT_FALSE(ticket.linesWith(QStringLiteral("Abarrotes Lupita")).isEmpty());
+            EXPECT_FALSE(ticket.linesWith(QStringLiteral("Leche entera 1 L")).isEmpty());
+            EXPECT_FALSE(ticket.linesWith(QStringLiteral("Queso Oaxaca")).isEmpty());
+            EXPECT_FALSE(ticket.linesWith(QStringLiteral("110.00")).isEmpty());
+            EXPECT_EQ(ticket.cuts, 1);
+            EXPECT_EQ(ticket.drawerPulses, 1);
+        }
+    }
+
+    // Second sale: F12 opens the payment panel, 100 typed, Enter and a second F12 at once.
+    void payWithAHundredAndADoubleF12()
+    {
+        scan(QStringLiteral("7501"));
+        press(Qt::Key_F12);
+        ASSERT_TRUE(waitFor(QStringLiteral("cobro-importe")));
+        sheet(QStringLiteral("08-payment-panel"));
+        type(QStringLiteral("100"));
+        press(Qt::Key_Return);
+        press(Qt::Key_F12);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 2 && printer.jobs().size() == 2; }, 5000))
+            << sales() << " sales, " << printer.jobs().size() << " tickets";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("cobro-importe")) == nullptr; }, 2000))
+            << "the panel leaves the paid cart";
+        EXPECT_EQ(sales(), 2) << "a double F12 records once";
+        {
+            const EscPosText ticket = EscPosText::read(printer.jobs().back());
+            SCOPED_TRACE(ticket.lines.join(QLatin1Char('\n')).toStdString());
+            EXPECT_FALSE(ticket.linesWith(QStringLiteral("100.00")).isEmpty()) << "what was handed over";
+            EXPECT_FALSE(ticket.linesWith(QStringLiteral("75.00")).isEmpty()) << "the change";
+        }
+    }
+
+    // Third sale: held while another customer pays, then resumed and paid.
+    void holdAndResumeASale()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+            << focusKey().toStdString();
+        scan(QStringLiteral("3*7501"));
+        press(Qt::Key_End);
+        ASSERT_TRUE(waitFor(QStringLiteral("hold-dialog")));
+        type(QStringLiteral("Mesa del fondo"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cart().isEmpty(); }, 2000));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM held_sales"), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+            << focusKey().toStdString();
+        press(Qt::Key_PageUp);
+        ASSERT_TRUE(waitFor(QStringLiteral("held-sales-panel")));
+        sheet(QStringLiteral("09-held-sales"));
+        press(Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return cart().lines().size() == 1; }, 2000));
+        EXPECT_EQ(cart().total(), 7500);
+        sheet(QStringLiteral("10-resumed"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+            << focusKey().toStdString();
+        quickCashExact();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 3 && printer.jobs().size() == 3; }, 5000));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM held_sales"), 0);
+    }
+
+    // A litre of the first sale comes back: F11, the ticket, the line, a reason.
+    void refundALitreOfTheFirstSale()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
+            << focusKey().toStdString();
+        press(Qt::Key_F11);
+        ASSERT_TRUE(waitFor(QStringLiteral("devolucion-dialogo")));
+        sheet(QStringLiteral("11-refund-picker"));
+        QWidget *firstTicket = nullptr;
+        for (QWidget *row : window.findChildren<QWidget *>()) {
+            if (row->objectName().startsWith(QStringLiteral("devolucion-")) && row->isVisible()
+                && row->objectName().endsWith(QStringLiteral("000001"))) {
+                firstTicket = row;
+            }
+        }
+        ASSERT_NE(firstTicket, nullptr) << "the first sale is offered";
+        ASSERT_TRUE(tabTo(firstTicket->objectName())) << focusKey().toStdString();
+        press(Qt::Key_Return);
+        ASSERT_TRUE(waitFor(QStringLiteral("refund-dialog")));
+        ASSERT_TRUE(tabTo(QStringLiteral("refund-plus-p-leche"))) << focusKey().toStdString();
+        press(Qt::Key_Space);
+        ASSERT_TRUE(tabTo(QStringLiteral("refund-reason"))) << focusKey().toStdString();
+        type(QStringLiteral("Caducada"));
+        sheet(QStringLiteral("12-refund"));
+        ASSERT_TRUE(tabTo(QStringLiteral("refund-confirm"))) << focusKey().toStdString();
+        press(Qt::Key_Space);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("refund-dialog")) == nullptr; }, 3000));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.refunded'"), 1);
+        EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'refund'"), -2500);
+    }
+
+    // The owner's cut: the drawer holds the float and the day's cash less what the refund and the
+    // void handed back; the report sells the day less the void.
+    void cutTheOwnersShift()
+    {
+        ASSERT_NO_FATAL_FAILURE(cutTheShift({{QStringLiteral("MXN-bill-50000"), 1},
+                                             {QStringLiteral("MXN-bill-10000"), 1},
+                                             {QStringLiteral("MXN-bill-5000"), 1},
+                                             {QStringLiteral("MXN-coin-1000"), 1}},
+                                            QStringLiteral("4821"), QStringLiteral("15-owner-cut")));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.closed'"), 1);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs().size() == 4; }, 5000))
+            << printer.jobs().size();
+        expectReportFigures(EscPosText::read(printer.jobs().back()), {{"Esperado", "$660.00"},
+                                                                      {"Contado", "$660.00"},
+                                                                      {"Cuadra", "$0.00"},
+                                                                      {"Efectivo", "$185.00"},
+                                                                      {"Total vendido", "$185.00"},
+                                                                      {"Fondo inicial", "$500.00"},
+                                                                      {"Ventas en efectivo", "$160.00"},
+                                                                      {"Debe haber", "$660.00"}});
+    }
+
+    // The cashier's shift ends in a blind cut: counted $520.00 against an expected $525.00, and
+    // neither the screen nor the report says what was expected or what is missing.
+    void sellAndCutBlindAsTheCashier()
+    {
+        ASSERT_NO_FATAL_FAILURE(signInOnTheLastCutsFloat(QStringLiteral("7315")));
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.opened'"), 2);
+        scan(QStringLiteral("7501"));
+        quickCashExact();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 4 && printer.jobs().size() == 5; }, 5000));
+        ASSERT_NO_FATAL_FAILURE(
+            cutTheShift({{QStringLiteral("MXN-bill-50000"), 1}, {QStringLiteral("MXN-bill-2000"), 1}},
+                        QStringLiteral("7315"), QStringLiteral("16-blind-cut")));
+        EXPECT_TRUE(closeScreenTexts.contains(QStringLiteral("$520.00 MXN"))) << "what was counted shows";
+        for (const QString &text : std::as_const(closeScreenTexts)) {
+            for (const QString &hidden :
+                 {QStringLiteral("525"), QStringLiteral("5.00"), QStringLiteral("Esperado"),
+                  QStringLiteral("Faltante"), QStringLiteral("Debe haber")}) {
+                EXPECT_FALSE(text.contains(hidden)) << text.toStdString();
+            }
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs().size() == 6; }, 5000))
+            << printer.jobs().size();
+        {
+            const EscPosText report = EscPosText::read(printer.jobs().back());
+            expectReportFigures(report, {{"Contado", "$520.00"}});
+            for (const QString &hidden : {QStringLiteral("525"), QStringLiteral("Esperado"),
+                                          QStringLiteral("Faltante"), QStringLiteral("Debe haber")}) {
+                EXPECT_TRUE(report.linesWith(hidden).isEmpty()) << hidden.toStdString();
+            }
+        }
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.closed'"), 2);
+    }
+
+    // What the day left: one recorded sale each, the stock the sales took and the refund and void
+    // gave back, the cash they brought and handed back.
+    void expectWhatTheDayLeft() const
+    {
+        EXPECT_EQ(sales(), 4);
+        EXPECT_EQ(scalar("SELECT COUNT(DISTINCT json_extract(payload, '$.receiptNumber')) FROM events "
+                         "WHERE type = 'sale.recorded'"),
+                  4);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.refunded'"), 1);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.voided'"), 1);
+        EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-leche")), 20 - 2 - 1 - 3 + 1 + 1 - 1);
+        EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-queso")), 19.5);
+        const std::pair<const char *, qint64> journal[] = {
+            {"sale", 11000 + 2500 + 7500 + 2500}, {"refund", -2500}, {"void", -2500}};
+        for (const auto &[kind, amount] : journal) {
+            SQLite::Statement query(reg().database().connection(),
+                                    "SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = ?");
+            query.bind(1, kind);
+            ASSERT_TRUE(query.executeStep());
+            EXPECT_EQ(query.getColumn(0).getInt64(), amount) << kind;
+        }
+    }
+
     // "Cerrar turno" on the rail, the drawer counted piece by piece (tile key and pieces), the PIN
     // that closes it; the shell signs the cashier out and prints the report.
     void cutTheShift(const std::vector<std::pair<QString, int>> &pieces, const QString &pin,
@@ -357,227 +612,27 @@ struct ShopDayTest : ::testing::Test
     QStringList closeScreenTexts;
 };
 
-TEST_F(ShopDayTest, aFirstDayFromTheWizardToARefundByKeyboard)
+TEST_F(ShopDayTest, aFirstDayFromTheWizardToTheBlindCutByKeyboard)
 {
-    // A fresh folder: the register asks how it works, and goes on alone.
-    ASSERT_TRUE(waitFor(QStringLiteral("enrolamiento")));
-    sheet(QStringLiteral("01-enrolment"));
-    ASSERT_TRUE(tabTo(QStringLiteral("enrolamiento-continuar"))) << focusKey().toStdString();
-    press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return startup->handedOver() != nullptr; }, 5000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell() != nullptr; }, 3000));
-    ASSERT_EQ(shell()->gate(), ShellGate::onboarding);
-    sheet(QStringLiteral("02-wizard"));
-
-    // The wizard: the shop's name where it is asked, a grocery, the suggested modules and money,
-    // an empty catalogue.
-    ASSERT_TRUE(tabTo(QStringLiteral("asistente-nombre")))
-        << "a register without a server asks the shop's name";
-    type(QStringLiteral("Abarrotes Lupita"));
-    press(Qt::Key_Return);
-    ASSERT_TRUE(tabTo(QStringLiteral("giro-grocery"))) << focusKey().toStdString();
-    press(Qt::Key_Space);
-    press(Qt::Key_Return);
-    press(Qt::Key_Return);
-    press(Qt::Key_Return);
-    ASSERT_TRUE(tabTo(QStringLiteral("catalogo-cero"))) << focusKey().toStdString();
-    press(Qt::Key_Space);
-    press(Qt::Key_Return);
-    sheet(QStringLiteral("03-wizard-done"));
-    press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::signIn; }, 3000))
-        << static_cast<int>(shell()->gate());
-    sheet(QStringLiteral("04-sign-in"));
-    EXPECT_EQ(reg().settings().read()->businessName, QStringLiteral("Abarrotes Lupita"));
-
-    // Nobody exists yet: the first person is typed at the register and signs in at once.
-    ASSERT_TRUE(tabTo(QStringLiteral("login-alta-aqui"))) << focusKey().toStdString();
-    press(Qt::Key_Space);
-    ASSERT_TRUE(waitFor(QStringLiteral("alta-nombres")));
-    const std::pair<const char *, const char *> person[] = {{"alta-nombres", "Ana"},
-                                                            {"alta-apellidos", "Ruiz"},
-                                                            {"alta-pin", "4821"},
-                                                            {"alta-pin-otra-vez", "4821"}};
-    for (const auto &[key, text] : person) {
-        ASSERT_TRUE(tabTo(QString::fromLatin1(key))) << key;
-        type(QString::fromLatin1(text));
-    }
-    sheet(QStringLiteral("05-first-person"));
-    press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::openShift; }, 5000))
-        << static_cast<int>(shell()->gate()) << " " << focusKey().toStdString();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("fondo-MXN"); }, 3000))
-        << focusKey().toStdString();
-
-    // The shift opens on the counted float with one Enter.
-    type(QStringLiteral("500"));
-    press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shell()->gate() == ShellGate::selling; }, 5000));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.opened'"), 1) << "one Enter, one shift";
-    sheet(QStringLiteral("06-selling"));
+    ASSERT_NO_FATAL_FAILURE(enrol());
+    ASSERT_NO_FATAL_FAILURE(runTheWizard());
+    ASSERT_NO_FATAL_FAILURE(createTheFirstPersonAndOpenAShift());
     stockProducts();
-
-    // First sale: two litres of milk by "2*code" and half a kilo of cheese by weight, paid exact
-    // from the quick-cash area.
-    scan(QStringLiteral("2*7501"));
-    scan(QStringLiteral("7502"));
-    ASSERT_TRUE(waitFor(QStringLiteral("weight-dialog")));
-    type(QStringLiteral("0.5"));
-    press(Qt::Key_Return);
-    ASSERT_EQ(cart().lines().size(), 2U);
-    EXPECT_EQ(cart().total(), 11000);
-    sheet(QStringLiteral("07-first-sale"));
-    quickCashExact();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 1 && printer.jobs().size() == 1; }, 5000))
-        << sales() << " sales, " << printer.jobs().size() << " tickets";
-    EXPECT_TRUE(cart().isEmpty());
-    {
-        const EscPosText ticket = EscPosText::read(printer.jobs().back());
-        SCOPED_TRACE(ticket.lines.join(QLatin1Char('\n')).toStdString());
-        EXPECT_FALSE(ticket.linesWith(QStringLiteral("Abarrotes Lupita")).isEmpty());
-        EXPECT_FALSE(ticket.linesWith(QStringLiteral("Leche entera 1 L")).isEmpty());
-        EXPECT_FALSE(ticket.linesWith(QStringLiteral("Queso Oaxaca")).isEmpty());
-        EXPECT_FALSE(ticket.linesWith(QStringLiteral("110.00")).isEmpty());
-        EXPECT_EQ(ticket.cuts, 1);
-        EXPECT_EQ(ticket.drawerPulses, 1);
-    }
-
-    // Second sale: F12 opens the payment panel, 100 typed, Enter and a second F12 at once.
-    scan(QStringLiteral("7501"));
-    press(Qt::Key_F12);
-    ASSERT_TRUE(waitFor(QStringLiteral("cobro-importe")));
-    sheet(QStringLiteral("08-payment-panel"));
-    type(QStringLiteral("100"));
-    press(Qt::Key_Return);
-    press(Qt::Key_F12);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 2 && printer.jobs().size() == 2; }, 5000))
-        << sales() << " sales, " << printer.jobs().size() << " tickets";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("cobro-importe")) == nullptr; }, 2000))
-        << "the panel leaves the paid cart";
-    EXPECT_EQ(sales(), 2) << "a double F12 records once";
-    {
-        const EscPosText ticket = EscPosText::read(printer.jobs().back());
-        SCOPED_TRACE(ticket.lines.join(QLatin1Char('\n')).toStdString());
-        EXPECT_FALSE(ticket.linesWith(QStringLiteral("100.00")).isEmpty()) << "what was handed over";
-        EXPECT_FALSE(ticket.linesWith(QStringLiteral("75.00")).isEmpty()) << "the change";
-    }
-
-    // Third sale: held while another customer pays, then resumed and paid.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
-        << focusKey().toStdString();
-    scan(QStringLiteral("3*7501"));
-    press(Qt::Key_End);
-    ASSERT_TRUE(waitFor(QStringLiteral("hold-dialog")));
-    type(QStringLiteral("Mesa del fondo"));
-    press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cart().isEmpty(); }, 2000));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM held_sales"), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
-        << focusKey().toStdString();
-    press(Qt::Key_PageUp);
-    ASSERT_TRUE(waitFor(QStringLiteral("held-sales-panel")));
-    sheet(QStringLiteral("09-held-sales"));
-    press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return cart().lines().size() == 1; }, 2000));
-    EXPECT_EQ(cart().total(), 7500);
-    sheet(QStringLiteral("10-resumed"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
-        << focusKey().toStdString();
-    quickCashExact();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 3 && printer.jobs().size() == 3; }, 5000));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM held_sales"), 0);
-
-    // A litre of the first sale comes back: F11, the ticket, the line, a reason.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return focusKey() == QStringLiteral("captura"); }, 2000))
-        << focusKey().toStdString();
-    press(Qt::Key_F11);
-    ASSERT_TRUE(waitFor(QStringLiteral("devolucion-dialogo")));
-    sheet(QStringLiteral("11-refund-picker"));
-    QWidget *firstTicket = nullptr;
-    for (QWidget *row : window.findChildren<QWidget *>()) {
-        if (row->objectName().startsWith(QStringLiteral("devolucion-")) && row->isVisible()
-            && row->objectName().endsWith(QStringLiteral("000001"))) {
-            firstTicket = row;
-        }
-    }
-    ASSERT_NE(firstTicket, nullptr) << "the first sale is offered";
-    ASSERT_TRUE(tabTo(firstTicket->objectName())) << focusKey().toStdString();
-    press(Qt::Key_Return);
-    ASSERT_TRUE(waitFor(QStringLiteral("refund-dialog")));
-    ASSERT_TRUE(tabTo(QStringLiteral("refund-plus-p-leche"))) << focusKey().toStdString();
-    press(Qt::Key_Space);
-    ASSERT_TRUE(tabTo(QStringLiteral("refund-reason"))) << focusKey().toStdString();
-    type(QStringLiteral("Caducada"));
-    sheet(QStringLiteral("12-refund"));
-    ASSERT_TRUE(tabTo(QStringLiteral("refund-confirm"))) << focusKey().toStdString();
-    press(Qt::Key_Space);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return shown(QStringLiteral("refund-dialog")) == nullptr; }, 3000));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.refunded'"), 1);
-    EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'refund'"), -2500);
+    ASSERT_NO_FATAL_FAILURE(sellMilkByCountAndCheeseByWeight());
+    ASSERT_NO_FATAL_FAILURE(payWithAHundredAndADoubleF12());
+    ASSERT_NO_FATAL_FAILURE(holdAndResumeASale());
+    ASSERT_NO_FATAL_FAILURE(refundALitreOfTheFirstSale());
 
     // The second sale was rung up by mistake: it is voided from the sales history.
-    voidFromTheHistory(QStringLiteral("000002"));
+    ASSERT_NO_FATAL_FAILURE(voidFromTheHistory(QStringLiteral("000002")));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'sale.voided'"), 1);
 
-    // What the day left: one recorded sale each, the stock they took and the refund and void gave
-    // back, the cash they brought and handed back.
-    EXPECT_EQ(scalar("SELECT COUNT(DISTINCT json_extract(payload, '$.receiptNumber')) FROM events "
-                     "WHERE type = 'sale.recorded'"),
-              3);
-    EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-leche")), 20 - 2 - 1 - 3 + 1 + 1);
-    EXPECT_DOUBLE_EQ(reg().stock().quantity(QStringLiteral("p-queso")), 19.5);
-    EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'sale'"),
-              11000 + 2500 + 7500);
-    EXPECT_EQ(scalar("SELECT COALESCE(SUM(amount), 0) FROM cash_journal WHERE kind = 'void'"), -2500);
+    ASSERT_NO_FATAL_FAILURE(hireACashierWithBlindCuts());
 
-    hireACashierWithBlindCuts();
+    ASSERT_NO_FATAL_FAILURE(cutTheOwnersShift());
+    ASSERT_NO_FATAL_FAILURE(sellAndCutBlindAsTheCashier());
 
-    // The owner's cut: the drawer holds the float and the day's cash less what the refund and the
-    // void handed back; the report sells the day less the void.
-    cutTheShift({{QStringLiteral("MXN-bill-50000"), 1},
-                 {QStringLiteral("MXN-bill-10000"), 1},
-                 {QStringLiteral("MXN-bill-5000"), 1},
-                 {QStringLiteral("MXN-coin-1000"), 1}},
-                QStringLiteral("4821"), QStringLiteral("15-owner-cut"));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.closed'"), 1);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs().size() == 4; }, 5000)) << printer.jobs().size();
-    expectReportFigures(EscPosText::read(printer.jobs().back()), {{"Esperado", "$660.00"},
-                                                                  {"Contado", "$660.00"},
-                                                                  {"Cuadra", "$0.00"},
-                                                                  {"Efectivo", "$185.00"},
-                                                                  {"Total vendido", "$185.00"},
-                                                                  {"Fondo inicial", "$500.00"},
-                                                                  {"Ventas en efectivo", "$160.00"},
-                                                                  {"Debe haber", "$660.00"}});
-
-    // The cashier's shift ends in a blind cut: counted $520.00 against an expected $525.00, and
-    // neither the screen nor the report says what was expected or what is missing.
-    signInOnTheLastCutsFloat(QStringLiteral("7315"));
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.opened'"), 2);
-    scan(QStringLiteral("7501"));
-    quickCashExact();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 4 && printer.jobs().size() == 5; }, 5000));
-    cutTheShift({{QStringLiteral("MXN-bill-50000"), 1}, {QStringLiteral("MXN-bill-2000"), 1}},
-                QStringLiteral("7315"), QStringLiteral("16-blind-cut"));
-    EXPECT_TRUE(closeScreenTexts.contains(QStringLiteral("$520.00 MXN"))) << "what was counted shows";
-    for (const QString &text : std::as_const(closeScreenTexts)) {
-        for (const QString &hidden :
-             {QStringLiteral("525"), QStringLiteral("5.00"), QStringLiteral("Esperado"),
-              QStringLiteral("Faltante"), QStringLiteral("Debe haber")}) {
-            EXPECT_FALSE(text.contains(hidden)) << text.toStdString();
-        }
-    }
-    ASSERT_TRUE(QTest::qWaitFor([&] { return printer.jobs().size() == 6; }, 5000)) << printer.jobs().size();
-    {
-        const EscPosText report = EscPosText::read(printer.jobs().back());
-        expectReportFigures(report, {{"Contado", "$520.00"}});
-        for (const QString &hidden : {QStringLiteral("525"), QStringLiteral("Esperado"),
-                                      QStringLiteral("Faltante"), QStringLiteral("Debe haber")}) {
-            EXPECT_TRUE(report.linesWith(hidden).isEmpty()) << hidden.toStdString();
-        }
-    }
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE type = 'shift.closed'"), 2);
-    EXPECT_EQ(sales(), 4);
+    expectWhatTheDayLeft();
 }
 
 } // namespace
