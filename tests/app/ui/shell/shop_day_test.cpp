@@ -1,3 +1,4 @@
+#include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_saving.h"
 #include "data/database/app_database.h"
@@ -37,6 +38,7 @@
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <sstream>
 
@@ -516,13 +518,15 @@ struct ShopDayTest : ::testing::Test
     {
         SCOPED_TRACE(report.lines.join(QLatin1Char('\n')).toStdString());
         EXPECT_FALSE(report.linesWith(QStringLiteral("CORTE DE CAJA")).isEmpty());
-        for (const auto &[label, amount] : figures) {
+        for (const auto &figure : figures) {
+            const QString label = QString::fromUtf8(figure.first);
+            const QString amount = QString::fromUtf8(figure.second);
             const bool found =
                 std::any_of(report.lines.begin(), report.lines.end(), [&](const QString &line) {
-                    return line.startsWith(QString::fromUtf8(label) + QLatin1Char(' '))
-                           && line.trimmed().endsWith(QLatin1Char(' ') + QString::fromUtf8(amount));
+                    return line.startsWith(label + QLatin1Char(' '))
+                           && line.trimmed().endsWith(QLatin1Char(' ') + amount);
                 });
-            EXPECT_TRUE(found) << label << " " << amount;
+            EXPECT_TRUE(found) << figure.first << " " << figure.second;
         }
     }
 
