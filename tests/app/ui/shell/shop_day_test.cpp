@@ -442,7 +442,7 @@ struct ShopDayTest : ::testing::Test
         ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 4 && printer.jobs().size() == 5; }, 5000));
         ASSERT_NO_FATAL_FAILURE(
             cutTheShift({{QStringLiteral("MXN-bill-50000"), 1}, {QStringLiteral("MXN-bill-2000"), 1}},
-                        QStringLiteral("7315"), QStringLiteral("16-blind-cut")));
+                        QStringLiteral("7315"), QStringLiteral("17-blind-cut")));
         EXPECT_TRUE(closeScreenTexts.contains(QStringLiteral("$520.00 MXN"))) << "what was counted shows";
         for (const QString &text : std::as_const(closeScreenTexts)) {
             for (const QString &hidden :
