@@ -91,7 +91,7 @@ void fillSaleExtras(SaleScreenInputs &inputs, RegisterShell &shell, const Cashie
         runDetached(leaveSale(held, exit), QStringLiteral("salir de la venta"));
     };
     inputs.errorReport = [held = QPointer<RegisterShell>(&shell)](const QString &what,
-                                                                  std::exception_ptr error) {
+                                                                  const std::exception_ptr &error) {
         logDetachedFailure(what, error);
         if (held) {
             showLToast(held, detachedFailureText(error), LTone::red, std::chrono::seconds(8));
