@@ -38,7 +38,13 @@ struct ShopRegister
         milk.description = QStringLiteral("Leche entera 1 L");
         milk.price = 2500;
         milk.cost = 1800;
-        saveProduct(reg->database(), milk, std::nullopt, reg->recorder(),
+        addProduct(milk);
+    }
+
+    // Saves a new product to the catalogue as the products screen does.
+    void addProduct(const ProductDraft &draft)
+    {
+        saveProduct(reg->database(), draft, std::nullopt, reg->recorder(),
                     [this](const Event &event) { reg->catalog().applyProductEvent(event); });
     }
 

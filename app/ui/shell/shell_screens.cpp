@@ -53,6 +53,7 @@
 #include "ui/shell/module_lists.h"
 #include "ui/shell/module_stores.h"
 #include "ui/shell/pause_flows.h"
+#include "ui/shell/sale_extras.h"
 #include "ui/shell/sale_services.h"
 #include "ui/shell/shell_menus.h"
 #include "ui/shell/shell_pricing.h"
@@ -547,6 +548,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.shellNoticeState = [&shell] { return shell.noticeState(); };
     inputs.registerLabel =
         _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
+    fillSaleExtras(inputs, shell, cashier);
     SaleScreenNeeds needs{.cart = shell.cart(),
                           .currencies = reg.currencyCatalog(),
                           .priceOverrides = reg.priceOverrides(),
@@ -569,6 +571,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     followModuleSwitches(shell, screen, cashier, shift, std::move(refundPicker), settings, historyRun);
     // A ticket that did not print, or an update ready, shows at once, not at the next scan.
     connect(&shell, &RegisterShell::noticesChanged, screen, [screen] { screen->redraw(); });
+    followSyncStatus(shell, *screen);
     return screen;
 }
 

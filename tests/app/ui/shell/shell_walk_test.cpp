@@ -733,3 +733,57 @@ TEST_F(ShellWalkTest, everyOpenAndEditButtonOfTheSettingsOpensItsPageOrDialog)
 }
 
 } // namespace
+
+// The sale screen's optional inputs that the running register leaves empty on purpose, each with
+// its reason. Every other one must be given: an input forgotten by the shell fails the walk. When
+// its source is built, the input leaves this list.
+namespace {
+const std::map<QString, const char *> &optionalInputsLeftEmpty()
+{
+    static const std::map<QString, const char *> inputs{
+        {QStringLiteral("pairFor"), "no sales-intelligence demand model to suggest a companion from yet"},
+    };
+    return inputs;
+}
+} // namespace
+
+TEST_F(ShellWalkTest, everyOptionalInputOfTheSaleScreenIsGivenOrListedAsLeftEmpty)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    const SaleScreenInputs &given = screen->inputs();
+    // The ones this register has every reason to give: shifts and printing are on, a shift is open.
+    const std::vector<std::pair<QString, bool>> inputs{
+        {QStringLiteral("poolLoader"), static_cast<bool>(given.poolLoader)},
+        {QStringLiteral("catalogChanges"), given.catalogChanges != nullptr},
+        {QStringLiteral("openShift"), static_cast<bool>(given.openShift)},
+        {QStringLiteral("closeShift"), static_cast<bool>(given.closeShift)},
+        {QStringLiteral("shellNotices"), static_cast<bool>(given.shellNotices)},
+        {QStringLiteral("shellNoticeState"), static_cast<bool>(given.shellNoticeState)},
+        {QStringLiteral("preChargeCheck"), static_cast<bool>(given.preChargeCheck)},
+        {QStringLiteral("acceptedMethods"), given.acceptedMethods.has_value()},
+        {QStringLiteral("heldCount"), static_cast<bool>(given.heldCount)},
+        {QStringLiteral("taxTotal"), static_cast<bool>(given.taxTotal)},
+        {QStringLiteral("pairFor"), static_cast<bool>(given.pairFor)},
+        {QStringLiteral("customerLookup"), static_cast<bool>(given.customerLookup)},
+        {QStringLiteral("registerLabel"), !given.registerLabel.isEmpty()},
+        {QStringLiteral("cashierName"), !given.cashierName.isEmpty()},
+        {QStringLiteral("shiftStart"), given.shiftStart.has_value()},
+        {QStringLiteral("pendingSuggestions"), static_cast<bool>(given.pendingSuggestions)},
+        {QStringLiteral("syncIndicator"), static_cast<bool>(given.syncIndicator)},
+        {QStringLiteral("syncState"), static_cast<bool>(given.syncState)},
+        {QStringLiteral("syncFailed"), static_cast<bool>(given.syncFailed)},
+        {QStringLiteral("exit"), static_cast<bool>(given.exit)},
+        {QStringLiteral("errorReport"), static_cast<bool>(given.errorReport)},
+    };
+    for (const auto &[name, isGiven] : inputs) {
+        SCOPED_TRACE(name.toStdString());
+        const auto leftEmpty = optionalInputsLeftEmpty().find(name);
+        if (leftEmpty == optionalInputsLeftEmpty().end()) {
+            EXPECT_TRUE(isGiven) << "the shell does not give it";
+        } else {
+            EXPECT_FALSE(isGiven) << "given now: take it off the list (" << leftEmpty->second << ")";
+        }
+    }
+}

@@ -2,8 +2,10 @@
 #include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_saving.h"
+#include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/held_sales/held_sales_repository.h"
 #include "data/history/sale_history_repository.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
@@ -12,7 +14,9 @@
 #include "data/stock/stock_sqlite.h"
 #include "data/suppliers/supplier_repository.h"
 #include "data/sync/no_server_sync_client.h"
+#include "data/sync/push_synchronizer.h"
 #include "domain/base/ulid.h"
+#include "domain/base/user_error.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/catalog/product_draft.h"
 #include "domain/sale/cart.h"
@@ -38,6 +42,8 @@
 #include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
 #include "ui/cash/cash_ledger.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/payment/payment_panel.h"
 #include "ui/products/product_drawer.h"
@@ -53,6 +59,7 @@
 #include "ui/shell/shell_menus.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shift_close_flow.h"
+#include "ui/shell/sync_indicator.h"
 #include "ui/shell/update_banner.h"
 #include "update/http_release_source.h"
 #include "update/update_downloader.h"
@@ -589,8 +596,7 @@ TEST_F(ShellWiringTest, theCatalogueColumnFindsAProductByNameAndATapSellsIt)
     rice.code = QStringLiteral("7502");
     rice.description = QStringLiteral("Arroz blanco 1 kg");
     rice.price = 3200;
-    saveProduct(reg->database(), rice, std::nullopt, reg->recorder(),
-                [this](const Event &event) { reg->catalog().applyProductEvent(event); });
+    addProduct(rice);
     QWidget window;
     RegisterShell *shell = sellingAs(window, owner);
     auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
@@ -1315,5 +1321,181 @@ TEST_F(ShellWiringTest, anUnknownCodeTheStarterCatalogueKnowsOpensTheKnownLayout
         press(Qt::Key_Escape);
         QTest::qWait(80);
         EXPECT_TRUE(cart.lines().empty());
+    }
+}
+
+namespace {
+
+// The texts the shown widgets under `root` carry, labels and accessible names alike.
+QStringList labelTextsUnder(const QWidget &root)
+{
+    QStringList texts;
+    for (const QWidget *widget : root.findChildren<QWidget *>()) {
+        if (!widget->isVisible()) {
+            continue;
+        }
+        if (const auto *label = qobject_cast<const LTextLabel *>(widget)) {
+            texts << label->text();
+        } else if (const auto *plain = qobject_cast<const QLabel *>(widget)) {
+            texts << plain->text();
+        }
+        if (!widget->accessibleName().isEmpty()) {
+            texts << widget->accessibleName();
+        }
+    }
+    return texts;
+}
+
+// The shown sync indicator of the window, or none.
+SyncIndicator *shownSyncIndicator(QWidget &window)
+{
+    for (SyncIndicator *indicator : window.findChildren<SyncIndicator *>()) {
+        if (indicator->isVisible()) {
+            return indicator;
+        }
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A soft drink taxed at 16 % and a customer who owes $120.00: the cart of the running register
+// shows the tax its price includes and who the customer is and what they owe.
+TEST_F(ShellWiringTest, theCartShowsTheTaxItsPricesIncludeAndTheCustomersNameAndBalance)
+{
+    ProductDraft soda;
+    soda.id = QStringLiteral("p-refresco");
+    soda.code = QStringLiteral("7502");
+    soda.description = QStringLiteral("Refresco 600 ml");
+    soda.price = 1800;
+    soda.taxRate = 1600;
+    addProduct(soda);
+    const auto toLedger = [this](const Event &event) { reg->customers().applyEvent(event); };
+    reg->record(EventType::customerSaved,
+                Json{{"customerId", "k-rosa"},
+                     {"name", "Rosa Méndez"},
+                     {"givenNames", "Rosa"},
+                     {"surnames", "Méndez"}},
+                toLedger);
+    reg->record(EventType::saleRecorded,
+                Json{{"customerId", "k-rosa"},
+                     {"receiptNumber", "A-0009"},
+                     {"total", 12000},
+                     {"payments", Json::array({Json{{"method", "credit"}, {"amount", 12000}}})}},
+                toLedger);
+
+    for (const int width : {1280, 500}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        RegisterShell *shell = sellingAs(window, owner, width);
+        auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+        ASSERT_NE(screen, nullptr);
+        cart.add(*reg->catalog().findByCode(QStringLiteral("7502")), 1);
+        cart.setCustomerId(QStringLiteral("k-rosa"));
+        screen->redraw();
+        QTest::qWait(50);
+        if (width < 800) {
+            // On a phone the cart is a bar until it is opened.
+            tap(window, "ver-carrito");
+        }
+
+        const QStringList texts = labelTextsUnder(*screen);
+        // $18.00 with its 16 % inside: 1800 − 1800 / 1.16.
+        EXPECT_TRUE(texts.contains(QStringLiteral("IVA incluido"))) << texts.join(u'|').toStdString();
+        EXPECT_TRUE(texts.contains(QStringLiteral("$2.48"))) << texts.join(u'|').toStdString();
+        QWidget *customer = screen->findChild<QWidget *>(QStringLiteral("carrito-cliente"));
+        ASSERT_NE(customer, nullptr);
+        const QStringList customerTexts = labelTextsUnder(*customer);
+        EXPECT_TRUE(customerTexts.contains(QStringLiteral("Rosa Méndez")))
+            << customerTexts.join(u'|').toStdString();
+        EXPECT_TRUE(customerTexts.contains(QStringLiteral("Saldo $120.00 MXN")))
+            << customerTexts.join(u'|').toStdString();
+        sheet(window, QStringLiteral("shell-sale-tax-customer-%1").arg(width));
+        cart.clear();
+    }
+}
+
+// The rail carries the outbox's state and follows it: a recorded operation waits to go up.
+TEST_F(ShellWiringTest, theRailShowsTheSyncStateAndFollowsTheOutbox)
+{
+    QWidget window;
+    sellingAs(window, owner);
+    SyncIndicator *indicator = shownSyncIndicator(window);
+    ASSERT_NE(indicator, nullptr);
+    const SyncStatus before = reg->pushSynchronizer().lastStatus().value_or(SyncStatus{});
+    EXPECT_EQ(indicator->accessibleName(), sync_indicator_texts::shortLegend(before));
+
+    reg->record(EventType::customerSaved, Json{{"customerId", "k-luis"}, {"name", "Luis"}});
+    QTest::qWait(50);
+    const std::optional<SyncStatus> after = reg->pushSynchronizer().lastStatus();
+    ASSERT_TRUE(after.has_value());
+    ASSERT_NE(*after, before);
+    indicator = shownSyncIndicator(window);
+    ASSERT_NE(indicator, nullptr);
+    EXPECT_EQ(indicator->accessibleName(), sync_indicator_texts::shortLegend(*after));
+}
+
+// Pausing from the rail asks first; confirmed, the shift's own cashier leaves the ticket waiting.
+TEST_F(ShellWiringTest, theRailsExitAsksAndThenSignsOutLeavingTheTicketOnHold)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    scanMilk(*shell);
+    ASSERT_FALSE(cart.isEmpty());
+    tap(window, "rail-sign-out");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialogShown(window, QStringLiteral("salir-cancelar")); }, 2000));
+    tap(window, "salir-cancelar");
+    EXPECT_EQ(shell->gate(), ShellGate::selling);
+    EXPECT_FALSE(cart.isEmpty());
+
+    tap(window, "rail-sign-out");
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return dialogShown(window, QStringLiteral("salir-confirmar")); }, 2000));
+    tap(window, "salir-confirmar");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->gate() == ShellGate::signIn; }, 2000));
+    EXPECT_TRUE(cart.isEmpty());
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM register_pause"), 1);
+    EXPECT_EQ(reg->heldSales().list().size(), 1u);
+}
+
+// Work the sale screen set going that fails reaches the cashier: the message of a refusal, or a
+// plain "did not work" for anything else, never only the log.
+TEST_F(ShellWiringTest, aFailureOfDetachedWorkReachesTheCashierInAToast)
+{
+    struct Row
+    {
+        const char *name;
+        std::function<void()> fail;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"a refusal", [] { throw UserError(QStringLiteral("El cajón no abrió.")); },
+         QStringLiteral("El cajón no abrió.")},
+        {"anything else", [] { throw std::runtime_error("disk I/O error"); },
+         QStringLiteral("No se pudo completar. Intenta de nuevo.")},
+    };
+    QWidget window;
+    // Start-up gives the window its overlay, where toasts show.
+    LOverlay::install(&window);
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SaleAction failing{.id = QStringLiteral("falla"), .label = QStringLiteral("Falla")};
+        failing.run = [fail = row.fail](QWidget *, std::optional<int>) -> QCoro::Task<> {
+            fail();
+            co_return;
+        };
+        screen->runDetachedAction(failing);
+        const bool told = QTest::qWaitFor(
+            [&] {
+                const QList<LToast *> toasts = window.findChildren<LToast *>();
+                return std::any_of(toasts.begin(), toasts.end(), [&](const LToast *toast) {
+                    return toast->message() == row.expected && toast->tone() == LTone::red;
+                });
+            },
+            2000);
+        EXPECT_TRUE(told);
     }
 }
