@@ -81,9 +81,7 @@ void fillSaleExtras(SaleScreenInputs &inputs, RegisterShell &shell, const Cashie
         if (!customer) {
             return std::nullopt;
         }
-        return CustomerBrief{
-            .name = Customer::displayNameOf(customer->givenNamesOrName(), customer->surnamesOrEmpty()),
-            .balance = customer->balance};
+        return CustomerBrief{.name = customer->displayName(), .balance = customer->balance};
     };
     inputs.pendingSuggestions = [&shell, cashier] { return shell.pendingSuggestions(cashier); };
     fillSyncIndicator(inputs, shell);

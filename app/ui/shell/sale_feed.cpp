@@ -57,7 +57,7 @@ ShellSaleHistory saleHistoryFor(Register &reg, bool inventory)
         if (!customer) {
             return std::nullopt;
         }
-        return Customer::displayNameOf(customer->name, customer->surnamesOrEmpty());
+        return customer->displayName();
     };
     hooks.customerEvents = [&reg](const Event &event) { reg.customers().applyEvent(event); };
     made.history =

@@ -19,6 +19,11 @@ QString Customer::surnamesOrEmpty() const
     return hasText(givenNames) ? surnames.value_or(QString()).trimmed() : QString();
 }
 
+QString Customer::displayName() const
+{
+    return displayNameOf(givenNamesOrName(), surnamesOrEmpty());
+}
+
 Json Customer::toSavedPayload() const
 {
     Json payload{{"customerId", id.toStdString()}, {"name", name.toStdString()}};

@@ -21,6 +21,9 @@ struct Customer
     // Customers saved before the name parts existed have only a name: it stands in for the given names.
     QString givenNamesOrName() const;
     QString surnamesOrEmpty() const;
+    // The name a screen or ticket shows: given names and surnames when the customer has them,
+    // else the stored name, which may already hold the surnames and must not get them twice.
+    QString displayName() const;
     Json toSavedPayload() const;
     QString toString() const;
 

@@ -131,6 +131,30 @@ TEST(Customer, oldCustomersWithoutNamePartsUseTheirName)
     EXPECT_EQ(customer.surnamesOrEmpty(), QStringLiteral("Pérez"));
 }
 
+TEST(Customer, showsItsNameWithTheSurnamesOnce)
+{
+    struct Row
+    {
+        const char *label, *name;
+        std::optional<QString> givenNames, surnames;
+        const char *shown;
+    };
+    const Row rows[] = {
+        {"name written whole, parts kept too", "Rosa Méndez", QStringLiteral("Rosa"),
+         QStringLiteral("Méndez"), "Rosa Méndez"},
+        {"only a name", "Doña Chuy", std::nullopt, QStringLiteral("Pérez"), "Doña Chuy"},
+        {"given names without surnames", "Luz", QStringLiteral(" Luz "), QStringLiteral("  "), "Luz"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.label);
+        Customer customer;
+        customer.name = QString::fromUtf8(row.name);
+        customer.givenNames = row.givenNames;
+        customer.surnames = row.surnames;
+        EXPECT_EQ(customer.displayName(), QString::fromUtf8(row.shown));
+    }
+}
+
 TEST(Customer, savedPayloadLeavesOutBlankPartsButKeepsTheLimit)
 {
     Customer customer;
