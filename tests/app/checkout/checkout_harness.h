@@ -8,6 +8,7 @@
 #include "data/sales/card_charge_settler.h"
 #include "domain/sale/cart.h"
 #include "support/fake_timers.h"
+#include "support/network_printer.h"
 #include "support/sale_test_register.h"
 #include "support/test_files.h"
 #include "support/wait_for_task.h"
@@ -86,13 +87,8 @@ struct CheckoutHarness
 
         auto owned = std::make_unique<CapturingTransport>();
         transport = owned.get();
-        PrinterTransports transports;
-        transports.emplace(PrinterLinkKind::network, std::move(owned));
-        PrinterSettings settings;
-        settings.link = PrinterLinkKind::network;
-        settings.deviceId = QStringLiteral("10.0.0.9");
-        printer = std::make_unique<ThermalPrinter>(std::move(transports), timers, shop.currencies, console,
-                                                   settings);
+        printer = networkPrinterOver(std::move(owned), timers, shop.currencies, console,
+                                     QStringLiteral("10.0.0.9"));
         checkout = std::make_unique<CheckoutController>(*shop.reg, cart, *printer, shop.currencies,
                                                         shop.reg->priceOverrides(), &cards);
         checkout->setContext(CheckoutController::Context{owner, shiftId, false, {}});

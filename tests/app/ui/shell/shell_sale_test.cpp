@@ -8,6 +8,7 @@
 #include "hardware/scale.h"
 #include "session/register.h"
 #include "support/fake_timers.h"
+#include "support/network_printer.h"
 #include "support/sale_test_register.h"
 #include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
@@ -75,13 +76,8 @@ struct ShellSaleTest : ::testing::Test
                                                       QStringLiteral("Abarrotes"), QStringLiteral("1 kg")}});
         auto owned = std::make_unique<HeldTicketLink>();
         link = owned.get();
-        PrinterTransports transports;
-        transports.emplace(PrinterLinkKind::network, std::move(owned));
-        PrinterSettings settings;
-        settings.link = PrinterLinkKind::network;
-        settings.deviceId = QStringLiteral("127.0.0.2");
-        printer = std::make_unique<ThermalPrinter>(std::move(transports), timers, shop.currencies, console,
-                                                   settings);
+        printer = networkPrinterOver(std::move(owned), timers, shop.currencies, console,
+                                     QStringLiteral("127.0.0.2"));
     }
 
     // The real shell on a window of that width, selling.

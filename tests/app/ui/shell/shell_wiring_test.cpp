@@ -35,6 +35,7 @@
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
 #include "support/gzip_bytes.h"
+#include "support/network_printer.h"
 #include "support/screen_sheet.h"
 #include "support/shop_register.h"
 #include "support/wait_for_task.h"
@@ -1072,13 +1073,8 @@ struct ShellNoticesTest : ShellWiringTest
     {
         auto owned = std::make_unique<OutOfPaperLink>();
         link = owned.get();
-        PrinterTransports transports;
-        transports.emplace(PrinterLinkKind::network, std::move(owned));
-        PrinterSettings settings;
-        settings.link = PrinterLinkKind::network;
-        settings.deviceId = QStringLiteral("10.0.0.9");
         thermal =
-            std::make_unique<ThermalPrinter>(std::move(transports), timers, currencies, console, settings);
+            networkPrinterOver(std::move(owned), timers, currencies, console, QStringLiteral("10.0.0.9"));
         printer = thermal.get();
     }
 

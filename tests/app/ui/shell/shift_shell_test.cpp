@@ -11,6 +11,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/screen_sheet.h"
+#include "support/shop_register.h"
 #include "support/wait_for_task.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/shell/register_shell.h"
@@ -31,23 +32,9 @@
 
 namespace {
 
-// A register without a server, its business set up and its owner: the shell with its real screens.
-struct ShiftShellTest : ::testing::Test
+// The shop's register with the shell and its real screens.
+struct ShiftShellTest : ::testing::Test, ShopRegister
 {
-    ShiftShellTest()
-        : ids(clock, random)
-        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                      QStringLiteral("u"), QStringLiteral("A")},
-                             RegisterContext{clock, ids, currencies, random}))
-    {
-        reg->settings().save(
-            BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Lupita")));
-        reg->settings().markOnboardingDone();
-        owner = waitForTask(
-            reg->cashiers().create(QStringLiteral("Ana"), QStringLiteral("4821"), QStringLiteral("Ruiz")));
-    }
-
     RegisterShell *shellOn(QWidget &window)
     {
         window.resize(1280, 800);
@@ -77,13 +64,6 @@ struct ShiftShellTest : ::testing::Test
         return messages;
     }
 
-    QTemporaryDir dir;
-    FakeClock clock;
-    FakeRandom random;
-    CurrencyCatalog currencies;
-    UlidGenerator ids;
-    std::unique_ptr<Register> reg;
-    Cashier owner;
     Cart cart;
 };
 
