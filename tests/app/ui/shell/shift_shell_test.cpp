@@ -1,5 +1,6 @@
 #include "data/cash/cash_movement_repository.h"
 #include "data/cashiers/cashier_repository.h"
+#include "data/database/app_database.h"
 #include "data/drawer/drawer_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
