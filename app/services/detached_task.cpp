@@ -1,5 +1,7 @@
 #include "services/detached_task.h"
 
+#include "domain/base/user_error.h"
+
 #include <QLoggingCategory>
 
 namespace {
@@ -32,5 +34,16 @@ void logDetachedFailure(const QString &what, const std::exception_ptr &error)
         qCWarning(detachedLog).noquote() << what << "falló:" << known.what();
     } catch (...) {
         qCWarning(detachedLog).noquote() << what << "falló sin descripción";
+    }
+}
+
+QString detachedFailureMessage(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const UserError &failure) {
+        return failure.userMessage();
+    } catch (...) {
+        return QStringLiteral("No se pudo completar. Intenta de nuevo.");
     }
 }

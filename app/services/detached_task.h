@@ -12,6 +12,10 @@ using DetachedFailureReport = std::function<void(const QString &what, std::excep
 // Writes a detached task's failure to the log; the report used when none is given.
 void logDetachedFailure(const QString &what, const std::exception_ptr &error);
 
+// What the cashier reads of a detached task's failure: its own message when it carries one for
+// the user, else only that it did not work.
+QString detachedFailureMessage(const std::exception_ptr &error);
+
 namespace detail {
 template <typename T>
 QCoro::Task<> awaitReporting(QCoro::Task<T> task, QString what, DetachedFailureReport report)

@@ -1,6 +1,5 @@
 #include "ui/products/product_drawer.h"
 
-#include "domain/base/user_error.h"
 #include "services/detached_task.h"
 #include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/buttons/l_tap.h"
@@ -592,15 +591,8 @@ void ProductDrawer::start(QCoro::Task<> task)
     QPointer<ProductDrawer> alive(this);
     runDetached(std::move(task), QStringLiteral("ficha del producto"),
                 [alive](const QString &, const std::exception_ptr &error) {
-                    QString message = QStringLiteral("No se pudo completar. Intenta de nuevo.");
-                    try {
-                        std::rethrow_exception(error);
-                    } catch (const UserError &failure) {
-                        message = failure.userMessage();
-                    } catch (...) {
-                    }
                     if (alive) {
-                        alive->toast(message, true);
+                        alive->toast(detachedFailureMessage(error), true);
                     }
                 });
 }

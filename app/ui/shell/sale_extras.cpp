@@ -4,7 +4,6 @@
 #include "data/customers/customer_repository.h"
 #include "data/sync/push_synchronizer.h"
 #include "domain/base/clock.h"
-#include "domain/base/user_error.h"
 #include "domain/sale/cart.h"
 #include "domain/sale/sale_taxes.h"
 #include "services/detached_task.h"
@@ -19,18 +18,6 @@
 #include <QPointer>
 
 namespace {
-
-// A failure the cashier can act on says so; anything else only that it did not work.
-QString detachedFailureText(const std::exception_ptr &error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const UserError &failure) {
-        return failure.userMessage();
-    } catch (...) {
-        return QStringLiteral("No se pudo completar. Intenta de nuevo.");
-    }
-}
 
 // Every way out of the sale is confirmed first and then ends in the same sign-out.
 QCoro::Task<> leaveSale(QPointer<RegisterShell> shell, SaleExit exit)
@@ -92,7 +79,7 @@ void fillSaleExtras(SaleScreenInputs &inputs, RegisterShell &shell, const Cashie
                                                                   const std::exception_ptr &error) {
         logDetachedFailure(what, error);
         if (held) {
-            showLToast(held, detachedFailureText(error), LTone::red, std::chrono::seconds(8));
+            showLToast(held, detachedFailureMessage(error), LTone::red, std::chrono::seconds(8));
         }
     };
 }
