@@ -46,6 +46,11 @@ void LFormDialog::showError(const std::optional<QString> &error)
     _errorField->decorated()->setDecoration(textFieldDecoration(spec));
 }
 
+bool LFormDialog::open() const
+{
+    return _route && !_route->isClosed();
+}
+
 void LFormDialog::closeWith(const QVariant &result)
 {
     if (open()) {

@@ -33,7 +33,7 @@ protected:
     LTextField *errorField(LTextFieldSpec spec, QString &text, std::function<bool()> clearError);
     void showError(const std::optional<QString> &error);
     // Whether the route can still take a result.
-    bool open() const { return _route && !_route->isClosed(); }
+    bool open() const;
     void closeWith(const QVariant &result);
     QVBoxLayout *column() const { return _column; }
 
