@@ -130,12 +130,14 @@ TEST_F(LDialogFooters, aKeyThatDoesNotConfirmLeavesTheDialogOpen)
     QWidget *window = makeWindow({900, 700});
     FooterDialog shown;
     bool closed = false;
-    showLDialog(window, shown.builder(), [&](const QVariant &) { closed = true; });
+    LRoute *route = showLDialog(window, shown.builder(), [&](const QVariant &) { closed = true; });
     settle();
     pressOnFocus(window, Qt::Key_F10);
     settle();
     EXPECT_FALSE(closed);
     EXPECT_EQ(shown.confirmed, 0);
+    route->close();
+    settle();
 }
 
 TEST_F(LDialogFooters, aDisabledConfirmIgnoresItsButtonAndKeysUntilTheDialogRefreshesIt)
