@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/customers/customer_form_logic.h"
+#include "ui/design/overlay/l_form_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -10,11 +11,9 @@
 
 class CustomerService;
 class LRoute;
-class LTextController;
-class LTextField;
 
 // Creates a credit customer or edits one; only the names are required.
-class CustomerFormDialog final : public QWidget
+class CustomerFormDialog final : public LFormDialog
 {
     Q_OBJECT
 
@@ -27,15 +26,11 @@ public:
     void save();
 
 private:
-    LTextController *controller(QString &text);
-    void showError();
     void failSave(const QString &message);
 
     CustomerService &_service;
     CustomerFormLogic _logic;
-    QPointer<LRoute> _route;
     std::optional<Customer> &_saved;
-    LTextField *_given = nullptr;
     bool _saving = false;
 };
 

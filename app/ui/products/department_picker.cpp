@@ -122,17 +122,10 @@ QCoro::Task<std::optional<QString>> askNewDepartmentName(QWidget *context)
         spec.tone = LTone::blue;
         spec.maxWidth = 420;
         spec.body = {body};
-        spec.actions = {new LSecondaryButton({.key = QStringLiteral("new-department-cancel"),
-                                              .label = QStringLiteral("Cancelar"),
-                                              .onPressed =
-                                                  [target] {
-                                                      if (target) {
-                                                          target->close();
-                                                      }
-                                                  }}),
-                        new LPrimaryButton({.key = QStringLiteral("new-department-create"),
-                                            .label = QStringLiteral("Crear"),
-                                            .onPressed = accept})};
+        spec.confirmFooter = LDialogConfirmFooter{.confirmKey = QStringLiteral("new-department-create"),
+                                                  .confirmLabel = QStringLiteral("Crear"),
+                                                  .onConfirm = accept,
+                                                  .cancelKey = QStringLiteral("new-department-cancel")};
         return new LDialog(spec);
     });
     if (!answer.isValid()) {

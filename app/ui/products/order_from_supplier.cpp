@@ -5,9 +5,7 @@
 #include "data/suppliers/supplier_repository.h"
 #include "domain/suppliers/purchase_order.h"
 #include "domain/suppliers/supplier.h"
-#include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_contact_fields.h"
-#include "ui/design/fields/l_input_decoration.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
@@ -64,23 +62,18 @@ LDialogBuilder orderQuantityBuilder(const QString &supplierName, const QString &
                 target->close(true);
             }
         };
-        auto *cancel = new LSecondaryButton(LSecondaryButtonSpec{
-            .key = QStringLiteral("cancelar"), .label = QStringLiteral("Cancelar"), .onPressed = [target] {
-                if (target) {
-                    target->close();
-                }
-            }});
-        auto *confirm = new LPrimaryButton(LPrimaryButtonSpec{.key = QStringLiteral("crear-orden"),
-                                                              .label = QStringLiteral("Crear orden"),
-                                                              .onPressed = create});
-        return new LDialog(LDialogSpec{.key = QStringLiteral("nueva-orden"),
-                                       .title = QStringLiteral("Nueva orden"),
-                                       .subtitle = supplierName,
-                                       .icon = LIcons::receipt(),
-                                       .tone = LTone::blue,
-                                       .body = {form},
-                                       .actions = {cancel, confirm},
-                                       .maxWidth = 460});
+        return new LDialog(
+            LDialogSpec{.key = QStringLiteral("nueva-orden"),
+                        .title = QStringLiteral("Nueva orden"),
+                        .subtitle = supplierName,
+                        .icon = LIcons::receipt(),
+                        .tone = LTone::blue,
+                        .body = {form},
+                        .confirmFooter = LDialogConfirmFooter{.confirmKey = QStringLiteral("crear-orden"),
+                                                              .confirmLabel = QStringLiteral("Crear orden"),
+                                                              .onConfirm = create,
+                                                              .cancelKey = QStringLiteral("cancelar")},
+                        .maxWidth = 460});
     };
 }
 
@@ -120,15 +113,6 @@ QCoro::Task<> orderProductFrom(QPointer<QWidget> context, SupplierRepository &su
 }
 
 namespace {
-
-LTextFieldSpec supplierNameFieldSpec(LTextController *controller, const std::optional<QString> &error)
-{
-    return {.fieldKey = QStringLiteral("supplier-name"),
-            .controller = controller,
-            .label = QStringLiteral("Nombre del proveedor"),
-            .error = error,
-            .autofocus = true};
-}
 
 std::optional<QString> trimmedOrNone(const QString &text)
 {
@@ -179,93 +163,69 @@ std::optional<Supplier> SupplierFormLogic::supplier()
 
 SupplierFormDialog::SupplierFormDialog(SupplierFormInputs inputs, LRoute &route,
                                        std::optional<Supplier> &made)
-    : _logic(std::move(inputs))
-    , _route(&route)
+    : LFormDialog(QStringLiteral("supplier-form-body"), route)
+    , _logic(std::move(inputs))
     , _made(made)
 {
-    setObjectName(QStringLiteral("supplier-form-body"));
     const auto submit = [this](const QString &) { accept(); };
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(12);
-    LTextFieldSpec nameSpec = supplierNameFieldSpec(controller(_logic.name), std::nullopt);
-    nameSpec.onSubmitted = submit;
-    _name = new LTextField(nameSpec);
-    column->addWidget(_name);
-    column->addWidget(new LPhoneField({.controller = controller(_logic.phone),
-                                       .label = QStringLiteral("Teléfono (opcional)"),
-                                       .fieldKey = QStringLiteral("supplier-phone"),
-                                       .onSubmitted = submit}));
-    column->addWidget(new LTextField({.fieldKey = QStringLiteral("supplier-contact"),
-                                      .controller = controller(_logic.contact),
-                                      .label = QStringLiteral("Contacto (opcional)"),
-                                      .hint = QStringLiteral("Quién te atiende o te visita"),
-                                      .onSubmitted = submit}));
+    // Typing a name clears a shown error.
+    column()->addWidget(errorField({.fieldKey = QStringLiteral("supplier-name"),
+                                    .label = QStringLiteral("Nombre del proveedor"),
+                                    .autofocus = true,
+                                    .onSubmitted = submit},
+                                   _logic.name, [this] {
+                                       if (!_logic.error()) {
+                                           return false;
+                                       }
+                                       _logic.clearError();
+                                       return true;
+                                   }));
+    column()->addWidget(new LPhoneField({.controller = bind(_logic.phone),
+                                         .label = QStringLiteral("Teléfono (opcional)"),
+                                         .fieldKey = QStringLiteral("supplier-phone"),
+                                         .onSubmitted = submit}));
+    column()->addWidget(new LTextField({.fieldKey = QStringLiteral("supplier-contact"),
+                                        .controller = bind(_logic.contact),
+                                        .label = QStringLiteral("Contacto (opcional)"),
+                                        .hint = QStringLiteral("Quién te atiende o te visita"),
+                                        .onSubmitted = submit}));
     const QStringList products = _logic.productNames();
     if (!products.isEmpty()) {
         auto *brings = new LTextLabel(QStringLiteral("Surte: ") + products.join(QStringLiteral(", ")),
                                       {.size = 13, .colour = QColor::fromRgba(LPalette::muted)});
         brings->setObjectName(QStringLiteral("supplier-products"));
         brings->setMaxLines(0);
-        column->addWidget(brings);
+        column()->addWidget(brings);
     }
-}
-
-LTextController *SupplierFormDialog::controller(QString &text)
-{
-    auto *made = new LTextController(text, this);
-    // The logic keeps the texts; typing a name clears a shown error.
-    connect(made, &LTextController::changed, this, [this, made, &text] {
-        text = made->text();
-        if (&text == &_logic.name && _logic.error()) {
-            _logic.clearError();
-            showError();
-        }
-    });
-    return made;
 }
 
 QWidget *SupplierFormDialog::frame()
 {
-    auto *cancel = new LSecondaryButton({.key = QStringLiteral("supplier-cancel"),
-                                         .label = QStringLiteral("Cancelar"),
-                                         .onPressed =
-                                             [route = _route] {
-                                                 if (route) {
-                                                     route->close();
-                                                 }
-                                             },
-                                         .keyHint = QStringLiteral("Esc")});
-    auto *confirm = new LPrimaryButton({.key = QStringLiteral("supplier-save"),
-                                        .label = QStringLiteral("Dar de alta"),
-                                        .onPressed = [this] { accept(); },
-                                        .tone = LButtonTone::charge});
-    return new LDialog({.key = QStringLiteral("supplier-form"),
-                        .title = QStringLiteral("Nuevo proveedor"),
-                        .subtitle = QStringLiteral("Sólo el nombre es obligatorio."),
-                        .tone = LTone::amber,
-                        .body = {this},
-                        .actions = {cancel, confirm},
-                        .maxWidth = 480});
-}
-
-void SupplierFormDialog::showError()
-{
-    _name->decorated()->setDecoration(textFieldDecoration(supplierNameFieldSpec(nullptr, _logic.error())));
+    return LFormDialog::frame({.key = QStringLiteral("supplier-form"),
+                               .title = QStringLiteral("Nuevo proveedor"),
+                               .subtitle = QStringLiteral("Sólo el nombre es obligatorio."),
+                               .tone = LTone::amber,
+                               .maxWidth = 480},
+                              {.confirmKey = QStringLiteral("supplier-save"),
+                               .confirmLabel = QStringLiteral("Dar de alta"),
+                               .onConfirm = [this] { accept(); },
+                               .cancelKey = QStringLiteral("supplier-cancel"),
+                               .cancelHint = QStringLiteral("Esc"),
+                               .tone = LButtonTone::charge});
 }
 
 void SupplierFormDialog::accept()
 {
-    if (!_route || _route->isClosed()) {
+    if (!open()) {
         return;
     }
     std::optional<Supplier> made = _logic.supplier();
-    showError();
+    showError(_logic.error());
     if (!made) {
         return;
     }
     _made = std::move(made);
-    _route->close(true);
+    closeWith(true);
 }
 
 QCoro::Task<std::optional<Supplier>> showSupplierForm(QWidget *context, SupplierFormInputs inputs)

@@ -2,6 +2,7 @@
 
 #include "domain/catalog/product.h"
 #include "domain/suppliers/supplier.h"
+#include "ui/design/overlay/l_form_dialog.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -70,7 +71,7 @@ private:
 };
 
 // The body of the form; `made` receives the supplier when the form is accepted.
-class SupplierFormDialog final : public QWidget
+class SupplierFormDialog final : public LFormDialog
 {
 public:
     SupplierFormDialog(SupplierFormInputs inputs, LRoute &route, std::optional<Supplier> &made);
@@ -79,13 +80,8 @@ public:
     void accept();
 
 private:
-    LTextController *controller(QString &text);
-    void showError();
-
     SupplierFormLogic _logic;
-    QPointer<LRoute> _route;
     std::optional<Supplier> &_made;
-    LTextField *_name = nullptr;
 };
 
 // Opens the form; the new supplier (not yet saved), or none when it was dismissed.

@@ -47,31 +47,22 @@ QWidget *HoldSaleDialog::build()
                                   .autofocus = true,
                                   .onSubmitted = [this](const QString &) { confirm(); },
                                   .maxLength = holdLabelLimit});
-    auto *cancel = new LSecondaryButton({.key = QStringLiteral("hold-cancel"),
-                                         .label = QStringLiteral("Cancelar"),
-                                         .onPressed = [this] { _route->close(); },
-                                         .keyHint = QStringLiteral("Esc")});
-    auto *hold = new LPrimaryButton({.key = QStringLiteral("hold-confirm"),
-                                     .label = QStringLiteral("Apartar ticket"),
-                                     .onPressed = [this] { confirm(); },
-                                     .keyHint = QStringLiteral("F12"),
-                                     .tone = LButtonTone::charge});
-    auto *dialog = new LDialog(
+    return new LDialog(
         {.key = QStringLiteral("hold-dialog"),
          .title = QStringLiteral("Dejar en espera"),
          .subtitle = articlesText(_lineCount) + QStringLiteral(" · ") + formatMoneyCode(_total, _currencies),
          .icon = LIcons::pause(),
          .tone = LTone::blue,
          .body = {field},
-         .actions = {cancel, hold}});
-    new DialogKeys(*dialog, [this](int key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_F12) {
-            confirm();
-            return true;
-        }
-        return false;
-    });
-    return dialog;
+         .confirmFooter = LDialogConfirmFooter{.confirmKey = QStringLiteral("hold-confirm"),
+                                               .confirmLabel = QStringLiteral("Apartar ticket"),
+                                               .onConfirm = [this] { confirm(); },
+                                               .cancelKey = QStringLiteral("hold-cancel"),
+                                               .onCancel = [this] { _route->close(); },
+                                               .cancelHint = QStringLiteral("Esc"),
+                                               .confirmHint = QStringLiteral("F12"),
+                                               .tone = LButtonTone::charge,
+                                               .confirmKeys = {Qt::Key_F12}}});
 }
 
 void HoldSaleDialog::confirm()

@@ -57,34 +57,25 @@ QWidget *NoteDialog::build()
         row->addStretch(1);
         column->addLayout(row);
     }
-    auto *cancel = new LSecondaryButton({.key = QStringLiteral("note-cancel"),
-                                         .label = QStringLiteral("Cancelar"),
-                                         .onPressed = [this] { _route->close(); },
-                                         .keyHint = QStringLiteral("Esc")});
-    auto *saveButton = new LPrimaryButton({.key = QStringLiteral("note-save"),
-                                           .label = QStringLiteral("Guardar"),
-                                           .onPressed = [this] { save(); },
-                                           .keyHint = QStringLiteral("F12"),
-                                           .tone = LButtonTone::charge});
-    auto *dialog = new LDialog(
+    // F10 opened the dialog: pressed again it saves, like F12.
+    return new LDialog(
         {.key = QStringLiteral("note-dialog"),
          .title = QStringLiteral("Nota del ticket"),
          .subtitle = QStringLiteral("Se imprime al pie del ticket y queda guardada con la venta."),
          .icon = LIcons::note(),
          .tone = LTone::blue,
          .body = {body},
-         .actions = {cancel, saveButton},
+         .confirmFooter = LDialogConfirmFooter{.confirmKey = QStringLiteral("note-save"),
+                                               .confirmLabel = QStringLiteral("Guardar"),
+                                               .onConfirm = [this] { save(); },
+                                               .cancelKey = QStringLiteral("note-cancel"),
+                                               .onCancel = [this] { _route->close(); },
+                                               .cancelHint = QStringLiteral("Esc"),
+                                               .confirmHint = QStringLiteral("F12"),
+                                               .tone = LButtonTone::charge,
+                                               .confirmKeys = {Qt::Key_F12, Qt::Key_F10}},
          .footerNote = QStringLiteral("Esc para cancelar · F12 para guardar."),
          .maxWidth = 560});
-    // F10 opened the dialog: pressed again it saves, like F12.
-    new DialogKeys(*dialog, [this](int key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_F12 || key == Qt::Key_F10) {
-            save();
-            return true;
-        }
-        return false;
-    });
-    return dialog;
 }
 
 void NoteDialog::save()

@@ -2,6 +2,7 @@
 
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_dialog_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_paint.h"
@@ -136,7 +137,60 @@ LDialog::LDialog(LDialogSpec spec, QWidget *parent)
     , _card(new DialogCard(this))
 {
     setObjectName(_spec.key);
+    if (_spec.confirmFooter) {
+        buildConfirmFooter();
+    }
     parkGivenControls();
+}
+
+void LDialog::buildConfirmFooter()
+{
+    const LDialogConfirmFooter &footer = *_spec.confirmFooter;
+    std::function<void()> cancel = footer.onCancel;
+    if (!cancel) {
+        cancel = [this] {
+            if (LRoute *route = LRoute::enclosing(this); route != nullptr && !route->isClosed()) {
+                route->close();
+            }
+        };
+    }
+    _spec.actions.append(new LSecondaryButton({.key = footer.cancelKey,
+                                               .label = footer.cancelLabel,
+                                               .onPressed = cancel,
+                                               .keyHint = footer.cancelHint}));
+    _confirm = new LPrimaryButton({});
+    _spec.actions.append(_confirm);
+    refreshFooter();
+    if (!footer.confirmKeys.isEmpty()) {
+        new LDialogKeys(*this, [this](int key, Qt::KeyboardModifiers) {
+            return _spec.confirmFooter->confirmKeys.contains(key) && confirmFromKey();
+        });
+    }
+}
+
+bool LDialog::confirmFromKey()
+{
+    // A disabled confirm swallows its keys too: passed on, Enter would reach the field, whose own
+    // submit usually confirms.
+    const LDialogConfirmFooter &footer = *_spec.confirmFooter;
+    if ((!footer.canConfirm || footer.canConfirm()) && footer.onConfirm) {
+        footer.onConfirm();
+    }
+    return true;
+}
+
+void LDialog::refreshFooter()
+{
+    if (_confirm == nullptr) {
+        return;
+    }
+    const LDialogConfirmFooter &footer = *_spec.confirmFooter;
+    const bool enabled = !footer.canConfirm || footer.canConfirm();
+    _confirm->setSpec({.key = footer.confirmKey,
+                       .label = footer.confirmLabel,
+                       .onPressed = enabled ? footer.onConfirm : std::function<void()>(),
+                       .keyHint = footer.confirmHint,
+                       .tone = footer.tone});
 }
 
 void LDialog::parkGivenControls()

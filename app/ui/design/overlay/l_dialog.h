@@ -10,9 +10,31 @@
 #include <functional>
 #include <optional>
 
+class LPrimaryButton;
 class LRoute;
 class LTextLabel;
 class QScrollArea;
+
+// The cancel and confirm pair most dialogs end with. Cancel closes the dialog with no result, as
+// Esc does, unless onCancel says otherwise; the confirm keys act on the dialog whichever control
+// has the focus. While canConfirm answers false the confirm button is disabled and its keys do
+// nothing; the dialog asks it again on refreshFooter().
+struct LDialogConfirmFooter
+{
+    QString confirmKey{};
+    QString confirmLabel{};
+    std::function<void()> onConfirm{};
+    QString cancelKey{};
+    QString cancelLabel = QStringLiteral("Cancelar");
+    std::function<void()> onCancel{};
+    // The hints drawn on the buttons, e.g. "Esc" and "F12".
+    std::optional<QString> cancelHint{};
+    std::optional<QString> confirmHint{};
+    LButtonTone tone = LButtonTone::blue;
+    // The keys that press the confirm button, e.g. F12, or Return and Enter.
+    QList<int> confirmKeys{};
+    std::function<bool()> canConfirm{};
+};
 
 // The frame every dialog draws. The icon and tone are accepted for callers; the frame draws
 // neither. The dialog takes ownership of the controls it is given.
@@ -27,6 +49,8 @@ struct LDialogSpec
     QList<QWidget *> body{};
     QList<QWidget *> side{};
     QList<QWidget *> actions{};
+    // Cancel and confirm, built by the dialog after the actions above.
+    std::optional<LDialogConfirmFooter> confirmFooter{};
     std::optional<QString> footerNote{};
     qreal maxWidth = 560;
     bool scrollable = true;
@@ -50,6 +74,8 @@ public:
     LDialogFrameMode mode() const { return _mode; }
     QWidget *card() const { return _card; }
     QRectF cardRect() const { return _cardRect; }
+    // Asks the confirm footer's canConfirm again and enables or disables its button.
+    void refreshFooter();
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
@@ -60,6 +86,8 @@ private:
     LDialogFrameInput frameInput() const;
     // Holds the given controls aside while the frame's own parts are rebuilt around them.
     void parkGivenControls();
+    void buildConfirmFooter();
+    bool confirmFromKey();
     void rebuild();
     void placeCard();
     QWidget *buildHeading();
@@ -74,6 +102,7 @@ private:
     QWidget *_band = nullptr;
     QScrollArea *_scroll = nullptr;
     QRectF _cardRect;
+    LPrimaryButton *_confirm = nullptr;
 };
 
 // The actions of a dialog in one right-aligned row, 8 apart, each between 96 and 260 wide.

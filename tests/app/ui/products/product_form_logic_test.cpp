@@ -4,7 +4,7 @@
 
 namespace {
 
-Product product(const QString &id, const QString &code, const QString &description, qint64 price)
+Product formProduct(const QString &id, const QString &code, const QString &description, qint64 price)
 {
     Product found;
     found.id = id;
@@ -22,10 +22,11 @@ ProductFormInputs newProductInputs()
     inputs.newProductId = [] { return QStringLiteral("nuevo-1"); };
     inputs.productByCode = [](const QString &code) -> std::optional<Product> {
         if (code == QLatin1String("7501")) {
-            return product(QStringLiteral("p1"), code, QStringLiteral("Leche Lala 1 L"), 2800);
+            return formProduct(QStringLiteral("p1"), code, QStringLiteral("Leche Lala 1 L"), 2800);
         }
         if (code == QLatin1String("7502")) {
-            Product unpriced = product(QStringLiteral("base-7502"), code, QStringLiteral("Arroz 1 kg"), 0);
+            Product unpriced =
+                formProduct(QStringLiteral("base-7502"), code, QStringLiteral("Arroz 1 kg"), 0);
             unpriced.department = QStringLiteral("Abarrotes");
             return unpriced;
         }
@@ -209,7 +210,7 @@ TEST(ProductFormLogic, editingKeepsWhatTheProductHolds)
 {
     ProductFormInputs inputs = newProductInputs();
     Product stored =
-        product(QStringLiteral("p1"), QStringLiteral("7501"), QStringLiteral("Leche Lala 1 L"), 2800);
+        formProduct(QStringLiteral("p1"), QStringLiteral("7501"), QStringLiteral("Leche Lala 1 L"), 2800);
     stored.cost = 2000;
     stored.taxRate = 500;
     stored.department = QStringLiteral("Cremería");

@@ -1,4 +1,4 @@
-#include "ui/sale/dialog_keys.h"
+#include "ui/design/overlay/l_dialog_keys.h"
 
 #include "ui/design/overlay/l_overlay.h"
 
@@ -6,7 +6,7 @@
 #include <QKeyEvent>
 #include <QWidget>
 
-DialogKeys::DialogKeys(QWidget &dialog, Handler handler)
+LDialogKeys::LDialogKeys(QWidget &dialog, Handler handler)
     : QObject(&dialog)
     , _dialog(&dialog)
     , _handler(std::move(handler))
@@ -14,12 +14,12 @@ DialogKeys::DialogKeys(QWidget &dialog, Handler handler)
     qApp->installEventFilter(this);
 }
 
-DialogKeys::~DialogKeys()
+LDialogKeys::~LDialogKeys()
 {
     qApp->removeEventFilter(this);
 }
 
-bool DialogKeys::eventFilter(QObject *watched, QEvent *event)
+bool LDialogKeys::eventFilter(QObject *watched, QEvent *event)
 {
     if (event->type() != QEvent::KeyPress || !_dialog || !_dialog->isVisible()) {
         return QObject::eventFilter(watched, event);
