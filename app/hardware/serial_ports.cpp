@@ -85,7 +85,11 @@ public:
             return polled;
         }
         const ssize_t read = ::read(_fd, buffer, static_cast<size_t>(size));
-        return read < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : static_cast<int>(read);
+        if (read < 0) {
+            return errno == EAGAIN || errno == EINTR ? 0 : -1;
+        }
+        // A terminal ready to read that gives no byte was hung up: its other end is gone.
+        return read == 0 ? -1 : static_cast<int>(read);
     }
     int write(const char *bytes, int size, unsigned limitMillis) override
     {
@@ -113,6 +117,15 @@ public:
             while (!_stopping.load()) {
                 const int read = _device->read(buffer, sizeof buffer, readerPollMillis);
                 if (read < 0) {
+                    // Silence and a failed device both bring no bytes: only this tells them apart.
+                    QMetaObject::invokeMethod(
+                        this,
+                        [self] {
+                            if (self) {
+                                self->markFailed();
+                            }
+                        },
+                        Qt::QueuedConnection);
                     break;
                 }
                 if (read > 0) {
@@ -216,6 +229,20 @@ QStringList LibSerialPortProvider::availablePorts()
     return names;
 }
 
+namespace {
+
+QCoro::Task<QStringList> listSerialPorts()
+{
+    co_return LibSerialPortProvider::availablePorts();
+}
+
+} // namespace
+
+SerialPortListing LibSerialPortProvider::listing()
+{
+    return listSerialPorts;
+}
+
 std::unique_ptr<ScaleTransport> LibSerialPortProvider::open(const QString &portName, ScaleProtocol protocol)
 {
     const QString cannotOpen = QStringLiteral("No se pudo abrir ") + portName;
@@ -266,7 +293,14 @@ class ReadingWaiter final : public QObject
 public:
     ReadingWaiter(ScaleTransport &transport, ScaleProtocol protocol)
         : _collector(protocol)
+        , _failed(transport.hasFailed())
     {
+        connect(&transport, &ScaleTransport::failed, this, [this] {
+            if (!_reading) {
+                _failed = true;
+                emit done();
+            }
+        });
         connect(&transport, &ScaleTransport::received, this, [this](const QByteArray &chunk) {
             if (_reading) {
                 return;
@@ -279,6 +313,7 @@ public:
     }
 
     const std::optional<ScaleReading> &reading() const { return _reading; }
+    bool hasFailed() const { return _failed; }
 
 signals:
     void done();
@@ -286,6 +321,7 @@ signals:
 private:
     ScaleLineCollector _collector;
     std::optional<ScaleReading> _reading;
+    bool _failed;
 };
 
 } // namespace
@@ -298,16 +334,24 @@ QCoro::Task<ScaleReading> readScale(ScaleTransport &transport, ScaleProtocol pro
     if (const std::optional<char> request = scaleProtocolRequest(protocol)) {
         transport.write(QByteArray(1, *request));
     }
-    if (!waiter.reading()) {
+    if (!waiter.reading() && !waiter.hasFailed()) {
         co_await qCoro(&waiter, &ReadingWaiter::done, timeout);
     }
-    if (!waiter.reading()) {
-        throw ScaleTimeout();
+    if (waiter.reading()) {
+        co_return *waiter.reading();
     }
-    co_return *waiter.reading();
+    if (waiter.hasFailed()) {
+        throw ScaleDisconnected();
+    }
+    throw ScaleTimeout();
 }
 
 QCoro::Task<ScaleReading> readConfiguredScale(ScaleSettings settings)
+{
+    return readConfiguredScaleWithin(std::move(settings), std::chrono::seconds(2));
+}
+
+QCoro::Task<ScaleReading> readConfiguredScaleWithin(ScaleSettings settings, std::chrono::milliseconds timeout)
 {
     if (!settings.port) {
         throw StateError(QStringLiteral("No hay báscula configurada"));
@@ -315,7 +359,7 @@ QCoro::Task<ScaleReading> readConfiguredScale(ScaleSettings settings)
     std::unique_ptr<ScaleTransport> transport =
         LibSerialPortProvider::open(*settings.port, settings.protocol);
     // The port closes on every way out: the transport closes itself when it goes.
-    co_return co_await readScale(*transport, settings.protocol);
+    co_return co_await readScale(*transport, settings.protocol, timeout);
 }
 
 #include "serial_ports.moc"
