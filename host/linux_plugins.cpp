@@ -1,7 +1,6 @@
 #include "linux_plugins.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 
 #include <sqlite3.h>
@@ -32,18 +31,6 @@ std::optional<QString> LinuxFileSelector::saveFile(const QString &title, const Q
 std::optional<QString> LinuxFileSelector::pickFolder(const QString &title)
 {
     return chosen(QFileDialog::getExistingDirectory(nullptr, title));
-}
-
-QStringList LinuxSerialPorts::availablePorts()
-{
-    const QDir devices(QStringLiteral("/dev"));
-    QStringList ports;
-    const QStringList names = devices.entryList(
-        {QStringLiteral("ttyS*"), QStringLiteral("ttyUSB*"), QStringLiteral("ttyACM*")}, QDir::System);
-    for (const QString &name : names) {
-        ports << devices.filePath(name);
-    }
-    return ports;
 }
 
 bool LinuxShare::shareFile(const QString &path, const QString &)

@@ -13,12 +13,6 @@ public:
     std::optional<QString> pickFolder(const QString &title) override;
 };
 
-class LinuxSerialPorts final : public SerialPortsPlugin
-{
-public:
-    QStringList availablePorts() override;
-};
-
 // No Bluetooth stack is assumed on the counter PC: no paired printers are offered.
 class LinuxBluetoothPrinting final : public BluetoothPrintingPlugin
 {

@@ -66,7 +66,6 @@ int main(int argc, char **argv)
 
     FixedPlatformInfo platformInfo(QStringLiteral(LUMARO_PRODUCT_VERSION));
     LinuxFileSelector fileSelector;
-    LinuxSerialPorts serialPorts;
     LinuxBluetoothPrinting bluetoothPrinting;
     LinuxShare share;
     LinuxSqliteLibraries sqliteLibraries;
@@ -81,8 +80,7 @@ int main(int argc, char **argv)
     context.window = window.get();
     context.platformInfo = &platformInfo;
     context.windowChannel = &channel;
-    context.plugins = {&fileSelector, &serialPorts,     &bluetoothPrinting,
-                       &share,        &sqliteLibraries, &urlLauncher};
+    context.plugins = {&fileSelector, &bluetoothPrinting, &share, &sqliteLibraries, &urlLauncher};
     context.uncaughtErrors = &application.uncaughtErrors();
 
     if (entry(&context) != 0) {

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <chrono>
 #include <functional>
 #include <optional>
 
@@ -143,7 +144,23 @@ public:
     }
 };
 
-// Opens the configured port, takes one reading within 2 s and closes the port on every way out.
-// Throws StateError "No hay báscula configurada" without a port, StateError "No se pudo abrir …"
-// when the port does not open, ScaleTimeout when no line gives a reading in time.
+// The device failed in the middle of a reading (a cable pulled out): unlike silence, waiting
+// longer cannot help.
+class ScaleDisconnected final : public UserError
+{
+public:
+    ScaleDisconnected()
+        : UserError(
+            QStringLiteral("No se pudo leer la báscula: el puerto dejó de responder. Revisa el cable."))
+    {
+    }
+};
+
+// Opens the configured port, takes one reading within 2 s and closes the port on every way
+// out. Throws StateError "No hay báscula configurada" without a port, StateError "No se pudo abrir …"
+// when the port does not open, ScaleTimeout when no line gives a reading in time, ScaleDisconnected
+// when the device fails while it is read.
 QCoro::Task<ScaleReading> readConfiguredScale(ScaleSettings settings);
+// The same with a limit of the caller's own.
+QCoro::Task<ScaleReading> readConfiguredScaleWithin(ScaleSettings settings,
+                                                    std::chrono::milliseconds timeout);

@@ -17,8 +17,9 @@
 
 namespace {
 
-// How long the reader thread waits for bytes before it looks at its stop flag again.
-constexpr unsigned readerPollMillis = 50;
+// How long the reader thread waits at most before it looks at its stop flag again; closing wakes
+// it at once, so a reading is handed on without waiting for this.
+constexpr int readerPollMillis = 1000;
 constexpr unsigned writeLimitMillis = 500;
 
 QString lastPortError()
@@ -29,13 +30,15 @@ QString lastPortError()
     return text;
 }
 
-// How a transport reaches its device: read with a short wait, write within a limit, close.
+// How a transport reaches its device: a descriptor to wait on, read what is there, write within a
+// limit, close.
 class PortDevice
 {
 public:
     virtual ~PortDevice() = default;
-    // Bytes read within the wait (0 when none came); negative when the device failed.
-    virtual int read(char *buffer, int size, unsigned waitMillis) = 0;
+    virtual int handle() = 0;
+    // Bytes read at once (0 when none were there); negative when the device failed.
+    virtual int readAvailable(char *buffer, int size) = 0;
     // Bytes written within the limit; negative on failure.
     virtual int write(const char *bytes, int size, unsigned limitMillis) = 0;
     virtual QString lastError() = 0;
@@ -53,9 +56,15 @@ public:
         sp_close(_port);
         sp_free_port(_port);
     }
-    int read(char *buffer, int size, unsigned waitMillis) override
+    int handle() override
     {
-        return sp_blocking_read(_port, buffer, static_cast<size_t>(size), waitMillis);
+        int fd = -1;
+        sp_get_port_handle(_port, &fd);
+        return fd;
+    }
+    int readAvailable(char *buffer, int size) override
+    {
+        return sp_nonblocking_read(_port, buffer, static_cast<size_t>(size));
     }
     int write(const char *bytes, int size, unsigned limitMillis) override
     {
@@ -77,15 +86,14 @@ public:
     {
     }
     ~TerminalDevice() override { ::close(_fd); }
-    int read(char *buffer, int size, unsigned waitMillis) override
+    int handle() override { return _fd; }
+    int readAvailable(char *buffer, int size) override
     {
-        pollfd ready{_fd, POLLIN, 0};
-        const int polled = ::poll(&ready, 1, static_cast<int>(waitMillis));
-        if (polled <= 0) {
-            return polled;
-        }
         const ssize_t read = ::read(_fd, buffer, static_cast<size_t>(size));
-        return read < 0 && (errno == EAGAIN || errno == EINTR) ? 0 : static_cast<int>(read);
+        if (read < 0) {
+            return errno == EAGAIN || errno == EINTR ? 0 : -1;
+        }
+        return static_cast<int>(read);
     }
     int write(const char *bytes, int size, unsigned limitMillis) override
     {
@@ -107,12 +115,24 @@ public:
     explicit DeviceTransport(std::unique_ptr<PortDevice> device)
         : _device(std::move(device))
     {
+        if (::pipe2(_wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+            _wake[0] = _wake[1] = -1;
+        }
         QPointer<DeviceTransport> self(this);
         _reader = std::thread([this, self] {
             char buffer[256];
             while (!_stopping.load()) {
-                const int read = _device->read(buffer, sizeof buffer, readerPollMillis);
+                const int read = waitAndRead(buffer, sizeof buffer);
                 if (read < 0) {
+                    // Silence and a failed device both bring no bytes: only this tells them apart.
+                    QMetaObject::invokeMethod(
+                        this,
+                        [self] {
+                            if (self) {
+                                self->markFailed();
+                            }
+                        },
+                        Qt::QueuedConnection);
                     break;
                 }
                 if (read > 0) {
@@ -130,7 +150,15 @@ public:
         });
     }
 
-    ~DeviceTransport() override { close(); }
+    ~DeviceTransport() override
+    {
+        close();
+        for (const int fd : _wake) {
+            if (fd >= 0) {
+                ::close(fd);
+            }
+        }
+    }
 
     void write(const QByteArray &bytes) override
     {
@@ -153,6 +181,9 @@ public:
             return;
         }
         _stopping.store(true);
+        if (_wake[1] >= 0) {
+            (void)::write(_wake[1], "x", 1);
+        }
         if (_reader.joinable()) {
             _reader.join();
         }
@@ -160,8 +191,22 @@ public:
     }
 
 private:
+    // Bytes received (0 when none came or closing woke the wait); negative when the device failed.
+    int waitAndRead(char *buffer, int size)
+    {
+        pollfd ready[2] = {{_device->handle(), POLLIN, 0}, {_wake[0], POLLIN, 0}};
+        if (::poll(ready, _wake[0] >= 0 ? 2 : 1, readerPollMillis) <= 0 || (ready[1].revents & POLLIN) != 0) {
+            return 0;
+        }
+        const bool hungUp = (ready[0].revents & (POLLHUP | POLLERR | POLLNVAL)) != 0;
+        const int read = (ready[0].revents & POLLIN) != 0 ? _device->readAvailable(buffer, size) : 0;
+        // A device that hangs up gives no byte: its other end is gone.
+        return read == 0 && hungUp ? -1 : read;
+    }
+
     std::unique_ptr<PortDevice> _device;
     std::atomic<bool> _stopping{false};
+    int _wake[2] = {-1, -1};
     std::thread _reader;
 };
 
@@ -216,6 +261,20 @@ QStringList LibSerialPortProvider::availablePorts()
     return names;
 }
 
+namespace {
+
+QCoro::Task<QStringList> listSerialPorts()
+{
+    co_return LibSerialPortProvider::availablePorts();
+}
+
+} // namespace
+
+SerialPortListing LibSerialPortProvider::listing()
+{
+    return listSerialPorts;
+}
+
 std::unique_ptr<ScaleTransport> LibSerialPortProvider::open(const QString &portName, ScaleProtocol protocol)
 {
     const QString cannotOpen = QStringLiteral("No se pudo abrir ") + portName;
@@ -266,7 +325,14 @@ class ReadingWaiter final : public QObject
 public:
     ReadingWaiter(ScaleTransport &transport, ScaleProtocol protocol)
         : _collector(protocol)
+        , _failed(transport.hasFailed())
     {
+        connect(&transport, &ScaleTransport::failed, this, [this] {
+            if (!_reading) {
+                _failed = true;
+                emit done();
+            }
+        });
         connect(&transport, &ScaleTransport::received, this, [this](const QByteArray &chunk) {
             if (_reading) {
                 return;
@@ -279,6 +345,7 @@ public:
     }
 
     const std::optional<ScaleReading> &reading() const { return _reading; }
+    bool hasFailed() const { return _failed; }
 
 signals:
     void done();
@@ -286,6 +353,7 @@ signals:
 private:
     ScaleLineCollector _collector;
     std::optional<ScaleReading> _reading;
+    bool _failed;
 };
 
 } // namespace
@@ -298,16 +366,24 @@ QCoro::Task<ScaleReading> readScale(ScaleTransport &transport, ScaleProtocol pro
     if (const std::optional<char> request = scaleProtocolRequest(protocol)) {
         transport.write(QByteArray(1, *request));
     }
-    if (!waiter.reading()) {
+    if (!waiter.reading() && !waiter.hasFailed()) {
         co_await qCoro(&waiter, &ReadingWaiter::done, timeout);
     }
-    if (!waiter.reading()) {
-        throw ScaleTimeout();
+    if (waiter.reading()) {
+        co_return *waiter.reading();
     }
-    co_return *waiter.reading();
+    if (waiter.hasFailed()) {
+        throw ScaleDisconnected();
+    }
+    throw ScaleTimeout();
 }
 
 QCoro::Task<ScaleReading> readConfiguredScale(ScaleSettings settings)
+{
+    return readConfiguredScaleWithin(std::move(settings), std::chrono::seconds(2));
+}
+
+QCoro::Task<ScaleReading> readConfiguredScaleWithin(ScaleSettings settings, std::chrono::milliseconds timeout)
 {
     if (!settings.port) {
         throw StateError(QStringLiteral("No hay báscula configurada"));
@@ -315,7 +391,7 @@ QCoro::Task<ScaleReading> readConfiguredScale(ScaleSettings settings)
     std::unique_ptr<ScaleTransport> transport =
         LibSerialPortProvider::open(*settings.port, settings.protocol);
     // The port closes on every way out: the transport closes itself when it goes.
-    co_return co_await readScale(*transport, settings.protocol);
+    co_return co_await readScale(*transport, settings.protocol, timeout);
 }
 
 #include "serial_ports.moc"

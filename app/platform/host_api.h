@@ -51,7 +51,6 @@ public:
 // The native services the host registers for the application. Each pointer may be null when the
 // host does not offer that service; the application checks before use.
 class FileSelectorPlugin;
-class SerialPortsPlugin;
 class BluetoothPrintingPlugin;
 class SharePlugin;
 class SqliteLibrariesPlugin;
@@ -60,7 +59,6 @@ class UrlLauncherPlugin;
 struct HostPlugins
 {
     FileSelectorPlugin *fileSelector = nullptr;
-    SerialPortsPlugin *serialPorts = nullptr;
     BluetoothPrintingPlugin *bluetoothPrinting = nullptr;
     SharePlugin *share = nullptr;
     SqliteLibrariesPlugin *sqliteLibraries = nullptr;

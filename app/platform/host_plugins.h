@@ -20,13 +20,6 @@ public:
     virtual std::optional<QString> pickFolder(const QString &title) = 0;
 };
 
-class SerialPortsPlugin
-{
-public:
-    virtual ~SerialPortsPlugin() = default;
-    virtual QStringList availablePorts() = 0;
-};
-
 class BluetoothPrintingPlugin
 {
 public:

@@ -95,8 +95,12 @@ std::vector<Product> productsInDepartment(const CatalogSqlite &catalog, const QS
 
 std::optional<CapturedProduct> resolveScaleLabelIn(Register &reg, const QString &code)
 {
-    const ScaleSettings settings = ScaleSettingsRepository(reg.database()).read();
     const CatalogSqlite &catalog = reg.catalog();
+    // A product coded with the whole text is that product, even when the text also reads as a label.
+    if (catalog.findByCode(code.trimmed())) {
+        return std::nullopt;
+    }
+    const ScaleSettings settings = ScaleSettingsRepository(reg.database()).read();
     // The catalogue answers active products only.
     const ProductLookupByCode lookup = [&catalog](const QString &candidate) {
         return catalog.findByCode(candidate);

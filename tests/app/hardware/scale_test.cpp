@@ -3,6 +3,7 @@
 #include "data/database/app_database.h"
 #include "domain/base/errors.h"
 #include "hardware/serial_ports.h"
+#include "support/pty_scale.h"
 #include "support/wait_for_task.h"
 
 #include <QTemporaryDir>
@@ -10,13 +11,8 @@
 
 #include <SQLiteCpp/Database.h>
 #include <cmath>
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <stdlib.h>
-#include <termios.h>
 #include <thread>
-#include <unistd.h>
 
 namespace {
 
@@ -175,51 +171,7 @@ TEST(ScaleSettingsStore, damagedRowsReadAsTheDefaults)
     }
 }
 
-// A scale played on the other end of a pseudo-terminal.
-class FakeScale
-{
-public:
-    FakeScale()
-    {
-        _master = posix_openpt(O_RDWR | O_NOCTTY);
-        grantpt(_master);
-        unlockpt(_master);
-        termios raw{};
-        tcgetattr(_master, &raw);
-        cfmakeraw(&raw);
-        tcsetattr(_master, TCSANOW, &raw);
-        _portName = QString::fromLocal8Bit(ptsname(_master));
-    }
-    ~FakeScale() { ::close(_master); }
-
-    const QString &portName() const { return _portName; }
-
-    // Answers the request (when one comes) with `answer` after `delay`, from another thread.
-    std::jthread answerAfter(const QByteArray &answer, std::chrono::milliseconds delay, bool waitForRequest)
-    {
-        return std::jthread([this, answer, delay, waitForRequest] {
-            if (waitForRequest) {
-                // Bounded: a register that never asks must not hang the test.
-                pollfd ready{_master, POLLIN, 0};
-                char request = 0;
-                if (poll(&ready, 1, 3000) == 1 && ::read(_master, &request, 1) == 1) {
-                    _requests.append(request);
-                }
-            }
-            std::this_thread::sleep_for(delay);
-            if (!answer.isEmpty()) {
-                (void)::write(_master, answer.constData(), static_cast<size_t>(answer.size()));
-            }
-        });
-    }
-
-    QByteArray requests() const { return _requests; }
-
-private:
-    int _master = -1;
-    QString _portName;
-    QByteArray _requests;
-};
+using FakeScale = PtyScale;
 
 ScaleSettings settingsFor(const QString &port, ScaleProtocol protocol)
 {
@@ -284,6 +236,79 @@ TEST(SerialScale, aMissingPortOrNoPortAreStateErrorsNamingIt)
         ADD_FAILURE() << "expected a refusal";
     } catch (const StateError &error) {
         EXPECT_EQ(error.userMessage(), QStringLiteral("No hay báscula configurada"));
+    }
+}
+
+TEST(SerialScale, eachKindOfScaleEndsInItsOwnOutcome)
+{
+    enum class Outcome { reading, timeout, disconnected };
+    struct Row
+    {
+        const char *name;
+        ScaleProtocol protocol;
+        PtyScale::Behaviour behaviour;
+        Outcome expected;
+        ScaleReading reading;
+        QByteArray request;
+    };
+    const Row rows[] = {
+        {"torrey answers P",
+         ScaleProtocol::torrey,
+         {.answer = " 1.234 kg\r\n"},
+         Outcome::reading,
+         {1.234, true},
+         "P"},
+        {"mettler answers W",
+         ScaleProtocol::mettler8217,
+         {.answer = "\x02"
+                    "01.234\r"},
+         Outcome::reading,
+         {1.234, true},
+         "W"},
+        {"a streaming scale: the newest complete line",
+         ScaleProtocol::continuous,
+         {.answer = "US 0.480 kg\r\n 1.234 kg\r\n 1.3", .waitsForRequest = false},
+         Outcome::reading,
+         {1.234, true},
+         ""},
+        {"silent", ScaleProtocol::torrey, {}, Outcome::timeout, {}, "P"},
+        {"unplugged mid-line",
+         ScaleProtocol::torrey,
+         {.answer = " 1.2", .unplugsAfterAnswer = true},
+         Outcome::disconnected,
+         {},
+         "P"},
+        {"unplugged before answering",
+         ScaleProtocol::continuous,
+         {.waitsForRequest = false, .unplugsAfterAnswer = true},
+         Outcome::disconnected,
+         {},
+         ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        PtyScale scale;
+        std::unique_ptr<ScaleTransport> transport =
+            LibSerialPortProvider::open(scale.portName(), row.protocol);
+        std::jthread device = scale.play(row.behaviour);
+        // A long limit for the faults, so only the device's failure can end them in time.
+        const auto limit =
+            row.expected == Outcome::timeout ? std::chrono::milliseconds(200) : std::chrono::seconds(2);
+        Outcome outcome = Outcome::reading;
+        ScaleReading reading;
+        try {
+            reading = waitForTask(readScale(*transport, row.protocol, limit));
+        } catch (const ScaleTimeout &) {
+            outcome = Outcome::timeout;
+        } catch (const ScaleDisconnected &error) {
+            outcome = Outcome::disconnected;
+            EXPECT_TRUE(error.userMessage().startsWith(QStringLiteral("No se pudo leer la báscula")));
+        }
+        device.join();
+        transport->close();
+        EXPECT_EQ(outcome, row.expected);
+        EXPECT_EQ(reading, row.reading);
+        EXPECT_EQ(scale.requests(), row.request);
     }
 }
 

@@ -175,6 +175,49 @@ TEST(DepartmentProducts, listsTheWholeDepartmentPastTheFirstPage)
         << "exact name";
 }
 
+TEST(ScaleLabelLookup, aProductCodedWithTheWholeTextWinsOverTheLabel)
+{
+    struct Row
+    {
+        const char *name;
+        QString scanned;
+        QStringList codes;
+        std::optional<QString> expectedCode; // none: the ordinary lookup takes the text
+        double expectedQuantity;
+    };
+    const Row rows[] = {
+        {"both coded",
+         QStringLiteral("2012345012349"),
+         {QStringLiteral("2012345012349"), QStringLiteral("12345")},
+         std::nullopt,
+         0},
+        {"only the key coded",
+         QStringLiteral("2012345012349"),
+         {QStringLiteral("12345")},
+         QStringLiteral("12345"),
+         1.234},
+        {"an internal code that reads as a label",
+         QStringLiteral("2900000012349"),
+         {QStringLiteral("2900000012349"), QStringLiteral("0")},
+         std::nullopt,
+         0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ServicesTestRegister shop;
+        for (const QString &code : row.codes) {
+            shop.reg->record(EventType::productSaved, productPayload(QStringLiteral("p") + code, code, code),
+                             [&shop](const Event &event) { shop.reg->catalog().applyProductEvent(event); });
+        }
+        const std::optional<CapturedProduct> label = resolveScaleLabelIn(*shop.reg, row.scanned);
+        ASSERT_EQ(label.has_value(), row.expectedCode.has_value());
+        if (label) {
+            EXPECT_EQ(label->product.code, *row.expectedCode);
+            EXPECT_DOUBLE_EQ(label->quantity, row.expectedQuantity);
+        }
+    }
+}
+
 TEST(Companion, suggestsTheFirstStrongestSellableProduct)
 {
     std::map<QString, Product> catalogue;
