@@ -102,7 +102,7 @@ BENCHMARK(pullAndApplyFromAnotherRegister)->Unit(benchmark::kMillisecond)->Itera
 void pullALargeCatalogue(benchmark::State &state)
 {
     constexpr int catalogueSize = 100000;
-    const char *const words[] = {"leche", "pan", "café", "molido", "arroz", "agua", "frijol", "aceite",
+    const char *const words[] = {"leche", "pan",  "café",    "molido",   "arroz", "agua",  "frijol", "aceite",
                                  "jabón", "atún", "galleta", "refresco", "queso", "huevo", "azúcar"};
     application();
     FakeSyncServer server;
