@@ -230,6 +230,19 @@ void applyPulledProductSaves(benchmark::State &state)
 }
 BENCHMARK(applyPulledProductSaves)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
 
+// What the products page and the product form ask as they open, over 100,000 unpriced starter
+// products: whether any remains, and how many.
+void askAboutUnpricedStarterProducts(benchmark::State &state)
+{
+    EmptyCatalogue seeded;
+    seeded.catalog.seedUnpriced(starterEntries(productCount));
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(seeded.catalog.hasUnpricedBase());
+        benchmark::DoNotOptimize(seeded.catalog.unpricedBaseCount());
+    }
+}
+BENCHMARK(askAboutUnpricedStarterProducts)->Unit(benchmark::kMillisecond)->Repetitions(5);
+
 // 20,000 seeded products, 200 of them named by saves, behind a log of 50,000 events.
 void removeUnpricedStarterProducts(benchmark::State &state)
 {

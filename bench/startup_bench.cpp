@@ -1,6 +1,8 @@
 // From launch to the hand-over of the open register: the data folder, the stored credentials, the
 // database with its housekeeping, the computer's settings and the sync credentials, on a shop of
-// 100,000 products and a log of 200,000 events.
+// 50,000 to 200,000 products and a log of 200,000 events. Two starts: a normal later one, on a
+// file a start already brought up to date, and the first start after an update, on a file written
+// by a version without the catalogue's and the stores' indexes, which that start builds.
 #include "data/database/app_database.h"
 #include "domain/base/clock.h"
 #include "domain/base/random_source.h"
@@ -23,7 +25,6 @@
 
 namespace {
 
-constexpr int productCount = 100000;
 constexpr int eventCount = 200000;
 constexpr int pendingCount = 3000;
 
@@ -41,7 +42,7 @@ private:
     QString _folder;
 };
 
-void fillProducts(SQLite::Database &db, UlidGenerator &ids)
+void fillProducts(SQLite::Database &db, UlidGenerator &ids, int productCount)
 {
     SQLite::Statement product(db,
                               "INSERT INTO products (id, code, description, normalized_description, price, "
@@ -107,7 +108,7 @@ void fillEvents(SQLite::Database &db, UlidGenerator &ids, const Identity &identi
 }
 
 // A register that has run for months: its credentials, its database and its computer settings.
-void buildTemplate(const QString &folder, const Clock &clock, RandomSource &random)
+void buildTemplate(const QString &folder, const Clock &clock, RandomSource &random, int productCount)
 {
     UlidGenerator ids(clock, random);
     QDir().mkpath(folder);
@@ -116,7 +117,7 @@ void buildTemplate(const QString &folder, const Clock &clock, RandomSource &rand
     AppDatabase database = AppDatabase::open(folder + QStringLiteral("/caja.db"));
     SQLite::Database &db = database.connection();
     db.exec("BEGIN");
-    fillProducts(db, ids);
+    fillProducts(db, ids, productCount);
     fillEvents(db, ids, credentials.identity, clock.now());
     db.exec("COMMIT");
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
@@ -131,8 +132,33 @@ void copyFolder(const QString &from, const QString &to)
     }
 }
 
+struct StartOutcome
+{
+    bool handedOver = false;
+    QString failure = QStringLiteral("start-up did not hand the register over");
+};
+
+// The started state goes to `started`, so that the caller closes it outside the timed part.
+StartOutcome startOnce(PlatformFolders &folders, LocaleController &locale, CurrencyCatalog &currencies,
+                       const Clock &clock, RandomSource &random, std::unique_ptr<StartupState> &started)
+{
+    StartOutcome outcome;
+    started = std::make_unique<StartupState>(StartupDependencies{folders, locale, currencies, clock, random});
+    StartupState *startup = started.get();
+    QCoro::waitFor(startup->bootstrap());
+    outcome.handedOver = startup->screen() == StartupScreenKind::shell;
+    if (startup->failure()) {
+        outcome.failure = startup->failure()->stage + QStringLiteral(": ") + startup->failure()->message;
+    }
+    return outcome;
+}
+
+enum class StartKind { later, firstAfterUpdate };
+
 void startUpToHandOver(benchmark::State &state)
 {
+    const int productCount = static_cast<int>(state.range(0));
+    const StartKind kind = state.range(1) == 0 ? StartKind::later : StartKind::firstAfterUpdate;
     int argc = 1;
     char name[] = "startup_bench";
     char *argv[] = {name, nullptr};
@@ -140,36 +166,41 @@ void startUpToHandOver(benchmark::State &state)
     QTemporaryDir dir;
     SystemClock clock;
     SecureRandomSource random;
-    const QString source = dir.filePath(QStringLiteral("plantilla"));
-    buildTemplate(source, clock, random);
+    QString source = dir.filePath(QStringLiteral("plantilla"));
+    buildTemplate(source, clock, random, productCount);
     const QString data = dir.filePath(QStringLiteral("datos"));
     FolderAt folders(data);
     CurrencyCatalog currencies;
     LocaleController locale;
-    bool handedOver = false;
-    QString failure = QStringLiteral("start-up did not hand the register over");
+    if (kind == StartKind::later) {
+        // One start brings the file up to date; every timed start is a later one on a copy of it.
+        copyFolder(source, DataLocation(folders).base());
+        std::unique_ptr<StartupState> started;
+        startOnce(folders, locale, currencies, clock, random, started);
+        started.reset();
+        source = dir.filePath(QStringLiteral("abierta"));
+        copyFolder(DataLocation(folders).base(), source);
+    }
+    StartOutcome outcome;
+    std::unique_ptr<StartupState> started;
     for (auto _ : state) {
         state.PauseTiming();
+        started.reset();
         copyFolder(source, DataLocation(folders).base());
         state.ResumeTiming();
-
-        auto startup =
-            std::make_unique<StartupState>(StartupDependencies{folders, locale, currencies, clock, random});
-        QCoro::waitFor(startup->bootstrap());
-        handedOver = startup->screen() == StartupScreenKind::shell;
-        if (startup->failure()) {
-            failure = startup->failure()->stage + QStringLiteral(": ") + startup->failure()->message;
-        }
-
-        state.PauseTiming();
-        startup.reset();
-        state.ResumeTiming();
+        outcome = startOnce(folders, locale, currencies, clock, random, started);
     }
-    if (!handedOver) {
-        state.SkipWithError(failure.toStdString().c_str());
+    started.reset();
+    if (!outcome.handedOver) {
+        state.SkipWithError(outcome.failure.toStdString().c_str());
     }
 }
 
 } // namespace
 
-BENCHMARK(startUpToHandOver)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(10);
+BENCHMARK(startUpToHandOver)
+    ->ArgsProduct({{50000, 100000, 200000}, {0, 1}})
+    ->ArgNames({"products", "afterUpdate"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(5);

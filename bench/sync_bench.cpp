@@ -97,4 +97,47 @@ void pullAndApplyFromAnotherRegister(benchmark::State &state)
 }
 BENCHMARK(pullAndApplyFromAnotherRegister)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// A new register of a large business: its first pull brings 100,000 product saves, page by page
+// over loopback, through the same projections and savepoints as the program's pull.
+void pullALargeCatalogue(benchmark::State &state)
+{
+    constexpr int catalogueSize = 100000;
+    const char *const words[] = {"leche", "pan",  "café",    "molido",   "arroz", "agua",  "frijol", "aceite",
+                                 "jabón", "atún", "galleta", "refresco", "queso", "huevo", "azúcar"};
+    application();
+    FakeSyncServer server;
+    server.start();
+    for (int n = 0; n < catalogueSize; ++n) {
+        Json payload = productPayload(n);
+        payload["description"] = std::string(words[n % 15]) + " " + words[(n / 15) % 15] + " "
+                                 + words[(n * 7 + 3) % 15] + " " + std::to_string(n % 997) + " g";
+        server.addEvent(Json{{"id", "01pull" + std::to_string(1000000 + n)},
+                             {"type", "product.saved"},
+                             {"organizationId", "org"},
+                             {"branchId", "branch"},
+                             {"registerId", "register-b"},
+                             {"userId", "user"},
+                             {"source", "register"},
+                             {"sequence", n + 1},
+                             {"occurredAt", "2026-03-07T18:04:05.000Z"},
+                             {"payload", payload}});
+    }
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto shop =
+            std::make_unique<SyncTestRegister>(server, QStringLiteral("register-a"), QStringLiteral("A1"), 1);
+        CatalogSqlite::migrate(shop->database.connection());
+        state.ResumeTiming();
+        QCoro::waitFor(shop->pull.sync());
+        state.PauseTiming();
+        if (shop->catalog.count() != catalogueSize || !shop->pull.lastFailures().empty()) {
+            state.SkipWithError("the pulled catalogue was not applied whole");
+        }
+        shop.reset();
+        state.ResumeTiming();
+    }
+    state.counters["events"] = catalogueSize;
+}
+BENCHMARK(pullALargeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);
+
 } // namespace

@@ -56,7 +56,7 @@ QCoro::Task<std::optional<QString>> ensureDepartment(ProductsStores stores, QStr
 // already named stay in the log's history and are recorded as deactivated instead.
 QCoro::Task<> removeUnpricedProducts(QPointer<QWidget> place, ProductsStores stores)
 {
-    const int count = static_cast<int>(stores.catalog.unpricedBase().size());
+    const int count = static_cast<int>(stores.catalog.unpricedBaseCount());
     LConfirmSpec question = removeUnpricedQuestion(count);
     QCoro::Task<bool> asking = showLConfirmAsync(place, std::move(question));
     const bool confirmed = co_await std::move(asking);
@@ -171,7 +171,7 @@ ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const Ba
     inputs.files = files;
     inputs.exportBranding = [settingsStore = &stores.settings] { return brandingFor(settingsStore->read()); };
     inputs.clock = &stores.clock;
-    if (!catalog->unpricedBase().empty()) {
+    if (catalog->hasUnpricedBase()) {
         inputs.removeUnpriced = [stores](QPointer<QWidget> context) {
             return removeUnpricedProducts(std::move(context), stores);
         };

@@ -167,7 +167,7 @@ void CatalogSqlite::applyProductEvent(const Event &event)
     }
     const QString folded = foldText(payload.product.description);
     writeProduct(_connection, event, payload, stored, folded);
-    rebuildProductWords(_connection, payload.product.id, folded);
+    rebuildProductWords(_connection, payload.product.id, folded, _searchRowWrite);
     savepoint.release();
     announce();
 }
@@ -179,6 +179,23 @@ void CatalogSqlite::applyEvent(const Event &event)
     } else if (event.type() == EventType::productBranchPrice) {
         applyBranchPriceEvent(event);
     }
+}
+
+void CatalogSqlite::applyPulledEvent(const Event &event)
+{
+    _searchRowWrite = SearchRowWrite::atPageEnd;
+    try {
+        applyEvent(event);
+    } catch (...) {
+        _searchRowWrite = SearchRowWrite::now;
+        throw;
+    }
+    _searchRowWrite = SearchRowWrite::now;
+}
+
+void CatalogSqlite::finishPulledPage()
+{
+    writePutOffSearchRows(_connection);
 }
 
 void CatalogSqlite::applyBranchPriceEvent(const Event &event, const std::optional<QString> &myBranchId)

@@ -2,6 +2,7 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_words.h"
+#include "data/database/indexes_set_aside.h"
 #include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
@@ -12,6 +13,9 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <optional>
+#include <tuple>
 
 namespace {
 
@@ -39,23 +43,46 @@ QSet<QString> idsSavedInLog(SQLite::Database &connection)
 // past the cache spills and re-reads pages throughout: the write runs with a 64 MB cache.
 const char *const bulkWriteCacheSize = "-65536";
 
+// From this many entries on, a seed into a catalogue no larger than itself builds the indexes at
+// its end.
+constexpr qsizetype largeSeed = 500;
+
 } // namespace
 
 int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
 {
     const ScopedPragma cache(_connection, "cache_size", bulkWriteCacheSize);
     ScopedSavepoint savepoint(_connection, "catalog_seed");
+    // A seed as large as the catalogue it joins builds the catalogue's indexes once at its end
+    // rather than growing each of them row by row in random key order.
+    std::optional<IndexesSetAside> setAside;
+    if (std::ssize(entries) >= largeSeed && std::ssize(entries) >= count()) {
+        setAside.emplace(_connection, std::initializer_list<const char *>{"products", "product_word"});
+    }
     SQLite::Statement insert(_connection, insertSeeded);
-    SQLite::Statement insertWord(_connection,
-                                 "INSERT OR IGNORE INTO product_word (product_id, word) VALUES (?, ?)");
+    // A seeded product is active and unpriced: its word rows carry that copy from the start.
+    SQLite::Statement insertWord(_connection, "INSERT OR IGNORE INTO product_word (product_id, word, active,"
+                                              " priced, description) VALUES (?, ?, 1, 0, ?)");
     // A product inserted here is new, so its words are exactly those of its description.
     SQLite::Statement insertSearch(_connection, "INSERT INTO product_search (rowid, words) VALUES (?, ?)");
-    // Words go in after the products, in word order, so the two word indexes grow at their end
+    // Words go in after the products, in word order, so the word indexes grow at their end
     // instead of taking thousands of scattered inserts.
-    std::vector<std::pair<std::string, std::string>> words;
+    struct SeededWord
+    {
+        std::string word;
+        std::string id;
+        std::size_t entry;
+        bool operator<(const SeededWord &other) const
+        {
+            return std::tie(word, id) < std::tie(other.word, other.id);
+        }
+    };
+    std::vector<SeededWord> words;
     words.reserve(entries.size() * 4);
+    std::vector<std::string> descriptions(entries.size());
     int inserted = 0;
-    for (const BaseCatalogEntry &entry : entries) {
+    for (std::size_t index = 0; index < entries.size(); ++index) {
+        const BaseCatalogEntry &entry = entries[index];
         const QString code = entry.code.trimmed();
         const QString description = entry.description.trimmed();
         if (code.isEmpty() || description.isEmpty()) {
@@ -63,9 +90,10 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
         }
         const std::string id = baseProductId(code).toStdString();
         const QString folded = foldText(description);
+        descriptions[index] = description.toStdString();
         insert.bind(1, id);
         insert.bind(2, code.toStdString());
-        insert.bind(3, description.toStdString());
+        insert.bind(3, descriptions[index]);
         insert.bind(4, folded.toStdString());
         bindOptional(insert, 5, entry.department.isEmpty() ? std::nullopt : std::optional(entry.department));
         const int changed = insert.exec();
@@ -75,7 +103,7 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
         }
         const QStringList productWords = productWordsOf(folded);
         for (const QString &word : productWords) {
-            words.emplace_back(word.toStdString(), id);
+            words.push_back({word.toStdString(), id, index});
         }
         if (!productWords.isEmpty()) {
             insertSearch.bind(1, _connection.getLastInsertRowid());
@@ -86,11 +114,15 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
         ++inserted;
     }
     std::sort(words.begin(), words.end());
-    for (const auto &[word, id] : words) {
-        insertWord.bind(1, id);
-        insertWord.bind(2, word);
+    for (const SeededWord &word : words) {
+        insertWord.bind(1, word.id);
+        insertWord.bind(2, word.word);
+        insertWord.bind(3, descriptions[word.entry]);
         insertWord.exec();
         insertWord.reset();
+    }
+    if (setAside) {
+        setAside->restore();
     }
     savepoint.release();
     if (inserted > 0) {
@@ -99,11 +131,34 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
     return inserted;
 }
 
+namespace {
+
+// Written as the grid's order index states its price column, so the unpriced active products are
+// one range of that index and the id is read from it too, without the table.
+const char *const unpricedBaseCondition =
+    " FROM products WHERE active = 1 AND (COALESCE(branch_price, price) > 0) = 0 AND id LIKE 'base-%'";
+
+} // namespace
+
 std::vector<Product> CatalogSqlite::unpricedBase() const
 {
-    SQLite::Statement query(_connection, "SELECT * FROM products WHERE id LIKE 'base-%' AND active = 1"
-                                         " AND COALESCE(branch_price, price) <= 0");
+    SQLite::Statement query(_connection, std::string("SELECT *") + unpricedBaseCondition + " ORDER BY rowid");
     return products(query);
+}
+
+qint64 CatalogSqlite::unpricedBaseCount() const
+{
+    SQLite::Statement query(_connection, std::string("SELECT count(*)") + unpricedBaseCondition);
+    query.executeStep();
+    return query.getColumn(0).getInt64();
+}
+
+bool CatalogSqlite::hasUnpricedBase() const
+{
+    SQLite::Statement query(_connection,
+                            std::string("SELECT EXISTS (SELECT 1") + unpricedBaseCondition + ")");
+    query.executeStep();
+    return query.getColumn(0).getInt() == 1;
 }
 
 std::vector<Product> CatalogSqlite::removeUnpricedBase()

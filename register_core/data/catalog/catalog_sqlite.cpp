@@ -2,6 +2,8 @@
 
 #include "data/catalog/catalog_changes.h"
 #include "data/catalog/catalog_filter_clause.h"
+#include "data/database/scoped_pragma.h"
+#include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
 #include "domain/base/ulid.h"
 
@@ -26,6 +28,10 @@ CatalogSqlite::~CatalogSqlite() = default;
 
 void CatalogSqlite::migrate(SQLite::Database &connection)
 {
+    // At the first start after an update the indexes below are built over the whole catalogue: one
+    // unit, with a page cache that holds the sort, instead of one durable commit per index.
+    const ScopedPragma cache(connection, "cache_size", "-65536");
+    ScopedSavepoint savepoint(connection, "catalog_indexes");
     // Word and product id together: a prefix search reads the index alone, never the table.
     connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_prefix ON product_word (word, product_id)");
     // The department names and counts every product screen opens with read the index, not the
@@ -44,6 +50,7 @@ void CatalogSqlite::migrate(SQLite::Database &connection)
                     " (active, priced DESC, description, product_id, word)");
     // Codes by their ASCII lower case, as LIKE compares them: a code prefix is a range on this index.
     connection.exec("CREATE INDEX IF NOT EXISTS idx_products_code_lower ON products (lower(code), active)");
+    savepoint.release();
 }
 
 QString newProductId(UlidGenerator &ids)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/catalog/catalog_types.h"
+#include "data/catalog/product_words.h"
 #include "domain/catalog/product.h"
 
 #include <QStringList>
@@ -48,6 +49,9 @@ public:
 
     // Seeded ("base-") active products still without a price.
     std::vector<Product> unpricedBase() const;
+    // How many of them there are, and whether there is one, without reading them.
+    qint64 unpricedBaseCount() const;
+    bool hasUnpricedBase() const;
     // Deletes the unpriced seeded products that no `product.saved` event of the log names; returns
     // the ones kept.
     std::vector<Product> removeUnpricedBase();
@@ -64,6 +68,10 @@ public:
     void applyBranchPriceEvent(const Event &event, const std::optional<QString> &myBranchId = std::nullopt);
     // Either of the two above by the event's type, of any branch; other types are ignored.
     void applyEvent(const Event &event);
+    // `applyEvent` for an event of a pulled page: the product's full-text row waits for
+    // `finishPulledPage`, which the page runs before it ends.
+    void applyPulledEvent(const Event &event);
+    void finishPulledPage();
 
     // Null when this catalogue announces nothing.
     CatalogChanges *changes() const { return _changes; }
@@ -83,6 +91,7 @@ private:
 
     SQLite::Database &_connection;
     CatalogChanges *_changes;
+    SearchRowWrite _searchRowWrite = SearchRowWrite::now;
     // The look-ups the sale screen runs on every scan, prepared once.
     mutable std::unique_ptr<SQLite::Statement> _findById;
     mutable std::unique_ptr<SQLite::Statement> _findByCode;

@@ -127,19 +127,41 @@ QStringList wordsUnder(SQLite::Database &connection, const WordPrefixRange &rang
     return words;
 }
 
+namespace {
+
+// Keyed by the product's rowid: a later save of the same product in the page replaces its row.
+const char *const createPutOffRows =
+    "CREATE TEMP TABLE IF NOT EXISTS product_search_put_off (rowid INTEGER PRIMARY KEY, words TEXT)";
+
+} // namespace
+
+void writePutOffSearchRows(SQLite::Database &connection)
+{
+    connection.exec(createPutOffRows);
+    connection.exec("INSERT INTO product_search (rowid, words) SELECT o.rowid, o.words"
+                    " FROM temp.product_search_put_off o WHERE o.words IS NOT NULL"
+                    " AND EXISTS (SELECT 1 FROM products p WHERE p.rowid = o.rowid) ORDER BY o.rowid");
+    connection.exec("DELETE FROM temp.product_search_put_off");
+}
+
 void rebuildProductWords(SQLite::Database &connection, const QString &productId,
-                         const QString &foldedDescription)
+                         const QString &foldedDescription, SearchRowWrite when)
 {
     const std::string id = productId.toStdString();
     SQLite::Statement remove(connection, "DELETE FROM product_word WHERE product_id = ?");
     remove.bind(1, id);
     remove.exec();
+    // Each row takes its copy of the product's order columns as it goes in, so the order trigger
+    // finds nothing to rewrite.
     SQLite::Statement insert(connection,
-                             "INSERT OR IGNORE INTO product_word (product_id, word) VALUES (?, ?)");
+                             "INSERT OR IGNORE INTO product_word (product_id, word, active, priced,"
+                             " description) SELECT p.id, ?, p.active,"
+                             " COALESCE(p.branch_price, p.price) > 0, p.description"
+                             " FROM products p WHERE p.id = ?");
     const QStringList words = productWordsOf(foldedDescription);
     for (const QString &word : words) {
-        insert.bind(1, id);
-        insert.bind(2, word.toStdString());
+        insert.bind(1, word.toStdString());
+        insert.bind(2, id);
         insert.exec();
         insert.reset();
     }
@@ -147,7 +169,19 @@ void rebuildProductWords(SQLite::Database &connection, const QString &productId,
         connection, "DELETE FROM product_search WHERE rowid = (SELECT rowid FROM products WHERE id = ?)");
     clear.bind(1, id);
     clear.exec();
-    if (!words.isEmpty()) {
+    if (when == SearchRowWrite::atPageEnd) {
+        connection.exec(createPutOffRows);
+        SQLite::Statement putOff(connection,
+                                 "INSERT OR REPLACE INTO temp.product_search_put_off (rowid, words)"
+                                 " SELECT rowid, ? FROM products WHERE id = ?");
+        if (words.isEmpty()) {
+            putOff.bind(1);
+        } else {
+            putOff.bind(1, productSearchText(words));
+        }
+        putOff.bind(2, id);
+        putOff.exec();
+    } else if (!words.isEmpty()) {
         SQLite::Statement write(
             connection,
             "INSERT INTO product_search (rowid, words) SELECT rowid, ? FROM products WHERE id = ?");

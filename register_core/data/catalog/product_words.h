@@ -51,7 +51,14 @@ std::string productSearchMatch(const std::vector<MatchedWord> &words);
 // The rowids of the products `product_search` finds for the query, at most `cap` of them.
 std::vector<qint64> productRowsUpTo(SQLite::Database &connection, const std::string &match, int cap);
 
+// When a product's new full-text row is written. A full-text table writes out what it holds in
+// memory at every savepoint, so a pull that wrote one row per event (each in a savepoint of its
+// own) wrote thousands of tiny segments: a pulled page writes its rows once, at its end.
+enum class SearchRowWrite { now, atPageEnd };
+
 // Replaces the product's rows of `product_word` with the words of its folded description, and its
 // full-text row with one holding them (none when it has no words).
 void rebuildProductWords(SQLite::Database &connection, const QString &productId,
-                         const QString &foldedDescription);
+                         const QString &foldedDescription, SearchRowWrite when = SearchRowWrite::now);
+// Writes the full-text rows put off to the page's end, for the products still there.
+void writePutOffSearchRows(SQLite::Database &connection);

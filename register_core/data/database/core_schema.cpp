@@ -111,7 +111,11 @@ CREATE TABLE IF NOT EXISTS product_word (
 // description), so a word prefix is answered from one index without reading a product row; the
 // triggers keep the copy in step with every write of the product or its words.
 const char *const productWordOrderTriggers[] = {
+    // Bulk writers insert word rows with the copy already right: the trigger then only reads the
+    // product, instead of rewriting each row and its index entries once more.
     R"sql(CREATE TRIGGER IF NOT EXISTS product_word_order_new AFTER INSERT ON product_word
+WHEN EXISTS (SELECT 1 FROM products p WHERE p.id = NEW.product_id AND (p.active IS NOT NEW.active
+    OR (COALESCE(p.branch_price, p.price) > 0) IS NOT NEW.priced OR p.description IS NOT NEW.description))
 BEGIN
     UPDATE product_word SET (active, priced, description) = (SELECT p.active,
         COALESCE(p.branch_price, p.price) > 0, p.description FROM products p WHERE p.id = NEW.product_id)
@@ -146,6 +150,16 @@ void addProductWordOrder(SQLite::Database &connection)
                         " COALESCE(p.branch_price, p.price) > 0, p.description FROM products p"
                         " WHERE p.id = product_word.product_id)"
                         " WHERE EXISTS (SELECT 1 FROM products p WHERE p.id = product_word.product_id)");
+    }
+    // A file written before the word trigger looked first rewrote every row it inserted.
+    const bool staleWordTrigger =
+        connection
+            .execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'trigger'"
+                        " AND name = 'product_word_order_new' AND instr(sql, 'IS NOT NEW.active') = 0")
+            .getInt()
+        > 0;
+    if (staleWordTrigger) {
+        connection.exec("DROP TRIGGER product_word_order_new");
     }
     for (const char *trigger : productWordOrderTriggers) {
         connection.exec(trigger);

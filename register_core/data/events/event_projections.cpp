@@ -100,6 +100,18 @@ void EventProjections::followUp(const Event &event, const QString &store) const
     }
 }
 
+void EventProjections::onPulledPageEnd(std::function<void()> finish)
+{
+    _pulledPageEnds.push_back(std::move(finish));
+}
+
+void EventProjections::finishPulledPage() const
+{
+    for (const std::function<void()> &finish : _pulledPageEnds) {
+        finish();
+    }
+}
+
 void EventProjections::prepare(EventOrigin origin) const
 {
     QStringList prepared;

@@ -62,6 +62,11 @@ public:
     // Runs the follow-up routes of `store` for an event recorded here. Throws StateError when no
     // such route is registered (a follow-up noted by another build): it stays owed.
     void followUp(const Event &event, const QString &store) const;
+    // Work a store puts off to the end of a pulled page; it runs inside the page's savepoint, after
+    // the page's last event, in registration order.
+    void onPulledPageEnd(std::function<void()> finish);
+    void finishPulledPage() const;
+
     // Runs the preparations of the routes that take `origin`, once per store.
     void prepare(EventOrigin origin) const;
 
@@ -87,5 +92,6 @@ private:
     static bool isFollowUp(const Route &route);
 
     std::array<std::vector<Route>, eventTypeCount> _routes;
+    std::vector<std::function<void()>> _pulledPageEnds;
     mutable int _walking = 0;
 };

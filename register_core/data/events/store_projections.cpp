@@ -21,8 +21,11 @@ bool recordedWithShift(const Event &sale)
 
 void routeCatalogEvents(EventProjections &projections, StoreAccess<CatalogSqlite> catalog)
 {
-    routePulledEvents(projections, QStringLiteral("catalog"),
-                      {EventType::productSaved, EventType::productBranchPrice}, std::move(catalog));
+    projections.on(
+        {EventType::productSaved, EventType::productBranchPrice}, QStringLiteral("catalog"),
+        ProjectionReach::pulled, [catalog](const Event &event) { catalog().applyPulledEvent(event); },
+        [catalog] { catalog(); });
+    projections.onPulledPageEnd([catalog] { catalog().finishPulledPage(); });
 }
 
 void routeCustomerEvents(EventProjections &projections, StoreAccess<CustomerRepository> customers)

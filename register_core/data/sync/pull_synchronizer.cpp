@@ -193,6 +193,7 @@ void PullSynchronizer::retryWaitingFailures()
         if (applyOne(failure.event)) {
             _failureStore.remove(failure.event);
         }
+        finishPage();
         retry.release();
     }
     emit failuresChanged();
@@ -204,8 +205,16 @@ void PullSynchronizer::applyPage(const PullResult &page)
     for (const Json &eventJson : page.events) {
         applyOne(eventJson);
     }
+    finishPage();
     _credentials.updateCursor(page.cursor);
     whole.release();
+}
+
+void PullSynchronizer::finishPage()
+{
+    if (_projections) {
+        _projections->finishPulledPage();
+    }
 }
 
 bool PullSynchronizer::applyOne(const Json &eventJson)

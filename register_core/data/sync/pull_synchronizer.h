@@ -71,6 +71,8 @@ private:
     QCoro::Task<> pass(bool quick);
     void retryWaitingFailures();
     void applyPage(const PullResult &page);
+    // What the stores put off to the page's end, inside its savepoint; a failure fails the page.
+    void finishPage();
     // True when applied; a failure of its own is kept for a later pass; a database failure throws.
     bool applyOne(const Json &eventJson);
 

@@ -83,6 +83,8 @@ TEST_F(CatalogSeeding, removingUnpricedSeededProductsKeepsThoseTheLogNames)
     save(productPayload(QStringLiteral("propio"), QStringLiteral("9"), QStringLiteral("Propio"), 0), 1);
 
     EXPECT_EQ(idsOf(_catalog.unpricedBase()), (QStringList{"base-1", "base-2", "base-4"}));
+    EXPECT_EQ(_catalog.unpricedBaseCount(), 3);
+    EXPECT_TRUE(_catalog.hasUnpricedBase());
     QSignalSpy spy(&_changes, &CatalogChanges::changed);
     EXPECT_EQ(idsOf(_catalog.removeUnpricedBase()), QStringList{"base-2"});
     QCoreApplication::processEvents();
@@ -92,6 +94,11 @@ TEST_F(CatalogSeeding, removingUnpricedSeededProductsKeepsThoseTheLogNames)
     EXPECT_EQ(_catalog.findById(QStringLiteral("base-4")), std::nullopt);
     EXPECT_TRUE(wordsOf(QStringLiteral("base-1")).isEmpty());
     EXPECT_EQ(idsOf(_catalog.list()), (QStringList{"base-3", "base-2", "propio"}));
+    // "base-2" stays unpriced and active until the screen records its deactivation.
+    EXPECT_EQ(_catalog.unpricedBaseCount(), 1);
+    db().exec("UPDATE products SET active = 0 WHERE id = 'base-2'");
+    EXPECT_FALSE(_catalog.hasUnpricedBase());
+    EXPECT_EQ(_catalog.unpricedBaseCount(), 0);
 }
 
 } // namespace

@@ -1,0 +1,265 @@
+// The bulk roads into the catalogue (seeding a starter catalogue, a pull of many product saves, the
+// indexes built at the first start after an update) end exactly where the one-at-a-time roads do.
+
+#include "data/catalog/catalog_sqlite.h"
+#include "data/database/app_database.h"
+#include "data/starter_catalog/base_catalog_types.h"
+#include "support/fake_sync_server.h"
+#include "support/pulled_event.h"
+#include "support/sync_test_register.h"
+#include "support/test_events.h"
+#include "support/wait_for_task.h"
+
+#include <QTemporaryDir>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+std::vector<std::string> rowsOf(SQLite::Database &connection, const std::string &sql)
+{
+    SQLite::Statement query(connection, sql);
+    std::vector<std::string> rows;
+    while (query.executeStep()) {
+        std::string row;
+        for (int column = 0; column < query.getColumnCount(); ++column) {
+            row += query.getColumn(column).isNull() ? "∅" : query.getColumn(column).getString();
+            row += "|";
+        }
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// Every row the catalogue keeps, with each full-text row named by its product, and what a few
+// searches answer.
+struct CatalogueState
+{
+    std::vector<std::string> products;
+    std::vector<std::string> words;
+    std::vector<std::string> search;
+    std::vector<QStringList> answers;
+
+    bool operator==(const CatalogueState &) const = default;
+};
+
+const char *const searches[] = {"le", "leche ent", "pan", "café", "cafe mol", "ñandú", "zz", "a", "7501"};
+
+CatalogueState stateOf(SQLite::Database &connection, const CatalogSqlite &catalog)
+{
+    CatalogueState state{rowsOf(connection, "SELECT * FROM products ORDER BY id"),
+                         rowsOf(connection, "SELECT * FROM product_word ORDER BY product_id, word"),
+                         rowsOf(connection, "SELECT coalesce(p.id, 'huérfana'), s.words FROM product_search s"
+                                            " LEFT JOIN products p ON p.rowid = s.rowid ORDER BY 1, 2"),
+                         {}};
+    for (const char *text : searches) {
+        QStringList ids;
+        for (const Product &product : catalog.findByDescription(QString::fromUtf8(text), 50)) {
+            ids.append(product.id);
+        }
+        for (const Product &product :
+             catalog.list({QString::fromUtf8(text), CatalogFilter::all, std::nullopt, 50})) {
+            ids.append(QStringLiteral("list:") + product.id);
+        }
+        state.answers.push_back(ids);
+    }
+    return state;
+}
+
+// A register database file of its own with the catalogue's indexes.
+struct CatalogueFile
+{
+    CatalogueFile()
+        : database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
+        , catalog(database.connection())
+    {
+        CatalogSqlite::migrate(database.connection());
+    }
+
+    CatalogueState state() { return stateOf(database.connection(), catalog); }
+
+    QTemporaryDir dir;
+    AppDatabase database;
+    CatalogSqlite catalog;
+};
+
+BaseCatalogEntry entry(const char *code, const char *description, const char *department = "")
+{
+    return {QString::fromUtf8(code), QString::fromUtf8(description), QString::fromUtf8(department),
+            QString()};
+}
+
+Event saveAt(const QString &id, const QString &code, const char *description, qint64 price, qint64 second)
+{
+    return pulledEvent(EventType::productSaved,
+                       productPayload(id, code, QString::fromUtf8(description), price),
+                       Timestamp::fromMicros(1741370645000000 + second * 1000000));
+}
+
+struct SeedingCase
+{
+    const char *name;
+    std::vector<Event> before;
+    std::vector<BaseCatalogEntry> entries;
+};
+
+std::vector<BaseCatalogEntry> manyEntries(int count)
+{
+    const char *const words[] = {"leche", "pan", "café", "molido", "ñandú", "entera", "arroz", "agua"};
+    std::vector<BaseCatalogEntry> entries;
+    for (int index = 0; index < count; ++index) {
+        const std::string description = std::string(words[index % 8]) + " " + words[(index / 8) % 8] + " "
+                                        + words[(index * 7 + 3) % 8] + " " + std::to_string(index % 13);
+        entries.push_back({QString::number(7501000 + index), QString::fromStdString(description),
+                           index % 3 == 0 ? QString() : QStringLiteral("Abarrotes"), QString()});
+    }
+    return entries;
+}
+
+TEST(CatalogBulk, seedingAllAtOnceEndsAsSeedingOneByOne)
+{
+    const std::vector<SeedingCase> cases{
+        {"empty catalogue",
+         {},
+         {entry(" 7501 ", "  Leche entera ", "Lácteos"), entry("7502", "Pan blanco"), entry("7504", "   "),
+          entry("   ", "Sin código"), entry("7505", "Café café molido")}},
+        {"codes and ids already taken",
+         {saveAt(QStringLiteral("mio"), QStringLiteral("7503"), "Mi atún", 1200, 0),
+          saveAt(QStringLiteral("base-7506"), QStringLiteral("x7506"), "Leche ya guardada", 0, 1)},
+         {entry("7503", "Atún en agua"), entry("7506", "Leche otra"), entry("7507", "ÑANDÚ  leche"),
+          entry("7507", "Repetido"), entry("7508", "¡Café! molido, 1/2 kg")}},
+        {"a larger catalogue",
+         {saveAt(QStringLiteral("p"), QStringLiteral("1"), "Pan dulce", 900, 0)},
+         manyEntries(600)},
+    };
+    for (const SeedingCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        CatalogueFile whole;
+        CatalogueFile oneByOne;
+        for (const Event &event : row.before) {
+            whole.catalog.applyProductEvent(event);
+            oneByOne.catalog.applyProductEvent(event);
+        }
+        int inserted = 0;
+        for (const BaseCatalogEntry &single : row.entries) {
+            inserted += oneByOne.catalog.seedUnpriced({single});
+        }
+        EXPECT_EQ(whole.catalog.seedUnpriced(row.entries), inserted);
+        EXPECT_EQ(whole.state(), oneByOne.state());
+        EXPECT_FALSE(whole.state().words.empty());
+    }
+}
+
+struct PullCase
+{
+    const char *name;
+    std::vector<Event> events;
+};
+
+std::vector<Event> manySaves(int count)
+{
+    std::vector<Event> events;
+    for (const BaseCatalogEntry &seed : manyEntries(count)) {
+        events.push_back(saveAt(QStringLiteral("id-") + seed.code, seed.code,
+                                seed.description.toUtf8().constData(), seed.code.toLongLong() % 4 * 500,
+                                seed.code.toLongLong() % 50));
+    }
+    return events;
+}
+
+TEST(CatalogBulk, aPulledCatalogueEndsAsEachSaveAppliedAlone)
+{
+    std::vector<PullCase> cases{
+        {"saves that change, lose and take codes",
+         {saveAt(QStringLiteral("a"), QStringLiteral("7501"), "Leche entera", 2000, 5),
+          saveAt(QStringLiteral("b"), QStringLiteral("7502"), "Pan blanco", 0, 5),
+          saveAt(QStringLiteral("a"), QStringLiteral("7501"), "Leche deslactosada leche", 2100, 6),
+          saveAt(QStringLiteral("b"), QStringLiteral("7502"), "Pan viejo", 0, 1),
+          saveAt(QStringLiteral("c"), QStringLiteral("7502"), "Café molido", 3000, 9),
+          saveAt(QStringLiteral("d"), QStringLiteral("7504"), "Ñandú", 100, 9),
+          saveAt(QStringLiteral("d"), QStringLiteral("7504"), "Agua", 100, 10),
+          saveAt(QStringLiteral("e"), QStringLiteral("7505"), "Café café", 0, 10)}},
+        {"many new products", manySaves(700)},
+    };
+    Event inactive = saveAt(QStringLiteral("f"), QStringLiteral("7506"), "Leche vieja", 900, 11);
+    Json payload = inactive.payload();
+    payload["active"] = false;
+    cases[0].events.push_back(pulledEvent(EventType::productSaved, payload, inactive.occurredAt()));
+    for (const PullCase &row : cases) {
+        SCOPED_TRACE(row.name);
+        CatalogueFile alone;
+        for (const Event &event : row.events) {
+            alone.catalog.applyProductEvent(event);
+        }
+        FakeSyncServer server;
+        server.start();
+        server.setPageSize(250);
+        int sequence = 0;
+        for (const Event &event : row.events) {
+            Json json = event.toJson();
+            json["id"] = "01pulled" + std::to_string(100000 + ++sequence);
+            server.addEvent(json);
+        }
+        SyncTestRegister pulling(server, QStringLiteral("register-a"), QStringLiteral("A1"), 1);
+        CatalogSqlite::migrate(pulling.database.connection());
+        waitForTask(pulling.pull.sync());
+
+        EXPECT_EQ(stateOf(pulling.database.connection(), pulling.catalog), alone.state());
+    }
+}
+
+// The catalogue tables as a register wrote them before the order columns, the full-text rows and
+// the catalogue's indexes existed.
+void writeOldCatalogue(const QString &path)
+{
+    SQLite::Database old(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+    old.exec("CREATE TABLE products (id TEXT PRIMARY KEY, code TEXT NOT NULL, description TEXT NOT NULL,"
+             " normalized_description TEXT NOT NULL, price INTEGER NOT NULL, cost INTEGER NOT NULL,"
+             " wholesale_price INTEGER, unit TEXT NOT NULL DEFAULT 'unit', updated_at TEXT NOT NULL,"
+             " source TEXT NOT NULL DEFAULT 'register')");
+    old.exec("CREATE UNIQUE INDEX idx_products_code ON products (code)");
+    old.exec("CREATE TABLE product_word (product_id TEXT NOT NULL REFERENCES products (id) ON DELETE CASCADE,"
+             " word TEXT NOT NULL, PRIMARY KEY (product_id, word))");
+    old.exec("INSERT INTO products VALUES ('a', '7501', 'Leche entera', 'leche entera', 2000, 1000, NULL,"
+             " 'unit', '2025-03-07T18:04:05.000Z', 'register'),"
+             " ('b', '7502', 'Pan pan', 'pan pan', 0, 0, NULL, 'unit', '2025-03-07T18:04:05.000Z', 'base')");
+    old.exec("INSERT INTO product_word VALUES ('a', 'leche'), ('a', 'entera'), ('b', 'pan')");
+}
+
+TEST(CatalogBulk, aStartAfterAnUpdateEndsWithTheIndexesOfANewFile)
+{
+    QTemporaryDir dir;
+    const QString oldPath = dir.filePath(QStringLiteral("vieja.db"));
+    writeOldCatalogue(oldPath);
+    AppDatabase updated = AppDatabase::open(oldPath);
+    CatalogSqlite::migrate(updated.connection());
+    CatalogSqlite updatedCatalog(updated.connection());
+
+    CatalogueFile fresh;
+    fresh.catalog.applyProductEvent(
+        saveAt(QStringLiteral("a"), QStringLiteral("7501"), "Leche entera", 2000, 0));
+    fresh.database.connection().exec("INSERT INTO products (id, code, description, normalized_description,"
+                                     " price, cost, updated_at, source) VALUES ('b', '7502', 'Pan pan',"
+                                     " 'pan pan', 0, 0, '2025-03-07T18:04:05.000Z', 'base')");
+    fresh.database.connection().exec("INSERT INTO product_word (product_id, word) VALUES ('b', 'pan')");
+    fresh.database.connection().exec("INSERT INTO product_search (rowid, words)"
+                                     " SELECT rowid, hex('pan') FROM products WHERE id = 'b'");
+
+    const std::string schema = "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN"
+                               " ('index', 'trigger') ORDER BY type, name";
+    EXPECT_EQ(rowsOf(updated.connection(), schema), rowsOf(fresh.database.connection(), schema));
+    const CatalogueState updatedState = stateOf(updated.connection(), updatedCatalog);
+    const CatalogueState freshState = fresh.state();
+    EXPECT_EQ(updatedState.words, freshState.words);
+    EXPECT_EQ(updatedState.answers, freshState.answers);
+    EXPECT_EQ(updatedState.search.size(), 2U);
+
+    // A second start finds nothing left to build and changes nothing.
+    const std::vector<std::string> before = rowsOf(updated.connection(), schema);
+    CatalogSqlite::migrate(updated.connection());
+    EXPECT_EQ(rowsOf(updated.connection(), schema), before);
+}
+
+} // namespace
