@@ -6,7 +6,9 @@
 #include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_tokens.h"
-#include "ui/sale/screen/sale_screen.h"
+#include "ui/sale/screen/sale_actions.h"
+#include "ui/sale/screen/sale_screen_inputs.h"
+#include "ui/sale/screen/sale_screen_logic.h"
 #include "ui/sale/screen/sale_surface.h"
 #include "ui/theme/money_format.h"
 
@@ -70,9 +72,9 @@ void addAdjustment(QVBoxLayout *column, const QString &label, const QString &amo
     column->addLayout(row);
 }
 
-std::optional<SaleAction> cartLineChangePriceTool(const SaleScreen &screen)
+std::optional<SaleAction> cartLineChangePriceTool(const SaleActions &sale)
 {
-    const std::vector<SaleAction> &tools = screen.inputs().tools;
+    const std::vector<SaleAction> &tools = sale.inputs().tools;
     const auto change = std::find_if(tools.begin(), tools.end(), [](const SaleAction &a) {
         return a.id == QStringLiteral("change_price");
     });
@@ -84,9 +86,9 @@ std::optional<SaleAction> cartLineChangePriceTool(const SaleScreen &screen)
 
 } // namespace
 
-CartLines::CartLines(SaleScreen &screen, bool desk, QWidget *parent)
+CartLines::CartLines(SaleActions &sale, bool desk, QWidget *parent)
     : QScrollArea(parent)
-    , _screen(screen)
+    , _sale(sale)
     , _desk(desk)
 {
     auto *list = new SaleSurface(LPalette::surface);
@@ -109,7 +111,7 @@ CartLines::CartLines(SaleScreen &screen, bool desk, QWidget *parent)
 
 void CartLines::refresh()
 {
-    const int count = static_cast<int>(_screen.logic().cart().lines().size());
+    const int count = static_cast<int>(_sale.logic().cart().lines().size());
     // Lines gone from the end of the cart take their rows with them; the rows above slide up.
     for (int index = count; index < static_cast<int>(_slots.size()); ++index) {
         if (QWidget *row = _slots[static_cast<std::size_t>(index)].row) {
@@ -118,10 +120,10 @@ void CartLines::refresh()
     }
     _slots.resize(static_cast<std::size_t>(count));
     // The header, function row and footer take about 280 px; a desk row is about 47 px tall.
-    const int rowsInView = std::max(4, (windowSizeOf(&_screen).height() - 280) / 44 + 2);
+    const int rowsInView = std::max(4, (_sale.windowSize().height() - 280) / 44 + 2);
     _built = std::min(count, std::max(_built, rowsInView));
     // A selection moved from the keyboard may reach past the rows made so far, and out of view.
-    const std::optional<int> selected = _screen.logic().validSelectedLine();
+    const std::optional<int> selected = _sale.logic().validSelectedLine();
     if (selected) {
         _built = std::max(_built, count - *selected);
     }
@@ -158,10 +160,10 @@ void CartLines::buildMore(int howMany)
 
 CartLineView CartLines::viewOf(int index) const
 {
-    const SaleScreenLogic &logic = _screen.logic();
+    const SaleScreenLogic &logic = _sale.logic();
     const SaleLine &line = logic.cart().lines()[static_cast<std::size_t>(index)];
-    const CurrencyCatalog &currencies = _screen.needs().currencies;
-    const std::vector<PricedLine> &pricedLines = _screen.pricing().lines();
+    const CurrencyCatalog &currencies = _sale.currencies();
+    const std::vector<PricedLine> &pricedLines = _sale.pricing().lines();
     const PricedLine *priced = static_cast<std::size_t>(index) < pricedLines.size()
                                    ? &pricedLines[static_cast<std::size_t>(index)]
                                    : nullptr;
@@ -186,18 +188,18 @@ CartLineView CartLines::viewOf(int index) const
         view.discount = QStringLiteral("Descuento ") + line.discount->label();
         view.discountAmount = minus + formatMoneyCode(priced->lineDiscount, currencies);
     }
-    view.changePrice = view.selected && cartLineChangePriceTool(_screen).has_value();
+    view.changePrice = view.selected && cartLineChangePriceTool(_sale).has_value();
     return view;
 }
 
 QWidget *CartLines::rowFor(const CartLineView &view)
 {
-    SaleScreen &screen = _screen;
+    SaleActions &sale = _sale;
     const int index = view.index;
     auto *row = new SaleSurface(view.selected ? selectedFill : LPalette::surface,
                                 view.selected ? SaleSurface::Rule::none : SaleSurface::Rule::bottom);
     row->setObjectName(QStringLiteral("renglon-%1").arg(index));
-    row->setAction([&screen, index] { screen.toggleLine(index); });
+    row->setAction([&sale, index] { sale.toggleLine(index); });
     auto *column = new QVBoxLayout(row);
     column->setContentsMargins(14, 8, 14, 8);
     column->setSpacing(4);
@@ -211,12 +213,8 @@ QWidget *CartLines::rowFor(const CartLineView &view)
                          .minusKey = QStringLiteral("Quitar uno"),
                          .plusKey = QStringLiteral("Agregar uno")};
     if (!view.blocked) {
-        stepper.onMinus = [&screen, index] {
-            runDetached(screen.stepLine(index, -1), QStringLiteral("paso"));
-        };
-        stepper.onPlus = [&screen, index] {
-            runDetached(screen.stepLine(index, +1), QStringLiteral("paso"));
-        };
+        stepper.onMinus = [&sale, index] { runDetached(sale.stepLine(index, -1), QStringLiteral("paso")); };
+        stepper.onPlus = [&sale, index] { runDetached(sale.stepLine(index, +1), QStringLiteral("paso")); };
     }
     auto *main = new QHBoxLayout;
     main->setSpacing(10);
@@ -245,10 +243,10 @@ QWidget *CartLines::rowFor(const CartLineView &view)
                                      .label = QStringLiteral("Cambiar precio"),
                                      .icon = LIcons::tag(),
                                      .onPressed =
-                                         [&screen] {
+                                         [&sale] {
                                              if (std::optional<SaleAction> action =
-                                                     cartLineChangePriceTool(screen)) {
-                                                 screen.runDetachedAction(*action);
+                                                     cartLineChangePriceTool(sale)) {
+                                                 sale.runDetachedAction(*action);
                                              }
                                          },
                                      .tone = SBtnTone::white,
@@ -258,7 +256,7 @@ QWidget *CartLines::rowFor(const CartLineView &view)
         bar->addWidget(new SBtn({.key = QStringLiteral("quitar-renglon"),
                                  .label = QStringLiteral("Quitar"),
                                  .icon = LIcons::close(),
-                                 .onPressed = [&screen] { screen.removeSelected(); },
+                                 .onPressed = [&sale] { sale.removeSelected(); },
                                  .tone = SBtnTone::danger,
                                  .expand = true}),
                        1);

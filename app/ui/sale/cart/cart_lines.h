@@ -6,7 +6,7 @@
 #include <vector>
 
 class QVBoxLayout;
-class SaleScreen;
+class SaleActions;
 class SDense;
 
 // The empty cart's invitation to scan the first product.
@@ -40,7 +40,7 @@ class CartLines final : public QScrollArea
     Q_OBJECT
 
 public:
-    CartLines(SaleScreen &screen, bool desk, QWidget *parent = nullptr);
+    CartLines(SaleActions &sale, bool desk, QWidget *parent = nullptr);
 
     // Brings the rows in line with the cart and the screen's last pricing.
     void refresh();
@@ -56,7 +56,7 @@ private:
     QWidget *rowFor(const CartLineView &view);
     void buildMore(int howMany);
 
-    SaleScreen &_screen;
+    SaleActions &_sale;
     bool _desk;
     QVBoxLayout *_column;
     // By cart index; rows not yet scrolled into view are empty slots.

@@ -6,7 +6,9 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/sale/cart/cart_lines.h"
 #include "ui/sale/cart/discount_summary.h"
-#include "ui/sale/screen/sale_screen.h"
+#include "ui/sale/screen/sale_actions.h"
+#include "ui/sale/screen/sale_screen_inputs.h"
+#include "ui/sale/screen/sale_screen_logic.h"
 #include "ui/sale/screen/sale_surface.h"
 #include "ui/theme/money_format.h"
 
@@ -28,18 +30,18 @@ SBtn *cartHeaderButton(const QString &key, const QString &icon, const QString &t
 }
 
 // A header tool asks the screen again when tapped, so that it acts on the state of that moment.
-std::function<void()> cartToolTap(SaleScreen &screen, const QString &id, bool needsLine, bool needsLines)
+std::function<void()> cartToolTap(SaleActions &sale, const QString &id, bool needsLine, bool needsLines)
 {
-    return [&screen, id, needsLine, needsLines] {
-        if (std::function<void()> tool = screen.cartTool(id, needsLine, needsLines)) {
+    return [&sale, id, needsLine, needsLines] {
+        if (std::function<void()> tool = sale.cartTool(id, needsLine, needsLines)) {
             tool();
         }
     };
 }
 
-std::optional<SaleAction> cartFunctionById(const SaleScreen &screen, const QString &id)
+std::optional<SaleAction> cartFunctionById(const SaleActions &sale, const QString &id)
 {
-    const std::vector<SaleAction> functions = screen.functions();
+    const std::vector<SaleAction> functions = sale.functions();
     const auto found = std::find_if(functions.begin(), functions.end(),
                                     [&](const SaleAction &action) { return action.id == id; });
     if (found == functions.end()) {
@@ -50,9 +52,9 @@ std::optional<SaleAction> cartFunctionById(const SaleScreen &screen, const QStri
 
 } // namespace
 
-SaleCartPanel::SaleCartPanel(SaleScreen &screen, const SDense &dense, bool tall, QWidget *parent)
+SaleCartPanel::SaleCartPanel(SaleActions &sale, const SDense &dense, bool tall, QWidget *parent)
     : QWidget(parent)
-    , _screen(screen)
+    , _sale(sale)
     , _desk(dense.desk())
     , _phone(dense.phone())
     , _keys(dense.keys())
@@ -84,14 +86,14 @@ SaleCartPanel::SaleCartPanel(SaleScreen &screen, const SDense &dense, bool tall,
     _figures.widget = new QWidget;
     _footer->addWidget(_figures.widget);
     _cash = new QuickCashPanel(
-        screen.needs().currencies,
-        {.choose = [&screen](qint64 amount) { screen.chooseTender(amount); },
+        sale.currencies(),
+        {.choose = [&sale](qint64 amount) { sale.chooseTender(amount); },
          .otherAmount =
-             [&screen] { runDetached(screen.chargeWith(QStringLiteral("cash")), QStringLiteral("cobrar")); },
-         .charge = [&screen] { runDetached(screen.chargeButton(), QStringLiteral("cobrar")); },
+             [&sale] { runDetached(sale.chargeWith(QStringLiteral("cash")), QStringLiteral("cobrar")); },
+         .charge = [&sale] { runDetached(sale.chargeButton(), QStringLiteral("cobrar")); },
          .chargeWith =
-             [&screen](const QString &method) {
-                 runDetached(screen.chargeWith(method), QStringLiteral("cobrar"));
+             [&sale](const QString &method) {
+                 runDetached(sale.chargeWith(method), QStringLiteral("cobrar"));
              }});
     _footer->addWidget(_cash);
     _column->addWidget(footer);
@@ -161,7 +163,7 @@ void SaleCartPanel::refresh()
 
 void SaleCartPanel::refreshLines()
 {
-    const bool empty = _screen.logic().cart().isEmpty();
+    const bool empty = _sale.logic().cart().isEmpty();
     const bool showsRows = _rows != nullptr;
     if (!_lines->isHidden() && showsRows == !empty) {
         if (_rows) {
@@ -174,7 +176,7 @@ void SaleCartPanel::refreshLines()
     if (empty) {
         fresh = buildEmptyCart();
     } else {
-        _rows = new CartLines(_screen, _desk);
+        _rows = new CartLines(_sale, _desk);
         fresh = _rows;
     }
     if (!_tall) {
@@ -191,21 +193,21 @@ void SaleCartPanel::refreshLines()
 
 CartHeaderView SaleCartPanel::headerView() const
 {
-    const SaleScreenLogic &logic = _screen.logic();
+    const SaleScreenLogic &logic = _sale.logic();
     const bool empty = logic.cart().isEmpty();
     CartHeaderView view{.empty = empty,
                         .pieces = empty ? QStringLiteral("Sin productos") : piecesText(logic.pieces()),
-                        .hold = bool(_screen.cartTool(QStringLiteral("hold"), false, true)),
-                        .held = _screen.inputs().heldCount ? _screen.inputs().heldCount() : 0,
-                        .changePrice = bool(_screen.cartTool(QStringLiteral("change_price"), true, true)),
+                        .hold = bool(_sale.cartTool(QStringLiteral("hold"), false, true)),
+                        .held = _sale.inputs().heldCount ? _sale.inputs().heldCount() : 0,
+                        .changePrice = bool(_sale.cartTool(QStringLiteral("change_price"), true, true)),
                         .clear = !empty && !logic.blocked()};
-    view.resume = view.held > 0 && bool(_screen.cartTool(QStringLiteral("resume"), false, false));
+    view.resume = view.held > 0 && bool(_sale.cartTool(QStringLiteral("resume"), false, false));
     return view;
 }
 
 QWidget *SaleCartPanel::buildHeader(const CartHeaderView &view)
 {
-    SaleScreen &screen = _screen;
+    SaleActions &sale = _sale;
     auto *box = new SaleSurface(LPalette::surface, SaleSurface::Rule::bottom);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 10, 10, 10);
@@ -223,27 +225,27 @@ QWidget *SaleCartPanel::buildHeader(const CartHeaderView &view)
     if (view.hold) {
         row->addWidget(cartHeaderButton(QStringLiteral("carrito-pausar"), LIcons::pause(),
                                         QStringLiteral("Poner en espera (Fin)"),
-                                        cartToolTap(screen, QStringLiteral("hold"), false, true)));
+                                        cartToolTap(sale, QStringLiteral("hold"), false, true)));
     }
     if (view.resume) {
         row->addWidget(cartHeaderButton(
             QStringLiteral("carrito-espera"), LIcons::receipt(), QStringLiteral("Ventas en espera (RePág)"),
-            cartToolTap(screen, QStringLiteral("resume"), false, false), QString::number(view.held)));
+            cartToolTap(sale, QStringLiteral("resume"), false, false), QString::number(view.held)));
     }
     if (view.changePrice) {
         row->addWidget(cartHeaderButton(QStringLiteral("carrito-cambiar-precio"), LIcons::tag(),
                                         QStringLiteral("Cambiar precio (AvPág)"),
-                                        cartToolTap(screen, QStringLiteral("change_price"), true, true)));
+                                        cartToolTap(sale, QStringLiteral("change_price"), true, true)));
     }
     if (view.clear) {
         row->addWidget(cartHeaderButton(
             QStringLiteral("vaciar-carrito"), LIcons::close(), QStringLiteral("Vaciar el carrito (Esc)"),
-            [&screen] { runDetached(screen.clearCart(), QStringLiteral("vaciar")); }));
+            [&sale] { runDetached(sale.clearCart(), QStringLiteral("vaciar")); }));
     }
     if (_phone) {
         row->addWidget(cartHeaderButton(QStringLiteral("cerrar-carrito"), LIcons::close(),
                                         QStringLiteral("Cerrar carrito"),
-                                        [&screen] { screen.setPhoneCartOpen(false); }));
+                                        [&sale] { sale.setPhoneCartOpen(false); }));
     }
     return box;
 }
@@ -252,9 +254,9 @@ std::vector<CartFunctionCell> SaleCartPanel::functionCells() const
 {
     static const QStringList order{QStringLiteral("customer"), QStringLiteral("discount"),
                                    QStringLiteral("note"), QStringLiteral("sales_history")};
-    const SaleScreenLogic &logic = _screen.logic();
+    const SaleScreenLogic &logic = _sale.logic();
     const Cart &cart = logic.cart();
-    const std::vector<SaleAction> functions = _screen.functions();
+    const std::vector<SaleAction> functions = _sale.functions();
     std::vector<CartFunctionCell> cells;
     for (const QString &id : order) {
         const auto found = std::find_if(functions.begin(), functions.end(),
@@ -272,7 +274,7 @@ std::vector<CartFunctionCell> SaleCartPanel::functionCells() const
              .keyHint = _keys ? found->keyLabel : std::nullopt,
              .lit = (id == QStringLiteral("customer") && cart.customerId())
                     || (id == QStringLiteral("discount")
-                        && _screen.pricing().total() != _screen.pricing().subtotal())
+                        && _sale.pricing().total() != _sale.pricing().subtotal())
                     || (id == QStringLiteral("note") && cart.note() && !cart.note()->isEmpty()),
              .enabled = !logic.blocked() || id == QStringLiteral("sales_history")});
     }
@@ -281,7 +283,7 @@ std::vector<CartFunctionCell> SaleCartPanel::functionCells() const
 
 QWidget *SaleCartPanel::buildFunctionRow(const std::vector<CartFunctionCell> &cells)
 {
-    SaleScreen &screen = _screen;
+    SaleActions &sale = _sale;
     auto *box = new SaleSurface(LPalette::surface, SaleSurface::Rule::bottom);
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(6, 4, 6, 4);
@@ -289,9 +291,9 @@ QWidget *SaleCartPanel::buildFunctionRow(const std::vector<CartFunctionCell> &ce
     for (const CartFunctionCell &function : cells) {
         std::function<void()> tap;
         if (function.enabled) {
-            tap = [&screen, id = function.id] {
-                if (std::optional<SaleAction> action = cartFunctionById(screen, id)) {
-                    screen.runDetachedAction(*action);
+            tap = [&sale, id = function.id] {
+                if (std::optional<SaleAction> action = cartFunctionById(sale, id)) {
+                    sale.runDetachedAction(*action);
                 }
             };
         }
@@ -315,26 +317,25 @@ QWidget *SaleCartPanel::buildFunctionRow(const std::vector<CartFunctionCell> &ce
 
 std::optional<CartCustomerView> SaleCartPanel::customerView() const
 {
-    const std::optional<QString> &id = _screen.logic().cart().customerId();
+    const std::optional<QString> &id = _sale.logic().cart().customerId();
     if (!id) {
         return std::nullopt;
     }
-    const SaleScreenInputs &inputs = _screen.inputs();
+    const SaleScreenInputs &inputs = _sale.inputs();
     const std::optional<CustomerBrief> customer =
         inputs.customerLookup ? inputs.customerLookup(*id) : std::nullopt;
     CartCustomerView view{.name = customer ? customer->name : QStringLiteral("Cliente"),
-                          .picks = !_screen.logic().blocked()
-                                   && cartFunctionById(_screen, QStringLiteral("customer")).has_value()};
+                          .picks = !_sale.logic().blocked()
+                                   && cartFunctionById(_sale, QStringLiteral("customer")).has_value()};
     if (customer && customer->balance > 0) {
-        view.balance =
-            QStringLiteral("Saldo ") + formatMoneyCode(customer->balance, _screen.needs().currencies);
+        view.balance = QStringLiteral("Saldo ") + formatMoneyCode(customer->balance, _sale.currencies());
     }
     return view;
 }
 
 QWidget *SaleCartPanel::buildCustomerRow(const CartCustomerView &view)
 {
-    SaleScreen &screen = _screen;
+    SaleActions &sale = _sale;
     auto *box = new SaleSurface(LPalette::accentFill);
     box->setObjectName(QStringLiteral("carrito-cliente"));
     auto *row = new QHBoxLayout(box);
@@ -344,9 +345,9 @@ QWidget *SaleCartPanel::buildCustomerRow(const CartCustomerView &view)
         row->addWidget(saleText(*view.balance, 11.5, 500, LPalette::muted));
     }
     if (view.picks) {
-        box->setAction([&screen] {
-            if (std::optional<SaleAction> action = cartFunctionById(screen, QStringLiteral("customer"))) {
-                screen.runDetachedAction(*action);
+        box->setAction([&sale] {
+            if (std::optional<SaleAction> action = cartFunctionById(sale, QStringLiteral("customer"))) {
+                sale.runDetachedAction(*action);
             }
         });
     }
@@ -355,24 +356,24 @@ QWidget *SaleCartPanel::buildCustomerRow(const CartCustomerView &view)
 
 std::optional<Product> SaleCartPanel::pairProduct() const
 {
-    const Cart &cart = _screen.logic().cart();
-    if (cart.isEmpty() || _screen.logic().blocked() || !_screen.inputs().pairFor) {
+    const Cart &cart = _sale.logic().cart();
+    if (cart.isEmpty() || _sale.logic().blocked() || !_sale.inputs().pairFor) {
         return std::nullopt;
     }
     QStringList ids;
     for (const SaleLine &line : cart.lines()) {
         ids << line.product().id;
     }
-    return _screen.inputs().pairFor(ids);
+    return _sale.inputs().pairFor(ids);
 }
 
 QWidget *SaleCartPanel::buildPairHint(const Product &product)
 {
-    SaleScreen &screen = _screen;
+    SaleActions &sale = _sale;
     auto *box = new SaleSurface(LPalette::accentFill);
     box->setObjectName(QStringLiteral("sugerencia-par"));
     box->setAction(
-        [&screen, product] { runDetached(screen.addFromGrid(product), QStringLiteral("sugerencia")); });
+        [&sale, product] { runDetached(sale.addFromGrid(product), QStringLiteral("sugerencia")); });
     auto *row = new QHBoxLayout(box);
     row->setContentsMargins(14, 8, 14, 8);
     row->addWidget(saleText(QStringLiteral("Suele llevarse con"), 12.5, 500, LPalette::secondaryText));
@@ -382,7 +383,7 @@ QWidget *SaleCartPanel::buildPairHint(const Product &product)
 
 std::optional<QString> SaleCartPanel::noteText() const
 {
-    const std::optional<QString> &note = _screen.logic().cart().note();
+    const std::optional<QString> &note = _sale.logic().cart().note();
     if (!note || note->isEmpty()) {
         return std::nullopt;
     }
@@ -391,9 +392,9 @@ std::optional<QString> SaleCartPanel::noteText() const
 
 std::vector<CartFigure> SaleCartPanel::figures() const
 {
-    const SaleScreenLogic &logic = _screen.logic();
-    const CurrencyCatalog &currencies = _screen.needs().currencies;
-    const CartPricing &pricing = _screen.pricing();
+    const SaleScreenLogic &logic = _sale.logic();
+    const CurrencyCatalog &currencies = _sale.currencies();
+    const CartPricing &pricing = _sale.pricing();
     std::vector<CartFigure> rows{{.label = QStringLiteral("Subtotal · ") + piecesText(logic.pieces()),
                                   .amount = formatMoney(pricing.subtotal(), currencies),
                                   .colour = LPalette::secondaryText}};
@@ -401,7 +402,7 @@ std::vector<CartFigure> SaleCartPanel::figures() const
         rows.push_back(
             {.label = row.label, .amount = formatMoney(row.amount, currencies), .colour = LPalette::accent});
     }
-    const qint64 tax = _screen.inputs().taxTotal ? _screen.inputs().taxTotal(logic.cart()) : 0;
+    const qint64 tax = _sale.inputs().taxTotal ? _sale.inputs().taxTotal(logic.cart()) : 0;
     if (tax > 0) {
         rows.push_back({.label = QStringLiteral("IVA incluido"),
                         .amount = formatMoney(tax, currencies),
@@ -436,9 +437,9 @@ QWidget *SaleCartPanel::buildFigures(const std::vector<CartFigure> &rows)
 
 QuickCashView SaleCartPanel::cashView() const
 {
-    const SaleScreenLogic &logic = _screen.logic();
-    const SaleScreenInputs &inputs = _screen.inputs();
-    const qint64 total = _screen.pricing().total();
+    const SaleScreenLogic &logic = _sale.logic();
+    const SaleScreenInputs &inputs = _sale.inputs();
+    const qint64 total = _sale.pricing().total();
     return {.total = total,
             .enabled = !logic.cart().isEmpty() && !logic.blocked(),
             .tender = logic.quickTender(),

@@ -10,7 +10,7 @@
 
 class CartLines;
 class QVBoxLayout;
-class SaleScreen;
+class SaleActions;
 class SDense;
 
 // What the cart header shows.
@@ -68,7 +68,7 @@ class SaleCartPanel final : public QWidget
     Q_OBJECT
 
 public:
-    SaleCartPanel(SaleScreen &screen, const SDense &dense, bool tall, QWidget *parent = nullptr);
+    SaleCartPanel(SaleActions &sale, const SDense &dense, bool tall, QWidget *parent = nullptr);
 
     void refresh();
 
@@ -98,7 +98,7 @@ private:
     QWidget *buildPairHint(const Product &product);
     QWidget *buildFigures(const std::vector<CartFigure> &rows);
 
-    SaleScreen &_screen;
+    SaleActions &_sale;
     bool _desk;
     bool _phone;
     bool _keys;

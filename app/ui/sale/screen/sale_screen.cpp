@@ -8,6 +8,7 @@
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_tokens.h"
 #include "ui/sale/catalogue/catalogue_column.h"
 #include "ui/sale/rail/rail_frame.h"
 
@@ -127,6 +128,11 @@ void SaleScreen::setActionLists(SaleActionLists lists)
     // The sale-tools menu belongs to the working area: it is made again with the new list.
     _widthClass = -1;
     redraw();
+}
+
+QSize SaleScreen::windowSize() const
+{
+    return windowSizeOf(this);
 }
 
 std::vector<SaleAction> SaleScreen::functions() const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/sale/rail/rail_logic.h"
+#include "ui/sale/screen/sale_actions.h"
 #include "ui/sale/screen/sale_keys.h"
 #include "ui/sale/screen/sale_screen_inputs.h"
 #include "ui/sale/screen/sale_screen_logic.h"
@@ -53,7 +54,7 @@ signals:
 // The register's main screen while a cashier sells: the capture field, the notices, the cart
 // panel and the section area in which modules open. The screen persists nothing: the cart is the
 // shell's, and every record is written by the shell's callbacks.
-class SaleScreen final : public QWidget
+class SaleScreen final : public QWidget, public SaleActions
 {
     Q_OBJECT
 
@@ -64,10 +65,13 @@ public:
     ~SaleScreen() override;
 
     SaleScreenLogic &logic() { return _logic; }
+    const SaleScreenLogic &logic() const override { return _logic; }
     const SaleScreenNeeds &needs() const { return _needs; }
-    const SaleScreenInputs &inputs() const { return _inputs; }
+    const CurrencyCatalog &currencies() const override { return _needs.currencies; }
+    const SaleScreenInputs &inputs() const override { return _inputs; }
     const SaleAction &noteAction() const { return _noteAction; }
-    std::vector<SaleAction> functions() const;
+    std::vector<SaleAction> functions() const override;
+    QSize windowSize() const override;
     // New lists from the shell after a settings change: keys, rail, menus and quick actions follow
     // at once; the cart, the typed text and the open sections stay.
     void setActionLists(SaleActionLists lists);
@@ -75,7 +79,7 @@ public:
     // Runs an action with the working area as its context and the selected line; a failure
     // becomes a notice. Completes when the action does.
     QCoro::Task<> run(SaleAction action);
-    void runDetachedAction(const SaleAction &action);
+    void runDetachedAction(const SaleAction &action) override;
     // Opens a module page in the section area; completes with its result when it closes.
     QCoro::Task<QVariant> openSection(PageBuilder builder, std::optional<QString> section);
     // Closes the top section; the page may leave a result in its "sectionResult" property.
@@ -86,36 +90,36 @@ public:
 
     // The roads into the cart besides the capture field.
     QCoro::Task<> capture(QString text);
-    QCoro::Task<> addFromGrid(Product product);
+    QCoro::Task<> addFromGrid(Product product) override;
     void setQuantityPrefix(int quantity);
     CatalogueColumn *catalogue() const { return _catalogue; }
     // Opens the sale-tools menu of the capture row, or closes it when open.
     void toggleSaleTools();
 
-    void toggleLine(int index);
-    void removeSelected();
-    QCoro::Task<> stepLine(int index, int step);
-    QCoro::Task<> clearCart();
-    QCoro::Task<> chargeWith(const QString &method);
+    void toggleLine(int index) override;
+    void removeSelected() override;
+    QCoro::Task<> stepLine(int index, int step) override;
+    QCoro::Task<> clearCart() override;
+    QCoro::Task<> chargeWith(const QString &method) override;
     // F12 and the footer's charge button: the payment panel on cash without a chosen cash amount,
     // else the sale recorded at once as one cash payment of that amount.
-    QCoro::Task<> chargeButton();
+    QCoro::Task<> chargeButton() override;
     // A cash chip: the amount handed over; the same amount again clears the choice. Never charges.
-    void chooseTender(qint64 amount);
+    void chooseTender(qint64 amount) override;
     // The action of a cart tool button, or none when the button is not shown.
-    std::function<void()> cartTool(const QString &id, bool needsLine, bool needsLines);
+    std::function<void()> cartTool(const QString &id, bool needsLine, bool needsLines) override;
     QCoro::Task<> closeShift();
     // The phone's "Más" screen, as a section of its own.
     void openPhoneMore();
     const RailChoice &railChoice() const { return _railChoice; }
 
     void setPaymentMode(bool on);
-    void setPhoneCartOpen(bool open);
+    void setPhoneCartOpen(bool open) override;
     void setNotice(const QString &text, NoticeTone tone);
     // Draws the screen again from the cart and the kept state.
     void redraw();
     // The cart's pricing as of the last redraw: the panel's parts all read this one.
-    const CartPricing &pricing() const { return *_pricing; }
+    const CartPricing &pricing() const override { return *_pricing; }
     void focusCapture();
     // A dialog or another page stands above the screen.
     bool isCovered() const;
