@@ -1,5 +1,6 @@
 // The roads by which products go into the cart: the capture field, the grid, the pills, and the
 // operations on the cart's lines.
+#include "checkout/charge_readiness.h"
 #include "data/held_sales/price_overrides.h"
 #include "domain/sale/cart.h"
 #include "ui/design/fields/l_text_controller.h"
@@ -10,6 +11,7 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/sale/catalogue/catalogue_column.h"
 #include "ui/sale/screen/capture_text.h"
+#include "ui/sale/screen/sale_checkout.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/theme/money_format.h"
 
@@ -342,16 +344,15 @@ static QCoro::Task<bool> passesPreChargeCheck(QPointer<SaleScreen> screen, QPoin
 
 bool SaleScreen::refuseCharge()
 {
+    const std::optional<CheckoutMessage> refusal = chargeReadiness(_logic.cart(), _logic.blocked());
+    if (!refusal) {
+        return false;
+    }
+    setNotice(refusal->text, noticeToneOf(refusal->tone));
     if (_logic.cart().isEmpty()) {
-        setNotice(QStringLiteral("Agrega un producto para cobrar"), NoticeTone::info);
         focusCapture();
-        return true;
     }
-    if (_logic.blocked()) {
-        setNotice(QStringLiteral("Abre el turno para cobrar."), NoticeTone::info);
-        return true;
-    }
-    return false;
+    return true;
 }
 
 QCoro::Task<> SaleScreen::oneChargeAtATime(std::function<QCoro::Task<>()> charge)

@@ -6,8 +6,6 @@
 
 #include <QPointer>
 
-namespace {
-
 NoticeTone noticeToneOf(CheckoutTone tone)
 {
     switch (tone) {
@@ -21,8 +19,6 @@ NoticeTone noticeToneOf(CheckoutTone tone)
     }
     return NoticeTone::info;
 }
-
-} // namespace
 
 LTone toastToneOf(CheckoutTone tone)
 {

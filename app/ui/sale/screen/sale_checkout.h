@@ -6,6 +6,8 @@
 
 class CheckoutController;
 
+// The tone of a checkout message as the notice above the catalogue shows it.
+NoticeTone noticeToneOf(CheckoutTone tone);
 // The tone of a checkout message as a toast shows it.
 LTone toastToneOf(CheckoutTone tone);
 

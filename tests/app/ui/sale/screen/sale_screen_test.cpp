@@ -173,6 +173,22 @@ TEST_F(SaleScreenKeys, f12OnAnEmptyCartAsksForAProduct)
     EXPECT_EQ(charges, 1);
 }
 
+TEST_F(SaleScreenKeys, f12WithoutAnOpenShiftSaysWhatTheCheckoutSaysAndChargesNothing)
+{
+    int charges = 0;
+    needs.charge = [&](QWidget *, const QString &) {
+        ++charges;
+        return done();
+    };
+    cart.add(catalogue.value(QStringLiteral("7501")), 1);
+    inputs.sellingBlocked = true;
+    open();
+    press(Qt::Key_F12);
+    EXPECT_EQ(screen->logic().notice().text, QStringLiteral("Abre el turno para cobrar."));
+    EXPECT_EQ(screen->logic().notice().tone, NoticeTone::info);
+    EXPECT_EQ(charges, 0);
+}
+
 TEST_F(SaleScreenKeys, escClearsTheCartOnlyWhenConfirmed)
 {
     open();
