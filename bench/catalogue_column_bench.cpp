@@ -3,9 +3,9 @@
 // every repaint and must cost nothing once worked out.
 #include "domain/cash/currency_catalog.h"
 #include "grocery_catalogue.h"
-#include "ui/sale/catalogue_grid.h"
-#include "ui/sale/catalogue_query.h"
-#include "ui/sale/standin_ranking.h"
+#include "ui/sale/catalogue/catalogue_grid.h"
+#include "ui/sale/catalogue/catalogue_query.h"
+#include "ui/sale/catalogue/standin_ranking.h"
 
 #include <QApplication>
 

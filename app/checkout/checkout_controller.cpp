@@ -1,5 +1,6 @@
 #include "checkout/checkout_controller.h"
 
+#include "checkout/charge_readiness.h"
 #include "data/currencies/currency_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "domain/base/clock.h"
@@ -79,11 +80,8 @@ CheckoutController::~CheckoutController() = default;
 
 QCoro::Task<std::optional<CheckoutMessage>> CheckoutController::readiness()
 {
-    if (_cart.isEmpty()) {
-        co_return CheckoutMessage{QStringLiteral("Agrega un producto para cobrar"), CheckoutTone::info};
-    }
-    if (_context.noShiftState) {
-        co_return CheckoutMessage{QStringLiteral("Abre el turno para cobrar."), CheckoutTone::info};
+    if (std::optional<CheckoutMessage> refusal = chargeReadiness(_cart, _context.noShiftState)) {
+        co_return refusal;
     }
     if (!_context.preChargeCheck) {
         co_return std::nullopt;

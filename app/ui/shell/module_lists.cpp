@@ -14,7 +14,7 @@
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_icons.h"
-#include "ui/sale/rail_logic.h"
+#include "ui/sale/rail/rail_logic.h"
 #include "ui/theme/money_format.h"
 
 #include <QDateTime>

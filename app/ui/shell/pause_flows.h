@@ -4,7 +4,7 @@
 #include "domain/business/cashier.h"
 #include "domain/cash/shift.h"
 #include "ui/design/overlay/l_dialog.h"
-#include "ui/sale/chrome_types.h"
+#include "ui/sale/screen/chrome_types.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -15,8 +15,8 @@
 #include "ui/access/permission_gate.h"
 #include "ui/after_sale/refund_dialog.h"
 #include "ui/design/overlay/l_toast.h"
-#include "ui/sale/catalogue_texts.h"
-#include "ui/sale/standin_ranking.h"
+#include "ui/sale/catalogue/catalogue_texts.h"
+#include "ui/sale/catalogue/standin_ranking.h"
 #include "ui/shell/sale_services.h"
 
 namespace {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "domain/business/cashier.h"
-#include "ui/sale/catalogue_inputs.h"
+#include "ui/sale/catalogue/catalogue_inputs.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

@@ -17,7 +17,7 @@
 #include "ui/design/table/l_row.h"
 #include "ui/design/tokens/l_text.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/sale/common_product_dialog.h"
+#include "ui/sale/dialogs/common_product_dialog.h"
 #include "ui/theme/money_format.h"
 
 #include <QCoro/QCoroSignal>

@@ -6,9 +6,9 @@
 #include "domain/catalog/product.h"
 #include "domain/catalog/product_draft.h"
 #include "ui/payment/payment_types.h"
-#include "ui/sale/customer_picker.h"
-#include "ui/sale/sale_screen_inputs.h"
-#include "ui/sale/unknown_code_dialog.h"
+#include "ui/sale/dialogs/customer_picker.h"
+#include "ui/sale/dialogs/unknown_code_dialog.h"
+#include "ui/sale/screen/sale_screen_inputs.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

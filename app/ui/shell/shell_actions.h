@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/sale/sale_action.h"
+#include "ui/sale/screen/sale_action.h"
 #include "ui/shell/register_modules.h"
 
 #include <QString>

@@ -4,8 +4,8 @@
 #include "domain/cash/shift.h"
 #include "domain/sale/pricing_sources.h"
 #include "ui/customers/customers_screen.h"
-#include "ui/sale/customer_picker.h"
-#include "ui/sale/sale_action.h"
+#include "ui/sale/dialogs/customer_picker.h"
+#include "ui/sale/screen/sale_action.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_feed.h"
 

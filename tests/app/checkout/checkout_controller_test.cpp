@@ -5,8 +5,8 @@
 #include "data/events/event_store_sqlite.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/base/json.h"
-#include "ui/sale/quick_cash_logic.h"
-#include "ui/sale/quick_cash_panel.h"
+#include "ui/sale/rail/quick_cash_logic.h"
+#include "ui/sale/rail/quick_cash_panel.h"
 
 #include <QSignalSpy>
 #include <QTest>

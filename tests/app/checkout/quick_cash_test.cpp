@@ -1,8 +1,8 @@
 #include "domain/cash/currency_catalog.h"
 #include "ui/design/buttons/l_buttons.h"
-#include "ui/sale/cash_chip.h"
-#include "ui/sale/quick_cash_logic.h"
-#include "ui/sale/quick_cash_panel.h"
+#include "ui/sale/rail/cash_chip.h"
+#include "ui/sale/rail/quick_cash_logic.h"
+#include "ui/sale/rail/quick_cash_panel.h"
 
 #include <QDir>
 #include <QTest>

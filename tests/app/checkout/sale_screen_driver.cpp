@@ -6,8 +6,8 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/sale/sale_checkout.h"
-#include "ui/sale/sale_screen.h"
+#include "ui/sale/screen/sale_checkout.h"
+#include "ui/sale/screen/sale_screen.h"
 
 #include <QApplication>
 #include <QLineEdit>

@@ -1,6 +1,6 @@
 #include "cart_tools_fixture.h"
 #include "ticket/ticket_note.h"
-#include "ui/sale/note_dialog.h"
+#include "ui/sale/dialogs/note_dialog.h"
 
 TEST(NormalizeNote, cleansBlanksAndCutsAtTheLimit)
 {

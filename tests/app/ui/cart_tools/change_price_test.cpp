@@ -1,7 +1,7 @@
 #include "cart_tools_fixture.h"
 #include "data/held_sales/price_overrides.h"
 #include "ui/design/fields/l_money_field.h"
-#include "ui/sale/change_price_dialog.h"
+#include "ui/sale/dialogs/change_price_dialog.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "ui/sale/discount_dialog.h"
+#include "ui/sale/dialogs/discount_dialog.h"
 
 #include "cart_tools_fixture.h"
 #include "register_core/domain/domain_builders.h"

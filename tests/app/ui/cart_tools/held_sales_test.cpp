@@ -2,8 +2,8 @@
 #include "data/held_sales/held_sales_repository.h"
 #include "data/held_sales/price_overrides.h"
 #include "domain/base/errors.h"
-#include "ui/sale/held_sales_flow.h"
-#include "ui/sale/held_sales_panel.h"
+#include "ui/sale/dialogs/held_sales_flow.h"
+#include "ui/sale/dialogs/held_sales_panel.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include "domain/sale/cart.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_field.h"
-#include "ui/sale/sale_screen.h"
+#include "ui/sale/screen/sale_screen.h"
 
 #include <QAbstractButton>
 #include <QApplication>

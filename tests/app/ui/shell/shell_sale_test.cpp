@@ -14,7 +14,7 @@
 #include "support/wait_for_task.h"
 #include "ticket/thermal_printer.h"
 #include "ui/payment/payment_panel.h"
-#include "ui/sale/sale_screen.h"
+#include "ui/sale/screen/sale_screen.h"
 #include "ui/shell/shell_screens.h"
 
 #include <QAbstractButton>

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "domain/catalog/product.h"
+#include "services/detached_task.h"
+#include "ui/sale/catalogue/catalogue_query.h"
+#include "ui/sale/catalogue/catalogue_texts.h"
+
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CurrencyCatalog;
+
+// What a product card shows beside the product; the promotion texts and the stock are asked only
+// when the card is first painted.
+struct CatalogueCardInputs
+{
+    const CurrencyCatalog *currencies = nullptr;
+    std::function<std::optional<PromoTexts>(const Product &product)> promotionTexts{};
+    // Empty while inventory is off: then no card shows a stock capsule.
+    std::function<double(const Product &product)> stock{};
+    bool groceryMode = false;
+    // Selling is possible: cards take taps.
+    bool enabled = true;
+};
+
+// What the catalogue column reads of the catalogue; the shell answers each from the register.
+struct CatalogueColumnInputs
+{
+    // At most 24 active products matching every word of a trimmed, non-empty text.
+    std::function<QCoro::Task<std::vector<Product>>(QString text)> search{};
+    std::function<QCoro::Task<std::vector<Product>>(QString department)> departmentLookup{};
+    QStringList departments{};
+    std::function<int()> catalogueCount{};
+    ProductRanking ranker{};
+    CatalogueCardInputs cards{};
+    std::function<QCoro::Task<>()> syncNow{};
+    DetachedFailureReport errorReport{};
+};
