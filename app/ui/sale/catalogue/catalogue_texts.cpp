@@ -12,7 +12,7 @@ QString hoursText(const Promotion &promotion)
     return QStringLiteral(" · de %1:00 a %2:00").arg(*promotion.hourFrom).arg(*promotion.hourTo);
 }
 
-QString quantityText(double quantity)
+QString promotionQuantityText(double quantity)
 {
     if (quantity == std::floor(quantity)) {
         return QString::number(static_cast<qint64>(quantity));
@@ -32,7 +32,7 @@ PromoTexts productPromoTexts(const Promotion &promotion, qint64 productPrice, co
 {
     const QString hours = hoursText(promotion);
     const QString money = moneyText(promotion.price, currencyCode);
-    const QString quantity = quantityText(promotion.quantity);
+    const QString quantity = promotionQuantityText(promotion.quantity);
     if (promotion.kind == PromotionKind::fromQuantity && promotion.quantity <= 1 && productPrice > 0
         && promotion.price < productPrice) {
         // Whole cents over whole cents: the percentage is exact before rounding halves up.
