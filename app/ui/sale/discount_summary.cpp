@@ -63,3 +63,8 @@ std::vector<DiscountSummaryRow> discountSummaryRowsFromPayload(const Json &paylo
                           recorded.ticketLabel.value_or(QString()), recorded.rounding},
                   texts);
 }
+
+qint64 shownAmountFromPayloadLine(const Json &line)
+{
+    return SaleRecorded::shownAmountOfLine(line);
+}

@@ -233,3 +233,15 @@ SaleRecordedDiscounts SaleRecorded::discountsOf(const Json &payload)
     figures.rounding = roundedNumber(payload, "rounding");
     return figures;
 }
+
+qint64 SaleRecorded::shownAmountOfLine(const Json &line)
+{
+    const double gross = (line.is_object() && line.contains("unitPrice") && line["unitPrice"].is_number()
+                              ? line["unitPrice"].get<double>()
+                              : 0.0)
+                         * (line.is_object() && line.contains("quantity") && line["quantity"].is_number()
+                                ? line["quantity"].get<double>()
+                                : 0.0);
+    return static_cast<qint64>(std::llround(gross)) - roundedNumber(line, "discount")
+           + roundedNumber(line, "ticketDiscountShare");
+}

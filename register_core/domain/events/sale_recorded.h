@@ -96,6 +96,9 @@ public:
     // Every amount rounded half away from zero, 0 when it is not a number; a payload that is not an
     // object has none.
     static SaleRecordedDiscounts discountsOf(const Json &payload);
+    // What a line showed on the sale screen: its gross less its discounts, the ticket's share added
+    // back; each figure 0 when it is not a number.
+    static qint64 shownAmountOfLine(const Json &line);
 
 private:
     explicit SaleRecorded(Json payload)
