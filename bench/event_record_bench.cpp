@@ -9,6 +9,7 @@
 #include "domain/base/clock.h"
 #include "domain/base/random_source.h"
 #include "domain/base/ulid.h"
+#include "domain/events/sale_recorded.h"
 #include "domain/sale/cart.h"
 
 #include <QTemporaryDir>
@@ -158,9 +159,9 @@ void recordSales(benchmark::State &state)
     Counter counter(static_cast<int>(state.range(0)));
     SQLite::Statement deduct(counter.db(), "UPDATE stock SET quantity = quantity - ? WHERE product_id = ?");
     const EventProjection deductStock = [&deduct](const Event &event) {
-        for (const Json &line : event.payload()["lines"]) {
-            deduct.bind(1, line["quantity"].get<double>());
-            deduct.bind(2, line["productId"].get<std::string>());
+        for (const SaleRecordedLine &line : SaleRecorded::fromJson(event.payload()).lines()) {
+            deduct.bind(1, line.quantity);
+            deduct.bind(2, line.productId.value_or(QString()).toStdString());
             deduct.exec();
             deduct.reset();
         }

@@ -7,8 +7,9 @@
 #include "data/shifts/shift_repository.h"
 #include "data/shifts/shift_types.h"
 #include "domain/base/clock.h"
-#include "domain/events/payload_values.h"
+#include "domain/events/credit_payment.h"
 #include "domain/events/sale_recorded.h"
+#include "domain/events/sale_reversal_events.h"
 #include "domain/sale/payment_method_label.h"
 #include "ui/cash/cash_stores.h"
 
@@ -52,7 +53,7 @@ void addSaleRows(AppDatabase &database, const QString &shiftId, const QString &p
 {
     std::set<QString> voided;
     for (const StoredEvent &event : eventsOfType(database, "sale.voided", now)) {
-        if (auto saleId = payloadText(event.payload, "saleEventId")) {
+        if (auto saleId = reversedSaleEventId(event.payload)) {
             voided.insert(*saleId);
         }
     }
@@ -81,20 +82,19 @@ void addCreditRows(const CashStores &stores, const QString &shiftId, const QStri
                    const Timestamp &now, std::vector<CashLedgerRow> &rows)
 {
     for (const StoredEvent &event : eventsOfType(stores.database, "credit.payment", now)) {
-        if (payloadText(event.payload, "shiftId") != shiftId) {
+        const CreditPaymentReading payment = CreditPaymentReading::fromJson(event.payload);
+        if (payment.shiftId != shiftId) {
             continue;
         }
         QString conceptText = QStringLiteral("Abono");
-        if (auto customerId = payloadText(event.payload, "customerId")) {
-            if (auto customer = stores.customers.findById(*customerId)) {
+        if (payment.customerId) {
+            if (auto customer = stores.customers.findById(*payment.customerId)) {
                 conceptText += QStringLiteral(" · ") + customer->name;
             }
         }
         rows.push_back(CashLedgerRow{
-            event.at, conceptText,
-            paymentMethodLabel(payloadText(event.payload, "method").value_or(QStringLiteral("cash"))),
-            payloadInt(event.payload, "amount"), primary, payloadText(event.payload, "reference"),
-            std::nullopt, std::nullopt, false});
+            event.at, conceptText, paymentMethodLabel(payment.method.value_or(QStringLiteral("cash"))),
+            payment.amount, primary, payment.reference, std::nullopt, std::nullopt, false});
     }
 }
 

@@ -1,8 +1,8 @@
 #include "ui/cash/shift_close_types.h"
 
-#include "domain/cash/shift.h"
+#include "domain/events/shift_events.h"
 
 Json ShiftCloseResult::toPayload(const QString &shiftId) const
 {
-    return shiftClosedPayload(counts, note, shiftId);
+    return ShiftClosed{shiftId, counts, note}.toJson();
 }

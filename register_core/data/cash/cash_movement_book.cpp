@@ -2,6 +2,7 @@
 
 #include "data/cash/cash_movement_repository.h"
 #include "domain/base/errors.h"
+#include "domain/events/cash_movement_recorded.h"
 #include "domain/events/event.h"
 
 CashMovementBook::CashMovementBook(CashMovementRepository &movements, EventRecorder record)
@@ -27,7 +28,7 @@ CashMovement CashMovementBook::record(const CashMovementRequest &request, const 
         planned.reference = request.counterparty->trimmed();
     }
     std::optional<CashMovement> stored;
-    _record(EventType::registerCashMovement, planned.toEventPayload(), [&](const Event &event) {
+    _record(EventType::registerCashMovement, cashMovementPayload(planned), [&](const Event &event) {
         stored = _movements.record(planned.amount, planned.reason, shiftId, planned.type, planned.currency,
                                    planned.reference);
         _movements.attachEvent(stored->id, event.id());
@@ -48,7 +49,8 @@ CashMovement CashMovementBook::cancel(const QString &movementId)
     }
     std::optional<CashMovement> cancelled;
     _record(EventType::registerCashMovement,
-            movement->toEventPayload(oppositeOf(movement->type), movement->eventId), [&](const Event &event) {
+            cashMovementPayload(*movement, oppositeOf(movement->type), movement->eventId),
+            [&](const Event &event) {
                 cancelled = _movements.cancel(movementId);
                 _movements.attachCancelEvent(movementId, event.id());
                 cancelled->cancelEventId = event.id();

@@ -4,9 +4,11 @@
 #include "data/sql_values.h"
 #include "domain/base/text_fold.h"
 #include "domain/customers/customer_credit.h"
+#include "domain/events/credit_payment.h"
 #include "domain/events/event.h"
 #include "domain/events/payload_values.h"
 #include "domain/events/sale_recorded.h"
+#include "domain/events/sale_reversal_events.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -82,7 +84,7 @@ void CustomerLedgerProjection::applySaleRecorded(const Event &event)
 // the customer's other tickets when they are read.
 void CustomerLedgerProjection::applySaleVoided(const Event &event)
 {
-    const std::optional<QString> saleId = payloadText(event.payload(), "saleEventId");
+    const std::optional<QString> saleId = reversedSaleEventId(event.payload());
     if (!saleId) {
         return;
     }
@@ -104,8 +106,9 @@ void CustomerLedgerProjection::applySaleVoided(const Event &event)
 
 void CustomerLedgerProjection::applySaleRefunded(const Event &event)
 {
-    const std::optional<QString> saleId = payloadText(event.payload(), "saleEventId");
-    const qint64 creditAmount = payloadInt(event.payload(), "creditAmount");
+    const SaleRefundedReading refunded = SaleRefundedReading::fromJson(event.payload());
+    const std::optional<QString> &saleId = refunded.saleEventId;
+    const qint64 creditAmount = refunded.creditAmount;
     if (!saleId || creditAmount <= 0) {
         return;
     }
@@ -179,20 +182,13 @@ void CustomerLedgerProjection::applyCustomerSaved(const Event &event)
 
 void CustomerLedgerProjection::applyCreditPayment(const Event &event)
 {
-    const Json &payload = event.payload();
-    const QString customerId = jsonString(payload, "customerId");
-    const QString method = payloadString(payload, "method").value_or(QStringLiteral("cash"));
+    const QString customerId = CreditPaymentReading::requiredCustomerId(event.payload());
+    const CreditPaymentReading payment = CreditPaymentReading::fromJson(event.payload());
     ScopedSavepoint savepoint(_db, "customer_payment");
-    recordMovement(event, customerId, "payment", payloadInt(payload, "amount"), method);
-    const auto allocations = payload.find("allocations");
-    if (allocations != payload.end() && allocations->is_array()) {
-        for (const Json &allocation : *allocations) {
-            const qint64 amount = payloadInt(allocation, "amount");
-            const std::optional<QString> saleId = payloadString(allocation, "saleEventId");
-            if (amount > 0 && saleId) {
-                allocate(event.id(), *saleId, amount);
-            }
-        }
+    recordMovement(event, customerId, "payment", payment.amount,
+                   payment.method.value_or(QStringLiteral("cash")));
+    for (const CreditAllocation &allocation : payment.allocations) {
+        allocate(event.id(), allocation.saleEventId, allocation.amount);
     }
     savepoint.release();
 }

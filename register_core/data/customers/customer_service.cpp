@@ -2,6 +2,7 @@
 
 #include "data/shifts/shift_repository.h"
 #include "domain/base/errors.h"
+#include "domain/events/credit_payment.h"
 #include "domain/events/event.h"
 
 CustomerService::CustomerService(AppDatabase &database, EventRecorder recordEvent, CreditCashIn cashIn,
@@ -63,25 +64,6 @@ SettleOutcome CustomerService::settle(const QString &customerId, qint64 shownBal
         return {*current, false};
     }
     return {registerPayment(customerId, shownBalance, method, reference), true};
-}
-
-Json creditPaymentPayload(const QString &customerId, qint64 amount, CreditPaymentMethod method,
-                          const QString &reference, const std::vector<CreditAllocation> &allocations)
-{
-    Json payload{{"customerId", customerId.toStdString()},
-                 {"amount", amount},
-                 {"method", creditPaymentMethodKey(method).toStdString()}};
-    if (!reference.isEmpty()) {
-        payload["reference"] = reference.toStdString();
-    }
-    if (!allocations.empty()) {
-        Json list = Json::array();
-        for (const CreditAllocation &allocation : allocations) {
-            list.push_back(allocation.toJson());
-        }
-        payload["allocations"] = std::move(list);
-    }
-    return payload;
 }
 
 CreditCashIn openShiftCashIn(ShiftRepository &shifts)

@@ -70,10 +70,6 @@ private:
     CustomerIdSource _newId;
 };
 
-// The credit.payment payload; allocations only when there are any.
-Json creditPaymentPayload(const QString &customerId, qint64 amount, CreditPaymentMethod method,
-                          const QString &reference, const std::vector<CreditAllocation> &allocations);
-
 // Posts cash credit payments to the shift open at that moment; with no open shift the cash is
 // not journalled.
 CreditCashIn openShiftCashIn(ShiftRepository &shifts);

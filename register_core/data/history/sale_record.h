@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/base/json.h"
+#include "domain/events/sale_reversal_events.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -40,12 +41,7 @@ struct SalePaymentRecord
     std::optional<QString> reference;
 };
 
-struct RefundLine
-{
-    QString productId;
-    double quantity = 0;
-    qint64 amount = 0;
-};
+using RefundLine = SaleRefundedLine;
 
 struct RefundRecord
 {

@@ -5,27 +5,13 @@
 #include "domain/base/timestamp.h"
 #include "domain/customers/customer_credit.h"
 #include "domain/events/sale_recorded.h"
+#include "domain/events/sale_reversal_events.h"
 
 namespace {
 
 // What the history cannot show a sale without.
 const SaleRecordedChecks requiredKeys{
     {"receiptNumber", "total"}, {"productId", "description", "quantity", "unitPrice"}, {"method"}};
-
-// A missing or null value reads as 0 or an empty list; a value of another type throws TypeError
-// naming the key.
-qint64 roundedOrZero(const Json &object, const char *key)
-{
-    const std::optional<double> value = jsonOptionalNumber(object, key);
-    return value ? roundToInt64(*value) : 0;
-}
-
-const Json &arrayOrEmpty(const Json &object, const char *key)
-{
-    static const Json empty = Json::array();
-    const auto found = object.find(key);
-    return found == object.end() || found->is_null() ? empty : jsonArray(object, key);
-}
 
 } // namespace
 
@@ -68,17 +54,14 @@ SaleRecord saleRecordFrom(const QString &eventId, const QString &occurredAtIso, 
 
 RefundRecord refundRecordFrom(const QString &occurredAtIso, const Json &payload)
 {
+    SaleRefundedRecord read = SaleRefundedRecord::fromJson(payload);
     RefundRecord refund;
     refund.at = localTimeOf(occurredAtIso);
-    for (const Json &line : arrayOrEmpty(payload, "lines")) {
-        refund.lines.push_back(
-            {jsonString(line, "productId"), jsonNumber(line, "quantity"), jsonRounded(line, "amount")});
-    }
-    refund.reason = jsonOptionalString(payload, "reason");
-    refund.cashierId = jsonOptionalString(payload, "cashierId");
-    refund.cashierName = jsonOptionalString(payload, "cashierName");
-    refund.creditAmount = roundedOrZero(payload, "creditAmount");
-    const std::optional<double> cash = jsonOptionalNumber(payload, "cashAmount");
-    refund.cashAmount = cash ? roundToInt64(*cash) : refund.total() - refund.creditAmount;
+    refund.lines = std::move(read.lines);
+    refund.reason = std::move(read.reason);
+    refund.cashierId = std::move(read.cashierId);
+    refund.cashierName = std::move(read.cashierName);
+    refund.creditAmount = read.creditAmount;
+    refund.cashAmount = read.cashAmount.value_or(refund.total() - refund.creditAmount);
     return refund;
 }

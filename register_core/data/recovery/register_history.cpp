@@ -8,6 +8,8 @@
 #include "data/sync/server_progress.h"
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
+#include "domain/events/event.h"
+#include "domain/events/sale_recorded.h"
 
 #include <QFile>
 #include <QLoggingCategory>
@@ -50,11 +52,10 @@ qint64 lastOwnReceipt(const std::vector<Event> &own, const QString &prefix)
 {
     qint64 last = 0;
     for (const Event &event : own) {
-        const auto number = event.payload().find("receiptNumber");
-        if (number == event.payload().end() || !number->is_string()) {
+        if (event.type() != EventType::saleRecorded || !event.payload().is_object()) {
             continue;
         }
-        const QString text = QString::fromStdString(number->get<std::string>());
+        const QString text = SaleRecorded::fromJson(event.payload()).receiptNumber().value_or(QString());
         if (text.startsWith(prefix + QLatin1Char('-'))) {
             bool ok = false;
             const qint64 sequence = text.mid(prefix.size() + 1).toLongLong(&ok);

@@ -6,6 +6,7 @@
 #include "data/shifts/shift_types.h"
 #include "domain/base/errors.h"
 #include "domain/events/sale_recorded.h"
+#include "domain/events/sale_reversal_events.h"
 
 namespace {
 
@@ -28,26 +29,15 @@ const SoldLine *firstLineOf(const SaleRecord &sale, const QString &productId)
     return nullptr;
 }
 
-Json refundPayload(const QString &saleEventId, const std::vector<RefundLine> &lines, const QString &reason,
-                   qint64 credit, qint64 cash, const std::optional<SaleAuthoriser> &authoriser)
+Json refundPayloadOf(const QString &saleEventId, const std::vector<RefundLine> &lines, const QString &reason,
+                     qint64 credit, qint64 cash, const std::optional<SaleAuthoriser> &authoriser)
 {
-    Json refundLines = Json::array();
-    for (const RefundLine &line : lines) {
-        refundLines.push_back(Json{
-            {"productId", jsonValue(line.productId)}, {"quantity", line.quantity}, {"amount", line.amount}});
-    }
-    Json payload{{"saleEventId", jsonValue(saleEventId)},
-                 {"lines", std::move(refundLines)},
-                 {"reason", jsonValue(reason)},
-                 {"creditAmount", credit},
-                 {"cashAmount", cash}};
-    // Added after the keys other registers read, with the names a void already uses; readers that
-    // do not know them pass them by.
+    SaleRefunded refund{saleEventId, lines, reason, credit, cash};
     if (authoriser) {
-        payload["cashierId"] = jsonValue(authoriser->cashierId);
-        payload["cashierName"] = jsonValue(authoriser->cashierName);
+        refund.cashierId = authoriser->cashierId;
+        refund.cashierName = authoriser->cashierName;
     }
-    return payload;
+    return refund.toJson();
 }
 
 } // namespace
@@ -107,7 +97,7 @@ Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine
     const qint64 credit = split.second;
 
     return _recordEvent(
-        EventType::saleRefunded, refundPayload(sale.id, refundLines, why, credit, cash, authoriser),
+        EventType::saleRefunded, refundPayloadOf(sale.id, refundLines, why, credit, cash, authoriser),
         [&](const Event &event) {
             if (_hooks.customerEvents) {
                 _hooks.customerEvents(event);
@@ -141,10 +131,7 @@ Event SaleReversal::voidSale(const SaleRecord &given, const QString &cashierId, 
                            "cancelarla")
                 .arg(sale.receiptNumber));
     }
-    const Json payload{{"saleEventId", jsonValue(sale.id)},
-                       {"cashierId", jsonValue(cashierId)},
-                       {"cashierName", jsonValue(cashierName)},
-                       {"reason", jsonValue(why)}};
+    const Json payload = SaleVoided{sale.id, cashierId, cashierName, why}.toJson();
     return _recordEvent(EventType::saleVoided, payload, [&](const Event &event) {
         if (_hooks.customerEvents) {
             _hooks.customerEvents(event);

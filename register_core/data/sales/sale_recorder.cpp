@@ -41,33 +41,31 @@ RecordedSale SaleRecorder::record(const SaleToRecord &sale)
     // One unit: the number drawn, the event, its projections and the list of follow-ups owed.
     SQLite::Transaction unit(_register.database().connection());
     const QString receiptNumber = _register.receipts().next();
-    PricedSalePayload priced =
-        sale.cart->toSalePayload(sale.change, sale.payments, receiptNumber, sale.shiftId);
-    Json &payload = priced.payload;
-    payload["cashierId"] = jsonValue(sale.cashier.id);
-    payload["cashierName"] = jsonValue(sale.cashier.name);
-    addSaleTaxes(payload, priced.pricing, defaultRate);
-    Json &lines = payload["lines"];
-    const std::size_t marked = std::min(lines.size(), sale.cart->lines().size());
+    PricedSaleDraft priced = sale.cart->toSaleDraft(sale.change, sale.payments, receiptNumber, sale.shiftId);
+    SaleRecordedDraft &draft = priced.sale;
+    draft.cashierId = sale.cashier.id;
+    draft.cashierName = sale.cashier.name;
+    addSaleTaxes(draft, priced.pricing, defaultRate);
+    const std::size_t marked = std::min(draft.lines.size(), sale.cart->lines().size());
     for (std::size_t index = 0; index < marked; ++index) {
         const SaleLine &line = sale.cart->lines()[index];
-        Json &written = lines[index];
+        SaleRecordedLineDraft &written = draft.lines[index];
         if (inventoryEnabled && _register.catalog().findById(line.product().id)) {
             const qint64 stockCost = _register.stock().costFor(line.product().id);
             if (stockCost > 0) {
-                written["unitCost"] = stockCost;
+                written.unitCost = stockCost;
             }
         }
         if (sale.priceMarks) {
             if (const auto change = sale.priceMarks->heldPriceChangeOf(*sale.cart, static_cast<int>(index))) {
-                written["originalUnitPrice"] = change->originalUnitPrice;
-                written["priceChangedBy"] = jsonValue(change->priceChangedBy);
+                written.originalUnitPrice = change->originalUnitPrice;
+                written.priceChangedBy = change->priceChangedBy;
             }
         }
     }
-    TaxBreakdown breakdown = saleTaxBreakdown(priced.pricing, defaultRate);
+    TaxBreakdown breakdown = draft.taxBreakdown;
     const Event event =
-        _register.record(EventType::saleRecorded, std::move(payload),
+        _register.record(EventType::saleRecorded, saleRecordedPayload(draft),
                          [&](const Event &stored) { _followUps.plan(stored, sale.cardChargeIds); });
     unit.commit();
 

@@ -9,6 +9,7 @@
 #include "domain/base/errors.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/cash/exchange_rate.h"
+#include "domain/events/shift_events.h"
 
 #include <QStringList>
 
@@ -41,7 +42,8 @@ Shift ShiftRecorder::open(const Cashier &cashier, qint64 openingFloat,
                 expectedFloat = found->second;
             }
         }
-        _stores.record(EventType::shiftOpened, shiftOpenedPayload(shift, primary, rates, expectedFloat), {});
+        _stores.record(EventType::shiftOpened, ShiftOpened::of(shift, primary, rates, expectedFloat).toJson(),
+                       {});
         CashMovementBook book(_stores.movements, _stores.record);
         for (const ForeignFloat &cash : foreign) {
             // Less than a cent is no float at all: skipped, not refused.
@@ -61,7 +63,7 @@ ClosedShift ShiftRecorder::close(const Shift &shift, const ShiftToClose &close,
 {
     // Both refusals come before anything is written: a shortage recorded against a shift that
     // can no longer close would stay in the journal with no cut to explain it.
-    Json payload = shiftClosedPayload(close.counts, close.note, shift.id);
+    ShiftClosed::checkCounts(close.counts);
     const std::optional<Shift> open = _stores.shifts.currentOpen();
     if (!open || open->id != shift.id) {
         throw StateError(QStringLiteral("El turno ya no está abierto; no se anotó nada del corte."));
@@ -72,25 +74,18 @@ ClosedShift ShiftRecorder::close(const Shift &shift, const ShiftToClose &close,
         std::optional<CashMovement> shortage =
             CashMovementBook(_stores.movements, _stores.record).recordShortage(counted, shift.id);
         const Shift closed = _stores.shifts.close(shift.id, counted);
-        payload["countedCash"] = closed.countedCash.value_or(counted);
-        payload["floatLeft"] = close.floatLeft;
-        payload["expectedCash"] = closed.expectedCash.value_or(0);
+        ShiftClosed payload{shift.id, close.counts, close.note};
+        payload.countedCash = closed.countedCash.value_or(counted);
+        payload.floatLeft = close.floatLeft;
+        payload.expectedCash = closed.expectedCash.value_or(0);
         if (closedBy) {
-            payload["cashierId"] = closedBy->id.toStdString();
-            payload["cashierName"] = closedBy->name.toStdString();
+            payload.cashierId = closedBy->id;
+            payload.cashierName = closedBy->name;
         }
-        const std::vector<DrawerCheck> checks = _stores.drawer.checks(shift.id);
-        if (!checks.empty()) {
-            QStringList parts;
-            if (!close.note.trimmed().isEmpty()) {
-                parts << close.note.trimmed();
-            }
-            for (const DrawerCheck &check : checks) {
-                parts << drawerCheckSentence(check, _stores.catalog);
-            }
-            payload["note"] = parts.join(QLatin1Char(' ')).toStdString();
+        for (const DrawerCheck &check : _stores.drawer.checks(shift.id)) {
+            payload.drawerChecks << drawerCheckSentence(check, _stores.catalog);
         }
-        const Event event = _stores.record(EventType::shiftClosed, std::move(payload), {});
+        const Event event = _stores.record(EventType::shiftClosed, payload.toJson(), {});
         std::map<QString, qint64> left(close.leftInDrawer.begin(), close.leftInDrawer.end());
         if (left.empty()) {
             left[_stores.currencies.readCurrencies().primary.code] = close.floatLeft;

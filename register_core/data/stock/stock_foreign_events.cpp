@@ -9,6 +9,7 @@
 #include "domain/base/iso_date.h"
 #include "domain/events/event.h"
 #include "domain/events/sale_recorded.h"
+#include "domain/events/sale_reversal_events.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -21,20 +22,6 @@ struct Applied
     int count = 0;
     std::optional<Json> moves;
 };
-
-// The map elements of a payload's `lines`; anything else in the list is skipped.
-std::vector<const Json *> linesOf(const Json &payload)
-{
-    std::vector<const Json *> lines;
-    if (payload.contains("lines") && payload.at("lines").is_array()) {
-        for (const Json &line : payload.at("lines")) {
-            if (line.is_object()) {
-                lines.push_back(&line);
-            }
-        }
-    }
-    return lines;
-}
 
 bool isKnownProduct(SQLite::Database &connection, const QString &productId)
 {
@@ -134,12 +121,12 @@ std::vector<ProductQuantity> whatTheSaleTook(SQLite::Database &connection, const
 std::vector<ProductQuantity> refundedAmounts(const Json &payload, const Json &moves)
 {
     std::vector<ProductQuantity> amounts;
-    for (const Json *line : linesOf(payload)) {
-        const std::optional<QString> productId = jsonOptionalString(*line, "productId");
+    for (const SaleRefundedLineView &line : saleRefundedLineViews(payload)) {
+        const std::optional<QString> productId = line.productId();
         if (!productId || !moves.contains(productId->toStdString())) {
             continue;
         }
-        const double refunded = jsonNumber(*line, "quantity");
+        const double refunded = line.quantity();
         for (const Json &pair : moves.at(productId->toStdString())) {
             amounts.push_back(
                 {QString::fromStdString(pair.at(0).get<std::string>()), pair.at(1).get<double>() * refunded});
@@ -153,7 +140,7 @@ enum class ReturnKind { wholeVoid, refund };
 Applied applyForeignReturn(StockSqlite &stock, SQLite::Database &connection, const Event &event,
                            ReturnKind kind)
 {
-    const std::optional<QString> saleEventId = jsonOptionalString(event.payload(), "saleEventId");
+    const std::optional<QString> saleEventId = checkedReversedSaleEventId(event.payload());
     if (!saleEventId) {
         return {};
     }

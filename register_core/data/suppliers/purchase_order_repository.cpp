@@ -12,6 +12,7 @@
 #include "domain/base/ulid.h"
 #include "domain/events/event.h"
 #include "domain/events/payload_values.h"
+#include "domain/events/supplier_events.h"
 
 #include <QSet>
 
@@ -93,8 +94,8 @@ QString PurchaseOrderRepository::nextNumber()
 
 void PurchaseOrderRepository::upsert(const Json &payload, const QString &source, Timestamp at)
 {
-    const QString id = jsonString(payload, "purchaseOrderId");
-    const Json &lines = jsonArray(payload, "lines");
+    const PurchaseOrderSavedReading order = PurchaseOrderSavedReading::fromJson(payload);
+    const QString &id = order.purchaseOrderId;
     ScopedSavepoint savepoint(_db, "purchase_order_upsert");
     SQLite::Statement row(_db,
                           "INSERT INTO purchase_orders (id, supplier_id, number, status, sent_via, sent_to, "
@@ -105,13 +106,13 @@ void PurchaseOrderRepository::upsert(const Json &payload, const QString &source,
                           "expected_on = excluded.expected_on, note = excluded.note, "
                           "updated_at = excluded.updated_at, source = excluded.source");
     bindText(row, 1, id);
-    bindText(row, 2, payloadString(payload, "supplierId").value_or(QString()));
-    bindText(row, 3, payloadString(payload, "number").value_or(id));
-    bindText(row, 4, payloadString(payload, "status").value_or(QStringLiteral("draft")));
-    bindOptional(row, 5, payloadString(payload, "sentVia"));
-    bindOptional(row, 6, payloadString(payload, "sentTo"));
-    bindOptional(row, 7, payloadString(payload, "expectedOn"));
-    bindOptional(row, 8, payloadString(payload, "note"));
+    bindText(row, 2, order.supplierId.value_or(QString()));
+    bindText(row, 3, order.number.value_or(id));
+    bindText(row, 4, order.status.value_or(QStringLiteral("draft")));
+    bindOptional(row, 5, order.sentVia);
+    bindOptional(row, 6, order.sentTo);
+    bindOptional(row, 7, order.expectedOn);
+    bindOptional(row, 8, order.note);
     bindText(row, 9, at.toIso());
     bindText(row, 10, source);
     row.exec();
@@ -122,12 +123,12 @@ void PurchaseOrderRepository::upsert(const Json &payload, const QString &source,
     SQLite::Statement insertLine(
         _db, "INSERT INTO purchase_order_lines (purchase_order_id, product_id, description, "
              "quantity, unit_cost) VALUES (?, ?, ?, ?, ?)");
-    for (const Json &line : lines) {
+    for (const PurchaseOrderSavedLine &line : order.lines) {
         bindText(insertLine, 1, id);
-        bindText(insertLine, 2, jsonString(line, "productId"));
-        bindText(insertLine, 3, jsonString(line, "description"));
-        insertLine.bind(4, jsonNumber(line, "quantity"));
-        insertLine.bind(5, static_cast<int64_t>(jsonTruncated(line, "unitCost")));
+        bindText(insertLine, 2, line.productId);
+        bindText(insertLine, 3, line.description);
+        insertLine.bind(4, line.quantity);
+        insertLine.bind(5, static_cast<int64_t>(line.unitCost));
         insertLine.exec();
         insertLine.reset();
     }

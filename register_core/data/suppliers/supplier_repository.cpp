@@ -9,8 +9,10 @@
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
 #include "domain/base/ulid.h"
+#include "domain/events/cash_movement_recorded.h"
 #include "domain/events/event.h"
 #include "domain/events/payload_values.h"
+#include "domain/events/supplier_events.h"
 
 #include <QSet>
 
@@ -205,7 +207,7 @@ QString SupplierRepository::cashOut(qint64 amount, const QString &shiftId, const
     const CashMovement movement = _cash.record(amount, CashMovementReason::supplierPayment, shiftId,
                                                CashMovementType::withdrawal, std::nullopt, counterparty);
     const Event event =
-        _recordEvent(EventType::registerCashMovement, movement.toEventPayload(),
+        _recordEvent(EventType::registerCashMovement, cashMovementPayload(movement),
                      [&](const Event &recorded) { _cash.attachEvent(movement.id, recorded.id()); });
     return event.id();
 }
@@ -372,14 +374,10 @@ void SupplierRepository::applyEvent(const Event &event)
         return;
     }
     case EventType::supplierDelivery: {
-        std::vector<SupplierDeliveryLine> lines;
-        for (const Json &line : jsonArray(payload, "lines")) {
-            lines.push_back(SupplierDeliveryLine::fromJson(line));
-        }
-        insertDelivery(jsonString(payload, "deliveryId"), jsonString(payload, "supplierId"),
-                       payloadInt(payload, "total"), payloadInt(payload, "paidAmount"),
-                       payloadString(payload, "paymentMethod"), payloadString(payload, "reference"), event,
-                       payloadString(payload, "purchaseOrderId"), lines, true);
+        const SupplierDeliveryReading delivery = SupplierDeliveryReading::fromJson(payload);
+        insertDelivery(delivery.deliveryId, delivery.supplierId, delivery.total, delivery.paidAmount,
+                       delivery.paymentMethod, delivery.reference, event, delivery.purchaseOrderId,
+                       delivery.lines, true);
         return;
     }
     case EventType::supplierPayment:

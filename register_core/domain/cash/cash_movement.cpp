@@ -124,20 +124,3 @@ qint64 CashMovement::signedAmount() const
     }
     return type == CashMovementType::deposit ? amount : -amount;
 }
-
-Json CashMovement::toEventPayload(std::optional<CashMovementType> as,
-                                  const std::optional<QString> &voidsEventId) const
-{
-    Json payload{{"shiftId", shiftId.toStdString()},
-                 {"type", cashMovementTypeKey(as.value_or(type)).toStdString()},
-                 {"amount", amount},
-                 {"currency", currency.toStdString()},
-                 {"reason", cashMovementReasonKey(reason).toStdString()}};
-    if (reference && !reference->isEmpty()) {
-        payload["reference"] = reference->toStdString();
-    }
-    if (voidsEventId) {
-        payload["voidsEventId"] = voidsEventId->toStdString();
-    }
-    return payload;
-}

@@ -70,9 +70,4 @@ struct CashMovement
     bool isCancelled() const { return cancelledAt.has_value(); }
     // What the movement does to the drawer: nothing once cancelled.
     qint64 signedAmount() const;
-
-    // The register.cash_movement payload. A cancellation passes the opposite type as `as` and the
-    // cancelled movement's event id as `voidsEventId`.
-    Json toEventPayload(std::optional<CashMovementType> as = std::nullopt,
-                        const std::optional<QString> &voidsEventId = std::nullopt) const;
 };

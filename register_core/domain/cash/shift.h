@@ -1,15 +1,11 @@
 #pragma once
 
-#include "domain/base/json.h"
 #include "domain/base/timestamp.h"
 
 #include <QString>
 
 #include <optional>
 #include <vector>
-
-class DrawerCount;
-struct ExchangeRate;
 
 // One cash shift of the register, from its opening float to its cut.
 struct Shift
@@ -31,12 +27,3 @@ struct Shift
     // once when it was recovered.
     bool needsCut(const Timestamp &now) const;
 };
-
-// The shift.closed payload; the first count is the primary currency's. Throws ArgumentError
-// without any count.
-Json shiftClosedPayload(const std::vector<DrawerCount> &counts, const QString &note, const QString &shiftId);
-
-// The `shift.opened` payload: `exchangeRates` only when the shift has rates, `expectedFloat` only
-// when a close left a known drawer balance.
-Json shiftOpenedPayload(const Shift &shift, const QString &primaryCurrency,
-                        const std::vector<ExchangeRate> &rates, std::optional<qint64> expectedFloat);

@@ -5,11 +5,6 @@
 
 #include <algorithm>
 
-Json CreditAllocation::toJson() const
-{
-    return Json{{"saleEventId", saleEventId.toStdString()}, {"amount", amount}};
-}
-
 namespace {
 
 constexpr KeyedTable<CreditPaymentMethod, 3> methods{{

@@ -28,8 +28,6 @@ struct CreditAllocation
     QString saleEventId;
     qint64 amount = 0;
 
-    Json toJson() const;
-
     bool operator==(const CreditAllocation &) const = default;
 };
 

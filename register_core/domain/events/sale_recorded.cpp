@@ -3,6 +3,8 @@
 #include "domain/base/errors.h"
 #include "domain/events/payload_values.h"
 
+#include <cmath>
+
 namespace {
 
 double payloadDouble(const Json &object, const char *key)
@@ -16,6 +18,28 @@ std::optional<qint64> payloadOptionalInt(const Json &object, const char *key)
     const auto found = object.find(key);
     return found != object.end() && found->is_number() ? std::optional(payloadInt(object, key))
                                                        : std::nullopt;
+}
+
+// A stored number rounded half away from zero; missing, null or not a number counts as 0.
+qint64 roundedNumber(const Json &object, const char *key)
+{
+    if (!object.is_object()) {
+        return 0;
+    }
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_number()) {
+        return 0;
+    }
+    return static_cast<qint64>(std::llround(found->get<double>()));
+}
+
+bool holdsValue(const Json &object, const char *key)
+{
+    if (!object.is_object()) {
+        return false;
+    }
+    const auto found = object.find(key);
+    return found != object.end() && !found->is_null();
 }
 
 void requireKeys(const Json &object, const std::vector<const char *> &keys)
@@ -165,4 +189,59 @@ std::vector<SaleRecordedLine> SaleRecorded::lines() const
                          textOf(*line, "promotion")});
     }
     return lines;
+}
+
+SaleRecordedDiscounts SaleRecorded::discountsOf(const Json &payload)
+{
+    static const Json noLines = Json::array();
+    const Json &lines = payload.is_object() && payload.contains("lines") && payload["lines"].is_array()
+                            ? payload["lines"]
+                            : noLines;
+    bool split = false;
+    for (const Json &line : lines) {
+        if (line.is_object()
+            && (line.contains("promotionDiscount") || line.contains("manualDiscount")
+                || line.contains("ticketDiscountShare"))) {
+            split = true;
+            break;
+        }
+    }
+    SaleRecordedDiscounts figures;
+    for (const Json &line : lines) {
+        if (split) {
+            figures.promotions += roundedNumber(line, "promotionDiscount");
+            figures.lineDiscounts += roundedNumber(line, "manualDiscount");
+            figures.ticketDiscount += roundedNumber(line, "ticketDiscountShare");
+        } else if (holdsValue(line, "promotion")) {
+            figures.promotions += roundedNumber(line, "discount");
+        } else {
+            figures.lineDiscounts += roundedNumber(line, "discount");
+        }
+    }
+    if (holdsValue(payload, "ticketDiscount")) {
+        figures.ticketDiscount = roundedNumber(payload, "ticketDiscount");
+    }
+    if (!split) {
+        const qint64 take = std::min(figures.ticketDiscount, figures.lineDiscounts);
+        figures.lineDiscounts -= take;
+        figures.promotions -= std::min(figures.ticketDiscount - take, figures.promotions);
+    }
+    if (payload.is_object() && payload.contains("ticketDiscountLabel")
+        && payload["ticketDiscountLabel"].is_string()) {
+        figures.ticketLabel = QString::fromStdString(payload["ticketDiscountLabel"].get<std::string>());
+    }
+    figures.rounding = roundedNumber(payload, "rounding");
+    return figures;
+}
+
+qint64 SaleRecorded::shownAmountOfLine(const Json &line)
+{
+    const double gross = (line.is_object() && line.contains("unitPrice") && line["unitPrice"].is_number()
+                              ? line["unitPrice"].get<double>()
+                              : 0.0)
+                         * (line.is_object() && line.contains("quantity") && line["quantity"].is_number()
+                                ? line["quantity"].get<double>()
+                                : 0.0);
+    return static_cast<qint64>(std::llround(gross)) - roundedNumber(line, "discount")
+           + roundedNumber(line, "ticketDiscountShare");
 }

@@ -34,6 +34,18 @@ struct SaleRecordedLine
     std::optional<QString> promotion{};
 };
 
+// A recorded sale's discounts by kind, in cents. Sales of older builds lumped the ticket discount
+// into their lines' discounts; it is taken back out of them here.
+struct SaleRecordedDiscounts
+{
+    qint64 promotions = 0;
+    qint64 lineDiscounts = 0;
+    qint64 ticketDiscount = 0;
+    // Only when the payload holds it as text.
+    std::optional<QString> ticketLabel;
+    qint64 rounding = 0;
+};
+
 // What a checked reader requires: the keys it cannot do without, in the order it names a missing
 // one (of the sale, of each line and of each payment), and what it does with a list element that
 // is not an object.
@@ -81,6 +93,12 @@ public:
     // Only the elements that are objects; a payload without an array has none.
     std::vector<SaleRecordedPayment> payments() const;
     std::vector<SaleRecordedLine> lines() const;
+    // Every amount rounded half away from zero, 0 when it is not a number; a payload that is not an
+    // object has none.
+    static SaleRecordedDiscounts discountsOf(const Json &payload);
+    // What a line showed on the sale screen: its gross less its discounts, the ticket's share added
+    // back; each figure 0 when it is not a number.
+    static qint64 shownAmountOfLine(const Json &line);
 
 private:
     explicit SaleRecorded(Json payload)

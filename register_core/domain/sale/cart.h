@@ -2,6 +2,7 @@
 
 #include "domain/base/json.h"
 #include "domain/cash/cash_rounding.h"
+#include "domain/events/sale_recorded_writer.h"
 #include "domain/sale/cart_pricing.h"
 #include "domain/sale/discount.h"
 #include "domain/sale/payment.h"
@@ -16,11 +17,11 @@ class PromotionSource;
 
 // The sale in progress. It prices itself afresh on every call; the promotion and combo sources it
 // reads are owned by whoever hands them in and must outlive the cart (or be replaced first).
-// A sale's payload and the pricing it was written from, so that the recording step computes the
-// taxes on the very figures the payload holds.
-struct PricedSalePayload
+// A sale about to be recorded and the pricing it was drawn from, so that the recording step computes
+// the taxes on the very figures the payload will hold.
+struct PricedSaleDraft
 {
-    Json payload;
+    SaleRecordedDraft sale;
     CartPricing pricing;
 };
 
@@ -72,12 +73,11 @@ public:
     CartPricing pricing() const;
     qint64 total() const { return pricing().total(); }
 
-    // The "sale.recorded" payload before the recording step adds cashier, taxes and costs, with the
-    // pricing it was written from. Throws StateError for an empty cart, change the cash cannot give,
-    // or payments short of the total.
-    PricedSalePayload toSalePayload(qint64 change, const std::vector<Payment> &payments,
-                                    const QString &receiptNumber,
-                                    const std::optional<QString> &shiftId) const;
+    // The sale to record before the recording step adds cashier, taxes and costs, with the pricing it
+    // was drawn from. Throws StateError for an empty cart, change the cash cannot give, or payments
+    // short of the total.
+    PricedSaleDraft toSaleDraft(qint64 change, const std::vector<Payment> &payments,
+                                const QString &receiptNumber, const std::optional<QString> &shiftId) const;
 
 private:
     void checkIndex(int index) const;

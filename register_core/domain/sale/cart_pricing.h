@@ -29,9 +29,6 @@ struct PricedLine
     qint64 shownAmount() const { return gross - promotionDiscount() - lineDiscount; }
     // What the line finally costs the customer; the amount its tax is extracted from.
     qint64 amount() const { return gross - discount(); }
-
-    // The line object of the sale payload.
-    Json toJson() const;
 };
 
 // The price of the whole cart, computed afresh from its lines each time.

@@ -9,30 +9,6 @@ bool Payment::isForeign() const
     return amountInCurrency.has_value() && currency != QLatin1String("MXN");
 }
 
-Json Payment::toJson() const
-{
-    Json json = Json::object();
-    json["method"] = jsonValue(method);
-    json["amount"] = amount;
-    json["fee"] = 0;
-    if (reference) {
-        json["reference"] = jsonValue(*reference);
-    }
-    if (currency != QLatin1String("MXN")) {
-        json["currency"] = jsonValue(currency);
-    }
-    if (amountInCurrency) {
-        json["amountInCurrency"] = *amountInCurrency;
-    }
-    if (exchangeRate) {
-        json["exchangeRate"] = *exchangeRate;
-    }
-    if (tendered) {
-        json["tendered"] = *tendered;
-    }
-    return json;
-}
-
 std::vector<Payment> settlePayments(const std::vector<Payment> &payments, qint64 change)
 {
     if (change <= 0) {

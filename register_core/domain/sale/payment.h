@@ -23,7 +23,6 @@ struct Payment
     std::optional<qint64> tendered;
 
     bool isForeign() const;
-    Json toJson() const;
 
     bool operator==(const Payment &) const = default;
 };

@@ -1,6 +1,7 @@
 #include "domain/sale/sale_taxes.h"
 
 #include "domain/base/errors.h"
+#include "domain/events/sale_recorded_writer.h"
 #include "domain/sale/cart_pricing.h"
 
 #include <vector>
@@ -24,24 +25,18 @@ TaxBreakdown saleTaxBreakdown(const CartPricing &pricing, const TaxRate &default
     return TaxBreakdown::of(lineTaxes(pricing, defaultRate));
 }
 
-void addSaleTaxes(Json &payload, const CartPricing &pricing, const TaxRate &defaultRate)
+void addSaleTaxes(SaleRecordedDraft &sale, const CartPricing &pricing, const TaxRate &defaultRate)
 {
-    Json &lines = payload["lines"];
     const std::vector<TaxedAmount> amounts = lineTaxes(pricing, defaultRate);
-    if (!lines.is_array() || lines.size() != amounts.size()) {
+    if (sale.lines.size() != amounts.size()) {
         throw StateError(QString::fromUtf8("Los renglones de la venta no corresponden al ticket cobrado"));
     }
     for (std::size_t index = 0; index < amounts.size(); ++index) {
-        Json &line = lines[index];
-        line["tax"] = amounts[index].tax;
-        line["taxRate"] = amounts[index].rate.basisPoints;
-        if (amounts[index].rate.exempt) {
-            line["taxExempt"] = true;
-        }
+        SaleRecordedLineDraft &line = sale.lines[index];
+        line.tax = amounts[index].tax;
+        line.taxRate = amounts[index].rate.basisPoints;
+        line.taxExempt = amounts[index].rate.exempt;
     }
-    const TaxBreakdown breakdown = TaxBreakdown::of(amounts);
-    payload["taxTotal"] = breakdown.taxTotal();
-    if (!breakdown.groups().empty()) {
-        payload["taxBreakdown"] = breakdown.toJson();
-    }
+    sale.taxBreakdown = TaxBreakdown::of(amounts);
+    sale.taxTotal = sale.taxBreakdown.taxTotal();
 }

@@ -69,23 +69,3 @@ TEST(CashMovement, signedAmountFollowsTypeAndCancellation)
     movement.cancelledAt = Timestamp::fromMicros(1'700'000'100'000'000);
     EXPECT_EQ(movement.signedAmount(), 0);
 }
-
-TEST(CashMovement, payloadCarriesKeysInOrderAndDropsEmptyReference)
-{
-    CashMovement movement = withdrawal();
-    EXPECT_EQ(movement.toEventPayload().dump(),
-              R"({"shiftId":"shift-1","type":"withdrawal","amount":25000,"currency":"MXN",)"
-              R"("reason":"supplier_payment","reference":"Bimbo"})");
-    movement.reference = QString();
-    EXPECT_FALSE(movement.toEventPayload().contains("reference"));
-    movement.reference.reset();
-    EXPECT_FALSE(movement.toEventPayload().contains("reference"));
-}
-
-TEST(CashMovement, cancellationIsTheOppositeMovementVoidingTheFirst)
-{
-    const CashMovement movement = withdrawal();
-    const Json payload = movement.toEventPayload(oppositeOf(movement.type), movement.eventId);
-    EXPECT_EQ(payload.dump(), R"({"shiftId":"shift-1","type":"deposit","amount":25000,"currency":"MXN",)"
-                              R"("reason":"supplier_payment","reference":"Bimbo","voidsEventId":"event-1"})");
-}

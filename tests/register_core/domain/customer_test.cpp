@@ -61,8 +61,6 @@ TEST(AllocatePayment, partlyPaidTicketsTakeOnlyWhatIsOpen)
               (std::vector<CreditAllocation>{{QStringLiteral("a"), 300}, {QStringLiteral("b"), 100}}));
     EXPECT_TRUE(ticket("x", 0, 400, 400).isSettled());
     EXPECT_FALSE(ticket("x", 0, 400, 399).isSettled());
-    EXPECT_EQ(CreditAllocation({QStringLiteral("a"), 300}).toJson().dump(),
-              R"({"saleEventId":"a","amount":300})");
 }
 
 TEST(CreditPortion, addsTheCreditPaymentsOfASale)

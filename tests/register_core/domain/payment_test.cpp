@@ -1,6 +1,7 @@
 #include "domain/sale/payment.h"
 
 #include "domain/base/errors.h"
+#include "domain/events/sale_recorded_writer.h"
 #include "domain/sale/receipt_counter.h"
 #include "domain_builders.h"
 
@@ -87,12 +88,13 @@ TEST(Payment, jsonWritesOptionalKeysOnlyWhenPresent)
 {
     Payment card = tender("card", 5000);
     card.reference = QStringLiteral("AUT-1");
-    EXPECT_EQ(dumpJson(card.toJson()), R"({"method":"card","amount":5000,"fee":0,"reference":"AUT-1"})");
+    EXPECT_EQ(dumpJson(saleRecordedPaymentJson(card)),
+              R"({"method":"card","amount":5000,"fee":0,"reference":"AUT-1"})");
 
     Payment foreign = dollars(1000, 1800);
     foreign.tendered = 2000;
     EXPECT_EQ(
-        dumpJson(foreign.toJson()),
+        dumpJson(saleRecordedPaymentJson(foreign)),
         R"({"method":"cash","amount":18000,"fee":0,"currency":"USD","amountInCurrency":1000,"exchangeRate":1800,"tendered":2000})");
     EXPECT_FALSE(tender("cash", 1).isForeign());
 }

@@ -43,9 +43,10 @@ TEST_F(GroceryTicket, pricesToTheExampleFigures)
 
 TEST_F(GroceryTicket, writesThePayloadWithItsKeyOrder)
 {
-    const Json payload = cart.toSalePayload(2700, {tender("cash", 10000)}, QStringLiteral("A1-000042"),
-                                            QStringLiteral("shift-1"))
-                             .payload;
+    const Json payload =
+        saleRecordedPayload(cart.toSaleDraft(2700, {tender("cash", 10000)}, QStringLiteral("A1-000042"),
+                                             QStringLiteral("shift-1"))
+                                .sale);
     EXPECT_EQ(
         dumpJson(payload),
         R"({"receiptNumber":"A1-000042","shiftId":"shift-1","lines":[)"
@@ -59,12 +60,13 @@ TEST_F(GroceryTicket, writesThePayloadWithItsKeyOrder)
 
 TEST_F(GroceryTicket, recordingStepFillsTaxesAndBreakdown)
 {
-    auto [payload, pricing] =
-        cart.toSalePayload(0, {tender("card", 7300)}, QStringLiteral("A1-000042"), std::nullopt);
-    EXPECT_EQ(payload["total"], pricing.total()) << "the payload comes with the pricing it was written from";
-    payload["cashierId"] = "cajero-1";
-    payload["cashierName"] = "Ana";
-    addSaleTaxes(payload, pricing, TaxRate::of(1600));
+    auto [sale, pricing] =
+        cart.toSaleDraft(0, {tender("card", 7300)}, QStringLiteral("A1-000042"), std::nullopt);
+    EXPECT_EQ(sale.total, pricing.total()) << "the sale comes with the pricing it was drawn from";
+    sale.cashierId = QStringLiteral("cajero-1");
+    sale.cashierName = QStringLiteral("Ana");
+    addSaleTaxes(sale, pricing, TaxRate::of(1600));
+    Json payload = saleRecordedPayload(sale);
 
     EXPECT_EQ(
         dumpJson(payload["lines"][0]),
@@ -93,8 +95,9 @@ TEST(SalePayload, optionalKeysAppearInTheirPlace)
     cart.setCustomerId(QStringLiteral("cliente-7"));
     cart.setNote(QStringLiteral("Entregar en mostrador"));
 
-    auto [payload, pricing] =
-        cart.toSalePayload(0, {tender("credit", 1710)}, QStringLiteral("B-000001"), std::nullopt);
+    auto [sale, pricing] =
+        cart.toSaleDraft(0, {tender("credit", 1710)}, QStringLiteral("B-000001"), std::nullopt);
+    Json payload = saleRecordedPayload(sale);
     EXPECT_EQ(
         dumpJson(payload),
         R"({"receiptNumber":"B-000001","customerId":"cliente-7","lines":[)"
@@ -105,7 +108,8 @@ TEST(SalePayload, optionalKeysAppearInTheirPlace)
         R"("payments":[{"method":"credit","amount":1710,"fee":0}],"total":1710,"taxTotal":0,)"
         R"("ticketDiscount":190,"ticketDiscountLabel":"$1.90","note":"Entregar en mostrador"})");
 
-    addSaleTaxes(payload, pricing, TaxRate::of(1600));
+    addSaleTaxes(sale, pricing, TaxRate::of(1600));
+    payload = saleRecordedPayload(sale);
     EXPECT_EQ(payload["lines"][0]["taxExempt"], true);
     EXPECT_EQ(payload["lines"][0]["taxRate"], 0);
     EXPECT_EQ(payload["lines"][1]["tax"], 112); // 810 at 16 %: base 698
@@ -148,7 +152,7 @@ TEST(SalePayload, refusesWhatCannotBeCharged)
             cart.add(productOf("a", 5000), 1);
         }
         try {
-            cart.toSalePayload(row.change, row.payments, QStringLiteral("A-000001"), std::nullopt);
+            cart.toSaleDraft(row.change, row.payments, QStringLiteral("A-000001"), std::nullopt);
             ADD_FAILURE() << "expected StateError";
         } catch (const StateError &error) {
             EXPECT_EQ(error.userMessage(), QString::fromUtf8(row.message));
@@ -160,8 +164,8 @@ TEST(SalePayload, taxStepRefusesAPayloadOfAnotherCart)
 {
     Cart cart;
     cart.add(productOf("a", 5000), 1);
-    Json payload =
-        cart.toSalePayload(0, {tender("card", 5000)}, QStringLiteral("A-000001"), std::nullopt).payload;
+    SaleRecordedDraft sale =
+        cart.toSaleDraft(0, {tender("card", 5000)}, QStringLiteral("A-000001"), std::nullopt).sale;
     cart.add(productOf("b", 100), 1);
-    EXPECT_THROW(addSaleTaxes(payload, cart.pricing(), TaxRate::of(1600)), StateError);
+    EXPECT_THROW(addSaleTaxes(sale, cart.pricing(), TaxRate::of(1600)), StateError);
 }

@@ -45,36 +45,3 @@ TEST(Shift, needsCutAfterMoreThanEighteenHours)
         EXPECT_EQ(shift.needsCut(opened.plusMicros(row.elapsed)), row.expected);
     }
 }
-
-TEST(ShiftClosedPayload, takesTotalsFromThePrimaryCount)
-{
-    DrawerCount pesos(CurrencyCatalog::mxn(), 52000);
-    pesos.setPieces({50000, DenominationKind::bill}, 1);
-    DrawerCount dollars(CurrencyCatalog::usd(), 2000);
-    dollars.setPieces({1000, DenominationKind::bill}, 2);
-
-    const Json payload =
-        shiftClosedPayload({pesos, dollars}, QStringLiteral("  faltó cambio "), QStringLiteral("s1"));
-    EXPECT_EQ(
-        payload.dump(),
-        R"({"shiftId":"s1","countedCash":50000,"expectedCash":52000,"counts":[)"
-        R"({"currency":"MXN","countedCash":50000,"expectedCash":52000,"denominations":[{"value":50000,"kind":"bill","count":1}]},)"
-        R"({"currency":"USD","countedCash":2000,"expectedCash":2000,"denominations":[{"value":1000,"kind":"bill","count":2}]}],)"
-        R"("note":"faltó cambio"})");
-}
-
-TEST(ShiftClosedPayload, leavesOutABlankNote)
-{
-    const DrawerCount pesos(CurrencyCatalog::mxn(), 0);
-    EXPECT_FALSE(shiftClosedPayload({pesos}, QStringLiteral(" \t "), QStringLiteral("s1")).contains("note"));
-}
-
-TEST(ShiftClosedPayload, refusesACloseWithoutThePrimaryCount)
-{
-    try {
-        shiftClosedPayload({}, QString(), QStringLiteral("s1"));
-        ADD_FAILURE() << "no error";
-    } catch (const ArgumentError &error) {
-        EXPECT_TRUE(error.userMessage().contains(QStringLiteral("Falta el cajón de la moneda principal")));
-    }
-}

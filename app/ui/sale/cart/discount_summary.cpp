@@ -1,37 +1,14 @@
 #include "ui/sale/cart/discount_summary.h"
 
+#include "domain/events/sale_recorded.h"
 #include "domain/sale/cart_pricing.h"
 #include "l10n/app_localizations.h"
-
-#include <cmath>
 
 namespace {
 
 bool isEnglish(const AppLocalizations *texts)
 {
     return texts && texts->localeName().startsWith(QStringLiteral("en"));
-}
-
-// A stored number rounded half away from zero; missing, null or not a number counts as 0.
-qint64 roundedNumber(const Json &object, const char *key)
-{
-    if (!object.is_object()) {
-        return 0;
-    }
-    const auto found = object.find(key);
-    if (found == object.end() || !found->is_number()) {
-        return 0;
-    }
-    return static_cast<qint64>(std::llround(found->get<double>()));
-}
-
-bool isPresent(const Json &object, const char *key)
-{
-    if (!object.is_object()) {
-        return false;
-    }
-    const auto found = object.find(key);
-    return found != object.end() && !found->is_null();
 }
 
 struct Figures
@@ -81,56 +58,13 @@ std::vector<DiscountSummaryRow> discountSummaryRows(const CartPricing &pricing, 
 std::vector<DiscountSummaryRow> discountSummaryRowsFromPayload(const Json &payload,
                                                                const AppLocalizations *texts)
 {
-    static const Json noLines = Json::array();
-    const Json &lines = payload.is_object() && payload.contains("lines") && payload["lines"].is_array()
-                            ? payload["lines"]
-                            : noLines;
-    bool split = false;
-    for (const Json &line : lines) {
-        if (line.is_object()
-            && (line.contains("promotionDiscount") || line.contains("manualDiscount")
-                || line.contains("ticketDiscountShare"))) {
-            split = true;
-            break;
-        }
-    }
-    Figures figures;
-    for (const Json &line : lines) {
-        if (split) {
-            figures.promotions += roundedNumber(line, "promotionDiscount");
-            figures.lineDiscounts += roundedNumber(line, "manualDiscount");
-            figures.ticketDiscount += roundedNumber(line, "ticketDiscountShare");
-        } else if (isPresent(line, "promotion")) {
-            figures.promotions += roundedNumber(line, "discount");
-        } else {
-            figures.lineDiscounts += roundedNumber(line, "discount");
-        }
-    }
-    if (isPresent(payload, "ticketDiscount")) {
-        figures.ticketDiscount = roundedNumber(payload, "ticketDiscount");
-    }
-    if (!split) {
-        // Older sales lumped the ticket discount into the lines' discounts.
-        const qint64 take = std::min(figures.ticketDiscount, figures.lineDiscounts);
-        figures.lineDiscounts -= take;
-        figures.promotions -= std::min(figures.ticketDiscount - take, figures.promotions);
-    }
-    if (payload.is_object() && payload.contains("ticketDiscountLabel")
-        && payload["ticketDiscountLabel"].is_string()) {
-        figures.ticketLabel = QString::fromStdString(payload["ticketDiscountLabel"].get<std::string>());
-    }
-    figures.rounding = roundedNumber(payload, "rounding");
-    return rowsOf(figures, texts);
+    const SaleRecordedDiscounts recorded = SaleRecorded::discountsOf(payload);
+    return rowsOf(Figures{recorded.promotions, recorded.lineDiscounts, recorded.ticketDiscount,
+                          recorded.ticketLabel.value_or(QString()), recorded.rounding},
+                  texts);
 }
 
 qint64 shownAmountFromPayloadLine(const Json &line)
 {
-    const double gross = (line.is_object() && line.contains("unitPrice") && line["unitPrice"].is_number()
-                              ? line["unitPrice"].get<double>()
-                              : 0.0)
-                         * (line.is_object() && line.contains("quantity") && line["quantity"].is_number()
-                                ? line["quantity"].get<double>()
-                                : 0.0);
-    return static_cast<qint64>(std::llround(gross)) - roundedNumber(line, "discount")
-           + roundedNumber(line, "ticketDiscountShare");
+    return SaleRecorded::shownAmountOfLine(line);
 }

@@ -81,9 +81,9 @@ TEST_F(DiscountDialogTest, tenPercentOfTheTicketPreviewsAndIsRecorded)
     Payment cash;
     cash.method = QStringLiteral("cash");
     cash.amount = cart.total();
-    const Json payload = cart.toSalePayload(0, {cash}, QStringLiteral("A-1"), std::nullopt).payload;
-    EXPECT_EQ(payload["ticketDiscount"], 2800);
-    EXPECT_EQ(payload["ticketDiscountLabel"], "10%");
+    const SaleRecordedDraft sale = cart.toSaleDraft(0, {cash}, QStringLiteral("A-1"), std::nullopt).sale;
+    EXPECT_EQ(sale.ticketDiscount, 2800);
+    EXPECT_EQ(sale.ticketDiscountLabel, QStringLiteral("10%"));
 }
 
 TEST_F(DiscountDialogTest, refusesWhatIsNotADiscountOfItsKind)

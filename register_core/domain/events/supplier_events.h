@@ -1,0 +1,53 @@
+#pragma once
+
+#include "domain/base/json.h"
+#include "domain/suppliers/supplier_delivery.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// One line of a "purchase_order.saved" payload.
+struct PurchaseOrderSavedLine
+{
+    QString productId;
+    QString description;
+    double quantity = 0;
+    qint64 unitCost = 0;
+};
+
+// A saved purchase order as the supplier store reads it. The id and the lines are required: a
+// missing one, or a line without its product, description or quantity, throws TypeError naming the
+// key. The other texts are taken only when they are text.
+struct PurchaseOrderSavedReading
+{
+    QString purchaseOrderId;
+    std::optional<QString> supplierId;
+    std::optional<QString> number;
+    std::optional<QString> status;
+    std::optional<QString> sentVia;
+    std::optional<QString> sentTo;
+    std::optional<QString> expectedOn;
+    std::optional<QString> note;
+    std::vector<PurchaseOrderSavedLine> lines;
+
+    static PurchaseOrderSavedReading fromJson(const Json &payload);
+};
+
+// A "supplier.delivery" payload as the supplier store reads it: the delivery, the supplier and the
+// lines are required (TypeError naming the key), amounts are lenient numbers, the other texts are
+// taken only when they are text.
+struct SupplierDeliveryReading
+{
+    QString deliveryId;
+    QString supplierId;
+    qint64 total = 0;
+    qint64 paidAmount = 0;
+    std::optional<QString> paymentMethod;
+    std::optional<QString> reference;
+    std::optional<QString> purchaseOrderId;
+    std::vector<SupplierDeliveryLine> lines;
+
+    static SupplierDeliveryReading fromJson(const Json &payload);
+};
