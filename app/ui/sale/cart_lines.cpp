@@ -1,6 +1,7 @@
 #include "ui/sale/cart_lines.h"
 
 #include "domain/sale/cart.h"
+#include "l10n/money_format.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_controls.h"
@@ -8,7 +9,6 @@
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/sale/sale_surface.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

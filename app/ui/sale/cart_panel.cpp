@@ -1,6 +1,7 @@
 #include "ui/sale/cart_panel.h"
 
 #include "domain/sale/cart.h"
+#include "l10n/money_format.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_icons.h"
@@ -8,7 +9,6 @@
 #include "ui/sale/discount_summary.h"
 #include "ui/sale/sale_screen.h"
 #include "ui/sale/sale_surface.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

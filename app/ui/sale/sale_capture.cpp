@@ -2,6 +2,7 @@
 // operations on the cart's lines.
 #include "data/held_sales/price_overrides.h"
 #include "domain/sale/cart.h"
+#include "l10n/money_format.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -11,7 +12,6 @@
 #include "ui/sale/capture_text.h"
 #include "ui/sale/catalogue_column.h"
 #include "ui/sale/sale_screen.h"
-#include "ui/theme/money_format.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFuture>

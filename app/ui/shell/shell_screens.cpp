@@ -26,6 +26,7 @@
 #include "services/base_catalog_loader.h"
 #include "services/detached_task.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 #include "ticket/thermal_printer.h"
 #include "ui/access/cashier_login_screen.h"
 #include "ui/access/permission_gate.h"
@@ -51,7 +52,6 @@
 #include "ui/shell/cash_limit_flow.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
-#include "ui/shell/module_stores.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/sale_extras.h"
 #include "ui/shell/sale_services.h"
@@ -228,8 +228,9 @@ CheckoutController &ShellWiring::checkout(RegisterShell &shell)
                                                                 reg.currencyCatalog(), std::cout);
             printer = _fallbackPrinter.get();
         }
-        _checkout = std::make_unique<CheckoutController>(reg, shell.cart(), *printer, reg.currencyCatalog(),
-                                                         reg.priceOverrides(), nullptr);
+        _checkout =
+            std::make_unique<CheckoutController>(checkoutStoresOf(reg), shell.cart(), *printer,
+                                                 reg.currencyCatalog(), reg.priceOverrides(), nullptr);
     }
     return *_checkout;
 }
