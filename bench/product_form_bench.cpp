@@ -13,13 +13,13 @@
 #include "services/product_image_store.h"
 #include "services/product_photo_catalog.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 #include "support/fake_platform.h"
 #include "support/fake_timers.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/products/products_callbacks.h"
-#include "ui/shell/module_stores.h"
 #include "widget_bench_application.h"
 
 #include <QApplication>

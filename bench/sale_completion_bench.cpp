@@ -16,6 +16,7 @@
 #include "domain/cash/currency_catalog.h"
 #include "domain/sale/cart.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 
 #include <QTemporaryDir>
 
@@ -96,7 +97,7 @@ void completeSales(benchmark::State &state)
     cashier.id = QStringLiteral("cajero-1");
     cashier.name = QStringLiteral("Lupita");
     const QString shiftId = reg->shifts().open(cashier.id, cashier.name, 50000).id;
-    SaleRecorder recorder(*reg, nullptr);
+    SaleRecorder recorder(saleRecorderStoresOf(*reg), nullptr);
 
     std::vector<Product> shelf;
     shelf.reserve(static_cast<std::size_t>(linesPerSale));

@@ -6,10 +6,9 @@
 #include "domain/base/clock.h"
 #include "domain/base/user_error.h"
 #include "domain/sale/cart.h"
-#include "session/register.h"
+#include "l10n/money_format.h"
 #include "ticket/thermal_printer.h"
 #include "ticket/ticket.h"
-#include "ui/theme/money_format.h"
 
 #include <QLoggingCategory>
 #include <QPointer>
@@ -62,16 +61,18 @@ CheckoutPayment wholeCashPayment(qint64 tender, qint64 total, bool print)
 
 } // namespace
 
-CheckoutController::CheckoutController(Register &reg, Cart &cart, ThermalPrinter &printer,
+CheckoutController::CheckoutController(const CheckoutStores &stores, Cart &cart, ThermalPrinter &printer,
                                        const CurrencyCatalog &currencies, const PriceChangeMarks &priceMarks,
                                        CardChargeSettler *cards, QObject *parent)
     : QObject(parent)
-    , _register(reg)
+    , _settings(stores.settings)
+    , _taxes(stores.currencies)
+    , _clock(stores.clock)
     , _cart(cart)
     , _printer(printer)
     , _currencies(currencies)
     , _priceMarks(priceMarks)
-    , _recorder(reg, cards)
+    , _recorder(stores.recording, cards)
 {
     retryFollowUps();
 }
@@ -245,14 +246,14 @@ QString CheckoutController::chargedText(const QString &receiptNumber, qint64 cha
 
 Ticket CheckoutController::ticketFor(const RecordedSale &sale, const CheckoutPayment &payment)
 {
-    const std::optional<BusinessSettings> settings = _register.settings().read();
-    const TaxSettings tax = _register.currencies().readTax();
+    const std::optional<BusinessSettings> settings = _settings.read();
+    const TaxSettings tax = _taxes.readTax();
     SaleTicketInput input;
     input.businessName = settings ? settings->businessName : QString();
     input.pricing = &sale.pricing;
     input.note = _cart.note();
     input.folio = sale.receiptNumber;
-    input.date = _register.clock().now().toDateTime().toLocalTime();
+    input.date = _clock.now().toDateTime().toLocalTime();
     input.payments = payment.payments;
     input.change = payment.change;
     input.cashier = _context.cashier ? std::optional(_context.cashier->name) : std::nullopt;

@@ -3,6 +3,7 @@
 #include "checkout/checkout_types.h"
 #include "data/sales/sale_recorder.h"
 #include "domain/business/cashier.h"
+#include "session/checkout_stores.h"
 
 #include <QObject>
 #include <qcoro/qcorotask.h>
@@ -14,7 +15,6 @@
 class Cart;
 class CurrencyCatalog;
 class PriceChangeMarks;
-class Register;
 class ThermalPrinter;
 struct Ticket;
 
@@ -42,9 +42,9 @@ public:
     // Projections owed by earlier sales are tried again here, at every start of the checkout.
     // `priceMarks` are the hand-changed prices of the cart's lines, recorded with the sale; `cards`
     // is none on a register without a card terminal.
-    CheckoutController(Register &reg, Cart &cart, ThermalPrinter &printer, const CurrencyCatalog &currencies,
-                       const PriceChangeMarks &priceMarks, CardChargeSettler *cards,
-                       QObject *parent = nullptr);
+    CheckoutController(const CheckoutStores &stores, Cart &cart, ThermalPrinter &printer,
+                       const CurrencyCatalog &currencies, const PriceChangeMarks &priceMarks,
+                       CardChargeSettler *cards, QObject *parent = nullptr);
     ~CheckoutController() override;
 
     void setContext(Context context) { _context = std::move(context); }
@@ -85,7 +85,9 @@ private:
                                                          PrintQuestion askPrint);
     Ticket ticketFor(const RecordedSale &sale, const CheckoutPayment &payment);
 
-    Register &_register;
+    BusinessSettingsRepository &_settings;
+    CurrencyRepository &_taxes;
+    const Clock &_clock;
     Cart &_cart;
     ThermalPrinter &_printer;
     const CurrencyCatalog &_currencies;

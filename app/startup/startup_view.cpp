@@ -5,6 +5,7 @@
 #include "services/base_catalog_loader.h"
 #include "services/detached_task.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 #include "startup/boot_splash.h"
 #include "startup/enrolment_view.h"
 #include "startup/startup_state.h"
@@ -201,5 +202,5 @@ QWidget *StartupView::buildKiosk()
         co_return allowed.has_value();
     };
     return new PriceCheckerScreen(PriceCheckerScreen::inputsFor(
-        reg, [this] { _state.setKiosk(false); }, true, std::move(authorize), timers));
+        priceCheckerStoresOf(reg), [this] { _state.setKiosk(false); }, true, std::move(authorize), timers));
 }

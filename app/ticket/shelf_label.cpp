@@ -1,8 +1,8 @@
 #include "ticket/shelf_label.h"
 
+#include "l10n/money_format.h"
 #include "ticket/escpos_builder.h"
 #include "ticket/escpos_documents.h"
-#include "ui/theme/money_format.h"
 
 #include <QRegularExpression>
 #include <QStringList>

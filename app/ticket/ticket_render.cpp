@@ -1,9 +1,9 @@
 #include "domain/cash/currency_catalog.h"
 #include "domain/sale/payment_method_label.h"
+#include "l10n/money_format.h"
 #include "ticket/text_layout.h"
 #include "ticket/ticket.h"
 #include "ticket/ticket_note.h"
-#include "ui/theme/money_format.h"
 
 #include <QRegularExpression>
 

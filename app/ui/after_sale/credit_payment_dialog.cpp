@@ -1,6 +1,7 @@
 #include "ui/after_sale/credit_payment_dialog.h"
 
 #include "data/customers/customer_service.h"
+#include "l10n/money_format.h"
 #include "ui/after_sale/after_sale_parts.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_choice_chips.h"
@@ -9,7 +10,6 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

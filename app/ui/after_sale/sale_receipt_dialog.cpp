@@ -1,6 +1,7 @@
 #include "ui/after_sale/sale_receipt_dialog.h"
 
 #include "exports/export_text.h"
+#include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "ticket/thermal_printer.h"
 #include "ui/after_sale/after_sale_parts.h"
@@ -12,7 +13,6 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_icons.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QPointer>

@@ -1,5 +1,6 @@
 #include "ui/after_sale/void_sale_dialog.h"
 
+#include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "ui/after_sale/refund_logic.h"
 #include "ui/after_sale/reversal_authorization.h"
@@ -9,7 +10,6 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
-#include "ui/theme/money_format.h"
 
 #include <QVBoxLayout>
 

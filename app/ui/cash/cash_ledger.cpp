@@ -11,7 +11,7 @@
 #include "domain/events/sale_recorded.h"
 #include "domain/events/sale_reversal_events.h"
 #include "domain/sale/payment_method_label.h"
-#include "ui/cash/cash_stores.h"
+#include "session/cash_stores.h"
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>

@@ -3,7 +3,7 @@
 #include "data/currencies/currency_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "domain/base/clock.h"
-#include "ui/cash/cash_stores.h"
+#include "session/cash_stores.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/cash_widgets.h"
 #include "ui/cash/denomination_grid.h"

@@ -2,6 +2,7 @@
 
 #include "domain/cash/currency_catalog.h"
 #include "exports/export_text.h"
+#include "l10n/money_format.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/buttons/l_tap.h"
@@ -10,7 +11,6 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
-#include "ui/theme/money_format.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

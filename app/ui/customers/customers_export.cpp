@@ -1,8 +1,8 @@
 #include "ui/customers/customers_export.h"
 
 #include "domain/customers/customer_credit.h"
+#include "l10n/money_format.h"
 #include "ui/customers/customers_screen.h"
-#include "ui/theme/money_format.h"
 
 #include <QStringList>
 

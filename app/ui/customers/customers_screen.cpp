@@ -5,12 +5,13 @@
 #include "domain/base/clock.h"
 #include "domain/base/user_error.h"
 #include "domain/cash/currency_catalog.h"
-#include "exports/export_menu_button.h"
+#include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/customers/customer_detail.h"
 #include "ui/customers/customer_form.h"
 #include "ui/customers/customers_export.h"
+#include "ui/design/buttons/export_menu_button.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
@@ -24,7 +25,6 @@
 #include "ui/design/tokens/l_text.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -1,7 +1,7 @@
 #include "ui/history/sales_history_logic.h"
 
 #include "domain/cash/currency_catalog.h"
-#include "ui/theme/money_format.h"
+#include "l10n/money_format.h"
 
 #include <algorithm>
 

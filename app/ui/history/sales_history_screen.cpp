@@ -3,8 +3,9 @@
 #include "data/history/sale_history_repository.h"
 #include "domain/base/user_error.h"
 #include "domain/cash/currency_catalog.h"
-#include "exports/export_menu_button.h"
+#include "l10n/money_format.h"
 #include "services/detached_task.h"
+#include "ui/design/buttons/export_menu_button.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_screen.h"
@@ -17,7 +18,6 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/history/sales_history_export.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QResizeEvent>

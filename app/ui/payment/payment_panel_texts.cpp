@@ -1,8 +1,8 @@
 #include "ui/payment/payment_panel_texts.h"
 
+#include "l10n/money_format.h"
 #include "ui/payment/cash_options.h"
 #include "ui/payment/payment_panel_logic.h"
-#include "ui/theme/money_format.h"
 
 #include <algorithm>
 

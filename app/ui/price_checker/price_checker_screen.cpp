@@ -3,14 +3,13 @@
 #include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/settings/business_settings_repository.h"
+#include "l10n/money_format.h"
 #include "net/timer_factory.h"
 #include "services/detached_task.h"
-#include "session/register.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/tokens/l_icons.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -88,25 +87,26 @@ QString unitCaption(const Product &product)
     return QStringLiteral("por pieza");
 }
 
-PriceCheckerInputs PriceCheckerScreen::inputsFor(Register &reg, std::function<void()> onExit, bool kiosk,
+PriceCheckerInputs PriceCheckerScreen::inputsFor(const PriceCheckerStores &stores,
+                                                 std::function<void()> onExit, bool kiosk,
                                                  std::function<QCoro::Task<bool>(QWidget *)> authorizeExit,
                                                  TimerFactory &timers)
 {
     PriceCheckerInputs inputs;
-    CatalogSqlite &catalog = reg.catalog();
+    CatalogSqlite &catalog = stores.catalog;
     inputs.byCode = [&catalog](const QString &code) { return catalog.findByCode(code); };
     inputs.search = [&catalog](const QString &text, int limit) {
         return catalog.findByDescription(text, limit);
     };
-    if (const std::optional<BusinessSettings> settings = reg.settings().read()) {
+    if (const std::optional<BusinessSettings> settings = stores.settings.read()) {
         inputs.businessName = settings->businessName;
         inputs.wholesaleEnabled = settings->wholesaleEnabled;
     }
-    inputs.currencies = &reg.currencyCatalog();
+    inputs.currencies = &stores.currencies;
     inputs.onExit = std::move(onExit);
     inputs.kiosk = kiosk;
     // Nobody to ask on a fresh installation: the station lets go at once.
-    if (!reg.cashiers().list().empty()) {
+    if (!stores.cashiers.list().empty()) {
         inputs.authorizeExit = std::move(authorizeExit);
     }
     inputs.timers = &timers;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/catalog/product.h"
+#include "session/price_checker_stores.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -15,7 +16,6 @@ class CurrencyCatalog;
 class LMoneyField;
 class QStackedLayout;
 class QVBoxLayout;
-class Register;
 class Timer;
 class TimerFactory;
 
@@ -55,8 +55,8 @@ public:
     ~PriceCheckerScreen() override;
 
     // The register's catalogue and settings; `authorizeExit` as above.
-    static PriceCheckerInputs inputsFor(Register &reg, std::function<void()> onExit, bool kiosk,
-                                        std::function<QCoro::Task<bool>(QWidget *)> authorizeExit,
+    static PriceCheckerInputs inputsFor(const PriceCheckerStores &stores, std::function<void()> onExit,
+                                        bool kiosk, std::function<QCoro::Task<bool>(QWidget *)> authorizeExit,
                                         TimerFactory &timers);
 
     State state() const { return _state; }

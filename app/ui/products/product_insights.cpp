@@ -13,12 +13,12 @@
 #include "domain/catalog/kit.h"
 #include "domain/catalog/promotion.h"
 #include "domain/suppliers/supplier.h"
+#include "l10n/money_format.h"
 #include "ticket/thermal_printer.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/products/order_from_supplier.h"
 #include "ui/products/stock_adjust_logic.h"
 #include "ui/products/stock_adjustment.h"
-#include "ui/theme/money_format.h"
 
 #include <QSet>
 

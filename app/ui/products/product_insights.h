@@ -1,9 +1,9 @@
 #pragma once
 
 #include "domain/catalog/product.h"
+#include "session/products_stores.h"
 #include "ui/products/product_drawer_logic.h"
 #include "ui/products/product_si.h"
-#include "ui/products/products_stores.h"
 
 #include <QCoro/QCoroTask>
 #include <QHash>

@@ -12,11 +12,11 @@
 #include "domain/cash/currency_catalog.h"
 #include "domain/catalog/product_draft.h"
 #include "domain/events/event.h"
+#include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "services/product_image_store.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/products/product_drawer_logic.h"
-#include "ui/theme/money_format.h"
 
 #include <QPointer>
 

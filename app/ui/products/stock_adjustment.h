@@ -2,7 +2,7 @@
 
 #include "data/stock/stock_types.h"
 #include "domain/catalog/product.h"
-#include "ui/products/products_stores.h"
+#include "session/products_stores.h"
 #include "ui/products/stock_adjust_logic.h"
 
 #include <QCoro/QCoroTask>

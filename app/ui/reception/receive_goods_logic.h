@@ -3,7 +3,7 @@
 #include "domain/catalog/product.h"
 #include "domain/suppliers/supplier.h"
 #include "domain/suppliers/supplier_delivery.h"
-#include "ui/reception/reception_stores.h"
+#include "session/reception_stores.h"
 
 #include <QString>
 

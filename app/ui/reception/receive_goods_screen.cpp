@@ -3,6 +3,7 @@
 #include "domain/base/user_error.h"
 #include "domain/cash/currency_catalog.h"
 #include "exports/export_text.h"
+#include "l10n/money_format.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
@@ -12,7 +13,6 @@
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

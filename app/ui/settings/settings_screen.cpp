@@ -3,7 +3,6 @@
 #include "data/settings/business_settings_repository.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
-#include "session/register.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_choice_chips.h"
@@ -94,9 +93,9 @@ QCoro::Task<bool> actingAdministrator(QPointer<QWidget> place)
         && (acting->cashier().role == CashierRole::owner || acting->cashier().role == CashierRole::admin);
 }
 
-SettingsScreenInputs settingsInputsFor(Register &reg)
+SettingsScreenInputs settingsInputsFor(const SettingsStores &stores)
 {
-    return SettingsScreenInputs{reg.database(), reg.settings(), reg.currencies(), reg.promotions()};
+    return SettingsScreenInputs{stores.database, stores.settings, stores.currencies, stores.promotions};
 }
 
 SettingsScreen::SettingsScreen(SettingsScreenInputs inputs, QWidget *parent)

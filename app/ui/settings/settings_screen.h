@@ -1,5 +1,6 @@
 #pragma once
 
+#include "session/settings_stores.h"
 #include "ui/settings/settings_logic.h"
 
 #include <QCoro/QCoroTask>
@@ -22,8 +23,6 @@ using AdministratorGate = std::function<QCoro::Task<bool>(QPointer<QWidget> plac
 QCoro::Task<bool> actingAdministrator(QPointer<QWidget> place);
 
 // What the shell hands the settings screen.
-class Register;
-
 struct SettingsScreenInputs
 {
     AppDatabase &database;
@@ -50,7 +49,7 @@ struct SettingsScreenInputs
 
 // The settings page's inputs over an open register's stores; the shell adds its printer, pages
 // and file picker.
-SettingsScreenInputs settingsInputsFor(Register &reg);
+SettingsScreenInputs settingsInputsFor(const SettingsStores &stores);
 
 // The owner's settings: eight panes of rows; edits go to a working copy that one save stores
 // behind the administrator gate.

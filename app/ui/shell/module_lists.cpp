@@ -3,6 +3,7 @@
 #include "data/invoices/invoice_request_log.h"
 #include "data/suppliers/supplier_repository.h"
 #include "domain/cash/currency_catalog.h"
+#include "l10n/money_format.h"
 #include "session/register.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_boot.h"
@@ -15,7 +16,6 @@
 #include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/sale/rail/rail_logic.h"
-#include "ui/theme/money_format.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>

@@ -8,6 +8,7 @@
 #include "data/shifts/shift_repository.h"
 #include "domain/cash/drawer_count.h"
 #include "domain/sale/cart.h"
+#include "l10n/money_format.h"
 #include "session/register.h"
 #include "ui/cash/denomination_grid.h"
 #include "ui/design/buttons/l_buttons.h"
@@ -18,7 +19,6 @@
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/shell_dialogs.h"
-#include "ui/theme/money_format.h"
 
 #include <QTimer>
 #include <QVBoxLayout>

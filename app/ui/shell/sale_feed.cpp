@@ -6,6 +6,7 @@
 #include "data/database/app_database.h"
 #include "data/history/sale_history_repository.h"
 #include "data/promotions/promotion_repository.h"
+#include "data/refunds/shift_cash_hooks.h"
 #include "data/refunds/stock_sqlite_returns.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
@@ -38,20 +39,7 @@ ShellSaleHistory saleHistoryFor(Register &reg, bool inventory)
         made.returns = std::make_unique<StockSqliteReturns>(reg.stock(), reg.database().connection());
     }
     SaleHistoryHooks hooks;
-    hooks.journalPost = [&reg](qint64 amount, const QString &kind, const QString &ref) {
-        // Cash given back leaves the drawer of the shift open now; without one there is no drawer.
-        if (const std::optional<Shift> open = reg.shifts().currentOpen()) {
-            reg.shifts().post(open->id, -amount, kind, ref);
-        }
-    };
-    hooks.foreignCashOut = [&reg](const QString &currency, qint64 amount, const QString &) {
-        // Foreign bills given back leave that currency's drawer of the shift open now, as the sale
-        // put them into the drawer of its own shift.
-        if (const std::optional<Shift> open = reg.shifts().currentOpen()) {
-            reg.cashMovements().record(amount, CashMovementReason::other, open->id,
-                                       CashMovementType::withdrawal, currency, QStringLiteral("Cancelación"));
-        }
-    };
+    bindShiftOpenAtEachReversal(hooks, reg.shifts(), reg.cashMovements());
     hooks.customerNameOf = [&reg](const QString &customerId) -> std::optional<QString> {
         const std::optional<Customer> customer = reg.customers().findById(customerId);
         if (!customer) {

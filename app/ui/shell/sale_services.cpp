@@ -8,6 +8,7 @@
 #include "domain/base/ulid.h"
 #include "domain/sale/cart.h"
 #include "hardware/scale.h"
+#include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "ui/access/permission_gate.h"
@@ -18,7 +19,6 @@
 #include "ui/design/tokens/l_text.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/sale/dialogs/common_product_dialog.h"
-#include "ui/theme/money_format.h"
 
 #include <QCoro/QCoroSignal>
 #include <QObject>

@@ -9,6 +9,7 @@
 #include "net/timer_factory.h"
 #include "services/detached_task.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 #include "ui/access/permission_gate.h"
 #include "ui/cash/cash_screen.h"
 #include "ui/cash/partial_count_screen.h"
@@ -28,7 +29,6 @@
 #include "ui/settings/settings_screen.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
-#include "ui/shell/module_stores.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_services.h"
@@ -225,8 +225,8 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
     keyed(QStringLiteral("price_checker"), QStringLiteral("Verificador de precios"), qrIcon,
           plainRun([this, &reg](QPointer<QWidget> context) -> QCoro::Task<> {
               std::function<QWidget *(std::function<void()>)> checker = [&reg](std::function<void()> close) {
-                  return new PriceCheckerScreen(
-                      PriceCheckerScreen::inputsFor(reg, std::move(close), false, {}, checkerTimers()));
+                  return new PriceCheckerScreen(PriceCheckerScreen::inputsFor(
+                      priceCheckerStoresOf(reg), std::move(close), false, {}, checkerTimers()));
               };
               QCoro::Task<> opening = openModal(context, std::move(checker));
               co_await std::move(opening);

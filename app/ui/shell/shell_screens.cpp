@@ -26,6 +26,7 @@
 #include "services/base_catalog_loader.h"
 #include "services/detached_task.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 #include "ticket/thermal_printer.h"
 #include "ui/access/cashier_login_screen.h"
 #include "ui/access/permission_gate.h"
@@ -51,7 +52,6 @@
 #include "ui/shell/cash_limit_flow.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
-#include "ui/shell/module_stores.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/sale_extras.h"
 #include "ui/shell/sale_services.h"
@@ -77,19 +77,6 @@ QString moduleSwitchesOf(const BusinessSettings &settings)
         switches += settings.moduleEnabled(QString::fromLatin1(module)) ? QLatin1Char('1') : QLatin1Char('0');
     }
     return switches;
-}
-
-// The shell's lists as the sale screen takes them; the history tool's run is kept for the
-// services that open the history.
-SaleActionLists screenListsOf(const SaleLists &lists, SaleAction::Run &historyRun)
-{
-    for (const SaleAction &tool : lists.saleTools) {
-        if (tool.id == QLatin1String("sales_history")) {
-            historyRun = tool.run;
-        }
-    }
-    return SaleActionLists{lists.rail,  lists.phoneBar,  lists.functions,
-                           lists.tools, lists.saleTools, lists.settings};
 }
 
 // The wizard's starter-catalogue operations, all read from the one catalogue start-up loads; a
@@ -136,7 +123,16 @@ QString businessNameOf(const RegisterShell &shell)
 
 } // namespace
 
-Q_DECLARE_METATYPE(CheckoutPayment)
+SaleActionLists screenListsOf(const SaleLists &lists, SaleAction::Run &historyRun)
+{
+    for (const SaleAction &tool : lists.saleTools) {
+        if (tool.id == QLatin1String("sales_history")) {
+            historyRun = tool.run;
+        }
+    }
+    return SaleActionLists{lists.rail,  lists.phoneBar,  lists.functions,
+                           lists.tools, lists.saleTools, lists.settings};
+}
 
 namespace {
 
@@ -228,8 +224,9 @@ CheckoutController &ShellWiring::checkout(RegisterShell &shell)
                                                                 reg.currencyCatalog(), std::cout);
             printer = _fallbackPrinter.get();
         }
-        _checkout = std::make_unique<CheckoutController>(reg, shell.cart(), *printer, reg.currencyCatalog(),
-                                                         reg.priceOverrides(), nullptr);
+        _checkout =
+            std::make_unique<CheckoutController>(checkoutStoresOf(reg), shell.cart(), *printer,
+                                                 reg.currencyCatalog(), reg.priceOverrides(), nullptr);
     }
     return *_checkout;
 }
@@ -368,211 +365,6 @@ QWidget *ShellWiring::exchangeRates(RegisterShell &shell)
                                        reg.currencies().captureRates(shiftId, captured);
                                        shell.scheduleRefresh();
                                    });
-}
-
-QWidget *ShellWiring::sale(RegisterShell &shell)
-{
-    Register &reg = shell.reg();
-    const ShellFacts &facts = shell.facts();
-    const BusinessSettings settings = facts.settings.value_or(BusinessSettings{});
-    const Cashier cashier = *shell.cashier();
-    const std::optional<Shift> shift = facts.openShift;
-    CheckoutController &controller = checkout(shell);
-    CheckoutController::Context context;
-    context.cashier = cashier;
-    if (shift) {
-        context.shiftId = shift->id;
-    }
-    context.noShiftState = facts.shiftsEnabled && !shift;
-    controller.setContext(std::move(context));
-    priceCart(shell);
-
-    SaleScreenInputs inputs;
-    CatalogSqlite &catalog = reg.catalog();
-    const auto lookup = [&catalog](const QString &code) -> std::optional<Product> {
-        if (std::optional<Product> product = catalog.findByCode(code)) {
-            return product;
-        }
-        const std::vector<Product> found = catalog.findByDescription(code, 1);
-        return found.empty() ? std::nullopt : std::optional<Product>(found.front());
-    };
-    inputs.groceryMode = settings.businessType == BusinessType::grocery;
-    inputs.sellingBlocked = facts.shiftsEnabled && !shift;
-    inputs.openShift = [&shell] { shell.openShiftRequested(); };
-    if (shift) {
-        inputs.closeShift = [&shell, shift = *shift]() -> QCoro::Task<bool> {
-            QCoro::Task<bool> closing = closeShiftFlow(QPointer<RegisterShell>(&shell), shift);
-            co_return co_await std::move(closing);
-        };
-    }
-
-    // The services outlive the screen's closures: the screen's end lets them go.
-    auto historyRun = std::make_shared<SaleAction::Run>();
-    _history = saleHistoryFor(reg, settings.inventoryEnabled);
-    SaleServicesInputs serviceInputs{.reg = reg};
-    serviceInputs.loadBaseCatalog = shell.inputs().loadStarterCatalog;
-    serviceInputs.record = reg.recorder();
-    serviceInputs.history = _history.history.get();
-    serviceInputs.openRefund = [this, &reg, cashier, restock = settings.inventoryEnabled](QWidget *place,
-                                                                                          QString receipt) {
-        runDetached(refundReceipt(place, reg, *_history.history, cashier, std::move(receipt), restock),
-                    QStringLiteral("devolución"));
-    };
-    serviceInputs.openHistory = [historyRun](QWidget *place) {
-        if (*historyRun) {
-            runDetached((*historyRun)(place, std::nullopt), QStringLiteral("historial de ventas"));
-        }
-    };
-    serviceInputs.wholesale = settings.wholesaleEnabled;
-    serviceInputs.inventory = settings.inventoryEnabled;
-    auto services = std::make_shared<SaleServices>(std::move(serviceInputs));
-    SaleAction::Run refundPicker = [services](QWidget *place, std::optional<int>) -> QCoro::Task<> {
-        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): keeps the services through the wait
-        const std::shared_ptr<SaleServices> held = services;
-        QCoro::Task<> picking = held->pickRefundTicket(place);
-        co_await std::move(picking);
-    };
-
-    if (!_ranking) {
-        _ranking = std::make_unique<StandInRanking>(StandInRanking::SoldCount{},
-                                                    [&reg] { return reg.clock().now().toDateTime(); });
-        if (CatalogChanges *changes = catalog.changes()) {
-            connect(changes, &CatalogChanges::changed, this, [this] { _ranking->catalogueChanged(); });
-        }
-    }
-    inputs.catalogue =
-        catalogueColumnFor(reg, *services, *_ranking, settings.inventoryEnabled, shell.inputs().syncNow);
-    inputs.catalogChanges = catalog.changes();
-    inputs.poolLoader = [&catalog] { return catalog.list({}); };
-
-    SaleLists lists = menus(shell).lists(settings, cashier, shift, refundPicker);
-    SaleActionLists actions = screenListsOf(lists, *historyRun);
-    inputs.railActions = std::move(actions.rail);
-    inputs.phoneBarIds = std::move(actions.phoneBarIds);
-    inputs.functionActions = std::move(actions.functions);
-    inputs.tools = std::move(actions.tools);
-    inputs.saleTools = std::move(actions.saleTools);
-    inputs.settingsAction = std::move(actions.settings);
-    inputs.cashierName = Cashier::displayNameOf(cashier.name, cashier.surnames.value_or(QString()));
-    if (shift) {
-        inputs.shiftStart = shift->openedAt;
-    }
-    inputs.heldCount = [&reg] { return static_cast<int>(reg.heldSales().list().size()); };
-    inputs.preChargeCheck = [&shell, settings, cashier, shift](QWidget *where) {
-        return preChargeRefusal(QPointer<RegisterShell>(&shell), where, settings.creditEnabled, cashier,
-                                shift);
-    };
-
-    PaymentOptions options;
-    options.intelligence = isOwnerOrAdmin(cashier);
-    options.receiptPrintMode = shell.inputs().printer ? shell.inputs().printer->settings().receiptPrintMode
-                                                      : ReceiptPrintMode::always;
-    std::vector<QString> methods;
-    for (const PaymentMethod method : settings.acceptedPaymentMethods()) {
-        methods.push_back(paymentMethodKey(method));
-    }
-    options.enabledMethods = std::move(methods);
-    if (shift) {
-        const QString shiftId = shift->id;
-        options.drawer = [&reg, shiftId] {
-            const CashLimitStatus status = reg.cashMovements().limitStatus(shiftId);
-            return DrawerState{status.cashInDrawer, status.limit.maxCash};
-        };
-        options.cashBlocked = [&reg, shiftId] { return reg.cashMovements().cashSalesBlocked(shiftId); };
-        for (const CheckoutForeignTender &tender : foreignTenders(reg.currencies(), shiftId)) {
-            options.foreignTenders.push_back(
-                {tender.currencyCode, tender.symbol, tender.pluralName, tender.rate});
-        }
-    }
-    // No card terminal is configured on this register yet: the panel offers no card charge.
-
-    const auto charge = [&shell, &controller, &reg, options,
-                         afterSale = lists.afterSale](QWidget *screen, QString method) -> QCoro::Task<> {
-        // The closure may go with its screen while this waits: keep what it holds in the frame.
-        RegisterShell &owner = shell;
-        CheckoutController &checkoutOf = controller;
-        Register &open = reg;
-        // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the closure may die in the wait
-        const std::optional<SaleAction> after = afterSale;
-        const QPointer<QWidget> where(screen);
-        PaymentPanelInputs panel;
-        panel.total = owner.cart().total();
-        panel.pieces = piecesIn(owner.cart());
-        panel.initialMethod = method;
-        panel.options = options;
-        const CurrencyCatalog &currencies = open.currencyCatalog();
-        LDialogBuilder builder = [panel, &currencies](LRoute &route) mutable -> QWidget * {
-            panel.onComplete = [&route](const PaymentResult &result) {
-                route.close(
-                    QVariant::fromValue(CheckoutPayment{result.payments, result.change, result.print}));
-            };
-            panel.onBack = [&route] { route.close(); };
-            auto *widget = new PaymentPanel(std::move(panel), currencies);
-            widget->setMinimumSize(720, 560);
-            // The panel covers the sale screen: it brings its own page colour.
-            widget->setAutoFillBackground(true);
-            QPalette page = widget->palette();
-            page.setColor(QPalette::Window, QColor::fromRgba(LPalette::page));
-            widget->setPalette(page);
-            return widget;
-        };
-        const QVariant answer = co_await showLDialogAsync(screen, std::move(builder), false);
-        if (!answer.isValid() || !where) {
-            co_return;
-        }
-        const CheckoutPayment payment = answer.value<CheckoutPayment>();
-        const CheckoutCompletion completion = co_await checkoutOf.complete(payment);
-        if (where) {
-            showCompletionToast(where, completion, after);
-        }
-    };
-    if (options.likelyTenders) {
-        inputs.likelyTenders = [ranking = options.likelyTenders](qint64 total) {
-            std::vector<std::pair<qint64, double>> amounts;
-            for (const LikelyTender &tender : ranking(total)) {
-                amounts.emplace_back(tender.amount, tender.probability);
-            }
-            return amounts;
-        };
-    }
-    if (options.enabledMethods) {
-        QSet<QString> accepted;
-        for (const QString &method : *options.enabledMethods) {
-            accepted.insert(method);
-        }
-        inputs.acceptedMethods = std::move(accepted);
-    }
-    inputs.creditModule = settings.moduleEnabled(QStringLiteral("creditEnabled"));
-    inputs.askToPrint = options.receiptPrintMode == ReceiptPrintMode::ask;
-    inputs.shellNotices = [&shell] { return shell.buildNoticeColumn(); };
-    inputs.shellNoticeState = [&shell] { return shell.noticeState(); };
-    inputs.registerLabel =
-        _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
-    fillSaleExtras(inputs, shell, cashier);
-    SaleScreenNeeds needs{.cart = shell.cart(),
-                          .currencies = reg.currencyCatalog(),
-                          .priceOverrides = reg.priceOverrides(),
-                          .lookup = lookup,
-                          .scaleLabel = services->scaleLabels(),
-                          .unknownCode = services->unknownCodeFor(cashier),
-                          .pricingPrompt = services->pricingPromptFor(cashier),
-                          .askWeight = weightQuestion(registerScale(reg.database()), reg.currencyCatalog()),
-                          .askAmount = amountQuestion(reg.currencyCatalog()),
-                          .charge = charge,
-                          .quickCharge = quickChargeThrough(
-                              controller,
-                              [&reg] { return cashSalesBlocked(reg.shifts(), reg.cashMovements()); },
-                              lists.afterSale)};
-    auto *screen = new SaleScreen(std::move(needs), std::move(inputs));
-    ActingCashier::install(screen, cashier, reg.cashiers());
-    connect(screen, &QObject::destroyed, this, [services] {});
-    // A pulled kit or rounding change prices the cart from the next refresh on.
-    connect(&shell, &RegisterShell::refreshed, screen, [this, &shell] { priceCart(shell); });
-    followModuleSwitches(shell, screen, cashier, shift, std::move(refundPicker), settings, historyRun);
-    // A ticket that did not print, or an update ready, shows at once, not at the next scan.
-    connect(&shell, &RegisterShell::noticesChanged, screen, [screen] { screen->redraw(); });
-    followSyncStatus(shell, *screen);
-    return screen;
 }
 
 void openReception(RegisterShell &shell, const Supplier &supplier, std::function<void()> recorded)

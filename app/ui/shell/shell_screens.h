@@ -17,12 +17,17 @@
 
 class CheckoutController;
 class SaleScreen;
+struct SaleActionLists;
 struct SaleLists;
 class ShellMenus;
 class ConsolePrinter;
 class SaleServices;
 class StandInRanking;
 class ThermalPrinter;
+
+// The shell's lists as the sale screen takes them; the history tool's run is kept for the
+// services that open the history.
+SaleActionLists screenListsOf(const SaleLists &lists, SaleAction::Run &historyRun);
 
 // What start-up knows about the register beyond the shell's own inputs.
 struct ShellAccount

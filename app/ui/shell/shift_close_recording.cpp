@@ -1,6 +1,6 @@
 #include "ui/shell/shift_close_recording.h"
 
-#include "ui/shell/shift_opening.h"
+#include "session/register_groups.h"
 
 namespace {
 
@@ -86,6 +86,7 @@ bool isBlindCut(const CashRules &rules, const std::optional<Cashier> &signedIn)
 ClosedShift recordShiftClose(Register &reg, const Shift &shift, const ShiftCloseResult &result,
                              const std::optional<Cashier> &signedIn)
 {
-    return shiftRecorderOf(reg).close(
-        shift, ShiftToClose{result.counts, result.note, result.floatLeft, result.leftInDrawer}, signedIn);
+    return ShiftRecorder(shiftStoresOf(reg))
+        .close(shift, ShiftToClose{result.counts, result.note, result.floatLeft, result.leftInDrawer},
+               signedIn);
 }

@@ -1,15 +1,9 @@
 #include "ui/shell/shift_opening.h"
 
 #include "domain/base/errors.h"
-#include "session/register.h"
+#include "session/register_groups.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/shell/register_shell.h"
-
-ShiftRecorder shiftRecorderOf(Register &reg)
-{
-    return ShiftRecorder(ShiftStores{reg.eventLog(), reg.recorder(), reg.shifts(), reg.cashMovements(),
-                                     reg.currencies(), reg.drawer(), reg.currencyCatalog()});
-}
 
 Shift recordShiftOpening(Register &reg, const Cashier &cashier, qint64 openingFloat,
                          const std::vector<OpeningForeignCash> &foreign)
@@ -19,7 +13,7 @@ Shift recordShiftOpening(Register &reg, const Cashier &cashier, qint64 openingFl
     for (const OpeningForeignCash &cash : foreign) {
         floats.push_back(ForeignFloat{cash.currency.code, cash.amount, cash.rate});
     }
-    return shiftRecorderOf(reg).open(cashier, openingFloat, floats);
+    return ShiftRecorder(shiftStoresOf(reg)).open(cashier, openingFloat, floats);
 }
 
 bool openShift(RegisterShell &shell, const Cashier &cashier, qint64 openingFloat,

@@ -10,9 +10,6 @@
 class Register;
 class RegisterShell;
 
-// The register's shift recorder over its own stores.
-ShiftRecorder shiftRecorderOf(Register &reg);
-
 // Opens a shift for the cashier and records it (ShiftRecorder::open).
 Shift recordShiftOpening(Register &reg, const Cashier &cashier, qint64 openingFloat,
                          const std::vector<OpeningForeignCash> &foreign = {});

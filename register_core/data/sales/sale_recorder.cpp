@@ -12,7 +12,6 @@
 #include "data/stock/stock_sqlite.h"
 #include "domain/sale/cart.h"
 #include "domain/sale/sale_taxes.h"
-#include "session/register.h"
 
 #include <QLoggingCategory>
 
@@ -25,22 +24,22 @@ Q_LOGGING_CATEGORY(recorderLog, "lumaro.sales")
 
 } // namespace
 
-SaleRecorder::SaleRecorder(Register &reg, CardChargeSettler *cards)
-    : _register(reg)
-    , _followUps(reg.database().connection(), reg.events(), reg.eventLog().projections(), cards)
+SaleRecorder::SaleRecorder(SaleRecorderStores stores, CardChargeSettler *cards)
+    : _stores(std::move(stores))
+    , _followUps(_stores.database.connection(), _stores.events, _stores.eventLog.projections(), cards)
 {
 }
 
 RecordedSale SaleRecorder::record(const SaleToRecord &sale)
 {
     Q_ASSERT_X(sale.cart, "SaleRecorder::record", "a sale needs its cart");
-    const std::optional<BusinessSettings> settings = _register.settings().read();
+    const std::optional<BusinessSettings> settings = _stores.settings.read();
     const bool inventoryEnabled = settings && settings->inventoryEnabled;
-    const TaxRate defaultRate = _register.currencies().readTax().defaultRate;
+    const TaxRate defaultRate = _stores.currencies.readTax().defaultRate;
 
     // One unit: the number drawn, the event, its projections and the list of follow-ups owed.
-    SQLite::Transaction unit(_register.database().connection());
-    const QString receiptNumber = _register.receipts().next();
+    SQLite::Transaction unit(_stores.database.connection());
+    const QString receiptNumber = _stores.receipts.next();
     PricedSaleDraft priced = sale.cart->toSaleDraft(sale.change, sale.payments, receiptNumber, sale.shiftId);
     SaleRecordedDraft &draft = priced.sale;
     draft.cashierId = sale.cashier.id;
@@ -50,8 +49,8 @@ RecordedSale SaleRecorder::record(const SaleToRecord &sale)
     for (std::size_t index = 0; index < marked; ++index) {
         const SaleLine &line = sale.cart->lines()[index];
         SaleRecordedLineDraft &written = draft.lines[index];
-        if (inventoryEnabled && _register.catalog().findById(line.product().id)) {
-            const qint64 stockCost = _register.stock().costFor(line.product().id);
+        if (inventoryEnabled && _stores.catalog.findById(line.product().id)) {
+            const qint64 stockCost = _stores.stock.costFor(line.product().id);
             if (stockCost > 0) {
                 written.unitCost = stockCost;
             }
@@ -65,8 +64,8 @@ RecordedSale SaleRecorder::record(const SaleToRecord &sale)
     }
     TaxBreakdown breakdown = draft.taxBreakdown;
     const Event event =
-        _register.record(EventType::saleRecorded, saleRecordedPayload(draft),
-                         [&](const Event &stored) { _followUps.plan(stored, sale.cardChargeIds); });
+        _stores.record(EventType::saleRecorded, saleRecordedPayload(draft),
+                       [&](const Event &stored) { _followUps.plan(stored, sale.cardChargeIds); });
     unit.commit();
 
     // The sale stands from here on: nothing below may throw.
@@ -82,7 +81,7 @@ std::optional<CashLimitStatus> SaleRecorder::overLimit(const std::optional<QStri
         return std::nullopt;
     }
     try {
-        const CashLimitStatus status = _register.cashMovements().limitStatus(*shiftId);
+        const CashLimitStatus status = _stores.cashMovements.limitStatus(*shiftId);
         return status.exceeded() ? std::optional(status) : std::nullopt;
     } catch (const std::exception &error) {
         qCWarning(recorderLog) << "no se pudo leer el tope del cajón" << error.what();

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "data/sales/sale_follow_ups.h"
+#include "data/sales/sale_recorder_stores.h"
 #include "data/sales/sale_recording_types.h"
 
 class CardChargeSettler;
-class Register;
 
 // Turns a paid cart into the one "sale.recorded" event of the sale and projects it into this
 // register's records. The receipt number is drawn and the sale recorded in one durable commit, so
@@ -13,7 +13,7 @@ class Register;
 class SaleRecorder final
 {
 public:
-    SaleRecorder(Register &reg, CardChargeSettler *cards);
+    SaleRecorder(SaleRecorderStores stores, CardChargeSettler *cards);
 
     // Throws StateError before anything is recorded: an empty cart, change the cash cannot give,
     // payments short of the total. Projection failures come back in the result instead.
@@ -25,6 +25,6 @@ public:
 private:
     std::optional<CashLimitStatus> overLimit(const std::optional<QString> &shiftId);
 
-    Register &_register;
+    SaleRecorderStores _stores;
     SaleFollowUps _followUps;
 };

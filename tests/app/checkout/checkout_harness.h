@@ -7,6 +7,7 @@
 #include "data/promotions/promotion_repository.h"
 #include "data/sales/card_charge_settler.h"
 #include "domain/sale/cart.h"
+#include "session/register_groups.h"
 #include "support/fake_timers.h"
 #include "support/network_printer.h"
 #include "support/sale_test_register.h"
@@ -89,8 +90,8 @@ struct CheckoutHarness
         transport = owned.get();
         printer = networkPrinterOver(std::move(owned), timers, shop.currencies, console,
                                      QStringLiteral("10.0.0.9"));
-        checkout = std::make_unique<CheckoutController>(*shop.reg, cart, *printer, shop.currencies,
-                                                        shop.reg->priceOverrides(), &cards);
+        checkout = std::make_unique<CheckoutController>(checkoutStoresOf(*shop.reg), cart, *printer,
+                                                        shop.currencies, shop.reg->priceOverrides(), &cards);
         checkout->setContext(CheckoutController::Context{owner, shiftId, false, {}});
     }
 

@@ -2,11 +2,11 @@
 
 #include "domain/base/user_error.h"
 #include "exports/export_labels.h"
-#include "exports/export_menu_button.h"
 #include "platform/host_plugins.h"
 #include "support/fake_clock.h"
 #include "support/local_zone.h"
 #include "support/wait_for_task.h"
+#include "ui/design/buttons/export_menu_button.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 

@@ -1,6 +1,7 @@
 #include "ui/sale/cart/cart_lines.h"
 
 #include "domain/sale/cart.h"
+#include "l10n/money_format.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_controls.h"
@@ -10,7 +11,6 @@
 #include "ui/sale/screen/sale_screen_inputs.h"
 #include "ui/sale/screen/sale_screen_logic.h"
 #include "ui/sale/screen/sale_surface.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QScrollArea>

@@ -1,8 +1,8 @@
 #include "ui/sale/catalogue/catalogue_grid.h"
 
+#include "l10n/money_format.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
-#include "ui/theme/money_format.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,5 +1,6 @@
 #include "ui/sale/catalogue/sale_column_rows.h"
 
+#include "l10n/money_format.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_marks.h"
 #include "ui/design/signal/l_signal_tools.h"
@@ -7,7 +8,6 @@
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/line_icon/line_icon.h"
 #include "ui/sale/screen/sale_surface.h"
-#include "ui/theme/money_format.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,6 +1,7 @@
 #include "ui/sale/dialogs/amount_sale_dialog.h"
 
 #include "domain/base/typed_number.h"
+#include "l10n/money_format.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
@@ -11,7 +12,6 @@
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/sale/dialogs/amount_sale.h"
 #include "ui/sale/dialogs/bulk_dialog_parts.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

@@ -4,6 +4,7 @@
 #include "domain/base/typed_number.h"
 #include "domain/business/cashier.h"
 #include "domain/sale/cart.h"
+#include "l10n/money_format.h"
 #include "ui/access/permission_gate.h"
 #include "ui/access/person_pin_fields.h"
 #include "ui/design/buttons/l_buttons.h"
@@ -16,7 +17,6 @@
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/theme/money_format.h"
 
 #include <QVBoxLayout>
 

@@ -1,5 +1,6 @@
 #include "ui/sale/dialogs/customer_picker.h"
 
+#include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_pill.h"
@@ -11,7 +12,6 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QVBoxLayout>

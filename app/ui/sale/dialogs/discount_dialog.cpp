@@ -2,6 +2,7 @@
 
 #include "domain/business/cashier.h"
 #include "domain/sale/cart.h"
+#include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/access/person_pin_fields.h"
@@ -15,7 +16,6 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/theme/money_format.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

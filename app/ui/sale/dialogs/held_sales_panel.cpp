@@ -2,6 +2,7 @@
 
 #include "data/held_sales/held_sales_repository.h"
 #include "domain/base/clock.h"
+#include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_pill.h"
@@ -12,7 +13,6 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_key_hint.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QMouseEvent>

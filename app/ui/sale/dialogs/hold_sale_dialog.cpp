@@ -1,5 +1,6 @@
 #include "ui/sale/dialogs/hold_sale_dialog.h"
 
+#include "l10n/money_format.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
@@ -8,7 +9,6 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/sale/dialogs/held_sales_panel_logic.h"
-#include "ui/theme/money_format.h"
 
 constexpr int holdLabelLimit = 40;
 

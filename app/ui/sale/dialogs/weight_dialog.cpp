@@ -1,5 +1,6 @@
 #include "ui/sale/dialogs/weight_dialog.h"
 
+#include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_money_field.h"
@@ -10,7 +11,6 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/sale/dialogs/bulk_dialog_parts.h"
-#include "ui/theme/money_format.h"
 
 #include <QLineEdit>
 #include <QVBoxLayout>

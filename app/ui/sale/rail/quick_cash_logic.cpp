@@ -1,7 +1,7 @@
 #include "ui/sale/rail/quick_cash_logic.h"
 
 #include "data/intelligence/cash_options.h"
-#include "ui/theme/money_format.h"
+#include "l10n/money_format.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include "ui/sale/rail/quick_cash_panel.h"
 
+#include "l10n/money_format.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/sale/rail/cash_chip.h"
 #include "ui/sale/screen/sale_surface.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

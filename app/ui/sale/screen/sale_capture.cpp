@@ -3,6 +3,7 @@
 #include "checkout/charge_readiness.h"
 #include "data/held_sales/price_overrides.h"
 #include "domain/sale/cart.h"
+#include "l10n/money_format.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -13,7 +14,6 @@
 #include "ui/sale/screen/capture_text.h"
 #include "ui/sale/screen/sale_checkout.h"
 #include "ui/sale/screen/sale_screen.h"
-#include "ui/theme/money_format.h"
 
 #include <QCoro/QCoroFuture>
 #include <QFuture>

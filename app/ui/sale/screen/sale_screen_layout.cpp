@@ -1,5 +1,6 @@
 // How the sale screen lays itself out by window size, and its banners.
 #include "domain/sale/cart.h"
+#include "l10n/money_format.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
@@ -11,7 +12,6 @@
 #include "ui/sale/catalogue/sale_column_rows.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/sale/screen/sale_surface.h"
-#include "ui/theme/money_format.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -8,9 +8,9 @@
 #include "domain/base/ulid.h"
 #include "domain/cash/currency_catalog.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
-#include "ui/shell/module_stores.h"
 
 #include <QTemporaryDir>
 

@@ -5,6 +5,7 @@
 #include "data/history/sale_history_repository.h"
 #include "data/sales/sale_recorder.h"
 #include "domain/sale/cart.h"
+#include "session/register_groups.h"
 #include "support/sale_test_register.h"
 #include "support/screen_sheet.h"
 #include "ui/design/buttons/l_pill.h"
@@ -138,7 +139,7 @@ protected:
     }
 
     SaleTestRegister shop;
-    SaleRecorder recorder{*shop.reg, nullptr};
+    SaleRecorder recorder{saleRecorderStoresOf(*shop.reg), nullptr};
     Product milk;
     Product bread;
     QString shift;

@@ -18,6 +18,7 @@
 #include "services/product_image_store.h"
 #include "services/product_photo_catalog.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 #include "support/chosen_file_selector.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
@@ -33,7 +34,6 @@
 #include "ui/products/product_insights.h"
 #include "ui/products/product_save_flow.h"
 #include "ui/products/products_module.h"
-#include "ui/shell/module_stores.h"
 
 #include <QApplication>
 #include <QBuffer>

@@ -9,13 +9,13 @@
 #include "domain/cash/currency_catalog.h"
 #include "domain/events/event.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/shell/module_stores.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,12 +1,12 @@
 #include "ui/reception/receive_goods_screen.h"
 
 #include "data/suppliers/supplier_repository.h"
+#include "session/register_groups.h"
 #include "support/sale_test_register.h"
 #include "support/screen_sheet.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/shell/module_stores.h"
 
 #include <QApplication>
 #include <QDir>

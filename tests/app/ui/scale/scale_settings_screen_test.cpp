@@ -11,7 +11,7 @@
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/theme/money_format.h"
+#include "l10n/money_format.h"
 
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>

@@ -2,6 +2,7 @@
 
 #include "app/ui/settings/settings_fixture.h"
 #include "data/promotions/promotion_repository.h"
+#include "session/register_groups.h"
 #include "support/fake_timers.h"
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
@@ -32,7 +33,7 @@ struct ScreenUnderTest
         : window(size)
         , printer(PrinterTransports{}, timers, open.startup.currencies, std::cout)
     {
-        SettingsScreenInputs inputs = settingsInputsFor(open.reg());
+        SettingsScreenInputs inputs = settingsInputsFor(settingsStoresOf(open.reg()));
         inputs.onSaved = [this](const BusinessSettings &settings) { saved.push_back(settings); };
         inputs.printer = &printer;
         inputs.pickLogo = [this] { return pickedFile(nextFile); };

@@ -6,6 +6,7 @@
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "domain/sale/cart.h"
+#include "session/register_groups.h"
 #include "support/sale_test_register.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
@@ -165,7 +166,7 @@ TEST_F(PauseFlowsTest, comingBackTellsWhatOthersChargedAndRecordsTheCount)
     Payment cash;
     cash.method = QStringLiteral("cash");
     cash.amount = 5000;
-    SaleRecorder(*shop.reg, nullptr)
+    SaleRecorder(saleRecorderStoresOf(*shop.reg), nullptr)
         .record(
             SaleToRecord{&other, {cash}, 0, person("c-x", "", CashierRole::admin), shift.id, nullptr, {}});
 

@@ -9,6 +9,7 @@
 #include "domain/cash/currency_catalog.h"
 #include "domain/cash/drawer_count.h"
 #include "domain/sale/cart.h"
+#include "session/register_groups.h"
 #include "support/sale_test_register.h"
 #include "ui/shell/shift_close_recording.h"
 #include "ui/shell/shift_opening.h"
@@ -237,7 +238,7 @@ TEST_F(ShiftFlowsTest, aFullDayAddsUpInTheJournalTheCloseAndTheDrawer)
     const Product rice =
         shop.addProduct(QStringLiteral("p-arroz"), QStringLiteral("Arroz 1 kg"), 3200, 2100, 50);
     const Shift shift = recordShiftOpening(*shop.reg, ana, 50000);
-    SaleRecorder sales(*shop.reg, nullptr);
+    SaleRecorder sales(saleRecorderStoresOf(*shop.reg), nullptr);
     Cart cart;
     cart.add(rice, 2);
     sales.record(SaleToRecord{&cart, {paid("cash", 10000)}, 3600, ana, shift.id, nullptr, {}});

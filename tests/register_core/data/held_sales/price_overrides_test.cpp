@@ -4,6 +4,7 @@
 #include "data/sales/sale_recorder.h"
 #include "domain/base/errors.h"
 #include "domain/sale/cart.h"
+#include "session/register_groups.h"
 #include "support/sale_test_register.h"
 #include "support/test_register_database.h"
 
@@ -130,7 +131,7 @@ TEST(PriceOverrides, areWhatTheRecordedSaleSaysOfAChangedLine)
     SaleTestRegister shop;
     const Product rice = shop.addProduct(QStringLiteral("p-arroz"), QStringLiteral("Arroz"), 2500, 1500, 50);
     PriceOverrides &overrides = shop.reg->priceOverrides();
-    SaleRecorder recorder(*shop.reg, nullptr);
+    SaleRecorder recorder(saleRecorderStoresOf(*shop.reg), nullptr);
     struct Row
     {
         const char *name;

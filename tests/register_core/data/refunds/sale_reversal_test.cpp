@@ -205,6 +205,32 @@ TEST_F(SaleReversals, aVoidOfForeignCashTakesTheDollarsOutAndPutsTheChangeBack)
     EXPECT_EQ(history().byId(sale.id)->status(), SaleStatus::voided);
 }
 
+TEST_F(SaleReversals, aVoidWhoseForeignWithdrawalFailsLeavesNeitherTheVoidNorTheDrawer)
+{
+    bindShiftOpenAtEachReversal(hooks, shifts, movements);
+    const Json dollars{{"method", "cash"},         {"amount", 33500},      {"currency", "USD"},
+                       {"amountInCurrency", 2000}, {"exchangeRate", 1750}, {"fee", 0}};
+    const SaleRecord sale = recordSale(salePayload("A-6", Json::array({saleLine("p1", "Aceite", 1.0, 33500)}),
+                                                   Json::array({dollars}), 33500));
+    const qint64 before = eventCount();
+    const qint64 balance = shifts.balance(shiftId());
+    registerDb.db().exec("CREATE TRIGGER full_drawer BEFORE INSERT ON cash_movements "
+                         "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+
+    EXPECT_THROW(
+        history().voidSale(sale, QStringLiteral("c2"), QStringLiteral("Luis"), QStringLiteral("error")),
+        SQLite::Exception);
+    EXPECT_EQ(eventCount(), before);
+    EXPECT_EQ(shifts.balance(shiftId()), balance);
+    EXPECT_EQ(history().byId(sale.id)->status(), SaleStatus::completed);
+    EXPECT_EQ(movements.balance(shiftId(), QStringLiteral("USD")), 0);
+
+    registerDb.db().exec("DROP TRIGGER full_drawer");
+    history().voidSale(sale, QStringLiteral("c2"), QStringLiteral("Luis"), QStringLiteral("error"));
+    EXPECT_EQ(movements.balance(shiftId(), QStringLiteral("USD")), -2000) << "the retry withdraws once";
+    EXPECT_EQ(history().byId(sale.id)->status(), SaleStatus::voided);
+}
+
 TEST_F(SaleReversals, aVoidOfACardSaleMovesNoCashAndAnUnknownProductDoesNotStopTheStock)
 {
     const SaleRecord sale = recordSale(salePayload(

@@ -6,6 +6,7 @@
 #include "data/sales/sale_recorder.h"
 #include "domain/catalog/kit.h"
 #include "domain/sale/cart.h"
+#include "session/register_groups.h"
 #include "support/sale_test_register.h"
 
 #include <gtest/gtest.h>
@@ -120,7 +121,8 @@ const char *const creditRows[] = {
 
 TEST_F(SaleRoadTest, aSaleLeavesTheSameStockAndCreditRungUpHereOrPulledAndItsCashOnlyInItsOwnShift)
 {
-    const RecordedSale sale = SaleRecorder(*here.reg, nullptr).record(creditAndCashSale());
+    const RecordedSale sale =
+        SaleRecorder(saleRecorderStoresOf(*here.reg), nullptr).record(creditAndCashSale());
     ASSERT_TRUE(sale.failures.empty());
     pullHereIntoThere();
 
@@ -167,7 +169,7 @@ TEST_F(SaleRoadTest, aFollowUpThatFailedHoldsOnceOnTheRetryFromTheLog)
     const std::map<SaleFollowUpStep, qint64> heldOnce{{SaleFollowUpStep::customerCredit, 1},
                                                       {SaleFollowUpStep::stock, 3},
                                                       {SaleFollowUpStep::cashJournal, 1}};
-    SaleRecorder recorder(*here.reg, nullptr);
+    SaleRecorder recorder(saleRecorderStoresOf(*here.reg), nullptr);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.table);
         cart.clear();

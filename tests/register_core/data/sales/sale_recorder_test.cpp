@@ -9,6 +9,7 @@
 #include "data/stock/stock_sqlite.h"
 #include "domain/base/errors.h"
 #include "domain/sale/cart.h"
+#include "session/register_groups.h"
 #include "support/sale_test_register.h"
 
 #include <gtest/gtest.h>
@@ -112,7 +113,7 @@ struct SaleRecorderTest : ::testing::Test
 
 TEST_F(SaleRecorderTest, recordsTheSaleOnceWithItsNumberAndProjectsItIntoStockAndTheShift)
 {
-    SaleRecorder recorder(*shop.reg, &cards);
+    SaleRecorder recorder(saleRecorderStoresOf(*shop.reg), &cards);
     const RecordedSale recorded = recorder.record(sale({cash(10000)}, 10000 - 8200));
 
     EXPECT_EQ(recorded.receiptNumber, QStringLiteral("A-000001"));
@@ -146,7 +147,7 @@ TEST_F(SaleRecorderTest, refusesBeforeRecordingAnything)
         {"change above the cash", false, {card(10200)}, 2000, "El cambio (2000) excede el efectivo recibido"},
         {"payments short", false, {cash(5000)}, 0, "Los pagos (5000) no cubren el total (8200)"},
     };
-    SaleRecorder recorder(*shop.reg, &cards);
+    SaleRecorder recorder(saleRecorderStoresOf(*shop.reg), &cards);
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         Cart empty;
@@ -178,7 +179,7 @@ TEST_F(SaleRecorderTest, writesStockCostsAndHandPriceMarksIntoTheLines)
     SaleToRecord paid = sale({cash(20000)}, 20000 - 8900);
     paid.priceMarks = &marks;
 
-    SaleRecorder(*shop.reg, &cards).record(paid);
+    SaleRecorder(saleRecorderStoresOf(*shop.reg), &cards).record(paid);
 
     const Json lines = shop.sales().front().payload()["lines"];
     EXPECT_GT(lines[0]["unitCost"].get<qint64>(), 2100) << "the stock's average cost, not the catalogue's";
@@ -192,7 +193,7 @@ TEST_F(SaleRecorderTest, writesStockCostsAndHandPriceMarksIntoTheLines)
 
 TEST_F(SaleRecorderTest, aFailingProjectionKeepsTheSaleAndHoldsOnceOnRetry)
 {
-    SaleRecorder recorder(*shop.reg, &cards);
+    SaleRecorder recorder(saleRecorderStoresOf(*shop.reg), &cards);
     failStockWrites();
     const RecordedSale recorded = recorder.record(sale({cash(8200)}, 0));
 
@@ -216,10 +217,10 @@ TEST_F(SaleRecorderTest, aFailingProjectionKeepsTheSaleAndHoldsOnceOnRetry)
 TEST_F(SaleRecorderTest, aProjectionOwedAtCloseHoldsAtTheNextStart)
 {
     failStockWrites();
-    SaleRecorder(*shop.reg, &cards).record(sale({cash(8200)}, 0));
+    SaleRecorder(saleRecorderStoresOf(*shop.reg), &cards).record(sale({cash(8200)}, 0));
     shop.reopen(); // the temporary trigger goes with the old connection
 
-    SaleRecorder recorder(*shop.reg, &cards);
+    SaleRecorder recorder(saleRecorderStoresOf(*shop.reg), &cards);
     EXPECT_EQ(recorder.pendingFollowUps(), 1);
     EXPECT_TRUE(recorder.retryPending().empty());
     EXPECT_EQ(shop.reg->stock().quantity(rice.id), 48);
@@ -245,7 +246,7 @@ TEST_F(SaleRecorderTest, settlesEachCardChargeOnceAndOnlyWithItsOwnSale)
         {"unresolved", State::unresolved, true, false},
         {"journal unwritable", State::unwritable, true, true},
     };
-    SaleRecorder recorder(*shop.reg, &cards);
+    SaleRecorder recorder(saleRecorderStoresOf(*shop.reg), &cards);
     int number = 0;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
@@ -281,7 +282,7 @@ TEST_F(SaleRecorderTest, putsForeignCashInItsOwnDrawerNamedAfterTheSale)
     dollars.currency = QStringLiteral("USD");
     dollars.amountInCurrency = 500;
     dollars.exchangeRate = 1800;
-    SaleRecorder(*shop.reg, &cards).record(sale({dollars}, 800));
+    SaleRecorder(saleRecorderStoresOf(*shop.reg), &cards).record(sale({dollars}, 800));
 
     const std::vector<CashMovement> movements = shop.reg->cashMovements().ofShift(shiftId);
     ASSERT_EQ(movements.size(), 1u);
@@ -294,7 +295,7 @@ TEST_F(SaleRecorderTest, putsForeignCashInItsOwnDrawerNamedAfterTheSale)
 TEST_F(SaleRecorderTest, asksForAWithdrawalOnlyWhenTheSaleTakesTheDrawerOverItsLimit)
 {
     shop.reg->settings().saveCashRules(CashRules{false, {{QStringLiteral("MXN"), {58200, std::nullopt}}}});
-    SaleRecorder recorder(*shop.reg, &cards);
+    SaleRecorder recorder(saleRecorderStoresOf(*shop.reg), &cards);
 
     EXPECT_FALSE(recorder.record(sale({cash(8200)}, 0)).overLimit)
         << "reaching the limit exactly is within it";
@@ -333,7 +334,7 @@ TEST_F(SaleRecorderTest, writesTheWholePayloadInItsOrder)
     SaleToRecord paid = sale({voucher, cash(5000)}, 5000 + 5000 - 7760);
     paid.priceMarks = &marks;
 
-    SaleRecorder(*shop.reg, &cards).record(paid);
+    SaleRecorder(saleRecorderStoresOf(*shop.reg), &cards).record(paid);
 
     const QString written = QString::fromUtf8(
         R"({"receiptNumber":"A-000001","shiftId":"%1","customerId":"cliente-1","lines":[)"

@@ -1,4 +1,4 @@
-#include "exports/export_menu_button.h"
+#include "ui/design/buttons/export_menu_button.h"
 
 #include "domain/base/user_error.h"
 #include "exports/export_labels.h"

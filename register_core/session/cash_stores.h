@@ -10,7 +10,7 @@ class CurrencyRepository;
 class CustomerRepository;
 class ShiftRepository;
 
-// What the cash module reads and writes of the open register; the shell fills it.
+// What the cash module reads and writes of the open register; the session fills it.
 struct CashStores
 {
     // The events the ledger reads; the partial counts keep their own table beside them.

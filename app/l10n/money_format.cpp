@@ -1,4 +1,4 @@
-#include "ui/theme/money_format.h"
+#include "l10n/money_format.h"
 
 #include "domain/cash/currency_catalog.h"
 

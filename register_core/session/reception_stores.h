@@ -7,7 +7,7 @@ class ShiftRepository;
 class StockSqlite;
 class SupplierRepository;
 
-// What counting in a supplier's delivery reads and writes of the open register; the shell fills it.
+// What counting in a supplier's delivery reads and writes of the open register; the session fills it.
 struct ReceptionStores
 {
     // Finds the products by code or description.

@@ -18,7 +18,7 @@ class StockSqlite;
 class SupplierRepository;
 class UlidGenerator;
 
-// What the products module reads and writes of the open register; the shell fills it.
+// What the products module reads and writes of the open register; the session fills it.
 struct ProductsStores
 {
     // A stock adjustment's movement and event are one unit on it.

@@ -1,0 +1,94 @@
+#include "session/register_groups.h"
+
+#include "session/register.h"
+
+CashStores cashStoresOf(Register &reg)
+{
+    return CashStores{.database = reg.database(),
+                      .shifts = reg.shifts(),
+                      .currencies = reg.currencies(),
+                      .settings = reg.settings(),
+                      .movements = reg.cashMovements(),
+                      .customers = reg.customers(),
+                      .clock = reg.clock(),
+                      .record = reg.recorder()};
+}
+
+ReceptionStores receptionStoresOf(Register &reg)
+{
+    return ReceptionStores{.catalog = reg.catalog(),
+                           .stock = reg.stock(),
+                           .shifts = reg.shifts(),
+                           .settings = reg.settings(),
+                           .suppliers = reg.suppliers(),
+                           .currencies = reg.currencyCatalog()};
+}
+
+ProductsStores productsStoresOf(Register &reg)
+{
+    return ProductsStores{.database = reg.database(),
+                          .catalog = reg.catalog(),
+                          .stock = reg.stock(),
+                          .shifts = reg.shifts(),
+                          .settings = reg.settings(),
+                          .currencies = reg.currencies(),
+                          .currencyCatalog = reg.currencyCatalog(),
+                          .departments = reg.departments(),
+                          .promotions = reg.promotions(),
+                          .kits = reg.kits(),
+                          .suppliers = reg.suppliers(),
+                          .purchaseOrders = reg.purchaseOrders(),
+                          .intelligence = reg.intelligence(),
+                          .clock = reg.clock(),
+                          .ids = reg.ids(),
+                          .record = reg.recorder()};
+}
+
+SettingsStores settingsStoresOf(Register &reg)
+{
+    return SettingsStores{.database = reg.database(),
+                          .settings = reg.settings(),
+                          .currencies = reg.currencies(),
+                          .promotions = reg.promotions()};
+}
+
+PriceCheckerStores priceCheckerStoresOf(Register &reg)
+{
+    return PriceCheckerStores{.catalog = reg.catalog(),
+                              .settings = reg.settings(),
+                              .currencies = reg.currencyCatalog(),
+                              .cashiers = reg.cashiers()};
+}
+
+SaleRecorderStores saleRecorderStoresOf(Register &reg)
+{
+    return SaleRecorderStores{.database = reg.database(),
+                              .events = reg.events(),
+                              .eventLog = reg.eventLog(),
+                              .record = reg.recorder(),
+                              .receipts = reg.receipts(),
+                              .settings = reg.settings(),
+                              .currencies = reg.currencies(),
+                              .catalog = reg.catalog(),
+                              .stock = reg.stock(),
+                              .cashMovements = reg.cashMovements()};
+}
+
+CheckoutStores checkoutStoresOf(Register &reg)
+{
+    return CheckoutStores{.recording = saleRecorderStoresOf(reg),
+                          .settings = reg.settings(),
+                          .currencies = reg.currencies(),
+                          .clock = reg.clock()};
+}
+
+ShiftStores shiftStoresOf(Register &reg)
+{
+    return ShiftStores{.log = reg.eventLog(),
+                       .record = reg.recorder(),
+                       .shifts = reg.shifts(),
+                       .movements = reg.cashMovements(),
+                       .currencies = reg.currencies(),
+                       .drawer = reg.drawer(),
+                       .catalog = reg.currencyCatalog()};
+}

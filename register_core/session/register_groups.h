@@ -1,0 +1,22 @@
+#pragma once
+
+#include "data/shifts/shift_recorder.h"
+#include "session/cash_stores.h"
+#include "session/checkout_stores.h"
+#include "session/price_checker_stores.h"
+#include "session/products_stores.h"
+#include "session/reception_stores.h"
+#include "session/settings_stores.h"
+
+class Register;
+
+// The narrow group each screen module and service works on, taken from the open register. A late
+// store is made here, with its tables, when the group is taken.
+CashStores cashStoresOf(Register &reg);
+ReceptionStores receptionStoresOf(Register &reg);
+ProductsStores productsStoresOf(Register &reg);
+SettingsStores settingsStoresOf(Register &reg);
+PriceCheckerStores priceCheckerStoresOf(Register &reg);
+SaleRecorderStores saleRecorderStoresOf(Register &reg);
+CheckoutStores checkoutStoresOf(Register &reg);
+ShiftStores shiftStoresOf(Register &reg);
