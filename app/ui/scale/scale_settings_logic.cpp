@@ -1,7 +1,7 @@
 #include "ui/scale/scale_settings_logic.h"
 
-#include "services/detached_task.h"
 #include "l10n/money_format.h"
+#include "services/detached_task.h"
 
 #include <QPointer>
 

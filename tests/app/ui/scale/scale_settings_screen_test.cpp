@@ -4,6 +4,7 @@
 #include "data/database/app_database.h"
 #include "domain/base/errors.h"
 #include "domain/cash/currency_catalog.h"
+#include "l10n/money_format.h"
 #include "support/pty_scale.h"
 #include "support/screen_sheet.h"
 #include "ui/design/buttons/l_buttons.h"
@@ -11,7 +12,6 @@
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "l10n/money_format.h"
 
 #include <QCoro/QCoroSignal>
 #include <QElapsedTimer>
