@@ -18,10 +18,10 @@ bool isUnresolved(JournalState state);
 // One card charge of the charge journal.
 struct ChargeJournalEntry
 {
-    QString chargeId;
+    QString chargeId{};
     qint64 amount = 0;
-    QString provider;
-    Timestamp createdAt;
+    QString provider{};
+    Timestamp createdAt{};
     std::optional<QString> description{};
     JournalState state = JournalState::sending;
     std::optional<TerminalCharge> charge{};
