@@ -138,15 +138,20 @@ QCoro::Task<TerminalOutcome> TerminalCheckout::charge(qint64 amount, std::option
     }
     const Timestamp now = _clock.now();
     Run run;
-    run.entry = ChargeJournalEntry{.chargeId = generateChargeId(_random, now),
-                                   .amount = amount,
-                                   .provider = _terminal->providerName(),
-                                   .createdAt = now,
-                                   .description = description,
-                                   .state = JournalState::sending};
+    // Field by field: aggregates built from temporaries inside a coroutine are not safe with this
+    // compiler.
+    run.entry.chargeId = generateChargeId(_random, now);
+    run.entry.amount = amount;
+    run.entry.provider = _terminal->providerName();
+    run.entry.createdAt = now;
+    run.entry.description = description;
+    run.entry.state = JournalState::sending;
     _journal.add(run.entry);
-    run.request = TerminalChargeRequest{run.entry.chargeId, amount, description};
-    run.latest = TerminalCharge{.chargeId = run.entry.chargeId, .amount = amount};
+    run.request.chargeId = run.entry.chargeId;
+    run.request.amount = amount;
+    run.request.description = description;
+    run.latest.chargeId = run.entry.chargeId;
+    run.latest.amount = amount;
     run.onProgress = std::move(onProgress);
     run.cancel = std::move(cancel);
     report(run, ChargePhase::sending, false);
