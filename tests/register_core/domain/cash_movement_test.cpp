@@ -1,27 +1,9 @@
 #include "domain/cash/cash_movement.h"
 
 #include "domain/base/errors.h"
+#include "support/sample_cash_movement.h"
 
 #include <gtest/gtest.h>
-
-namespace {
-
-CashMovement withdrawal()
-{
-    CashMovement movement;
-    movement.id = QStringLiteral("01jmove00000000000000000000");
-    movement.shiftId = QStringLiteral("shift-1");
-    movement.type = CashMovementType::withdrawal;
-    movement.amount = 25000;
-    movement.currency = QStringLiteral("MXN");
-    movement.reason = CashMovementReason::supplierPayment;
-    movement.reference = QStringLiteral("Bimbo");
-    movement.occurredAt = Timestamp::fromMicros(1'700'000'000'000'000);
-    movement.eventId = QStringLiteral("event-1");
-    return movement;
-}
-
-} // namespace
 
 TEST(CashMovementType, rejectsUnknownKeys)
 {
@@ -62,7 +44,7 @@ TEST(CashMovementReason, offersOnlySelectableReasonsOfTheType)
 
 TEST(CashMovement, signedAmountFollowsTypeAndCancellation)
 {
-    CashMovement movement = withdrawal();
+    CashMovement movement = sampleSupplierWithdrawal();
     EXPECT_EQ(movement.signedAmount(), -25000);
     movement.type = CashMovementType::deposit;
     EXPECT_EQ(movement.signedAmount(), 25000);

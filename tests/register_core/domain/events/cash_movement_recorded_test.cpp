@@ -1,29 +1,12 @@
 #include "domain/events/cash_movement_recorded.h"
 
+#include "support/sample_cash_movement.h"
+
 #include <gtest/gtest.h>
-
-namespace {
-
-CashMovement supplierWithdrawal()
-{
-    CashMovement movement;
-    movement.id = QStringLiteral("01jmove00000000000000000000");
-    movement.shiftId = QStringLiteral("shift-1");
-    movement.type = CashMovementType::withdrawal;
-    movement.amount = 25000;
-    movement.currency = QStringLiteral("MXN");
-    movement.reason = CashMovementReason::supplierPayment;
-    movement.reference = QStringLiteral("Bimbo");
-    movement.occurredAt = Timestamp::fromMicros(1'700'000'000'000'000);
-    movement.eventId = QStringLiteral("event-1");
-    return movement;
-}
-
-} // namespace
 
 TEST(CashMovementRecorded, payloadCarriesKeysInOrderAndDropsEmptyReference)
 {
-    CashMovement movement = supplierWithdrawal();
+    CashMovement movement = sampleSupplierWithdrawal();
     EXPECT_EQ(cashMovementPayload(movement).dump(),
               R"({"shiftId":"shift-1","type":"withdrawal","amount":25000,"currency":"MXN",)"
               R"("reason":"supplier_payment","reference":"Bimbo"})");
@@ -35,7 +18,7 @@ TEST(CashMovementRecorded, payloadCarriesKeysInOrderAndDropsEmptyReference)
 
 TEST(CashMovementRecorded, cancellationIsTheOppositeMovementVoidingTheFirst)
 {
-    const CashMovement movement = supplierWithdrawal();
+    const CashMovement movement = sampleSupplierWithdrawal();
     const Json payload = cashMovementPayload(movement, oppositeOf(movement.type), movement.eventId);
     EXPECT_EQ(payload.dump(), R"({"shiftId":"shift-1","type":"deposit","amount":25000,"currency":"MXN",)"
                               R"("reason":"supplier_payment","reference":"Bimbo","voidsEventId":"event-1"})");
@@ -43,7 +26,7 @@ TEST(CashMovementRecorded, cancellationIsTheOppositeMovementVoidingTheFirst)
 
 TEST(CashMovementRecorded, readsBackWhatItWrote)
 {
-    const CashMovement movement = supplierWithdrawal();
+    const CashMovement movement = sampleSupplierWithdrawal();
     const CashMovementReading read = CashMovementReading::fromJson(
         cashMovementPayload(movement, CashMovementType::deposit, movement.eventId));
     EXPECT_EQ(read.shiftId, movement.shiftId);
