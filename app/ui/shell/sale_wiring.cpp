@@ -4,6 +4,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/held_sales/held_sales_repository.h"
 #include "data/sales/foreign_tenders.h"
+#include "domain/base/clock.h"
 #include "domain/sale/cart.h"
 #include "domain/sale/payment_method.h"
 #include "services/detached_task.h"
