@@ -92,3 +92,22 @@ ShiftStores shiftStoresOf(Register &reg)
                        .drawer = reg.drawer(),
                        .catalog = reg.currencyCatalog()};
 }
+
+SignInStores signInStoresOf(Register &reg)
+{
+    return SignInStores{.cashiers = reg.cashiers(), .identity = reg.identity(), .clock = reg.clock()};
+}
+
+CustomersStores customersStoresOf(Register &reg)
+{
+    return CustomersStores{
+        .service = reg.customerService(), .currencies = reg.currencyCatalog(), .clock = reg.clock()};
+}
+
+OnboardingStores onboardingStoresOf(Register &reg)
+{
+    return OnboardingStores{.database = reg.database(),
+                            .settings = reg.settings(),
+                            .currencies = reg.currencies(),
+                            .catalog = reg.catalog()};
+}

@@ -3,10 +3,13 @@
 #include "data/shifts/shift_recorder.h"
 #include "session/cash_stores.h"
 #include "session/checkout_stores.h"
+#include "session/customers_stores.h"
+#include "session/onboarding_stores.h"
 #include "session/price_checker_stores.h"
 #include "session/products_stores.h"
 #include "session/reception_stores.h"
 #include "session/settings_stores.h"
+#include "session/sign_in_stores.h"
 
 class Register;
 
@@ -20,3 +23,6 @@ PriceCheckerStores priceCheckerStoresOf(Register &reg);
 SaleRecorderStores saleRecorderStoresOf(Register &reg);
 CheckoutStores checkoutStoresOf(Register &reg);
 ShiftStores shiftStoresOf(Register &reg);
+SignInStores signInStoresOf(Register &reg);
+CustomersStores customersStoresOf(Register &reg);
+OnboardingStores onboardingStoresOf(Register &reg);

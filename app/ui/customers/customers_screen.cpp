@@ -567,9 +567,3 @@ CustomersModuleScreen::CustomersModuleScreen(CustomerService &service, const Cur
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(_screen);
 }
-
-QWidget *customersModulePage(CustomerService &service, const CurrencyCatalog &currencies, const Clock &clock,
-                             CustomersScreenInputs inputs)
-{
-    return new CustomersModuleScreen(service, currencies, clock, std::move(inputs));
-}

@@ -138,7 +138,3 @@ public:
 private:
     CustomersScreen *_screen;
 };
-
-// What the shell pushes for the customers module.
-QWidget *customersModulePage(CustomerService &service, const CurrencyCatalog &currencies, const Clock &clock,
-                             CustomersScreenInputs inputs = {});

@@ -1,7 +1,21 @@
 #include "ui/shell/register_modules.h"
 
+#include "data/customers/customer_service.h"
+#include "data/history/find_sale.h"
+#include "data/settings/business_settings_repository.h"
 #include "domain/business/business_settings.h"
+#include "session/register.h"
+#include "session/register_groups.h"
+#include "ui/after_sale/credit_payment_dialog.h"
+#include "ui/after_sale/sale_receipt_dialog.h"
+#include "ui/customers/customer_form.h"
+#include "ui/customers/customers_screen.h"
 #include "ui/design/tokens/l_icons.h"
+#include "ui/reception/receive_goods_screen.h"
+#include "ui/shell/module_frame.h"
+#include "ui/shell/module_lists.h"
+#include "ui/shell/register_shell.h"
+#include "ui/shell/sale_feed.h"
 
 #include <QKeySequence>
 #include <QLabel>
@@ -183,4 +197,85 @@ QWidget *notAvailablePage(const QString &title, QWidget *parent)
     layout->addWidget(sentence);
     layout->addStretch(1);
     return page;
+}
+
+void openReception(RegisterShell &shell, const Supplier &supplier, std::function<void()> recorded)
+{
+    Register &reg = shell.reg();
+    auto frame = std::make_shared<QPointer<ModuleFrame>>();
+    ReceiveGoodsScreen::Closed closed =
+        [frame, recorded = std::move(recorded)](const std::optional<Supplier> &stored) {
+            if (*frame) {
+                (*frame)->requestClose();
+            }
+            if (stored && recorded) {
+                recorded();
+            }
+        };
+    *frame = shell.push(new ReceiveGoodsScreen(receptionStoresOf(reg), supplier, std::move(closed)),
+                        QStringLiteral("recibir-mercancia"));
+}
+
+ReceptionPages receptionPagesOf(RegisterShell &shell)
+{
+    return ReceptionPages{.openReception = [shell = QPointer<RegisterShell>(&shell)](
+                                               const Supplier &supplier, std::function<void()> recorded) {
+        if (shell) {
+            openReception(*shell, supplier, std::move(recorded));
+        }
+    }};
+}
+
+namespace {
+
+// Read from a history of its own: the page only looks, so no drawer or stock hook is needed.
+QCoro::Task<> openCustomerSale(QPointer<QWidget> context, Register &reg, QPointer<RegisterShell> shell,
+                               std::optional<QString> saleEventId, QString receiptNumber)
+{
+    ShellSaleHistory history = saleHistoryFor(reg, false);
+    std::optional<SaleRecord> sale = findSale(*history.history, saleEventId, receiptNumber);
+    if (!context) {
+        co_return;
+    }
+    if (!sale) {
+        showSaleNotHere(context, receiptNumber);
+        co_return;
+    }
+    SaleReprint reprint;
+    if (shell) {
+        reprint.printer = shell->inputs().printer;
+        const std::optional<BusinessSettings> &settings = shell->facts().settings;
+        reprint.businessName = settings ? settings->businessName : QString();
+    }
+    QCoro::Task<> showing =
+        showSaleReceipt(context, std::move(*sale), reg.currencyCatalog(), std::move(reprint));
+    co_await std::move(showing);
+}
+
+} // namespace
+
+CustomersScreenInputs customersScreenInputs(Register &reg, QPointer<RegisterShell> shell)
+{
+    CustomersScreenInputs inputs;
+    if (shell) {
+        inputs.files = shell->inputs().files;
+    }
+    inputs.exportBranding = [&reg] { return brandingFor(reg.settings().read()); };
+    inputs.openSale = [&reg, held = std::move(shell)](QWidget *context, std::optional<QString> saleEventId,
+                                                      QString receiptNumber) {
+        return openCustomerSale(context, reg, held, std::move(saleEventId), std::move(receiptNumber));
+    };
+    inputs.takePayment = [&reg](QWidget *context, Customer customer, std::optional<QString> saleEventId,
+                                bool settle) {
+        return receiveCreditPayment(context, customerServiceFor(reg), std::move(customer),
+                                    std::move(saleEventId), settle, reg.currencyCatalog());
+    };
+    return inputs;
+}
+
+QuickAddCustomer customerQuickAdd(Register &reg)
+{
+    return [&reg](QWidget *context, QString name) {
+        return showCustomerForm(context, customerServiceFor(reg), std::nullopt, std::move(name));
+    };
 }

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "ui/sale/dialogs/customer_picker.h"
+
 #include <QKeyCombination>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -11,7 +14,11 @@
 
 class QWidget;
 class Register;
+class RegisterShell;
 struct BusinessSettings;
+struct CustomersScreenInputs;
+struct ReceptionPages;
+struct Supplier;
 
 // The function key of a module: F1 to F12, with or without Shift.
 struct LogicalKeyboardKeyName
@@ -68,3 +75,17 @@ QString keyLabelOf(QKeyCombination key);
 
 // A plain page for a module whose screens are not built yet: its title and a sentence saying so.
 QWidget *notAvailablePage(const QString &title, QWidget *parent = nullptr);
+
+// Pushes the reception of a delivery from the supplier as a page of the shell; `recorded` is
+// called once that page has closed with a recorded delivery.
+void openReception(RegisterShell &shell, const Supplier &supplier, std::function<void()> recorded);
+// The receptions list's way to that page.
+ReceptionPages receptionPagesOf(RegisterShell &shell);
+// The customers page's ties to the rest of the register: a credit ticket opens its sale from this
+// register's history (reprinting on the shell's printer) or says it was sold elsewhere, and
+// "Abonar"/"Liquidar" take the payment through the credit payment dialog; the list and a statement
+// are saved through the shell's file dialog. Without a shell the receipt offers no reprint and
+// nothing is exported.
+CustomersScreenInputs customersScreenInputs(Register &reg, QPointer<RegisterShell> shell);
+// The customer picker's quick add: the customer form, started with the searched name.
+QuickAddCustomer customerQuickAdd(Register &reg);

@@ -1,46 +1,18 @@
 #include "checkout/checkout_controller.h"
 #include "data/cash/cash_movement_repository.h"
-#include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_changes.h"
 #include "data/catalog/catalog_sqlite.h"
-#include "data/currencies/currency_repository.h"
-#include "data/customers/customer_service.h"
-#include "data/drawer/drawer_repository.h"
 #include "data/held_sales/held_sales_repository.h"
-#include "data/held_sales/price_overrides.h"
-#include "data/history/find_sale.h"
-#include "data/history/sale_history_repository.h"
-#include "data/kits/kit_repository.h"
-#include "data/promotions/promotion_repository.h"
 #include "data/sales/foreign_tenders.h"
-#include "data/settings/business_settings_repository.h"
-#include "data/shifts/shift_repository.h"
-#include "data/suppliers/supplier_repository.h"
-#include "data/sync/push_synchronizer.h"
 #include "domain/base/clock.h"
-#include "domain/cash/currency_catalog.h"
 #include "domain/sale/cart.h"
-#include "net/timer_factory.h"
-#include "services/base_catalog_loader.h"
+#include "domain/sale/payment_method.h"
 #include "services/detached_task.h"
 #include "session/register.h"
-#include "session/register_groups.h"
 #include "ticket/thermal_printer.h"
-#include "ui/access/cashier_login_screen.h"
 #include "ui/access/permission_gate.h"
-#include "ui/after_sale/credit_payment_dialog.h"
-#include "ui/after_sale/sale_receipt_dialog.h"
 #include "ui/cash/cash_ledger.h"
-#include "ui/cash/open_shift_screen.h"
-#include "ui/cash/shift_gate_screens.h"
-#include "ui/customers/customer_form.h"
-#include "ui/design/overlay/l_dialog.h"
-#include "ui/design/overlay/l_overlay.h"
-#include "ui/design/overlay/l_toast.h"
-#include "ui/design/tokens/l_tokens.h"
-#include "ui/onboarding/onboarding_wizard.h"
-#include "ui/payment/payment_panel.h"
-#include "ui/reception/receive_goods_screen.h"
+#include "ui/payment/payment_module.h"
 #include "ui/sale/catalogue/standin_ranking.h"
 #include "ui/sale/dialogs/amount_sale_dialog.h"
 #include "ui/sale/dialogs/weight_dialog.h"
@@ -48,25 +20,12 @@
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/sale/screen/sale_screen_logic.h"
 #include "ui/shell/cash_limit_flow.h"
-#include "ui/shell/module_frame.h"
-#include "ui/shell/module_lists.h"
-#include "ui/shell/pause_flows.h"
 #include "ui/shell/sale_extras.h"
 #include "ui/shell/sale_services.h"
+#include "ui/shell/shell_gates.h"
 #include "ui/shell/shell_menus.h"
-#include "ui/shell/shell_pricing.h"
 #include "ui/shell/shell_screens.h"
-#include "ui/shell/shell_texts.h"
 #include "ui/shell/shift_close_flow.h"
-#include "ui/shell/shift_opening.h"
-#include "ui/shell/sync_indicator.h"
-
-#include <QDateTime>
-#include <QMetaType>
-
-#include <iostream>
-
-Q_DECLARE_METATYPE(CheckoutPayment)
 
 QWidget *ShellWiring::sale(RegisterShell &shell)
 {
@@ -198,28 +157,12 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         panel.pieces = piecesIn(owner.cart());
         panel.initialMethod = method;
         panel.options = options;
-        const CurrencyCatalog &currencies = open.currencyCatalog();
-        LDialogBuilder builder = [panel, &currencies](LRoute &route) mutable -> QWidget * {
-            panel.onComplete = [&route](const PaymentResult &result) {
-                route.close(
-                    QVariant::fromValue(CheckoutPayment{result.payments, result.change, result.print}));
-            };
-            panel.onBack = [&route] { route.close(); };
-            auto *widget = new PaymentPanel(std::move(panel), currencies);
-            widget->setMinimumSize(720, 560);
-            // The panel covers the sale screen: it brings its own page colour.
-            widget->setAutoFillBackground(true);
-            QPalette page = widget->palette();
-            page.setColor(QPalette::Window, QColor::fromRgba(LPalette::page));
-            widget->setPalette(page);
-            return widget;
-        };
-        const QVariant answer = co_await showLDialogAsync(screen, std::move(builder), false);
-        if (!answer.isValid() || !where) {
+        const std::optional<CheckoutPayment> payment =
+            co_await askPayment(screen, std::move(panel), open.currencyCatalog());
+        if (!payment || !where) {
             co_return;
         }
-        const CheckoutPayment payment = answer.value<CheckoutPayment>();
-        const CheckoutCompletion completion = co_await checkoutOf.complete(payment);
+        const CheckoutCompletion completion = co_await checkoutOf.complete(*payment);
         if (where) {
             showCompletionToast(where, completion, after);
         }

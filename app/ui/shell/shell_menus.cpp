@@ -13,7 +13,7 @@
 #include "ui/access/permission_gate.h"
 #include "ui/cash/cash_screen.h"
 #include "ui/cash/partial_count_screen.h"
-#include "ui/customers/customers_screen.h"
+#include "ui/customers/customers_module.h"
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -378,8 +378,7 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
                                openShiftInShell());
     };
     pages.customers = [shell](QWidget *, Register &reg) {
-        return customersModulePage(reg.customerService(), reg.currencyCatalog(), reg.clock(),
-                                   customersScreenInputs(reg, shell));
+        return makeCustomersModule(customersStoresOf(reg), customersScreenInputs(reg, shell));
     };
     pages.salesHistory = [shell, cashier](QWidget *, Register &reg) {
         return salesHistoryPage(

@@ -3,8 +3,6 @@
 #include "domain/business/business_settings.h"
 #include "domain/cash/shift.h"
 #include "domain/sale/pricing_sources.h"
-#include "ui/customers/customers_screen.h"
-#include "ui/sale/dialogs/customer_picker.h"
 #include "ui/sale/screen/sale_action.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_feed.h"
@@ -83,20 +81,3 @@ private:
     std::unique_ptr<StandInRanking> _ranking;
     ShellSaleHistory _history;
 };
-
-struct ReceptionPages;
-struct Supplier;
-
-// Pushes the reception of a delivery from the supplier as a page of the shell; `recorded` is
-// called once that page has closed with a recorded delivery.
-void openReception(RegisterShell &shell, const Supplier &supplier, std::function<void()> recorded);
-// The receptions list's way to that page.
-ReceptionPages receptionPagesOf(RegisterShell &shell);
-// The customers page's ties to the rest of the register: a credit ticket opens its sale from this
-// register's history (reprinting on the shell's printer) or says it was sold elsewhere, and
-// "Abonar"/"Liquidar" take the payment through the credit payment dialog; the list and a statement
-// are saved through the shell's file dialog. Without a shell the receipt offers no reprint and
-// nothing is exported.
-CustomersScreenInputs customersScreenInputs(Register &reg, QPointer<RegisterShell> shell);
-// The customer picker's quick add: the customer form, started with the searched name.
-QuickAddCustomer customerQuickAdd(Register &reg);

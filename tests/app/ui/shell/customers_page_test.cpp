@@ -1,13 +1,14 @@
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
+#include "session/register_groups.h"
 #include "support/sale_test_register.h"
 #include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/after_sale/credit_payment_dialog.h"
 #include "ui/customers/customer_form.h"
-#include "ui/customers/customers_screen.h"
+#include "ui/customers/customers_module.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/fields/l_input_decoration.h"
@@ -18,6 +19,7 @@
 #include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_text.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/shell/register_modules.h"
 #include "ui/shell/shell_screens.h"
 
 #include <QApplication>
@@ -96,8 +98,8 @@ protected:
         ActingCashier::install(window.get(), owner, shop.reg->cashiers());
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *page = customersModulePage(shop.reg->customerService(), shop.reg->currencyCatalog(),
-                                         shop.reg->clock(), customersScreenInputs(*shop.reg, nullptr));
+        auto *page =
+            makeCustomersModule(customersStoresOf(*shop.reg), customersScreenInputs(*shop.reg, nullptr));
         layout->addWidget(page);
         LOverlay::install(window.get());
         window->show();
@@ -337,8 +339,7 @@ TEST(CustomersPageWithNobody, invitesToTheFirstCustomer)
     QWidget window;
     window.resize(800, 600);
     auto *layout = new QVBoxLayout(&window);
-    layout->addWidget(
-        customersModulePage(shop.reg->customerService(), shop.reg->currencyCatalog(), shop.reg->clock()));
+    layout->addWidget(makeCustomersModule(customersStoresOf(*shop.reg)));
     window.show();
     settleCustomers();
     auto *empty = window.findChild<LEmpty *>(QStringLiteral("clientes-vacio"));

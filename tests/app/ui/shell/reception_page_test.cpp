@@ -6,6 +6,7 @@
 #include "ui/reception/receive_goods_screen.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
+#include "ui/shell/register_modules.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/shell_screens.h"
 

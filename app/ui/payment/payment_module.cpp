@@ -1,0 +1,36 @@
+#include "ui/payment/payment_module.h"
+
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_tokens.h"
+#include "ui/payment/payment_panel.h"
+
+#include <QMetaType>
+#include <QPointer>
+
+Q_DECLARE_METATYPE(CheckoutPayment)
+
+QCoro::Task<std::optional<CheckoutPayment>> askPayment(QWidget *context, PaymentPanelInputs panel,
+                                                       const CurrencyCatalog &currencies)
+{
+    const QPointer<QWidget> where(context);
+    LDialogBuilder builder = [panel = std::move(panel), &currencies](LRoute &route) mutable -> QWidget * {
+        panel.onComplete = [&route](const PaymentResult &result) {
+            route.close(QVariant::fromValue(CheckoutPayment{result.payments, result.change, result.print}));
+        };
+        panel.onBack = [&route] { route.close(); };
+        auto *widget = new PaymentPanel(std::move(panel), currencies);
+        widget->setMinimumSize(720, 560);
+        // The panel covers the sale screen: it brings its own page colour.
+        widget->setAutoFillBackground(true);
+        QPalette page = widget->palette();
+        page.setColor(QPalette::Window, QColor::fromRgba(LPalette::page));
+        widget->setPalette(page);
+        return widget;
+    };
+    const QVariant answer = co_await showLDialogAsync(context, std::move(builder), false);
+    if (!answer.isValid() || !where) {
+        co_return std::nullopt;
+    }
+    co_return answer.value<CheckoutPayment>();
+}
