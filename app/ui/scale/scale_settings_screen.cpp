@@ -76,7 +76,8 @@ ScaleSettingsScreen::ScaleSettingsScreen(ScaleSettingsRepository repository,
 void ScaleSettingsScreen::rebuild()
 {
     const bool typing = _labelTest->hasFocus();
-    _labelTest->setParent(nullptr); // kept with its text and cursor across rebuilds
+    // Kept with its text and cursor across rebuilds, on the screen so that it never is a window.
+    _labelTest->setParent(this);
     // Later, not now: the tap that caused this rebuild may still be running in one of them.
     while (QLayoutItem *item = _content->takeAt(0)) {
         if (QWidget *old = item->widget()) {
@@ -125,9 +126,10 @@ QWidget *ScaleSettingsScreen::labelCard()
                                  {6, QStringLiteral("2 + clave de 6 dígitos")}},
                      .onChanged = [this](const QVariant &chosen) { _logic.chooseCodeLength(chosen.toInt()); },
                      .label = QStringLiteral("Formato")}));
-    _labelTest->setVisible(true);
     children.append(new LDecoratedInput(
         _labelTest, lInputDecoration({.label = QStringLiteral("Escanea una etiqueta para probar")})));
+    // Shown only once it sits in its card: shown without a parent it would open a window of its own.
+    _labelTest->show();
     if (const std::optional<QString> &result = _logic.labelResult()) {
         children.append(scaleText(QStringLiteral("resultado-etiqueta"), *result, 700));
     }

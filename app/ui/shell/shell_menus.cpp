@@ -6,6 +6,8 @@
 #include "data/held_sales/held_sales_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "domain/sale/cart.h"
+#include "hardware/scale.h"
+#include "hardware/serial_ports.h"
 #include "net/timer_factory.h"
 #include "services/detached_task.h"
 #include "session/register.h"
@@ -26,6 +28,7 @@
 #include "ui/sale/dialogs/held_sales_flow.h"
 #include "ui/sale/dialogs/note_dialog.h"
 #include "ui/sale/screen/sale_screen.h"
+#include "ui/scale/scale_settings_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/module_lists.h"
@@ -176,6 +179,37 @@ SaleAction::Run ShellMenus::gatedPage(const Cashier &cashier, std::optional<Cash
     };
 }
 
+SaleAction::Run ShellMenus::administratorPage(const Cashier &cashier, QString why, ShellPageBuilder build)
+{
+    return [this, cashier, why = std::move(why),
+            build = std::move(build)](QWidget *context, std::optional<int>) -> QCoro::Task<> {
+        ShellMenus &menus = *this;
+        const ShellPageBuilder page = build;
+        const QPointer<QWidget> place(context);
+        const QPointer<RegisterShell> shell(&_shell);
+        if (!ownerOrAdmin(cashier)) {
+            CashierRepository &cashiers = _shell.reg().cashiers();
+            AuthorizationRequest request{.message = why,
+                                         .cashierName = cashier.name,
+                                         .askNumber = cashiers.usesPersonNumbers(),
+                                         .authorize = [&cashiers](std::optional<qint64> number, QString pin) {
+                                             return cashiers.authorizeAdministrator(std::move(pin), number);
+                                         }};
+            QCoro::Task<std::optional<Cashier>> asking = AuthorizationDialog::show(place, std::move(request));
+            const std::optional<Cashier> allowed = co_await std::move(asking);
+            if (!allowed || !place || !shell) {
+                menus._pendingSection.reset();
+                co_return;
+            }
+        }
+        // Over whatever is open, so that going back returns there: to the settings when it was
+        // opened from their equipment list, to the sale from the tools.
+        menus._pendingSection.reset();
+        QCoro::Task<> opening = menus.openPage(place, page, std::nullopt);
+        co_await std::move(opening);
+    };
+}
+
 std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings, const Cashier &cashier,
                                                 const std::optional<Shift> &shift)
 {
@@ -295,7 +329,13 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               });
     }
     plain(QStringLiteral("scale"), QStringLiteral("Báscula"), LIcons::scale(),
-          gatedPage(cashier, std::nullopt, unavailable(QStringLiteral("Báscula"))));
+          administratorPage(
+              cashier, QStringLiteral("Sólo el dueño o un administrador puede configurar la báscula."),
+              [&reg]() -> QWidget * {
+                  return makeScaleSettingsScreen(ScaleSettingsRepository(reg.database()),
+                                                 reg.currencyCatalog(), LibSerialPortProvider::listing(),
+                                                 readConfiguredScale, [] { closeInShell(); });
+              }));
 
     // Each run first sets the section its group names, so the page it opens lands there.
     for (SaleAction &action : tools) {

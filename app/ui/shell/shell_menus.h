@@ -57,6 +57,9 @@ private:
     // A page opened after the permission gate lets the cashier (or an authoriser) through.
     SaleAction::Run gatedPage(const Cashier &cashier, std::optional<CashierPermission> permission,
                               ShellPageBuilder build, std::optional<QString> section = std::nullopt);
+    // A page only an owner or an administrator opens: the signed-in one at once, anyone else once
+    // one of them authorises it with their PIN (counted like every PIN); `why` heads the prompt.
+    SaleAction::Run administratorPage(const Cashier &cashier, QString why, ShellPageBuilder build);
 
     RegisterShell &_shell;
     std::optional<QString> _pendingSection;

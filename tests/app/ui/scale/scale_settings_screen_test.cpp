@@ -170,6 +170,36 @@ TEST_F(ScaleSettingsScreenTest, withoutPortsTheCardOnlySaysSoAndTheLabelCardStil
     EXPECT_EQ(textOf(QStringLiteral("resultado-etiqueta")), QStringLiteral("Clave 12345 · 1.234 kg"));
 }
 
+// Notes whether a widget was ever shown as a window of its own.
+class ShownAsWindow final : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && static_cast<QWidget *>(watched)->isWindow()) {
+            seen = true;
+        }
+        return false;
+    }
+
+    bool seen = false;
+};
+
+// The label field is kept across the rebuilds that every change makes: shown as a window of its
+// own, even for a moment, it takes the keyboard from the register's window.
+TEST_F(ScaleSettingsScreenTest, theLabelFieldIsNeverAWindowOfItsOwn)
+{
+    open(noPorts, unusedReader());
+    auto *field = find<QLineEdit>(QStringLiteral("probar-etiqueta"));
+    ASSERT_NE(field, nullptr);
+    ShownAsWindow watcher;
+    field->installEventFilter(&watcher);
+    pick(QStringLiteral("formato-clave"), QStringLiteral("6"));
+    scanLabel(QStringLiteral("2123456009996"));
+    EXPECT_FALSE(watcher.seen);
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("probar-etiqueta")), field);
+}
+
 TEST_F(ScaleSettingsScreenTest, theLabelTestDecodesWithTheFormatShown)
 {
     open(noPorts, unusedReader());

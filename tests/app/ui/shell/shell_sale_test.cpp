@@ -9,6 +9,7 @@
 #include "session/register.h"
 #include "support/fake_timers.h"
 #include "support/network_printer.h"
+#include "support/pty_scale.h"
 #include "support/sale_test_register.h"
 #include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
@@ -223,6 +224,50 @@ TEST_F(ShellSaleTest, theWeightDialogOffersTheScaleOnlyWhileOneIsSetUp)
         capture()->clear();
     }
     EXPECT_TRUE(cart.isEmpty());
+}
+
+// A real scale on the port the settings name: F2 in the weight dialog reads it, and Enter sells
+// what it read.
+TEST_F(ShellSaleTest, theScaleOfTheSettingsWeighsTheProductIntoTheSale)
+{
+    PtyScale scale;
+    ScaleSettingsRepository scales(reg->database());
+    ScaleSettings settings = scales.read();
+    settings.port = scale.portName();
+    scales.save(settings);
+    ASSERT_NE(selling(), nullptr);
+    scan(QStringLiteral("200"));
+    ASSERT_NE(shown(QStringLiteral("weight-dialog")), nullptr);
+    std::jthread device = scale.play({.answer = " 1.234 kg\r\n"});
+    press(Qt::Key_F2);
+    QWidget *holder = shown(QStringLiteral("weight-field"));
+    ASSERT_NE(holder, nullptr);
+    auto *weight = qobject_cast<QLineEdit *>(holder);
+    weight = weight != nullptr ? weight : holder->findChild<QLineEdit *>();
+    ASSERT_NE(weight, nullptr);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return weight->text() == QStringLiteral("1.234"); }, 3000))
+        << weight->text().toStdString();
+    device.join();
+    EXPECT_EQ(scale.requests(), QByteArray("P"));
+    press(Qt::Key_Return);
+    QTest::qWait(60);
+    ASSERT_EQ(cart.lines().size(), 1u);
+    EXPECT_EQ(cart.lines().front().product().id, QStringLiteral("200"));
+    EXPECT_DOUBLE_EQ(cart.lines().front().quantity, 1.234);
+}
+
+// Outside a grocery nothing is weighed: a product sold by the kilo goes in as one, as any other.
+TEST_F(ShellSaleTest, outsideAGroceryAWeighedProductIsAddedAsOne)
+{
+    BusinessSettings stationery =
+        BusinessSettings::defaultsFor(BusinessType::stationery, QStringLiteral("Papelería Lupita"));
+    reg->settings().save(stationery);
+    ASSERT_NE(selling(), nullptr);
+    scan(QStringLiteral("200"));
+    EXPECT_EQ(shown(QStringLiteral("weight-dialog")), nullptr);
+    ASSERT_EQ(cart.lines().size(), 1u);
+    EXPECT_EQ(cart.lines().front().product().id, QStringLiteral("200"));
+    EXPECT_DOUBLE_EQ(cart.lines().front().quantity, 1.0);
 }
 
 // A starter product priced at the till and added to the catalogue keeps that price: the next scan

@@ -584,8 +584,6 @@ const std::map<QString, const char *> &entriesNotBuiltYet()
         {QStringLiteral("catalog_import"), "the catalogue import is not built yet"},
         {QStringLiteral("bulk_update"), "the bulk price change is not built yet"},
         {QStringLiteral("labels"), "the shelf labels screen is not built yet"},
-        {QStringLiteral("scale"), "the scale's settings screen is not built yet"},
-        {QStringLiteral("equipo-scale"), "the scale's settings screen is not built yet"},
     };
     return entries;
 }

@@ -394,6 +394,43 @@ TEST_F(ShellWiringTest, aRefusedPermissionOpensNothing)
     }
 }
 
+// The label format decides what every weighed label sells: a plain cashier reaches the scale's
+// settings only with an owner's or administrator's PIN, and without one sees nothing.
+TEST_F(ShellWiringTest, theScaleSettingsOpenForAPlainCashierOnlyWithAnOwnersPin)
+{
+    Cashier plain;
+    plain.id = QStringLiteral("c-luis");
+    plain.name = QStringLiteral("Luis");
+    plain.role = CashierRole::cashier;
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, plain);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    std::optional<SaleAction> scale;
+    for (const SaleAction &tool : screen->inputs().tools) {
+        if (tool.id == QLatin1String("scale")) {
+            scale = tool;
+        }
+    }
+    ASSERT_TRUE(scale.has_value());
+    screen->runDetachedAction(*scale);
+    QTest::qWait(50);
+    ASSERT_NE(window.findChild<QWidget *>(QStringLiteral("authorization-dialog")), nullptr);
+    press(Qt::Key_Escape);
+    QTest::qWait(50);
+    EXPECT_FALSE(screen->sectionOpen());
+    EXPECT_EQ(window.findChild<QWidget *>(QStringLiteral("scale-settings")), nullptr);
+
+    screen->runDetachedAction(*scale);
+    QTest::qWait(50);
+    ASSERT_NE(window.findChild<QWidget *>(QStringLiteral("authorization-dialog")), nullptr);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("4821"));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window.findChild<QWidget *>(QStringLiteral("scale-settings")) != nullptr; }, 3000));
+    EXPECT_TRUE(screen->sectionOpen());
+}
+
 TEST_F(ShellWiringTest, aDrawerMaximumSetInTheSettingsShowsItsNoticeAndStopsCash)
 {
     // The drawer's maximum as the settings store it: 100 pesos, below the 500 of the float.
