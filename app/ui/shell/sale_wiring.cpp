@@ -121,6 +121,11 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
             runDetached((*historyRun)(place, std::nullopt), QStringLiteral("historial de ventas"));
         }
     };
+    if (CardTerminal *terminal = shell.inputs().cardTerminal) {
+        serviceInputs.terminal = terminalChargeThrough(*terminal);
+        serviceInputs.addPendingCharge = [&controller](const QString &id) { controller.addCardCharge(id); };
+        serviceInputs.dropPendingCharge = [&controller](const QString &id) { controller.dropCardCharge(id); };
+    }
     serviceInputs.wholesale = settings.wholesaleEnabled;
     serviceInputs.inventory = settings.inventoryEnabled;
     auto services = std::make_shared<SaleServices>(std::move(serviceInputs));
@@ -182,7 +187,14 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
                 {tender.currencyCode, tender.symbol, tender.pluralName, tender.rate});
         }
     }
-    // No card terminal is configured on this register yet: the panel offers no card charge.
+    if (shell.inputs().cardTerminal != nullptr) {
+        options.chargeCard = [services](QObject *, qint64 amount) {
+            return chargeCardHeld(services, amount);
+        };
+        options.cardTenderRemoved = [services](const Payment &payment) {
+            services->cardTenderRemoved(payment);
+        };
+    }
 
     const auto charge = [&shell, &controller, &reg, options,
                          afterSale = lists.afterSale](QWidget *screen, QString method) -> QCoro::Task<> {
@@ -215,6 +227,11 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
             return widget;
         };
         const QVariant answer = co_await showLDialogAsync(screen, std::move(builder), false);
+        if (!answer.isValid()) {
+            // An approved charge of an abandoned payment stays open in the journal, never settled
+            // against the next sale.
+            checkoutOf.clearCardCharges();
+        }
         if (!answer.isValid() || !where) {
             co_return;
         }

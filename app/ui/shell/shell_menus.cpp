@@ -7,6 +7,7 @@
 #include "data/settings/business_settings_repository.h"
 #include "domain/sale/cart.h"
 #include "net/timer_factory.h"
+#include "services/card_terminal.h"
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "session/register_groups.h"
@@ -38,6 +39,7 @@
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/staff/staff_screen.h"
+#include "ui/terminal/terminal_settings_screen.h"
 
 #include <QWindow>
 
@@ -70,6 +72,9 @@ const QString uploadIcon =
     QStringLiteral("<path d=\"M6 3h9l4 4v14H6z\"/><path d=\"M12 17v-7M9 13l3-3 3 3\"/>");
 const QString shellMenuPeopleIcon =
     QStringLiteral("<circle cx=\"9\" cy=\"8\" r=\"3.5\"/><path d=\"M2.5 20a6.5 6.5 0 0 1 13 0\"/>");
+
+const QString cardIcon = QStringLiteral("<rect x=\"3\" y=\"5\" width=\"18\" height=\"14\" rx=\"2\"/>"
+                                        "<path d=\"M3 10h18M7 15h4\"/>");
 
 bool ownerOrAdmin(const Cashier &cashier)
 {
@@ -172,6 +177,32 @@ SaleAction::Run ShellMenus::gatedPage(const Cashier &cashier, std::optional<Cash
             }
         }
         QCoro::Task<> opening = menus.openPage(place, page, where);
+        co_await std::move(opening);
+    };
+}
+
+SaleAction::Run ShellMenus::ownerPage(const Cashier &cashier, ShellPageBuilder build)
+{
+    return [this, cashier, build = std::move(build)](QWidget *context, std::optional<int>) -> QCoro::Task<> {
+        ShellMenus &menus = *this;
+        const ShellPageBuilder page = build;
+        const QPointer<QWidget> place(context);
+        const QPointer<RegisterShell> shell(&_shell);
+        std::optional<Cashier> allowed = cashier;
+        if (!ownerOrAdmin(cashier)) {
+            // Someone else's rights count here, never the acting cashier's own: the authorising
+            // person's PIN is asked, and wrong PINs count towards the lock-out.
+            Cashier withoutRights = cashier;
+            withoutRights.permissions.clear();
+            QCoro::Task<std::optional<Cashier>> asking = ensurePermission(
+                place, withoutRights, _shell.reg().cashiers(), CashierPermission::changePrice);
+            allowed = co_await std::move(asking);
+        }
+        if (!allowed || !ownerOrAdmin(*allowed) || !place || !shell) {
+            menus._pendingSection.reset();
+            co_return;
+        }
+        QCoro::Task<> opening = menus.openPage(place, page, std::nullopt);
         co_await std::move(opening);
     };
 }
@@ -296,6 +327,13 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
     }
     plain(QStringLiteral("scale"), QStringLiteral("Báscula"), LIcons::scale(),
           gatedPage(cashier, std::nullopt, unavailable(QStringLiteral("Báscula"))));
+    if (CardTerminal *terminal = _shell.inputs().cardTerminal) {
+        plain(QStringLiteral("terminal"), QStringLiteral("Terminal bancaria"), cardIcon,
+              ownerPage(cashier, [terminal, &reg]() -> QWidget * {
+                  return TerminalSettingsScreen::forTerminal(*terminal, reg.currencyCatalog(),
+                                                             [] { closeInShell(); });
+              }));
+    }
 
     // Each run first sets the section its group names, so the page it opens lands there.
     for (SaleAction &action : tools) {

@@ -57,6 +57,8 @@ private:
     // A page opened after the permission gate lets the cashier (or an authoriser) through.
     SaleAction::Run gatedPage(const Cashier &cashier, std::optional<CashierPermission> permission,
                               ShellPageBuilder build, std::optional<QString> section = std::nullopt);
+    // A page only an owner or an administrator opens: anyone else needs one of them to authorise.
+    SaleAction::Run ownerPage(const Cashier &cashier, ShellPageBuilder build);
 
     RegisterShell &_shell;
     std::optional<QString> _pendingSection;

@@ -24,6 +24,7 @@
 #include "domain/sale/cart.h"
 #include "net/timer_factory.h"
 #include "services/base_catalog_loader.h"
+#include "services/card_terminal.h"
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "session/register_groups.h"
@@ -224,9 +225,9 @@ CheckoutController &ShellWiring::checkout(RegisterShell &shell)
                                                                 reg.currencyCatalog(), std::cout);
             printer = _fallbackPrinter.get();
         }
-        _checkout =
-            std::make_unique<CheckoutController>(checkoutStoresOf(reg), shell.cart(), *printer,
-                                                 reg.currencyCatalog(), reg.priceOverrides(), nullptr);
+        _checkout = std::make_unique<CheckoutController>(checkoutStoresOf(reg), shell.cart(), *printer,
+                                                         reg.currencyCatalog(), reg.priceOverrides(),
+                                                         shell.inputs().cardTerminal);
     }
     return *_checkout;
 }
