@@ -262,6 +262,8 @@ QWidget *TerminalSettingsScreen::providerCard()
         auto *card = new LChoiceCard(choice.provider == _logic.edited().provider, content, std::move(onTap));
         card->setObjectName(key);
         card->setEnabled(choice.enabled);
+        // Its texts wrap to the width given rather than widening the screen.
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         children.append(card);
     }
     return terminalCard(QStringLiteral("Con qué terminal cobras"), children);
