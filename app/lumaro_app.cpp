@@ -1,5 +1,8 @@
 #include "lumaro_app.h"
 
+#include "data/sync/sync_server_address.h"
+#include "data/terminal/mercado_pago_point_terminal.h"
+#include "data/terminal/simulated_terminal.h"
 #include "domain/base/clock.h"
 #include "domain/base/random_source.h"
 #include "domain/cash/currency_catalog.h"
@@ -8,6 +11,7 @@
 #include "net/timer_factory.h"
 #include "platform/platform_folders.h"
 #include "services/base_catalog_loader.h"
+#include "services/card_terminal.h"
 #include "services/data_location.h"
 #include "services/product_image_store.h"
 #include "services/product_photo_catalog.h"
@@ -85,11 +89,22 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
         std::move(hooks));
     _sync->addHousekeepingStep([background = _background.get()] { return background->checkForUpdate(); });
 
+    _cardTerminal = std::make_unique<CardTerminal>(
+        CardTerminalInputs{_location->archivo(QString::fromLatin1(TerminalSettingsStore::fileName)),
+                           _location->archivo(QString::fromLatin1(TerminalSettingsStore::journalFileName)),
+                           [this](const TerminalSettings &settings) { return terminalFor(settings); },
+                           *_clock, *_timers, *_random});
+
     StartupDependencies dependencies{*_folders, *_locale, *_currencies, *_clock, *_random};
     dependencies.appVersion = _bootVersionText;
     dependencies.sync = _sync.get();
     dependencies.starterCatalog = _starterCatalog.get();
     dependencies.optionalTasks = _background->tasks();
+    // After telemetry, so that a journal that cannot be opened is counted.
+    dependencies.optionalTasks.insert(dependencies.optionalTasks.begin() + 1,
+                                      {QStringLiteral("terminal"),
+                                       [terminal = _cardTerminal.get()] { return terminal->start(); },
+                                       [terminal = _cardTerminal.get()] { terminal->close(); }});
     dependencies.bringRegisterHistory = [this](StoredCredentials credentials, QString databasePath) {
         return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), *_timers,
                                               *_clock);
@@ -132,8 +147,21 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
                             open->productImages();
                             return _photoStore.data();
                         },
-                        host.fileSelector});
+                        host.fileSelector, _cardTerminal.get()});
     layout->addWidget(_view);
+}
+
+std::unique_ptr<SimulatableTerminal> LumaroApp::terminalFor(const TerminalSettings &settings) const
+{
+    if (settings.provider == TerminalProvider::simulated) {
+        return std::make_unique<SimulatedTerminal>();
+    }
+    const std::optional<StoredCredentials> *credentials = _startup ? &_startup->credentials() : nullptr;
+    const bool withServer = credentials != nullptr && credentials->has_value();
+    return std::make_unique<MercadoPagoPointTerminal>(
+        SyncServerAddress::parse(withServer ? (*credentials)->serverUrl : QString()),
+        withServer ? (*credentials)->token : QString(), settings.terminalId, settings.printOnTerminal,
+        *_timers);
 }
 
 LumaroApp::~LumaroApp()

@@ -7,6 +7,7 @@
 #include <optional>
 
 class BackgroundServices;
+class CardTerminal;
 class BaseCatalogLoader;
 class CupsSpooler;
 class Clock;
@@ -21,9 +22,11 @@ class PlatformInfo;
 class ProductImageStore;
 class RandomSource;
 class ServerSyncStarter;
+class SimulatableTerminal;
 class StartupState;
 class StartupView;
 class TimerFactory;
+struct TerminalSettings;
 class UncaughtErrorChannel;
 
 // What the host offers the application's services; each may be none.
@@ -54,6 +57,9 @@ public:
     BackgroundServices &background() { return *_background; }
 
 private:
+    // The simulated terminal, or the provider's through this register's server.
+    std::unique_ptr<SimulatableTerminal> terminalFor(const TerminalSettings &settings) const;
+
     std::optional<QString> _bootVersionText;
     std::unique_ptr<PlatformFolders> _folders;
     std::unique_ptr<Clock> _clock;
@@ -71,6 +77,7 @@ private:
     // Both outlive start-up, which stops what they run when it closes the register.
     std::unique_ptr<ServerSyncStarter> _sync;
     std::unique_ptr<BackgroundServices> _background;
+    std::unique_ptr<CardTerminal> _cardTerminal;
     std::unique_ptr<StartupState> _startup;
     StartupView *_view = nullptr;
 };

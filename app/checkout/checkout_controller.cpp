@@ -79,6 +79,11 @@ CheckoutController::CheckoutController(const CheckoutStores &stores, Cart &cart,
 
 CheckoutController::~CheckoutController() = default;
 
+void CheckoutController::dropCardCharge(const QString &chargeId)
+{
+    std::erase(_cardCharges, chargeId);
+}
+
 QCoro::Task<std::optional<CheckoutMessage>> CheckoutController::readiness()
 {
     if (std::optional<CheckoutMessage> refusal = chargeReadiness(_cart, _context.noShiftState)) {

@@ -65,6 +65,11 @@ public:
 
     // An approved card charge of the sale being paid; it is settled with the sale that records it.
     void addCardCharge(const QString &chargeId) { _cardCharges.push_back(chargeId); }
+    // A card tender taken off the payment: its charge stays approved in the journal, to be
+    // reconciled, and is never applied to this or a later sale.
+    void dropCardCharge(const QString &chargeId);
+    // The payment was abandoned: no kept charge may be settled against the next sale.
+    void clearCardCharges() { _cardCharges.clear(); }
     const std::vector<QString> &cardCharges() const { return _cardCharges; }
 
     std::vector<SaleFollowUpFailure> retryFollowUps();

@@ -154,6 +154,7 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     inputs.updates = host.updates;
     inputs.productPhotos = host.productPhotos;
     inputs.files = host.files;
+    inputs.cardTerminal = host.cardTerminal;
     inputs.onShiftClosed = [updates = host.updates] {
         // An update scheduled for the end of the shift installs now.
         if (UpdateService *service = updates ? updates() : nullptr) {

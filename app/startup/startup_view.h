@@ -5,6 +5,7 @@
 #include <functional>
 #include <optional>
 
+class CardTerminal;
 class FileSelectorPlugin;
 class MethodChannel;
 class ProductImageStore;
@@ -25,6 +26,8 @@ struct StartupViewHost
     std::function<ProductImageStore *()> productPhotos{};
     // The host's file picker; none when the host offers none.
     FileSelectorPlugin *files = nullptr;
+    // The register's card terminal; none in a build without one.
+    CardTerminal *cardTerminal = nullptr;
 };
 
 // What the shell of the open register is handed: the register, the sale in progress and the

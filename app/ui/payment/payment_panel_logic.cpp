@@ -376,7 +376,11 @@ void PaymentPanelLogic::removePayment(int index)
     if (index < 0 || index >= static_cast<int>(_tenders.size())) {
         return;
     }
+    const Payment removed = _tenders[static_cast<std::size_t>(index)];
     _tenders.erase(_tenders.begin() + index);
+    if (_inputs.options.cardTenderRemoved && removed.method == cardKey) {
+        _inputs.options.cardTenderRemoved(removed);
+    }
     emit changed();
     reloadCredit();
 }

@@ -79,6 +79,8 @@ struct PaymentOptions
     std::vector<ForeignTender> foreignTenders{};
     std::function<bool()> cashBlocked{};
     ChargeCard chargeCard{};
+    // Told of a card tender charged on the terminal that was taken off the payment again.
+    std::function<void(const Payment &)> cardTenderRemoved{};
 };
 
 // What the sale screen gives the panel.

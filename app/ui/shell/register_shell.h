@@ -13,6 +13,7 @@
 #include <optional>
 
 class BaseCatalog;
+class CardTerminal;
 class Cart;
 class FileSelectorPlugin;
 class MethodChannel;
@@ -56,6 +57,8 @@ struct ShellInputs
     std::function<ProductImageStore *()> productPhotos{};
     // The host's file picker for product photos; none when the host offers none.
     FileSelectorPlugin *files = nullptr;
+    // The card terminal start-up opened; none where the register has none.
+    CardTerminal *cardTerminal = nullptr;
 };
 
 // Builds the screen of one gate. The shell calls it when that gate starts to stand, never on a

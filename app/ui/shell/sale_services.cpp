@@ -5,10 +5,13 @@
 #include "data/history/sale_history_repository.h"
 #include "data/history/sale_record.h"
 #include "data/starter_catalog/base_catalog.h"
+#include "data/terminal/charge_journal.h"
+#include "data/terminal/terminal_checkout.h"
 #include "domain/base/ulid.h"
 #include "domain/sale/cart.h"
 #include "hardware/scale.h"
 #include "l10n/money_format.h"
+#include "services/card_terminal.h"
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "ui/access/permission_gate.h"
@@ -63,6 +66,54 @@ EventProjection catalogueProjection(CatalogSqlite &catalog)
 }
 
 } // namespace
+
+namespace {
+
+// Holds the checkout and its journal until the charge ends, whatever a save rebuilds meanwhile.
+QCoro::Task<TerminalChargeOutcome> chargeOnTerminal(std::shared_ptr<TerminalCheckout> checkout,
+                                                    std::shared_ptr<ChargeJournal> journal, qint64 amount,
+                                                    QString description)
+{
+    TerminalChargeOutcome answer;
+    if (!checkout || !journal) {
+        answer.message = QStringLiteral("No hay terminal configurada");
+        co_return answer;
+    }
+    TerminalOutcome outcome;
+    std::optional<int> unresolved;
+    try {
+        QCoro::Task<TerminalOutcome> charging = checkout->charge(amount, description);
+        outcome = co_await std::move(charging);
+    } catch (const UnresolvedChargeExists &open) {
+        unresolved = static_cast<int>(open.entries().size());
+    } catch (const DamagedChargeJournal &damaged) {
+        answer.message = damaged.userMessage();
+    }
+    if (unresolved) {
+        throw UnresolvedChargesError(*unresolved);
+    }
+    if (answer.message) {
+        co_return answer;
+    }
+    if (outcome.kind == TerminalOutcomeKind::approved) {
+        answer.approved = true;
+        answer.chargeId = outcome.entry.chargeId;
+        answer.payment = checkout->toPayment(outcome.entry);
+    } else {
+        answer.message = outcome.message;
+    }
+    co_return answer;
+}
+
+} // namespace
+
+TerminalChargeCall terminalChargeThrough(CardTerminal &terminal)
+{
+    return [&terminal](qint64 amount, QString description) {
+        return chargeOnTerminal(terminal.checkout(), terminal.sharedJournal(), amount,
+                                std::move(description));
+    };
+}
 
 UnresolvedChargesError::UnresolvedChargesError(int count)
     : UserError(QStringLiteral("Hay %1 cobro(s) con terminal por conciliar.").arg(count))
@@ -202,7 +253,28 @@ QCoro::Task<CardChargeResult> SaleServices::chargeCard(qint64 amount)
     if (addPending) {
         addPending(outcome.chargeId);
     }
+    _charged.emplace_back(outcome.payment, outcome.chargeId);
     co_return CardChargeResult{.payment = outcome.payment};
+}
+
+QCoro::Task<CardChargeResult> chargeCardHeld(std::shared_ptr<SaleServices> services, qint64 amount)
+{
+    QCoro::Task<CardChargeResult> charging = services->chargeCard(amount);
+    co_return co_await std::move(charging);
+}
+
+void SaleServices::cardTenderRemoved(const Payment &payment)
+{
+    const auto kept = std::find_if(_charged.begin(), _charged.end(),
+                                   [&payment](const auto &charged) { return charged.first == payment; });
+    if (kept == _charged.end()) {
+        return;
+    }
+    const QString chargeId = kept->second;
+    _charged.erase(kept);
+    if (_inputs.dropPendingCharge) {
+        _inputs.dropPendingCharge(chargeId);
+    }
 }
 
 std::vector<Product> SaleServices::productsIn(const QString &department) const

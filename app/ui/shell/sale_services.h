@@ -22,6 +22,7 @@
 #include <vector>
 
 class BaseCatalog;
+class CardTerminal;
 class CatalogSqlite;
 class Register;
 class SaleHistoryRepository;
@@ -41,7 +42,12 @@ struct TerminalChargeOutcome
 
 // Charges the terminal, journalling the charge first. Throws UnresolvedChargesError while earlier
 // charges still wait to be reconciled.
-using TerminalCharge = std::function<QCoro::Task<TerminalChargeOutcome>(qint64 amount, QString description)>;
+using TerminalChargeCall =
+    std::function<QCoro::Task<TerminalChargeOutcome>(qint64 amount, QString description)>;
+
+// Charges on the register's card terminal as it stands at each call (its checkout is rebuilt when
+// the terminal settings are saved); without a checkout the answer is "No hay terminal configurada".
+TerminalChargeCall terminalChargeThrough(CardTerminal &terminal);
 
 // Earlier terminal charges are still unresolved: no new charge starts until they are reconciled.
 class UnresolvedChargesError final : public UserError
@@ -96,9 +102,11 @@ struct SaleServicesInputs
     DepartmentFieldFactory departmentField{};
     // The shell's recording of this register's events.
     EventRecorder record{};
-    TerminalCharge terminal{};
+    TerminalChargeCall terminal{};
     // Keeps an approved charge until the sale it paid is recorded (the checkout's card charges).
     std::function<void(const QString &chargeId)> addPendingCharge{};
+    // Forgets a kept charge whose card tender was taken off the payment.
+    std::function<void(const QString &chargeId)> dropPendingCharge{};
     SaleHistoryRepository *history = nullptr;
     // Opens the refund of the chosen receipt.
     std::function<void(QWidget *context, QString receiptNumber)> openRefund{};
@@ -116,6 +124,8 @@ public:
     explicit SaleServices(SaleServicesInputs inputs);
 
     QCoro::Task<CardChargeResult> chargeCard(qint64 amount);
+    // The approved charge behind a card tender taken off the payment is no longer kept for the sale.
+    void cardTenderRemoved(const Payment &payment);
     std::vector<Product> productsIn(const QString &department) const;
     std::optional<CapturedProduct> resolveScaleLabel(const QString &code) const;
     // Selling a stated product once needs the right to sell common products; adding it to the
@@ -143,4 +153,9 @@ private:
     Product saveStated(const ProductDraft &draft);
 
     SaleServicesInputs _inputs;
+    // The approved charges of this sale, with the tender each became.
+    std::vector<std::pair<Payment, QString>> _charged;
 };
+
+// The services' card charge, holding them until the terminal answers.
+QCoro::Task<CardChargeResult> chargeCardHeld(std::shared_ptr<SaleServices> services, qint64 amount);

@@ -80,6 +80,11 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
             runDetached((*historyRun)(place, std::nullopt), QStringLiteral("historial de ventas"));
         }
     };
+    if (CardTerminal *terminal = shell.inputs().cardTerminal) {
+        serviceInputs.terminal = terminalChargeThrough(*terminal);
+        serviceInputs.addPendingCharge = [&controller](const QString &id) { controller.addCardCharge(id); };
+        serviceInputs.dropPendingCharge = [&controller](const QString &id) { controller.dropCardCharge(id); };
+    }
     serviceInputs.wholesale = settings.wholesaleEnabled;
     serviceInputs.inventory = settings.inventoryEnabled;
     auto services = std::make_shared<SaleServices>(std::move(serviceInputs));
@@ -141,7 +146,14 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
                 {tender.currencyCode, tender.symbol, tender.pluralName, tender.rate});
         }
     }
-    // No card terminal is configured on this register yet: the panel offers no card charge.
+    if (shell.inputs().cardTerminal != nullptr) {
+        options.chargeCard = [services](QObject *, qint64 amount) {
+            return chargeCardHeld(services, amount);
+        };
+        options.cardTenderRemoved = [services](const Payment &payment) {
+            services->cardTenderRemoved(payment);
+        };
+    }
 
     const auto charge = [&shell, &controller, &reg, options,
                          afterSale = lists.afterSale](QWidget *screen, QString method) -> QCoro::Task<> {
@@ -159,6 +171,11 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         panel.options = options;
         const std::optional<CheckoutPayment> payment =
             co_await askPayment(screen, std::move(panel), open.currencyCatalog());
+        if (!payment) {
+            // An approved charge of an abandoned payment stays open in the journal, never settled
+            // against the next sale.
+            checkoutOf.clearCardCharges();
+        }
         if (!payment || !where) {
             co_return;
         }

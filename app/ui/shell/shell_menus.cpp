@@ -9,6 +9,7 @@
 #include "hardware/scale.h"
 #include "hardware/serial_ports.h"
 #include "net/timer_factory.h"
+#include "services/card_terminal.h"
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "session/register_groups.h"
@@ -41,6 +42,7 @@
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/staff/staff_screen.h"
+#include "ui/terminal/terminal_settings_screen.h"
 
 #include <QWindow>
 
@@ -73,6 +75,9 @@ const QString uploadIcon =
     QStringLiteral("<path d=\"M6 3h9l4 4v14H6z\"/><path d=\"M12 17v-7M9 13l3-3 3 3\"/>");
 const QString shellMenuPeopleIcon =
     QStringLiteral("<circle cx=\"9\" cy=\"8\" r=\"3.5\"/><path d=\"M2.5 20a6.5 6.5 0 0 1 13 0\"/>");
+
+const QString cardIcon = QStringLiteral("<rect x=\"3\" y=\"5\" width=\"18\" height=\"14\" rx=\"2\"/>"
+                                        "<path d=\"M3 10h18M7 15h4\"/>");
 
 bool ownerOrAdmin(const Cashier &cashier)
 {
@@ -336,6 +341,16 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
                                                  reg.currencyCatalog(), LibSerialPortProvider::listing(),
                                                  readConfiguredScale, [] { closeInShell(); });
               }));
+    if (CardTerminal *terminal = _shell.inputs().cardTerminal) {
+        plain(QStringLiteral("terminal"), QStringLiteral("Terminal bancaria"), cardIcon,
+              administratorPage(
+                  cashier,
+                  QStringLiteral("Sólo el dueño o un administrador puede configurar la terminal bancaria."),
+                  [terminal, &reg]() -> QWidget * {
+                      return TerminalSettingsScreen::forTerminal(*terminal, reg.currencyCatalog(),
+                                                                 [] { closeInShell(); });
+                  }));
+    }
 
     // Each run first sets the section its group names, so the page it opens lands there.
     for (SaleAction &action : tools) {

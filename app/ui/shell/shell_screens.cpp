@@ -13,6 +13,7 @@
 #include "domain/cash/currency_catalog.h"
 #include "domain/sale/cart.h"
 #include "net/timer_factory.h"
+#include "services/card_terminal.h"
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "session/register_groups.h"
@@ -156,9 +157,9 @@ CheckoutController &ShellWiring::checkout(RegisterShell &shell)
                                                                 reg.currencyCatalog(), std::cout);
             printer = _fallbackPrinter.get();
         }
-        _checkout =
-            std::make_unique<CheckoutController>(checkoutStoresOf(reg), shell.cart(), *printer,
-                                                 reg.currencyCatalog(), reg.priceOverrides(), nullptr);
+        _checkout = std::make_unique<CheckoutController>(checkoutStoresOf(reg), shell.cart(), *printer,
+                                                         reg.currencyCatalog(), reg.priceOverrides(),
+                                                         shell.inputs().cardTerminal);
     }
     return *_checkout;
 }

@@ -4,12 +4,15 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/starter_catalog/base_catalog.h"
 #include "data/sync/no_server_sync_client.h"
+#include "domain/base/errors.h"
 #include "domain/base/ulid.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/sale/cart.h"
+#include "services/card_terminal.h"
 #include "session/register.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
+#include "support/fake_timers.h"
 #include "support/test_events.h"
 #include "support/wait_for_task.h"
 #include "ui/design/buttons/l_buttons.h"
@@ -150,6 +153,58 @@ TEST(CardCharge, answersThePaymentOrWhyNot)
             EXPECT_EQ(descriptions, QStringList{QStringLiteral("Venta")});
         }
     }
+}
+
+TEST(CardCharge, aChargedTenderTakenOffThePaymentIsNoLongerKeptForTheSale)
+{
+    ServicesTestRegister shop;
+    Payment card;
+    card.method = QStringLiteral("card");
+    card.amount = 5000;
+    card.reference = QStringLiteral("aut:A1");
+    QStringList kept;
+    SaleServicesInputs inputs{.reg = *shop.reg};
+    inputs.terminal = [card](qint64, const QString &) {
+        return terminalSays({.approved = true, .chargeId = QStringLiteral("X1"), .payment = card}, 0);
+    };
+    inputs.addPendingCharge = [&kept](const QString &id) { kept << id; };
+    inputs.dropPendingCharge = [&kept](const QString &id) { kept.removeAll(id); };
+    SaleServices services(std::move(inputs));
+    ASSERT_TRUE(waitForTask(services.chargeCard(5000)).payment.has_value());
+    EXPECT_EQ(kept, QStringList{QStringLiteral("X1")});
+    Payment typedByHand = card;
+    typedByHand.reference = QStringLiteral("aut:999");
+    services.cardTenderRemoved(typedByHand);
+    EXPECT_EQ(kept, QStringList{QStringLiteral("X1")}) << "a tender typed by hand holds no charge";
+    services.cardTenderRemoved(card);
+    EXPECT_TRUE(kept.isEmpty());
+}
+
+TEST(CardCharge, aRegisterWithoutACheckoutSaysSo)
+{
+    QTemporaryDir dir;
+    FakeClock clock;
+    FakeTimerFactory timers;
+    FakeRandom random;
+    CardTerminal terminal({dir.filePath(QStringLiteral("terminal.json")),
+                           dir.filePath(QStringLiteral("terminal-cobros.json")),
+                           [](const TerminalSettings &) { return std::unique_ptr<SimulatableTerminal>(); },
+                           clock, timers, random});
+    terminal.open();
+    ASSERT_EQ(terminal.checkout(), nullptr) << "no provider chosen";
+    const TerminalChargeOutcome outcome =
+        waitForTask(terminalChargeThrough(terminal)(5000, QStringLiteral("Venta")));
+    EXPECT_FALSE(outcome.approved);
+    EXPECT_EQ(outcome.message, QStringLiteral("No hay terminal configurada"));
+    EXPECT_THROW(CardTerminal(CardTerminalInputs{dir.filePath(QStringLiteral("t.json")),
+                                                 dir.filePath(QStringLiteral("terminal-cobros.json")),
+                                                 {},
+                                                 clock,
+                                                 timers,
+                                                 random})
+                     .open(),
+                 StateError)
+        << "a second journal on the open file";
 }
 
 TEST(DepartmentProducts, listsTheWholeDepartmentPastTheFirstPage)

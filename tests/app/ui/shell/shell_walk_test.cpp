@@ -7,12 +7,17 @@
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sync/no_server_sync_client.h"
+#include "data/terminal/charge_journal.h"
+#include "data/terminal/simulated_terminal.h"
+#include "data/terminal/terminal_checkout.h"
 #include "domain/base/ulid.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/catalog/product_draft.h"
 #include "domain/sale/cart.h"
+#include "services/card_terminal.h"
 #include "session/register.h"
 #include "support/chosen_file_selector.h"
+#include "support/escpos_text.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
@@ -48,6 +53,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
@@ -242,6 +248,58 @@ TEST_F(RealShellTest, aNetworkPrinterSetUpFromTheSettingsPrintsTheNextTicket)
     EXPECT_TRUE(port.received.contains("Abarrotes Lupita"));
     EXPECT_TRUE(port.received.contains("A-000001"));
     EXPECT_TRUE(printer->incidents().empty());
+}
+
+TEST_F(RealShellTest, aSalePaidByCardOnTheSimulatedTerminalCarriesItsAuthorisationToTheTicket)
+{
+    RawPrinterPort port;
+    ASSERT_TRUE(port.server.isListening());
+    PrinterSettings network = printer->settings();
+    network.link = PrinterLinkKind::network;
+    network.deviceId = QStringLiteral("127.0.0.1:") + QString::number(port.server.serverPort());
+    printer->setSettings(network);
+    FakeRandom random;
+    CardTerminal terminal({dir.filePath(QStringLiteral("terminal.json")),
+                           dir.filePath(QStringLiteral("terminal-cobros.json")),
+                           [](const TerminalSettings &) { return std::make_unique<SimulatedTerminal>(); },
+                           clock, timers, random});
+    terminal.store().save(TerminalSettings{.provider = TerminalProvider::simulated});
+    terminal.open();
+    QWidget window;
+    window.resize(1280, 800);
+    auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
+                                                QStringLiteral("Mostrador"), QStringLiteral("Centro")},
+                                   &window);
+    ShellInputs inputs{.reg = *reg, .cart = cart, .printer = printer.get()};
+    inputs.cardTerminal = &terminal;
+    shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
+    shell->resize(window.size());
+    window.show();
+    QApplication::setActiveWindow(&window);
+    reg->shifts().open(owner.id, owner.name, 50000);
+    shell->signIn(owner);
+    QTest::qWait(50);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    screen->focusCapture();
+
+    scanMilk(*screen);
+    press(Qt::Key_F12);
+    press(Qt::Key_F2);
+    tap(window, QStringLiteral("cobrar"));
+    timers.advance(std::chrono::seconds(2));
+    timers.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.received.contains("Leche entera 1 L"); }, 5000));
+    EXPECT_TRUE(
+        EscPosText::read(port.received).lines.join(QLatin1Char('\n')).contains(QStringLiteral("aut:")));
+    SQLite::Statement last(
+        reg->database().connection(),
+        "SELECT payload FROM events WHERE type = 'sale.recorded' ORDER BY sequence DESC LIMIT 1");
+    ASSERT_TRUE(last.executeStep());
+    const QString payload = QString::fromStdString(last.getColumn(0).getString());
+    EXPECT_TRUE(payload.contains(QStringLiteral("aut:100001"))) << payload.toStdString();
+    EXPECT_TRUE(terminal.journal()->unresolved().empty()) << "the charge is settled with its sale";
+    shell = nullptr;
 }
 
 TEST_F(RealShellTest, theReceiptTemplateOpensFromTheSettingsAndItsFooterComesBackToThem)

@@ -1,0 +1,303 @@
+#include "ui/terminal/terminal_settings_screen.h"
+
+#include "app/ui/design/design_fixture.h"
+#include "data/terminal/charge_journal.h"
+#include "data/terminal/simulated_terminal.h"
+#include "domain/cash/currency_catalog.h"
+#include "l10n/money_format.h"
+#include "support/fake_clock.h"
+#include "support/fake_random.h"
+#include "support/fake_timers.h"
+#include "support/screen_sheet.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/frames/l_setup.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/tokens/l_text_label.h"
+
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QTemporaryDir>
+#include <QTest>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class TerminalSettingsScreenTest : public DesignFixture
+{
+protected:
+    QTemporaryDir dir;
+    QString journalPath = dir.filePath(QStringLiteral("terminal-cobros.json"));
+    TerminalSettingsStore store{dir.filePath(QStringLiteral("terminal.json"))};
+    std::unique_ptr<ChargeJournal> journal;
+    FakeClock clock;
+    FakeTimerFactory timers;
+    FakeRandom random;
+    CurrencyCatalog currencies;
+    std::vector<TerminalSettings> saved;
+
+    TerminalSettingsScreen *open(QSize size = {1280, 800})
+    {
+        if (!journal) {
+            journal = std::make_unique<ChargeJournal>(journalPath);
+        }
+        QWidget *window = makeWindow(size);
+        TerminalSettingsInputs inputs{
+            .store = store,
+            .journal = [this] { return journal.get(); },
+            .makeTerminal = [](const TerminalSettings &) { return std::make_unique<SimulatedTerminal>(); },
+            .clock = clock,
+            .timers = timers,
+            .random = random};
+        inputs.afterSave = [this](const TerminalSettings &settings) { saved.push_back(settings); };
+        auto *screen = new TerminalSettingsScreen(
+            std::move(inputs), currencies, [] {}, window);
+        screen->resize(size);
+        screen->show();
+        settle();
+        return screen;
+    }
+
+    void useSimulated()
+    {
+        TerminalSettings settings;
+        settings.provider = TerminalProvider::simulated;
+        store.save(settings);
+    }
+
+    template <typename T = QWidget> T *find(const QString &key)
+    {
+        settle();
+        // Rebuilt controls replace hidden ones that are still waiting to be deleted.
+        for (T *widget : _window->findChildren<T *>(key)) {
+            if (widget->isVisibleTo(_window.get())) {
+                return widget;
+            }
+        }
+        return nullptr;
+    }
+
+    void type(const QString &key, const QString &text)
+    {
+        auto *field = find<QLineEdit>(key);
+        ASSERT_NE(field, nullptr) << key.toStdString();
+        field->selectAll();
+        QTest::keyClick(field, Qt::Key_Delete);
+        QTest::keyClicks(field, text);
+    }
+
+    void press(const QString &key)
+    {
+        auto *button = find(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        ASSERT_TRUE(button->isEnabled()) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+        settle();
+    }
+
+    QString noteOf(const QString &key)
+    {
+        auto *note = find<LNote>(key);
+        return note != nullptr ? note->text() : QString();
+    }
+
+    // Lets the simulated terminal answer its polls until the test charge ends.
+    void runTestCharge()
+    {
+        for (int poll = 0; poll < 10 && find(QStringLiteral("terminal-test-progress")) != nullptr; ++poll) {
+            timers.advance(2s);
+            settle();
+        }
+    }
+};
+
+} // namespace
+
+TEST_F(TerminalSettingsScreenTest, savesTheCommissionAsTypedOnlyWhenItReads)
+{
+    useSimulated();
+    struct Row
+    {
+        const char *typed;
+        std::optional<qint64> saved;
+    };
+    const Row rows[] = {
+        {"4,5 %", 450}, {"3,5", 350}, {"12", 1200}, {"4.065", std::nullopt}, {"100", std::nullopt}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.typed);
+        saved.clear();
+        store.save(TerminalSettings{.provider = TerminalProvider::simulated});
+        TerminalSettingsScreen *screen = open();
+        EXPECT_EQ(find<QLineEdit>(QStringLiteral("terminal-fee"))->text(), QStringLiteral("4.06"));
+        type(QStringLiteral("terminal-fee"), QString::fromUtf8(row.typed));
+        press(QStringLiteral("terminal-save"));
+        if (row.saved) {
+            EXPECT_EQ(store.read().feeBasisPoints, *row.saved);
+            ASSERT_EQ(saved.size(), 1u) << "a save rebuilds the sale's checkout once";
+            EXPECT_EQ(saved.front().feeBasisPoints, *row.saved);
+            EXPECT_EQ(noteOf(QStringLiteral("terminal-notice")), QStringLiteral("Configuración guardada."));
+        } else {
+            EXPECT_EQ(store.read().feeBasisPoints, TerminalSettings::defaultFeeBasisPoints);
+            EXPECT_TRUE(saved.empty());
+            EXPECT_EQ(noteOf(QStringLiteral("terminal-error")),
+                      QStringLiteral("La comisión debe ser un porcentaje, p. ej. 4.06"));
+        }
+        delete screen;
+    }
+}
+
+TEST_F(TerminalSettingsScreenTest, choosingAnotherProviderDropsTheSimulatedChoiceUntilSaved)
+{
+    useSimulated();
+    TerminalSettingsScreen *screen = open();
+    auto *simulated = find<LChoiceCard>(QStringLiteral("terminal-provider-simulated"));
+    ASSERT_NE(simulated, nullptr);
+    EXPECT_TRUE(simulated->isSelectedCard());
+    auto *mercadoPago = find<LChoiceCard>(QStringLiteral("terminal-provider-mercadoPagoPoint"));
+    ASSERT_NE(mercadoPago, nullptr);
+    EXPECT_FALSE(mercadoPago->isEnabled()) << "no account reachable from this register";
+    press(QStringLiteral("terminal-provider-clip"));
+    EXPECT_EQ(find(QStringLiteral("terminal-provider-simulated")), nullptr);
+    EXPECT_EQ(find(QStringLiteral("terminal-fee")), nullptr);
+    EXPECT_EQ(store.read().provider, TerminalProvider::simulated) << "nothing is saved before Guardar";
+    press(QStringLiteral("terminal-save"));
+    EXPECT_EQ(store.read().provider, TerminalProvider::clip);
+    delete screen;
+}
+
+TEST_F(TerminalSettingsScreenTest, aTestChargeOfTheTypedAmountIsApprovedAndSettledAtOnce)
+{
+    useSimulated();
+    TerminalSettingsScreen *screen = open();
+    type(QStringLiteral("terminal-test-amount"), QStringLiteral("$ 25,5"));
+    press(QStringLiteral("terminal-test-charge"));
+    ASSERT_NE(find(QStringLiteral("terminal-test-progress")), nullptr);
+    EXPECT_FALSE(find<QLineEdit>(QStringLiteral("terminal-test-amount"))->isEnabled());
+    EXPECT_FALSE(find(QStringLiteral("terminal-save"))->isEnabled());
+    runTestCharge();
+    EXPECT_EQ(noteOf(QStringLiteral("terminal-test-result")),
+              QStringLiteral("Aprobada. aut:100001 pago:SIMPAY-SIM-1 · tarjeta ****4242"));
+    ChargeJournal &open = *journal;
+    EXPECT_TRUE(open.unresolved().empty()) << "an approved test charge never stays open";
+    QFile file(journalPath);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Json written = Json::parse(file.readAll().toStdString());
+    ASSERT_EQ(written.size(), 1u);
+    EXPECT_EQ(written[0]["amount"], 2550);
+    EXPECT_EQ(written[0]["saleReference"], "PRUEBA");
+    delete screen;
+}
+
+TEST_F(TerminalSettingsScreenTest, simulatingADeclineEndsTheTestChargeDeclined)
+{
+    useSimulated();
+    TerminalSettingsScreen *screen = open();
+    press(QStringLiteral("terminal-test-charge"));
+    timers.advance(2s); // the first poll carries the charge the buttons act on
+    settle();
+    press(QStringLiteral("terminal-simulate-declined"));
+    runTestCharge();
+    EXPECT_EQ(noteOf(QStringLiteral("terminal-test-result")),
+              QStringLiteral("Rechazada. Rechazada en la terminal."));
+    delete screen;
+}
+
+TEST_F(TerminalSettingsScreenTest, refusesATestAmountThatDoesNotRead)
+{
+    useSimulated();
+    TerminalSettingsScreen *screen = open();
+    for (const char *typed : {"0", "abc", "1234567", "4.065"}) {
+        SCOPED_TRACE(typed);
+        type(QStringLiteral("terminal-test-amount"), QString::fromUtf8(typed));
+        press(QStringLiteral("terminal-test-charge"));
+        EXPECT_EQ(noteOf(QStringLiteral("terminal-error")),
+                  QStringLiteral("Escribe un monto de prueba, p. ej. 1.00"));
+        EXPECT_EQ(find(QStringLiteral("terminal-test-progress")), nullptr);
+    }
+    EXPECT_TRUE(journal->unresolved().empty());
+    delete screen;
+}
+
+TEST_F(TerminalSettingsScreenTest, anOpenChargeBlocksTheTestChargeUntilClosedByHandWithAReason)
+{
+    useSimulated();
+    journal = std::make_unique<ChargeJournal>(journalPath);
+    journal->add(ChargeJournalEntry{.chargeId = QStringLiteral("01J0000000000000000000000X"),
+                                    .amount = 12345,
+                                    .provider = QStringLiteral("Terminal simulada"),
+                                    .createdAt = clock.now(),
+                                    .note = QStringLiteral("Sin respuesta")});
+    TerminalSettingsScreen *screen = open();
+    const QString pending = QStringLiteral("pending-01J0000000000000000000000X");
+    ASSERT_NE(find(pending), nullptr);
+    EXPECT_EQ(find<LTextLabel>(pending + QStringLiteral("-line"))->text(),
+              formatMoneyCode(12345, currencies) + QStringLiteral(" · sin respuesta"));
+
+    press(QStringLiteral("terminal-test-charge"));
+    EXPECT_EQ(
+        noteOf(QStringLiteral("terminal-error")),
+        QStringLiteral("Hay 1 cobro(s) con terminal por conciliar. Resuélvelo abajo antes de cobrar otra "
+                       "vez."));
+    EXPECT_EQ(journal->unresolved().size(), 1u) << "nothing new was journalled";
+
+    press(pending + QStringLiteral("-cerrar"));
+    press(QStringLiteral("terminal-close-yes"));
+    EXPECT_FALSE(noteOf(QStringLiteral("terminal-error")).isEmpty()) << "a close needs its reason";
+    ASSERT_NE(find(pending), nullptr);
+
+    press(pending + QStringLiteral("-cerrar"));
+    type(QStringLiteral("terminal-close-reason"), QStringLiteral("Revisado en el panel"));
+    press(QStringLiteral("terminal-close-yes"));
+    EXPECT_EQ(noteOf(QStringLiteral("terminal-notice")), QStringLiteral("Cerrado."));
+    EXPECT_EQ(find(pending), nullptr);
+    EXPECT_TRUE(journal->unresolved().empty());
+    delete screen;
+}
+
+TEST_F(TerminalSettingsScreenTest, aDamagedJournalIsMovedAsideOnlyAfterTheOwnerConfirms)
+{
+    {
+        QFile file(journalPath);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("{}");
+    }
+    TerminalSettingsScreen *screen = open();
+    ASSERT_NE(find(QStringLiteral("terminal-journal-damaged")), nullptr);
+    EXPECT_TRUE(noteOf(QStringLiteral("terminal-error"))
+                    .startsWith(QStringLiteral("No se pudo leer la bitácora de cobros: ")));
+
+    press(QStringLiteral("terminal-journal-aside"));
+    QTest::keyClick(find(QStringLiteral("terminal-journal-aside-dialog")), Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(QFile::exists(journalPath)) << "dismissed: the damaged file stays where it was";
+    ASSERT_NE(find(QStringLiteral("terminal-journal-damaged")), nullptr);
+
+    press(QStringLiteral("terminal-journal-aside"));
+    press(QStringLiteral("terminal-journal-aside-yes"));
+    EXPECT_EQ(find(QStringLiteral("terminal-journal-damaged")), nullptr);
+    EXPECT_FALSE(noteOf(QStringLiteral("terminal-notice")).isEmpty());
+    const QStringList aside = QDir(dir.path()).entryList({QStringLiteral("terminal-cobros.json.danada-*")});
+    ASSERT_EQ(aside.size(), 1);
+    QFile kept(dir.filePath(aside.front()));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), QByteArray("{}")) << "kept as it was, never rewritten";
+    delete screen;
+}
+
+TEST_F(TerminalSettingsScreenTest, fitsEveryWidth)
+{
+    useSimulated();
+    journal = std::make_unique<ChargeJournal>(journalPath);
+    journal->add(ChargeJournalEntry{.chargeId = QStringLiteral("01J0000000000000000000000Y"),
+                                    .amount = 25050,
+                                    .provider = QStringLiteral("Terminal simulada"),
+                                    .createdAt = clock.now()});
+    for (const int width : {1280, 800, 500}) {
+        SCOPED_TRACE(width);
+        TerminalSettingsScreen *screen = open({width, 800});
+        EXPECT_LE(find(QStringLiteral("terminal-save"))->width(), width);
+        saveSheet(*screen, QStringLiteral("terminal-settings-%1").arg(width));
+        delete screen;
+    }
+}
