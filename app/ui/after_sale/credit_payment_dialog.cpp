@@ -9,6 +9,7 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_dialog_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 
 #include <QHBoxLayout>
@@ -84,15 +85,6 @@ CreditPaymentDialog::CreditPaymentDialog(CreditPaymentInput input, const Currenc
 
 QWidget *CreditPaymentDialog::frame()
 {
-    auto *cancel = new LSecondaryButton({.key = QStringLiteral("abono-cancelar"),
-                                         .label = QStringLiteral("Cancelar"),
-                                         .onPressed = closesRoute(_route),
-                                         .keyHint = QStringLiteral("Esc")});
-    auto *registerButton = new LPrimaryButton(
-        {.key = QStringLiteral("abono-registrar"),
-         .label = _logic.settle() ? QStringLiteral("Liquidar") : QStringLiteral("Registrar abono"),
-         .onPressed = [this] { confirm(); },
-         .tone = LButtonTone::charge});
     refresh();
     auto *dialog = new LDialog(
         {.key = QStringLiteral("credit-payment-dialog"),
@@ -100,21 +92,23 @@ QWidget *CreditPaymentDialog::frame()
          .subtitle = _logic.input().customer.name,
          .tone = LTone::amber,
          .body = {this},
-         .actions = {cancel, registerButton},
+         .confirmFooter =
+             LDialogConfirmFooter{.confirmKey = QStringLiteral("abono-registrar"),
+                                  .confirmLabel = _logic.settle() ? QStringLiteral("Liquidar")
+                                                                  : QStringLiteral("Registrar abono"),
+                                  .onConfirm = [this] { confirm(); },
+                                  .cancelKey = QStringLiteral("abono-cancelar"),
+                                  .onCancel = closesRoute(_route),
+                                  .cancelHint = QStringLiteral("Esc"),
+                                  .tone = LButtonTone::charge,
+                                  .confirmKeys = {Qt::Key_F12}},
          .maxWidth = 480});
-    new AfterSaleKeys(dialog, [this](int key) {
-        switch (key) {
-        case Qt::Key_F12:
-            confirm();
-            return true;
-        case Qt::Key_F1:
-        case Qt::Key_F2:
-        case Qt::Key_F3:
-            chooseMethod(methods[key - Qt::Key_F1]);
-            return true;
-        default:
+    new LDialogKeys(*dialog, [this](int key, Qt::KeyboardModifiers modifiers) {
+        if (modifiers != Qt::NoModifier || key < Qt::Key_F1 || key > Qt::Key_F3) {
             return false;
         }
+        chooseMethod(methods[key - Qt::Key_F1]);
+        return true;
     });
     return dialog;
 }

@@ -114,21 +114,19 @@ QWidget *CashierEditor::build(QWidget *context)
                                           .onPressed = [this] { toggleActive(); },
                                           .danger = active}));
     }
-    auto *cancel = new LSecondaryButton({.key = QStringLiteral("staff-cancel"),
-                                         .label = _texts.pick("Cancelar", "Cancel"),
-                                         .onPressed = [route = _route] {
-                                             if (route) {
-                                                 route->close();
-                                             }
-                                         }});
-    _saveButton = new LPrimaryButton({});
-    auto *dialog = new LDialog({.key = QStringLiteral("staff-editor"),
-                                .title = staff::editorTitle(_request.person, _role, _texts),
-                                .icon = LIcons::lock(),
-                                .tone = LTone::blue,
-                                .body = body,
-                                .actions = {cancel, _saveButton},
-                                .maxWidth = 620});
+    auto *dialog =
+        new LDialog({.key = QStringLiteral("staff-editor"),
+                     .title = staff::editorTitle(_request.person, _role, _texts),
+                     .icon = LIcons::lock(),
+                     .tone = LTone::blue,
+                     .body = body,
+                     .confirmFooter = LDialogConfirmFooter{.confirmKey = QStringLiteral("staff-save"),
+                                                           .confirmLabel = _texts.pick("Guardar", "Save"),
+                                                           .onConfirm = [this] { save(); },
+                                                           .cancelKey = QStringLiteral("staff-cancel"),
+                                                           .cancelLabel = _texts.pick("Cancelar", "Cancel"),
+                                                           .canConfirm = [this] { return !_saving; }},
+                     .maxWidth = 620});
     _dialog = dialog;
     refresh();
     return dialog;
@@ -232,11 +230,9 @@ void CashierEditor::refresh()
                       .value = on,
                       .onChanged = [this, permission](bool value) { togglePermission(permission, value); }});
     }
-    LPrimaryButtonSpec saveSpec{.key = QStringLiteral("staff-save"), .label = _texts.pick("Guardar", "Save")};
-    if (!_saving) {
-        saveSpec.onPressed = [this] { save(); };
+    if (_dialog != nullptr) {
+        _dialog->refreshFooter();
     }
-    _saveButton->setSpec(std::move(saveSpec));
 }
 
 void CashierEditor::chooseRole(CashierRole role)

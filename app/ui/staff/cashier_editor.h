@@ -12,7 +12,6 @@
 
 class LDialog;
 class CashierRepository;
-class LPrimaryButton;
 class LRoute;
 class LSecondaryButton;
 class LSwitchRow;
@@ -69,5 +68,4 @@ private:
     QWidget *_permissionSection = nullptr;
     std::vector<LSwitchRow *> _permissionRows;
     LTextLabel *_failure = nullptr;
-    LPrimaryButton *_saveButton = nullptr;
 };

@@ -48,23 +48,17 @@ QWidget *StaffPinDialog::build(QWidget *context)
                                   .inputFilters = {fourDigitFilter()},
                                   .obscured = true});
     _error = staffErrorBox(context);
-    auto *cancel = new LSecondaryButton({.key = QStringLiteral("staff-new-pin-cancel"),
-                                         .label = _texts.pick("Cancelar", "Cancel"),
-                                         .onPressed = [route = _route] {
-                                             if (route) {
-                                                 route->close();
-                                             }
-                                         }});
-    auto *saveButton = new LPrimaryButton({.key = QStringLiteral("staff-new-pin-save"),
-                                           .label = _texts.pick("Guardar", "Save"),
-                                           .onPressed = [this] { save(); }});
     return new LDialog(
         {.key = QStringLiteral("staff-pin-dialog"),
          .title = _texts.pick("Cambiar PIN", "Change PIN") + QStringLiteral(" · ") + _person.name,
          .icon = LIcons::key(),
          .tone = LTone::blue,
          .body = {field, _error},
-         .actions = {cancel, saveButton},
+         .confirmFooter = LDialogConfirmFooter{.confirmKey = QStringLiteral("staff-new-pin-save"),
+                                               .confirmLabel = _texts.pick("Guardar", "Save"),
+                                               .onConfirm = [this] { save(); },
+                                               .cancelKey = QStringLiteral("staff-new-pin-cancel"),
+                                               .cancelLabel = _texts.pick("Cancelar", "Cancel")},
          .maxWidth = 420});
 }
 

@@ -64,11 +64,7 @@ AmountSaleDialog::AmountSaleDialog(Product product, std::optional<qint64> amount
 
 QWidget *AmountSaleDialog::build()
 {
-    auto *body = new BulkDialogKeys([this](int key) {
-        if (key == Qt::Key_F12) {
-            confirm();
-        }
-    });
+    auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -114,7 +110,7 @@ QWidget *AmountSaleDialog::build()
                      .tone = LTone::blue,
                      .headerExtra = headerExtraFor(toWeight, *_route),
                      .body = {body},
-                     .actions = bulkDialogActions(
+                     .confirmFooter = bulkDialogFooter(
                          QStringLiteral("amount-sale"), [this] { _route->close(); }, [this] { confirm(); }),
                      .maxWidth = 560});
     _dialog = dialog;

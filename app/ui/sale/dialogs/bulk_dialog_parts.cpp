@@ -1,26 +1,7 @@
 #include "ui/sale/dialogs/bulk_dialog_parts.h"
 
-#include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
-
-#include <QKeyEvent>
-
-BulkDialogKeys::BulkDialogKeys(KeyAction onKey, QWidget *parent)
-    : QWidget(parent)
-    , _onKey(std::move(onKey))
-{
-}
-
-void BulkDialogKeys::keyPressEvent(QKeyEvent *event)
-{
-    if ((event->key() == Qt::Key_F2 || event->key() == Qt::Key_F12) && !event->isAutoRepeat()) {
-        _onKey(event->key());
-        event->accept();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
 
 LTextLabel *bulkDialogError(const QString &key)
 {
@@ -38,18 +19,18 @@ void showBulkDialogError(LTextLabel *line, const std::optional<QString> &error)
     line->setVisible(error.has_value());
 }
 
-QList<QWidget *> bulkDialogActions(const QString &keyPrefix, std::function<void()> cancel,
-                                   std::function<void()> confirm)
+LDialogConfirmFooter bulkDialogFooter(const QString &keyPrefix, std::function<void()> cancel,
+                                      std::function<void()> confirm)
 {
-    return {new LSecondaryButton({.key = keyPrefix + QStringLiteral("-cancelar"),
-                                  .label = QStringLiteral("Cancelar"),
-                                  .onPressed = std::move(cancel),
-                                  .keyHint = QStringLiteral("Esc")}),
-            new LPrimaryButton({.key = keyPrefix + QStringLiteral("-agregar"),
-                                .label = QStringLiteral("Agregar"),
-                                .onPressed = std::move(confirm),
-                                .keyHint = QStringLiteral("F12"),
-                                .tone = LButtonTone::charge})};
+    return {.confirmKey = keyPrefix + QStringLiteral("-agregar"),
+            .confirmLabel = QStringLiteral("Agregar"),
+            .onConfirm = std::move(confirm),
+            .cancelKey = keyPrefix + QStringLiteral("-cancelar"),
+            .onCancel = std::move(cancel),
+            .cancelHint = QStringLiteral("Esc"),
+            .confirmHint = QStringLiteral("F12"),
+            .tone = LButtonTone::charge,
+            .confirmKeys = {Qt::Key_F12}};
 }
 
 QWidget *headerExtraFor(QWidget *button, const LRoute &route)

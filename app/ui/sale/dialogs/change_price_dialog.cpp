@@ -12,7 +12,6 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/overlay/l_dialog_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_icons.h"
@@ -104,29 +103,22 @@ QWidget *ChangePriceDialog::build()
     _error->hide();
     column->addWidget(_error);
 
-    auto *cancel = new LSecondaryButton({.key = QStringLiteral("precio-cancelar"),
-                                         .label = QStringLiteral("Esc · Cancelar"),
-                                         .onPressed = [this] { _route->close(); }});
-    auto *change = new LPrimaryButton({.key = QStringLiteral("precio-cambiar"),
-                                       .label = QStringLiteral("Enter · Cambiar"),
-                                       .onPressed = [this] { accept(); },
-                                       .tone = LButtonTone::charge});
-    auto *dialog = new LDialog({.key = QStringLiteral("cambiar-precio"),
-                                .title = QStringLiteral("Cambiar precio"),
-                                .subtitle = _description,
-                                .icon = LIcons::tag(),
-                                .tone = LTone::blue,
-                                .body = {body},
-                                .actions = {cancel, change},
-                                .maxWidth = 560});
-    new LDialogKeys(*dialog, [this](int key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            accept();
-            return true;
-        }
-        return false;
-    });
-    return dialog;
+    return new LDialog(
+        {.key = QStringLiteral("cambiar-precio"),
+         .title = QStringLiteral("Cambiar precio"),
+         .subtitle = _description,
+         .icon = LIcons::tag(),
+         .tone = LTone::blue,
+         .body = {body},
+         .confirmFooter = LDialogConfirmFooter{.confirmKey = QStringLiteral("precio-cambiar"),
+                                               .confirmLabel = QStringLiteral("Enter · Cambiar"),
+                                               .onConfirm = [this] { accept(); },
+                                               .cancelKey = QStringLiteral("precio-cancelar"),
+                                               .cancelLabel = QStringLiteral("Esc · Cancelar"),
+                                               .onCancel = [this] { _route->close(); },
+                                               .tone = LButtonTone::charge,
+                                               .confirmKeys = {Qt::Key_Return, Qt::Key_Enter}},
+         .maxWidth = 560});
 }
 
 void ChangePriceDialog::accept()

@@ -117,25 +117,21 @@ QWidget *CommonProductDialog::build(QWidget *parent)
     _error->setMaxLines(0);
     _error->hide();
 
-    auto *cancel = new LSecondaryButton({.key = QStringLiteral("comun-cancelar"),
-                                         .label = QStringLiteral("Esc · Cancelar"),
-                                         .onPressed = [this] {
-                                             if (_route && !_route->isClosed()) {
-                                                 _route->close();
-                                             }
-                                         }});
-    auto *add = new LPrimaryButton({.key = QStringLiteral("comun-agregar"),
-                                    .label = QStringLiteral("Enter · Agregar"),
-                                    .onPressed = [this] { accept(); },
-                                    .tone = LButtonTone::charge});
-    return new LDialog({.key = QStringLiteral("comun-dialogo"),
-                        .title = QStringLiteral("Producto común"),
-                        .subtitle = QStringLiteral("Se vende sin código y no se da de alta en el catálogo."),
-                        .icon = LIcons::box(),
-                        .tone = LTone::blue,
-                        .body = {description, row, _error},
-                        .actions = {cancel, add},
-                        .maxWidth = 560});
+    // Enter confirms through the fields' own submit.
+    return new LDialog(
+        {.key = QStringLiteral("comun-dialogo"),
+         .title = QStringLiteral("Producto común"),
+         .subtitle = QStringLiteral("Se vende sin código y no se da de alta en el catálogo."),
+         .icon = LIcons::box(),
+         .tone = LTone::blue,
+         .body = {description, row, _error},
+         .confirmFooter = LDialogConfirmFooter{.confirmKey = QStringLiteral("comun-agregar"),
+                                               .confirmLabel = QStringLiteral("Enter · Agregar"),
+                                               .onConfirm = [this] { accept(); },
+                                               .cancelKey = QStringLiteral("comun-cancelar"),
+                                               .cancelLabel = QStringLiteral("Esc · Cancelar"),
+                                               .tone = LButtonTone::charge},
+         .maxWidth = 560});
 }
 
 void CommonProductDialog::accept()

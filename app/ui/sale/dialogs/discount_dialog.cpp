@@ -12,7 +12,6 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
-#include "ui/design/overlay/l_dialog_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -171,32 +170,24 @@ QWidget *DiscountDialog::build()
         column->addLayout(linkRow);
     }
 
-    auto *cancel = new LSecondaryButton({.key = QStringLiteral("discount-cancel"),
-                                         .label = QStringLiteral("Cancelar"),
-                                         .onPressed = [this] { _route->close(false); },
-                                         .keyHint = QStringLiteral("Esc")});
-    auto *applyButton = new LPrimaryButton({.key = QStringLiteral("discount-apply"),
-                                            .label = QStringLiteral("Aplicar"),
-                                            .onPressed = [this] { applyTyped(); },
-                                            .keyHint = QStringLiteral("Enter"),
-                                            .tone = LButtonTone::charge});
-
-    auto *dialog = new LDialog({.key = QStringLiteral("discount-dialog"),
-                                .title = _logic.isForLine() ? QStringLiteral("Descuento a la partida")
-                                                            : QStringLiteral("Descuento al total"),
-                                .subtitle = _logic.subtitle(),
-                                .icon = LIcons::percent(),
-                                .tone = LTone::green,
-                                .body = {body},
-                                .actions = {cancel, applyButton},
-                                .footerNote = QStringLiteral("Esc para cancelar · Enter para aplicar.")});
-    new LDialogKeys(*dialog, [this](int key, Qt::KeyboardModifiers) {
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            applyTyped();
-            return true;
-        }
-        return false;
-    });
+    auto *dialog =
+        new LDialog({.key = QStringLiteral("discount-dialog"),
+                     .title = _logic.isForLine() ? QStringLiteral("Descuento a la partida")
+                                                 : QStringLiteral("Descuento al total"),
+                     .subtitle = _logic.subtitle(),
+                     .icon = LIcons::percent(),
+                     .tone = LTone::green,
+                     .body = {body},
+                     .confirmFooter = LDialogConfirmFooter{.confirmKey = QStringLiteral("discount-apply"),
+                                                           .confirmLabel = QStringLiteral("Aplicar"),
+                                                           .onConfirm = [this] { applyTyped(); },
+                                                           .cancelKey = QStringLiteral("discount-cancel"),
+                                                           .onCancel = [this] { _route->close(false); },
+                                                           .cancelHint = QStringLiteral("Esc"),
+                                                           .confirmHint = QStringLiteral("Enter"),
+                                                           .tone = LButtonTone::charge,
+                                                           .confirmKeys = {Qt::Key_Return, Qt::Key_Enter}},
+                     .footerNote = QStringLiteral("Esc para cancelar · Enter para aplicar.")});
     refresh();
     return dialog;
 }

@@ -7,6 +7,7 @@
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_dialog_keys.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -88,13 +89,7 @@ bool WeightDialog::scaleOffered() const
 
 QWidget *WeightDialog::build()
 {
-    auto *body = new BulkDialogKeys([this](int key) {
-        if (key == Qt::Key_F12) {
-            confirm();
-        } else if (key == Qt::Key_F2 && scaleOffered()) {
-            startReading();
-        }
-    });
+    auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(10);
@@ -145,9 +140,17 @@ QWidget *WeightDialog::build()
          .tone = LTone::blue,
          .headerExtra = byAmount ? headerExtraFor(byAmount, *_route) : nullptr,
          .body = {body},
-         .actions = bulkDialogActions(
+         .confirmFooter = bulkDialogFooter(
              QStringLiteral("weight"), [this] { _route->close(); }, [this] { confirm(); }),
          .maxWidth = 560});
+    // F2 reads the scale whichever control has the focus, as F12 adds.
+    new LDialogKeys(*dialog, [this](int key, Qt::KeyboardModifiers) {
+        if (key != Qt::Key_F2 || !scaleOffered()) {
+            return false;
+        }
+        startReading();
+        return true;
+    });
     refresh();
     return dialog;
 }
