@@ -9,6 +9,7 @@ class Clock;
 class CurrencyCatalog;
 class CurrencyRepository;
 class DepartmentRepository;
+class EventLog;
 class KitRepository;
 class PromotionRepository;
 class PurchaseOrderRepository;
@@ -23,6 +24,8 @@ struct ProductsStores
 {
     // A stock adjustment's movement and event are one unit on it.
     AppDatabase &database;
+    // A product save's events are one unit of it.
+    EventLog &log;
     CatalogSqlite &catalog;
     StockSqlite &stock;
     // Names the cashier of the open shift as the author of a stock adjustment.

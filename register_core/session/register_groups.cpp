@@ -27,6 +27,7 @@ ReceptionStores receptionStoresOf(Register &reg)
 ProductsStores productsStoresOf(Register &reg)
 {
     return ProductsStores{.database = reg.database(),
+                          .log = reg.eventLog(),
                           .catalog = reg.catalog(),
                           .stock = reg.stock(),
                           .shifts = reg.shifts(),

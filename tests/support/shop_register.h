@@ -44,7 +44,7 @@ struct ShopRegister
     // Saves a new product to the catalogue as the products screen does.
     void addProduct(const ProductDraft &draft)
     {
-        saveProduct(reg->database(), draft, std::nullopt, reg->recorder(),
+        saveProduct(reg->eventLog(), draft, std::nullopt, reg->recorder(),
                     [this](const Event &event) { reg->catalog().applyProductEvent(event); });
     }
 

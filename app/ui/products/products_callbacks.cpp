@@ -64,7 +64,7 @@ QCoro::Task<> removeUnpricedProducts(QPointer<QWidget> place, ProductsStores sto
         co_return;
     }
     for (const Product &kept : stores.catalog.removeUnpricedBase()) {
-        saveProduct(stores.database, deactivationDraft(kept), kept, stores.record,
+        saveProduct(stores.log, deactivationDraft(kept), kept, stores.record,
                     catalogueApplier(stores.catalog));
     }
     if (place) {
@@ -100,8 +100,7 @@ Product saveProductFromForm(const ProductsStores &stores, ProductImageStore *pho
     }
     Product saved;
     try {
-        saved =
-            saveProduct(stores.database, draft, existing, stores.record, catalogueApplier(stores.catalog));
+        saved = saveProduct(stores.log, draft, existing, stores.record, catalogueApplier(stores.catalog));
     } catch (...) {
         if (keepsPhoto) {
             photos->remove(draft.id);

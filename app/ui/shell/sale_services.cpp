@@ -298,7 +298,7 @@ QCoro::Task<bool> SaleServices::allows(QPointer<QWidget> context, Cashier cashie
 
 Product SaleServices::saveStated(const ProductDraft &draft)
 {
-    return saveProduct(_inputs.reg.database(), draft, std::nullopt, _inputs.record,
+    return saveProduct(_inputs.reg.eventLog(), draft, std::nullopt, _inputs.record,
                        catalogueProjection(_inputs.reg.catalog()));
 }
 
@@ -384,7 +384,7 @@ QCoro::Task<std::optional<Product>> SaleServices::priceUnpriced(QPointer<QWidget
         draft.taxRate = priced.taxRate;
         draft.taxExempt = priced.taxExempt;
         CatalogSqlite &catalog = _inputs.reg.catalog();
-        return saveProduct(_inputs.reg.database(), draft, catalog.findById(priced.id), _inputs.record,
+        return saveProduct(_inputs.reg.eventLog(), draft, catalog.findById(priced.id), _inputs.record,
                            catalogueProjection(catalog));
     };
     prompt.departments = _inputs.reg.departmentNames();

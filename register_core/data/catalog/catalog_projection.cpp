@@ -2,12 +2,12 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/last_writer_wins.h"
-#include "data/catalog/product_saved_payload.h"
 #include "data/catalog/product_words.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
 #include "domain/base/text_fold.h"
 #include "domain/events/event.h"
+#include "domain/events/product_events.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -44,7 +44,7 @@ struct Image
 
 // A payload without the digest keeps the stored photo; an empty digest removes it; an address
 // without a digest means nothing.
-Image imageFor(const ProductSavedPayload &payload, const std::optional<StoredProduct> &stored)
+Image imageFor(const ProductSaved &payload, const std::optional<StoredProduct> &stored)
 {
     Image image;
     if (stored) {
@@ -66,7 +66,7 @@ Image imageFor(const ProductSavedPayload &payload, const std::optional<StoredPro
 
 // The other row holding the code, when the event may take the code from it; nothing to do when no
 // row holds it. Returns false when the other row is newer and the event must be dropped.
-bool freeCode(SQLite::Database &connection, const Event &event, const ProductSavedPayload &payload)
+bool freeCode(SQLite::Database &connection, const Event &event, const ProductSaved &payload)
 {
     SQLite::Statement query(connection,
                             "SELECT id, updated_at, source FROM products WHERE code = ? AND id <> ?");
@@ -103,7 +103,7 @@ ON CONFLICT(id) DO UPDATE SET code = excluded.code, description = excluded.descr
     tax_rate = excluded.tax_rate, tax_exempt = excluded.tax_exempt, image_sha256 = excluded.image_sha256,
     image_url = excluded.image_url, updated_at = excluded.updated_at, source = excluded.source)sql";
 
-void writeProduct(SQLite::Database &connection, const Event &event, const ProductSavedPayload &payload,
+void writeProduct(SQLite::Database &connection, const Event &event, const ProductSaved &payload,
                   const std::optional<StoredProduct> &stored, const QString &folded)
 {
     const Image image = imageFor(payload, stored);
@@ -155,7 +155,7 @@ void CatalogSqlite::applyProductEvent(const Event &event)
     if (event.type() != EventType::productSaved) {
         return;
     }
-    const ProductSavedPayload payload = ProductSavedPayload::read(event.payload());
+    const ProductSaved payload = ProductSaved::fromJson(event.payload());
     const std::optional<StoredProduct> stored = storedProduct(_connection, payload.product.id);
     if (stored && !newWins(event.occurredAt(), event.source(), stored->updatedAt)) {
         return;
@@ -206,15 +206,12 @@ void CatalogSqlite::applyBranchPriceEvent(const Event &event, const std::optiona
     if (myBranchId && *myBranchId != event.branchId()) {
         return;
     }
-    const Json &payload = event.payload();
-    const QString productId = jsonString(payload, "productId");
-    const std::optional<qint64> price = jsonOptionalTruncated(payload, "price");
-    const std::optional<qint64> wholesalePrice = jsonOptionalTruncated(payload, "wholesalePrice");
+    const ProductBranchPrice branch = ProductBranchPrice::fromJson(event.payload());
     SQLite::Statement update(_connection,
                              "UPDATE products SET branch_price = ?, branch_wholesale_price = ? WHERE id = ?");
-    bindOptional(update, 1, price);
-    bindOptional(update, 2, wholesalePrice);
-    update.bind(3, productId.toStdString());
+    bindOptional(update, 1, branch.price);
+    bindOptional(update, 2, branch.wholesalePrice);
+    update.bind(3, branch.productId.toStdString());
     update.exec();
     announce();
 }

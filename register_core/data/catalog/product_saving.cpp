@@ -1,9 +1,10 @@
 #include "data/catalog/product_saving.h"
 
-#include "data/database/scoped_savepoint.h"
+#include "data/events/event_log.h"
 #include "domain/catalog/product.h"
 #include "domain/catalog/product_draft.h"
 #include "domain/events/event.h"
+#include "domain/events/product_events.h"
 
 namespace {
 
@@ -23,26 +24,19 @@ CataloguePrices cataloguePricesOf(const Product &product)
     return {*product.basePrice, product.baseWholesalePrice.value_or(0)};
 }
 
-Json branchPricePayload(const ProductDraft &draft, const CataloguePrices &catalogue)
+ProductBranchPrice branchPriceOf(const ProductDraft &draft, const CataloguePrices &catalogue)
 {
     const qint64 wholesale = draft.wholesalePrice.value_or(0);
-    Json payload = Json::object();
-    payload["productId"] = draft.id.toStdString();
     if (draft.price == catalogue.price && wholesale == catalogue.wholesale) {
-        payload["price"] = nullptr;
-        return payload;
+        return {draft.id, std::nullopt, std::nullopt};
     }
-    payload["price"] = draft.price;
     // Left out, the branch sells without a wholesale price: removing it at the counter removes it.
-    if (wholesale > 0) {
-        payload["wholesalePrice"] = wholesale;
-    }
-    return payload;
+    return {draft.id, draft.price, wholesale > 0 ? std::optional<qint64>(wholesale) : std::nullopt};
 }
 
 } // namespace
 
-Product saveProduct(AppDatabase &database, const ProductDraft &draft, const std::optional<Product> &existing,
+Product saveProduct(EventLog &log, const ProductDraft &draft, const std::optional<Product> &existing,
                     const EventRecorder &record, const EventProjection &apply)
 {
     // Prices shown in a form are this branch's; the catalogue-wide ones are never overwritten
@@ -60,11 +54,11 @@ Product saveProduct(AppDatabase &database, const ProductDraft &draft, const std:
         catalogueWide.wholesalePrice =
             catalogue.wholesale > 0 ? std::optional<qint64>(catalogue.wholesale) : std::nullopt;
     }
-    ScopedSavepoint unit(database, "product_save");
-    record(EventType::productSaved, catalogueWide.toPayload(), apply);
-    if (branchPriceChanges) {
-        record(EventType::productBranchPrice, branchPricePayload(draft, catalogue), apply);
-    }
-    unit.release();
+    log.recordTogether([&] {
+        record(EventType::productSaved, productSavedPayload(catalogueWide), apply);
+        if (branchPriceChanges) {
+            record(EventType::productBranchPrice, branchPriceOf(draft, catalogue).toJson(), apply);
+        }
+    });
     return draft.toProduct();
 }

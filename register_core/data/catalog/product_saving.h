@@ -4,16 +4,17 @@
 
 #include <optional>
 
-class AppDatabase;
+class EventLog;
 struct Product;
 struct ProductDraft;
 
 // The one road by which a product screen saves a draft. It records `product.saved` and, when an
 // existing product's selling or wholesale price changes, `product.branch_price`: a price edited at
 // a register becomes its branch's price while the catalogue-wide price stays as it was. Each
-// event is recorded with `apply` as its projection, and both events are one unit on `database`:
-// a failure leaves neither event nor any change to the catalogue, never half a price change.
+// event is recorded with `apply` as its projection, and both events are one unit of `log`: a
+// failure leaves neither event, nor any change to the catalogue, nor an announcement of the first
+// event, never half a price change.
 // `existing` is the product as the catalogue holds it now (with its catalogue prices), none for a
 // new one. Returns the draft's product; failures reach the caller.
-Product saveProduct(AppDatabase &database, const ProductDraft &draft, const std::optional<Product> &existing,
+Product saveProduct(EventLog &log, const ProductDraft &draft, const std::optional<Product> &existing,
                     const EventRecorder &record, const EventProjection &apply);

@@ -92,9 +92,9 @@ QString PurchaseOrderRepository::nextNumber()
     }
 }
 
-void PurchaseOrderRepository::upsert(const Json &payload, const QString &source, Timestamp at)
+void PurchaseOrderRepository::upsert(const PurchaseOrderSavedReading &order, const QString &source,
+                                     Timestamp at)
 {
-    const PurchaseOrderSavedReading order = PurchaseOrderSavedReading::fromJson(payload);
     const QString &id = order.purchaseOrderId;
     ScopedSavepoint savepoint(_db, "purchase_order_upsert");
     SQLite::Statement row(_db,
@@ -140,9 +140,10 @@ PurchaseOrder PurchaseOrderRepository::save(const PurchaseOrder &order,
                                             std::optional<PurchaseOrderChannel> channel,
                                             const std::optional<QString> &recipient)
 {
-    const Json payload = order.toEventPayload(status, channel, emptyToNull(recipient));
-    _recordEvent(EventType::purchaseOrderSaved, payload,
-                 [&](const Event &event) { upsert(payload, event.source(), event.occurredAt()); });
+    const Json payload = purchaseOrderSavedPayload(order, status, channel, emptyToNull(recipient));
+    _recordEvent(EventType::purchaseOrderSaved, payload, [&](const Event &event) {
+        upsert(PurchaseOrderSavedReading::fromJson(event.payload()), event.source(), event.occurredAt());
+    });
     return existing(order.id);
 }
 
@@ -198,9 +199,9 @@ void PurchaseOrderRepository::applyEvent(const Event &event)
     if (event.type() != EventType::purchaseOrderSaved) {
         return;
     }
-    const Json &payload = event.payload();
+    const PurchaseOrderSavedReading order = PurchaseOrderSavedReading::fromJson(event.payload());
     SQLite::Statement stored(_db, "SELECT updated_at FROM purchase_orders WHERE id = ?");
-    bindText(stored, 1, jsonString(payload, "purchaseOrderId"));
+    bindText(stored, 1, order.purchaseOrderId);
     if (stored.executeStep()) {
         const std::optional<Timestamp> storedAt = optionalTime(stored.getColumn(0));
         if (storedAt && !newWins(event.occurredAt(), event.source(), *storedAt)) {
@@ -208,7 +209,7 @@ void PurchaseOrderRepository::applyEvent(const Event &event)
         }
     }
     stored.reset();
-    upsert(payload, event.source(), event.occurredAt());
+    upsert(order, event.source(), event.occurredAt());
 }
 
 PurchaseOrder PurchaseOrderRepository::existing(const QString &orderId)

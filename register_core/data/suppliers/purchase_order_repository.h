@@ -16,6 +16,7 @@ class AppDatabase;
 class Clock;
 class Event;
 class PurchaseOrderSender;
+struct PurchaseOrderSavedReading;
 class SupplierRepository;
 class UlidGenerator;
 
@@ -72,7 +73,7 @@ private:
     PurchaseOrder save(const PurchaseOrder &order, std::optional<PurchaseOrderStatus> status = std::nullopt,
                        std::optional<PurchaseOrderChannel> channel = std::nullopt,
                        const std::optional<QString> &recipient = std::nullopt);
-    void upsert(const Json &payload, const QString &source, Timestamp at);
+    void upsert(const PurchaseOrderSavedReading &order, const QString &source, Timestamp at);
     QString nextNumber();
     PurchaseOrder existing(const QString &orderId);
     std::optional<SupplierPriceQuote> bestOffer(const QString &productId);

@@ -235,7 +235,7 @@ Supplier SupplierRepository::recordDelivery(const DeliveryDraft &draft, StockSql
     }
 
     const QString deliveryId = _ids.next().toLower();
-    Json payload = draft.toEventPayload(deliveryId, payment.method, payment.amount);
+    Json payload = supplierDeliveryPayload(draft, deliveryId, payment.method, payment.amount);
     if (cashEventId) {
         payload["cashMovementEventId"] = cashEventId->toStdString();
     }
@@ -337,17 +337,9 @@ Supplier SupplierRepository::pay(qint64 amount, const QString &supplierId, Suppl
     if (method == SupplierPaymentMethod::cash && shiftId) {
         cashEventId = cashOut(amount, *shiftId, supplierId);
     }
-    Json payload{{"supplierId", supplierId.toStdString()},
-                 {"amount", amount},
-                 {"method", supplierPaymentMethodKey(method).toStdString()}};
     const std::optional<QString> trimmed = blankToNull(reference);
-    if (trimmed) {
-        payload["reference"] = trimmed->toStdString();
-    }
-    if (cashEventId) {
-        payload["cashMovementEventId"] = cashEventId->toStdString();
-    }
-    _recordEvent(EventType::supplierPayment, std::move(payload), [&](const Event &event) {
+    const SupplierPayment payment{supplierId, amount, supplierPaymentMethodKey(method), trimmed, cashEventId};
+    _recordEvent(EventType::supplierPayment, payment.toJson(), [&](const Event &event) {
         insertPayment(event.id(), supplierId, amount, supplierPaymentMethodKey(method), trimmed,
                       event.occurredAt());
     });
@@ -380,11 +372,12 @@ void SupplierRepository::applyEvent(const Event &event)
                        delivery.lines, true);
         return;
     }
-    case EventType::supplierPayment:
-        insertPayment(event.id(), jsonString(payload, "supplierId"), payloadInt(payload, "amount"),
-                      payloadString(payload, "method").value_or(QString()),
-                      payloadString(payload, "reference"), event.occurredAt());
+    case EventType::supplierPayment: {
+        const SupplierPayment payment = SupplierPayment::fromJson(payload);
+        insertPayment(event.id(), payment.supplierId, payment.amount, payment.method, payment.reference,
+                      event.occurredAt());
         return;
+    }
     default:
         return;
     }

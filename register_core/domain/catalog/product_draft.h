@@ -34,8 +34,6 @@ struct ProductDraft
     // After saving, the caller opens stock receiving for the new product.
     bool continueToStock = false;
 
-    // The `product.saved` payload; keys left out are not stated.
-    Json toPayload() const;
     // The product to show or sell at once, before it is read back from the catalogue.
     Product toProduct() const;
 

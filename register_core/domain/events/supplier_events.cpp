@@ -1,6 +1,59 @@
 #include "domain/events/supplier_events.h"
 
+#include "domain/base/iso_date.h"
 #include "domain/events/payload_values.h"
+
+Json purchaseOrderSavedPayload(const PurchaseOrder &order, std::optional<PurchaseOrderStatus> statusAs,
+                               std::optional<PurchaseOrderChannel> sentViaAs,
+                               const std::optional<QString> &sentToAs)
+{
+    Json lineList = Json::array();
+    for (const PurchaseOrderLine &line : order.lines) {
+        lineList.push_back(Json{{"productId", line.productId.toStdString()},
+                                {"description", line.description.toStdString()},
+                                {"quantity", line.quantity},
+                                {"unitCost", line.unitCost}});
+    }
+    Json payload{{"purchaseOrderId", order.id.toStdString()},
+                 {"supplierId", order.supplierId.toStdString()},
+                 {"number", order.number.toStdString()},
+                 {"lines", std::move(lineList)},
+                 {"status", purchaseOrderStatusKey(statusAs.value_or(order.status)).toStdString()}};
+    if (const auto channel = sentViaAs ? sentViaAs : order.sentVia) {
+        payload["sentVia"] = purchaseOrderChannelKey(*channel).toStdString();
+    }
+    if (const auto to = sentToAs ? sentToAs : order.sentTo; to && !to->isEmpty()) {
+        payload["sentTo"] = to->toStdString();
+    }
+    if (order.expectedOn) {
+        payload["expectedOn"] = isoDate(*order.expectedOn).toStdString();
+    }
+    if (order.note && !order.note->isEmpty()) {
+        payload["note"] = order.note->toStdString();
+    }
+    return payload;
+}
+
+Json supplierDeliveryPayload(const DeliveryDraft &draft, const QString &deliveryId,
+                             SupplierPaymentMethod method, qint64 paidAmount)
+{
+    Json lineList = Json::array();
+    for (const SupplierDeliveryLine &line : draft.lines()) {
+        lineList.push_back(line.toJson());
+    }
+    Json payload{{"deliveryId", deliveryId.toStdString()},
+                 {"supplierId", draft.supplierId().toStdString()},
+                 {"lines", std::move(lineList)},
+                 {"total", draft.total()},
+                 {"paidAmount", paidAmount}};
+    if (paidAmount > 0) {
+        payload["paymentMethod"] = supplierPaymentMethodKey(method).toStdString();
+    }
+    if (draft.reference() && !draft.reference()->trimmed().isEmpty()) {
+        payload["reference"] = draft.reference()->toStdString();
+    }
+    return payload;
+}
 
 PurchaseOrderSavedReading PurchaseOrderSavedReading::fromJson(const Json &payload)
 {
@@ -34,4 +87,24 @@ SupplierDeliveryReading SupplierDeliveryReading::fromJson(const Json &payload)
     delivery.reference = payloadString(payload, "reference");
     delivery.purchaseOrderId = payloadString(payload, "purchaseOrderId");
     return delivery;
+}
+
+Json SupplierPayment::toJson() const
+{
+    Json payload{
+        {"supplierId", supplierId.toStdString()}, {"amount", amount}, {"method", method.toStdString()}};
+    if (reference) {
+        payload["reference"] = reference->toStdString();
+    }
+    if (cashMovementEventId) {
+        payload["cashMovementEventId"] = cashMovementEventId->toStdString();
+    }
+    return payload;
+}
+
+SupplierPayment SupplierPayment::fromJson(const Json &payload)
+{
+    return {jsonString(payload, "supplierId"), payloadInt(payload, "amount"),
+            payloadString(payload, "method").value_or(QString()), payloadString(payload, "reference"),
+            payloadString(payload, "cashMovementEventId")};
 }

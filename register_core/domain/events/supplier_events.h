@@ -1,12 +1,20 @@
 #pragma once
 
 #include "domain/base/json.h"
+#include "domain/suppliers/purchase_order.h"
 #include "domain/suppliers/supplier_delivery.h"
+#include "domain/suppliers/supplier_types.h"
 
 #include <QString>
 
 #include <optional>
 #include <vector>
+
+// The "purchase_order.saved" payload; a value given here stands in for the order's own.
+Json purchaseOrderSavedPayload(const PurchaseOrder &order,
+                               std::optional<PurchaseOrderStatus> statusAs = std::nullopt,
+                               std::optional<PurchaseOrderChannel> sentViaAs = std::nullopt,
+                               const std::optional<QString> &sentToAs = std::nullopt);
 
 // One line of a "purchase_order.saved" payload.
 struct PurchaseOrderSavedLine
@@ -35,6 +43,10 @@ struct PurchaseOrderSavedReading
     static PurchaseOrderSavedReading fromJson(const Json &payload);
 };
 
+// The "supplier.delivery" payload; the method is written only when something was paid.
+Json supplierDeliveryPayload(const DeliveryDraft &draft, const QString &deliveryId,
+                             SupplierPaymentMethod method, qint64 paidAmount);
+
 // A "supplier.delivery" payload as the supplier store reads it: the delivery, the supplier and the
 // lines are required (TypeError naming the key), amounts are lenient numbers, the other texts are
 // taken only when they are text.
@@ -50,4 +62,21 @@ struct SupplierDeliveryReading
     std::vector<SupplierDeliveryLine> lines;
 
     static SupplierDeliveryReading fromJson(const Json &payload);
+};
+
+// The "supplier.payment" payload: the reference only when not blank, the drawer's cash movement
+// only when the payment left the drawer.
+struct SupplierPayment
+{
+    QString supplierId;
+    qint64 amount = 0;
+    // The payment method's key, as written; an unknown key is kept for the store to show.
+    QString method;
+    std::optional<QString> reference;
+    std::optional<QString> cashMovementEventId;
+
+    Json toJson() const;
+    // The supplier is required (TypeError naming it); the amount is a lenient number, the texts are
+    // taken only when they are text.
+    static SupplierPayment fromJson(const Json &payload);
 };

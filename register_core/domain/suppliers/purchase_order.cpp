@@ -74,14 +74,6 @@ qint64 lineAmount(qint64 unitCost, double quantity)
     return roundToInt64(static_cast<double>(unitCost) * quantity);
 }
 
-Json PurchaseOrderLine::toJson() const
-{
-    return Json{{"productId", productId.toStdString()},
-                {"description", description.toStdString()},
-                {"quantity", quantity},
-                {"unitCost", unitCost}};
-}
-
 qint64 PurchaseOrder::total() const
 {
     qint64 sum = 0;
@@ -107,34 +99,6 @@ ReceiptStatus PurchaseOrder::receiptStatus() const
 bool PurchaseOrder::isOpen() const
 {
     return status != PurchaseOrderStatus::cancelled && receiptStatus() != ReceiptStatus::received;
-}
-
-Json PurchaseOrder::toEventPayload(std::optional<PurchaseOrderStatus> statusAs,
-                                   std::optional<PurchaseOrderChannel> sentViaAs,
-                                   const std::optional<QString> &sentToAs) const
-{
-    Json lineList = Json::array();
-    for (const PurchaseOrderLine &line : lines) {
-        lineList.push_back(line.toJson());
-    }
-    Json payload{{"purchaseOrderId", id.toStdString()},
-                 {"supplierId", supplierId.toStdString()},
-                 {"number", number.toStdString()},
-                 {"lines", std::move(lineList)},
-                 {"status", purchaseOrderStatusKey(statusAs.value_or(status)).toStdString()}};
-    if (const auto channel = sentViaAs ? sentViaAs : sentVia) {
-        payload["sentVia"] = purchaseOrderChannelKey(*channel).toStdString();
-    }
-    if (const auto to = sentToAs ? sentToAs : sentTo; to && !to->isEmpty()) {
-        payload["sentTo"] = to->toStdString();
-    }
-    if (expectedOn) {
-        payload["expectedOn"] = isoDate(*expectedOn).toStdString();
-    }
-    if (note && !note->isEmpty()) {
-        payload["note"] = note->toStdString();
-    }
-    return payload;
 }
 
 namespace {

@@ -51,7 +51,6 @@ struct PurchaseOrderLine
     double received = 0; // derived from the deliveries, never sent
 
     qint64 amount() const { return lineAmount(unitCost, quantity); }
-    Json toJson() const;
 };
 
 // An order of goods to one supplier.
@@ -71,10 +70,6 @@ struct PurchaseOrder
     qint64 total() const;
     ReceiptStatus receiptStatus() const;
     bool isOpen() const;
-    // The purchase_order.saved payload; a value given here stands in for the order's own.
-    Json toEventPayload(std::optional<PurchaseOrderStatus> statusAs = std::nullopt,
-                        std::optional<PurchaseOrderChannel> sentViaAs = std::nullopt,
-                        const std::optional<QString> &sentToAs = std::nullopt) const;
     // The message sent to the supplier.
     QString render(const QString &businessName, const QString &recipient) const;
 };

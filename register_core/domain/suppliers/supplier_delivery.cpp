@@ -130,24 +130,3 @@ qint64 DeliveryDraft::total() const
     }
     return sum;
 }
-
-Json DeliveryDraft::toEventPayload(const QString &deliveryId, SupplierPaymentMethod method,
-                                   qint64 paidAmount) const
-{
-    Json lineList = Json::array();
-    for (const SupplierDeliveryLine &line : _lines) {
-        lineList.push_back(line.toJson());
-    }
-    Json payload{{"deliveryId", deliveryId.toStdString()},
-                 {"supplierId", _supplierId.toStdString()},
-                 {"lines", std::move(lineList)},
-                 {"total", total()},
-                 {"paidAmount", paidAmount}};
-    if (paidAmount > 0) {
-        payload["paymentMethod"] = supplierPaymentMethodKey(method).toStdString();
-    }
-    if (_reference && !_reference->trimmed().isEmpty()) {
-        payload["reference"] = _reference->toStdString();
-    }
-    return payload;
-}

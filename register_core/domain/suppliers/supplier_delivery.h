@@ -56,8 +56,6 @@ public:
     void removeAt(std::size_t index);
 
     qint64 total() const;
-    // The supplier.delivery payload; the method is written only when something was paid.
-    Json toEventPayload(const QString &deliveryId, SupplierPaymentMethod method, qint64 paidAmount) const;
 
 private:
     QString _supplierId;

@@ -1,5 +1,7 @@
 #include "domain/suppliers/purchase_order.h"
 
+#include "domain/events/supplier_events.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -86,7 +88,7 @@ TEST(PurchaseOrder, keysReadWithTheirOwnFallbacks)
 TEST(PurchaseOrder, payloadUsesGivenValuesOverTheOrdersOwn)
 {
     PurchaseOrder draft = order();
-    EXPECT_EQ(draft.toEventPayload().dump(),
+    EXPECT_EQ(purchaseOrderSavedPayload(draft).dump(),
               R"({"purchaseOrderId":"po1","supplierId":"s1","number":"OC-0007","lines":[)"
               R"({"productId":"p1","description":"Pan blanco","quantity":3.0,"unitCost":4550},)"
               R"({"productId":"p2","description":"Queso Oaxaca kg","quantity":1.5,"unitCost":12000}],)"
@@ -97,14 +99,14 @@ TEST(PurchaseOrder, payloadUsesGivenValuesOverTheOrdersOwn)
     draft.note = QStringLiteral("Traer factura");
     draft.sentVia = PurchaseOrderChannel::printed;
     draft.sentTo = QStringLiteral("impresora");
-    const Json sent =
-        draft.toEventPayload(PurchaseOrderStatus::sent, PurchaseOrderChannel::email, QStringLiteral(""));
+    const Json sent = purchaseOrderSavedPayload(draft, PurchaseOrderStatus::sent, PurchaseOrderChannel::email,
+                                                QStringLiteral(""));
     EXPECT_EQ(sent.dump(),
               R"({"purchaseOrderId":"po1","supplierId":"s1","number":"OC-0007","lines":[)"
               R"({"productId":"p1","description":"Pan blanco","quantity":3.0,"unitCost":4550}],)"
               R"("status":"sent","sentVia":"email","expectedOn":"2025-03-07","note":"Traer factura"})");
-    EXPECT_EQ(draft.toEventPayload()["sentTo"], "impresora");
-    EXPECT_EQ(draft.toEventPayload()["sentVia"], "printed");
+    EXPECT_EQ(purchaseOrderSavedPayload(draft)["sentTo"], "impresora");
+    EXPECT_EQ(purchaseOrderSavedPayload(draft)["sentVia"], "printed");
 }
 
 TEST(PurchaseOrder, rendersTheMessageForTheSupplier)

@@ -1,5 +1,7 @@
 #include "domain/suppliers/supplier_delivery.h"
 
+#include "domain/events/supplier_events.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -94,12 +96,13 @@ TEST(DeliveryDraft, payloadNamesThePaymentMethodOnlyWhenPaid)
     DeliveryDraft draft(QStringLiteral("s1"), {received("p1", 2, 1000)});
     draft.setReference(QStringLiteral("  "));
     EXPECT_EQ(
-        draft.toEventPayload(QStringLiteral("d1"), SupplierPaymentMethod::transfer, 0).dump(),
+        supplierDeliveryPayload(draft, QStringLiteral("d1"), SupplierPaymentMethod::transfer, 0).dump(),
         R"({"deliveryId":"d1","supplierId":"s1","lines":[{"productId":"p1","description":"Producto p1",)"
         R"("quantity":2.0,"unitCost":1000}],"total":2000,"paidAmount":0})");
 
     draft.setReference(QStringLiteral(" F-123 "));
-    const Json paid = draft.toEventPayload(QStringLiteral("d1"), SupplierPaymentMethod::transfer, 1500);
+    const Json paid =
+        supplierDeliveryPayload(draft, QStringLiteral("d1"), SupplierPaymentMethod::transfer, 1500);
     EXPECT_EQ(paid["paidAmount"], 1500);
     EXPECT_EQ(paid["paymentMethod"], "transfer");
     EXPECT_EQ(paid["reference"], " F-123 ");

@@ -171,7 +171,7 @@ struct ShopDayTest : ::testing::Test
         cheese.price = 12000;
         cheese.cost = 9000;
         for (const ProductDraft &draft : {milk, cheese}) {
-            saveProduct(reg().database(), draft, std::nullopt, reg().recorder(),
+            saveProduct(reg().eventLog(), draft, std::nullopt, reg().recorder(),
                         [this](const Event &event) { reg().catalog().applyProductEvent(event); });
             reg().stock().adjust(draft.id, 20);
         }

@@ -1,7 +1,12 @@
 #include "data/catalog/product_saving.h"
 
 #include "catalog_fixture.h"
+#include "data/events/event_log.h"
+#include "data/events/event_store_sqlite.h"
+#include "domain/base/ulid.h"
 #include "domain/catalog/product_draft.h"
+#include "support/fake_clock.h"
+#include "support/fake_random.h"
 
 #include <stdexcept>
 
@@ -40,6 +45,15 @@ struct Recorded
 class ProductSaving : public CatalogTest
 {
 protected:
+    ProductSaving()
+        : _ids(_clock, _random)
+        , _store(_database, _clock)
+        , _log(_store, _clock, _ids)
+    {
+        QObject::connect(&_log, &EventLog::recorded,
+                         [this](const Event &event) { _announced.push_back(event.type()); });
+    }
+
     Product saveDraft(const ProductDraft &draft, const std::optional<Product> &existing)
     {
         const EventRecorder record = [this](EventType type, Json payload, const EventProjection &project) {
@@ -48,7 +62,7 @@ protected:
             _recorded.push_back({type, dumpJson(event.payload())});
             return event;
         };
-        return saveProduct(_database, draft, existing, record,
+        return saveProduct(_log, draft, existing, record,
                            [this](const Event &event) { applyToCatalogue(event); });
     }
 
@@ -79,6 +93,12 @@ protected:
         _catalog.applyBranchPriceEvent(_events.make(EventType::productBranchPrice, branch, at(++_second)));
     }
 
+    FakeClock _clock;
+    FakeRandom _random;
+    UlidGenerator _ids;
+    EventStoreSqlite _store;
+    EventLog _log;
+    std::vector<EventType> _announced;
     qint64 _second = 0;
     std::vector<Recorded> _recorded;
 };
@@ -243,7 +263,7 @@ TEST_F(ProductSaving, aFailedRecordingReachesTheCallerAndAppliesNothing)
     const EventRecorder failing = [](EventType, const Json &, const EventProjection &) -> Event {
         throw std::runtime_error("disco lleno");
     };
-    EXPECT_THROW(saveProduct(_database, milkDraft(), std::nullopt, failing, [](const Event &) {}),
+    EXPECT_THROW(saveProduct(_log, milkDraft(), std::nullopt, failing, [](const Event &) {}),
                  std::runtime_error);
     EXPECT_FALSE(_catalog.findById(QStringLiteral("p1")));
 }
@@ -268,7 +288,7 @@ TEST_F(ProductSaving, aBranchPriceThatFailsTakesTheWholeSaveBack)
     draft.description = QStringLiteral("Leche deslactosada");
     draft.price = 1300;
     draft.wholesalePrice = 500;
-    EXPECT_THROW(saveProduct(_database, draft, before, failsOnTheBranchPrice,
+    EXPECT_THROW(saveProduct(_log, draft, before, failsOnTheBranchPrice,
                              [this](const Event &event) { applyToCatalogue(event); }),
                  std::runtime_error);
     const std::optional<Product> after = _catalog.findById(QStringLiteral("p1"));
@@ -276,6 +296,34 @@ TEST_F(ProductSaving, aBranchPriceThatFailsTakesTheWholeSaveBack)
     EXPECT_EQ(after->description, QStringLiteral("Leche"));
     EXPECT_EQ(after->price, 1000);
     EXPECT_EQ(*after, *before);
+}
+
+// Through the real log: the product event recorded first is neither kept nor announced when the
+// branch price after it fails, or the outbox and the screens would see a save that never was.
+TEST_F(ProductSaving, aFailingBranchPriceLeavesNoEventAndNoAnnouncement)
+{
+    seed(stored(1000, 500));
+    const std::optional<Product> before = _catalog.findById(QStringLiteral("p1"));
+    ASSERT_TRUE(before);
+    const Identity here{QStringLiteral("org-1"), QStringLiteral("branch-1"), QStringLiteral("register-1"),
+                        QStringLiteral("user-1"), QStringLiteral("A1")};
+    ProductDraft draft = milkDraft();
+    draft.price = 1300;
+    EXPECT_THROW(saveProduct(_log, draft, before, _log.recorderFor(here),
+                             [this](const Event &event) {
+                                 if (event.type() == EventType::productBranchPrice) {
+                                     throw std::runtime_error("disco lleno");
+                                 }
+                                 applyToCatalogue(event);
+                             }),
+                 std::runtime_error);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM events"), 0);
+    EXPECT_TRUE(_announced.empty());
+    EXPECT_EQ(*_catalog.findById(QStringLiteral("p1")), *before);
+
+    saveProduct(_log, draft, before, _log.recorderFor(here),
+                [this](const Event &event) { applyToCatalogue(event); });
+    EXPECT_EQ(_announced, (std::vector<EventType>{EventType::productSaved, EventType::productBranchPrice}));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "data/suppliers/purchase_order_sender.h"
 #include "domain/base/errors.h"
+#include "domain/events/supplier_events.h"
 #include "purchasing_fixture.h"
 #include "support/wait_for_task.h"
 
@@ -174,8 +175,11 @@ TEST_F(PurchaseOrders, pulledOrdersFollowTheLaterWriterAndReplaceTheLines)
 {
     const PurchaseOrder placed = order({line("p1", 10, 1000), line("p2", 1, 100)});
     const Timestamp stored = orders.findById(placed.id)->updatedAt;
-    Json payload = placed.toEventPayload(PurchaseOrderStatus::sent);
-    payload["lines"] = Json::array({line("p3", 2, 300).toJson()});
+    PurchaseOrder replaced = placed;
+    const SupplierDeliveryLine arriving = line("p3", 2, 300);
+    replaced.lines = {
+        PurchaseOrderLine{arriving.productId, arriving.description, arriving.quantity, arriving.unitCost}};
+    const Json payload = purchaseOrderSavedPayload(replaced, PurchaseOrderStatus::sent);
     struct Case
     {
         const char *name;

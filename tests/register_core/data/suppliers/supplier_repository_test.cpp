@@ -64,6 +64,18 @@ TEST_F(Suppliers, theBalanceIsWhatDeliveriesLeftOwedLessPayments)
     EXPECT_EQ(history[1].paid, 30000);
 }
 
+TEST_F(Suppliers, aPaymentKeepsItsPayloadForm)
+{
+    supplier("s1", "Díaz");
+    suppliers.pay(1500, QStringLiteral("s1"), SupplierPaymentMethod::transfer, QStringLiteral(" F-9 "),
+                  std::nullopt);
+    EXPECT_EQ(lastPayload("supplier.payment").dump(),
+              R"({"supplierId":"s1","amount":1500,"method":"transfer","reference":"F-9"})");
+    suppliers.pay(700, QStringLiteral("s1"), SupplierPaymentMethod::check, QStringLiteral("  "),
+                  std::nullopt);
+    EXPECT_EQ(lastPayload("supplier.payment").dump(), R"({"supplierId":"s1","amount":700,"method":"check"})");
+}
+
 TEST_F(Suppliers, badAmountsAreRefusedBeforeAnythingIsRecorded)
 {
     supplier("s1", "Díaz");
