@@ -68,8 +68,14 @@ TEST(CataloguePreparation, theWaitingScreenShowsTheIndexBuildInOrderUpToAHundred
             return;
         }
         messages.append(*state->splashMessage());
-        auto *label = view->findChild<LTextLabel *>(QStringLiteral("arranque-mensaje"));
-        shown.append(label != nullptr && label->isVisible() ? label->text() : QString());
+        // The splashes replaced earlier wait, hidden, for the event loop to delete them.
+        QString onScreen;
+        for (LTextLabel *label : view->findChildren<LTextLabel *>(QStringLiteral("arranque-mensaje"))) {
+            if (label->isVisible()) {
+                onScreen = label->text();
+            }
+        }
+        shown.append(onScreen);
         if (messages.size() == 1) {
             for (const int width : {1280, 800, 500}) {
                 window.resize(width, 800);
