@@ -6,6 +6,7 @@
 #include "ui/sale/catalogue/catalogue_grid.h"
 #include "ui/sale/catalogue/catalogue_query.h"
 #include "ui/sale/catalogue/standin_ranking.h"
+#include "widget_bench_application.h"
 
 #include <QApplication>
 
@@ -15,21 +16,10 @@
 
 namespace {
 
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "catalogue_column_bench";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
-}
-
 // One keystroke after another of the typed names, each from the first letter; p99 over all keystrokes.
 void keystrokeToRepaintedGrid(benchmark::State &state)
 {
-    application();
-    static GroceryCatalogue catalogue;
+    GroceryCatalogue &catalogue = keptForTheRun<GroceryCatalogue>();
     CatalogSqlite &catalog = catalogue.catalog;
     const CurrencyCatalog currencies;
     CatalogueGrid grid({.currencies = &currencies,

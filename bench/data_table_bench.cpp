@@ -1,7 +1,6 @@
 #include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "widget_bench_application.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -83,7 +82,6 @@ void press(QLineEdit *input, int key, const QString &text)
 // Each iteration is one keystroke: a character, then taking it back, in turn.
 void typeOneCharacter(benchmark::State &state, const QString &start, bool sorted)
 {
-    widgetBenchApplication();
     Table table = makeTable(sorted);
     for (const QChar c : start) {
         press(table.search, 0, QString(c));

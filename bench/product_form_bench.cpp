@@ -78,8 +78,7 @@ struct Shop
 
 Shop &shop()
 {
-    static Shop made;
-    return made;
+    return keptForTheRun<Shop>();
 }
 
 EncodedProductImage pickedPhoto()
@@ -96,7 +95,6 @@ EncodedProductImage pickedPhoto()
 // Binding the register into the screens' functions, as the module does at each build.
 void bindInputs(benchmark::State &state)
 {
-    widgetBenchApplication();
     Shop &at = shop();
     for (auto _ : state) {
         benchmark::DoNotOptimize(
@@ -107,7 +105,6 @@ BENCHMARK(bindInputs)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(
 
 void openForm(benchmark::State &state)
 {
-    widgetBenchApplication();
     Shop &at = shop();
     QWidget window;
     window.resize(1280, 800);
@@ -141,7 +138,6 @@ BENCHMARK(openForm)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(50
 
 void saveProduct(benchmark::State &state)
 {
-    widgetBenchApplication();
     Shop &at = shop();
     const ProductsScreenInputs inputs =
         productsScreenInputs(productsStoresOf(*at.open), nullptr, &at.store, nullptr);

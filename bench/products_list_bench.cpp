@@ -1,21 +1,32 @@
 // The products list over a catalogue of 100,000 products with stock: the first build of the list
 // (first page, counts, order by days of cover) and one build per keystroke of a typed search. The
-// list asks SQL for one page at a time; nothing of the catalogue is held in memory.
+// list asks SQL for one page at a time; nothing of the catalogue is held in memory. The page itself
+// is timed as the shell opens it, widgets and all, over an open register of 100,000 priced products
+// and over one of 100,000 unpriced starter products.
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
+#include "data/starter_catalog/base_catalog_types.h"
 #include "data/stock/stock_sqlite.h"
+#include "data/sync/no_server_sync_client.h"
 #include "domain/base/clock.h"
 #include "domain/base/random_source.h"
 #include "domain/base/ulid.h"
+#include "domain/cash/currency_catalog.h"
 #include "domain/events/event.h"
+#include "session/register.h"
+#include "session/register_groups.h"
 #include "ui/products/products_list_logic.h"
+#include "ui/products/products_module.h"
+#include "widget_bench_application.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <memory>
 #include <random>
 
 namespace {
@@ -197,5 +208,77 @@ void departmentPaging(benchmark::State &state)
     reportP99(state, millis);
 }
 BENCHMARK(departmentPaging)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// An open register whose catalogue holds 100,000 products, priced through their events or unpriced
+// from the starter catalogue.
+enum class Pricing { priced, unpricedStarter };
+
+template <Pricing pricing> struct OpenShop
+{
+    OpenShop()
+        : ids(clock, random)
+        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
+                                      QStringLiteral("u"), QStringLiteral("A")},
+                             RegisterContext{clock, ids, currencies, random}))
+    {
+        CatalogSqlite &catalog = reg->catalog();
+        if constexpr (pricing == Pricing::priced) {
+            SQLite::Database &connection = reg->database().connection();
+            std::mt19937 words(11);
+            connection.exec("BEGIN");
+            for (int index = 0; index < productCount; ++index) {
+                const std::string description =
+                    madeUpWord(words) + " " + madeUpWord(words) + " " + madeUpWord(words);
+                catalog.applyProductEvent(productEvent(index, description, words));
+            }
+            connection.exec("COMMIT");
+        } else {
+            std::vector<BaseCatalogEntry> entries(productCount);
+            for (int index = 0; index < productCount; ++index) {
+                entries[index].code = QString::number(7500000000000LL + index);
+                entries[index].description = QStringLiteral("Producto %1 de prueba 600 ml").arg(index);
+                entries[index].department = QStringLiteral("Abarrotes");
+            }
+            catalog.seedUnpriced(entries);
+        }
+        window.resize(1280, 800);
+        window.show();
+        QApplication::processEvents();
+    }
+
+    QTemporaryDir dir;
+    FixedClock clock;
+    SecureRandomSource random;
+    CurrencyCatalog currencies;
+    UlidGenerator ids;
+    std::unique_ptr<Register> reg;
+    QWidget window;
+};
+
+// From the module's builder to the page painted in the window; the page goes again untimed.
+template <Pricing pricing> void openThePage(benchmark::State &state)
+{
+    OpenShop<pricing> &shop = keptForTheRun<OpenShop<pricing>>();
+    std::vector<double> millis;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        std::unique_ptr<ProductsModuleScreen> page(
+            buildProductsModule(productsStoresOf(*shop.reg), nullptr, nullptr, nullptr, &shop.window));
+        page->resize(shop.window.size());
+        page->show();
+        QApplication::processEvents();
+        page->repaint();
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        page.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    reportP99(state, millis);
+}
+BENCHMARK(openThePage<Pricing::priced>)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(openThePage<Pricing::unpricedStarter>)->Unit(benchmark::kMillisecond)->Iterations(20);
 
 } // namespace

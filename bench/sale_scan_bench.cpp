@@ -1,6 +1,8 @@
-// From a scanner's Enter to the repainted cart: the code looked up in a catalogue of 100,000
-// products, added to a 100-line cart priced with 200 promotions and 50 kits, and the cart panel
-// rebuilt and painted. Each scan is timed alone; the median and the 99th percentile are reported.
+// From a scanner's first digit to the repainted cart: each digit typed into the capture with the
+// catalogue column searching as it does in the shell, then Enter looks the code up in a catalogue of
+// 100,000 products, adds it to a 100-line cart priced with 200 promotions and 50 kits, and the cart
+// panel is rebuilt and painted. Scans that raise a line's quantity and scans that add a new line are
+// timed apart, each scan alone; the median and the 99th percentile are reported.
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/held_sales/price_overrides.h"
@@ -11,6 +13,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/sale/screen/sale_screen.h"
+#include "widget_bench_application.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -55,16 +58,6 @@ template <typename Answer> QCoro::Task<Answer> unreached()
 QCoro::Task<> nothingCharged()
 {
     co_return;
-}
-
-QApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "sale_scan_bench";
-    static char *argv[] = {name, nullptr};
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    static QApplication app(argc, argv);
-    return app;
 }
 
 struct Counter
@@ -124,7 +117,12 @@ struct Counter
         window.resize(1280, 800);
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
-        screen = new SaleScreen(std::move(needs), SaleScreenInputs{}, &window);
+        SaleScreenInputs inputs;
+        inputs.catalogue.search = [this](QString text) -> QCoro::Task<std::vector<Product>> {
+            co_return catalog.findByDescription(text, 24);
+        };
+        inputs.catalogue.catalogueCount = [this] { return static_cast<int>(catalog.count()); };
+        screen = new SaleScreen(std::move(needs), std::move(inputs), &window);
         layout->addWidget(screen);
         LOverlay::install(&window);
         window.show();
@@ -166,28 +164,62 @@ double percentile(std::vector<double> values, double fraction)
     return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
 }
 
-void scanIntoABusyCart(benchmark::State &state)
+// One scan as the scanner types it: every digit a key of its own, then Enter, until the cart is painted.
+double timedScan(Counter &counter, const QString &code)
 {
-    application();
-    static Counter counter;
-    std::mt19937 random(9);
-    std::vector<double> millis;
-    for (auto _ : state) {
-        counter.input->setText(codeOf(static_cast<int>(random() % cartLines)));
-        QElapsedTimer timer;
-        timer.start();
-        QTest::keyClick(counter.input, Qt::Key_Return);
-        // The new panel's widgets show, lay out and paint, and the old ones go.
-        QApplication::processEvents();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        counter.window.repaint();
-        millis.push_back(static_cast<double>(timer.nsecsElapsed()) / 1e6);
+    counter.input->setFocus();
+    QElapsedTimer timer;
+    timer.start();
+    for (const QChar digit : code) {
+        QTest::keyClick(counter.input, digit.toLatin1());
     }
+    QTest::keyClick(counter.input, Qt::Key_Return);
+    // The new panel's widgets show, lay out and paint, and the old ones go.
+    QApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    counter.window.repaint();
+    return static_cast<double>(timer.nsecsElapsed()) / 1e6;
+}
+
+void report(benchmark::State &state, const Counter &counter, const std::vector<double> &millis)
+{
     state.counters["p50_ms"] = percentile(millis, 0.5);
     state.counters["p99_ms"] = percentile(millis, 0.99);
     state.counters["lines"] = static_cast<double>(counter.cart.lines().size());
 }
 
+// A code already in the cart: its line's quantity goes up.
+void scanRaisingAQuantity(benchmark::State &state)
+{
+    Counter &counter = keptForTheRun<Counter>();
+    std::mt19937 random(9);
+    std::vector<double> millis;
+    for (auto _ : state) {
+        millis.push_back(timedScan(counter, codeOf(static_cast<int>(random() % cartLines))));
+    }
+    report(state, counter, millis);
+}
+
+// A code not yet in the cart: a new line; it is taken out again untimed, so the cart stays at 100 lines.
+void scanAddingALine(benchmark::State &state)
+{
+    Counter &counter = keptForTheRun<Counter>();
+    std::mt19937 random(11);
+    std::vector<double> millis;
+    for (auto _ : state) {
+        millis.push_back(
+            timedScan(counter, codeOf(cartLines + static_cast<int>(random() % (productCount - cartLines)))));
+        state.PauseTiming();
+        counter.cart.remove(static_cast<int>(counter.cart.lines().size()) - 1);
+        counter.screen->redraw();
+        QApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        state.ResumeTiming();
+    }
+    report(state, counter, millis);
+}
+
 } // namespace
 
-BENCHMARK(scanIntoABusyCart)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(scanRaisingAQuantity)->Unit(benchmark::kMillisecond)->Iterations(300);
+BENCHMARK(scanAddingALine)->Unit(benchmark::kMillisecond)->Iterations(300);

@@ -90,13 +90,11 @@ struct Shop
 
 Shop &shop()
 {
-    static Shop instance;
-    return instance;
+    return keptForTheRun<Shop>();
 }
 
 void refreshAfterStatus(benchmark::State &state)
 {
-    widgetBenchApplication();
     Shop &open = shop();
     ShellWiring wiring(ShellAccount{});
     RegisterShell shell(ShellInputs{.reg = *open.reg, .cart = open.cart}, wiring.screens());

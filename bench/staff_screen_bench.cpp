@@ -8,7 +8,6 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_fonts.h"
 #include "ui/staff/staff_screen.h"
-#include "widget_bench_application.h"
 
 #include <QApplication>
 
@@ -48,7 +47,6 @@ struct Staff
 
 void openScreen(benchmark::State &state)
 {
-    widgetBenchApplication();
     Staff staff;
     for (auto _ : state) {
         auto screen = std::make_unique<StaffScreen>(
@@ -63,7 +61,6 @@ BENCHMARK(openScreen)->Unit(benchmark::kMillisecond);
 
 void rebuildAfterAChange(benchmark::State &state)
 {
-    widgetBenchApplication();
     Staff staff;
     StaffScreen screen({.repository = &staff.store, .signedIn = staff.owner}, &staff.window);
     screen.resize(1000, 760);

@@ -1,23 +1,20 @@
 #pragma once
 
-#include "ui/design/tokens/l_fonts.h"
-
-#include <QApplication>
-
+#include <functional>
 #include <memory>
 
-// The one application object of a benchmark that times real widgets: offscreen, with the design's
-// fonts loaded, made on first use and kept for the whole run.
-inline QApplication &widgetBenchApplication()
+// A benchmark that times real widgets runs under the main of widget_bench_main.cpp, which owns the
+// offscreen QApplication for the whole run. A fixture too costly to build for each benchmark is kept
+// here and dropped by that main before the application goes: widgets and the toolkit's device lists
+// must not be torn down by exit handlers after the application is gone.
+void dropBeforeTheApplication(std::function<void()> drop);
+
+template <typename Fixture> Fixture &keptForTheRun()
 {
-    static int argc = 1;
-    static char name[] = "widget_bench";
-    static char *argv[] = {name, nullptr};
-    static std::unique_ptr<QApplication> app = [] {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-        auto created = std::make_unique<QApplication>(argc, argv);
-        loadDesignFonts();
-        return created;
-    }();
-    return *app;
+    static std::unique_ptr<Fixture> kept;
+    if (!kept) {
+        kept = std::make_unique<Fixture>();
+        dropBeforeTheApplication([] { kept.reset(); });
+    }
+    return *kept;
 }

@@ -1,5 +1,6 @@
 #include "startup/startup_state.h"
 
+#include "data/catalog/catalog_sqlite.h"
 #include "data/currencies/currency_repository.h"
 #include "data/database/app_database.h"
 #include "data/identity/credentials_repository.h"
@@ -14,6 +15,7 @@
 #include "startup/sync_starter.h"
 #include "ticket/printer_settings_store.h"
 
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QPointer>
 
@@ -92,6 +94,7 @@ QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
         } else {
             client = std::make_unique<NoServerSyncClient>();
         }
+        prepareCatalogue();
         _register = Register::open(databasePath(), std::move(client), credentials.identity,
                                    RegisterContext{_dependencies.clock, _ids, _dependencies.currencies,
                                                    _dependencies.random, _dependencies.productImages});
@@ -220,6 +223,25 @@ void StartupState::closeRegister()
         _register.reset();
     }
     _handedOver = false;
+}
+
+void StartupState::prepareCatalogue()
+{
+    if (!QFileInfo::exists(databasePath())) {
+        return;
+    }
+    // The indexes are built here, before the register opens, so the waiting screen can say how far
+    // the build got; the register then finds them in place.
+    AppDatabase database = AppDatabase::open(databasePath());
+    CatalogSqlite::migrate(database.connection(), [this](int percent) {
+        _splashMessage = QStringLiteral("Preparando el catálogo… %1 %").arg(percent);
+        emit changed();
+    });
+    database.close();
+    if (_splashMessage) {
+        _splashMessage.reset();
+        emit changed();
+    }
 }
 
 StartupScreenKind StartupState::screen() const

@@ -128,6 +128,8 @@ private:
     void setStage(const QString &stage);
     void fail(const std::exception_ptr &error);
     QCoro::Task<> openStages(StoredCredentials credentials);
+    // Builds the catalogue's missing indexes, with their progress on the waiting screen.
+    void prepareCatalogue();
     void storeSyncCredentials(const StoredCredentials &credentials);
     QCoro::Task<> runOptionalTasks();
 

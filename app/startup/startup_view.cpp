@@ -88,6 +88,12 @@ void StartupView::rebuild()
     layout()->addWidget(_current);
     // A page added to a shown view would otherwise appear only at the next turn of the event loop.
     _current->show();
+    if (kind == StartupScreenKind::splash && isVisible()) {
+        // The catalogue's index build holds the thread while it reports its progress: the splash is
+        // laid out and painted now, not at a turn of the event loop that comes only after it.
+        layout()->activate();
+        _current->repaint();
+    }
 }
 
 QWidget *StartupView::buildError()

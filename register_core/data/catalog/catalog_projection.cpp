@@ -2,6 +2,7 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/last_writer_wins.h"
+#include "data/catalog/prepared_statements.h"
 #include "data/catalog/product_words.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
@@ -22,18 +23,21 @@ struct StoredProduct
     std::optional<QString> imageUrl;
 };
 
-std::optional<StoredProduct> storedProduct(SQLite::Database &connection, const QString &id)
+std::optional<StoredProduct> storedProduct(PreparedStatements &statements, const QString &id)
 {
-    SQLite::Statement query(connection, "SELECT updated_at, wholesale_min_quantity, image_sha256, image_url"
-                                        " FROM products WHERE id = ?");
+    SQLite::Statement &query = statements.statement(
+        "SELECT updated_at, wholesale_min_quantity, image_sha256, image_url FROM products WHERE id = ?");
     query.bind(1, id.toStdString());
     if (!query.executeStep()) {
         return std::nullopt;
     }
-    return StoredProduct{Timestamp::parseIso(textOf(query.getColumn("updated_at"))),
+    StoredProduct stored{Timestamp::parseIso(textOf(query.getColumn("updated_at"))),
                          optionalDouble(query.getColumn("wholesale_min_quantity")),
                          optionalText(query.getColumn("image_sha256")),
                          optionalText(query.getColumn("image_url"))};
+    // A kept statement left on its row would hold the read open after the transaction.
+    query.reset();
+    return stored;
 }
 
 struct Image
@@ -66,10 +70,10 @@ Image imageFor(const ProductSaved &payload, const std::optional<StoredProduct> &
 
 // The other row holding the code, when the event may take the code from it; nothing to do when no
 // row holds it. Returns false when the other row is newer and the event must be dropped.
-bool freeCode(SQLite::Database &connection, const Event &event, const ProductSaved &payload)
+bool freeCode(PreparedStatements &statements, const Event &event, const ProductSaved &payload)
 {
-    SQLite::Statement query(connection,
-                            "SELECT id, updated_at, source FROM products WHERE code = ? AND id <> ?");
+    SQLite::Statement &query =
+        statements.statement("SELECT id, updated_at, source FROM products WHERE code = ? AND id <> ?");
     query.bind(1, payload.product.code.toStdString());
     query.bind(2, payload.product.id.toStdString());
     if (!query.executeStep()) {
@@ -77,10 +81,12 @@ bool freeCode(SQLite::Database &connection, const Event &event, const ProductSav
     }
     const std::string otherId = query.getColumn("id").getString();
     const Timestamp otherTime = Timestamp::parseIso(textOf(query.getColumn("updated_at")));
+    query.reset();
     if (!newWins(event.occurredAt(), event.source(), otherTime)) {
         return false;
     }
     // The stock row and the words go with the product through their foreign keys.
+    SQLite::Database &connection = statements.connection();
     SQLite::Statement removeWords(connection, "DELETE FROM product_word WHERE product_id = ?");
     removeWords.bind(1, otherId);
     removeWords.exec();
@@ -103,13 +109,14 @@ ON CONFLICT(id) DO UPDATE SET code = excluded.code, description = excluded.descr
     tax_rate = excluded.tax_rate, tax_exempt = excluded.tax_exempt, image_sha256 = excluded.image_sha256,
     image_url = excluded.image_url, updated_at = excluded.updated_at, source = excluded.source)sql";
 
-void writeProduct(SQLite::Database &connection, const Event &event, const ProductSaved &payload,
+void writeProduct(PreparedStatements &statements, const Event &event, const ProductSaved &payload,
                   const std::optional<StoredProduct> &stored, const QString &folded)
 {
+    SQLite::Database &connection = statements.connection();
     const Image image = imageFor(payload, stored);
     const double wholesaleMinQuantity =
         payload.wholesaleMinQuantity.value_or(stored ? stored->wholesaleMinQuantity.value_or(0) : 0);
-    SQLite::Statement upsert(connection, upsertProduct);
+    SQLite::Statement &upsert = statements.statement(upsertProduct);
     upsert.bind(1, payload.product.id.toStdString());
     upsert.bind(2, payload.product.code.toStdString());
     upsert.bind(3, payload.product.description.toStdString());
@@ -156,18 +163,18 @@ void CatalogSqlite::applyProductEvent(const Event &event)
         return;
     }
     const ProductSaved payload = ProductSaved::fromJson(event.payload());
-    const std::optional<StoredProduct> stored = storedProduct(_connection, payload.product.id);
+    const std::optional<StoredProduct> stored = storedProduct(*_prepared, payload.product.id);
     if (stored && !newWins(event.occurredAt(), event.source(), stored->updatedAt)) {
         return;
     }
     // One unit: taking the code from an older row, the row itself and its words land together.
     ScopedSavepoint savepoint(_connection, "catalog_apply_product");
-    if (!freeCode(_connection, event, payload)) {
+    if (!freeCode(*_prepared, event, payload)) {
         return;
     }
     const QString folded = foldText(payload.product.description);
-    writeProduct(_connection, event, payload, stored, folded);
-    rebuildProductWords(_connection, payload.product.id, folded, _searchRowWrite);
+    writeProduct(*_prepared, event, payload, stored, folded);
+    rebuildProductWords(*_prepared, payload.product.id, folded, _searchRowWrite);
     savepoint.release();
     announce();
 }

@@ -2,6 +2,7 @@
 
 #include "data/catalog/catalog_changes.h"
 #include "data/catalog/catalog_filter_clause.h"
+#include "data/catalog/prepared_statements.h"
 #include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
@@ -21,35 +22,96 @@ constexpr int rareWord = 4000;
 CatalogSqlite::CatalogSqlite(SQLite::Database &connection, CatalogChanges *changes)
     : _connection(connection)
     , _changes(changes)
+    , _prepared(std::make_unique<PreparedStatements>(connection))
 {
 }
 
 CatalogSqlite::~CatalogSqlite() = default;
 
-void CatalogSqlite::migrate(SQLite::Database &connection)
+namespace {
+
+struct CatalogIndex
 {
-    // At the first start after an update the indexes below are built over the whole catalogue: one
-    // unit, with a page cache that holds the sort, instead of one durable commit per index.
-    const ScopedPragma cache(connection, "cache_size", "-65536");
-    ScopedSavepoint savepoint(connection, "catalog_indexes");
+    const char *name;
+    const char *table;
+    const char *sql;
+};
+
+const CatalogIndex catalogIndexes[] = {
     // Word and product id together: a prefix search reads the index alone, never the table.
-    connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_prefix ON product_word (word, product_id)");
+    {"idx_product_word_prefix", "product_word",
+     "CREATE INDEX IF NOT EXISTS idx_product_word_prefix ON product_word (word, product_id)"},
     // The department names and counts every product screen opens with read the index, not the
     // whole table.
-    connection.exec("CREATE INDEX IF NOT EXISTS idx_products_department ON products (active, department)");
+    {"idx_products_department", "products",
+     "CREATE INDEX IF NOT EXISTS idx_products_department ON products (active, department)"},
     // The grid's order over active products, read alone by the search of the first letters typed,
     // and each word in that order, which answers every other search.
-    connection.exec(
-        "CREATE INDEX IF NOT EXISTS idx_products_sale_order ON products"
-        " (active, (COALESCE(branch_price, price) > 0) DESC, description, id, price, branch_price)");
-    connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_order ON product_word"
-                    " (word, active, priced DESC, description, product_id)");
+    {"idx_products_sale_order", "products",
+     "CREATE INDEX IF NOT EXISTS idx_products_sale_order ON products"
+     " (active, (COALESCE(branch_price, price) > 0) DESC, description, id, price, branch_price)"},
+    {"idx_product_word_order", "product_word",
+     "CREATE INDEX IF NOT EXISTS idx_product_word_order ON product_word"
+     " (word, active, priced DESC, description, product_id)"},
     // The word rows in the grid's order: the first letters typed are checked on this index alone,
     // without looking up each product's words.
-    connection.exec("CREATE INDEX IF NOT EXISTS idx_product_word_grid ON product_word"
-                    " (active, priced DESC, description, product_id, word)");
+    {"idx_product_word_grid", "product_word",
+     "CREATE INDEX IF NOT EXISTS idx_product_word_grid ON product_word"
+     " (active, priced DESC, description, product_id, word)"},
     // Codes by their ASCII lower case, as LIKE compares them: a code prefix is a range on this index.
-    connection.exec("CREATE INDEX IF NOT EXISTS idx_products_code_lower ON products (lower(code), active)");
+    {"idx_products_code_lower", "products",
+     "CREATE INDEX IF NOT EXISTS idx_products_code_lower ON products (lower(code), active)"},
+};
+
+bool indexExists(SQLite::Database &connection, const char *name)
+{
+    SQLite::Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'index' AND name = ?");
+    query.bind(1, name);
+    return query.executeStep();
+}
+
+// An index costs about as much as the rows of its table (one more, so empty tables still count).
+qint64 rowsToIndex(SQLite::Database &connection, const char *table)
+{
+    SQLite::Statement query(connection, std::string("SELECT count(*) FROM ") + table);
+    query.executeStep();
+    return query.getColumn(0).getInt64() + 1;
+}
+
+} // namespace
+
+void CatalogSqlite::migrate(SQLite::Database &connection, const IndexBuildProgress &progress)
+{
+    std::vector<const CatalogIndex *> missing;
+    for (const CatalogIndex &index : catalogIndexes) {
+        if (!indexExists(connection, index.name)) {
+            missing.push_back(&index);
+        }
+    }
+    if (missing.empty()) {
+        return;
+    }
+    std::vector<qint64> costs;
+    qint64 total = 0;
+    for (const CatalogIndex *index : missing) {
+        costs.push_back(rowsToIndex(connection, index->table));
+        total += costs.back();
+    }
+    // At the first start after an update the indexes are built over the whole catalogue: one unit,
+    // with a page cache that holds the sort, instead of one durable commit per index.
+    const ScopedPragma cache(connection, "cache_size", "-65536");
+    ScopedSavepoint savepoint(connection, "catalog_indexes");
+    qint64 done = 0;
+    if (progress) {
+        progress(0);
+    }
+    for (std::size_t step = 0; step < missing.size(); ++step) {
+        connection.exec(missing[step]->sql);
+        done += costs[step];
+        if (progress) {
+            progress(step + 1 == missing.size() ? 100 : static_cast<int>(done * 100 / total));
+        }
+    }
     savepoint.release();
 }
 

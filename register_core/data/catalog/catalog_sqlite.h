@@ -6,6 +6,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -17,6 +18,7 @@ class Statement;
 
 class CatalogChanges;
 class Event;
+class PreparedStatements;
 class UlidGenerator;
 struct BaseCatalogEntry;
 
@@ -29,9 +31,15 @@ public:
     explicit CatalogSqlite(SQLite::Database &connection, CatalogChanges *changes = nullptr);
     ~CatalogSqlite();
 
-    // Adds the catalogue's covering index of description words; runs once at open, after the core
-    // schema. Without it searches still work, only slower.
-    static void migrate(SQLite::Database &connection);
+    // The share of the index build done, in percent: 0 before the first index, then after each one,
+    // in order, the last one 100.
+    using IndexBuildProgress = std::function<void(int percent)>;
+
+    // Adds the catalogue's search indexes that are missing; runs once at open, after the core schema.
+    // Without them searches still work, only slower. Over a large catalogue (the first start after an
+    // update) that takes seconds, so each index built is reported to `progress`; nothing is reported
+    // when none was missing.
+    static void migrate(SQLite::Database &connection, const IndexBuildProgress &progress = {});
 
     // Active products only.
     std::optional<Product> findById(const QString &id) const;
@@ -95,6 +103,8 @@ private:
     // The look-ups the sale screen runs on every scan, prepared once.
     mutable std::unique_ptr<SQLite::Statement> _findById;
     mutable std::unique_ptr<SQLite::Statement> _findByCode;
+    // The projection's statements, kept across the products of a pulled page.
+    std::unique_ptr<PreparedStatements> _prepared;
 };
 
 // A new catalogue id: a lower-case ULID.

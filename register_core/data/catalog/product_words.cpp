@@ -1,5 +1,7 @@
 #include "product_words.h"
 
+#include "data/catalog/prepared_statements.h"
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
@@ -144,20 +146,20 @@ void writePutOffSearchRows(SQLite::Database &connection)
     connection.exec("DELETE FROM temp.product_search_put_off");
 }
 
-void rebuildProductWords(SQLite::Database &connection, const QString &productId,
+void rebuildProductWords(PreparedStatements &statements, const QString &productId,
                          const QString &foldedDescription, SearchRowWrite when)
 {
+    SQLite::Database &connection = statements.connection();
     const std::string id = productId.toStdString();
-    SQLite::Statement remove(connection, "DELETE FROM product_word WHERE product_id = ?");
+    SQLite::Statement &remove = statements.statement("DELETE FROM product_word WHERE product_id = ?");
     remove.bind(1, id);
     remove.exec();
     // Each row takes its copy of the product's order columns as it goes in, so the order trigger
     // finds nothing to rewrite.
-    SQLite::Statement insert(connection,
-                             "INSERT OR IGNORE INTO product_word (product_id, word, active, priced,"
-                             " description) SELECT p.id, ?, p.active,"
-                             " COALESCE(p.branch_price, p.price) > 0, p.description"
-                             " FROM products p WHERE p.id = ?");
+    SQLite::Statement &insert = statements.statement(
+        "INSERT OR IGNORE INTO product_word (product_id, word, active, priced, description)"
+        " SELECT p.id, ?, p.active, COALESCE(p.branch_price, p.price) > 0, p.description"
+        " FROM products p WHERE p.id = ?");
     const QStringList words = productWordsOf(foldedDescription);
     for (const QString &word : words) {
         insert.bind(1, word.toStdString());
@@ -165,14 +167,14 @@ void rebuildProductWords(SQLite::Database &connection, const QString &productId,
         insert.exec();
         insert.reset();
     }
-    SQLite::Statement clear(
-        connection, "DELETE FROM product_search WHERE rowid = (SELECT rowid FROM products WHERE id = ?)");
+    SQLite::Statement &clear = statements.statement(
+        "DELETE FROM product_search WHERE rowid = (SELECT rowid FROM products WHERE id = ?)");
     clear.bind(1, id);
     clear.exec();
     if (when == SearchRowWrite::atPageEnd) {
         connection.exec(createPutOffRows);
-        SQLite::Statement putOff(connection,
-                                 "INSERT OR REPLACE INTO temp.product_search_put_off (rowid, words)"
+        SQLite::Statement &putOff =
+            statements.statement("INSERT OR REPLACE INTO temp.product_search_put_off (rowid, words)"
                                  " SELECT rowid, ? FROM products WHERE id = ?");
         if (words.isEmpty()) {
             putOff.bind(1);
@@ -182,8 +184,7 @@ void rebuildProductWords(SQLite::Database &connection, const QString &productId,
         putOff.bind(2, id);
         putOff.exec();
     } else if (!words.isEmpty()) {
-        SQLite::Statement write(
-            connection,
+        SQLite::Statement &write = statements.statement(
             "INSERT INTO product_search (rowid, words) SELECT rowid, ? FROM products WHERE id = ?");
         write.bind(1, productSearchText(words));
         write.bind(2, id);

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+class PreparedStatements;
+
 namespace SQLite {
 class Database;
 }
@@ -58,7 +60,7 @@ enum class SearchRowWrite { now, atPageEnd };
 
 // Replaces the product's rows of `product_word` with the words of its folded description, and its
 // full-text row with one holding them (none when it has no words).
-void rebuildProductWords(SQLite::Database &connection, const QString &productId,
+void rebuildProductWords(PreparedStatements &statements, const QString &productId,
                          const QString &foldedDescription, SearchRowWrite when = SearchRowWrite::now);
 // Writes the full-text rows put off to the page's end, for the products still there.
 void writePutOffSearchRows(SQLite::Database &connection);

@@ -14,6 +14,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -260,6 +261,29 @@ TEST(CatalogBulk, aStartAfterAnUpdateEndsWithTheIndexesOfANewFile)
     const std::vector<std::string> before = rowsOf(updated.connection(), schema);
     CatalogSqlite::migrate(updated.connection());
     EXPECT_EQ(rowsOf(updated.connection(), schema), before);
+}
+
+// The first start after an update builds the indexes over the whole catalogue and says how far it got;
+// a later start has nothing to build and says nothing.
+TEST(CatalogBulk, theIndexBuildAfterAnUpdateReportsItsProgressInOrderUpToAHundred)
+{
+    QTemporaryDir dir;
+    const QString oldPath = dir.filePath(QStringLiteral("vieja.db"));
+    writeOldCatalogue(oldPath);
+    AppDatabase updated = AppDatabase::open(oldPath);
+    std::vector<int> reported;
+    CatalogSqlite::migrate(updated.connection(), [&reported](int percent) { reported.push_back(percent); });
+
+    ASSERT_EQ(reported.size(), 7U) << "the start, then one report per index built";
+    EXPECT_EQ(reported.front(), 0);
+    EXPECT_TRUE(std::is_sorted(reported.begin(), reported.end()));
+    EXPECT_GT(reported[1], 0);
+    EXPECT_LT(reported[1], 100);
+    EXPECT_EQ(reported.back(), 100);
+
+    reported.clear();
+    CatalogSqlite::migrate(updated.connection(), [&reported](int percent) { reported.push_back(percent); });
+    EXPECT_TRUE(reported.empty());
 }
 
 } // namespace
