@@ -93,6 +93,9 @@ TEST(CataloguePreparation, theWaitingScreenShowsTheIndexBuildInOrderUpToAHundred
     EXPECT_EQ(shown, messages) << "each step is on the screen while the build runs";
     EXPECT_EQ(state->screen(), StartupScreenKind::shell);
     EXPECT_FALSE(state->splashMessage());
+    // The open register holds its file exclusively: it closes before the file is read.
+    delete view;
+    state.reset();
     EXPECT_EQ(catalogueIndexCount(database), 6);
 }
 
