@@ -17,18 +17,6 @@
 
 namespace {
 
-QWidget *scaleCard(const QString &title, const QList<QWidget *> &children)
-{
-    auto *inner = new QWidget;
-    auto *layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    for (QWidget *child : children) {
-        layout->addWidget(child);
-    }
-    return new LCard({.title = title, .child = inner});
-}
-
 LTextLabel *scaleText(const QString &key, const QString &text, int weight)
 {
     auto *label = new LTextLabel(text, {.size = 14, .weight = weight});
@@ -133,7 +121,7 @@ QWidget *ScaleSettingsScreen::labelCard()
     if (const std::optional<QString> &result = _logic.labelResult()) {
         children.append(scaleText(QStringLiteral("resultado-etiqueta"), *result, 700));
     }
-    return scaleCard(QStringLiteral("ETIQUETA CON PESO"), children);
+    return columnCard(QStringLiteral("ETIQUETA CON PESO"), children);
 }
 
 QWidget *ScaleSettingsScreen::connectedCard()
@@ -155,7 +143,7 @@ QWidget *ScaleSettingsScreen::connectedCard()
     } else {
         children.append(portControls());
     }
-    return scaleCard(QStringLiteral("BÁSCULA CONECTADA"), children);
+    return columnCard(QStringLiteral("BÁSCULA CONECTADA"), children);
 }
 
 QWidget *ScaleSettingsScreen::portControls()

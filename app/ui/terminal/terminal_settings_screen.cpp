@@ -20,18 +20,6 @@
 
 namespace {
 
-QWidget *terminalCard(const QString &title, const QList<QWidget *> &children)
-{
-    auto *inner = new QWidget;
-    auto *layout = new QVBoxLayout(inner);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    for (QWidget *child : children) {
-        layout->addWidget(child);
-    }
-    return new LCard({.title = title, .child = inner});
-}
-
 LTextLabel *terminalText(const QString &key, const QString &text, int weight = 400)
 {
     auto *label = new LTextLabel(text, {.size = 14, .weight = weight});
@@ -241,7 +229,7 @@ QWidget *TerminalSettingsScreen::pendingCard()
         layout->addWidget(buttonRow(buttons));
         children.append(block);
     }
-    return terminalCard(QStringLiteral("Cobros por conciliar"), children);
+    return columnCard(QStringLiteral("Cobros por conciliar"), children);
 }
 
 QWidget *TerminalSettingsScreen::providerCard()
@@ -266,13 +254,13 @@ QWidget *TerminalSettingsScreen::providerCard()
         card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
         children.append(card);
     }
-    return terminalCard(QStringLiteral("Con qué terminal cobras"), children);
+    return columnCard(QStringLiteral("Con qué terminal cobras"), children);
 }
 
 QWidget *TerminalSettingsScreen::deviceCard()
 {
     _terminalId->setVisible(true);
-    return terminalCard(
+    return columnCard(
         QStringLiteral("Cuál terminal"),
         {new LDecoratedInput(
             _terminalId,
@@ -288,7 +276,7 @@ QWidget *TerminalSettingsScreen::commissionCard()
                                   .title = QStringLiteral("Que la terminal imprima su comprobante"),
                                   .value = _logic.edited().printOnTerminal,
                                   .onChanged = [this](bool on) { _logic.setPrintOnTerminal(on); }});
-    return terminalCard(
+    return columnCard(
         QStringLiteral("Comisión"),
         {new LDecoratedInput(
              _commission,
@@ -339,7 +327,7 @@ QWidget *TerminalSettingsScreen::testCard()
             terminalNote(QStringLiteral("terminal-test-result"), testOutcomeText(*outcome),
                          outcome->kind == TerminalOutcomeKind::approved ? LTone::green : LTone::red));
     }
-    return terminalCard(QStringLiteral("Cobro de prueba"), children);
+    return columnCard(QStringLiteral("Cobro de prueba"), children);
 }
 
 void TerminalSettingsScreen::askCloseManually(const ChargeJournalEntry &entry)

@@ -42,3 +42,15 @@ LCard::LCard(LCardSpec spec, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new SSheet(content, spec.padding));
 }
+
+LCard *columnCard(const QString &title, const QList<QWidget *> &children)
+{
+    auto *inner = new QWidget;
+    auto *layout = new QVBoxLayout(inner);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    for (QWidget *child : children) {
+        layout->addWidget(child);
+    }
+    return new LCard({.title = title, .child = inner});
+}

@@ -21,3 +21,6 @@ class LCard final : public QWidget
 public:
     explicit LCard(LCardSpec spec, QWidget *parent = nullptr);
 };
+
+// A titled card whose children stand in one column, 10 apart: the sections of a settings page.
+LCard *columnCard(const QString &title, const QList<QWidget *> &children);
