@@ -11,6 +11,7 @@
 #include "ui/onboarding/base_catalog_preview.h"
 #include "ui/onboarding/onboarding_texts.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -121,6 +122,11 @@ QString OnboardingWizard::eyebrow() const
 
 void OnboardingWizard::rebuild()
 {
+    // Every change rebuilds the step: the option the keyboard was on is remembered by its key, so
+    // a choice made with Space leaves the focus where it was.
+    if (auto *focused = qobject_cast<LBootOption *>(QApplication::focusWidget())) {
+        _focusedOption = focused->objectName();
+    }
     QList<LBootStep> steps;
     for (const OnboardingTile &step : sideSteps()) {
         steps.append({step.icon, step.title});
@@ -146,7 +152,7 @@ void OnboardingWizard::rebuild()
     spec.versionText = _versionText;
     spec.contentWidth = 680;
     spec.keyHandler = [this](QKeyEvent *event) { return onKey(event); };
-    spec.focusTarget = _nameInput != nullptr ? _nameInput->input() : nullptr;
+    spec.focusTarget = _nameInput != nullptr ? _nameInput->input() : optionToFocus(spec.content);
 
     auto *frame = new LBootFrame(spec);
     if (_frame != nullptr) {
@@ -157,6 +163,29 @@ void OnboardingWizard::rebuild()
         layout()->addWidget(frame);
     }
     _frame = frame;
+}
+
+// The option the keyboard works on in a step of choices: the one it was on, else the chosen one,
+// else the first; none in a step without options.
+QWidget *OnboardingWizard::optionToFocus(QWidget *content) const
+{
+    const QList<LBootOption *> options = content->findChildren<LBootOption *>();
+    for (LBootOption *candidate : options) {
+        if (candidate->objectName() == _focusedOption) {
+            return candidate;
+        }
+    }
+    for (LBootOption *candidate : options) {
+        if (candidate->isChecked() && candidate->isEnabled()) {
+            return candidate;
+        }
+    }
+    for (LBootOption *candidate : options) {
+        if (candidate->isEnabled()) {
+            return candidate;
+        }
+    }
+    return nullptr;
 }
 
 QWidget *OnboardingWizard::stepContent()

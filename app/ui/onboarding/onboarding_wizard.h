@@ -51,6 +51,7 @@ public:
 private:
     void rebuild();
     QWidget *stepContent();
+    QWidget *optionToFocus(QWidget *content) const;
     QWidget *businessInfoStep();
     QWidget *businessTypeStep();
     QWidget *modulesStep();
@@ -76,6 +77,7 @@ private:
     std::optional<QString> _versionText;
     QWidget *_frame = nullptr;
     LDecoratedInput *_nameInput = nullptr;
+    QString _focusedOption;
     QTimer *_countTimer;
     bool _finished = false;
     bool _readingEntries = false;

@@ -71,6 +71,12 @@ void LBootOption::paintEvent(QPaintEvent *)
     painter.setPen(QPen(selected ? accent : QColor::fromRgba(optionBorder), 1));
     painter.setBrush(Qt::white);
     painter.drawRoundedRect(card.adjusted(0.5, 0.5, -0.5, -0.5), 10, 10);
+    if (hasFocus()) {
+        // Where the keyboard is: Space chooses this option, Enter goes on.
+        painter.setPen(QPen(accent, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(card.adjusted(1, 1, -1, -1), 9, 9);
+    }
     if (isDown()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(withOpacity(LPalette::ink, 0.06));

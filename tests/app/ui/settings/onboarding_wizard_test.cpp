@@ -408,3 +408,39 @@ TEST(OnboardingWizard, theSummaryShowsTheSyncPillTheShellMakesBesideTheProductCo
               child<QWidget>(ui.window.window, QStringLiteral("asistente-productos"))->parentWidget());
     EXPECT_GE(made, 1);
 }
+
+// A shopkeeper without a mouse: the steps of choices keep the keyboard on an option that shows it,
+// Space chooses or toggles it and keeps the focus there, Tab moves on, Enter goes to the next step.
+TEST(OnboardingWizard, theChoicesAreMadeWithTheKeyboardAlone)
+{
+    OpenRegister open;
+    WizardUnderTest ui(open.reg());
+    ui.typeName(QStringLiteral("Abarrotes Luz"));
+    ui.key(Qt::Key_Return);
+    ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::businessType);
+
+    auto focusedKey = [] {
+        QWidget *focused = QApplication::focusWidget();
+        return focused != nullptr ? focused->objectName() : QString();
+    };
+    auto press = [](Qt::Key key) {
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        QTest::keyClick(QApplication::focusWidget(), key);
+        QCoreApplication::processEvents();
+    };
+    EXPECT_EQ(focusedKey(), QStringLiteral("giro-grocery")) << "the first option waits for the keyboard";
+    press(Qt::Key_Tab);
+    press(Qt::Key_Space);
+    EXPECT_EQ(ui.wizard->flow().businessType(), BusinessType::stationery);
+    EXPECT_EQ(focusedKey(), QStringLiteral("giro-stationery")) << "the choice keeps the focus";
+    press(Qt::Key_Return);
+    ASSERT_EQ(ui.wizard->flow().current(), OnboardingStep::modules);
+
+    const bool inventoryBefore = ui.wizard->flow().modules().inventory;
+    EXPECT_EQ(focusedKey(), QStringLiteral("modulo-inventario"));
+    press(Qt::Key_Space);
+    EXPECT_NE(ui.wizard->flow().modules().inventory, inventoryBefore);
+    EXPECT_EQ(focusedKey(), QStringLiteral("modulo-inventario"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(ui.wizard->flow().current(), OnboardingStep::currencies);
+}
