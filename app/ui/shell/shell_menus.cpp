@@ -21,7 +21,7 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
-#include "ui/price_checker/price_checker_screen.h"
+#include "ui/price_checker/price_checker_module.h"
 #include "ui/products/products_module.h"
 #include "ui/products/promotions_list.h"
 #include "ui/sale/dialogs/change_price_dialog.h"
@@ -264,8 +264,8 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
     keyed(QStringLiteral("price_checker"), QStringLiteral("Verificador de precios"), qrIcon,
           plainRun([this, &reg](QPointer<QWidget> context) -> QCoro::Task<> {
               std::function<QWidget *(std::function<void()>)> checker = [&reg](std::function<void()> close) {
-                  return new PriceCheckerScreen(PriceCheckerScreen::inputsFor(
-                      priceCheckerStoresOf(reg), std::move(close), false, {}, checkerTimers()));
+                  return makePriceCheckerModule(priceCheckerStoresOf(reg),
+                                                {.onExit = std::move(close), .timers = checkerTimers()});
               };
               QCoro::Task<> opening = openModal(context, std::move(checker));
               co_await std::move(opening);
