@@ -41,7 +41,7 @@
 #include "ui/shell/shell_gates.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shell_texts.h"
-#include "ui/staff/staff_screen.h"
+#include "ui/staff/staff_module.h"
 #include "ui/terminal/terminal_settings_screen.h"
 
 #include <QWindow>
@@ -473,11 +473,10 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         inputs.branchRegisterLabel = registerLabelOf();
         inputs.openStaff = [shell, cashier, &reg] {
             SaleScreen::PageBuilder staff = [shell, cashier, &reg]() -> QWidget * {
-                StaffScreenInputs people;
-                people.repository = &reg.cashiers();
-                people.signedIn = shell->cashier() ? shell->cashier() : std::optional<Cashier>(cashier);
-                people.onBack = [] { closeInShell(); };
-                return new StaffScreen(std::move(people));
+                return makeStaffModule(
+                    staffStoresOf(reg),
+                    {.signedIn = shell->cashier() ? shell->cashier() : std::optional<Cashier>(cashier),
+                     .onBack = [] { closeInShell(); }});
             };
             runDetached(
                 [](QPointer<QWidget> place, SaleScreen::PageBuilder builder) -> QCoro::Task<> {
