@@ -11,7 +11,7 @@
 #include "startup/startup_state.h"
 #include "ui/access/authorization_dialog.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/price_checker/price_checker_screen.h"
+#include "ui/price_checker/price_checker_module.h"
 #include "ui/shell/shell_screens.h"
 #include "update/update_service.h"
 
@@ -208,6 +208,8 @@ QWidget *StartupView::buildKiosk()
         const std::optional<Cashier> allowed = co_await std::move(asking);
         co_return allowed.has_value();
     };
-    return new PriceCheckerScreen(PriceCheckerScreen::inputsFor(
-        priceCheckerStoresOf(reg), [this] { _state.setKiosk(false); }, true, std::move(authorize), timers));
+    return makePriceCheckerModule(priceCheckerStoresOf(reg), {.onExit = [this] { _state.setKiosk(false); },
+                                                              .timers = timers,
+                                                              .kiosk = true,
+                                                              .authorizeExit = std::move(authorize)});
 }

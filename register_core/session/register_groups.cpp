@@ -61,6 +61,11 @@ PriceCheckerStores priceCheckerStoresOf(Register &reg)
                               .cashiers = reg.cashiers()};
 }
 
+StaffStores staffStoresOf(Register &reg)
+{
+    return StaffStores{.cashiers = reg.cashiers()};
+}
+
 SaleRecorderStores saleRecorderStoresOf(Register &reg)
 {
     return SaleRecorderStores{.database = reg.database(),

@@ -10,6 +10,7 @@
 #include "session/reception_stores.h"
 #include "session/settings_stores.h"
 #include "session/sign_in_stores.h"
+#include "session/staff_stores.h"
 
 class Register;
 
@@ -20,6 +21,7 @@ ReceptionStores receptionStoresOf(Register &reg);
 ProductsStores productsStoresOf(Register &reg);
 SettingsStores settingsStoresOf(Register &reg);
 PriceCheckerStores priceCheckerStoresOf(Register &reg);
+StaffStores staffStoresOf(Register &reg);
 SaleRecorderStores saleRecorderStoresOf(Register &reg);
 CheckoutStores checkoutStoresOf(Register &reg);
 ShiftStores shiftStoresOf(Register &reg);

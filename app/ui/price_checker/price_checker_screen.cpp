@@ -1,8 +1,5 @@
 #include "ui/price_checker/price_checker_screen.h"
 
-#include "data/cashiers/cashier_repository.h"
-#include "data/catalog/catalog_sqlite.h"
-#include "data/settings/business_settings_repository.h"
 #include "l10n/money_format.h"
 #include "net/timer_factory.h"
 #include "services/detached_task.h"
@@ -85,32 +82,6 @@ QString unitCaption(const Product &product)
         return QStringLiteral("por litro");
     }
     return QStringLiteral("por pieza");
-}
-
-PriceCheckerInputs PriceCheckerScreen::inputsFor(const PriceCheckerStores &stores,
-                                                 std::function<void()> onExit, bool kiosk,
-                                                 std::function<QCoro::Task<bool>(QWidget *)> authorizeExit,
-                                                 TimerFactory &timers)
-{
-    PriceCheckerInputs inputs;
-    CatalogSqlite &catalog = stores.catalog;
-    inputs.byCode = [&catalog](const QString &code) { return catalog.findByCode(code); };
-    inputs.search = [&catalog](const QString &text, int limit) {
-        return catalog.findByDescription(text, limit);
-    };
-    if (const std::optional<BusinessSettings> settings = stores.settings.read()) {
-        inputs.businessName = settings->businessName;
-        inputs.wholesaleEnabled = settings->wholesaleEnabled;
-    }
-    inputs.currencies = &stores.currencies;
-    inputs.onExit = std::move(onExit);
-    inputs.kiosk = kiosk;
-    // Nobody to ask on a fresh installation: the station lets go at once.
-    if (!stores.cashiers.list().empty()) {
-        inputs.authorizeExit = std::move(authorizeExit);
-    }
-    inputs.timers = &timers;
-    return inputs;
 }
 
 PriceCheckerScreen::PriceCheckerScreen(PriceCheckerInputs inputs, QWidget *parent)

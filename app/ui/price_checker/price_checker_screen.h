@@ -1,7 +1,6 @@
 #pragma once
 
 #include "domain/catalog/product.h"
-#include "session/price_checker_stores.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -53,11 +52,6 @@ public:
 
     PriceCheckerScreen(PriceCheckerInputs inputs, QWidget *parent = nullptr);
     ~PriceCheckerScreen() override;
-
-    // The register's catalogue and settings; `authorizeExit` as above.
-    static PriceCheckerInputs inputsFor(const PriceCheckerStores &stores, std::function<void()> onExit,
-                                        bool kiosk, std::function<QCoro::Task<bool>(QWidget *)> authorizeExit,
-                                        TimerFactory &timers);
 
     State state() const { return _state; }
     const std::optional<Product> &shown() const { return _product; }

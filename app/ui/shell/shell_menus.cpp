@@ -21,7 +21,7 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
-#include "ui/price_checker/price_checker_screen.h"
+#include "ui/price_checker/price_checker_module.h"
 #include "ui/products/products_module.h"
 #include "ui/products/promotions_list.h"
 #include "ui/sale/dialogs/change_price_dialog.h"
@@ -41,7 +41,7 @@
 #include "ui/shell/shell_gates.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shell_texts.h"
-#include "ui/staff/staff_screen.h"
+#include "ui/staff/staff_module.h"
 #include "ui/terminal/terminal_settings_screen.h"
 
 #include <QWindow>
@@ -264,8 +264,8 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
     keyed(QStringLiteral("price_checker"), QStringLiteral("Verificador de precios"), qrIcon,
           plainRun([this, &reg](QPointer<QWidget> context) -> QCoro::Task<> {
               std::function<QWidget *(std::function<void()>)> checker = [&reg](std::function<void()> close) {
-                  return new PriceCheckerScreen(PriceCheckerScreen::inputsFor(
-                      priceCheckerStoresOf(reg), std::move(close), false, {}, checkerTimers()));
+                  return makePriceCheckerModule(priceCheckerStoresOf(reg),
+                                                {.onExit = std::move(close), .timers = checkerTimers()});
               };
               QCoro::Task<> opening = openModal(context, std::move(checker));
               co_await std::move(opening);
@@ -473,11 +473,10 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         inputs.branchRegisterLabel = registerLabelOf();
         inputs.openStaff = [shell, cashier, &reg] {
             SaleScreen::PageBuilder staff = [shell, cashier, &reg]() -> QWidget * {
-                StaffScreenInputs people;
-                people.repository = &reg.cashiers();
-                people.signedIn = shell->cashier() ? shell->cashier() : std::optional<Cashier>(cashier);
-                people.onBack = [] { closeInShell(); };
-                return new StaffScreen(std::move(people));
+                return makeStaffModule(
+                    staffStoresOf(reg),
+                    {.signedIn = shell->cashier() ? shell->cashier() : std::optional<Cashier>(cashier),
+                     .onBack = [] { closeInShell(); }});
             };
             runDetached(
                 [](QPointer<QWidget> place, SaleScreen::PageBuilder builder) -> QCoro::Task<> {
