@@ -3,6 +3,7 @@
 #include "data/invoices/invoice_request_log.h"
 #include "data/suppliers/supplier_repository.h"
 #include "domain/cash/currency_catalog.h"
+#include "l10n/clock_texts.h"
 #include "l10n/money_format.h"
 #include "session/register.h"
 #include "ui/design/fields/l_text_controller.h"
@@ -15,9 +16,7 @@
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_icons.h"
-#include "ui/sale/rail/rail_logic.h"
 
-#include <QDateTime>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -58,17 +57,6 @@ QString quantityText(double quantity)
 }
 
 } // namespace
-
-QString listDate(const Timestamp &time)
-{
-    static const char *const months[] = {"ene", "feb", "mar", "abr", "may", "jun",
-                                         "jul", "ago", "sep", "oct", "nov", "dic"};
-    const QDateTime local = time.toDateTime().toLocalTime();
-    return QStringLiteral("%1 %2 · ")
-               .arg(local.date().day())
-               .arg(QLatin1String(months[local.date().month() - 1]))
-           + rail_texts::clock12(local.time().hour(), local.time().minute());
-}
 
 SupplierReceiptsList::SupplierReceiptsList(SupplierRepository &suppliers, const CurrencyCatalog &currencies,
                                            ReceptionPages pages, QWidget *parent)

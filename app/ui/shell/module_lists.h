@@ -1,7 +1,5 @@
 #pragma once
 
-#include "domain/base/timestamp.h"
-
 #include <QString>
 #include <QWidget>
 
@@ -14,9 +12,6 @@ class LTextController;
 class SupplierRepository;
 struct InvoiceRequestRow;
 struct SupplierDeliverySummary;
-
-// "3 mar · 12:05 a. m.": the local date and time of a row in the module lists.
-QString listDate(const Timestamp &time);
 
 struct Supplier;
 

@@ -10,7 +10,7 @@
 #include "ui/after_sale/sale_receipt_dialog.h"
 #include "ui/after_sale/sale_receipt_logic.h"
 #include "ui/after_sale/void_sale_dialog.h"
-#include "ui/history/sales_history_screen.h"
+#include "ui/history/sales_history_module.h"
 #include "ui/shell/sale_feed.h"
 
 #include <memory>
@@ -56,8 +56,6 @@ QWidget *salesHistoryPage(Register &reg, const Cashier &cashier, ThermalPrinter 
     const SaleAuthorization authorization = SaleAuthorization::of(cashier, reg.cashiers());
 
     SalesHistoryInputs inputs;
-    inputs.history = history->history.get();
-    inputs.currencies = &currencies;
     inputs.showReceipt = [&currencies, printer, businessName](QWidget *context, SaleRecord sale) {
         return showSaleReceipt(context, std::move(sale), currencies, SaleReprint{printer, businessName});
     };
@@ -77,8 +75,9 @@ QWidget *salesHistoryPage(Register &reg, const Cashier &cashier, ThermalPrinter 
     inputs.onBack = std::move(onBack);
     inputs.exportBranding = brandingFor(settings);
     inputs.files = files;
-    inputs.clock = &reg.clock();
-    auto *screen = new SalesHistoryScreen(std::move(inputs));
+    QWidget *screen = makeSalesHistoryModule(
+        SalesHistoryStores{.history = *history->history, .currencies = currencies, .clock = reg.clock()},
+        std::move(inputs));
     // The history lives as long as the page that reads it.
     QObject::connect(screen, &QObject::destroyed, screen, [history] {});
     return screen;

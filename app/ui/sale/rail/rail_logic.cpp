@@ -1,5 +1,7 @@
 #include "ui/sale/rail/rail_logic.h"
 
+#include "l10n/clock_texts.h"
+
 #include <QDateTime>
 #include <QRegularExpression>
 
@@ -32,15 +34,6 @@ void RailChoice::pickedAt(int width)
     if (placementAt(width).layout == RailLayout::overlay) {
         _collapsed = true;
     }
-}
-
-QString rail_texts::clock12(int hour, int minute)
-{
-    const int shown = hour % 12 == 0 ? 12 : hour % 12;
-    return QStringLiteral("%1:%2 %3")
-        .arg(shown)
-        .arg(minute, 2, 10, QLatin1Char('0'))
-        .arg(hour < 12 ? QStringLiteral("a. m.") : QStringLiteral("p. m."));
 }
 
 QString rail_texts::personDetail(const QString &registerLabel, std::optional<Timestamp> shiftStart)

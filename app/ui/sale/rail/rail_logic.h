@@ -45,8 +45,6 @@ QString personDetail(const QString &registerLabel, std::optional<Timestamp> shif
 QString initials(const QString &name);
 // The second line of a module row of the phone's "Más" screen.
 QString moreSubtitle(const QString &id);
-// "8:05 a. m.": the 12-hour clock the rail and the lists share.
-QString clock12(int hour, int minute);
 } // namespace rail_texts
 
 // A key cap beside an entry only on an expanded desk rail, and never for a shifted key.
