@@ -66,6 +66,12 @@ StaffStores staffStoresOf(Register &reg)
     return StaffStores{.cashiers = reg.cashiers()};
 }
 
+PromotionsStores promotionsStoresOf(Register &reg)
+{
+    return PromotionsStores{
+        .promotions = reg.promotions(), .catalog = reg.catalog(), .currencies = reg.currencyCatalog()};
+}
+
 SaleRecorderStores saleRecorderStoresOf(Register &reg)
 {
     return SaleRecorderStores{.database = reg.database(),

@@ -7,6 +7,7 @@
 #include "session/onboarding_stores.h"
 #include "session/price_checker_stores.h"
 #include "session/products_stores.h"
+#include "session/promotions_stores.h"
 #include "session/reception_stores.h"
 #include "session/settings_stores.h"
 #include "session/sign_in_stores.h"
@@ -22,6 +23,7 @@ ProductsStores productsStoresOf(Register &reg);
 SettingsStores settingsStoresOf(Register &reg);
 PriceCheckerStores priceCheckerStoresOf(Register &reg);
 StaffStores staffStoresOf(Register &reg);
+PromotionsStores promotionsStoresOf(Register &reg);
 SaleRecorderStores saleRecorderStoresOf(Register &reg);
 CheckoutStores checkoutStoresOf(Register &reg);
 ShiftStores shiftStoresOf(Register &reg);

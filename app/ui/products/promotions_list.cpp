@@ -1,11 +1,7 @@
 #include "ui/products/promotions_list.h"
 
-#include "data/catalog/catalog_sqlite.h"
-#include "data/promotions/promotion_repository.h"
-#include "domain/cash/currency_catalog.h"
 #include "services/detached_task.h"
 #include "ui/design/buttons/l_pill.h"
-#include "ui/design/frames/l_screen.h"
 #include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
@@ -160,16 +156,4 @@ QCoro::Task<> PromotionsList::open(int row)
     if (alive) {
         rebuild();
     }
-}
-
-LScreen *promotionsListScreenFor(PromotionRepository &promotions, CatalogSqlite &catalog,
-                                 const CurrencyCatalog &currencies, PromotionEditorOpener openEditor)
-{
-    PromotionsListInputs inputs;
-    inputs.promotions = [&promotions] { return promotions.all(); };
-    inputs.findProduct = [&catalog](const QString &id) { return catalog.findById(id); };
-    inputs.currencyCode = currencies.primary().code;
-    inputs.openEditor = std::move(openEditor);
-    return new LScreen(
-        LScreenSpec{.title = QStringLiteral("Promociones"), .body = new PromotionsList(std::move(inputs))});
 }

@@ -9,11 +9,7 @@
 #include <functional>
 
 class LDataTable;
-class LScreen;
 class QVBoxLayout;
-class CatalogSqlite;
-class CurrencyCatalog;
-class PromotionRepository;
 
 // Opens the promotions editor of one product and completes when it closes.
 using PromotionEditorOpener = std::function<QCoro::Task<>(QPointer<QWidget> context, Product product)>;
@@ -49,7 +45,3 @@ private:
     QVBoxLayout *_column;
     LDataTable *_table = nullptr;
 };
-
-// The screen "Promociones" of the products tools.
-LScreen *promotionsListScreenFor(PromotionRepository &promotions, CatalogSqlite &catalog,
-                                 const CurrencyCatalog &currencies, PromotionEditorOpener openEditor = {});

@@ -23,7 +23,7 @@
 #include "ui/design/tokens/l_icons.h"
 #include "ui/price_checker/price_checker_module.h"
 #include "ui/products/products_module.h"
-#include "ui/products/promotions_list.h"
+#include "ui/products/promotions_module.h"
 #include "ui/sale/dialogs/change_price_dialog.h"
 #include "ui/sale/dialogs/discount_dialog.h"
 #include "ui/sale/dialogs/held_sales_flow.h"
@@ -293,9 +293,8 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               return PartialCountScreen::forOpenShift(cashStoresOf(reg), [] { closeInShell(); });
           }));
     plain(QStringLiteral("promotions"), QStringLiteral("Promociones"), LIcons::tag(),
-          gatedPage(cashier, std::nullopt, [&reg]() -> QWidget * {
-              return promotionsListScreenFor(reg.promotions(), reg.catalog(), reg.currencyCatalog());
-          }));
+          gatedPage(cashier, std::nullopt,
+                    [&reg]() -> QWidget * { return makePromotionsModule(promotionsStoresOf(reg)); }));
     if (settings.moduleEnabled(QStringLiteral("customersEnabled"))
         && settings.moduleEnabled(QStringLiteral("creditEnabled"))) {
         plain(QStringLiteral("invoices"), QStringLiteral("Facturas"), documentIcon,
