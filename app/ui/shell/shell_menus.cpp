@@ -21,6 +21,7 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
+#include "ui/history/invoice_requests_list.h"
 #include "ui/price_checker/price_checker_screen.h"
 #include "ui/products/products_module.h"
 #include "ui/products/promotions_list.h"
@@ -299,7 +300,7 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
     if (settings.moduleEnabled(QStringLiteral("customersEnabled"))
         && settings.moduleEnabled(QStringLiteral("creditEnabled"))) {
         plain(QStringLiteral("invoices"), QStringLiteral("Facturas"), documentIcon,
-              gatedPage(cashier, std::nullopt, [&reg] { return invoicesScreenFor(reg); }));
+              gatedPage(cashier, std::nullopt, [&reg] { return makeInvoicesModule(invoicesStoresOf(reg)); }));
     }
     plain(QStringLiteral("departments"), QStringLiteral("Departamentos"), shapesIcon,
           gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Departamentos"))));
