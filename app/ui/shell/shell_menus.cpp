@@ -25,6 +25,7 @@
 #include "ui/price_checker/price_checker_screen.h"
 #include "ui/products/products_module.h"
 #include "ui/products/promotions_list.h"
+#include "ui/reception/supplier_receipts_list.h"
 #include "ui/sale/dialogs/change_price_dialog.h"
 #include "ui/sale/dialogs/discount_dialog.h"
 #include "ui/sale/dialogs/held_sales_flow.h"
@@ -33,7 +34,6 @@
 #include "ui/scale/scale_settings_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/shell/module_frame.h"
-#include "ui/shell/module_lists.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_services.h"
@@ -447,9 +447,7 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
                                    given.printer);
     };
     pages.suppliers = [shell](QWidget *, Register &reg) -> QWidget * {
-        auto *receptions =
-            new SupplierReceiptsList(reg.suppliers(), reg.currencyCatalog(), receptionPagesOf(*shell));
-        return new LScreen({.title = QStringLiteral("Compras"), .body = receptions});
+        return makeSuppliersModule(receptionStoresOf(reg), receptionPagesOf(*shell));
     };
     pages.settings = [this, shell, cashier, equipment = std::move(equipment)](QWidget *,
                                                                               Register &reg) -> QWidget * {

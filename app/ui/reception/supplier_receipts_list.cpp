@@ -1,4 +1,4 @@
-#include "ui/shell/module_lists.h"
+#include "ui/reception/supplier_receipts_list.h"
 
 #include "data/suppliers/supplier_repository.h"
 #include "domain/cash/currency_catalog.h"
@@ -6,6 +6,7 @@
 #include "l10n/money_format.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_boot.h"
+#include "ui/design/frames/l_screen.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
@@ -282,4 +283,10 @@ void SupplierReceiptsList::showReception(int index)
                             .maxWidth = 520});
     };
     showLDialog(this, builder);
+}
+
+QWidget *makeSuppliersModule(const ReceptionStores &stores, ReceptionPages pages)
+{
+    auto *receptions = new SupplierReceiptsList(stores.suppliers, stores.currencies, std::move(pages));
+    return new LScreen({.title = QStringLiteral("Compras"), .body = receptions});
 }
