@@ -123,3 +123,8 @@ OnboardingStores onboardingStoresOf(Register &reg)
                             .currencies = reg.currencies(),
                             .catalog = reg.catalog()};
 }
+
+InvoicesStores invoicesStoresOf(Register &reg)
+{
+    return InvoicesStores{.database = reg.database()};
+}

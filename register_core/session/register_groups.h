@@ -4,6 +4,7 @@
 #include "session/cash_stores.h"
 #include "session/checkout_stores.h"
 #include "session/customers_stores.h"
+#include "session/invoices_stores.h"
 #include "session/onboarding_stores.h"
 #include "session/price_checker_stores.h"
 #include "session/products_stores.h"
@@ -30,3 +31,4 @@ ShiftStores shiftStoresOf(Register &reg);
 SignInStores signInStoresOf(Register &reg);
 CustomersStores customersStoresOf(Register &reg);
 OnboardingStores onboardingStoresOf(Register &reg);
+InvoicesStores invoicesStoresOf(Register &reg);

@@ -12,8 +12,8 @@
 #include "ui/customers/customers_screen.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/reception/receive_goods_screen.h"
+#include "ui/reception/supplier_receipts_list.h"
 #include "ui/shell/module_frame.h"
-#include "ui/shell/module_lists.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_feed.h"
 

@@ -17,13 +17,14 @@
 #include "ui/cash/cash_screen.h"
 #include "ui/cash/partial_count_screen.h"
 #include "ui/customers/customers_module.h"
-#include "ui/design/frames/l_screen.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
+#include "ui/history/invoice_requests_list.h"
 #include "ui/price_checker/price_checker_module.h"
 #include "ui/products/products_module.h"
 #include "ui/products/promotions_module.h"
+#include "ui/reception/supplier_receipts_list.h"
 #include "ui/sale/dialogs/change_price_dialog.h"
 #include "ui/sale/dialogs/discount_dialog.h"
 #include "ui/sale/dialogs/held_sales_flow.h"
@@ -32,7 +33,6 @@
 #include "ui/scale/scale_settings_screen.h"
 #include "ui/settings/settings_screen.h"
 #include "ui/shell/module_frame.h"
-#include "ui/shell/module_lists.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_services.h"
@@ -298,7 +298,7 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
     if (settings.moduleEnabled(QStringLiteral("customersEnabled"))
         && settings.moduleEnabled(QStringLiteral("creditEnabled"))) {
         plain(QStringLiteral("invoices"), QStringLiteral("Facturas"), documentIcon,
-              gatedPage(cashier, std::nullopt, [&reg] { return invoicesScreenFor(reg); }));
+              gatedPage(cashier, std::nullopt, [&reg] { return makeInvoicesModule(invoicesStoresOf(reg)); }));
     }
     plain(QStringLiteral("departments"), QStringLiteral("Departamentos"), shapesIcon,
           gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Departamentos"))));
@@ -445,9 +445,7 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
                                    given.printer);
     };
     pages.suppliers = [shell](QWidget *, Register &reg) -> QWidget * {
-        auto *receptions =
-            new SupplierReceiptsList(reg.suppliers(), reg.currencyCatalog(), receptionPagesOf(*shell));
-        return new LScreen({.title = QStringLiteral("Compras"), .body = receptions});
+        return makeSuppliersModule(receptionStoresOf(reg), receptionPagesOf(*shell));
     };
     pages.settings = [this, shell, cashier, equipment = std::move(equipment)](QWidget *,
                                                                               Register &reg) -> QWidget * {

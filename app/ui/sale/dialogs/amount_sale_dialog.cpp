@@ -19,7 +19,7 @@
 namespace {
 
 // Tells the weighing switch apart from a quantity in the route's one result.
-const QString switchMarker = QStringLiteral("peso");
+const QString toWeightMarker = QStringLiteral("peso");
 
 } // namespace
 
@@ -43,7 +43,7 @@ QCoro::Task<AmountAnswer> AmountSaleDialog::show(QWidget *context, Product produ
     };
     QCoro::Task<QVariant> shown = showLDialogAsync(context, std::move(builder));
     const QVariant result = co_await std::move(shown);
-    if (result.typeId() == QMetaType::QString && result.toString() == switchMarker) {
+    if (result.typeId() == QMetaType::QString && result.toString() == toWeightMarker) {
         co_return AmountAnswer{.switchToWeight = true};
     }
     if (!result.isValid()) {
@@ -99,7 +99,7 @@ QWidget *AmountSaleDialog::build()
 
     auto *toWeight = new LSecondaryButton({.key = QStringLiteral("amount-sale-peso"),
                                            .label = QStringLiteral("Capturar por peso"),
-                                           .onPressed = [this] { _route->close(switchMarker); },
+                                           .onPressed = [this] { _route->close(toWeightMarker); },
                                            .icon = LIconRef{.markup = LIcons::scale()},
                                            .height = 40});
     auto *dialog =

@@ -20,7 +20,7 @@
 
 namespace {
 
-const QString switchMarker = QStringLiteral("importe");
+const QString toAmountMarker = QStringLiteral("importe");
 
 } // namespace
 
@@ -49,7 +49,7 @@ QCoro::Task<WeightAnswer> WeightDialog::show(QWidget *context, Product product, 
     };
     QCoro::Task<QVariant> shown = showLDialogAsync(context, std::move(builder));
     const QVariant result = co_await std::move(shown);
-    if (result.typeId() == QMetaType::QString && result.toString() == switchMarker) {
+    if (result.typeId() == QMetaType::QString && result.toString() == toAmountMarker) {
         co_return WeightAnswer{.switchToAmount = true};
     }
     if (!result.isValid()) {
@@ -129,7 +129,7 @@ QWidget *WeightDialog::build()
     if (_allowByAmount) {
         byAmount = new LSecondaryButton({.key = QStringLiteral("weight-por-importe"),
                                          .label = QStringLiteral("Por importe"),
-                                         .onPressed = [this] { _route->close(switchMarker); },
+                                         .onPressed = [this] { _route->close(toAmountMarker); },
                                          .height = 40});
     }
     auto *dialog = new LDialog(

@@ -1,4 +1,4 @@
-#include "ui/shell/module_lists.h"
+#include "ui/reception/supplier_receipts_list.h"
 
 #include "domain/cash/currency_catalog.h"
 #include "register_core/data/suppliers/purchasing_fixture.h"

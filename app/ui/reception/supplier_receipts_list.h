@@ -1,5 +1,7 @@
 #pragma once
 
+#include "session/reception_stores.h"
+
 #include <QString>
 #include <QWidget>
 
@@ -7,10 +9,8 @@
 
 class CurrencyCatalog;
 class LDataTable;
-class Register;
 class LTextController;
 class SupplierRepository;
-struct InvoiceRequestRow;
 struct SupplierDeliverySummary;
 
 struct Supplier;
@@ -59,29 +59,6 @@ private:
     int _widthClass = -1;
 };
 
-// The sales that asked for an invoice, newest first; read again on every draw.
-class InvoiceRequestsList final : public QWidget
-{
-    Q_OBJECT
-
-public:
-    explicit InvoiceRequestsList(Register &reg, QWidget *parent = nullptr);
-
-    void redraw();
-    const std::vector<InvoiceRequestRow> &rows() const { return *_rows; }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override;
-
-private:
-    QList<QWidget *> buildRow(int row) const;
-    bool isNarrow() const;
-
-    Register &_reg;
-    LDataTable *_table = nullptr;
-    std::shared_ptr<std::vector<InvoiceRequestRow>> _rows;
-    std::optional<bool> _narrow{};
-};
-
-// The "Facturas" page the invoices tool opens: the register's invoice requests.
-QWidget *invoicesScreenFor(Register &reg);
+// The "Compras" page of the purchasing module: the receptions of the suppliers in `stores`, with
+// the reception of a new delivery opened through `pages`.
+QWidget *makeSuppliersModule(const ReceptionStores &stores, ReceptionPages pages);

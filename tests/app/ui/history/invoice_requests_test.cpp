@@ -1,11 +1,12 @@
 #include "data/invoices/invoice_request_log.h"
+#include "session/register_groups.h"
 #include "support/sale_test_register.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/shell/module_lists.h"
+#include "ui/history/invoice_requests_list.h"
 
 #include <QApplication>
 #include <QDir>
@@ -50,7 +51,7 @@ protected:
         window = std::make_unique<QWidget>();
         window->resize(width, 600);
         auto *layout = new QVBoxLayout(window.get());
-        list = new InvoiceRequestsList(*shop.reg);
+        list = new InvoiceRequestsList(invoicesStoresOf(*shop.reg));
         layout->addWidget(list);
         window->show();
         settleInvoices();
@@ -138,7 +139,7 @@ TEST_F(InvoiceRequests, showsTaxIdAndStatusFromSevenHundredPixels)
 TEST_F(InvoiceRequests, aRegisterWithoutRequestsSaysWhereTheyAreAskedFor)
 {
     shop.reg->database().connection().exec("DROP TABLE IF EXISTS invoice_requests");
-    QWidget *page = invoicesScreenFor(*shop.reg);
+    QWidget *page = makeInvoicesModule(invoicesStoresOf(*shop.reg));
     page->resize(900, 600);
     page->show();
     settleInvoices();

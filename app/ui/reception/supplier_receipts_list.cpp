@@ -1,11 +1,9 @@
-#include "ui/shell/module_lists.h"
+#include "ui/reception/supplier_receipts_list.h"
 
-#include "data/invoices/invoice_request_log.h"
 #include "data/suppliers/supplier_repository.h"
 #include "domain/cash/currency_catalog.h"
 #include "l10n/clock_texts.h"
 #include "l10n/money_format.h"
-#include "session/register.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/frames/l_screen.h"
@@ -25,7 +23,6 @@ namespace {
 
 constexpr int phoneWidth = 500;
 constexpr int deskWidth = 1100;
-constexpr int invoicesWideFrom = 700;
 
 // 0 phone, 1 up to the desk, 2 desk: the columns the reception list shows.
 int widthClassOf(int width)
@@ -288,87 +285,8 @@ void SupplierReceiptsList::showReception(int index)
     showLDialog(this, builder);
 }
 
-InvoiceRequestsList::InvoiceRequestsList(Register &reg, QWidget *parent)
-    : QWidget(parent)
-    , _reg(reg)
-    , _rows(std::make_shared<std::vector<InvoiceRequestRow>>())
+QWidget *makeSuppliersModule(const ReceptionStores &stores, ReceptionPages pages)
 {
-    setObjectName(QStringLiteral("lista-facturas"));
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    redraw();
-}
-
-bool InvoiceRequestsList::isNarrow() const
-{
-    return window()->width() < invoicesWideFrom;
-}
-
-void InvoiceRequestsList::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (_narrow != isNarrow()) {
-        redraw();
-    }
-}
-
-void InvoiceRequestsList::redraw()
-{
-    const bool narrow = isNarrow();
-    _narrow = narrow;
-    *_rows = InvoiceRequestLog(_reg.database()).list();
-
-    QStringList searchTexts;
-    for (const InvoiceRequestRow &row : *_rows) {
-        searchTexts.append(row.receiptNumber + QLatin1Char(' ') + row.taxId + QLatin1Char(' ') + row.name);
-    }
-    QList<LDataColumn> columns{{.label = QStringLiteral("Fecha"), .width = narrow ? 120 : 170, .flex = 0},
-                               {.label = QStringLiteral("Ticket"), .width = 120, .flex = 0}};
-    if (!narrow) {
-        columns.append({.label = QStringLiteral("RFC"), .width = 150, .flex = 0});
-    }
-    columns.append({.label = QStringLiteral("Razón social")});
-    if (!narrow) {
-        columns.append({.label = QStringLiteral("Estado"), .width = 110, .flex = 0, .alignEnd = true});
-    }
-    LDataTableSpec spec{
-        .columns = columns,
-        .rowCount = int(_rows->size()),
-        .buildRow = [this](int row) { return buildRow(row); },
-        .emptyText = QStringLiteral(
-            "Todavía no se ha pedido ninguna factura. Se piden desde el ticket, en Historial."),
-        .searchHint = QStringLiteral("Buscar por ticket, RFC o razón social"),
-        .searchTexts = searchTexts,
-        .countLabel =
-            [](int count) {
-                return QString::number(count)
-                       + (count == 1 ? QStringLiteral(" factura") : QStringLiteral(" facturas"));
-            }};
-    if (!_table) {
-        _table = new LDataTable(std::move(spec));
-        _table->setObjectName(QStringLiteral("facturas"));
-        layout()->addWidget(_table);
-    } else {
-        _table->setSpec(std::move(spec));
-    }
-}
-
-QList<QWidget *> InvoiceRequestsList::buildRow(int index) const
-{
-    const InvoiceRequestRow &row = _rows->at(index);
-    QList<QWidget *> cells{text(listDate(row.requestedAt), 12, 400, LPalette::muted),
-                           new LCodeText(row.receiptNumber, QColor::fromRgba(LPalette::ink), 13, 500)};
-    if (!*_narrow) {
-        cells.append(new LCodeText(row.taxId, QColor::fromRgba(LPalette::ink), 13, 500));
-    }
-    cells.append(text(row.name, 14, 500, LPalette::ink));
-    if (!*_narrow) {
-        cells.append(new STag(QStringLiteral("Pedida"), STagTone::blue));
-    }
-    return cells;
-}
-
-QWidget *invoicesScreenFor(Register &reg)
-{
-    return new LScreen({.title = QStringLiteral("Facturas"), .body = new InvoiceRequestsList(reg)});
+    auto *receptions = new SupplierReceiptsList(stores.suppliers, stores.currencies, std::move(pages));
+    return new LScreen({.title = QStringLiteral("Compras"), .body = receptions});
 }
