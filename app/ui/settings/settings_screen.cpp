@@ -104,7 +104,8 @@ SettingsScreen::SettingsScreen(SettingsScreenInputs inputs, QWidget *parent)
     , _logic(_inputs.database, _inputs.settings, _inputs.currencies)
 {
     setObjectName(QStringLiteral("settings-screen"));
-    setFocusPolicy(Qt::StrongFocus);
+    // Clicks land here so Esc still goes back, but Tab never stops on a screen that shows no ring.
+    setFocusPolicy(Qt::ClickFocus);
     if (const LocaleController *locale = LocaleScope::maybeOf(this)) {
         _logic.setEnglish(locale->locale() == QStringLiteral("en"));
     }
@@ -126,6 +127,7 @@ SettingsScreen::SettingsScreen(SettingsScreenInputs inputs, QWidget *parent)
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(_body);
     across->addWidget(_menu);
     across->addWidget(scroll, 1);
@@ -182,6 +184,29 @@ void SettingsScreen::rebuildMenu()
         menu->setFixedWidth(220);
     }
     replaceContent(_menu, menu);
+    orderTabs();
+}
+
+// New content joins the end of the window's focus chain, after the rail and whatever else the
+// window holds; Tab must walk the screen as it reads: back, the sections, then the open pane.
+void SettingsScreen::orderTabs()
+{
+    QList<QWidget *> order;
+    const auto takeFocusable = [&order](QWidget *within) {
+        for (QWidget *control : within->findChildren<QWidget *>()) {
+            if ((control->focusPolicy() & Qt::TabFocus) != 0) {
+                order.append(control);
+            }
+        }
+    };
+    if (auto *back = findChild<QWidget *>(QStringLiteral("screen-back"))) {
+        order.append(back);
+    }
+    takeFocusable(_menu);
+    takeFocusable(_body);
+    for (qsizetype i = 1; i < order.size(); ++i) {
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    }
 }
 
 void SettingsScreen::receiptTemplateClosed()
@@ -226,6 +251,7 @@ void SettingsScreen::rebuildPane()
     page->layout()->addWidget(card);
     static_cast<QVBoxLayout *>(page->layout())->addStretch(1);
     replaceContent(_body, page);
+    orderTabs();
 }
 
 QList<QWidget *> SettingsScreen::paneRows()

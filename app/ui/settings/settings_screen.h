@@ -89,6 +89,7 @@ private:
     void changed(bool dialogToo = true);
     void rebuildPane();
     void rebuildMenu();
+    void orderTabs();
     QList<QWidget *> paneRows();
     QWidget *row(const QString &key, const QString &title, const QString &subtitle, QWidget *trailing,
                  std::function<void()> onTap = {}, const QString &subtitleKey = {});

@@ -86,6 +86,9 @@ LInputBinding::LInputBinding(QWidget *input, LInputBindingSpec spec)
     }
     if (_spec.controller != nullptr) {
         connect(_spec.controller, &LTextController::changed, this, &LInputBinding::showController);
+        // A field may outlive its controller by a moment while its owner is torn down, and losing
+        // the focus then still reports a selection: it must not reach a controller that is gone.
+        connect(_spec.controller, &QObject::destroyed, this, [this] { _spec.controller = nullptr; });
         showController();
     }
     _before = text();

@@ -94,6 +94,31 @@ void LRoute::resizeEvent(QResizeEvent *event)
     }
 }
 
+// A modal route keeps Tab inside itself: the screen behind must not take keys while it stands.
+bool LRoute::focusNextPrevChild(bool next)
+{
+    QList<QWidget *> stops;
+    for (QWidget *widget = nextInFocusChain(); widget != nullptr && widget != this;
+         widget = widget->nextInFocusChain()) {
+        if (isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isEnabled()
+            && widget->isVisibleTo(this)) {
+            stops.append(widget);
+        }
+    }
+    if (stops.isEmpty()) {
+        return true;
+    }
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    qsizetype to = 0;
+    if (at < 0) {
+        to = next ? 0 : stops.size() - 1;
+    } else {
+        to = (at + (next ? 1 : stops.size() - 1)) % stops.size();
+    }
+    stops[to]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
 LOverlay::LOverlay(QWidget *window)
     : QObject(window)
     , _window(window)

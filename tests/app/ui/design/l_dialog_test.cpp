@@ -5,7 +5,9 @@
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QCoro/QCoroTask>
+#include <QLineEdit>
 #include <QTest>
 
 namespace {
@@ -301,4 +303,35 @@ TEST_F(LDialogs, isShortLooksAtTheWindowHeight)
     EXPECT_TRUE(LDialog::isShort(window));
     resizeWindow({800, 600});
     EXPECT_FALSE(LDialog::isShort(window));
+}
+
+TEST_F(LDialogs, tabStaysInsideTheTopDialogAndNeverReachesTheScreenBehind)
+{
+    QWidget *window = makeWindow({800, 700});
+    auto *behind = new QLineEdit(window);
+    behind->setObjectName(QStringLiteral("captura"));
+    behind->show();
+    behind->setFocus(Qt::OtherFocusReason);
+    showLDialog(window, titled("dialogo", twoActions));
+    settle();
+    auto *cancel = window->findChild<QWidget *>(QStringLiteral("cancelar"));
+    auto *apply = window->findChild<QWidget *>(QStringLiteral("aplicar"));
+    ASSERT_NE(cancel, nullptr);
+    ASSERT_NE(apply, nullptr);
+    apply->setFocus(Qt::TabFocusReason);
+    QStringList forward;
+    QStringList backward;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << QApplication::focusWidget()->objectName();
+    }
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+        backward << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_FALSE(forward.contains(QStringLiteral("captura"))) << forward.join(u',').toStdString();
+    EXPECT_FALSE(backward.contains(QStringLiteral("captura"))) << backward.join(u',').toStdString();
+    EXPECT_TRUE(forward.contains(QStringLiteral("cancelar")));
+    EXPECT_TRUE(forward.contains(QStringLiteral("aplicar")));
+    EXPECT_TRUE(backward.contains(QStringLiteral("cancelar")));
 }

@@ -183,3 +183,25 @@ TEST_F(LFields, theSearchFieldIs48High)
     QTest::keyClicks(search->input(), QStringLiteral("Ana"));
     EXPECT_EQ(typed.last(), QStringLiteral("Ana"));
 }
+
+// A dialog owns its field's controller and tears both down together: the field that still holds
+// the focus loses it while dying and reports its selection, which must not reach the gone controller.
+TEST_F(LFields, aFocusedFieldTornDownAfterItsControllerDoesNotReachIt)
+{
+    QWidget *window = makeWindow({500, 300});
+    auto *layout = new QVBoxLayout(window);
+    auto *owner = new QWidget;
+    auto *controller = new LTextController(QStringLiteral("125.50"), owner);
+    auto *ownerLayout = new QVBoxLayout(owner);
+    ownerLayout->addWidget(new LMoneyField({.fieldKey = "importe", .controller = controller}));
+    layout->addWidget(owner);
+    settle();
+    auto *input = window->findChild<QLineEdit *>(QStringLiteral("importe"));
+    ASSERT_NE(input, nullptr);
+    input->setFocus(Qt::TabFocusReason);
+    input->setSelection(1, 2);
+    settle();
+    delete owner;
+    settle();
+    SUCCEED();
+}
