@@ -133,14 +133,28 @@ void ChargeJournal::add(const ChargeJournalEntry &entry)
 
 void ChargeJournal::update(const ChargeJournalEntry &entry)
 {
-    std::vector<ChargeJournalEntry> &list = entries();
-    const auto held = std::find_if(list.begin(), list.end(), [&](const ChargeJournalEntry &candidate) {
-        return candidate.chargeId == entry.chargeId;
-    });
-    if (held == list.end()) {
-        throw StateError(QStringLiteral("no está en la bitácora: ") + entry.chargeId);
+    updateAll({entry});
+}
+
+void ChargeJournal::updateAll(const std::vector<ChargeJournalEntry> &changed)
+{
+    if (changed.empty()) {
+        return;
     }
-    *held = entry;
+    std::vector<ChargeJournalEntry> &list = entries();
+    std::vector<std::vector<ChargeJournalEntry>::iterator> held;
+    for (const ChargeJournalEntry &entry : changed) {
+        const auto found = std::find_if(list.begin(), list.end(), [&](const ChargeJournalEntry &candidate) {
+            return candidate.chargeId == entry.chargeId;
+        });
+        if (found == list.end()) {
+            throw StateError(QStringLiteral("no está en la bitácora: ") + entry.chargeId);
+        }
+        held.push_back(found);
+    }
+    for (std::size_t index = 0; index < changed.size(); ++index) {
+        *held[index] = changed[index];
+    }
     write();
 }
 

@@ -44,6 +44,8 @@ public:
     // and the next write stores it).
     void add(const ChargeJournalEntry &entry);
     void update(const ChargeJournalEntry &entry);
+    // Several entries in one write; none at all for an empty list.
+    void updateAll(const std::vector<ChargeJournalEntry> &changed);
     std::optional<ChargeJournalEntry> find(const QString &chargeId);
     // In file order.
     std::vector<ChargeJournalEntry> unresolved();
