@@ -222,10 +222,16 @@ void ChargeJournal::write()
     for (const ChargeJournalEntry &entry : list) {
         array.push_back(entry.toJson());
     }
-    const QByteArray bytes = QByteArray::fromStdString(array.dump(1));
+    // Encoded into a buffer kept between writes: a whole journal is past the size from which each
+    // fresh buffer is mapped and unmapped, and unmapping stalls every processor, which cost more
+    // than the flush to the disk. The text is the one dump(1) gives.
+    _encoded.clear();
+    nlohmann::detail::serializer<Json>(nlohmann::detail::output_adapter<char, std::string>(_encoded), ' ')
+        .dump(array, true, false, 1);
+    const auto size = static_cast<qint64>(_encoded.size());
     const QString temporary = _path + QStringLiteral(".tmp");
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(_encoded.data(), size) != size
         || !syncToDisk(file)) {
         const QString detail = file.errorString();
         file.close();

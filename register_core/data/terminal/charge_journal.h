@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // The journal file cannot be read: nothing writes over it, and no card charge starts, until its
@@ -62,4 +63,5 @@ private:
 
     QString _path;
     std::optional<std::vector<ChargeJournalEntry>> _entries;
+    std::string _encoded;
 };
