@@ -185,7 +185,7 @@ QString ChargeJournal::moveAside(Timestamp at)
         entries();
     } catch (const DamagedChargeJournal &) {
         const QString stamp = at.toDateTime().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        const QString aside = _path + QStringLiteral(".danada-") + stamp;
+        QString aside = _path + QStringLiteral(".danada-") + stamp;
         std::error_code error;
         std::filesystem::rename(QFile::encodeName(_path).toStdString(),
                                 QFile::encodeName(aside).toStdString(), error);
