@@ -1,6 +1,7 @@
 #include "lumaro_app.h"
 
 #include "data/sync/sync_server_address.h"
+#include "data/terminal/mercado_pago_point_account.h"
 #include "data/terminal/mercado_pago_point_terminal.h"
 #include "data/terminal/simulated_terminal.h"
 #include "domain/base/clock.h"
@@ -93,7 +94,7 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
         CardTerminalInputs{_location->archivo(QString::fromLatin1(TerminalSettingsStore::fileName)),
                            _location->archivo(QString::fromLatin1(TerminalSettingsStore::journalFileName)),
                            [this](const TerminalSettings &settings) { return terminalFor(settings); },
-                           *_clock, *_timers, *_random});
+                           *_clock, *_timers, *_random, [this] { return terminalAccount(); }});
 
     StartupDependencies dependencies{*_folders, *_locale, *_currencies, *_clock, *_random};
     dependencies.appVersion = _bootVersionText;
@@ -162,6 +163,21 @@ std::unique_ptr<SimulatableTerminal> LumaroApp::terminalFor(const TerminalSettin
         SyncServerAddress::parse(withServer ? (*credentials)->serverUrl : QString()),
         withServer ? (*credentials)->token : QString(), settings.terminalId, settings.printOnTerminal,
         *_timers);
+}
+
+std::shared_ptr<MercadoPagoPointAccount> LumaroApp::terminalAccount() const
+{
+    const std::optional<StoredCredentials> *credentials = _startup ? &_startup->credentials() : nullptr;
+    if (credentials == nullptr || !credentials->has_value() || (*credentials)->token.isEmpty()) {
+        return nullptr;
+    }
+    try {
+        return std::make_shared<MercadoPagoPointAccount>(SyncServerAddress::parse((*credentials)->serverUrl),
+                                                         (*credentials)->token, *_timers);
+    } catch (const std::exception &) {
+        // An address the register cannot use leaves the account part closed, as without a token.
+        return nullptr;
+    }
 }
 
 LumaroApp::~LumaroApp()

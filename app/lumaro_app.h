@@ -8,6 +8,7 @@
 
 class BackgroundServices;
 class CardTerminal;
+class MercadoPagoPointAccount;
 class BaseCatalogLoader;
 class CupsSpooler;
 class Clock;
@@ -59,6 +60,7 @@ public:
 private:
     // The simulated terminal, or the provider's through this register's server.
     std::unique_ptr<SimulatableTerminal> terminalFor(const TerminalSettings &settings) const;
+    std::shared_ptr<MercadoPagoPointAccount> terminalAccount() const;
 
     std::optional<QString> _bootVersionText;
     std::unique_ptr<PlatformFolders> _folders;

@@ -11,6 +11,7 @@
 #include <QTemporaryDir>
 
 #include <algorithm>
+#include <atomic>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <vector>
@@ -75,17 +76,23 @@ void journalWrite(benchmark::State &state)
 }
 BENCHMARK(journalWrite)->Unit(benchmark::kMillisecond)->Iterations(300);
 
-// Reconciling three open charges against the business's server on loopback.
+// Reconciling three open charges against the business's server on loopback: three queries and one
+// write of the journal.
 void reconcileThree(benchmark::State &state)
 {
     terminalBenchApplication();
     LocalHttpServer server;
-    server.server().Get(R"(/payments/terminal/charges/(.*))", [](const httplib::Request &request,
-                                                                 httplib::Response &response) {
-        response.set_content(R"({"chargeId":")" + request.matches[1].str()
-                                 + R"(","amount":12345,"status":"pending","orderId":"O1"})",
-                             "application/json");
-    });
+    // Every pass hears something new about each charge (another order), so each pass writes the
+    // journal: the case where the answers change, not the cheaper one where nothing does.
+    std::atomic<int> asked{0};
+    server.server().Get(R"(/payments/terminal/charges/(.*))",
+                        [&asked](const httplib::Request &request, httplib::Response &response) {
+                            const int pass = asked++ / 3;
+                            response.set_content(R"({"chargeId":")" + request.matches[1].str()
+                                                     + R"(","amount":12345,"status":"pending","orderId":"O)"
+                                                     + std::to_string(pass) + R"("})",
+                                                 "application/json");
+                        });
     server.start();
     QTemporaryDir dir;
     ChargeJournal journal(dir.filePath(QStringLiteral("terminal-cobros.json")));

@@ -1,6 +1,7 @@
 #include "services/card_terminal.h"
 
 #include "data/terminal/charge_journal.h"
+#include "data/terminal/mercado_pago_point_account.h"
 #include "data/terminal/terminal_checkout.h"
 #include "domain/base/errors.h"
 #include "services/detached_task.h"
@@ -58,6 +59,11 @@ void CardTerminal::close()
 std::unique_ptr<SimulatableTerminal> CardTerminal::terminalFor(const TerminalSettings &settings) const
 {
     return _inputs.makeTerminal(settings);
+}
+
+std::shared_ptr<MercadoPagoPointAccount> CardTerminal::account() const
+{
+    return _inputs.makeAccount ? _inputs.makeAccount() : nullptr;
 }
 
 CardSettlement CardTerminal::settle(const QString &chargeId, const QString &saleReference)

@@ -11,6 +11,7 @@
 
 class ChargeJournal;
 class Clock;
+class MercadoPagoPointAccount;
 class RandomSource;
 class TerminalCheckout;
 class TimerFactory;
@@ -24,6 +25,8 @@ struct CardTerminalInputs
     const Clock &clock;
     TimerFactory &timers;
     RandomSource &random;
+    // The business's Mercado Pago account on the server; none without the register's server token.
+    std::function<std::shared_ptr<MercadoPagoPointAccount>()> makeAccount{};
 };
 
 // The register's card terminal: one settings store, one journal and, for a provider the register
@@ -51,6 +54,7 @@ public:
     const std::shared_ptr<TerminalCheckout> &checkout() const { return _checkout; }
     const std::shared_ptr<ChargeJournal> &sharedJournal() const { return _journal; }
     std::unique_ptr<SimulatableTerminal> terminalFor(const TerminalSettings &settings) const;
+    std::shared_ptr<MercadoPagoPointAccount> account() const;
     const Clock &clock() const { return _inputs.clock; }
     TimerFactory &timers() const { return _inputs.timers; }
     RandomSource &random() const { return _inputs.random; }

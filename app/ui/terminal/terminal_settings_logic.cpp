@@ -9,20 +9,21 @@
 
 #include <QPointer>
 
-namespace {
-
-QString failureText(const std::exception &error)
+QString terminalFailureMessage(const std::exception &error)
 {
-    if (const auto *unreachable = dynamic_cast<const TerminalUnreachable *>(&error)) {
-        return QStringLiteral("Sin conexión: ") + unreachable->userMessage();
-    }
     if (const auto *user = dynamic_cast<const UserError *>(&error)) {
         return user->userMessage();
     }
     return QString::fromUtf8(error.what());
 }
 
-} // namespace
+QString terminalFailureText(const std::exception &error)
+{
+    if (dynamic_cast<const TerminalUnreachable *>(&error) != nullptr) {
+        return QStringLiteral("Sin conexión: ") + terminalFailureMessage(error);
+    }
+    return terminalFailureMessage(error);
+}
 
 TerminalSettingsLogic::TerminalSettingsLogic(TerminalSettingsInputs inputs, QObject *parent)
     : QObject(parent)
@@ -40,6 +41,9 @@ void TerminalSettingsLogic::load()
     _terminalId = _edited.terminalId;
     _loaded = true;
     emit changed();
+    if (_edited.provider == TerminalProvider::mercadoPagoPoint) {
+        refreshAccountStatus();
+    }
 }
 
 TerminalSettings TerminalSettingsLogic::working() const
@@ -56,11 +60,10 @@ std::vector<ProviderChoice> TerminalSettingsLogic::providerChoices() const
         {TerminalProvider::none, QStringLiteral("Sin terminal integrada"),
          QStringLiteral("La tarjeta se teclea en la terminal y se registra a mano."), true},
         {TerminalProvider::mercadoPagoPoint, QStringLiteral("Mercado Pago Point"),
-         _inputs.mercadoPagoAvailable
-             ? QStringLiteral(
-                 "Point Smart: la caja manda el monto y espera la aprobación. Requiere internet.")
-             : QStringLiteral("La caja necesita su conexión con el servidor de Lumaro para usarla."),
-         _inputs.mercadoPagoAvailable},
+         hasAccount() ? QStringLiteral(
+             "Point Smart: la caja manda el monto y espera la aprobación. Requiere internet.")
+                      : QStringLiteral("La caja necesita su conexión con el servidor de Lumaro para usarla."),
+         hasAccount()},
         {TerminalProvider::clip, QStringLiteral("Clip"),
          QStringLiteral("Cobras en tu terminal Clip y la caja registra la venta como tarjeta."), true}};
     if (_edited.provider == TerminalProvider::simulated) {
@@ -80,6 +83,9 @@ void TerminalSettingsLogic::chooseProvider(TerminalProvider provider)
 {
     _edited.provider = provider;
     emit changed();
+    if (provider == TerminalProvider::mercadoPagoPoint) {
+        refreshAccountStatus();
+    }
 }
 
 void TerminalSettingsLogic::setPrintOnTerminal(bool on)
@@ -102,7 +108,7 @@ void TerminalSettingsLogic::readUnresolved(bool keepOnFailure)
         _error = QStringLiteral("No se pudo leer la bitácora de cobros: ") + damaged.userMessage();
         _unresolved.clear();
     } catch (const std::exception &error) {
-        _error = QStringLiteral("No se pudo leer la bitácora de cobros: ") + failureText(error);
+        _error = QStringLiteral("No se pudo leer la bitácora de cobros: ") + terminalFailureText(error);
         if (!keepOnFailure) {
             _unresolved.clear();
         }
@@ -111,7 +117,7 @@ void TerminalSettingsLogic::readUnresolved(bool keepOnFailure)
 
 void TerminalSettingsLogic::fail(const std::exception &error)
 {
-    _error = failureText(error);
+    _error = terminalFailureText(error);
 }
 
 void TerminalSettingsLogic::runAction(const std::function<void()> &action, const QString &success)
@@ -144,7 +150,7 @@ QCoro::Task<> TerminalSettingsLogic::runActionAsync(std::function<QCoro::Task<>(
         QCoro::Task<> running = action();
         co_await std::move(running);
     } catch (const std::exception &error) {
-        failure = failureText(error);
+        failure = terminalFailureText(error);
     }
     if (!alive) {
         co_return;
@@ -152,10 +158,19 @@ QCoro::Task<> TerminalSettingsLogic::runActionAsync(std::function<QCoro::Task<>(
     _busy = false;
     if (failure) {
         _error = failure;
-    } else if (!success.isEmpty()) {
+    } else if (!_error && !success.isEmpty()) {
         _notice = success;
     }
     emit changed();
+}
+
+void TerminalSettingsLogic::runActionDetached(std::function<QCoro::Task<>()> action, const QString &success,
+                                              const QString &what)
+{
+    if (_busy) {
+        return;
+    }
+    runDetached(runActionAsync(std::move(action), success), what);
 }
 
 std::unique_ptr<TerminalCheckout> TerminalSettingsLogic::checkoutFor(const TerminalSettings &settings) const
@@ -187,14 +202,9 @@ void TerminalSettingsLogic::save()
 
 void TerminalSettingsLogic::reconcile(const QString &chargeId, bool allowResend)
 {
-    if (_busy) {
-        return;
-    }
-    runDetached(
-        runActionAsync([this, chargeId,
-                        allowResend]() -> QCoro::Task<> { return reconcileEntry(chargeId, allowResend); },
-                       QStringLiteral("Consultado.")),
-        QStringLiteral("consultar cobro"));
+    runActionDetached(
+        [this, chargeId, allowResend]() -> QCoro::Task<> { return reconcileEntry(chargeId, allowResend); },
+        QStringLiteral("Consultado."), QStringLiteral("consultar cobro"));
 }
 
 QCoro::Task<> TerminalSettingsLogic::reconcileEntry(QString chargeId, bool allowResend)
@@ -241,7 +251,9 @@ void TerminalSettingsLogic::moveJournalAside()
 
 bool TerminalSettingsLogic::canSimulate() const
 {
-    return _testRunning && _progress && _progress->charge && _edited.provider == TerminalProvider::simulated;
+    const bool practice =
+        _edited.provider == TerminalProvider::simulated || (_accountStatus && _accountStatus->testMode());
+    return _testRunning && _progress && _progress->charge && practice;
 }
 
 void TerminalSettingsLogic::startTestCharge()
@@ -297,7 +309,7 @@ QCoro::Task<> TerminalSettingsLogic::chargeTest(qint64 amount)
     } catch (const UnresolvedChargeExists &unresolved) {
         failure = unresolved.userMessage() + QStringLiteral(" Resuélvelo abajo antes de cobrar otra vez.");
     } catch (const std::exception &error) {
-        failure = failureText(error);
+        failure = terminalFailureText(error);
     }
     if (!alive) {
         co_return;
@@ -337,7 +349,7 @@ QCoro::Task<> TerminalSettingsLogic::simulateOn(std::shared_ptr<TerminalCheckout
         QCoro::Task<> simulating = checkout->terminal().simulate(chargeId, status);
         co_await std::move(simulating);
     } catch (const std::exception &error) {
-        failure = QStringLiteral("No se pudo simular: ") + failureText(error);
+        failure = QStringLiteral("No se pudo simular: ") + terminalFailureText(error);
     }
     if (alive && failure) {
         _error = failure;

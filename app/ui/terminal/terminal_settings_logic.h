@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/terminal/mercado_pago_point_account.h"
 #include "data/terminal/terminal_checkout_types.h"
 #include "data/terminal/terminal_settings.h"
 #include "domain/terminal/payment_terminal.h"
@@ -33,8 +34,8 @@ struct TerminalSettingsInputs
     RandomSource &random;
     // Run with the saved settings: start-up rebuilds the sale's terminal and checkout.
     std::function<void(const TerminalSettings &)> afterSave{};
-    // Whether the business's Mercado Pago account can be used from this register.
-    bool mercadoPagoAvailable = false;
+    // The business's Mercado Pago account on the server; none without the register's server token.
+    std::shared_ptr<MercadoPagoPointAccount> account{};
 };
 
 struct ProviderChoice
@@ -76,6 +77,25 @@ public:
     void setTerminalId(const QString &text) { _terminalId = text; }
     void setTestAmount(const QString &text) { _testAmount = text; }
 
+    // The account part, shown only while Mercado Pago Point is the edited provider.
+    bool hasAccount() const { return _inputs.account != nullptr; }
+    const std::optional<TerminalAccountStatus> &accountStatus() const { return _accountStatus; }
+    const std::vector<PointDevice> &devices() const { return _devices; }
+    bool isAccountFormOpen() const { return _accountFormOpen; }
+    void openAccountForm();
+    QString ownerEmail() const { return _ownerEmail; }
+    QString ownerPassword() const { return _ownerPassword; }
+    QString accessToken() const { return _accessToken; }
+    bool isTestCredential() const { return _testCredential; }
+    void setOwnerEmail(const QString &text) { _ownerEmail = text; }
+    void setOwnerPassword(const QString &text) { _ownerPassword = text; }
+    void setAccessToken(const QString &text) { _accessToken = text; }
+    void setTestCredential(bool on);
+    void refreshAccountStatus();
+    void saveAccount();
+    void findDevices();
+    void chooseDevice(const PointDevice &device);
+
     void chooseProvider(TerminalProvider provider);
     void setPrintOnTerminal(bool on);
     void save();
@@ -101,7 +121,14 @@ private:
     void readUnresolved(bool keepOnFailure);
     void runAction(const std::function<void()> &action, const QString &success);
     QCoro::Task<> runActionAsync(std::function<QCoro::Task<>()> action, QString success);
+    void runActionDetached(std::function<QCoro::Task<>()> action, const QString &success,
+                           const QString &what);
     QCoro::Task<> reconcileEntry(QString chargeId, bool allowResend);
+    QCoro::Task<> askAccountStatus(std::shared_ptr<MercadoPagoPointAccount> account);
+    QCoro::Task<> storeCredential(std::shared_ptr<MercadoPagoPointAccount> account, QString accessToken,
+                                  QString email, QString password, bool testCredential);
+    QCoro::Task<> listDevices(std::shared_ptr<MercadoPagoPointAccount> account);
+    QCoro::Task<> integrateDevice(std::shared_ptr<MercadoPagoPointAccount> account, QString deviceId);
     QCoro::Task<> chargeTest(qint64 amount);
     QCoro::Task<> simulateOn(std::shared_ptr<TerminalCheckout> checkout, QString chargeId,
                              TerminalChargeStatus status);
@@ -118,6 +145,14 @@ private:
     QString _terminalId;
     QString _testAmount = QStringLiteral("1.00");
     std::vector<ChargeJournalEntry> _unresolved;
+    std::optional<TerminalAccountStatus> _accountStatus;
+    std::vector<PointDevice> _devices;
+    bool _accountFormOpen = false;
+    QString _ownerEmail;
+    // Held only until the account is stored on the server; never written anywhere on this register.
+    QString _ownerPassword;
+    QString _accessToken;
+    bool _testCredential = true;
     bool _testRunning = false;
     std::optional<ChargeProgress> _progress;
     std::optional<TerminalOutcome> _outcome;
@@ -125,6 +160,13 @@ private:
     std::shared_ptr<TerminalCheckout> _testCheckout;
 };
 
+// A failure as the user reads it; the second form marks a missing answer "Sin conexión: ".
+QString terminalFailureMessage(const std::exception &error);
+QString terminalFailureText(const std::exception &error);
+// The account's status line, the title of its form and a listed device's mode.
+QString accountStatusText(const TerminalSettingsLogic &logic);
+QString accountFormTitle(const TerminalSettingsLogic &logic);
+QString deviceModeText(const PointDevice &device);
 // The texts of a running test charge and of its end.
 QString testProgressText(const std::optional<ChargeProgress> &progress);
 QString testOutcomeText(const TerminalOutcome &outcome);

@@ -66,6 +66,9 @@ TerminalSettingsScreen::TerminalSettingsScreen(TerminalSettingsInputs inputs,
     , _commission(terminalField(QStringLiteral("terminal-fee")))
     , _terminalId(terminalField(QStringLiteral("terminal-id")))
     , _testAmount(terminalField(QStringLiteral("terminal-test-amount")))
+    , _ownerEmail(terminalField(QStringLiteral("owner-email")))
+    , _ownerPassword(terminalField(QStringLiteral("owner-password")))
+    , _accessToken(terminalField(QStringLiteral("mp-access-token")))
 {
     setObjectName(QStringLiteral("terminal-settings"));
     auto *body = new QWidget;
@@ -89,6 +92,18 @@ TerminalSettingsScreen::TerminalSettingsScreen(TerminalSettingsInputs inputs,
             [this](const QString &text) { _logic.setTerminalId(text); });
     connect(_testAmount, &QLineEdit::textEdited, this,
             [this](const QString &text) { _logic.setTestAmount(text); });
+    // Secrets: never drawn in the clear, never offered to the input method's memory.
+    for (QLineEdit *secret : {_ownerPassword, _accessToken}) {
+        secret->setEchoMode(QLineEdit::Password);
+        secret->setInputMethodHints(Qt::ImhHiddenText | Qt::ImhSensitiveData | Qt::ImhNoPredictiveText);
+    }
+    _ownerEmail->setInputMethodHints(Qt::ImhEmailCharactersOnly);
+    connect(_ownerEmail, &QLineEdit::textEdited, this,
+            [this](const QString &text) { _logic.setOwnerEmail(text); });
+    connect(_ownerPassword, &QLineEdit::textEdited, this,
+            [this](const QString &text) { _logic.setOwnerPassword(text); });
+    connect(_accessToken, &QLineEdit::textEdited, this,
+            [this](const QString &text) { _logic.setAccessToken(text); });
     connect(&_logic, &TerminalSettingsLogic::changed, this, &TerminalSettingsScreen::rebuild);
     rebuild();
     _logic.load();
@@ -105,7 +120,8 @@ TerminalSettingsScreen *TerminalSettingsScreen::forTerminal(CardTerminal &termin
             [&terminal](const TerminalSettings &settings) { return terminal.terminalFor(settings); },
         .clock = terminal.clock(),
         .timers = terminal.timers(),
-        .random = terminal.random()};
+        .random = terminal.random(),
+        .account = terminal.account()};
     inputs.afterSave = [&terminal](const TerminalSettings &) { terminal.open(); };
     return new TerminalSettingsScreen(std::move(inputs), currencies, std::move(onBack));
 }
@@ -113,7 +129,8 @@ TerminalSettingsScreen *TerminalSettingsScreen::forTerminal(CardTerminal &termin
 void TerminalSettingsScreen::rebuild()
 {
     QWidget *typing = nullptr;
-    for (QLineEdit *field : {_commission, _terminalId, _testAmount}) {
+    for (QLineEdit *field :
+         {_commission, _terminalId, _testAmount, _ownerEmail, _ownerPassword, _accessToken}) {
         if (field->hasFocus()) {
             typing = field;
         }
@@ -139,11 +156,15 @@ void TerminalSettingsScreen::rebuild()
     _commission->setText(_logic.commission());
     _terminalId->setText(_logic.terminalId());
     _testAmount->setText(_logic.testAmount());
+    _ownerEmail->setText(_logic.ownerEmail());
+    _ownerPassword->setText(_logic.ownerPassword());
+    _accessToken->setText(_logic.accessToken());
     if (!_logic.unresolved().empty() || _logic.damage()) {
         _content->addWidget(pendingCard());
     }
     _content->addWidget(providerCard());
     if (_logic.edited().provider == TerminalProvider::mercadoPagoPoint) {
+        _content->addWidget(accountCard());
         _content->addWidget(deviceCard());
     }
     if (_logic.showsCommission()) {
@@ -257,16 +278,94 @@ QWidget *TerminalSettingsScreen::providerCard()
     return columnCard(QStringLiteral("Con qué terminal cobras"), children);
 }
 
+QWidget *TerminalSettingsScreen::accountCard()
+{
+    QList<QWidget *> children{
+        terminalText(QStringLiteral("terminal-account-status"), accountStatusText(_logic), 700),
+        terminalNote(
+            QStringLiteral("terminal-account-note"),
+            QStringLiteral("El token de Mercado Pago se guarda cifrado en el servidor de Lumaro, nunca en "
+                           "esta caja. Para cambiarlo se necesita el correo y la contraseña del dueño."),
+            LTone::blue)};
+    if (_logic.hasAccount()) {
+        if (_logic.isAccountFormOpen()) {
+            children.append(accountForm());
+        } else {
+            children.append(
+                buttonRow({new LSecondaryButton({.key = QStringLiteral("terminal-account-open"),
+                                                 .label = accountFormTitle(_logic),
+                                                 .onPressed = [this] { _logic.openAccountForm(); }})}));
+        }
+    }
+    return columnCard(QStringLiteral("Cuenta de Mercado Pago"), children);
+}
+
+QWidget *TerminalSettingsScreen::accountForm()
+{
+    for (QLineEdit *field : {_ownerEmail, _ownerPassword, _accessToken}) {
+        field->setVisible(true);
+    }
+    LSecondaryButtonSpec store{.key = QStringLiteral("terminal-account-save"),
+                               .label = QStringLiteral("Guardar cuenta en el servidor")};
+    if (!_logic.isBusy()) {
+        store.onPressed = [this] { _logic.saveAccount(); };
+    }
+    auto *form = new QWidget;
+    form->setObjectName(QStringLiteral("terminal-account-form"));
+    auto *layout = new QVBoxLayout(form);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+    layout->addWidget(
+        terminalText(QStringLiteral("terminal-account-form-title"), accountFormTitle(_logic), 700));
+    layout->addWidget(
+        new LDecoratedInput(_ownerEmail, lInputDecoration({.label = QStringLiteral("Correo del dueño")})));
+    layout->addWidget(new LDecoratedInput(
+        _ownerPassword, lInputDecoration({.label = QStringLiteral("Contraseña del dueño")})));
+    layout->addWidget(new LDecoratedInput(
+        _accessToken, lInputDecoration({.label = QStringLiteral("Access token de Mercado Pago"),
+                                        .helperText = QStringLiteral(
+                                            "En el panel de desarrolladores de Mercado Pago: Tus "
+                                            "integraciones → tu aplicación → Credenciales. Empieza "
+                                            "con APP_USR-.")})));
+    layout->addWidget(new LSwitchRow({.key = QStringLiteral("terminal-account-test"),
+                                      .title = QStringLiteral("Son credenciales de prueba"),
+                                      .value = _logic.isTestCredential(),
+                                      .onChanged = [this](bool on) { _logic.setTestCredential(on); }}));
+    layout->addWidget(buttonRow({new LSecondaryButton(store)}));
+    return form;
+}
+
 QWidget *TerminalSettingsScreen::deviceCard()
 {
     _terminalId->setVisible(true);
-    return columnCard(
-        QStringLiteral("Cuál terminal"),
-        {new LDecoratedInput(
-            _terminalId,
-            lInputDecoration({.label = QStringLiteral("Id de la terminal"),
-                              .helperText = QStringLiteral(
-                                  "MODELO__SERIE. La virtual de pruebas es NEWLAND_N950__SBX0000001")}))});
+    QList<QWidget *> children{new LDecoratedInput(
+        _terminalId,
+        lInputDecoration({.label = QStringLiteral("Id de la terminal"),
+                          .helperText = QStringLiteral(
+                              "MODELO__SERIE. La virtual de pruebas es NEWLAND_N950__SBX0000001")}))};
+    LSecondaryButtonSpec find{.key = QStringLiteral("terminal-find-devices"),
+                              .label = QStringLiteral("Buscar mis terminales")};
+    const std::optional<TerminalAccountStatus> &status = _logic.accountStatus();
+    if (!_logic.isBusy() && status && status->configured) {
+        find.onPressed = [this] { _logic.findDevices(); };
+    }
+    children.append(buttonRow({new LSecondaryButton(find)}));
+    const QString chosen = _logic.terminalId().trimmed();
+    for (const PointDevice &device : _logic.devices()) {
+        auto *content = new QWidget;
+        auto *layout = new QVBoxLayout(content);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->setSpacing(2);
+        const QString key = QStringLiteral("terminal-device-") + device.id;
+        layout->addWidget(terminalText(key + QStringLiteral("-title"), device.id, 700));
+        layout->addWidget(terminalText(key + QStringLiteral("-subtitle"), deviceModeText(device)));
+        auto *card =
+            new LChoiceCard(device.id == chosen, content, [this, device] { _logic.chooseDevice(device); });
+        card->setObjectName(key);
+        card->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        children.append(card);
+    }
+    return columnCard(QStringLiteral("Cuál terminal"), children);
 }
 
 QWidget *TerminalSettingsScreen::commissionCard()
@@ -289,6 +388,13 @@ QWidget *TerminalSettingsScreen::commissionCard()
 QWidget *TerminalSettingsScreen::testCard()
 {
     QList<QWidget *> children;
+    const std::optional<TerminalAccountStatus> &status = _logic.accountStatus();
+    if (_logic.edited().provider == TerminalProvider::mercadoPagoPoint && status && !status->testMode()) {
+        children.append(terminalNote(QStringLiteral("terminal-live-warning"),
+                                     QStringLiteral("Con credenciales de producción esto COBRA de verdad. "
+                                                    "Devuélvelo después desde tu panel de Mercado Pago."),
+                                     LTone::red));
+    }
     _testAmount->setVisible(true);
     _testAmount->setEnabled(!_logic.isTestRunning());
     children.append(new LDecoratedInput(_testAmount, lInputDecoration({.label = QStringLiteral("Monto"),

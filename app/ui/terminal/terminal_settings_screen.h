@@ -31,6 +31,8 @@ private:
     void rebuild();
     QWidget *pendingCard();
     QWidget *providerCard();
+    QWidget *accountCard();
+    QWidget *accountForm();
     QWidget *deviceCard();
     QWidget *commissionCard();
     QWidget *testCard();
@@ -43,4 +45,7 @@ private:
     QLineEdit *_commission;
     QLineEdit *_terminalId;
     QLineEdit *_testAmount;
+    QLineEdit *_ownerEmail;
+    QLineEdit *_ownerPassword;
+    QLineEdit *_accessToken;
 };

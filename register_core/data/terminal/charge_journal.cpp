@@ -133,14 +133,28 @@ void ChargeJournal::add(const ChargeJournalEntry &entry)
 
 void ChargeJournal::update(const ChargeJournalEntry &entry)
 {
-    std::vector<ChargeJournalEntry> &list = entries();
-    const auto held = std::find_if(list.begin(), list.end(), [&](const ChargeJournalEntry &candidate) {
-        return candidate.chargeId == entry.chargeId;
-    });
-    if (held == list.end()) {
-        throw StateError(QStringLiteral("no está en la bitácora: ") + entry.chargeId);
+    updateAll({entry});
+}
+
+void ChargeJournal::updateAll(const std::vector<ChargeJournalEntry> &changed)
+{
+    if (changed.empty()) {
+        return;
     }
-    *held = entry;
+    std::vector<ChargeJournalEntry> &list = entries();
+    std::vector<std::vector<ChargeJournalEntry>::iterator> held;
+    for (const ChargeJournalEntry &entry : changed) {
+        const auto found = std::find_if(list.begin(), list.end(), [&](const ChargeJournalEntry &candidate) {
+            return candidate.chargeId == entry.chargeId;
+        });
+        if (found == list.end()) {
+            throw StateError(QStringLiteral("no está en la bitácora: ") + entry.chargeId);
+        }
+        held.push_back(found);
+    }
+    for (std::size_t index = 0; index < changed.size(); ++index) {
+        *held[index] = changed[index];
+    }
     write();
 }
 
@@ -171,7 +185,7 @@ QString ChargeJournal::moveAside(Timestamp at)
         entries();
     } catch (const DamagedChargeJournal &) {
         const QString stamp = at.toDateTime().toUTC().toString(QStringLiteral("yyyyMMdd-HHmmss"));
-        const QString aside = _path + QStringLiteral(".danada-") + stamp;
+        QString aside = _path + QStringLiteral(".danada-") + stamp;
         std::error_code error;
         std::filesystem::rename(QFile::encodeName(_path).toStdString(),
                                 QFile::encodeName(aside).toStdString(), error);
@@ -208,10 +222,16 @@ void ChargeJournal::write()
     for (const ChargeJournalEntry &entry : list) {
         array.push_back(entry.toJson());
     }
-    const QByteArray bytes = QByteArray::fromStdString(array.dump(1));
+    // Encoded into a buffer kept between writes: a whole journal is past the size from which each
+    // fresh buffer is mapped and unmapped, and unmapping stalls every processor, which cost more
+    // than the flush to the disk. The text is the one dump(1) gives.
+    _encoded.clear();
+    nlohmann::detail::serializer<Json>(nlohmann::detail::output_adapter<char, std::string>(_encoded), ' ')
+        .dump(array, true, false, 1);
+    const auto size = static_cast<qint64>(_encoded.size());
     const QString temporary = _path + QStringLiteral(".tmp");
     QFile file(temporary);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size()
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(_encoded.data(), size) != size
         || !syncToDisk(file)) {
         const QString detail = file.errorString();
         file.close();

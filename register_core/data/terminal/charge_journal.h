@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <optional>
+#include <string>
 #include <vector>
 
 // The journal file cannot be read: nothing writes over it, and no card charge starts, until its
@@ -44,6 +45,8 @@ public:
     // and the next write stores it).
     void add(const ChargeJournalEntry &entry);
     void update(const ChargeJournalEntry &entry);
+    // Several entries in one write; none at all for an empty list.
+    void updateAll(const std::vector<ChargeJournalEntry> &changed);
     std::optional<ChargeJournalEntry> find(const QString &chargeId);
     // In file order.
     std::vector<ChargeJournalEntry> unresolved();
@@ -60,4 +63,5 @@ private:
 
     QString _path;
     std::optional<std::vector<ChargeJournalEntry>> _entries;
+    std::string _encoded;
 };

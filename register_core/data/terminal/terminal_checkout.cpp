@@ -85,6 +85,12 @@ void TerminalCheckout::report(const Run &run, ChargePhase phase, bool withCharge
 
 void TerminalCheckout::record(ChargeJournalEntry &entry, const TerminalCharge &answer)
 {
+    apply(entry, answer);
+    _journal.update(entry);
+}
+
+void TerminalCheckout::apply(ChargeJournalEntry &entry, const TerminalCharge &answer)
+{
     entry.charge = answer;
     // A charge that ended for the register stays ended; a later answer is only kept.
     if (entry.isUnresolved()) {
@@ -113,7 +119,27 @@ void TerminalCheckout::record(ChargeJournalEntry &entry, const TerminalCharge &a
             break;
         }
     }
-    _journal.update(entry);
+}
+
+ChargeJournalEntry TerminalCheckout::answered(ChargeJournalEntry entry,
+                                              const std::optional<TerminalCharge> &answer)
+{
+    if (!answer) {
+        if (entry.state == JournalState::sending) {
+            entry.state = JournalState::closed;
+            entry.note = QStringLiteral("Nunca llegó a la terminal: no hubo cobro.");
+        } else {
+            entry.note =
+                QStringLiteral("El servidor no reconoce el cobro; revísalo en el panel del proveedor.");
+        }
+    } else if (answer->needsResend) {
+        entry.charge = answer;
+        entry.note = QStringLiteral("No se sabe si la terminal lo recibió: vuelve a mandarlo con el cliente "
+                                    "enfrente.");
+    } else {
+        apply(entry, *answer);
+    }
+    return entry;
 }
 
 TerminalOutcome TerminalCheckout::endUnknown(Run &run, const QString &note, const QString &message)
@@ -336,44 +362,46 @@ QCoro::Task<ChargeJournalEntry> TerminalCheckout::reconcile(QString chargeId, bo
     if (!entry.isUnresolved()) {
         co_return entry;
     }
-    if (!answer) {
-        if (entry.state == JournalState::sending) {
-            entry.state = JournalState::closed;
-            entry.note = QStringLiteral("Nunca llegó a la terminal: no hubo cobro.");
-        } else {
-            entry.note =
-                QStringLiteral("El servidor no reconoce el cobro; revísalo en el panel del proveedor.");
-        }
-        _journal.update(entry);
+    if (answer && answer->needsResend && allowResend) {
+        const TerminalChargeRequest again{chargeId, entry.amount, entry.description};
+        const TerminalCharge resent = co_await _terminal->send(again);
+        record(entry, resent);
         co_return entry;
     }
-    if (answer->needsResend) {
-        if (!allowResend) {
-            entry.charge = answer;
-            entry.note =
-                QStringLiteral("No se sabe si la terminal lo recibió: vuelve a mandarlo con el cliente "
-                               "enfrente.");
-            _journal.update(entry);
-            co_return entry;
-        }
-        const TerminalChargeRequest again{chargeId, entry.amount, entry.description};
-        answer = co_await _terminal->send(again);
-    }
-    record(entry, *answer);
+    entry = answered(entry, answer);
+    _journal.update(entry);
     co_return entry;
 }
 
 QCoro::Task<std::vector<ChargeJournalEntry>> TerminalCheckout::reconcileAll()
 {
+    std::vector<QString> asked;
+    std::vector<std::optional<TerminalCharge>> answers;
     for (const ChargeJournalEntry &entry : _journal.unresolved()) {
         try {
-            co_await reconcile(entry.chargeId);
+            QCoro::Task<std::optional<TerminalCharge>> asking = _terminal->query(entry.chargeId);
+            std::optional<TerminalCharge> answer = co_await std::move(asking);
+            asked.push_back(entry.chargeId);
+            answers.push_back(std::move(answer));
         } catch (const TerminalUnreachable &) {
             // Asked again at the next reconciliation.
         } catch (const TerminalError &) {
             // Left for the owner under "Cobros por conciliar".
         }
     }
+    std::vector<ChargeJournalEntry> changed;
+    for (std::size_t index = 0; index < asked.size(); ++index) {
+        // The entry as it stands now: a charge may have written it during the waits.
+        const std::optional<ChargeJournalEntry> entry = _journal.find(asked[index]);
+        if (!entry || !entry->isUnresolved()) {
+            continue;
+        }
+        ChargeJournalEntry next = answered(*entry, answers[index]);
+        if (next != *entry) {
+            changed.push_back(std::move(next));
+        }
+    }
+    _journal.updateAll(changed);
     co_return _journal.unresolved();
 }
 

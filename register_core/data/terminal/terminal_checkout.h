@@ -44,7 +44,8 @@ public:
     void settle(const QString &chargeId, const QString &saleReference);
     QCoro::Task<ChargeJournalEntry> reconcile(QString chargeId, bool allowResend = false);
     // Asks about every open charge, skipping those the service cannot answer now; answers the
-    // charges still open.
+    // charges still open. The answers are written together, in one write of the journal: one lost
+    // by a crash before it is only asked again.
     QCoro::Task<std::vector<ChargeJournalEntry>> reconcileAll();
     void closeManually(const QString &chargeId, const QString &reason);
 
@@ -59,6 +60,9 @@ private:
     void report(const Run &run, ChargePhase phase, bool withCharge,
                 std::optional<QString> message = {}) const;
     void record(ChargeJournalEntry &entry, const TerminalCharge &answer);
+    // The entry as a query's answer leaves it, without a resend; nothing is written.
+    static ChargeJournalEntry answered(ChargeJournalEntry entry, const std::optional<TerminalCharge> &answer);
+    static void apply(ChargeJournalEntry &entry, const TerminalCharge &answer);
     TerminalOutcome endUnknown(Run &run, const QString &note, const QString &message);
 
     std::unique_ptr<SimulatableTerminal> _terminal;

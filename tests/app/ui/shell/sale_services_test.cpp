@@ -4,6 +4,8 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/starter_catalog/base_catalog.h"
 #include "data/sync/no_server_sync_client.h"
+#include "data/terminal/charge_journal.h"
+#include "data/terminal/simulated_terminal.h"
 #include "domain/base/errors.h"
 #include "domain/base/ulid.h"
 #include "domain/cash/currency_catalog.h"
@@ -18,9 +20,12 @@
 #include "ui/design/buttons/l_buttons.h"
 
 #include <QCoro/QCoroSignal>
+#include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <SQLiteCpp/Statement.h>
 
 namespace {
 
@@ -205,6 +210,152 @@ TEST(CardCharge, aRegisterWithoutACheckoutSaysSo)
                      .open(),
                  StateError)
         << "a second journal on the open file";
+}
+
+namespace {
+
+// The provider's side of the charges: it outlives the register, so it still knows a charge the
+// register was killed in the middle of. Counts what reaches it.
+class ProviderSide final : public SimulatableTerminal
+{
+public:
+    ProviderSide(SimulatedTerminal &provider, int &sends)
+        : _provider(provider)
+        , _sends(sends)
+    {
+    }
+
+    QString providerName() const override { return _provider.providerName(); }
+    QCoro::Task<TerminalCharge> send(TerminalChargeRequest request) override
+    {
+        ++_sends;
+        return _provider.send(std::move(request));
+    }
+    QCoro::Task<std::optional<TerminalCharge>> query(QString chargeId) override
+    {
+        return _provider.query(std::move(chargeId));
+    }
+    QCoro::Task<TerminalCharge> cancel(QString chargeId) override
+    {
+        return _provider.cancel(std::move(chargeId));
+    }
+    QCoro::Task<> simulate(QString chargeId, TerminalChargeStatus status) override
+    {
+        return _provider.simulate(std::move(chargeId), status);
+    }
+
+private:
+    SimulatedTerminal &_provider;
+    int &_sends;
+};
+
+int salesIn(Register &reg)
+{
+    SQLite::Statement count(reg.database().connection(),
+                            "SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'");
+    count.executeStep();
+    return count.getColumn(0).getInt();
+}
+
+} // namespace
+
+TEST(CardTerminalRestart, aChargeCutOffByAKilledRegisterIsReconciledAtTheNextStart)
+{
+    struct Row
+    {
+        const char *name;
+        TerminalChargeStatus atTheProvider;
+        JournalState afterRestart;
+        const char *note;
+    };
+    const Row rows[] = {
+        {"approved meanwhile", TerminalChargeStatus::approved, JournalState::approved, nullptr},
+        {"declined meanwhile", TerminalChargeStatus::declined, JournalState::closed,
+         "Rechazada en la terminal."},
+        {"expired meanwhile", TerminalChargeStatus::expired, JournalState::closed,
+         "Venció sin que se pasara la tarjeta."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SimulatedTerminal provider;
+        int sends = 0;
+        const auto onProvider = [&provider, &sends](const TerminalSettings &) {
+            return std::make_unique<ProviderSide>(provider, sends);
+        };
+        auto shop = std::make_unique<ServicesTestRegister>();
+        const QString database = shop->dir.filePath(QStringLiteral("caja.db"));
+        QTemporaryDir survived;
+        const QString journalAfterKill = survived.filePath(QStringLiteral("terminal-cobros.json"));
+        QString chargeId;
+        {
+            // The register charges and is killed while the customer holds the card: what survives
+            // is the journal on the disk, the charge pending on it.
+            FakeTimerFactory killedTimers;
+            CardTerminal killed({shop->dir.filePath(QStringLiteral("terminal.json")),
+                                 shop->dir.filePath(QStringLiteral("terminal-cobros.json")), onProvider,
+                                 shop->clock, killedTimers, shop->random});
+            killed.store().save(TerminalSettings{.provider = TerminalProvider::simulated});
+            killed.open();
+            QCoro::Task<TerminalChargeOutcome> charging =
+                terminalChargeThrough(killed)(5000, QStringLiteral("Venta"));
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    const std::vector<ChargeJournalEntry> open = killed.journal()->unresolved();
+                    return !open.empty() && open.front().state == JournalState::pending;
+                },
+                2000));
+            const ChargeJournalEntry pending = killed.journal()->unresolved().front();
+            ASSERT_EQ(pending.state, JournalState::pending);
+            chargeId = pending.chargeId;
+            ASSERT_TRUE(QFile::copy(killed.journal()->path(), journalAfterKill));
+            ASSERT_TRUE(
+                QFile::copy(killed.store().path(), survived.filePath(QStringLiteral("terminal.json"))));
+            // Left waiting for ever: a killed program does nothing more.
+        }
+        ASSERT_EQ(sends, 1);
+        waitForTask(provider.simulate(chargeId, row.atTheProvider));
+        shop->reg.reset();
+
+        // The next start: the same database, the surviving journal, the start-up task.
+        FakeTimerFactory timers;
+        shop->reg = Register::open(database, std::make_unique<NoServerSyncClient>(), shop->identity,
+                                   RegisterContext{shop->clock, shop->ids, shop->currencies, shop->random});
+        CardTerminal restarted({survived.filePath(QStringLiteral("terminal.json")), journalAfterKill,
+                                onProvider, shop->clock, timers, shop->random});
+        waitForTask(restarted.start());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return restarted.journal()->find(chargeId)->state != JournalState::pending; }, 2000));
+        const ChargeJournalEntry entry = *restarted.journal()->find(chargeId);
+        EXPECT_EQ(entry.state, row.afterRestart);
+        EXPECT_EQ(entry.note, row.note ? std::optional(QString::fromUtf8(row.note)) : std::nullopt);
+        EXPECT_EQ(salesIn(*shop->reg), 0) << "the killed sale was never recorded, and nothing records it now";
+
+        QCoro::Task<TerminalChargeOutcome> charging =
+            terminalChargeThrough(restarted)(5000, QStringLiteral("Venta"));
+        timers.advance(std::chrono::seconds(2));
+        timers.advance(std::chrono::seconds(2));
+        std::optional<TerminalChargeOutcome> next;
+        std::optional<QString> refusal;
+        try {
+            next = waitForTask(std::move(charging));
+        } catch (const UnresolvedChargesError &open) {
+            refusal = open.userMessage();
+        }
+        if (row.afterRestart == JournalState::approved) {
+            EXPECT_EQ(refusal, QStringLiteral("Hay 1 cobro(s) con terminal por conciliar."));
+            EXPECT_EQ(sends, 1) << "the customer is not charged a second time";
+            EXPECT_EQ(restarted.settle(chargeId, QStringLiteral("A-000001")), CardSettlement::settled);
+            EXPECT_EQ(restarted.settle(chargeId, QStringLiteral("A-000002")), CardSettlement::refused)
+                << "applied to one sale only";
+            EXPECT_EQ(restarted.journal()->find(chargeId)->saleReference, QStringLiteral("A-000001"));
+        } else {
+            ASSERT_TRUE(next) << refusal.value_or(QString()).toStdString();
+            EXPECT_TRUE(next->approved) << "no money was taken: the next charge may start";
+            EXPECT_EQ(sends, 2);
+            EXPECT_EQ(restarted.settle(chargeId, QStringLiteral("A-000001")), CardSettlement::refused)
+                << "a charge that took no money pays no sale";
+        }
+    }
 }
 
 TEST(DepartmentProducts, listsTheWholeDepartmentPastTheFirstPage)

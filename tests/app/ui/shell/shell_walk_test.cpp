@@ -42,6 +42,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -80,7 +81,7 @@ struct RealShellTest : ::testing::Test, ShopRegister
     }
 
     // The shell on a window of that width, the owner signed in with a shift open, on the sale.
-    SaleScreen *selling(QWidget &window, int width = 1280)
+    SaleScreen *selling(QWidget &window, int width = 1280, CardTerminal *terminal = nullptr)
     {
         window.resize(width, 800);
         auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
@@ -89,6 +90,7 @@ struct RealShellTest : ::testing::Test, ShopRegister
         ShellInputs inputs{.reg = *reg, .cart = cart, .printer = printer.get()};
         inputs.printerSettingsPath = settingsFile();
         inputs.files = &files;
+        inputs.cardTerminal = terminal;
         shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
         window.show();
@@ -299,6 +301,76 @@ TEST_F(RealShellTest, aSalePaidByCardOnTheSimulatedTerminalCarriesItsAuthorisati
     const QString payload = QString::fromStdString(last.getColumn(0).getString());
     EXPECT_TRUE(payload.contains(QStringLiteral("aut:100001"))) << payload.toStdString();
     EXPECT_TRUE(terminal.journal()->unresolved().empty()) << "the charge is settled with its sale";
+    shell = nullptr;
+}
+
+TEST_F(RealShellTest, aPaymentAbandonedAfterItsCardWasApprovedLeavesTheChargeOutOfTheNextSale)
+{
+    FakeRandom random;
+    CardTerminal terminal({dir.filePath(QStringLiteral("terminal.json")),
+                           dir.filePath(QStringLiteral("terminal-cobros.json")),
+                           [](const TerminalSettings &) { return std::make_unique<SimulatedTerminal>(); },
+                           clock, timers, random});
+    terminal.store().save(TerminalSettings{.provider = TerminalProvider::simulated});
+    terminal.open();
+    QWidget window;
+    SaleScreen *screen = selling(window, 1280, &terminal);
+    ASSERT_NE(screen, nullptr);
+
+    // Part of the sale on the card, approved on the terminal; then the payment is abandoned.
+    scanMilk(*screen);
+    press(Qt::Key_F12);
+    press(Qt::Key_F2);
+    auto *amount = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("pago-importe")));
+    ASSERT_NE(amount, nullptr);
+    amount->setFocus();
+    QTest::keyClicks(amount, QStringLiteral("5"));
+    tap(window, QStringLiteral("cobrar"));
+    timers.advance(std::chrono::seconds(2));
+    timers.advance(std::chrono::seconds(2));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const std::vector<ChargeJournalEntry> open = terminal.journal()->unresolved();
+            return open.size() == 1 && open.front().state == JournalState::approved;
+        },
+        5000));
+    const QString approved = terminal.journal()->unresolved().front().chargeId;
+    ASSERT_NE(shown(window, QStringLiteral("quitar-pago-0")), nullptr)
+        << "the card tender waits for the rest";
+    press(Qt::Key_Escape);
+    ASSERT_EQ(shown(window, QStringLiteral("pago-importe")), nullptr) << "the payment panel is gone";
+
+    // The same cart, now paid in cash.
+    const auto salesRecorded = [this] {
+        SQLite::Statement count(reg->database().connection(),
+                                "SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'");
+        count.executeStep();
+        return count.getColumn(0).getInt();
+    };
+    ASSERT_EQ(salesRecorded(), 0);
+    screen->focusCapture();
+    tap(window, QStringLiteral("billete-exacto"));
+    tap(window, QStringLiteral("cobrar"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return salesRecorded() == 1; }, 5000));
+
+    SQLite::Statement last(
+        reg->database().connection(),
+        "SELECT payload FROM events WHERE type = 'sale.recorded' ORDER BY sequence DESC LIMIT 1");
+    ASSERT_TRUE(last.executeStep());
+    const QString payload = QString::fromStdString(last.getColumn(0).getString());
+    EXPECT_FALSE(payload.contains(QStringLiteral("\"card\""))) << payload.toStdString();
+    EXPECT_FALSE(payload.contains(QStringLiteral("aut:"))) << payload.toStdString();
+    SQLite::Statement owed(reg->database().connection(), "SELECT COUNT(*) FROM sale_follow_ups");
+    ASSERT_TRUE(owed.executeStep());
+    EXPECT_EQ(owed.getColumn(0).getInt(), 0) << "no settlement waits for a retry either";
+
+    const std::optional<ChargeJournalEntry> entry = terminal.journal()->find(approved);
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->state, JournalState::approved) << "still to be reconciled, never applied";
+    EXPECT_FALSE(entry->saleReference);
+    QFile written(terminal.journal()->path());
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    EXPECT_EQ(QJsonDocument::fromJson(written.readAll()).array().size(), 1) << "no second charge was made";
     shell = nullptr;
 }
 

@@ -9,12 +9,14 @@
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
 #include "support/screen_sheet.h"
+#include "support/terminal_account_server.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/frames/l_setup.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -36,6 +38,8 @@ protected:
     FakeRandom random;
     CurrencyCatalog currencies;
     std::vector<TerminalSettings> saved;
+    // The business's account on a loopback server; none for a register without a server token.
+    std::shared_ptr<MercadoPagoPointAccount> account;
 
     TerminalSettingsScreen *open(QSize size = {1280, 800})
     {
@@ -49,7 +53,8 @@ protected:
             .makeTerminal = [](const TerminalSettings &) { return std::make_unique<SimulatedTerminal>(); },
             .clock = clock,
             .timers = timers,
-            .random = random};
+            .random = random,
+            .account = account};
         inputs.afterSave = [this](const TerminalSettings &settings) { saved.push_back(settings); };
         auto *screen = new TerminalSettingsScreen(
             std::move(inputs), currencies, [] {}, window);
@@ -94,6 +99,23 @@ protected:
         ASSERT_TRUE(button->isEnabled()) << key.toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
         settle();
+    }
+
+    QString textOf(const QString &key)
+    {
+        auto *label = find<LTextLabel>(key);
+        return label != nullptr ? label->text() : QString();
+    }
+
+    // Until the loopback server's answer has been shown.
+    bool shows(const QString &key, const QString &text)
+    {
+        return QTest::qWaitFor(
+            [&] {
+                settle();
+                return textOf(key) == text || noteOf(key) == text;
+            },
+            5000);
     }
 
     QString noteOf(const QString &key)
@@ -300,4 +322,133 @@ TEST_F(TerminalSettingsScreenTest, fitsEveryWidth)
         saveSheet(*screen, QStringLiteral("terminal-settings-%1").arg(width));
         delete screen;
     }
+}
+
+TEST_F(TerminalSettingsScreenTest, theOwnersCredentialGoesToTheServerAndLeavesNoTraceHere)
+{
+    TerminalAccountServer server;
+    server.answer("GET /payments/terminal/status", {200, R"({"configured":false})"});
+    server.answer("POST /auth/session", {200, R"({"token":"owner-session"})"});
+    server.answer("PUT /dashboard/payments/terminal/account", {403, ""});
+    account =
+        std::make_shared<MercadoPagoPointAccount>(SyncServerAddress::parse(server.base()), "tok-1", timers);
+    store.save(TerminalSettings{.provider = TerminalProvider::mercadoPagoPoint});
+    TerminalSettingsScreen *screen = open();
+    EXPECT_TRUE(shows(QStringLiteral("terminal-account-status"),
+                      QStringLiteral("Todavía no hay cuenta. El dueño la da de alta aquí abajo.")));
+    EXPECT_EQ(find(QStringLiteral("owner-password")), nullptr) << "the form opens on request";
+    press(QStringLiteral("terminal-account-open"));
+    EXPECT_EQ(textOf(QStringLiteral("terminal-account-form-title")), QStringLiteral("Dar de alta la cuenta"));
+    for (const char *secret : {"owner-password", "mp-access-token"}) {
+        EXPECT_EQ(find<QLineEdit>(QString::fromLatin1(secret))->echoMode(), QLineEdit::Password) << secret;
+    }
+    type(QStringLiteral("owner-email"), QStringLiteral("dueno@tienda.mx"));
+    type(QStringLiteral("owner-password"), QStringLiteral("clave-del-dueno"));
+    type(QStringLiteral("mp-access-token"), QStringLiteral("APP_USR-secreto-42"));
+    press(QStringLiteral("terminal-account-test"));
+    saveSheet(*screen, QStringLiteral("terminal-account-form"));
+
+    // Refused: the owner can try again without typing everything anew.
+    press(QStringLiteral("terminal-account-save"));
+    EXPECT_TRUE(shows(QStringLiteral("terminal-error"),
+                      QStringLiteral("Sólo el dueño puede guardar la cuenta de cobro.")));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("mp-access-token"))->text(),
+              QStringLiteral("APP_USR-secreto-42"));
+
+    server.answer("PUT /dashboard/payments/terminal/account", {204, ""});
+    server.answer("GET /payments/terminal/status", {200, R"({"configured":true,"mode":"live"})"});
+    press(QStringLiteral("terminal-account-save"));
+    EXPECT_TRUE(shows(QStringLiteral("terminal-notice"),
+                      QStringLiteral("Cuenta guardada en el servidor. Esta caja no guarda el token.")));
+    EXPECT_TRUE(shows(QStringLiteral("terminal-account-status"),
+                      QStringLiteral("Configurada con credenciales de PRODUCCIÓN: los cobros son reales.")));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("owner-email"))->text(), QStringLiteral("dueno@tienda.mx"));
+    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("owner-password"))->text().isEmpty());
+    EXPECT_TRUE(find<QLineEdit>(QStringLiteral("mp-access-token"))->text().isEmpty());
+    EXPECT_EQ(textOf(QStringLiteral("terminal-account-form-title")), QStringLiteral("Cambiar la cuenta"));
+    EXPECT_NE(find(QStringLiteral("terminal-live-warning")), nullptr) << "a test charge now takes real money";
+
+    const std::vector<TerminalAccountServer::Arrived> arrived = server.arrived();
+    const auto stored = std::find_if(arrived.rbegin(), arrived.rend(), [](const auto &request) {
+        return request.route == "PUT /dashboard/payments/terminal/account";
+    });
+    ASSERT_NE(stored, arrived.rend());
+    EXPECT_EQ(stored->body, R"({"mode":"live","accessToken":"APP_USR-secreto-42"})");
+    EXPECT_EQ(stored->authorization, "Bearer owner-session");
+    press(QStringLiteral("terminal-save"));
+    QDirIterator files(dir.path(), QDir::Files, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        QFile file(files.next());
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        EXPECT_FALSE(bytes.contains("APP_USR-secreto-42")) << file.fileName().toStdString();
+        EXPECT_FALSE(bytes.contains("clave-del-dueno")) << file.fileName().toStdString();
+        EXPECT_FALSE(bytes.contains("owner-session")) << file.fileName().toStdString();
+    }
+    delete screen;
+}
+
+TEST_F(TerminalSettingsScreenTest, listsTheAccountsDevicesAndPutsAChosenOneInIntegratedMode)
+{
+    TerminalAccountServer server;
+    server.answer("GET /payments/terminal/status", {200, R"({"configured":true,"mode":"test"})"});
+    server.answer("GET /payments/terminal/devices",
+                  {200, R"({"terminals":[{"id":"N950__SBX1","operatingMode":"PDV"},{"id":"N950__B"},)"
+                        R"({"id":"N950__C","operatingMode":"STANDALONE"}]})"});
+    server.answer("POST /payments/terminal/devices/N950__C/pdv", {200, "{}"});
+    account =
+        std::make_shared<MercadoPagoPointAccount>(SyncServerAddress::parse(server.base()), "tok-1", timers);
+    TerminalSettingsScreen *screen = open();
+    EXPECT_EQ(find(QStringLiteral("terminal-account-status")), nullptr) << "only for Mercado Pago Point";
+    auto *mercadoPago = find<LChoiceCard>(QStringLiteral("terminal-provider-mercadoPagoPoint"));
+    ASSERT_TRUE(mercadoPago != nullptr && mercadoPago->isEnabled()) << "an account makes it a choice";
+    EXPECT_EQ(
+        textOf(QStringLiteral("terminal-provider-mercadoPagoPoint-subtitle")),
+        QStringLiteral("Point Smart: la caja manda el monto y espera la aprobación. Requiere internet."));
+    press(QStringLiteral("terminal-provider-mercadoPagoPoint"));
+    EXPECT_TRUE(shows(QStringLiteral("terminal-account-status"),
+                      QStringLiteral("Configurada con credenciales de PRUEBA: no se cobra dinero real.")));
+    EXPECT_EQ(find(QStringLiteral("terminal-live-warning")), nullptr);
+    press(QStringLiteral("terminal-find-devices"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return find(QStringLiteral("terminal-device-N950__C")) != nullptr; }, 5000));
+    struct Row
+    {
+        const char *id, *subtitle;
+    };
+    const Row rows[] = {{"N950__SBX1", "Modo integrado (PDV)"},
+                        {"N950__B", "Modo desconocido: toca para escogerla"},
+                        {"N950__C", "Modo STANDALONE: toca para escogerla"}};
+    for (const Row &row : rows) {
+        EXPECT_EQ(textOf(QStringLiteral("terminal-device-%1-subtitle").arg(QLatin1String(row.id))),
+                  QString::fromUtf8(row.subtitle));
+    }
+    for (const int width : {1280, 800, 500}) {
+        screen->resize(width, 1400);
+        settle();
+        EXPECT_LE(find(QStringLiteral("terminal-find-devices"))->width(), width);
+        saveSheet(*screen, QStringLiteral("terminal-devices-%1").arg(width));
+    }
+
+    press(QStringLiteral("terminal-device-N950__C"));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("terminal-id"))->text(), QStringLiteral("N950__C")) << "at once";
+    EXPECT_TRUE(
+        shows(QStringLiteral("terminal-notice"),
+              QStringLiteral("La terminal quedó en modo integrado. Reiníciala si no toma el cambio.")));
+    EXPECT_TRUE(find<LChoiceCard>(QStringLiteral("terminal-device-N950__C"))->isSelectedCard());
+    std::vector<std::string> routes;
+    for (const TerminalAccountServer::Arrived &request : server.arrived()) {
+        routes.push_back(request.route);
+        EXPECT_EQ(request.authorization, "Bearer tok-1") << request.route;
+    }
+    EXPECT_EQ(std::count(routes.begin(), routes.end(), "POST /payments/terminal/devices/N950__C/pdv"), 1);
+    EXPECT_EQ(routes.back(), "GET /payments/terminal/devices") << "the list is asked again";
+
+    press(QStringLiteral("terminal-device-N950__SBX1"));
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("terminal-id"))->text(), QStringLiteral("N950__SBX1"));
+    EXPECT_EQ(server.arrived().size(), routes.size()) << "a device already integrated needs no call";
+    press(QStringLiteral("terminal-save"));
+    EXPECT_EQ(store.read().terminalId, QStringLiteral("N950__SBX1"));
+    EXPECT_EQ(store.read().provider, TerminalProvider::mercadoPagoPoint);
+    delete screen;
 }

@@ -8,10 +8,12 @@
 #include "support/fake_timers.h"
 #include "support/wait_for_task.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <deque>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -378,4 +380,48 @@ TEST_F(TerminalCheckoutTest, paymentsSettlingAndClosingByHandAskForTheRightState
     checkout.closeManually("P", "revisado");
     EXPECT_EQ(journal.find("P")->state, JournalState::closed);
     EXPECT_THROW(checkout.closeManually("P", "otra vez"), StateError);
+}
+
+TEST_F(TerminalCheckoutTest, reconcilingAllWritesTheAnswersTogetherAndNothingWhenNothingChanged)
+{
+    for (const char *id : {"A", "B", "C"}) {
+        journal.add(ChargeJournalEntry{.chargeId = id, .amount = 700, .state = JournalState::pending});
+    }
+    // Each write puts a new file in the journal's place.
+    const auto fileNow = [this] {
+        struct stat seen
+        {
+        };
+        ::stat(QFile::encodeName(journal.path()).constData(), &seen);
+        return seen.st_ino;
+    };
+    const ino_t before = fileNow();
+    std::vector<ino_t> whileAsking;
+    const Answer approvedWatchingTheFile = [&](const QString &id) {
+        whileAsking.push_back(fileNow());
+        return std::optional(chargeOf(id, TerminalChargeStatus::approved));
+    };
+    terminal->queries = {approvedWatchingTheFile, unreachable(), approvedWatchingTheFile};
+    EXPECT_EQ(waitForTask(checkout.reconcileAll()).size(), 3u);
+    EXPECT_EQ(whileAsking, std::vector<ino_t>(2, before)) << "nothing is written between the questions";
+    const ino_t written = fileNow();
+    EXPECT_NE(written, before);
+    QFile file(journal.path());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const Json stored = parseJson(file.readAll().toStdString());
+    std::vector<std::string> states;
+    for (const Json &entry : stored) {
+        states.push_back(entry["state"].get<std::string>());
+    }
+    EXPECT_EQ(states, (std::vector<std::string>{"approved", "pending", "approved"}));
+
+    terminal->queries = {answering(TerminalChargeStatus::approved), answering(TerminalChargeStatus::pending),
+                         answering(TerminalChargeStatus::approved)};
+    waitForTask(checkout.reconcileAll());
+    EXPECT_NE(fileNow(), written) << "B heard of its order";
+    const ino_t again = fileNow();
+    terminal->queries = {answering(TerminalChargeStatus::approved), answering(TerminalChargeStatus::pending),
+                         answering(TerminalChargeStatus::approved)};
+    waitForTask(checkout.reconcileAll());
+    EXPECT_EQ(fileNow(), again) << "the same answers again change nothing and write nothing";
 }
