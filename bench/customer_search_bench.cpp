@@ -50,7 +50,7 @@ struct Shop
                                      + " " + std::to_string(index);
             const Json payload{{"customerId", "c" + std::to_string(index)},
                                {"name", name},
-                               {"phone", "55" + std::to_string(10000000 + index * 7)}};
+                               {"phone", std::to_string(5510000000LL + index * 7)}};
             customers.applyEvent(Event(QStringLiteral("e%1").arg(index), EventType::customerSaved,
                                        QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("reg"),
                                        QStringLiteral("user"), QStringLiteral("register"), index + 1, at,
@@ -139,7 +139,7 @@ struct LedgerShop
             apply(EventType::customerSaved,
                   Json{{"customerId", id},
                        {"name", name},
-                       {"phone", "55" + std::to_string(10000000 + index * 7)},
+                       {"phone", std::to_string(5510000000LL + index * 7)},
                        {"creditLimit", 500000}},
                   start);
             for (int sale = 0; sale < salesPerCustomer; ++sale) {
