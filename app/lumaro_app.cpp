@@ -148,7 +148,7 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
                             open->productImages();
                             return _photoStore.data();
                         },
-                        host.fileSelector, _cardTerminal.get()});
+                        host.fileSelector, _cardTerminal.get(), host.urlLauncher});
     layout->addWidget(_view);
 }
 

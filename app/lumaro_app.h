@@ -29,6 +29,7 @@ class StartupView;
 class TimerFactory;
 struct TerminalSettings;
 class UncaughtErrorChannel;
+class UrlLauncherPlugin;
 
 // What the host offers the application's services; each may be none.
 struct HostServices
@@ -37,6 +38,7 @@ struct HostServices
     MethodChannel *windowChannel = nullptr;
     UncaughtErrorChannel *uncaughtErrors = nullptr;
     FileSelectorPlugin *fileSelector = nullptr;
+    UrlLauncherPlugin *urlLauncher = nullptr;
 };
 
 // The application's root: it owns the language, the currency catalogue, the synchronisation and

@@ -32,9 +32,10 @@ extern "C" Q_DECL_EXPORT int lumaro_app_main(HostContext *context)
     loadDesignFonts();
     AppTheme::apply();
     // Parented to the host's window: closing the window ends the application with it.
-    auto *root = new LumaroApp(version, std::make_unique<SystemPlatformFolders>(), context->window,
-                               HostServices{context->platformInfo, context->windowChannel,
-                                            context->uncaughtErrors, context->plugins.fileSelector});
+    auto *root =
+        new LumaroApp(version, std::make_unique<SystemPlatformFolders>(), context->window,
+                      HostServices{context->platformInfo, context->windowChannel, context->uncaughtErrors,
+                                   context->plugins.fileSelector, context->plugins.urlLauncher});
     if (QLayout *layout = context->window->layout()) {
         layout->addWidget(root);
     }

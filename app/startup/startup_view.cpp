@@ -161,6 +161,7 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     inputs.productPhotos = host.productPhotos;
     inputs.files = host.files;
     inputs.cardTerminal = host.cardTerminal;
+    inputs.urlLauncher = host.urlLauncher;
     inputs.onShiftClosed = [updates = host.updates] {
         // An update scheduled for the end of the shift installs now.
         if (UpdateService *service = updates ? updates() : nullptr) {

@@ -13,6 +13,7 @@ struct ShellInputs;
 class StartupState;
 class SyncConnectivity;
 class UpdateService;
+class UrlLauncherPlugin;
 
 // What the open register's screens need of the host and of synchronisation.
 struct StartupViewHost
@@ -28,6 +29,8 @@ struct StartupViewHost
     FileSelectorPlugin *files = nullptr;
     // The register's card terminal; none in a build without one.
     CardTerminal *cardTerminal = nullptr;
+    // The host's opener of links and files in other programs; none when the host offers none.
+    UrlLauncherPlugin *urlLauncher = nullptr;
 };
 
 // What the shell of the open register is handed: the register, the sale in progress and the

@@ -2,6 +2,7 @@
 
 #include "data/customers/customer_service.h"
 #include "l10n/money_format.h"
+#include "ui/access/permission_gate.h"
 #include "ui/after_sale/after_sale_parts.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_choice_chips.h"
@@ -274,6 +275,16 @@ showCreditPaymentDialog(QWidget *context, Customer customer, std::optional<QStri
     co_return closed.isValid() ? result : std::nullopt;
 }
 
+QCoro::Task<bool> mayClearWithoutCash(QPointer<QWidget> context, CreditPaymentMethod method)
+{
+    // Cash lands in the drawer and the cut counts it; a card or a transfer lowers a debt with nothing
+    // anyone can count, so it takes the same right as giving credit in the first place.
+    if (method == CreditPaymentMethod::cash) {
+        co_return true;
+    }
+    co_return co_await requirePermission(std::move(context), CashierPermission::sellOnCredit);
+}
+
 QCoro::Task<std::optional<Customer>> settleCustomerBalance(QWidget *context, CustomerService &service,
                                                            Customer customer,
                                                            std::vector<CreditTicket> tickets,
@@ -291,6 +302,10 @@ QCoro::Task<std::optional<Customer>> settleCustomerBalance(QWidget *context, Cus
         QCoro::Task<QVariant> shown = showLDialogAsync(context, std::move(builder));
         const QVariant closed = co_await std::move(shown);
         if (!closed.isValid() || !result || !alive) {
+            co_return std::nullopt;
+        }
+        QCoro::Task<bool> gate = mayClearWithoutCash(context, result->method);
+        if (!co_await std::move(gate) || !alive) {
             co_return std::nullopt;
         }
         const SettleOutcome outcome = service.settle(customer.id, result->amount, result->method,
@@ -325,6 +340,10 @@ QCoro::Task<std::optional<Customer>> receiveCreditPayment(QWidget *context, Cust
         context, std::move(customer), std::move(saleEventId), false, std::move(tickets), currencies);
     const std::optional<CreditPaymentResult> result = co_await std::move(asking);
     if (!result || !alive) {
+        co_return std::nullopt;
+    }
+    QCoro::Task<bool> gate = mayClearWithoutCash(context, result->method);
+    if (!co_await std::move(gate) || !alive) {
         co_return std::nullopt;
     }
     co_return service.registerPayment(customerId, result->amount, result->method,

@@ -58,6 +58,10 @@ QCoro::Task<std::optional<CreditPaymentResult>>
 showCreditPaymentDialog(QWidget *context, Customer customer, std::optional<QString> saleEventId, bool settle,
                         std::vector<CreditTicket> tickets, const CurrencyCatalog &currencies);
 
+// Whether a payment in this method may be recorded here: cash always, a card or a transfer only with
+// the right to sell on credit (the acting cashier's own, or another person's PIN).
+QCoro::Task<bool> mayClearWithoutCash(QPointer<QWidget> context, CreditPaymentMethod method);
+
 // Settles the customer's whole balance: the dialog shows it, and the payment is recorded only while
 // it is still what the cashier confirmed; when it moved meanwhile the dialog comes back with the new
 // balance. Answers the customer after the payment, or none when the cashier cancelled.

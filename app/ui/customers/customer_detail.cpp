@@ -138,6 +138,11 @@ CustomerDetail::CustomerDetail(const Customer &customer, const std::vector<Credi
                                            .tone = LButtonTone::charge,
                                            .fullWidth = true}),
                        1);
+    buttons->addWidget(new LSecondaryButton({.key = QStringLiteral("cliente-recordar"),
+                                             .label = QStringLiteral("Recordar pago"),
+                                             .onPressed = owes ? _actions.remind : std::function<void()>(),
+                                             .fullWidth = true}),
+                       1);
     column->addLayout(buttons);
     if (owes) {
         column->addWidget(new LSecondaryButton(

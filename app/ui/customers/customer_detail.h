@@ -18,6 +18,8 @@ struct CustomerDetailActions
     std::function<void()> edit{};
     // A payment: for one ticket (its sale event id), on account (none), or settling the balance.
     std::function<void(std::optional<QString> saleEventId, bool settle)> pay{};
+    // "Recordar pago": writes to the customer about the balance.
+    std::function<void()> remind{};
     // Opens a sale: by event id when known, else by receipt number.
     std::function<void(std::optional<QString> saleEventId, QString receiptNumber)> openSale{};
     // Only in the side sheet.

@@ -1,23 +1,24 @@
 #include "ui/customers/customer_form_logic.h"
 
 #include "domain/base/money.h"
+#include "domain/base/typed_number.h"
 
-#include <cmath>
 #include <utility>
 
 std::optional<qint64> creditLimitCents(const QString &typed)
 {
-    // Commas are thousands separators.
-    const QString text = typed.trimmed().remove(QLatin1Char(','));
-    if (text.isEmpty()) {
-        return 0;
-    }
-    bool ok = false;
-    const double pesos = text.toDouble(&ok);
-    if (!ok || !std::isfinite(pesos) || pesos < 0) {
+    // The same reading as every money field: "7,25" is a decimal comma, "1,000" a thousands one.
+    const TypedNumber number = readTypedNumber(typed);
+    if (!number.error.isEmpty()) {
         return std::nullopt;
     }
-    return centsFromPesos(pesos);
+    if (!number.value) {
+        return 0;
+    }
+    if (*number.value < 0) {
+        return std::nullopt;
+    }
+    return centsFromPesos(*number.value);
 }
 
 CustomerFormLogic::CustomerFormLogic(std::optional<Customer> customer, std::optional<QString> initialName)

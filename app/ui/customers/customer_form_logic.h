@@ -32,6 +32,6 @@ private:
     std::optional<QString> _error;
 };
 
-// Cents of a credit limit typed in pesos ("1,250.5" is 125050); empty reads as 0; none for text
-// that is not a finite amount of 0 or more.
+// Cents of a credit limit typed in pesos, read as every money field reads it ("1,250.5" is
+// 125050, "7,25" is 725); empty reads as 0; none for text that is not an amount of 0 or more.
 std::optional<qint64> creditLimitCents(const QString &typed);

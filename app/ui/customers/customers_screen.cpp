@@ -430,6 +430,7 @@ QWidget *CustomersScreen::buildDetail(const Customer &customer, bool inSheet)
     actions.pay = [this, customer](std::optional<QString> saleEventId, bool settle) {
         runDetached(takePayment(customer, std::move(saleEventId), settle), QStringLiteral("abono"));
     };
+    actions.remind = [this, customer] { remind(customer); };
     actions.openSale = [this](std::optional<QString> saleEventId, QString receiptNumber) {
         runDetached(openSale(std::move(saleEventId), std::move(receiptNumber)),
                     QStringLiteral("abrir ticket"));
@@ -524,6 +525,28 @@ QCoro::Task<> CustomersScreen::openSale(std::optional<QString> saleEventId, QStr
     }
     QCoro::Task<> opening = _inputs.openSale(this, std::move(saleEventId), std::move(receiptNumber));
     co_await std::move(opening);
+}
+
+void CustomersScreen::remind(const Customer &customer)
+{
+    const std::optional<QUrl> link = paymentReminderLink(_inputs.clickToChatAddress, customer, _currencies);
+    if (!link) {
+        showLToast(this, QStringLiteral("Este cliente no tiene teléfono: agrégalo en su ficha."),
+                   LTone::amber);
+        return;
+    }
+    bool opened = false;
+    try {
+        opened = _inputs.launch && _inputs.launch(*link);
+    } catch (const std::exception &) {
+        // A launcher that fails is a launcher that did not open: the toast below says so.
+        opened = false;
+    }
+    if (opened) {
+        showLToast(this, QStringLiteral("Recordatorio listo para ") + customer.name, LTone::green);
+    } else {
+        showLToast(this, QStringLiteral("No se pudo abrir WhatsApp en este equipo."), LTone::red);
+    }
 }
 
 QList<QWidget *> CustomersScreen::buildRow(int index) const

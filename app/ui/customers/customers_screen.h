@@ -3,6 +3,8 @@
 #include "domain/base/timestamp.h"
 #include "domain/customers/customer.h"
 #include "exports/export_document.h"
+#include "services/purchase_order_channels.h"
+#include "ui/customers/payment_reminder.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -65,6 +67,11 @@ struct CustomersScreenInputs
     // heading, read when a file is made. Without either, the screen offers no export.
     FileSelectorPlugin *files = nullptr;
     std::function<ExportBranding()> exportBranding{};
+    // Opens a payment reminder's messaging link outside the register; without it a reminder says
+    // that it could not open.
+    LaunchExternal launch{};
+    // The messaging service's click-to-chat address that reminders' links start with.
+    QString clickToChatAddress = defaultClickToChatAddress();
 };
 
 // The credit customers of the shop: who owes, how much and since when, with the detail of one
@@ -102,6 +109,7 @@ private:
     QCoro::Task<> editCustomer(std::optional<Customer> customer);
     QCoro::Task<> takePayment(Customer customer, std::optional<QString> saleEventId, bool settle);
     QCoro::Task<> openSale(std::optional<QString> saleEventId, QString receiptNumber);
+    void remind(const Customer &customer);
     bool canExport() const;
     QWidget *statementExport(const QString &customerId) const;
 

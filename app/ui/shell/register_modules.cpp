@@ -259,6 +259,7 @@ CustomersScreenInputs customersScreenInputs(Register &reg, QPointer<RegisterShel
     CustomersScreenInputs inputs;
     if (shell) {
         inputs.files = shell->inputs().files;
+        inputs.launch = launchExternal(shell->inputs().urlLauncher);
     }
     inputs.exportBranding = [&reg] { return brandingFor(reg.settings().read()); };
     inputs.openSale = [&reg, held = std::move(shell)](QWidget *context, std::optional<QString> saleEventId,

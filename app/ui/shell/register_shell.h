@@ -26,6 +26,7 @@ class RegisterShell;
 class SyncConnectivity;
 class ThermalPrinter;
 class UpdateService;
+class UrlLauncherPlugin;
 
 // What start-up hands the shell; optional members may be absent.
 struct ShellInputs
@@ -59,6 +60,8 @@ struct ShellInputs
     FileSelectorPlugin *files = nullptr;
     // The card terminal start-up opened; none where the register has none.
     CardTerminal *cardTerminal = nullptr;
+    // The host's opener of links in other programs (payment reminders); none when it offers none.
+    UrlLauncherPlugin *urlLauncher = nullptr;
 };
 
 // Builds the screen of one gate. The shell calls it when that gate starts to stand, never on a

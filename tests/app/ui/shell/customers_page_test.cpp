@@ -1,7 +1,10 @@
+#include "app/exports/readers.h"
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
+#include "l10n/money_format.h"
 #include "session/register_groups.h"
+#include "support/chosen_file_selector.h"
 #include "support/sale_test_register.h"
 #include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
@@ -24,9 +27,11 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QFile>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QScrollArea>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -90,16 +95,19 @@ protected:
     {
         window = std::make_unique<QWidget>();
         window->resize(width, 760);
-        // The owner acts: adding and editing customers ask for the right to sell on credit.
+        // The owner acts unless a test says otherwise: adding and editing customers ask for the
+        // right to sell on credit.
         Cashier owner;
         owner.id = QStringLiteral("o1");
         owner.name = QStringLiteral("Dueña");
         owner.role = CashierRole::owner;
-        ActingCashier::install(window.get(), owner, shop.reg->cashiers());
+        ActingCashier::install(window.get(), acting.value_or(owner), shop.reg->cashiers());
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
-        auto *page =
-            makeCustomersModule(customersStoresOf(*shop.reg), customersScreenInputs(*shop.reg, nullptr));
+        CustomersScreenInputs inputs = customersScreenInputs(*shop.reg, nullptr);
+        inputs.launch = launch;
+        inputs.files = &files;
+        auto *page = makeCustomersModule(customersStoresOf(*shop.reg), std::move(inputs));
         layout->addWidget(page);
         LOverlay::install(window.get());
         window->show();
@@ -218,6 +226,9 @@ protected:
     void sheet(const QString &name) { saveSheet(*window, name); }
 
     SaleTestRegister shop;
+    std::optional<Cashier> acting;
+    LaunchExternal launch;
+    ChosenFileSelector files;
     std::unique_ptr<QWidget> window;
     CustomersScreen *screen = nullptr;
 };
@@ -512,16 +523,198 @@ TEST_F(CustomerDetailPage, aTicketPaymentPaysThatTicketAndSettlingPaysOnlyTheBal
     EXPECT_EQ(balanceOf("c-ana"), 1000);
 }
 
-TEST(CustomerCreditLimit, readsPesosWithThousandsCommasAndRefusesWhatIsNotAnAmount)
+TEST_F(CustomerDetailPage, aCardOrTransferNeedsTheRightToSellOnCreditWhileCashNeedsNone)
+{
+    Cashier plain;
+    plain.id = QStringLiteral("c9");
+    plain.name = QStringLiteral("Dani");
+    plain.role = CashierRole::cashier;
+    acting = plain;
+    open(1280);
+    const int paymentsBefore = count("credit.payment");
+    struct Row
+    {
+        const char *name, *button, *method;
+        std::vector<std::pair<const char *, const char *>> references;
+    };
+    const Row rows[] = {
+        {"a transfer on account",
+         "pay-c-ana",
+         "abono-metodo-transfer",
+         {{"abono-fol", "0291"}, {"abono-nom", "Ana"}}},
+        {"settling by card", "cliente-liquidar", "abono-metodo-card", {{"abono-aut", "483920"}}}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        click(QString::fromLatin1(row.button));
+        ASSERT_TRUE(find(QStringLiteral("credit-payment-dialog")));
+        if (!input("abono-importe")->isReadOnly()) {
+            type("abono-importe", QStringLiteral("10"));
+        }
+        click(QString::fromLatin1(row.method));
+        for (const auto &[key, text] : row.references) {
+            type(key, QString::fromUtf8(text));
+        }
+        press(Qt::Key_F12);
+        ASSERT_TRUE(find(QStringLiteral("authorization-dialog"))) << "the cashier is asked for a PIN";
+        sheet(QStringLiteral("cliente-abono-autorizar-1280"));
+        click(QStringLiteral("authorization-cancel"));
+        EXPECT_EQ(count("credit.payment"), paymentsBefore) << "refused: nothing recorded";
+        EXPECT_EQ(balanceOf("c-ana"), 3000);
+        EXPECT_EQ(textOf("cliente-saldo"), QStringLiteral("$30.00 MXN"));
+    }
+
+    // Cash goes into the drawer, where the cut counts it: no prompt.
+    click(QStringLiteral("pay-c-ana"));
+    type("abono-importe", QStringLiteral("10"));
+    press(Qt::Key_F12);
+    EXPECT_FALSE(find(QStringLiteral("authorization-dialog")));
+    EXPECT_EQ(count("credit.payment"), paymentsBefore + 1);
+    EXPECT_EQ(balanceOf("c-ana"), 2000);
+    EXPECT_EQ(textOf("cliente-saldo"), QStringLiteral("$20.00 MXN"));
+}
+
+TEST_F(CustomersPage, aReminderOpensTheChatWithTheBalanceOrSaysWhyItCannot)
+{
+    std::vector<QUrl> opened;
+    bool launcherWorks = true;
+    launch = [&](const QUrl &link) {
+        opened.push_back(link);
+        return launcherWorks;
+    };
+    save("c-ana", "Ana Ruiz", Json{{"phone", "+52 (55) 1234-5678"}});
+    save("c-beto", "Beto Lara", Json{{"phone", "sin número"}});
+    open(1280);
+
+    click(QStringLiteral("cliente-recordar"));
+    ASSERT_EQ(opened.size(), 1U);
+    EXPECT_EQ(
+        opened[0].toEncoded(),
+        QByteArray(
+            "https://wa.me/525512345678?text=Hola%20Ana%20Ruiz%2C%20te%20recordamos%20tu%20saldo%20de%20"
+            "%2450.00%20MXN.%20%C2%A1Gracias!"));
+    EXPECT_EQ(textOf("toast-message"), QStringLiteral("Recordatorio listo para Ana Ruiz"));
+    sheet(QStringLiteral("cliente-recordatorio-1280"));
+
+    launcherWorks = false;
+    click(QStringLiteral("cliente-recordar"));
+    EXPECT_EQ(opened.size(), 2U);
+    EXPECT_EQ(textOf("toast-message"), QStringLiteral("No se pudo abrir WhatsApp en este equipo."));
+
+    click(QStringLiteral("cliente-c-beto"));
+    click(QStringLiteral("cliente-recordar"));
+    EXPECT_EQ(opened.size(), 2U) << "letters are no phone: nothing opens";
+    EXPECT_EQ(textOf("toast-message"),
+              QStringLiteral("Este cliente no tiene teléfono: agrégalo en su ficha."));
+
+    // A register whose host has no launcher says so too, and nothing escapes the button.
+    launch = nullptr;
+    open(1280);
+    click(QStringLiteral("cliente-recordar"));
+    EXPECT_EQ(textOf("toast-message"), QStringLiteral("No se pudo abrir WhatsApp en este equipo."));
+}
+
+TEST_F(CustomersPage, aCustomerPaidInAdvanceIsUpToDateWithNothingToPayOrRemind)
+{
+    pay("c-beto", 3000); // owed 10.00, paid 30.00
+    open(1280);
+    click(QStringLiteral("filtro-settled"));
+    EXPECT_TRUE(listed().contains(QStringLiteral("Beto Lara")));
+    click(QStringLiteral("cliente-c-beto"));
+    EXPECT_EQ(textOf("cliente-saldo"), formatMoneyCode(-2000, shop.reg->currencyCatalog()));
+    for (const char *key : {"pay-c-beto", "cliente-recordar"}) {
+        SCOPED_TRACE(key);
+        ASSERT_TRUE(find(QString::fromLatin1(key)));
+        EXPECT_FALSE(find(QString::fromLatin1(key))->isEnabled());
+    }
+    EXPECT_FALSE(find(QStringLiteral("cliente-liquidar")));
+    const Customer &beto = screen->listing().customers.front();
+    ASSERT_EQ(beto.id, QStringLiteral("c-beto"));
+    EXPECT_EQ(customerStatus(beto, screen->listing().overdueIds.contains(beto.id)), QStringLiteral("Al día"));
+    const QList<QWidget *> cells = table()->spec().buildRow(0);
+    ASSERT_TRUE(qobject_cast<STag *>(cells[2]));
+    EXPECT_EQ(qobject_cast<STag *>(cells[2])->tone(), STagTone::green);
+    qDeleteAll(cells);
+}
+
+TEST_F(CustomersPage, theListAndAStatementExportToFilesThatOtherProgramsRead)
+{
+    if (!readers::installed(QStringLiteral("soffice")) || !readers::installed(QStringLiteral("pdftotext"))) {
+        GTEST_SKIP() << "LibreOffice o pdftotext no están instalados: scripts/install-deps los instala";
+    }
+    QTemporaryDir dir;
+    open(1280);
+    files.saveTo = dir.filePath(QStringLiteral("clientes.xlsx"));
+    click(QStringLiteral("herramientas-customers"));
+    click(QStringLiteral("herramienta-customers-export"));
+    click(QStringLiteral("export-xlsx"));
+    ASSERT_TRUE(QFile::exists(*files.saveTo));
+    const QString profile =
+        QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("perfil"));
+    ASSERT_TRUE(readers::run(QStringLiteral("soffice"),
+                             {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                              QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                              QStringLiteral("--outdir"), dir.path(), *files.saveTo}));
+    QFile csv(dir.filePath(QStringLiteral("clientes.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines =
+        QString::fromUtf8(csv.readAll()).remove(QLatin1Char('\r')).split(QLatin1Char('\n'));
+    // Money cells show as pesos, in list order under the heading row.
+    const qsizetype heading =
+        lines.indexOf(QStringLiteral("Nombres,Apellidos,Teléfono,RFC,Límite de crédito,Saldo"));
+    ASSERT_GE(heading, 0) << lines.join(QLatin1Char('|')).toStdString();
+    EXPECT_EQ(lines.mid(heading + 1, 3),
+              (QStringList{QStringLiteral("Ana Ruiz,,55 1111 2222,,\"$1,000.00\",$50.00"),
+                           QStringLiteral("Beto Lara,,,,$0.00,$10.00"),
+                           QStringLiteral("Carla Peña,,,,$0.00,$0.00")}));
+
+    files.saveTo = dir.filePath(QStringLiteral("ana.pdf"));
+    click(QStringLiteral("cliente-c-ana"));
+    QWidget *statement = find(QStringLiteral("statement-export"));
+    ASSERT_TRUE(statement);
+    QTest::mouseClick(statement->findChild<QWidget *>(QStringLiteral("export-button")), Qt::LeftButton);
+    settleCustomers();
+    click(QStringLiteral("export-pdf"));
+    EXPECT_EQ(textOf("toast-message").contains(QStringLiteral("ana.pdf")), true)
+        << textOf("toast-message").toStdString();
+    const std::optional<QString> text =
+        readers::run(QStringLiteral("pdftotext"), {*files.saveTo, QStringLiteral("-")});
+    ASSERT_TRUE(text);
+    EXPECT_TRUE(text->contains(QStringLiteral("Estado de cuenta · Ana Ruiz"))) << text->toStdString();
+    EXPECT_TRUE(text->contains(QStringLiteral("Saldo actual: $50.00 MXN")));
+}
+
+TEST_F(CustomersPage, anExportThatCannotBeWrittenSaysSoOnThePage)
+{
+    open(1280);
+    files.saveTo = QStringLiteral("/proc/lumaro-no-existe/clientes.xlsx");
+    click(QStringLiteral("herramientas-customers"));
+    click(QStringLiteral("herramienta-customers-export"));
+    click(QStringLiteral("export-xlsx"));
+    EXPECT_FALSE(textOf("toast-message").isEmpty());
+    EXPECT_EQ(count("customer.saved"), 3) << "nothing recorded changes";
+}
+
+TEST(CustomerCreditLimit, readsPesosAsEveryMoneyFieldDoesAndRefusesWhatIsNotAnAmount)
 {
     struct Row
     {
         const char *typed;
         std::optional<qint64> cents;
     };
-    const Row rows[] = {{"7.25", 725},         {"1,250.5", 125050},   {"", 0},
-                        {"  0 ", 0},           {"-1", std::nullopt},  {"abc", std::nullopt},
-                        {"inf", std::nullopt}, {"nan", std::nullopt}, {"1e999", std::nullopt}};
+    const Row rows[] = {{"7.25", 725},
+                        {"7,25", 725},
+                        {"1,000", 100000},
+                        {"$ 1,250.5", 125050},
+                        {"", 0},
+                        {"  0 ", 0},
+                        {"-1", std::nullopt},
+                        {"abc", std::nullopt},
+                        {"12,5,0", std::nullopt},
+                        {"1e17", std::nullopt},
+                        {"99999999999999", std::nullopt},
+                        {"inf", std::nullopt},
+                        {"nan", std::nullopt},
+                        {"1e999", std::nullopt}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.typed);
         EXPECT_EQ(creditLimitCents(QString::fromUtf8(row.typed)), row.cents);
@@ -542,7 +735,9 @@ TEST_F(CustomersPage, theFormRefusesMissingNamesAndABadLimitThenAddsTheCustomer)
     };
     const Row rows[] = {{"   ", "10", "Faltan los nombres"},
                         {"Dora", "-5", "El límite de crédito no es válido"},
-                        {"Dora", "abc", "El límite de crédito no es válido"}};
+                        {"Dora", "abc", "El límite de crédito no es válido"},
+                        {"Dora", "1e17", "El límite de crédito no es válido"},
+                        {"Dora", "12,5,0", "El límite de crédito no es válido"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(std::string(row.names) + "/" + row.limit);
         type("customer-given-names", QString::fromUtf8(row.names));
