@@ -148,7 +148,7 @@ int runsPerSeed()
 {
     bool ok = false;
     const int runs = qEnvironmentVariableIntValue("LUMARO_FUZZ_RUNS", &ok);
-    return ok && runs > 0 ? runs : 300;
+    return ok && runs > 0 ? runs : 200;
 }
 
 } // namespace

@@ -58,22 +58,35 @@ QString generalNumberText(double value)
     return QString::fromStdString(text);
 }
 
-QString xlsxNumberText(const QString &stored)
+QString xlsxNumberText(std::string_view stored)
 {
-    const QString text = stored.trimmed();
-    if (text.isEmpty()) {
-        return text;
+    const auto isBlank = [](char character) {
+        return character == ' ' || (character >= '\t' && character <= '\r');
+    };
+    while (!stored.empty() && isBlank(stored.front())) {
+        stored.remove_prefix(1);
     }
-    if (!text.contains(u'e', Qt::CaseInsensitive)) {
-        return text.endsWith(QStringLiteral(".0")) ? text.chopped(2) : text;
+    while (!stored.empty() && isBlank(stored.back())) {
+        stored.remove_suffix(1);
     }
-    const std::string narrow = text.toStdString();
+    if (stored.find_first_of("eE") == std::string_view::npos) {
+        if (stored.ends_with(".0")) {
+            stored.remove_suffix(2);
+        }
+        return QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
+    }
     double value = 0;
-    const auto result = std::from_chars(narrow.data(), narrow.data() + narrow.size(), value);
-    if (result.ec != std::errc{} || result.ptr != narrow.data() + narrow.size()) {
-        return text;
+    const auto result = std::from_chars(stored.data(), stored.data() + stored.size(), value);
+    if (result.ec != std::errc{} || result.ptr != stored.data() + stored.size()) {
+        return QString::fromUtf8(stored.data(), static_cast<qsizetype>(stored.size()));
     }
     return isShortWhole(value) ? wholeText(value) : generalNumberText(value);
+}
+
+QString xlsxNumberText(const QString &stored)
+{
+    const QByteArray utf8 = stored.toUtf8();
+    return xlsxNumberText(std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
 }
 
 QString xlsNumberText(double value)

@@ -161,7 +161,7 @@ private:
 
     QString cellText() const
     {
-        const std::string type = _type.value_or(std::string());
+        const std::string_view type = _type ? std::string_view(*_type) : std::string_view();
         if (type == "s") {
             const std::optional<std::int64_t> index = _value ? integerOf(*_value) : std::nullopt;
             if (!index || *index < 0 || *index >= static_cast<std::int64_t>(_sharedStrings.size())) {
@@ -179,7 +179,7 @@ private:
         if (type == "str" || type == "e") {
             return _value ? utf8Text(*_value) : QString();
         }
-        return xlsxNumberText(_value ? utf8Text(*_value) : QString());
+        return xlsxNumberText(_value ? std::string_view(*_value) : std::string_view());
     }
 
     void putCell()
