@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+class SheetGrid;
+
 // The BIFF8 record stream of a workbook: its shared strings and its first worksheet's cells.
 class BiffWorkbook final
 {
@@ -26,7 +28,7 @@ private:
 
     bool recordAt(std::int64_t offset, Record &record) const;
     std::int64_t readSharedStrings(std::int64_t offset);
-    void readSheetRecord(const Record &record, class SheetGrid &grid);
+    void readSheetRecord(const Record &record, SheetGrid &grid);
     QString stringAt(std::int64_t offset, std::int64_t end) const;
 
     const QByteArray &_stream;
