@@ -5,12 +5,11 @@
 #include <stdexcept>
 #include <zlib.h>
 
-// Gzip-compresses bytes as one member, the way a published file would be.
-inline QByteArray gzipBytes(const QByteArray &plain)
+// Deflates bytes in one go; the window bits choose the wrapping (16 + MAX_WBITS gzip, -MAX_WBITS raw).
+inline QByteArray deflateBytes(const QByteArray &plain, int windowBits)
 {
     z_stream stream{};
-    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, 16 + MAX_WBITS, 8, Z_DEFAULT_STRATEGY)
-        != Z_OK) {
+    if (deflateInit2(&stream, Z_BEST_COMPRESSION, Z_DEFLATED, windowBits, 8, Z_DEFAULT_STRATEGY) != Z_OK) {
         throw std::runtime_error("deflateInit2");
     }
     QByteArray out(static_cast<qsizetype>(deflateBound(&stream, static_cast<uLong>(plain.size()))) + 64,
@@ -26,4 +25,10 @@ inline QByteArray gzipBytes(const QByteArray &plain)
     }
     out.resize(static_cast<qsizetype>(stream.total_out));
     return out;
+}
+
+// Gzip-compresses bytes as one member, the way a published file would be.
+inline QByteArray gzipBytes(const QByteArray &plain)
+{
+    return deflateBytes(plain, 16 + MAX_WBITS);
 }

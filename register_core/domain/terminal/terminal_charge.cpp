@@ -3,6 +3,8 @@
 #include "domain/base/format_error.h"
 #include "domain/base/keyed_enum.h"
 
+#include <QStringList>
+
 namespace {
 
 constexpr KeyedTable<TerminalChargeStatus, 6> chargeStatuses{{

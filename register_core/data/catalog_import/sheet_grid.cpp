@@ -1,0 +1,65 @@
+#include "sheet_grid.h"
+
+#include <algorithm>
+
+const QString spreadsheetTooLargeMessage =
+    QString::fromUtf8("El Excel es demasiado grande para importarlo de una vez.");
+
+SheetGrid::SheetGrid(std::int64_t cellBudget)
+    : _budget(cellBudget)
+{
+}
+
+void SheetGrid::spend(std::int64_t cells)
+{
+    if (cells > _budget) {
+        throw ImportFileException(spreadsheetTooLargeMessage);
+    }
+    _budget -= cells;
+}
+
+void SheetGrid::ensureRows(std::int64_t count)
+{
+    const auto have = static_cast<std::int64_t>(_rows.size());
+    if (count <= have) {
+        return;
+    }
+    // An empty row costs as much as one cell: a million of them is memory too.
+    spend(count - have);
+    _rows.resize(static_cast<std::size_t>(count));
+}
+
+void SheetGrid::put(std::int64_t row, std::int64_t column, QString text)
+{
+    if (row < 0 || column < 0 || row > maxRowIndex || column > maxColumnIndex) {
+        return;
+    }
+    ensureRows(row + 1);
+    putInRow(static_cast<std::size_t>(row), column, std::move(text));
+}
+
+void SheetGrid::putInRow(std::size_t row, std::int64_t column, QString text)
+{
+    if (column < 0 || column > maxColumnIndex) {
+        return;
+    }
+    ImportRow &cells = _rows[row];
+    const auto have = static_cast<std::int64_t>(cells.size());
+    if (column >= have) {
+        spend(column + 1 - have);
+        cells.resize(static_cast<std::size_t>(column + 1));
+    }
+    cells[static_cast<std::size_t>(column)] = std::move(text);
+}
+
+ImportRows SheetGrid::takeRows()
+{
+    const auto blank = [](const ImportRow &row) {
+        return std::all_of(row.begin(), row.end(),
+                           [](const QString &cell) { return cell.trimmed().isEmpty(); });
+    };
+    while (!_rows.empty() && blank(_rows.back())) {
+        _rows.pop_back();
+    }
+    return std::move(_rows);
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// One piece of markup as the lenient tokenizer sees it. Views point into the scanned text;
+// attribute values and character data are unescaped only when asked for.
+struct XmlToken
+{
+    enum class Kind { start, end, text };
+
+    Kind kind = Kind::text;
+    // Local name: the prefix up to the first colon is removed. Empty for text.
+    std::string_view name;
+    bool selfClosing = false;
+    // Names as written (with their prefix), raw values in document order.
+    std::vector<std::pair<std::string_view, std::string_view>> attributes;
+    std::string_view raw;
+    bool isCdata = false;
+
+    bool isStart(std::string_view tag) const { return kind == Kind::start && name == tag; }
+    bool isEnd(std::string_view tag) const { return kind == Kind::end && name == tag; }
+    // The unescaped value of the attribute, the last one when it is repeated.
+    std::optional<std::string> attribute(std::string_view attributeName) const;
+    // The first attribute whose name ends with the suffix.
+    std::optional<std::string> attributeEndingWith(std::string_view suffix) const;
+    // Character data with its references replaced (a CDATA section as written).
+    std::string text() const;
+    void appendTextTo(std::string &target) const;
+};
+
+// A lenient, single-pass tokenizer: no well-formedness check, malformed markup yields whatever
+// tokens it yields. It never allocates per character.
+class XmlTokenizer final
+{
+public:
+    explicit XmlTokenizer(std::string_view text);
+
+    // Fills the token and returns true, or returns false at the end of the text.
+    bool next(XmlToken &token);
+
+private:
+    void readTag(std::string_view body, XmlToken &token) const;
+
+    std::string_view _text;
+    std::size_t _at = 0;
+};
+
+// Replaces &amp; &lt; &gt; &quot; &apos; and numeric references; anything else stays as written.
+std::string unescapeXml(std::string_view text);
+void appendUnescapedXml(std::string_view text, std::string &target);

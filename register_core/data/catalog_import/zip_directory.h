@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QByteArray>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+// The XML parts of a ZIP archive, found through its central directory and inflated only when
+// asked for. Every byte inflated counts against one bound for the whole archive, whatever sizes
+// the directory declares. No checksum is verified.
+class ZipDirectory final
+{
+public:
+    static constexpr std::int64_t maxUnpackedBytes = 62914560;
+
+    // Throws ImportFileException when the directory cannot be read.
+    explicit ZipDirectory(const QByteArray &archive);
+
+    bool contains(const std::string &name) const { return _entries.contains(name); }
+    // Entry names in plain character order.
+    std::vector<std::string> names() const;
+    // The entry's bytes. Throws ImportFileException for a damaged entry or past the bound.
+    std::string read(const std::string &name);
+
+private:
+    struct Entry
+    {
+        std::uint16_t method = 0;
+        std::uint32_t compressedSize = 0;
+        std::uint32_t uncompressedSize = 0;
+        std::uint32_t localOffset = 0;
+    };
+
+    std::string inflateRaw(const char *data, std::uint32_t size);
+
+    const QByteArray &_archive;
+    std::map<std::string, Entry> _entries;
+    std::int64_t _unpacked = 0;
+};
+
+extern const QString invalidXlsxMessage;

@@ -1,0 +1,208 @@
+#include "data/catalog_import/xlsx_reader.h"
+
+#include "data/catalog_import/number_text.h"
+#include "data/catalog_import/xml_tokens.h"
+#include "register_core/data/catalog_import/crafted_files.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QString xlsxError(const QByteArray &bytes)
+{
+    try {
+        readXlsx(bytes);
+    } catch (const ImportFileException &error) {
+        return error.userMessage();
+    }
+    return QStringLiteral("(read)");
+}
+
+const QString invalidXlsx = QString::fromUtf8("El archivo no es un Excel válido (.xlsx).");
+const QString tooLarge = QString::fromUtf8("El Excel es demasiado grande para importarlo de una vez.");
+
+} // namespace
+
+TEST(XlsxNumber, keepsTheStoredNumberAndResolvesExponents)
+{
+    struct Row
+    {
+        const char *stored;
+        const char *expected;
+    };
+    const Row rows[] = {{"15.0", "15"},
+                        {"12.50", "12.50"},
+                        {"4.0E-2", "0.04"},
+                        {"1.5E3", "1500"},
+                        {"1E+21", "1e+21"},
+                        {"1E+20", "100000000000000000000.0"},
+                        {"1.5E-3", "0.0015"},
+                        {"1E-7", "1e-7"},
+                        {"2.5E+25", "2.5e+25"},
+                        {" 45292 ", "45292"},
+                        {"", ""},
+                        {"abcE", "abcE"},
+                        {"-3.25E1", "-32.5"},
+                        {"1.23456789E-5", "0.0000123456789"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.stored);
+        EXPECT_EQ(xlsxNumberText(QString::fromUtf8(row.stored)), QString::fromUtf8(row.expected));
+    }
+}
+
+TEST(XmlTokens, unescapesReferencesItKnowsAndKeepsTheRest)
+{
+    struct Row
+    {
+        const char *text;
+        const char *expected;
+    };
+    const Row rows[] = {{"Caf&#233;", "Café"},
+                        {"&#x1F600;", "😀"},
+                        {"&#99999999;", "&#99999999;"},
+                        {"&copy;", "&copy;"},
+                        {"a &amp; b &lt;&gt;", "a & b <>"},
+                        {"&#X41;", "&#X41;"},
+                        {"&quot;&apos;", "\"'"},
+                        {"&#;&", "&#;&"},
+                        {"&#65", "&#65"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.text);
+        EXPECT_EQ(unescapeXml(row.text), std::string(row.expected));
+    }
+}
+
+TEST(XmlTokens, toleratesMalformedMarkup)
+{
+    const std::string xml = "<?xml version=\"1.0\"?><!-- a > b --><x:row r='2' a=\"1>2\" b = \"&amp;\"/>"
+                            "<![CDATA[<raw&amp;>]]>text</ x:row ><c r=\"A1\" r=\"B1\"><unclosed";
+    XmlTokenizer tokens(xml);
+    XmlToken token;
+    std::vector<std::string> seen;
+    while (tokens.next(token)) {
+        std::string line = token.kind == XmlToken::Kind::text  ? "text:" + token.text()
+                           : token.kind == XmlToken::Kind::end ? "end:" + std::string(token.name)
+                                                               : "start:" + std::string(token.name);
+        if (token.kind == XmlToken::Kind::start) {
+            line += token.selfClosing ? "/" : "";
+            for (const auto &[name, value] : token.attributes) {
+                line += " " + std::string(name) + "=" + token.attribute(name).value_or("?");
+            }
+        }
+        seen.push_back(line);
+    }
+    const std::vector<std::string> expected = {
+        "start:row/ r=2 a=1>2 b=&", "text:<raw&amp;>", "text:text", "end:row",
+        "start:c r=B1 r=B1",        "start:unclosed"};
+    EXPECT_EQ(seen, expected);
+}
+
+TEST(XlsxReader, readsCellsByTheirAddressAndType)
+{
+    const QByteArray sheet =
+        R"(<row r="1"><c r="A1" t="s"><v>0</v></c><c r="D1" t="s"><v>1</v></c></row>)"
+        R"(<row r="4"><c t="b"><v>1</v></c><c t="b"><v>0</v></c><c t="inlineStr"><is><t>en </t><t>línea</t></is></c></row>)"
+        R"(<row><c r="A5" t="s"><v>3</v></c><c r="B5"><v>15.0</v></c><c r="C5" t="str"><v>=x</v></c><c r="D5" t="e"><v>#N/A</v></c></row>)"
+        R"(<row r="7"><c r="B7" t="d"><v>45292</v></c></row><row r="8"/><row r="9"><c r="A9"><v> </v></c></row>)";
+    const QByteArray strings =
+        R"(<si><t>Caf&#233;</t></si><si><r><t>ric</t></r><r><t>o</t></r><rPh><t>フリ</t></rPh></si><si/>)";
+    const ImportRows expected = importRows({{"Café", "", "", "rico"},
+                                            {},
+                                            {},
+                                            {"VERDADERO", "FALSO", "en línea"},
+                                            {"", "15", "=x", "#N/A"},
+                                            {},
+                                            {"", "45292"}});
+    EXPECT_EQ(readXlsx(xlsxWithSheet(sheet, strings)), expected);
+}
+
+TEST(XlsxReader, readsTheSheetTheWorkbookNamesFirst)
+{
+    const QByteArray first = "<worksheet><sheetData><row><c t=\"inlineStr\"><is><t>primera</t></is></c></row>"
+                             "</sheetData></worksheet>";
+    const QByteArray other = "<worksheet><sheetData><row><c><v>2</v></c></row></sheetData></worksheet>";
+    const ImportRows expected = importRows({{"primera"}});
+    // Tabs reordered: the first tab is stored as sheet2.xml, and hidden tabs count.
+    EXPECT_EQ(readXlsx(zipArchive(
+                  {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="B" state="hidden" x:id="rId9"/>)"
+                                       R"(<sheet name="A" r:id="rId1"/></sheets></workbook>)"},
+                   {"xl/_rels/workbook.xml.rels",
+                    R"(<Relationships><Relationship Id="rId1" Target="worksheets/sheet1.xml"/>)"
+                    R"(<Relationship Id="rId9" Target="/xl/worksheets/sheet2.xml"/></Relationships>)"},
+                   {"xl/worksheets/sheet1.xml", other},
+                   {"xl/worksheets/sheet2.xml", first}})),
+              expected);
+    // Without relationships, the first worksheet by name.
+    EXPECT_EQ(
+        readXlsx(zipArchive({{"xl/worksheets/sheet2.xml", other}, {"xl/worksheets/sheet10.xml", first}})),
+        expected);
+    EXPECT_EQ(xlsxError(zipArchive({{"xl/workbook.xml", "<workbook/>"}})),
+              QString::fromUtf8("El Excel no trae ninguna hoja con datos."));
+}
+
+TEST(XlsxReader, refusesBrokenArchivesWithItsMessage)
+{
+    const QByteArray good = xlsxWithSheet("<row><c><v>1</v></c></row>");
+    QByteArray badLocal = good;
+    badLocal[0] = 'X';
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"method 12", zipArchive({{"xl/worksheets/sheet1.xml", "<worksheet/>", 12}}), invalidXlsx},
+        {"too short", QByteArray("PK\x03\x04", 4), invalidXlsx},
+        {"no end record", good.left(good.size() - 22) + QByteArray(22, 'x'), invalidXlsx},
+        {"local header missing", badLocal, invalidXlsx},
+        {"cut short", good.left(40) + good.right(22), invalidXlsx},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(xlsxError(row.bytes), row.expected);
+    }
+}
+
+TEST(XlsxReader, inflatesOnlyThePartsItReads)
+{
+    // A large picture is never inflated; a large unread XML part is not either.
+    const QByteArray bomb(70 * 1024 * 1024, 'a');
+    const QByteArray archive = zipArchive({{"xl/media/image1.png", bomb},
+                                           {"xl/styles.xml", bomb},
+                                           {"xl/worksheets/sheet1.xml", "<row><c><v>7</v></c></row>"}});
+    EXPECT_EQ(readXlsx(archive), importRows({{"7"}}));
+}
+
+TEST(XlsxReader, boundsWhatInflatesNotWhatIsDeclared)
+{
+    const QByteArray big(40 * 1024 * 1024, ' ');
+    struct Row
+    {
+        const char *name;
+        std::vector<ZipEntry> entries;
+    };
+    const Row rows[] = {
+        {"one part past the bound", {{"xl/worksheets/sheet1.xml", QByteArray(61 * 1024 * 1024, ' '), 8, 0}}},
+        {"parts together past the bound",
+         {{"xl/sharedStrings.xml", big, 8, 0}, {"xl/worksheets/sheet1.xml", big, 8, 0}}},
+        {"declared past the bound", {{"xl/worksheets/sheet1.xml", "<row/>", 8, 62914561}}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(xlsxError(zipArchive(row.entries)), tooLarge);
+    }
+}
+
+TEST(XlsxReader, ignoresCellsPastTheSheetAndBoundsPadding)
+{
+    const QByteArray far = R"(<row r="1"><c r="A1"><v>1</v></c><c r="XFDXFD1"><v>2</v></c></row>)"
+                           R"(<row r="2000000000"><c r="A1"><v>3</v></c></row>)";
+    EXPECT_EQ(readXlsx(xlsxWithSheet(far)), importRows({{"1"}}));
+    // Each row reaches the last column: the padding alone would be billions of cells.
+    QByteArray wide;
+    for (int row = 1; row <= 400; ++row) {
+        wide += "<row><c r=\"XFD" + QByteArray::number(row) + "\"><v>1</v></c></row>";
+    }
+    EXPECT_EQ(xlsxError(xlsxWithSheet(wide)), tooLarge);
+}
