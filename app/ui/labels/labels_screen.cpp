@@ -165,7 +165,14 @@ void LabelsScreen::rebuild()
         buttons->addWidget(new LSecondaryButton(LSecondaryButtonSpec{
             .key = QStringLiteral("labels-preview"),
             .label = QStringLiteral("Así se ve"),
-            .onPressed = [this] { showLDialog(this, [this](QWidget *) { return panel(); }); },
+            .onPressed =
+                [this] {
+                    showLDialog(this, [this](LRoute &) -> QWidget * {
+                        return new LDialog(LDialogSpec{.key = QStringLiteral("labels-preview-sheet"),
+                                                       .title = QStringLiteral("Así se ve"),
+                                                       .body = {panel()}});
+                    });
+                },
             .fullWidth = true}));
         buttons->addWidget(new LPrimaryButton(
             LPrimaryButtonSpec{.key = QStringLiteral("labels-print"),
@@ -319,7 +326,7 @@ QCoro::Task<> LabelsScreen::assignAsync()
         co_return;
     }
     const QPointer<LabelsScreen> alive(this);
-    QCoro::Task<bool> asking = _inputs.allowCreate(alive);
+    QCoro::Task<bool> asking = _inputs.allowCreate(QPointer<QWidget>(this));
     const bool allowed = co_await std::move(asking);
     if (!allowed || !alive) {
         co_return;
