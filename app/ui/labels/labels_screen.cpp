@@ -101,11 +101,15 @@ void LabelsScreen::rebuild()
         },
         48);
     filter->setObjectName(QStringLiteral("labels-without-barcode"));
+    filter->setFixedSize(filter->sizeHint());
 
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *list = new QWidget;
+    list->setAutoFillBackground(false);
     _listColumn = new QVBoxLayout(list);
     _listColumn->setContentsMargins(0, 0, 0, 0);
     _listColumn->setSpacing(0);
@@ -137,10 +141,8 @@ void LabelsScreen::rebuild()
         auto *row = new QHBoxLayout;
         row->setSpacing(16);
         auto *left = new QVBoxLayout;
-        auto *searchLine = new QHBoxLayout;
-        searchLine->addWidget(_search, 1);
-        searchLine->addWidget(filter);
-        left->addLayout(searchLine);
+        left->addWidget(_search);
+        left->addWidget(filter, 0, Qt::AlignLeft);
         left->addWidget(listCard, 1);
         row->addLayout(left, 1);
         auto *rightHost = new QWidget;
@@ -216,7 +218,7 @@ QWidget *LabelsScreen::productRow(const Product &product)
                                                            .size = 32}));
         auto *count = new LTextLabel(QString::number(*copies), LTextStyle{.size = 15, .weight = 700});
         count->setObjectName(QStringLiteral("label-copies-") + id);
-        stepper->addWidget(count);
+        stepper->addWidget(count, 0, Qt::AlignVCenter);
         stepper->addWidget(new LIconButton(LIconButtonSpec{.key = QStringLiteral("label-more-") + id,
                                                            .icon = LIconRef{.markup = plusGlyph},
                                                            .onPressed =
