@@ -145,21 +145,8 @@ ProductDraft drawerDraft(const DrawerFields &fields, const Product &product)
 
 ProductDraft deactivationDraft(const Product &product)
 {
-    ProductDraft draft;
-    draft.id = product.id;
-    draft.code = product.code;
-    draft.description = product.description;
-    draft.price = product.basePrice.value_or(product.price);
-    draft.cost = product.cost;
-    draft.wholesalePrice = product.baseWholesalePrice ? product.baseWholesalePrice : product.wholesalePrice;
-    draft.wholesaleMinQuantity = product.wholesaleMinQuantity;
-    draft.unit = product.unit;
-    draft.department = product.department;
-    draft.minStock = product.minStock;
-    draft.taxRate = product.taxRate;
-    draft.taxExempt = product.taxExempt;
+    ProductDraft draft = draftOf(product);
     draft.active = false;
-    draft.continueToStock = false;
     return draft;
 }
 

@@ -133,6 +133,9 @@ QCoro::Task<std::pair<QString, bool>> printOneShelfLabel(QPointer<ThermalPrinter
         ShelfLabel{product.description, product.price, product.code, product.unit, businessName}};
     QCoro::Task<LabelPrintResult> printing = printer->printLabels(std::move(labels));
     const LabelPrintResult result = co_await std::move(printing);
+    if (result.toConsole) {
+        co_return std::pair{QStringLiteral("Sin impresora: la etiqueta se escribió en la consola."), false};
+    }
     if (result.error) {
         co_return std::pair{QStringLiteral("No se imprimió la etiqueta: ") + *result.error, true};
     }

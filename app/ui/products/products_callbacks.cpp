@@ -22,17 +22,6 @@
 
 namespace {
 
-EventProjection catalogueApplier(CatalogSqlite &catalog)
-{
-    return [&catalog](const Event &event) {
-        if (event.type() == EventType::productBranchPrice) {
-            catalog.applyBranchPriceEvent(event);
-        } else {
-            catalog.applyProductEvent(event);
-        }
-    };
-}
-
 // Departments are created without moving products, so the saver is never asked to save one.
 ProductSaver noProductMoves()
 {

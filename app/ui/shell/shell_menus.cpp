@@ -21,6 +21,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/history/invoice_requests_list.h"
+#include "ui/labels/labels_module.h"
 #include "ui/price_checker/price_checker_module.h"
 #include "ui/products/products_module.h"
 #include "ui/products/promotions_module.h"
@@ -312,7 +313,9 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
           gatedPage(cashier, CashierPermission::changePrice,
                     unavailable(QStringLiteral("Cambiar precios en bloque"))));
     plain(QStringLiteral("labels"), QStringLiteral("Etiquetas de anaquel"), LIcons::printer(),
-          gatedPage(cashier, std::nullopt, unavailable(QStringLiteral("Etiquetas de anaquel"))));
+          gatedPage(cashier, std::nullopt, [&reg, printer = _shell.inputs().printer]() -> QWidget * {
+              return labelsScreenFor(productsStoresOf(reg), reg.identity().receiptPrefix, printer, {});
+          }));
     if (_shell.inputs().onKiosk) {
         plain(QStringLiteral("kiosk"), QStringLiteral("Usar este equipo como verificador"), qrIcon,
               [this, cashier](QWidget *context, std::optional<int>) -> QCoro::Task<> {

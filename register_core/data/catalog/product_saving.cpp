@@ -1,5 +1,6 @@
 #include "data/catalog/product_saving.h"
 
+#include "data/catalog/catalog_sqlite.h"
 #include "data/events/event_log.h"
 #include "domain/catalog/product.h"
 #include "domain/catalog/product_draft.h"
@@ -61,4 +62,15 @@ Product saveProduct(EventLog &log, const ProductDraft &draft, const std::optiona
         }
     });
     return draft.toProduct();
+}
+
+EventProjection catalogueApplier(CatalogSqlite &catalog)
+{
+    return [&catalog](const Event &event) {
+        if (event.type() == EventType::productBranchPrice) {
+            catalog.applyBranchPriceEvent(event);
+        } else {
+            catalog.applyProductEvent(event);
+        }
+    };
 }

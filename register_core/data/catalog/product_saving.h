@@ -4,6 +4,7 @@
 
 #include <optional>
 
+class CatalogSqlite;
 class EventLog;
 struct Product;
 struct ProductDraft;
@@ -18,3 +19,6 @@ struct ProductDraft;
 // new one. Returns the draft's product; failures reach the caller.
 Product saveProduct(EventLog &log, const ProductDraft &draft, const std::optional<Product> &existing,
                     const EventRecorder &record, const EventProjection &apply);
+
+// Applies a saved product or its branch price to this register's catalogue.
+EventProjection catalogueApplier(CatalogSqlite &catalog);

@@ -39,3 +39,7 @@ struct ProductDraft
 
     bool operator==(const ProductDraft &) const = default;
 };
+
+// The draft that saves the product as it stands in the catalogue: its catalogue prices, not a
+// branch price, so that saving it changes no price.
+ProductDraft draftOf(const Product &product);

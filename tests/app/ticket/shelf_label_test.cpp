@@ -136,3 +136,89 @@ TEST_F(ShelfLabelTest, leavesOutDescriptionLinesThatRepeatTheCodeOrTheBusiness)
     label.unit = QStringLiteral("kg");
     EXPECT_EQ(label.priceText(currencies), QStringLiteral("$28.90 /kg"));
 }
+
+TEST_F(ShelfLabelTest, ean13ModulesOfInternalAndUpcCodes)
+{
+    const auto pattern = [](const char *code) -> std::optional<QString> {
+        const auto modules = ean13Modules(QString::fromLatin1(code));
+        if (!modules) {
+            return std::nullopt;
+        }
+        QString text;
+        for (const bool bar : *modules) {
+            text.append(bar ? QLatin1Char('1') : QLatin1Char('0'));
+        }
+        return text;
+    };
+    // Leading 2: parity AABBAB.
+    EXPECT_EQ(pattern("2900000000018"), QStringLiteral("101"
+                                                       "0001011"
+                                                       "0001101"
+                                                       "0100111"
+                                                       "0100111"
+                                                       "0001101"
+                                                       "0100111"
+                                                       "01010"
+                                                       "1110010"
+                                                       "1110010"
+                                                       "1110010"
+                                                       "1110010"
+                                                       "1100110"
+                                                       "1001000"
+                                                       "101"));
+    // Leading 0: all six left digits from set A, the bars of the UPC-A symbol 036000291452.
+    EXPECT_EQ(pattern("0036000291452"), QStringLiteral("101"
+                                                       "0001101"
+                                                       "0111101"
+                                                       "0101111"
+                                                       "0001101"
+                                                       "0001101"
+                                                       "0001101"
+                                                       "01010"
+                                                       "1101100"
+                                                       "1110100"
+                                                       "1100110"
+                                                       "1011100"
+                                                       "1001110"
+                                                       "1101100"
+                                                       "101"));
+    for (const char *invalid : {"2900000000017", "290000000001", "29000000000180"}) {
+        EXPECT_EQ(pattern(invalid), std::nullopt) << invalid;
+    }
+    for (const char *valid : {"2900000000018", "7501055300846", "4006381333931"}) {
+        EXPECT_EQ(pattern(valid)->mid(45, 5), QStringLiteral("01010")) << valid;
+    }
+}
+
+TEST_F(ShelfLabelTest, labelTextCentresEveryLine)
+{
+    const auto blanks = [](int count) { return QString(count, QLatin1Char(' ')); };
+    const ShelfLabel cheese{QStringLiteral("Queso Oaxaca"), 1250, QStringLiteral("2900000000018"),
+                            QStringLiteral("kg"), QStringLiteral("Abarrotes El Sol")};
+    const ShelfLabel milkWords{QStringLiteral("Leche Blanca Deslactosada light uno"), 1250,
+                               QStringLiteral("2900000000018"), QStringLiteral("unit"),
+                               QStringLiteral("   ")};
+    struct Row
+    {
+        const char *name;
+        ShelfLabel label;
+        int width;
+        QString expected;
+    };
+    const Row rows[] = {
+        {"a full label", cheese, 32,
+         blanks(11) + QStringLiteral("$12.50 /kg") + blanks(11) + QLatin1Char('\n') + blanks(10)
+             + QStringLiteral("Queso Oaxaca") + blanks(10) + QLatin1Char('\n') + blanks(9)
+             + QStringLiteral("2900000000018") + blanks(10) + QLatin1Char('\n') + blanks(8)
+             + QStringLiteral("Abarrotes El Sol")},
+        {"words of 5, 6 and 12 letters, a blank business", milkWords, 10,
+         blanks(2) + QStringLiteral("$12.50") + blanks(2) + QLatin1Char('\n') + blanks(2)
+             + QStringLiteral("Leche") + blanks(3) + QLatin1Char('\n') + blanks(2) + QStringLiteral("Blanca")
+             + blanks(2) + QLatin1Char('\n') + QStringLiteral("2900000000")},
+        {"a price longer than the line", cheese, 5, QStringLiteral("$12.5\nQueso\nOaxac\n29000\nAbarr")},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(labelText(row.label, row.width, currencies), row.expected);
+    }
+}

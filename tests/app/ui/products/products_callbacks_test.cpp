@@ -423,6 +423,15 @@ TEST_F(ProductsCallbacks, printsOneShelfLabelOfTheProductAndSaysWhenItDidNot)
     }
     EXPECT_TRUE(printer->incidents().empty()) << "a label that did not print is no ticket incident";
 
+    std::ostringstream unsetConsole;
+    auto unset = std::make_unique<ThermalPrinter>(PrinterTransports{}, timers, currencies, unsetConsole,
+                                                  PrinterSettings{});
+    const ProductInsights withoutPrinter =
+        productInsights(productsStoresOf(*open), {.printer = unset.get(), .businessName = QString()});
+    EXPECT_EQ(waitForTask(withoutPrinter.printLabel(bread)),
+              std::pair(QStringLiteral("Sin impresora: la etiqueta se escribió en la consola."), false));
+    EXPECT_NE(unsetConsole.str().find("Pan de caja"), std::string::npos);
+
     printer.reset();
     const std::pair<QString, bool> gone = waitForTask(insights.printLabel(bread));
     EXPECT_EQ(gone, std::pair(QStringLiteral("No se imprimió la etiqueta."), true))

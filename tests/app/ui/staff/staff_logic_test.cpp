@@ -6,7 +6,8 @@
 
 namespace {
 
-Cashier person(const char *name, CashierRole role, CashierPermissionSet permissions = {}, bool active = true)
+Cashier staffMember(const char *name, CashierRole role, CashierPermissionSet permissions = {},
+                    bool active = true)
 {
     Cashier cashier;
     cashier.id = QString::fromUtf8(name);
@@ -43,13 +44,13 @@ TEST(StaffLogic, makesInitialsFromTheFirstWordsOfTheName)
 
 TEST(StaffLogic, countsOnlyActivePeopleInTheHeader)
 {
-    const std::vector<Cashier> owner{person("Dueña", CashierRole::owner)};
+    const std::vector<Cashier> owner{staffMember("Dueña", CashierRole::owner)};
     EXPECT_EQ(staff::countLine(owner, spanish),
               QStringLiteral("1 persona · 1 administrador · sólo un administrador ve esta pantalla"));
 
     const std::vector<Cashier> several{
-        person("Dueña", CashierRole::owner), person("Beto", CashierRole::admin),
-        person("Ceci", CashierRole::cashier), person("Dani", CashierRole::admin, {}, false)};
+        staffMember("Dueña", CashierRole::owner), staffMember("Beto", CashierRole::admin),
+        staffMember("Ceci", CashierRole::cashier), staffMember("Dani", CashierRole::admin, {}, false)};
     EXPECT_EQ(staff::countLine(several, spanish),
               QStringLiteral("3 personas · 2 administradores · sólo un administrador ve esta pantalla"));
     EXPECT_EQ(staff::countLine({}, english),
@@ -59,11 +60,11 @@ TEST(StaffLogic, countsOnlyActivePeopleInTheHeader)
 TEST(StaffLogic, showsEachPermissionAsHeldByAllSomeOrNoneOfTheActiveCashiers)
 {
     const AppLocalizationsEs catalogue;
-    const Cashier ana = person("Ana", CashierRole::cashier, {CashierPermission::refund});
-    const Cashier luis =
-        person("Luis", CashierRole::cashier, {CashierPermission::refund, CashierPermission::sellOnCredit});
-    const Cashier gone = person("Eva", CashierRole::cashier, {CashierPermission::cashWithdrawal}, false);
-    const Cashier admin = person("Beto", CashierRole::admin);
+    const Cashier ana = staffMember("Ana", CashierRole::cashier, {CashierPermission::refund});
+    const Cashier luis = staffMember("Luis", CashierRole::cashier,
+                                     {CashierPermission::refund, CashierPermission::sellOnCredit});
+    const Cashier gone = staffMember("Eva", CashierRole::cashier, {CashierPermission::cashWithdrawal}, false);
+    const Cashier admin = staffMember("Beto", CashierRole::admin);
     struct Row
     {
         const char *name;
@@ -122,19 +123,19 @@ TEST(StaffLogic, describesEachPersonBelowTheirName)
 {
     const AppLocalizationsEs es;
     const AppLocalizationsEn en;
-    const Cashier admin = person("Beto", CashierRole::admin);
-    EXPECT_EQ(staff::tileLine(person("Dueña", CashierRole::owner), QStringLiteral("Dueña"), es, spanish),
+    const Cashier admin = staffMember("Beto", CashierRole::admin);
+    EXPECT_EQ(staff::tileLine(staffMember("Dueña", CashierRole::owner), QStringLiteral("Dueña"), es, spanish),
               QStringLiteral("El primero de todos"));
     EXPECT_EQ(staff::tileLine(admin, QStringLiteral("Luz"), es, spanish),
               QStringLiteral("Puede todo menos quitar a Luz"));
     EXPECT_EQ(staff::tileLine(admin, std::nullopt, en, english),
               QStringLiteral("Can do everything except remove the owner"));
-    const Cashier cashier =
-        person("Ana", CashierRole::cashier, {CashierPermission::sellOnCredit, CashierPermission::refund});
+    const Cashier cashier = staffMember("Ana", CashierRole::cashier,
+                                        {CashierPermission::sellOnCredit, CashierPermission::refund});
     EXPECT_EQ(staff::tileLine(cashier, std::nullopt, es, spanish),
               QStringLiteral("Hacer devoluciones · Fiar"))
         << "in permission order, not in the order granted";
-    EXPECT_EQ(staff::tileLine(person("Eva", CashierRole::cashier), std::nullopt, es, spanish),
+    EXPECT_EQ(staff::tileLine(staffMember("Eva", CashierRole::cashier), std::nullopt, es, spanish),
               QStringLiteral("Todo lo extra pide administrador"));
 }
 

@@ -1,0 +1,359 @@
+#include "ui/labels/labels_screen.h"
+
+#include "domain/base/ean13.h"
+#include "domain/base/user_error.h"
+#include "l10n/money_format.h"
+#include "services/detached_task.h"
+#include "ticket/thermal_printer.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/buttons/l_choice_chips.h"
+#include "ui/design/buttons/l_switch_row.h"
+#include "ui/design/fields/l_money_field.h"
+#include "ui/design/frames/l_card.h"
+#include "ui/design/frames/l_screen.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/table/l_row.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/labels/shelf_label_preview.h"
+
+#include <QHBoxLayout>
+#include <QLineEdit>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int wideFrom = 600;
+constexpr int panelWidth = 340;
+const QString minusGlyph = QStringLiteral("<path d=\"M5 12h14\"/>");
+const QString plusGlyph = QStringLiteral("<path d=\"M12 5v14M5 12h14\"/>");
+const QString codeGlyph = QStringLiteral("<path d=\"M4 6v12M7 6v12M10 6v12M14 6v12M17 6v12M20 6v12\"/>");
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        } else if (QLayout *inner = item->layout()) {
+            clearLayout(inner);
+        }
+        delete item;
+    }
+}
+
+} // namespace
+
+LabelsScreen::LabelsScreen(LabelsScreenInputs inputs, ThermalPrinter &printer,
+                           const CurrencyCatalog &currencies, QWidget *parent)
+    : QWidget(parent)
+    , _inputs(std::move(inputs))
+    , _printer(&printer)
+    , _currencies(currencies)
+    , _logic(_inputs.search)
+{
+    setObjectName(QStringLiteral("labels-screen"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(24, 16, 24, 16);
+    _search = new LSearchField(LSearchFieldSpec{.fieldKey = QStringLiteral("labels-search"),
+                                                .hint = QStringLiteral("Busca por nombre o pasa el código"),
+                                                .onChanged =
+                                                    [this](const QString &text) {
+                                                        _logic.setSearchText(text);
+                                                        rebuild();
+                                                    },
+                                                .autofocus = true});
+    _bodyHost = new QWidget;
+    layout->addWidget(_bodyHost, 1);
+    _body = new QVBoxLayout(_bodyHost);
+    _body->setContentsMargins(0, 0, 0, 0);
+    rebuild();
+}
+
+void LabelsScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    const bool wide = event->size().width() >= wideFrom;
+    if (wide != _wide) {
+        _wide = wide;
+        rebuild();
+    }
+}
+
+void LabelsScreen::rebuild()
+{
+    _search->setParent(nullptr);
+    clearLayout(_body);
+    _body->addWidget(new LHeader(LHeaderSpec{.title = QStringLiteral("Etiquetas"),
+                                             .subtitle = _logic.subtitle(),
+                                             .subtitleKey = QStringLiteral("labels-subtitle")}));
+    auto *filter = new LChoiceChip(
+        LChoice{.value = {},
+                .label = QStringLiteral("Sin código de barras"),
+                .key = QStringLiteral("labels-without-barcode")},
+        _logic.withoutBarcodeOnly(),
+        [this] {
+            _logic.toggleWithoutBarcode();
+            rebuild();
+        },
+        48);
+    filter->setObjectName(QStringLiteral("labels-without-barcode"));
+    filter->setFixedSize(filter->sizeHint());
+
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    auto *list = new QWidget;
+    list->setAutoFillBackground(false);
+    _listColumn = new QVBoxLayout(list);
+    _listColumn->setContentsMargins(0, 0, 0, 0);
+    _listColumn->setSpacing(0);
+    const std::vector<Product> products = _logic.listed();
+    if (products.empty()) {
+        _listColumn->addWidget(new LTextLabel(QStringLiteral("Sin productos"),
+                                              LTextStyle{.colour = QColor::fromRgba(LPalette::muted)}));
+    }
+    for (const Product &product : products) {
+        _listColumn->addWidget(productRow(product));
+    }
+    _listColumn->addStretch(1);
+    scroll->setWidget(list);
+    auto *listCard = new LCard(LCardSpec{.child = scroll});
+
+    QWidget *message = nullptr;
+    if (_logic.message()) {
+        if (_logic.messageIsError()) {
+            message = new LNote(*_logic.message(), LTone::red);
+        } else {
+            message =
+                new LTextLabel(*_logic.message(),
+                               LTextStyle{.weight = 700, .colour = QColor::fromRgba(LPalette::secondary)});
+        }
+        message->setObjectName(QStringLiteral("labels-message"));
+    }
+
+    if (_wide) {
+        auto *row = new QHBoxLayout;
+        row->setSpacing(16);
+        auto *left = new QVBoxLayout;
+        left->addWidget(_search);
+        left->addWidget(filter, 0, Qt::AlignLeft);
+        left->addWidget(listCard, 1);
+        row->addLayout(left, 1);
+        auto *rightHost = new QWidget;
+        rightHost->setFixedWidth(panelWidth);
+        auto *right = new QVBoxLayout(rightHost);
+        right->setContentsMargins(0, 0, 0, 0);
+        right->addWidget(panel());
+        if (message) {
+            right->addWidget(message);
+        }
+        right->addStretch(1);
+        row->addWidget(rightHost);
+        _body->addLayout(row, 1);
+    } else {
+        _body->addWidget(_search);
+        _body->addWidget(filter, 0, Qt::AlignLeft);
+        _body->addWidget(listCard, 1);
+        if (message) {
+            _body->addWidget(message);
+        }
+        auto *buttons = new QHBoxLayout;
+        buttons->addWidget(new LSecondaryButton(LSecondaryButtonSpec{
+            .key = QStringLiteral("labels-preview"),
+            .label = QStringLiteral("Así se ve"),
+            .onPressed =
+                [this] {
+                    showLDialog(this, [this](LRoute &) -> QWidget * {
+                        return new LDialog(LDialogSpec{.key = QStringLiteral("labels-preview-sheet"),
+                                                       .title = QStringLiteral("Así se ve"),
+                                                       .body = {panel()}});
+                    });
+                },
+            .fullWidth = true}));
+        buttons->addWidget(new LPrimaryButton(
+            LPrimaryButtonSpec{.key = QStringLiteral("labels-print"),
+                               .label = _logic.printText(),
+                               .onPressed = _logic.canPrint() ? std::function<void()>([this] { print(); })
+                                                              : std::function<void()>(),
+                               .icon = LIconRef{.markup = LIcons::printer()},
+                               .fullWidth = true}));
+        _body->addLayout(buttons);
+    }
+    _search->show();
+}
+
+QWidget *LabelsScreen::productRow(const Product &product)
+{
+    const std::optional<int> copies = _logic.copiesOf(product.id);
+    const auto toggle = [this, product] {
+        _logic.toggle(product);
+        rebuild();
+    };
+    auto *leading = new QWidget;
+    auto *leadingRow = new QHBoxLayout(leading);
+    leadingRow->setContentsMargins(0, 0, 0, 0);
+    leadingRow->addWidget(new LCheck(LCheckSpec{.key = QStringLiteral("label-check-") + product.id,
+                                                .value = copies.has_value(),
+                                                .onChanged = [toggle](bool) { toggle(); }}));
+    QWidget *trailing = nullptr;
+    if (copies) {
+        trailing = new QWidget;
+        auto *stepper = new QHBoxLayout(trailing);
+        stepper->setContentsMargins(0, 0, 0, 0);
+        const QString id = product.id;
+        stepper->addWidget(new LIconButton(LIconButtonSpec{.key = QStringLiteral("label-less-") + id,
+                                                           .icon = LIconRef{.markup = minusGlyph},
+                                                           .onPressed =
+                                                               [this, id] {
+                                                                   _logic.changeCopies(id, -1);
+                                                                   rebuild();
+                                                               },
+                                                           .tooltip = QStringLiteral("Menos"),
+                                                           .size = 32}));
+        auto *count = new LTextLabel(QString::number(*copies), LTextStyle{.size = 15, .weight = 700});
+        count->setObjectName(QStringLiteral("label-copies-") + id);
+        stepper->addWidget(count, 0, Qt::AlignVCenter);
+        stepper->addWidget(new LIconButton(LIconButtonSpec{.key = QStringLiteral("label-more-") + id,
+                                                           .icon = LIconRef{.markup = plusGlyph},
+                                                           .onPressed =
+                                                               [this, id] {
+                                                                   _logic.changeCopies(id, 1);
+                                                                   rebuild();
+                                                               },
+                                                           .tooltip = QStringLiteral("Más"),
+                                                           .size = 32}));
+    } else {
+        trailing = new LTextLabel(formatMoney(product.price, _currencies),
+                                  LTextStyle{.weight = 600, .figures = LFigures::tabular});
+    }
+    const QString subtitle =
+        product.code
+        + (isScannableBarcode(product.code) ? QString() : QStringLiteral(" · sin código de barras"));
+    return new LRow(LRowSpec{.key = QStringLiteral("label-row-") + product.id,
+                             .title = product.description,
+                             .subtitle = subtitle,
+                             .leading = leading,
+                             .trailing = trailing,
+                             .onTap = toggle});
+}
+
+QWidget *LabelsScreen::panel()
+{
+    auto *host = new QWidget;
+    host->setObjectName(QStringLiteral("labels-panel"));
+    auto *column = new QVBoxLayout(host);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(12);
+    column->addWidget(new LTextLabel(QStringLiteral("Así se ve"), LTextStyle{.size = 16, .weight = 700}));
+    if (const std::optional<Product> product = _logic.previewProduct()) {
+        auto *preview = new ShelfLabelPreview(shelfLabelOf(*product, _inputs.businessName), _currencies);
+        preview->setObjectName(QStringLiteral("labels-preview-label"));
+        column->addWidget(preview);
+    } else {
+        column->addWidget(new LCard(
+            LCardSpec{.child = new LTextLabel(QStringLiteral("Escoge un producto para ver su etiqueta."),
+                                              LTextStyle{.colour = QColor::fromRgba(LPalette::muted)})}));
+    }
+    if (!_logic.withoutBarcode().empty()) {
+        column->addWidget(new LSecondaryButton(
+            LSecondaryButtonSpec{.key = QStringLiteral("labels-assign"),
+                                 .label = _logic.assignText(),
+                                 .onPressed = _logic.canAssign() ? std::function<void()>([this] { assign(); })
+                                                                 : std::function<void()>(),
+                                 .icon = LIconRef{.markup = codeGlyph},
+                                 .fullWidth = true}));
+    }
+    column->addWidget(new LPrimaryButton(LPrimaryButtonSpec{
+        .key = QStringLiteral("labels-print"),
+        .label = _logic.printText(),
+        .onPressed = _logic.canPrint() ? std::function<void()>([this] { print(); }) : std::function<void()>(),
+        .icon = LIconRef{.markup = LIcons::printer()},
+        .fullWidth = true}));
+    if (_inputs.openPrinterSettings) {
+        column->addWidget(new LSecondaryButton(
+            LSecondaryButtonSpec{.key = QStringLiteral("labels-printer-settings"),
+                                 .label = QStringLiteral("Ajustes de la impresora"),
+                                 .onPressed = [this] { _inputs.openPrinterSettings(this); },
+                                 .fullWidth = true}));
+    }
+    return host;
+}
+
+void LabelsScreen::print()
+{
+    runDetached(printAsync(), QStringLiteral("imprimir etiquetas"));
+}
+
+void LabelsScreen::assign()
+{
+    runDetached(assignAsync(), QStringLiteral("generar códigos internos"));
+}
+
+QCoro::Task<> LabelsScreen::printAsync()
+{
+    const QPointer<LabelsScreen> alive(this);
+    _logic.setBusy(true);
+    rebuild();
+    std::pair<QString, bool> outcome;
+    try {
+        if (!_printer) {
+            throw UserError(QStringLiteral("No hay impresora."));
+        }
+        QCoro::Task<LabelPrintResult> printing =
+            _printer->printLabels(_logic.labelsToPrint(_inputs.businessName));
+        outcome = labelsPrintedMessage(co_await std::move(printing));
+    } catch (const UserError &error) {
+        outcome = {error.userMessage(), true};
+    } catch (const std::exception &) {
+        outcome = {QStringLiteral("No se pudieron imprimir las etiquetas."), true};
+    }
+    if (!alive) {
+        co_return;
+    }
+    _logic.setBusy(false);
+    _logic.showMessage(outcome.first, outcome.second);
+    rebuild();
+}
+
+QCoro::Task<> LabelsScreen::assignAsync()
+{
+    const std::vector<Product> products = _logic.withoutBarcode();
+    if (products.empty()) {
+        co_return;
+    }
+    const QPointer<LabelsScreen> alive(this);
+    QCoro::Task<bool> asking = _inputs.allowCreate(QPointer<QWidget>(this));
+    const bool allowed = co_await std::move(asking);
+    if (!allowed || !alive) {
+        co_return;
+    }
+    QCoro::Task<bool> confirming =
+        showLConfirmAsync(this, LConfirmSpec{.title = assignQuestionTitle(products),
+                                             .message = assignQuestionText(products),
+                                             .confirmLabel = QStringLiteral("Generar"),
+                                             .confirmKey = QStringLiteral("labels-assign-confirm"),
+                                             .key = QStringLiteral("labels-assign-dialog"),
+                                             .tone = LTone::blue});
+    const bool confirmed = co_await std::move(confirming);
+    if (!confirmed || !alive) {
+        co_return;
+    }
+    _logic.setBusy(true);
+    try {
+        const std::vector<Product> assigned = _inputs.assign(products);
+        _logic.takeAssigned(assigned);
+        _logic.showMessage(assignedMessage(static_cast<int>(assigned.size())), false);
+    } catch (const UserError &error) {
+        _logic.showMessage(error.userMessage(), true);
+    } catch (const std::exception &) {
+        _logic.showMessage(QStringLiteral("No se pudieron generar los códigos internos."), true);
+    }
+    _logic.setBusy(false);
+    rebuild();
+}

@@ -1,0 +1,250 @@
+#include "ui/labels/labels_screen.h"
+
+#include "app/ui/design/design_fixture.h"
+#include "domain/base/errors.h"
+#include "domain/cash/currency_catalog.h"
+#include "support/fake_timers.h"
+#include "support/screen_sheet.h"
+#include "ticket/printer_transport.h"
+#include "ticket/thermal_printer.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/table/l_row.h"
+#include "ui/design/tokens/l_text_label.h"
+
+#include <QTest>
+
+#include <sstream>
+
+namespace {
+
+// A network label printer that keeps each job; from job `failFrom` on it says it did not answer.
+class CapturingLink final : public PrinterTransport
+{
+public:
+    QCoro::Task<> send(QString, QByteArray bytes) override
+    {
+        if (failFrom && static_cast<int>(jobs.size()) >= *failFrom) {
+            throw PrinterException(QStringLiteral("La impresora no contestó."));
+        }
+        jobs.push_back(bytes);
+        co_return;
+    }
+    QCoro::Task<std::vector<DiscoveredPrinter>> discover() override { co_return {}; }
+
+    std::vector<QByteArray> jobs;
+    std::optional<int> failFrom;
+};
+
+Product product(const char *id, const char *code, const char *description)
+{
+    Product made;
+    made.id = QString::fromLatin1(id);
+    made.code = QString::fromLatin1(code);
+    made.description = QString::fromUtf8(description);
+    made.price = 1250;
+    made.unit = QStringLiteral("unit");
+    return made;
+}
+
+class LabelsScreenTest : public DesignFixture
+{
+protected:
+    LabelsScreenTest()
+    {
+        products = {product("p1", "7501055300846", "Leche entera"), product("p2", "QS-1", "Queso Oaxaca"),
+                    product("p3", "123", "Pan de caja"), product("p4", "A4", "Jamón"),
+                    product("p5", "B5", "Crema")};
+    }
+
+    // The screen on a printer that is configured on the capturing link, or on none.
+    LabelsScreen *open(bool configured = true)
+    {
+        auto owned = std::make_unique<CapturingLink>();
+        link = owned.get();
+        PrinterTransports transports;
+        transports.emplace(PrinterLinkKind::network, std::move(owned));
+        PrinterSettings settings;
+        if (configured) {
+            settings.link = PrinterLinkKind::network;
+            settings.deviceId = QStringLiteral("127.0.0.1:9100");
+        }
+        printer =
+            std::make_unique<ThermalPrinter>(std::move(transports), timers, currencies, console, settings);
+        LabelsScreenInputs inputs;
+        inputs.search = [this](const QString &) { return products; };
+        inputs.assign = [this](const std::vector<Product> &given) {
+            assigned.push_back(given);
+            if (assignFails) {
+                throw StateError(QStringLiteral("se acabaron los códigos internos"));
+            }
+            std::vector<Product> coded = given;
+            for (std::size_t at = 0; at < coded.size(); ++at) {
+                coded[at].code = QStringLiteral("29000000000%1").arg(at + 1) + QLatin1Char('0');
+            }
+            return coded;
+        };
+        inputs.allowCreate = [this](QPointer<QWidget>) -> QCoro::Task<bool> { co_return allowed; };
+        inputs.businessName = QStringLiteral("Abarrotes El Sol");
+        QWidget *window = makeWindow({1280, 800});
+        auto *screen = new LabelsScreen(std::move(inputs), *printer, currencies, window);
+        screen->resize(window->size());
+        screen->show();
+        settle();
+        return screen;
+    }
+
+    template <typename T = QWidget> T *find(const QString &key) const
+    {
+        T *found = nullptr;
+        for (T *candidate : _window->findChildren<T *>(key)) {
+            if (candidate->isVisible()) {
+                found = candidate;
+            }
+        }
+        return found;
+    }
+
+    void click(const QString &key)
+    {
+        QWidget *target = find(key);
+        ASSERT_NE(target, nullptr) << key.toStdString();
+        QTest::mouseClick(target, Qt::LeftButton);
+        settle();
+    }
+
+    QString textOf(const QString &key) const
+    {
+        if (auto *label = find<LTextLabel>(key)) {
+            return label->text();
+        }
+        return {};
+    }
+
+    QString subtitle() const { return textOf(QStringLiteral("labels-subtitle")); }
+
+    CurrencyCatalog currencies;
+    FakeTimerFactory timers;
+    std::ostringstream console;
+    CapturingLink *link = nullptr;
+    std::unique_ptr<ThermalPrinter> printer;
+    std::vector<Product> products;
+    std::vector<std::vector<Product>> assigned;
+    bool allowed = true;
+    bool assignFails = false;
+};
+
+TEST_F(LabelsScreenTest, printsEachCopyInTheOrderPicked)
+{
+    LabelsScreen *screen = open();
+    EXPECT_EQ(screen->logic().subtitle(), QStringLiteral("Escoge los productos"));
+    click(QStringLiteral("label-row-p3"));
+    click(QStringLiteral("label-row-p1"));
+    click(QStringLiteral("label-row-p2"));
+    click(QStringLiteral("label-more-p1"));
+    click(QStringLiteral("label-more-p2"));
+    click(QStringLiteral("label-more-p2"));
+    EXPECT_EQ(screen->logic().subtitle(), QStringLiteral("3 productos · 6 etiquetas"));
+    EXPECT_EQ(find<LPrimaryButton>(QStringLiteral("labels-print"))->text(), QStringLiteral("Imprimir 6"));
+
+    click(QStringLiteral("labels-print"));
+    ASSERT_EQ(link->jobs.size(), 6U);
+    const char *expected[] = {"Pan de caja",  "Leche entera", "Leche entera",
+                              "Queso Oaxaca", "Queso Oaxaca", "Queso Oaxaca"};
+    for (std::size_t at = 0; at < 6; ++at) {
+        EXPECT_TRUE(link->jobs[at].contains(expected[at])) << at;
+    }
+    EXPECT_EQ(screen->logic().message(), QStringLiteral("Se imprimieron 6 etiquetas."));
+    EXPECT_FALSE(screen->logic().messageIsError());
+    EXPECT_FALSE(screen->logic().busy());
+    EXPECT_EQ(screen->logic().picks().size(), 3U) << "the picks stay for another run";
+}
+
+TEST_F(LabelsScreenTest, saysWhereARunStoppedAndWhenThereIsNoPrinter)
+{
+    LabelsScreen *screen = open();
+    click(QStringLiteral("label-row-p1"));
+    for (int more = 0; more < 3; ++more) {
+        click(QStringLiteral("label-more-p1"));
+    }
+    link->failFrom = 2;
+    click(QStringLiteral("labels-print"));
+    EXPECT_EQ(screen->logic().message(), QStringLiteral("Se imprimieron 2 de 4: la impresora no contestó."));
+    EXPECT_TRUE(screen->logic().messageIsError());
+    EXPECT_NE(find<QWidget>(QStringLiteral("labels-message")), nullptr);
+    EXPECT_TRUE(find<LPrimaryButton>(QStringLiteral("labels-print"))->isEnabled()) << "busy ends";
+
+    LabelsScreen *unset = open(false);
+    click(QStringLiteral("label-row-p2"));
+    click(QStringLiteral("labels-print"));
+    EXPECT_EQ(unset->logic().message(),
+              QStringLiteral("Sin impresora: las etiquetas se escribieron en la consola."));
+    EXPECT_FALSE(unset->logic().messageIsError());
+    EXPECT_NE(console.str().find("Queso Oaxaca"), std::string::npos);
+    EXPECT_TRUE(link->jobs.empty());
+}
+
+TEST_F(LabelsScreenTest, assignsCodesAfterPermissionAndConfirmation)
+{
+    LabelsScreen *screen = open();
+    for (const char *id : {"p1", "p2", "p3", "p4", "p5"}) {
+        click(QStringLiteral("label-row-") + QLatin1String(id));
+    }
+    click(QStringLiteral("label-more-p2"));
+    EXPECT_EQ(find<LSecondaryButton>(QStringLiteral("labels-assign"))->text(),
+              QStringLiteral("Generar código interno (4)"));
+
+    // Refused: no question and nothing assigned.
+    allowed = false;
+    click(QStringLiteral("labels-assign"));
+    EXPECT_EQ(_overlay->routes().size(), 0);
+    allowed = true;
+
+    // Cancelled: nothing assigned.
+    click(QStringLiteral("labels-assign"));
+    ASSERT_EQ(_overlay->routes().size(), 1);
+    EXPECT_NE(find(QStringLiteral("labels-assign-dialog")), nullptr);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : _window.get(),
+                    Qt::Key_Escape);
+    settle();
+    EXPECT_TRUE(assigned.empty());
+
+    click(QStringLiteral("labels-assign"));
+    click(QStringLiteral("labels-assign-confirm"));
+    ASSERT_EQ(assigned.size(), 1U);
+    ASSERT_EQ(assigned[0].size(), 4U);
+    EXPECT_EQ(assigned[0][0].id, QStringLiteral("p2"));
+    EXPECT_EQ(screen->logic().message(), QStringLiteral("4 códigos generados."));
+    EXPECT_FALSE(screen->logic().messageIsError());
+    EXPECT_EQ(screen->logic().copiesOf(QStringLiteral("p2")), 2) << "the copies stay";
+    EXPECT_EQ(screen->logic().picks()[1].product.code, QStringLiteral("2900000000010"));
+}
+
+TEST_F(LabelsScreenTest, aFailedAssignmentIsARedMessageAndEndsTheWait)
+{
+    LabelsScreen *screen = open();
+    click(QStringLiteral("label-row-p2"));
+    assignFails = true;
+    click(QStringLiteral("labels-assign"));
+    click(QStringLiteral("labels-assign-confirm"));
+    EXPECT_EQ(screen->logic().message(), QStringLiteral("se acabaron los códigos internos"));
+    EXPECT_TRUE(screen->logic().messageIsError());
+    EXPECT_FALSE(screen->logic().busy());
+    EXPECT_EQ(screen->logic().picks()[0].product.code, QStringLiteral("QS-1"));
+}
+
+TEST_F(LabelsScreenTest, looksRightAtThreeWidths)
+{
+    LabelsScreen *screen = open();
+    click(QStringLiteral("label-row-p1"));
+    click(QStringLiteral("label-row-p2"));
+    for (const int width : {1280, 800, 500}) {
+        resizeWindow({width, 800});
+        screen->resize(width, 800);
+        settle();
+        EXPECT_EQ(find(QStringLiteral("labels-preview")) != nullptr, width < 600) << width;
+        EXPECT_NE(find(QStringLiteral("labels-print")), nullptr);
+        saveSheet(*screen, QStringLiteral("labels-%1").arg(width));
+    }
+}
+
+} // namespace
