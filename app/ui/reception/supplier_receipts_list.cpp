@@ -48,7 +48,7 @@ QWidget *twoLines(const QString &first, const QString &second)
     return cell;
 }
 
-QString quantityText(double quantity)
+QString receivedQuantityText(double quantity)
 {
     return QString::number(quantity, 'g', 15);
 }
@@ -256,7 +256,7 @@ void SupplierReceiptsList::showReception(int index)
         for (const SupplierDeliveryLine &line : lines) {
             body.append(twoLines(line.description,
                                  QStringLiteral("%1 × %2 %3")
-                                     .arg(quantityText(line.quantity), formatMoney(line.unitCost, currencies),
+                                     .arg(receivedQuantityText(line.quantity), formatMoney(line.unitCost, currencies),
                                           currencies.primary().code)));
         }
         auto *total = new QWidget;
