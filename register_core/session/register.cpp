@@ -59,8 +59,9 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
                                                         context.ids);
     })
     , suppliers([&database, this, &context] {
-        return makeMigrated<SupplierRepository>(database, record, cashMovements.get(), context.clock,
-                                                context.ids);
+        EventUnit together = [this](const std::function<void()> &work) { log.recordTogether(work); };
+        return makeMigrated<SupplierRepository>(database, record, std::move(together), cashMovements.get(),
+                                                context.clock, context.ids);
     })
     , purchaseOrders([&database, this, &identity, &context] {
         return makeMigrated<PurchaseOrderRepository>(database, suppliers.get(), record, context.clock,

@@ -39,6 +39,12 @@ struct TestRegisterDatabase
         };
     }
 
+    // One unit of this database's event log, as the open register's log runs one.
+    auto unit()
+    {
+        return [this](const std::function<void()> &work) { events.inOneUnit(work); };
+    }
+
     SQLite::Database &db() { return database.connection(); }
 
     qint64 scalar(const std::string &sql)

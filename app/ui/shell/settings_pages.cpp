@@ -6,11 +6,15 @@
 #include "platform/host_plugins.h"
 #include "services/detached_task.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 #include "ticket/thermal_printer.h"
 #include "ui/printing/printer_settings_screen.h"
 #include "ui/printing/receipt_template_screen.h"
+#include "ui/sale/screen/sale_screen.h"
+#include "ui/settings/settings_module.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/shell_menus.h"
+#include "ui/staff/staff_module.h"
 
 #include <QFile>
 
@@ -59,51 +63,104 @@ QCoro::Task<std::optional<QByteArray>> pickLogoFile(FileSelectorPlugin &files)
     co_return file.readAll();
 }
 
-QString draftBusinessName(const SettingsScreenHolder &screen)
+QString draftBusinessName(const QPointer<SettingsScreen> &screen)
 {
-    return *screen ? (*screen)->logic().copy().draft.businessName : QString();
+    return screen ? screen->logic().copy().draft.businessName : QString();
 }
 
-} // namespace
-
-void wireSettingsPages(SettingsScreenInputs &inputs, RegisterShell &shell, ShellMenus &menus,
-                       const SettingsScreenHolder &screen)
+// Each equipment tool as a row of the equipment pane. The run is copied into its own frame: the
+// settings page may close while it runs.
+std::vector<EquipmentAction> equipmentRows(RegisterShell *shell, const std::vector<SaleAction> &equipment)
 {
-    inputs.printerSettingsPath = shell.inputs().printerSettingsPath;
-    if (FileSelectorPlugin *files = shell.inputs().files) {
-        inputs.pickLogo = [files] { return pickLogoFile(*files); };
+    std::vector<EquipmentAction> rows;
+    for (const SaleAction &action : equipment) {
+        rows.push_back(
+            {.id = action.id, .label = action.label, .keyLabel = action.keyLabel, .run = [action, shell] {
+                 runDetached(
+                     [](SaleAction held, QPointer<QWidget> where) -> QCoro::Task<> {
+                         QCoro::Task<> running = held.run(where, std::nullopt);
+                         co_await std::move(running);
+                     }(action, shell->currentScreen()),
+                     action.id);
+             }});
     }
-    RegisterShell *owner = &shell;
-    ShellMenus *pages = &menus;
-    inputs.openPrinterSettings = [owner, pages, screen] {
-        ShellPageBuilder build = [owner, screen] { return printerPage(*owner, draftBusinessName(screen)); };
-        runDetached(pages->openPage(QPointer<QWidget>(screen->data()), std::move(build), std::nullopt),
-                    QStringLiteral("impresora"));
+    return rows;
+}
+
+std::function<void()> staffOpener(RegisterShell *shell, const Cashier &cashier)
+{
+    return [shell, cashier] {
+        SaleScreen::PageBuilder staff = [shell, cashier]() -> QWidget * {
+            return makeStaffModule(
+                staffStoresOf(shell->reg()),
+                {.signedIn = shell->cashier() ? shell->cashier() : std::optional<Cashier>(cashier),
+                 .onBack = [] { closeInShell(); }});
+        };
+        runDetached(
+            [](QPointer<QWidget> place, SaleScreen::PageBuilder builder) -> QCoro::Task<> {
+                QCoro::Task<QVariant> opening = openInShell(place, std::move(builder), std::nullopt);
+                co_await std::move(opening);
+            }(shell->currentScreen(), std::move(staff)),
+            QStringLiteral("personal"));
     };
-    const AdministratorGate gate = inputs.requireAdmin;
-    inputs.openReceiptTemplate = [owner, pages, screen, gate] {
+}
+
+// The receipt template page, asked of the administrator as every other change of the business's
+// settings; back on the settings, the footer row shows what the page stored.
+SettingsPageOpener receiptTemplateOpener(RegisterShell *owner, ShellMenus *pages)
+{
+    return [owner, pages](QPointer<SettingsScreen> screen) {
         ThermalPrinter *printer = owner->inputs().printer;
         const PaperWidth paper = printer != nullptr ? printer->settings().paper : PaperWidth::mm58;
-        ShellPageBuilder build = [owner, screen, gate, paper]() -> QWidget * {
+        ShellPageBuilder build = [owner, screen, paper]() -> QWidget * {
             Register &reg = owner->reg();
-            // Asked of the settings underneath, as every other change of the business's settings.
-            ReceiptTemplateLogic::AdminCheck allowed = [screen, gate] {
-                return gate(QPointer<QWidget>(screen->data()));
+            ReceiptTemplateLogic::AdminCheck allowed = [screen] {
+                return actingAdministrator(QPointer<QWidget>(screen.data()));
             };
             return new ReceiptTemplateScreen(std::move(allowed), reg.settings(), reg.currencyCatalog(),
                                              std::nullopt, paper,
                                              [owner](const BusinessSettings &) { owner->scheduleRefresh(); });
         };
         runDetached(
-            [](QPointer<QWidget> place, ShellMenus *opener, ShellPageBuilder page,
-               SettingsScreenHolder settings) -> QCoro::Task<> {
-                QCoro::Task<> opening = opener->openPage(place, std::move(page), std::nullopt);
+            [](QPointer<SettingsScreen> settings, ShellMenus *opener,
+               ShellPageBuilder page) -> QCoro::Task<> {
+                QCoro::Task<> opening = opener->openPage(settings.data(), std::move(page), std::nullopt);
                 co_await std::move(opening);
-                // Back on the settings: the footer row shows what the template page stored.
-                if (*settings) {
-                    (*settings)->receiptTemplateClosed();
+                if (settings) {
+                    settings->receiptTemplateClosed();
                 }
-            }(QPointer<QWidget>(screen->data()), pages, std::move(build), screen),
+            }(screen, pages, std::move(build)),
             QStringLiteral("plantilla del ticket"));
     };
+}
+
+} // namespace
+
+QWidget *settingsPage(RegisterShell &shell, ShellMenus &menus, const Cashier &cashier,
+                      const std::vector<SaleAction> &equipment)
+{
+    RegisterShell *owner = &shell;
+    ShellMenus *pages = &menus;
+    SettingsCollaborators collaborators{
+        .printer = shell.inputs().printer,
+        .printerSettingsPath = shell.inputs().printerSettingsPath,
+        .onSaved = [owner](const BusinessSettings &) { owner->scheduleRefresh(); },
+        .equipmentActions = equipmentRows(owner, equipment),
+        .branchRegisterLabel = registerLabelOf(),
+        .openStaff = staffOpener(owner, cashier),
+        .openReceiptTemplate = receiptTemplateOpener(owner, pages),
+        .openPrinterSettings =
+            [owner, pages](QPointer<SettingsScreen> screen) {
+                ShellPageBuilder build = [owner, screen] {
+                    return printerPage(*owner, draftBusinessName(screen));
+                };
+                runDetached(pages->openPage(QPointer<QWidget>(screen.data()), std::move(build), std::nullopt),
+                            QStringLiteral("impresora"));
+            },
+        .onBack = [] { closeInShell(); },
+    };
+    if (FileSelectorPlugin *files = shell.inputs().files) {
+        collaborators.pickLogo = [files] { return pickLogoFile(*files); };
+    }
+    return makeSettingsModule(settingsStoresOf(shell.reg()), std::move(collaborators));
 }

@@ -1,19 +1,16 @@
 #pragma once
 
-#include "ui/settings/settings_screen.h"
+#include "ui/sale/screen/sale_action.h"
 
-#include <QPointer>
+#include <vector>
 
-#include <memory>
-
+class QWidget;
 class RegisterShell;
 class ShellMenus;
+struct Cashier;
 
-// The settings screen once it is made, for the pages it opens over itself.
-using SettingsScreenHolder = std::shared_ptr<QPointer<SettingsScreen>>;
-
-// Gives the settings the pages they open over themselves, on the register's own printer service
-// and business settings: the receipt printer's page and the receipt template's. A printer saved
-// there is the one the next sale prints on. The holder is filled once the screen is made.
-void wireSettingsPages(SettingsScreenInputs &inputs, RegisterShell &shell, ShellMenus &menus,
-                       const SettingsScreenHolder &screen);
+// The settings page of the register: its stores, the equipment tools as rows of the equipment pane,
+// and the pages it opens over itself (staff, the receipt printer, the receipt template) on the
+// register's own printer service. A printer saved there is the one the next sale prints on.
+QWidget *settingsPage(RegisterShell &shell, ShellMenus &menus, const Cashier &cashier,
+                      const std::vector<SaleAction> &equipment);

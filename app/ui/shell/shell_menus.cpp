@@ -32,7 +32,6 @@
 #include "ui/sale/dialogs/note_dialog.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/scale/scale_settings_screen.h"
-#include "ui/settings/settings_screen.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/register_shell.h"
@@ -42,7 +41,6 @@
 #include "ui/shell/shell_gates.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shell_texts.h"
-#include "ui/staff/staff_module.h"
 #include "ui/terminal/terminal_settings_screen.h"
 
 #include <QWindow>
@@ -451,46 +449,8 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         return makeSuppliersModule(receptionStoresOf(reg), receptionPagesOf(*shell));
     };
     pages.settings = [this, shell, cashier, equipment = std::move(equipment)](QWidget *,
-                                                                              Register &reg) -> QWidget * {
-        SettingsScreenInputs inputs{.database = reg.database(),
-                                    .settings = reg.settings(),
-                                    .currencies = reg.currencies(),
-                                    .promotions = reg.promotions()};
-        inputs.printer = shell->inputs().printer;
-        inputs.onSaved = [shell](const BusinessSettings &) { shell->scheduleRefresh(); };
-        for (const SaleAction &action : equipment) {
-            inputs.equipmentActions.push_back(
-                {.id = action.id, .label = action.label, .keyLabel = action.keyLabel, .run = [action, shell] {
-                     // The run is copied into its own frame: the settings page may close while it runs.
-                     runDetached(
-                         [](SaleAction held, QPointer<QWidget> where) -> QCoro::Task<> {
-                             QCoro::Task<> running = held.run(where, std::nullopt);
-                             co_await std::move(running);
-                         }(action, shell->currentScreen()),
-                         action.id);
-                 }});
-        }
-        inputs.branchRegisterLabel = registerLabelOf();
-        inputs.openStaff = [shell, cashier, &reg] {
-            SaleScreen::PageBuilder staff = [shell, cashier, &reg]() -> QWidget * {
-                return makeStaffModule(
-                    staffStoresOf(reg),
-                    {.signedIn = shell->cashier() ? shell->cashier() : std::optional<Cashier>(cashier),
-                     .onBack = [] { closeInShell(); }});
-            };
-            runDetached(
-                [](QPointer<QWidget> place, SaleScreen::PageBuilder builder) -> QCoro::Task<> {
-                    QCoro::Task<QVariant> opening = openInShell(place, std::move(builder), std::nullopt);
-                    co_await std::move(opening);
-                }(shell->currentScreen(), std::move(staff)),
-                QStringLiteral("personal"));
-        };
-        inputs.onBack = [] { closeInShell(); };
-        auto made = std::make_shared<QPointer<SettingsScreen>>();
-        wireSettingsPages(inputs, *shell, *this, made);
-        auto *screen = new SettingsScreen(std::move(inputs));
-        *made = screen;
-        return screen;
+                                                                              Register &) -> QWidget * {
+        return settingsPage(*shell, *this, cashier, equipment);
     };
     return pages;
 }

@@ -5,8 +5,8 @@
 #include "domain/base/text_fold.h"
 #include "domain/customers/customer_credit.h"
 #include "domain/events/credit_payment.h"
+#include "domain/events/customer_events.h"
 #include "domain/events/event.h"
-#include "domain/events/payload_values.h"
 #include "domain/events/sale_recorded.h"
 #include "domain/events/sale_reversal_events.h"
 
@@ -144,9 +144,9 @@ void CustomerLedgerProjection::applySaleRefunded(const Event &event)
 
 void CustomerLedgerProjection::applyCustomerSaved(const Event &event)
 {
-    const Json &payload = event.payload();
-    const QString customerId = jsonString(payload, "customerId");
-    const QString name = jsonString(payload, "name");
+    const CustomerSavedReading customer = CustomerSavedReading::fromJson(event.payload());
+    const QString &customerId = customer.customerId;
+    const QString &name = customer.name;
 
     SQLite::Statement stored(_db, "SELECT updated_at FROM customers WHERE id = ?");
     stored.bind(1, utf8(customerId));
@@ -170,11 +170,11 @@ void CustomerLedgerProjection::applyCustomerSaved(const Event &event)
     upsert.bind(1, utf8(customerId));
     upsert.bind(2, utf8(name));
     upsert.bind(3, utf8(foldText(name)));
-    bindOptional(upsert, 4, payloadText(payload, "givenNames"));
-    bindOptional(upsert, 5, payloadText(payload, "surnames"));
-    bindOptional(upsert, 6, payloadText(payload, "phone"));
-    bindOptional(upsert, 7, payloadText(payload, "taxId"));
-    upsert.bind(8, static_cast<int64_t>(payloadInt(payload, "creditLimit")));
+    bindOptional(upsert, 4, customer.givenNames);
+    bindOptional(upsert, 5, customer.surnames);
+    bindOptional(upsert, 6, customer.phone);
+    bindOptional(upsert, 7, customer.taxId);
+    upsert.bind(8, static_cast<int64_t>(customer.creditLimit));
     upsert.bind(9, utf8(event.occurredAt().toIso()));
     upsert.bind(10, utf8(event.source()));
     upsert.exec();

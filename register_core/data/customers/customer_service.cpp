@@ -3,6 +3,7 @@
 #include "data/shifts/shift_repository.h"
 #include "domain/base/errors.h"
 #include "domain/events/credit_payment.h"
+#include "domain/events/customer_events.h"
 #include "domain/events/event.h"
 
 CustomerService::CustomerService(AppDatabase &database, EventRecorder recordEvent, CreditCashIn cashIn,
@@ -26,7 +27,7 @@ Customer CustomerService::save(const CustomerDraft &draft)
     customer.phone = draft.phone.trimmed();
     customer.taxId = draft.taxId.trimmed();
     customer.creditLimit = draft.creditLimit;
-    _recordEvent(EventType::customerSaved, customer.toSavedPayload(),
+    _recordEvent(EventType::customerSaved, customerSavedPayload(customer),
                  [this](const Event &event) { _repository.applyEvent(event); });
     return _repository.findById(customer.id).value_or(customer);
 }

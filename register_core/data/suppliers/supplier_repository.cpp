@@ -99,35 +99,13 @@ VisitSchedule scheduleFrom(const std::optional<QString> &text)
     }
 }
 
-Supplier supplierFromPayload(const Json &payload)
-{
-    Supplier supplier;
-    supplier.id = jsonString(payload, "supplierId");
-    supplier.name = jsonString(payload, "name");
-    supplier.contact = jsonOptionalString(payload, "contact");
-    supplier.phone = jsonOptionalString(payload, "phone");
-    supplier.notes = jsonOptionalString(payload, "notes");
-    supplier.email = jsonOptionalString(payload, "email");
-    const auto schedule = payload.find("schedule");
-    if (schedule != payload.end() && schedule->is_object()) {
-        supplier.schedule = VisitSchedule::fromJson(*schedule);
-    }
-    const auto products = payload.find("productIds");
-    if (products != payload.end() && products->is_array()) {
-        for (const Json &id : *products) {
-            supplier.productIds.append(jsonAsString(id, "productIds"));
-        }
-    }
-    supplier.active = jsonOptionalBool(payload, "active").value_or(true);
-    return supplier;
-}
-
 } // namespace
 
-SupplierRepository::SupplierRepository(AppDatabase &database, EventRecorder recordEvent,
+SupplierRepository::SupplierRepository(AppDatabase &database, EventRecorder recordEvent, EventUnit together,
                                        CashMovementRepository &cash, const Clock &clock, UlidGenerator &ids)
     : _db(database.connection())
     , _recordEvent(std::move(recordEvent))
+    , _together(std::move(together))
     , _cash(cash)
     , _clock(clock)
     , _ids(ids)
@@ -185,7 +163,7 @@ void SupplierRepository::upsert(const Supplier &supplier, const QString &source,
 
 Supplier SupplierRepository::save(const Supplier &supplier)
 {
-    _recordEvent(EventType::supplierSaved, supplier.toEventPayload(),
+    _recordEvent(EventType::supplierSaved, supplierSavedPayload(supplier),
                  [&](const Event &event) { upsert(supplier, event.source(), event.occurredAt()); });
     return existing(supplier.id);
 }
@@ -226,47 +204,47 @@ Supplier SupplierRepository::recordDelivery(const DeliveryDraft &draft, StockSql
     }
 
     // The drawer withdrawal, the delivery and its stock movements are one business fact: a failure
-    // part-way leaves none of them behind.
+    // part-way leaves none of them behind, and none is announced before all of them are kept.
     const QString &supplierId = draft.supplierId();
-    ScopedSavepoint savepoint(_db, "supplier_delivery");
-    std::optional<QString> cashEventId;
-    if (payment.amount >= 1 && payment.method == SupplierPaymentMethod::cash && shiftId) {
-        cashEventId = cashOut(payment.amount, *shiftId, supplierId);
-    }
-
-    const QString deliveryId = _ids.next().toLower();
-    Json payload = supplierDeliveryPayload(draft, deliveryId, payment.method, payment.amount);
-    if (cashEventId) {
-        payload["cashMovementEventId"] = cashEventId->toStdString();
-    }
-    if (purchaseOrderId) {
-        payload["purchaseOrderId"] = purchaseOrderId->toStdString();
-    }
-    const std::optional<QString> paymentReference = blankToNull(payment.reference);
-    if (payment.amount > 0 && paymentReference) {
-        payload["paymentReference"] = paymentReference->toStdString();
-    }
-    const std::optional<QString> method =
-        payment.amount >= 1 ? std::optional(supplierPaymentMethodKey(payment.method)) : std::nullopt;
-    _recordEvent(EventType::supplierDelivery, std::move(payload), [&](const Event &event) {
-        insertDelivery(deliveryId, supplierId, total, payment.amount, method, blankToNull(draft.reference()),
-                       event, purchaseOrderId, draft.lines(), false);
-    });
-
-    if (stock != nullptr) {
-        for (const SupplierDeliveryLine &line : draft.lines()) {
-            MovementDetails details;
-            details.reason = InventoryReason::purchase;
-            details.unitCost = line.unitCost;
-            details.expiresAt = line.expiresAt;
-            details.lotCode = line.lot;
-            const InventoryMovement movement =
-                stock->record(line.productId, InventoryMovementType::inbound, line.quantity, details);
-            _recordEvent(EventType::inventoryMovement, StockSqlite::payloadFor(movement),
-                         [&](const Event &event) { stock->attachEvent(movement.id, event.id()); });
+    _together([&] {
+        std::optional<QString> cashEventId;
+        if (payment.amount >= 1 && payment.method == SupplierPaymentMethod::cash && shiftId) {
+            cashEventId = cashOut(payment.amount, *shiftId, supplierId);
         }
-    }
-    savepoint.release();
+
+        const QString deliveryId = _ids.next().toLower();
+        Json payload = supplierDeliveryPayload(draft, deliveryId, payment.method, payment.amount);
+        if (cashEventId) {
+            payload["cashMovementEventId"] = cashEventId->toStdString();
+        }
+        if (purchaseOrderId) {
+            payload["purchaseOrderId"] = purchaseOrderId->toStdString();
+        }
+        const std::optional<QString> paymentReference = blankToNull(payment.reference);
+        if (payment.amount > 0 && paymentReference) {
+            payload["paymentReference"] = paymentReference->toStdString();
+        }
+        const std::optional<QString> method =
+            payment.amount >= 1 ? std::optional(supplierPaymentMethodKey(payment.method)) : std::nullopt;
+        _recordEvent(EventType::supplierDelivery, std::move(payload), [&](const Event &event) {
+            insertDelivery(deliveryId, supplierId, total, payment.amount, method,
+                           blankToNull(draft.reference()), event, purchaseOrderId, draft.lines(), false);
+        });
+
+        if (stock != nullptr) {
+            for (const SupplierDeliveryLine &line : draft.lines()) {
+                MovementDetails details;
+                details.reason = InventoryReason::purchase;
+                details.unitCost = line.unitCost;
+                details.expiresAt = line.expiresAt;
+                details.lotCode = line.lot;
+                const InventoryMovement movement =
+                    stock->record(line.productId, InventoryMovementType::inbound, line.quantity, details);
+                _recordEvent(EventType::inventoryMovement, StockSqlite::payloadFor(movement),
+                             [&](const Event &event) { stock->attachEvent(movement.id, event.id()); });
+            }
+        }
+    });
     return existing(supplierId);
 }
 
@@ -332,18 +310,21 @@ Supplier SupplierRepository::pay(qint64 amount, const QString &supplierId, Suppl
     if (amount < 1) {
         throw ArgumentError(QStringLiteral("amount"), QStringLiteral("Un pago mueve más que cero"));
     }
-    ScopedSavepoint savepoint(_db, "supplier_pay");
-    std::optional<QString> cashEventId;
-    if (method == SupplierPaymentMethod::cash && shiftId) {
-        cashEventId = cashOut(amount, *shiftId, supplierId);
-    }
-    const std::optional<QString> trimmed = blankToNull(reference);
-    const SupplierPayment payment{supplierId, amount, supplierPaymentMethodKey(method), trimmed, cashEventId};
-    _recordEvent(EventType::supplierPayment, payment.toJson(), [&](const Event &event) {
-        insertPayment(event.id(), supplierId, amount, supplierPaymentMethodKey(method), trimmed,
-                      event.occurredAt());
+    // The drawer withdrawal and the payment are one fact of the log: neither is kept, nor announced,
+    // without the other.
+    _together([&] {
+        std::optional<QString> cashEventId;
+        if (method == SupplierPaymentMethod::cash && shiftId) {
+            cashEventId = cashOut(amount, *shiftId, supplierId);
+        }
+        const std::optional<QString> trimmed = blankToNull(reference);
+        const SupplierPayment payment{supplierId, amount, supplierPaymentMethodKey(method), trimmed,
+                                      cashEventId};
+        _recordEvent(EventType::supplierPayment, payment.toJson(), [&](const Event &event) {
+            insertPayment(event.id(), supplierId, amount, supplierPaymentMethodKey(method), trimmed,
+                          event.occurredAt());
+        });
     });
-    savepoint.release();
     return existing(supplierId);
 }
 
@@ -352,7 +333,7 @@ void SupplierRepository::applyEvent(const Event &event)
     const Json &payload = event.payload();
     switch (event.type()) {
     case EventType::supplierSaved: {
-        const Supplier supplier = supplierFromPayload(payload);
+        const Supplier supplier = supplierSavedFromJson(payload);
         SQLite::Statement stored(_db, "SELECT updated_at FROM suppliers WHERE id = ?");
         bindText(stored, 1, supplier.id);
         if (stored.executeStep()) {

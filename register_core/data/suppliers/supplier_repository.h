@@ -48,8 +48,8 @@ class SupplierRepository final
 {
 public:
     // `cash` takes a cash payment out of the open shift's drawer.
-    SupplierRepository(AppDatabase &database, EventRecorder recordEvent, CashMovementRepository &cash,
-                       const Clock &clock, UlidGenerator &ids);
+    SupplierRepository(AppDatabase &database, EventRecorder recordEvent, EventUnit together,
+                       CashMovementRepository &cash, const Clock &clock, UlidGenerator &ids);
 
     // Creates the tables; idempotent, run before first use.
     void migrate();
@@ -99,6 +99,7 @@ private:
 
     SQLite::Database &_db;
     EventRecorder _recordEvent;
+    EventUnit _together;
     CashMovementRepository &_cash;
     const Clock &_clock;
     UlidGenerator &_ids;

@@ -24,25 +24,6 @@ QString Customer::displayName() const
     return displayNameOf(givenNamesOrName(), surnamesOrEmpty());
 }
 
-Json Customer::toSavedPayload() const
-{
-    Json payload{{"customerId", id.toStdString()}, {"name", name.toStdString()}};
-    if (hasText(givenNames)) {
-        payload["givenNames"] = givenNames->trimmed().toStdString();
-    }
-    if (hasText(surnames)) {
-        payload["surnames"] = surnames->trimmed().toStdString();
-    }
-    if (phone && !phone->isEmpty()) {
-        payload["phone"] = phone->toStdString();
-    }
-    payload["creditLimit"] = creditLimit;
-    if (taxId && !taxId->isEmpty()) {
-        payload["taxId"] = taxId->toStdString();
-    }
-    return payload;
-}
-
 QString Customer::toString() const
 {
     return QStringLiteral("Customer(%1, %2, debe %3 de %4)").arg(id, name).arg(balance).arg(creditLimit);

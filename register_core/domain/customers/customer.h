@@ -24,7 +24,6 @@ struct Customer
     // The name a screen or ticket shows: given names and surnames when the customer has them,
     // else the stored name, which may already hold the surnames and must not get them twice.
     QString displayName() const;
-    Json toSavedPayload() const;
     QString toString() const;
 
     // Both parts whole and trimmed, joined by one blank.

@@ -3,6 +3,56 @@
 #include "domain/base/iso_date.h"
 #include "domain/events/payload_values.h"
 
+Json supplierSavedPayload(const Supplier &supplier)
+{
+    Json payload{{"supplierId", supplier.id.toStdString()}, {"name", supplier.name.toStdString()}};
+    if (Supplier::has(supplier.contact)) {
+        payload["contact"] = supplier.contact->toStdString();
+    }
+    if (Supplier::has(supplier.phone)) {
+        payload["phone"] = supplier.phone->toStdString();
+    }
+    if (Supplier::has(supplier.notes)) {
+        payload["notes"] = supplier.notes->toStdString();
+    }
+    if (Supplier::has(supplier.email)) {
+        payload["email"] = supplier.email->trimmed().toStdString();
+    }
+    if (!supplier.schedule.isEmpty()) {
+        payload["schedule"] = supplier.schedule.toJson();
+    }
+    Json products = Json::array();
+    for (const QString &productId : supplier.productIds) {
+        products.push_back(productId.toStdString());
+    }
+    payload["productIds"] = std::move(products);
+    payload["active"] = supplier.active;
+    return payload;
+}
+
+Supplier supplierSavedFromJson(const Json &payload)
+{
+    Supplier supplier;
+    supplier.id = jsonString(payload, "supplierId");
+    supplier.name = jsonString(payload, "name");
+    supplier.contact = jsonOptionalString(payload, "contact");
+    supplier.phone = jsonOptionalString(payload, "phone");
+    supplier.notes = jsonOptionalString(payload, "notes");
+    supplier.email = jsonOptionalString(payload, "email");
+    const auto schedule = payload.find("schedule");
+    if (schedule != payload.end() && schedule->is_object()) {
+        supplier.schedule = VisitSchedule::fromJson(*schedule);
+    }
+    const auto products = payload.find("productIds");
+    if (products != payload.end() && products->is_array()) {
+        for (const Json &id : *products) {
+            supplier.productIds.append(jsonAsString(id, "productIds"));
+        }
+    }
+    supplier.active = jsonOptionalBool(payload, "active").value_or(true);
+    return supplier;
+}
+
 Json purchaseOrderSavedPayload(const PurchaseOrder &order, std::optional<PurchaseOrderStatus> statusAs,
                                std::optional<PurchaseOrderChannel> sentViaAs,
                                const std::optional<QString> &sentToAs)

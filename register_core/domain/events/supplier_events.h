@@ -2,6 +2,7 @@
 
 #include "domain/base/json.h"
 #include "domain/suppliers/purchase_order.h"
+#include "domain/suppliers/supplier.h"
 #include "domain/suppliers/supplier_delivery.h"
 #include "domain/suppliers/supplier_types.h"
 
@@ -9,6 +10,14 @@
 
 #include <optional>
 #include <vector>
+
+// The "supplier.saved" payload: blank texts are left out, the e-mail is trimmed, the products and
+// whether it is active are always written.
+Json supplierSavedPayload(const Supplier &supplier);
+// A "supplier.saved" payload as the supplier store reads it: the id and the name are required and
+// the other texts must be text when present (TypeError naming the key); a schedule that is not an
+// object and products that are not a list are left out; active unless it says otherwise.
+Supplier supplierSavedFromJson(const Json &payload);
 
 // The "purchase_order.saved" payload; a value given here stands in for the order's own.
 Json purchaseOrderSavedPayload(const PurchaseOrder &order,

@@ -22,8 +22,6 @@ struct Supplier
     qint64 balance = 0; // owed to the supplier: unpaid deliveries minus payments
     bool active = true; // a deactivated supplier stays for the history
 
-    Json toEventPayload() const;
-
     // Present and not blank.
     static bool has(const std::optional<QString> &text);
 };

@@ -153,27 +153,12 @@ TEST(Customer, showsItsNameWithTheSurnamesOnce)
     }
 }
 
-TEST(Customer, savedPayloadLeavesOutBlankPartsButKeepsTheLimit)
+TEST(Customer, describesItselfWithWhatItOwesAndMayOwe)
 {
     Customer customer;
     customer.id = QStringLiteral("c1");
     customer.name = QStringLiteral("Luz Vega");
-    customer.givenNames = QStringLiteral(" Luz ");
-    customer.surnames = QStringLiteral("   ");
-    customer.phone = QString();
-    customer.taxId = QStringLiteral("VERL800101AB1");
-    EXPECT_EQ(
-        customer.toSavedPayload().dump(),
-        R"({"customerId":"c1","name":"Luz Vega","givenNames":"Luz","creditLimit":0,"taxId":"VERL800101AB1"})");
-
-    customer.surnames = QStringLiteral("Vega");
-    customer.phone = QStringLiteral(" 55 1234 ");
     customer.creditLimit = 150000;
-    customer.taxId.reset();
-    EXPECT_EQ(
-        customer.toSavedPayload().dump(),
-        R"({"customerId":"c1","name":"Luz Vega","givenNames":"Luz","surnames":"Vega","phone":" 55 1234 ",)"
-        R"("creditLimit":150000})");
     customer.balance = 2500;
     EXPECT_EQ(customer.toString(), QStringLiteral("Customer(c1, Luz Vega, debe 2500 de 150000)"));
 }

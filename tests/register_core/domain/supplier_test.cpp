@@ -86,34 +86,6 @@ TEST(IsoDate, padsYearMonthAndDay)
     EXPECT_EQ(parseIsoDate(QStringLiteral("")), std::nullopt);
 }
 
-TEST(Supplier, payloadTrimsOnlyTheEmailAndLeavesOutBlankFields)
-{
-    Supplier supplier;
-    supplier.id = QStringLiteral("s1");
-    supplier.name = QStringLiteral("Bimbo");
-    supplier.contact = QStringLiteral("   ");
-    supplier.phone = QStringLiteral(" 55 1111 2222 ");
-    supplier.notes = QStringLiteral("Martes temprano ");
-    supplier.email = QStringLiteral("  ventas@bimbo.example ");
-    supplier.schedule = VisitSchedule{{}, 7, std::nullopt};
-    supplier.productIds = {QStringLiteral("p1"), QStringLiteral("p2")};
-    supplier.active = false;
-    EXPECT_EQ(supplier.toEventPayload().dump(),
-              R"({"supplierId":"s1","name":"Bimbo","phone":" 55 1111 2222 ","notes":"Martes temprano ",)"
-              R"("email":"ventas@bimbo.example","productIds":["p1","p2"],"active":false})");
-
-    supplier.contact.reset();
-    supplier.phone.reset();
-    supplier.notes.reset();
-    supplier.email.reset();
-    supplier.schedule = VisitSchedule{{2}, std::nullopt, std::nullopt};
-    supplier.productIds.clear();
-    supplier.active = true;
-    EXPECT_EQ(
-        supplier.toEventPayload().dump(),
-        R"({"supplierId":"s1","name":"Bimbo","schedule":{"weekdays":[2]},"productIds":[],"active":true})");
-}
-
 TEST(SupplierPaymentMethod, readsKeysAndFallsBackToCash)
 {
     EXPECT_EQ(supplierPaymentMethodFromKey(QStringLiteral("cheque")), SupplierPaymentMethod::cash);

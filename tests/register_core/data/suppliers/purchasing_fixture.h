@@ -103,7 +103,7 @@ protected:
     TestBusinessSettings business{db};
     CashMovementRepository cash{db.database, shifts, business.settings, db.clock, db.ids};
     StockSqlite stock{db.db(), db.clock, db.ids};
-    SupplierRepository suppliers{db.database, db.recorder(), cash, db.clock, db.ids};
+    SupplierRepository suppliers{db.database, db.recorder(), db.unit(), cash, db.clock, db.ids};
     PurchaseOrderRepository orders{db.database, suppliers, db.recorder(),
                                    db.clock,    db.ids,    QStringLiteral("C1")};
 };
