@@ -2,22 +2,12 @@
 
 #include "domain/base/errors.h"
 #include "domain/catalog/product_draft.h"
+#include "register_core/domain/soap_draft.h"
 
 #include <functional>
 #include <gtest/gtest.h>
 
 namespace {
-
-ProductDraft soapDraft()
-{
-    ProductDraft draft;
-    draft.id = QStringLiteral("p9");
-    draft.code = QStringLiteral("750");
-    draft.description = QStringLiteral("Jabón");
-    draft.price = 1850;
-    draft.cost = 1200;
-    return draft;
-}
 
 TEST(ProductSavedPayload, statesOnlyWhatTheFormStated)
 {
