@@ -145,16 +145,16 @@ QWidget *saleReceiptFrame(const SaleRecord &sale, const CurrencyCatalog &currenc
     }
     QList<QWidget *> actions;
     if (reprint.printer != nullptr) {
-        actions << new LSecondaryButton(
-            {.key = QStringLiteral("receipt-reprint"),
-             .label = QStringLiteral("Reimprimir"),
-             .onPressed =
-                 [body, sale, reprint] {
-                     runDetached(reprintAsync(body->window(), reprint.printer,
-                                              reprintTicketOf(sale, reprint.businessName)),
-                                 QStringLiteral("receipt reprint"));
-                 },
-             .icon = LIconRef{.markup = LIcons::printer()}});
+        actions << new LSecondaryButton({.key = QStringLiteral("receipt-reprint"),
+                                         .label = QStringLiteral("Reimprimir"),
+                                         .onPressed =
+                                             [body, sale, reprint] {
+                                                 runDetached(
+                                                     reprintAsync(body->window(), reprint.printer,
+                                                                  reprintTicketOf(sale, reprint.context)),
+                                                     QStringLiteral("receipt reprint"));
+                                             },
+                                         .icon = LIconRef{.markup = LIcons::printer()}});
     }
     actions << new LPrimaryButton({.key = QStringLiteral("receipt-close"),
                                    .label = QStringLiteral("Cerrar"),

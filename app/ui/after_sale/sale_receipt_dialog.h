@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/history/sale_record.h"
+#include "ui/after_sale/sale_reprint.h"
 
 #include <QCoro/QCoroTask>
 #include <QString>
@@ -14,7 +15,7 @@ class ThermalPrinter;
 struct SaleReprint
 {
     ThermalPrinter *printer = nullptr;
-    QString businessName{};
+    ReprintContext context{};
 };
 
 // Shows a past ticket, read-only, until the cashier closes it.

@@ -2,7 +2,6 @@
 
 #include "domain/base/money.h"
 #include "domain/sale/payment_method_label.h"
-#include "ticket/ticket.h"
 
 #include <cmath>
 
@@ -61,33 +60,4 @@ std::optional<QString> receiptStatusPill(const SaleRecord &sale)
         return QStringLiteral("Con devolución");
     }
     return std::nullopt;
-}
-
-Ticket reprintTicketOf(const SaleRecord &sale, const QString &businessName)
-{
-    Ticket ticket;
-    ticket.businessName = businessName;
-    ticket.folio = sale.receiptNumber;
-    ticket.date = sale.occurredAt;
-    for (const SoldLine &line : sale.lines) {
-        ReceiptLine printed{line.description,
-                            soldQuantityText(line.quantity),
-                            line.unitPrice,
-                            roundToInt64(static_cast<double>(line.unitPrice) * line.quantity),
-                            {}};
-        if (line.discount > 0) {
-            printed.adjustments.push_back(
-                {line.promotion.value_or(QStringLiteral("Descuento")), receiptLineAmount(line)});
-        }
-        ticket.lines.push_back(std::move(printed));
-    }
-    ticket.total = sale.total;
-    std::vector<ReceiptPayment> tenders;
-    for (const SalePaymentRecord &payment : sale.payments) {
-        tenders.push_back({payment.reference, payment.method, payment.amount, {}, {}, {}});
-    }
-    ticket.tenders = std::move(tenders);
-    ticket.change = sale.change;
-    ticket.note = sale.note;
-    return ticket;
 }

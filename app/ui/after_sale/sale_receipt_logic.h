@@ -16,7 +16,3 @@ qint64 receiptRefunded(const SaleRecord &sale);
 QString receiptPaymentLabel(const QString &methodKey);
 // "Cancelado", "Con devolución" or none.
 std::optional<QString> receiptStatusPill(const SaleRecord &sale);
-
-// The receipt of a past sale as the printer prints it again.
-struct Ticket;
-Ticket reprintTicketOf(const SaleRecord &sale, const QString &businessName);

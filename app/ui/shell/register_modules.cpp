@@ -244,8 +244,7 @@ QCoro::Task<> openCustomerSale(QPointer<QWidget> context, Register &reg, QPointe
     SaleReprint reprint;
     if (shell) {
         reprint.printer = shell->inputs().printer;
-        const std::optional<BusinessSettings> &settings = shell->facts().settings;
-        reprint.businessName = settings ? settings->businessName : QString();
+        reprint.context = reprintContextFor(reg, shell->facts().settings);
     }
     QCoro::Task<> showing =
         showSaleReceipt(context, std::move(*sale), reg.currencyCatalog(), std::move(reprint));

@@ -2,6 +2,7 @@
 
 #include "data/cash/cash_movement_repository.h"
 #include "data/catalog/catalog_sqlite.h"
+#include "data/currencies/currency_repository.h"
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
 #include "data/history/sale_history_repository.h"
@@ -39,7 +40,7 @@ ShellSaleHistory saleHistoryFor(Register &reg, bool inventory)
         made.returns = std::make_unique<StockSqliteReturns>(reg.stock(), reg.database().connection());
     }
     SaleHistoryHooks hooks;
-    bindShiftOpenAtEachReversal(hooks, reg.shifts(), reg.cashMovements());
+    bindShiftOpenAtEachReversal(hooks, reg.shifts(), reg.cashMovements(), reg.recorder());
     hooks.customerNameOf = [&reg](const QString &customerId) -> std::optional<QString> {
         const std::optional<Customer> customer = reg.customers().findById(customerId);
         if (!customer) {
@@ -52,6 +53,22 @@ ShellSaleHistory saleHistoryFor(Register &reg, bool inventory)
         std::make_unique<SaleHistoryRepository>(reg.database(), reg.recorder(), made.returns.get(),
                                                 reg.currencyCatalog().primary().code, std::move(hooks));
     return made;
+}
+
+ReprintContext reprintContextFor(Register &reg, const std::optional<BusinessSettings> &settings)
+{
+    ReprintContext reprint;
+    if (settings) {
+        reprint.businessName = settings->businessName;
+        reprint.profile = settings->profile;
+    }
+    CatalogSqlite &catalog = reg.catalog();
+    reprint.unitOf = [&catalog](const QString &productId) -> std::optional<QString> {
+        const std::optional<Product> product = catalog.findById(productId);
+        return product ? std::optional<QString>(product->unit) : std::nullopt;
+    };
+    reprint.showTaxBreakdown = reg.currencies().readTax().showBreakdownOnReceipt;
+    return reprint;
 }
 
 CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &services, StandInRanking &ranking,

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "domain/business/business_settings.h"
 #include "domain/business/cashier.h"
+#include "ui/after_sale/sale_reprint.h"
 #include "ui/sale/catalogue/catalogue_inputs.h"
 
 #include <QCoro/QCoroTask>
@@ -33,6 +35,9 @@ struct ShellSaleHistory
     ~ShellSaleHistory();
 };
 ShellSaleHistory saleHistoryFor(Register &reg, bool inventory);
+// What a reprint of this register's sales takes besides the sale: the business's name and profile,
+// the catalogue units, the tax switch and, while invoicing is enabled, its legend.
+ReprintContext reprintContextFor(Register &reg, const std::optional<BusinessSettings> &settings);
 
 // The catalogue column's answers from the open register: the description search, the department
 // lists, the ranking, the card texts and, while inventory is on, the stock.

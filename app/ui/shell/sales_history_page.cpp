@@ -8,7 +8,6 @@
 #include "ui/access/permission_gate.h"
 #include "ui/after_sale/refund_dialog.h"
 #include "ui/after_sale/sale_receipt_dialog.h"
-#include "ui/after_sale/sale_receipt_logic.h"
 #include "ui/after_sale/void_sale_dialog.h"
 #include "ui/history/sales_history_module.h"
 #include "ui/shell/sale_feed.h"
@@ -50,18 +49,18 @@ QWidget *salesHistoryPage(Register &reg, const Cashier &cashier, ThermalPrinter 
     const std::optional<BusinessSettings> settings = reg.settings().read();
     // Before the business is set up, goods are kept as if inventory were on.
     const bool restock = !settings || settings->inventoryEnabled;
-    const QString businessName = settings ? settings->businessName : QStringLiteral("Lumaro");
+    const ReprintContext reprint = reprintContextFor(reg, settings);
     auto history = std::make_shared<ShellSaleHistory>(saleHistoryFor(reg, restock));
     const CurrencyCatalog &currencies = reg.currencyCatalog();
     const SaleAuthorization authorization = SaleAuthorization::of(cashier, reg.cashiers());
 
     SalesHistoryInputs inputs;
-    inputs.showReceipt = [&currencies, printer, businessName](QWidget *context, SaleRecord sale) {
-        return showSaleReceipt(context, std::move(sale), currencies, SaleReprint{printer, businessName});
+    inputs.showReceipt = [&currencies, printer, reprint](QWidget *context, SaleRecord sale) {
+        return showSaleReceipt(context, std::move(sale), currencies, SaleReprint{printer, reprint});
     };
     if (printer != nullptr) {
-        inputs.reprint = [printer, businessName](const SaleRecord &sale) {
-            return printer->reprintTicket(reprintTicketOf(sale, businessName));
+        inputs.reprint = [printer, reprint](const SaleRecord &sale) {
+            return printer->reprintTicket(reprintTicketOf(sale, reprint));
         };
     }
     inputs.askRefund = [&currencies, authorization, restock](QWidget *context, SaleRecord sale) {

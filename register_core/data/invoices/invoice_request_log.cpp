@@ -2,6 +2,9 @@
 
 #include "data/database/app_database.h"
 #include "data/sql_values.h"
+#include "domain/base/errors.h"
+
+#include <QDateTime>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -17,8 +20,16 @@ InvoiceRequestLog::InvoiceRequestLog(AppDatabase &database)
                      " requested_at TEXT NOT NULL)");
 }
 
-void InvoiceRequestLog::add(const InvoiceRequestRow &request)
+void InvoiceRequestLog::add(const InvoiceRequestRow &request, SecondRequest second)
 {
+    if (second == SecondRequest::refused) {
+        if (const std::optional<InvoiceRequestRow> earlier = requestFor(request.saleEventId)) {
+            throw StateError(QStringLiteral("El ticket %1 ya tiene factura pedida con el RFC %2 (%3)")
+                                 .arg(earlier->receiptNumber, earlier->taxId,
+                                      earlier->requestedAt.toDateTime().toLocalTime().toString(
+                                          QStringLiteral("dd/MM/yyyy HH:mm"))));
+        }
+    }
     SQLite::Statement insert(_connection, "INSERT OR REPLACE INTO invoice_requests"
                                           " (sale_event_id, receipt_number, tax_id, name, requested_at)"
                                           " VALUES (?, ?, ?, ?, ?)");
@@ -48,6 +59,22 @@ std::vector<InvoiceRequestRow> InvoiceRequestLog::list()
              .requestedAt = Timestamp::tryParseIso(textOf(query.getColumn(4))).value_or(Timestamp{})});
     }
     return rows;
+}
+
+std::optional<InvoiceRequestRow> InvoiceRequestLog::requestFor(const QString &saleEventId)
+{
+    SQLite::Statement query(_connection, "SELECT receipt_number, tax_id, name, requested_at"
+                                         " FROM invoice_requests WHERE sale_event_id = ?");
+    bindText(query, 1, saleEventId);
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return InvoiceRequestRow{.saleEventId = saleEventId,
+                             .receiptNumber = textOf(query.getColumn(0)),
+                             .taxId = textOf(query.getColumn(1)),
+                             .name = textOf(query.getColumn(2)),
+                             .requestedAt =
+                                 Timestamp::tryParseIso(textOf(query.getColumn(3))).value_or(Timestamp{})};
 }
 
 QSet<QString> InvoiceRequestLog::saleIds()

@@ -5,6 +5,7 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 class AppDatabase;
@@ -23,6 +24,8 @@ struct InvoiceRequestRow
     Timestamp requestedAt{};
 };
 
+enum class SecondRequest { refused, confirmed };
+
 // The local record of which sales asked for an invoice. It is never synced: it only tells the
 // screens which sales already have a request. Building it creates its table when missing.
 class InvoiceRequestLog final
@@ -32,8 +35,11 @@ public:
 
     explicit InvoiceRequestLog(AppDatabase &database);
 
-    // A second request for the same sale replaces the first one.
-    void add(const InvoiceRequestRow &request);
+    // A sale has one row. A second request replaces it only once the cashier has seen the first
+    // one and confirmed; otherwise it throws StateError naming the earlier request.
+    void add(const InvoiceRequestRow &request, SecondRequest second = SecondRequest::refused);
+    // The earlier request of the sale, to be shown before asking for another.
+    std::optional<InvoiceRequestRow> requestFor(const QString &saleEventId);
     // The newest requests, newest first.
     std::vector<InvoiceRequestRow> list();
     QSet<QString> saleIds();

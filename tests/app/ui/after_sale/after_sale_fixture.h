@@ -38,6 +38,19 @@ protected:
         record.payments = payments.empty()
                               ? std::vector<SalePaymentRecord>{{QStringLiteral("cash"), record.total, {}}}
                               : std::move(payments);
+        // A stored sale always has its payload: a reprint is rebuilt from it.
+        record.payload = Json{{"lines", Json::array()}, {"payments", Json::array()}, {"total", record.total}};
+        for (const SoldLine &sold : record.lines) {
+            record.payload["lines"].push_back(Json{{"productId", sold.productId.toStdString()},
+                                                   {"description", sold.description.toStdString()},
+                                                   {"quantity", sold.quantity},
+                                                   {"unitPrice", sold.unitPrice},
+                                                   {"discount", sold.discount}});
+        }
+        for (const SalePaymentRecord &payment : record.payments) {
+            record.payload["payments"].push_back(
+                Json{{"method", payment.method.toStdString()}, {"amount", payment.amount}});
+        }
         return record;
     }
 

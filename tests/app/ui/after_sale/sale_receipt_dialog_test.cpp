@@ -90,7 +90,8 @@ TEST_F(Receipts, reprintsThroughThePrinterWithoutOpeningTheDrawer)
     std::ostringstream console;
     ThermalPrinter printer({}, timers, currencies, console);
     SaleRecord record = sale({line("p1", "Pan dulce", 2, 1050)});
-    QCoro::Task<> task = open(record, {&printer, QStringLiteral("Abarrotes Lupita")});
+    QCoro::Task<> task =
+        open(record, {.printer = &printer, .context = {.businessName = QStringLiteral("Abarrotes Lupita")}});
     click("receipt-reprint");
     ASSERT_TRUE(eventually([&] { return !console.str().empty(); }));
     const QString printed = QString::fromStdString(console.str());

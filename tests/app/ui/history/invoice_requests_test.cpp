@@ -43,7 +43,8 @@ protected:
                   .receiptNumber = QString::fromUtf8(receipt),
                   .taxId = QString::fromUtf8(taxId),
                   .name = QString::fromUtf8(name),
-                  .requestedAt = when});
+                  .requestedAt = when},
+                 SecondRequest::confirmed);
     }
 
     InvoiceRequestsList *open(int width)

@@ -5,6 +5,7 @@
 #include "data/refunds/shift_cash_hooks.h"
 #include "data/shifts/shift_repository.h"
 #include "domain/base/errors.h"
+#include "domain/cash/cash_movement.h"
 #include "support/sale_payloads.h"
 #include "support/test_business_settings.h"
 #include "support/test_register_database.h"
@@ -51,7 +52,7 @@ protected:
         customers.migrate();
         shifts.open(QStringLiteral("c1"), QStringLiteral("Ana"), 10000);
         hooks.customerEvents = [this](const Event &event) { customers.applyEvent(event); };
-        bindOpenShiftCash(hooks, shifts, movements);
+        bindShiftOpenAtEachReversal(hooks, shifts, movements, registerDb.recorder());
     }
 
     SaleRecord recordSale(const Json &payload)
@@ -191,10 +192,10 @@ TEST_F(SaleReversals, aVoidOfForeignCashTakesTheDollarsOutAndPutsTheChangeBack)
     const Event voided =
         history().voidSale(sale, QStringLiteral("c2"), QStringLiteral("Luis"), QStringLiteral("error"));
 
-    EXPECT_EQ(lastPayload(), (Json{{"saleEventId", sale.id.toStdString()},
-                                   {"cashierId", "c2"},
-                                   {"cashierName", "Luis"},
-                                   {"reason", "error"}}));
+    EXPECT_EQ(voided.payload(), (Json{{"saleEventId", sale.id.toStdString()},
+                                      {"cashierId", "c2"},
+                                      {"cashierName", "Luis"},
+                                      {"reason", "error"}}));
     EXPECT_EQ(shifts.balance(shiftId()) - before, 1500);
     const std::vector<JournalEntry> journal = shifts.journal(shiftId());
     EXPECT_EQ(journal.back().kind, QStringLiteral("void"));
@@ -207,7 +208,6 @@ TEST_F(SaleReversals, aVoidOfForeignCashTakesTheDollarsOutAndPutsTheChangeBack)
 
 TEST_F(SaleReversals, aVoidWhoseForeignWithdrawalFailsLeavesNeitherTheVoidNorTheDrawer)
 {
-    bindShiftOpenAtEachReversal(hooks, shifts, movements);
     const Json dollars{{"method", "cash"},         {"amount", 33500},      {"currency", "USD"},
                        {"amountInCurrency", 2000}, {"exchangeRate", 1750}, {"fee", 0}};
     const SaleRecord sale = recordSale(salePayload("A-6", Json::array({saleLine("p1", "Aceite", 1.0, 33500)}),
@@ -322,17 +322,48 @@ TEST_F(SaleReversals, aFailingProjectionLeavesNoEventBehind)
     EXPECT_TRUE(history().byId(sale.id)->refunds.empty());
 }
 
-TEST(OpenShiftCash, withoutAnOpenShiftNoDrawerMoves)
+TEST_F(SaleReversals, theDollarsAVoidGivesBackLeaveTheDrawerWithTheirEventInTheOutbox)
 {
-    TestRegisterDatabase registerDb;
-    ShiftRepository shifts{registerDb.database, registerDb.clock, registerDb.ids};
-    TestBusinessSettings business{registerDb};
-    CashMovementRepository movements{registerDb.database, shifts, business.settings, registerDb.clock,
-                                     registerDb.ids};
-    SaleHistoryHooks hooks;
-    bindOpenShiftCash(hooks, shifts, movements);
-    EXPECT_FALSE(hooks.journalPost);
-    EXPECT_FALSE(hooks.foreignCashOut);
+    const Json dollars{{"method", "cash"},         {"amount", 35000},      {"currency", "USD"},
+                       {"amountInCurrency", 2000}, {"exchangeRate", 1750}, {"fee", 0}};
+    const SaleRecord sale = recordSale(salePayload("A-8", Json::array({saleLine("p1", "Aceite", 1.0, 35000)}),
+                                                   Json::array({dollars}), 35000));
+
+    history().voidSale(sale, QStringLiteral("c2"), QStringLiteral("Luis"), QStringLiteral("error"));
+
+    const std::vector<CashMovement> drawer = movements.ofShift(shiftId());
+    ASSERT_EQ(drawer.size(), 1U);
+    EXPECT_EQ(drawer.front().currency, QStringLiteral("USD"));
+    EXPECT_EQ(drawer.front().amount, 2000);
+    EXPECT_EQ(drawer.front().type, CashMovementType::withdrawal);
+    EXPECT_EQ(drawer.front().reference, QStringLiteral("Cancelación"));
+    ASSERT_TRUE(drawer.front().eventId);
+    SQLite::Statement outbox(registerDb.db(), "SELECT type, payload FROM events WHERE id = ? AND sent = 0");
+    outbox.bind(1, drawer.front().eventId->toStdString());
+    ASSERT_TRUE(outbox.executeStep()) << "the withdrawal's event waits in the outbox";
+    EXPECT_EQ(outbox.getColumn(0).getString(), "register.cash_movement");
+    EXPECT_EQ(Json::parse(outbox.getColumn(1).getString()).value("currency", ""), "USD");
+}
+
+TEST_F(SaleReversals, withoutAnOpenShiftAVoidMovesNoDrawer)
+{
+    const Json dollars{{"method", "cash"},         {"amount", 35000},      {"currency", "USD"},
+                       {"amountInCurrency", 2000}, {"exchangeRate", 1750}, {"fee", 0}};
+    const SaleRecord sale = recordSale(salePayload(
+        "A-9", Json::array({saleLine("p1", "Aceite", 1.0, 35000), saleLine("p2", "Sal", 1.0, 1000)}),
+        Json::array({dollars, salePayment("cash", 1000)}), 36000));
+    const QString closed = shiftId();
+    const qint64 balance = shifts.balance(closed);
+    shifts.close(closed, 0);
+    const qint64 journalRows = registerDb.scalar("SELECT count(*) FROM cash_journal");
+
+    history().voidSale(sale, QStringLiteral("c2"), QStringLiteral("Luis"), QStringLiteral("error"));
+
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM cash_movements"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM events WHERE type = 'register.cash_movement'"), 0);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM cash_journal"), journalRows);
+    EXPECT_EQ(shifts.balance(closed), balance);
+    EXPECT_EQ(history().byId(sale.id)->status(), SaleStatus::voided);
 }
 
 TEST_F(SaleReversals, twoPartialRefundsNeverGiveBackMoreThanWasSold)
