@@ -115,6 +115,15 @@ void CatalogSqlite::migrate(SQLite::Database &connection, const IndexBuildProgre
     savepoint.release();
 }
 
+void CatalogSqlite::setSearchIndexesAside()
+{
+    ScopedSavepoint savepoint(_connection, "catalog_indexes_aside");
+    for (const CatalogIndex &index : catalogIndexes) {
+        _connection.exec(std::string("DROP INDEX IF EXISTS ") + index.name);
+    }
+    savepoint.release();
+}
+
 QString newProductId(UlidGenerator &ids)
 {
     return ids.next();

@@ -40,6 +40,12 @@ public:
     // update) that takes seconds, so each index built is reported to `progress`; nothing is reported
     // when none was missing.
     static void migrate(SQLite::Database &connection, const IndexBuildProgress &progress = {});
+    // Around a bulk load of products from elsewhere: the search indexes go before it, and are built
+    // again from the loaded rows after it, which sorts each index once instead of inserting every
+    // row into it at a random place. Searches in between still answer, only slower; a register
+    // stopped in between builds them at its next start.
+    void setSearchIndexesAside();
+    void buildMissingIndexes() { migrate(_connection); }
 
     // Active products only.
     std::optional<Product> findById(const QString &id) const;

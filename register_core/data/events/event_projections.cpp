@@ -112,6 +112,26 @@ void EventProjections::finishPulledPage() const
     }
 }
 
+void EventProjections::aroundFirstPull(std::function<void()> start, std::function<void()> finish)
+{
+    _firstPullStarts.push_back(std::move(start));
+    _firstPullFinishes.push_back(std::move(finish));
+}
+
+void EventProjections::startFirstPull() const
+{
+    for (const std::function<void()> &start : _firstPullStarts) {
+        start();
+    }
+}
+
+void EventProjections::finishFirstPull() const
+{
+    for (const std::function<void()> &finish : _firstPullFinishes) {
+        finish();
+    }
+}
+
 void EventProjections::prepare(EventOrigin origin) const
 {
     QStringList prepared;

@@ -66,6 +66,12 @@ public:
     // the page's last event, in registration order.
     void onPulledPageEnd(std::function<void()> finish);
     void finishPulledPage() const;
+    // Work around a register's first pull, which brings the whole business from the start of the log:
+    // `start` runs before its first page, in a unit of its own; `finish` after its last page, or after
+    // the page it failed on. Both run in registration order.
+    void aroundFirstPull(std::function<void()> start, std::function<void()> finish);
+    void startFirstPull() const;
+    void finishFirstPull() const;
 
     // Runs the preparations of the routes that take `origin`, once per store.
     void prepare(EventOrigin origin) const;
@@ -93,5 +99,7 @@ private:
 
     std::array<std::vector<Route>, eventTypeCount> _routes;
     std::vector<std::function<void()>> _pulledPageEnds;
+    std::vector<std::function<void()>> _firstPullStarts;
+    std::vector<std::function<void()>> _firstPullFinishes;
     mutable int _walking = 0;
 };

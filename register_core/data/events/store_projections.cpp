@@ -26,6 +26,8 @@ void routeCatalogEvents(EventProjections &projections, StoreAccess<CatalogSqlite
         ProjectionReach::pulled, [catalog](const Event &event) { catalog().applyPulledEvent(event); },
         [catalog] { catalog(); });
     projections.onPulledPageEnd([catalog] { catalog().finishPulledPage(); });
+    projections.aroundFirstPull([catalog] { catalog().setSearchIndexesAside(); },
+                                [catalog] { catalog().buildMissingIndexes(); });
 }
 
 void routeCustomerEvents(EventProjections &projections, StoreAccess<CustomerRepository> customers)

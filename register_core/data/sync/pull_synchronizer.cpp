@@ -20,6 +20,9 @@ namespace {
 
 Q_LOGGING_CATEGORY(pullLog, "lumaro.sync.pull")
 
+// The cursor a register that never pulled sends.
+constexpr QLatin1StringView firstPullCursor("0");
+
 QString errorText(const std::exception_ptr &error)
 {
     try {
@@ -155,23 +158,45 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
         co_return;
     }
     QString cursor = credentials->pullCursor;
+    // From the start of the log a pass brings the whole business, often the bulk of this register's
+    // catalogue: the stores may prepare for that load, and get back to normal after it either way.
+    const bool firstPull = cursor == firstPullCursor && _projections != nullptr;
+    if (firstPull) {
+        _projections->startFirstPull();
+    }
     bool hasMore = true;
-    while (hasMore) {
-        const PullResult page = co_await _client.pull(cursor);
-        if (!alive || _closed) {
-            // The register is closing: a late page is never written to its database.
-            co_return;
+    try {
+        while (hasMore) {
+            const PullResult page = co_await _client.pull(cursor);
+            if (!alive || _closed) {
+                // The register is closing: a late page is never written to its database, and what the
+                // first pull put aside is restored when it opens again.
+                co_return;
+            }
+            applyPage(page);
+            if (page.registerProgress && _hooks.serverProgress) {
+                try {
+                    _hooks.serverProgress(*page.registerProgress);
+                } catch (const std::exception &error) {
+                    qCWarning(pullLog) << "progreso del servidor ignorado:" << error.what();
+                }
+            }
+            cursor = page.cursor;
+            hasMore = page.hasMore;
         }
-        applyPage(page);
-        if (page.registerProgress && _hooks.serverProgress) {
+    } catch (...) {
+        if (firstPull && alive && !_closed) {
             try {
-                _hooks.serverProgress(*page.registerProgress);
+                _projections->finishFirstPull();
             } catch (const std::exception &error) {
-                qCWarning(pullLog) << "progreso del servidor ignorado:" << error.what();
+                // The pass's own failure is the one to tell; the next start builds what is missing.
+                qCWarning(pullLog) << "no se terminó la primera sincronización:" << error.what();
             }
         }
-        cursor = page.cursor;
-        hasMore = page.hasMore;
+        throw;
+    }
+    if (firstPull) {
+        _projections->finishFirstPull();
     }
     if (!_failures.empty()) {
         emit failuresChanged();

@@ -4,6 +4,9 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/starter_catalog/base_catalog_types.h"
+#include "data/sync/pull_client.h"
+#include "data/sync/pull_synchronizer.h"
+#include "data/sync/sync_network_error.h"
 #include "support/fake_sync_server.h"
 #include "support/pulled_event.h"
 #include "support/sync_test_register.h"
@@ -153,6 +156,12 @@ TEST(CatalogBulk, seedingAllAtOnceEndsAsSeedingOneByOne)
     }
 }
 
+const std::string indexesAndTriggers = "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN"
+                                       " ('index', 'trigger') ORDER BY type, name";
+// A register's file holds other stores' tables beside the catalogue's.
+const std::string catalogueIndexes = "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index'"
+                                     " AND tbl_name IN ('products', 'product_word') ORDER BY name";
+
 struct PullCase
 {
     const char *name;
@@ -208,7 +217,79 @@ TEST(CatalogBulk, aPulledCatalogueEndsAsEachSaveAppliedAlone)
         waitForTask(pulling.pull.sync());
 
         EXPECT_EQ(stateOf(pulling.database.connection(), pulling.catalog), alone.state());
+        // The search indexes a first pull sets aside are all back, as a register that never pulled has them.
+        EXPECT_EQ(rowsOf(pulling.database.connection(), catalogueIndexes),
+                  rowsOf(alone.database.connection(), catalogueIndexes));
     }
+}
+
+// Serves the events in pages and fails at the page `failAt` (counted from 0) with a network error.
+class PagesThenFailure final : public PullClient
+{
+public:
+    PagesThenFailure(std::vector<Event> events, std::size_t pageSize, std::size_t failAt)
+        : _events(std::move(events))
+        , _pageSize(pageSize)
+        , _failAt(failAt)
+    {
+    }
+
+    QCoro::Task<PullResult> pull(QString cursor) override
+    {
+        const std::size_t from = cursor.toULongLong();
+        if (from / _pageSize == _failAt) {
+            throw SyncNetworkError(SyncNetworkError::Kind::connection, QStringLiteral("sin red"));
+        }
+        const std::size_t to = std::min(_events.size(), from + _pageSize);
+        PullResult page;
+        for (std::size_t index = from; index < to; ++index) {
+            Json json = _events[index].toJson();
+            json["id"] = "01cut" + std::to_string(100000 + index);
+            page.events.push_back(json);
+        }
+        page.cursor = QString::number(to);
+        page.hasMore = to < _events.size();
+        co_return page;
+    }
+
+private:
+    std::vector<Event> _events;
+    std::size_t _pageSize;
+    std::size_t _failAt;
+};
+
+// A first pull cut short on its second page keeps its first page whole with the cursor after it,
+// and the search indexes it set aside are back; the next pass brings the rest.
+TEST(CatalogBulk, aFirstPullCutShortKeepsItsWholePagesAndItsIndexes)
+{
+    const std::vector<Event> saves = manySaves(30);
+    CatalogueFile firstPage;
+    for (std::size_t index = 0; index < 20; ++index) {
+        firstPage.catalog.applyProductEvent(saves[index]);
+    }
+    CatalogueFile whole;
+    for (const Event &event : saves) {
+        whole.catalog.applyProductEvent(event);
+    }
+    FakeSyncServer server;
+    server.start();
+    SyncTestRegister pulling(server, QStringLiteral("register-a"), QStringLiteral("A1"), 1);
+    CatalogSqlite::migrate(pulling.database.connection());
+    PagesThenFailure cutShort(saves, 20, 1);
+    PullSynchronizer first(cutShort, pulling.database, pulling.credentials, pulling.clock);
+    first.setProjections(&pulling.log.projections());
+
+    EXPECT_THROW(waitForTask(first.sync()), SyncNetworkError);
+    EXPECT_EQ(pulling.cursor(), QStringLiteral("20"));
+    EXPECT_EQ(stateOf(pulling.database.connection(), pulling.catalog), firstPage.state());
+    EXPECT_EQ(rowsOf(pulling.database.connection(), catalogueIndexes),
+              rowsOf(whole.database.connection(), catalogueIndexes));
+
+    PagesThenFailure rest(saves, 20, 5);
+    PullSynchronizer next(rest, pulling.database, pulling.credentials, pulling.clock);
+    next.setProjections(&pulling.log.projections());
+    waitForTask(next.sync());
+    EXPECT_EQ(stateOf(pulling.database.connection(), pulling.catalog), whole.state());
 }
 
 // The catalogue tables as a register wrote them before the order columns, the full-text rows and
@@ -248,8 +329,7 @@ TEST(CatalogBulk, aStartAfterAnUpdateEndsWithTheIndexesOfANewFile)
     fresh.database.connection().exec("INSERT INTO product_search (rowid, words)"
                                      " SELECT rowid, hex('pan') FROM products WHERE id = 'b'");
 
-    const std::string schema = "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN"
-                               " ('index', 'trigger') ORDER BY type, name";
+    const std::string &schema = indexesAndTriggers;
     EXPECT_EQ(rowsOf(updated.connection(), schema), rowsOf(fresh.database.connection(), schema));
     const CatalogueState updatedState = stateOf(updated.connection(), updatedCatalog);
     const CatalogueState freshState = fresh.state();
