@@ -29,22 +29,13 @@ void keystrokeToRepaintedGrid(benchmark::State &state)
     grid.resize(884, 600);
     grid.show();
     CatalogueQuery query;
-    const std::vector<QString> keystrokes = typedKeystrokes();
-    std::vector<double> millis;
-    std::size_t next = 0;
-    for (auto _ : state) {
-        const QString &keystroke = keystrokes[next++ % keystrokes.size()];
-        const auto start = std::chrono::steady_clock::now();
+    timeEachKeystroke(state, [&](const QString &keystroke) {
         if (const std::optional<QString> text = query.searchFor(keystroke)) {
             query.acceptSearch(*text, catalog.findByDescription(*text, 24));
         }
         grid.setProducts(query.gridResults({}, {}, {}));
         grid.viewport()->repaint();
-        millis.push_back(
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
-    }
-    state.counters["p50_ms"] = sortedShare(millis, 0.5);
-    state.counters["p99_ms"] = sortedShare(millis, 0.99);
+    });
 }
 BENCHMARK(keystrokeToRepaintedGrid)->Unit(benchmark::kMillisecond)->Iterations(1000);
 

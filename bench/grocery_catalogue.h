@@ -10,6 +10,8 @@
 
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -74,4 +76,23 @@ inline double sortedShare(std::vector<double> &millis, double share)
     std::sort(millis.begin(), millis.end());
     return millis[std::min(millis.size() - 1,
                            static_cast<std::size_t>(static_cast<double>(millis.size()) * share))];
+}
+
+// Runs one answer per iteration, each for the next keystroke of `typedKeystrokes`, and reports the
+// time the cashier waits: the median, the 99th percentile and the slowest.
+template <typename Answer> void timeEachKeystroke(benchmark::State &state, Answer answer)
+{
+    const std::vector<QString> keystrokes = typedKeystrokes();
+    std::vector<double> millis;
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const QString &keystroke = keystrokes[next++ % keystrokes.size()];
+        const auto start = std::chrono::steady_clock::now();
+        answer(keystroke);
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+    }
+    state.counters["p50_ms"] = sortedShare(millis, 0.5);
+    state.counters["p99_ms"] = sortedShare(millis, 0.99);
+    state.counters["max_ms"] = millis.back();
 }
