@@ -17,14 +17,6 @@
 
 namespace {
 
-LTextLabel *scaleText(const QString &key, const QString &text, int weight)
-{
-    auto *label = new LTextLabel(text, {.size = 14, .weight = weight});
-    label->setObjectName(key);
-    label->setMaxLines(0);
-    return label;
-}
-
 const ScaleProtocol scaleProtocols[] = {ScaleProtocol::torrey, ScaleProtocol::mettler8217,
                                         ScaleProtocol::continuous};
 
@@ -87,11 +79,11 @@ QWidget *ScaleSettingsScreen::labelCard()
     const EmbeddedBarcodeFormat &format = _logic.settings().barcode;
     QList<QWidget *> children;
     children.append(
-        scaleText(QStringLiteral("etiqueta-ayuda"),
-                  QStringLiteral("La báscula etiquetadora imprime un código que empieza con 2 y lleva "
-                                 "el producto y el peso (o el importe). Copia aquí cómo está "
-                                 "programada la tuya."),
-                  400));
+        cardText(QStringLiteral("etiqueta-ayuda"),
+                 QStringLiteral("La báscula etiquetadora imprime un código que empieza con 2 y lleva "
+                                "el producto y el peso (o el importe). Copia aquí cómo está "
+                                "programada la tuya."),
+                 400));
     auto *value = new LSegmented(
         {{QStringLiteral("weight"), QStringLiteral("Peso")},
          {QStringLiteral("price"), QStringLiteral("Importe")}},
@@ -119,7 +111,7 @@ QWidget *ScaleSettingsScreen::labelCard()
     // Shown only once it sits in its card: shown without a parent it would open a window of its own.
     _labelTest->show();
     if (const std::optional<QString> &result = _logic.labelResult()) {
-        children.append(scaleText(QStringLiteral("resultado-etiqueta"), *result, 700));
+        children.append(cardText(QStringLiteral("resultado-etiqueta"), *result, 700));
     }
     return columnCard(QStringLiteral("ETIQUETA CON PESO"), children);
 }
@@ -136,10 +128,10 @@ QWidget *ScaleSettingsScreen::connectedCard()
         children.append(loading);
     } else if (ports->isEmpty()) {
         children.append(
-            scaleText(QStringLiteral("sin-puertos"),
-                      QStringLiteral("Esta caja no encuentra puertos serie. Si tu báscula sólo imprime "
-                                     "etiquetas, no necesitas nada más."),
-                      400));
+            cardText(QStringLiteral("sin-puertos"),
+                     QStringLiteral("Esta caja no encuentra puertos serie. Si tu báscula sólo imprime "
+                                    "etiquetas, no necesitas nada más."),
+                     400));
     } else {
         children.append(portControls());
     }
@@ -195,7 +187,7 @@ QWidget *ScaleSettingsScreen::portControls()
     rowLayout->setSpacing(12);
     rowLayout->addWidget(button);
     if (const std::optional<QString> &result = _logic.readingResult()) {
-        rowLayout->addWidget(scaleText(QStringLiteral("resultado-bascula"), *result, 600), 1);
+        rowLayout->addWidget(cardText(QStringLiteral("resultado-bascula"), *result, 600), 1);
     } else {
         rowLayout->addStretch(1);
     }

@@ -20,14 +20,6 @@
 
 namespace {
 
-LTextLabel *terminalText(const QString &key, const QString &text, int weight = 400)
-{
-    auto *label = new LTextLabel(text, {.size = 14, .weight = weight});
-    label->setObjectName(key);
-    label->setMaxLines(0);
-    return label;
-}
-
 LNote *terminalNote(const QString &key, const QString &text, LTone tone)
 {
     auto *note = new LNote(text, tone);
@@ -208,11 +200,11 @@ QWidget *TerminalSettingsScreen::pendingCard()
         children.append(buttonRow({new LSecondaryButton(aside)}));
     }
     if (!_logic.unresolved().empty()) {
-        children.append(terminalText(
-            QStringLiteral("pending-help"),
-            QStringLiteral(
-                "Estos cobros se quedaron sin respuesta o se aprobaron sin quedar en una venta. "
-                "Consúltalos antes de volver a cobrar: así no se le cobra dos veces al cliente.")));
+        children.append(
+            cardText(QStringLiteral("pending-help"),
+                     QStringLiteral(
+                         "Estos cobros se quedaron sin respuesta o se aprobaron sin quedar en una venta. "
+                         "Consúltalos antes de volver a cobrar: así no se le cobra dos veces al cliente.")));
     }
     const bool idle = !_logic.isBusy();
     for (const ChargeJournalEntry &entry : _logic.unresolved()) {
@@ -222,12 +214,12 @@ QWidget *TerminalSettingsScreen::pendingCard()
         auto *layout = new QVBoxLayout(block);
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(6);
-        layout->addWidget(terminalText(key + QStringLiteral("-line"),
-                                       formatMoneyCode(entry.amount, _currencies) + QStringLiteral(" · ")
-                                           + pendingStateText(entry),
-                                       700));
+        layout->addWidget(cardText(key + QStringLiteral("-line"),
+                                   formatMoneyCode(entry.amount, _currencies) + QStringLiteral(" · ")
+                                       + pendingStateText(entry),
+                                   700));
         if (entry.note) {
-            layout->addWidget(terminalText(key + QStringLiteral("-note"), *entry.note));
+            layout->addWidget(cardText(key + QStringLiteral("-note"), *entry.note));
         }
         const QString id = entry.chargeId;
         QList<QWidget *> buttons;
@@ -262,8 +254,8 @@ QWidget *TerminalSettingsScreen::providerCard()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
         const QString key = QStringLiteral("terminal-provider-") + terminalProviderName(choice.provider);
-        layout->addWidget(terminalText(key + QStringLiteral("-title"), choice.title, 700));
-        layout->addWidget(terminalText(key + QStringLiteral("-subtitle"), choice.subtitle));
+        layout->addWidget(cardText(key + QStringLiteral("-title"), choice.title, 700));
+        layout->addWidget(cardText(key + QStringLiteral("-subtitle"), choice.subtitle));
         std::function<void()> onTap;
         if (choice.enabled) {
             onTap = [this, provider = choice.provider] { _logic.chooseProvider(provider); };
@@ -281,7 +273,7 @@ QWidget *TerminalSettingsScreen::providerCard()
 QWidget *TerminalSettingsScreen::accountCard()
 {
     QList<QWidget *> children{
-        terminalText(QStringLiteral("terminal-account-status"), accountStatusText(_logic), 700),
+        cardText(QStringLiteral("terminal-account-status"), accountStatusText(_logic), 700),
         terminalNote(
             QStringLiteral("terminal-account-note"),
             QStringLiteral("El token de Mercado Pago se guarda cifrado en el servidor de Lumaro, nunca en "
@@ -315,8 +307,7 @@ QWidget *TerminalSettingsScreen::accountForm()
     auto *layout = new QVBoxLayout(form);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(8);
-    layout->addWidget(
-        terminalText(QStringLiteral("terminal-account-form-title"), accountFormTitle(_logic), 700));
+    layout->addWidget(cardText(QStringLiteral("terminal-account-form-title"), accountFormTitle(_logic), 700));
     layout->addWidget(
         new LDecoratedInput(_ownerEmail, lInputDecoration({.label = QStringLiteral("Correo del dueño")})));
     layout->addWidget(new LDecoratedInput(
@@ -357,8 +348,8 @@ QWidget *TerminalSettingsScreen::deviceCard()
         layout->setContentsMargins(0, 0, 0, 0);
         layout->setSpacing(2);
         const QString key = QStringLiteral("terminal-device-") + device.id;
-        layout->addWidget(terminalText(key + QStringLiteral("-title"), device.id, 700));
-        layout->addWidget(terminalText(key + QStringLiteral("-subtitle"), deviceModeText(device)));
+        layout->addWidget(cardText(key + QStringLiteral("-title"), device.id, 700));
+        layout->addWidget(cardText(key + QStringLiteral("-subtitle"), deviceModeText(device)));
         auto *card =
             new LChoiceCard(device.id == chosen, content, [this, device] { _logic.chooseDevice(device); });
         card->setObjectName(key);
@@ -408,7 +399,7 @@ QWidget *TerminalSettingsScreen::testCard()
         children.append(buttonRow({new LPrimaryButton(start)}));
     } else {
         children.append(
-            terminalText(QStringLiteral("terminal-test-progress"), testProgressText(_logic.progress())));
+            cardText(QStringLiteral("terminal-test-progress"), testProgressText(_logic.progress())));
         LSecondaryButtonSpec cancel{.key = QStringLiteral("terminal-test-cancel"),
                                     .label = QStringLiteral("Cancelar cobro")};
         if (!_logic.isCancelRequested()) {

@@ -54,3 +54,11 @@ LCard *columnCard(const QString &title, const QList<QWidget *> &children)
     }
     return new LCard({.title = title, .child = inner});
 }
+
+LTextLabel *cardText(const QString &key, const QString &text, int weight)
+{
+    auto *label = new LTextLabel(text, {.size = 14, .weight = weight});
+    label->setObjectName(key);
+    label->setMaxLines(0);
+    return label;
+}

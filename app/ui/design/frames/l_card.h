@@ -24,3 +24,7 @@ public:
 
 // A titled card whose children stand in one column, 10 apart: the sections of a settings page.
 LCard *columnCard(const QString &title, const QList<QWidget *> &children);
+
+class LTextLabel;
+// A line of a card's body that wraps as long as it needs: a status, an instruction, a reading.
+LTextLabel *cardText(const QString &key, const QString &text, int weight = 400);
