@@ -50,7 +50,9 @@ LSelect::LSelect(LSelectSpec spec, QWidget *parent)
     , _spec(std::move(spec))
 {
     setObjectName(_spec.key);
-    setFocusPolicy(Qt::NoFocus);
+    // Tab reaches it and Space or Enter opens its menu; a click leaves the focus where it was, so
+    // a field being typed in keeps it.
+    setFocusPolicy(Qt::TabFocus);
     setAction([this] { toggle(); });
     setHugsContents(false);
 }

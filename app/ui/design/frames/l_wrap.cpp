@@ -156,6 +156,9 @@ void lClearLayout(QLayout *layout)
 
 void lBareScroll(QScrollArea *scroll)
 {
+    // The controls inside take the keyboard and scroll themselves into view; the bare area would
+    // only be a Tab stop that shows nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -390,3 +390,25 @@ TEST_F(ScaleSettingsScreenTest, rendersAtEachWidth)
 } // namespace
 
 #include "scale_settings_screen_test.moc"
+
+// Tab walks the screen as it reads, every choice included, and stops on nothing it does not show.
+TEST_F(ScaleSettingsScreenTest, tabWalksEveryControlAsTheScreenReads)
+{
+    open(twoPorts, unusedReader());
+    auto *back = find<QWidget>(QStringLiteral("modulo-volver"));
+    ASSERT_NE(back, nullptr);
+    back->setFocus(Qt::TabFocusReason);
+    QStringList walked;
+    for (int i = 0; i < 6; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        settle();
+        walked << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(walked, (QStringList{"segment-weight", "segment-price", "formato-clave", "probar-etiqueta",
+                                   "puerto", "protocolo"}));
+    auto *port = find<LSelect>(QStringLiteral("puerto"));
+    port->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(port, Qt::Key_Space);
+    settle();
+    EXPECT_TRUE(port->menu().isOpen()) << "Space opens the list from the keyboard";
+}
