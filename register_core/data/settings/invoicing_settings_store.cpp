@@ -86,7 +86,7 @@ InvoicingSettings InvoicingSettingsStore::apply(const std::optional<Json> &answe
         return load();
     }
     try {
-        const InvoicingSettings settings = InvoicingSettings::fromJson(*answer);
+        InvoicingSettings settings = InvoicingSettings::fromJson(*answer);
         save(settings);
         return settings;
     } catch (const std::exception &error) {
