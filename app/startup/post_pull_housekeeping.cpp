@@ -2,17 +2,15 @@
 
 #include "data/cashiers/cashier_repository.h"
 #include "data/database/app_database.h"
+#include "data/settings/invoicing_settings_store.h"
 #include "data/settings/server_settings_tables.h"
 #include "services/detached_task.h"
 #include "services/product_image_store.h"
 #include "session/register.h"
 
-#include <QLoggingCategory>
 #include <QPointer>
 
 namespace {
-
-Q_LOGGING_CATEGORY(housekeepingLog, "lumaro.startup")
 
 // People changed here while the server was out of reach go out now; people changed elsewhere
 // get their PIN index without anyone typing the PIN.
@@ -68,16 +66,23 @@ void PostPullHousekeeping::run()
         runDetached(uploadPendingPhotos(reg), QStringLiteral("subida de fotos"));
     }
     runDetached(refreshBranchAddress(), QStringLiteral("dirección de la sucursal"));
-    try {
-        ensureInvoicingSettingsTable(_register.database());
-    } catch (const std::exception &error) {
-        qCWarning(housekeepingLog) << "invoicing settings table:" << error.what();
-    }
+    runDetached(refreshInvoicingSettings(), QStringLiteral("ajustes de facturación"));
     for (const auto &step : _extraSteps) {
         runDetached(step, QStringLiteral("paso tras la sincronización"));
     }
     if (_rebuild) {
         _rebuild();
+    }
+}
+
+QCoro::Task<> PostPullHousekeeping::refreshInvoicingSettings()
+{
+    QPointer<PostPullHousekeeping> alive{this};
+    ServerJsonFetcher fetch = _fetchJson;
+    const std::optional<Json> reply = co_await fetch(QString::fromLatin1(InvoicingSettingsStore::serverPath));
+    // The store is built after the wait: a reply that outlived the register is dropped.
+    if (alive && _register.isOpen()) {
+        InvoicingSettingsStore(_register.database(), _register.clock()).apply(reply);
     }
 }
 

@@ -38,6 +38,7 @@ public:
 
 private:
     QCoro::Task<> refreshBranchAddress();
+    QCoro::Task<> refreshInvoicingSettings();
 
     Register &_register;
     ServerJsonFetcher _fetchJson;

@@ -2,10 +2,12 @@
 
 #include "ui/history/sales_history_logic.h"
 
-ExportDocument salesHistoryExportDocument(const std::vector<SaleRecord> &sales, const QString &search)
+ExportDocument salesHistoryExportDocument(const std::vector<SaleRecord> &sales, HistoryRange range,
+                                          const QString &search)
 {
-    // The list reads every period: there is no narrower one to name.
-    QString subtitle = QStringLiteral("Todo");
+    // The file stands on its own, so "7 días" reads in full there.
+    QString subtitle =
+        range == HistoryRange::week ? QStringLiteral("Últimos 7 días") : historyRangeLabel(range);
     if (const QString text = search.trimmed(); !text.isEmpty()) {
         subtitle += QStringLiteral(" · Búsqueda: «") + text + QStringLiteral("»");
     }

@@ -4,6 +4,7 @@
 #include "data/history/sale_record.h"
 #include "ui/design/tokens/l_tokens.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -11,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+class Clock;
 class CurrencyCatalog;
 
 // How many sales one page of the history reads; "Ver más" reads one page more.
@@ -37,6 +39,21 @@ QString historyEventTime(const QDateTime &at);
 QStringList historyHappenedLines(const SaleRecord &sale, const CurrencyCatalog &currencies);
 QString historyEmptyText(const QString &search);
 
+// Which sales the list reads, by when they were made. The key is the segment's value.
+enum class HistoryRange { shift, today, week, all };
+QString toKey(HistoryRange range);
+HistoryRange historyRangeFromKey(const QString &key);
+// "Este turno", "Hoy", "7 días", "Todo".
+QString historyRangeLabel(HistoryRange range);
+
+// Which of the read sales the list keeps, by how they were paid or what became of them.
+enum class HistoryKind { cash, card, invoiced, voided };
+QString toKey(HistoryKind kind);
+// "todos" and any unknown key are no filter.
+std::optional<HistoryKind> historyKindFromKey(const QString &key);
+QString historyKindLabel(HistoryKind kind);
+bool historyKindMatches(HistoryKind kind, const SaleRecord &sale, const QSet<QString> &invoiced);
+
 // The notice an action on a sale leaves under its detail.
 struct HistoryNotice
 {
@@ -49,10 +66,16 @@ class SalesHistoryLogic final
 {
 public:
     using Search = std::function<std::vector<SaleRecord>(const SaleHistoryQuery &)>;
+    // The sale event ids that have an invoice request; asked only while that filter is on.
+    using InvoicedSales = std::function<QSet<QString>()>;
 
-    explicit SalesHistoryLogic(Search search);
+    // Without an open shift the list starts on today's sales, else on the shift's.
+    SalesHistoryLogic(Search search, const Clock &clock, std::optional<QString> openShiftId = std::nullopt,
+                      InvoicedSales invoiced = {});
 
     void setText(const QString &text);
+    void setRange(HistoryRange range);
+    void setKind(std::optional<HistoryKind> kind);
     // Reads one page more of older sales.
     void showMore();
     // Reads the sales again with the same search; the selected sale stays selected while it is
@@ -63,14 +86,24 @@ public:
     const std::vector<SaleRecord> &results() const { return _results; }
     const SaleRecord *selected() const;
     const QString &text() const { return _text; }
-    // The page was full: older sales may be left to read.
-    bool hasMore() const { return static_cast<int>(_results.size()) >= _limit; }
+    HistoryRange range() const { return _range; }
+    std::optional<HistoryKind> kind() const { return _kind; }
+    // The periods offered: the shift's only while one is open.
+    QList<HistoryRange> ranges() const;
+    // The page read was full: older sales may be left to read.
+    bool hasMore() const { return _readCount >= _limit; }
     SaleHistoryQuery query() const;
 
 private:
     Search _search;
+    const Clock &_clock;
+    std::optional<QString> _openShiftId;
+    InvoicedSales _invoiced;
     QString _text;
+    HistoryRange _range;
+    std::optional<HistoryKind> _kind;
     int _limit = salesHistoryPageSize;
     std::vector<SaleRecord> _results;
+    int _readCount = 0;
     std::optional<QString> _selectedId;
 };

@@ -12,6 +12,7 @@
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_button.h"
+#include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/signal/l_signal_tools.h"
 #include "ui/design/table/l_data_table.h"
@@ -19,9 +20,12 @@
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/history/sales_history_export.h"
 
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <utility>
 
 namespace {
 
@@ -80,28 +84,19 @@ int historyWidthClass(int width)
 SalesHistoryScreen::SalesHistoryScreen(SalesHistoryInputs inputs, QWidget *parent)
     : QWidget(parent)
     , _inputs(std::move(inputs))
-    , _logic([history = _inputs.history](const SaleHistoryQuery &query) { return history->search(query); })
+    , _logic([history = _inputs.history](const SaleHistoryQuery &query) { return history->search(query); },
+             *_inputs.clock, _inputs.openShiftId, _inputs.invoicedSales)
     , _search(new LTextController({}, this))
 {
-    Q_ASSERT_X(_inputs.history != nullptr && _inputs.currencies != nullptr, "SalesHistoryScreen",
-               "the history and the currencies are required");
+    Q_ASSERT_X(_inputs.history != nullptr && _inputs.currencies != nullptr && _inputs.clock != nullptr,
+               "SalesHistoryScreen", "the history, the currencies and the clock are required");
     setObjectName(QStringLiteral("sales-history"));
 
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(12);
-    auto *field = new SField({.controller = _search,
-                              .fieldKey = QStringLiteral("tabla-buscar"),
-                              .hint = QStringLiteral("Folio, cliente o monto"),
-                              .icon = LIcons::search(),
-                              .onChanged = [this](const QString &text) {
-                                  _logic.setText(text);
-                                  _notice.reset();
-                                  redraw();
-                              }});
-    field->setObjectName(QStringLiteral("tabla-buscar"));
-    column->addWidget(field);
+    column->addWidget(buildFilters());
 
     auto *content = new QHBoxLayout;
     content->setSpacing(16);
@@ -131,7 +126,7 @@ SalesHistoryScreen::SalesHistoryScreen(SalesHistoryInputs inputs, QWidget *paren
     if (_inputs.files != nullptr && _inputs.clock != nullptr) {
         _export = new ExportMenuButton(
             _inputs.exportBranding,
-            [this] { return salesHistoryExportDocument(_logic.results(), _logic.text()); },
+            [this] { return salesHistoryExportDocument(_logic.results(), _logic.range(), _logic.text()); },
             {ExportFormat::xlsx, ExportFormat::pdf}, *_inputs.files, *_inputs.clock, this);
         _export->hide();
         actions.append(
@@ -151,6 +146,96 @@ SalesHistoryScreen::SalesHistoryScreen(SalesHistoryInputs inputs, QWidget *paren
 
     _logic.reload();
     redraw();
+}
+
+QWidget *SalesHistoryScreen::buildFilters()
+{
+    auto *filters = new QWidget;
+    filters->setObjectName(QStringLiteral("tabla-filtros"));
+    _filterRow = new QGridLayout(filters);
+    _filterRow->setContentsMargins(0, 0, 0, 0);
+    _filterRow->setSpacing(10);
+    _field = new SField({.controller = _search,
+                         .fieldKey = QStringLiteral("tabla-buscar"),
+                         .hint = QStringLiteral("Folio, cliente o monto"),
+                         .icon = LIcons::search(),
+                         .onChanged = [this](const QString &text) {
+                             _logic.setText(text);
+                             _notice.reset();
+                             redraw();
+                         }});
+    _field->setObjectName(QStringLiteral("tabla-buscar"));
+    _kinds = new SSeg({}, {}, [this](const QVariant &value) {
+        _logic.setKind(historyKindFromKey(value.toString()));
+        _notice.reset();
+        showFilters();
+        redraw();
+    });
+    _kinds->setObjectName(QStringLiteral("tabla-filtro"));
+    _ranges = new SSeg({}, {}, [this](const QVariant &value) {
+        _logic.setRange(historyRangeFromKey(value.toString()));
+        _notice.reset();
+        showFilters();
+        redraw();
+    });
+    _ranges->setObjectName(QStringLiteral("tabla-periodo"));
+    showFilters();
+    return filters;
+}
+
+void SalesHistoryScreen::showFilters()
+{
+    QList<SSegOption> kinds{{.value = QStringLiteral("todos"),
+                             .label = QStringLiteral("Todas"),
+                             .key = QStringLiteral("filtro-todos")}};
+    for (const HistoryKind kind :
+         {HistoryKind::cash, HistoryKind::card, HistoryKind::invoiced, HistoryKind::voided}) {
+        kinds.append({.value = toKey(kind),
+                      .label = historyKindLabel(kind),
+                      .key = QStringLiteral("filtro-") + toKey(kind)});
+    }
+    _kinds->setOptions(kinds, _logic.kind() ? toKey(*_logic.kind()) : QStringLiteral("todos"));
+    QList<SSegOption> ranges;
+    for (const HistoryRange range : _logic.ranges()) {
+        ranges.append({.value = toKey(range),
+                       .label = historyRangeLabel(range),
+                       .key = QStringLiteral("periodo-") + toKey(range)});
+    }
+    _ranges->setOptions(ranges, toKey(_logic.range()));
+}
+
+void SalesHistoryScreen::placeFilters()
+{
+    // The desk has room for one line; below it the segments go under the search, and a phone gives
+    // the search the whole width and each segment a line of its own.
+    for (QWidget *widget :
+         {static_cast<QWidget *>(_field), static_cast<QWidget *>(_kinds), static_cast<QWidget *>(_ranges)}) {
+        _filterRow->removeWidget(widget);
+    }
+    for (int column = 0; column < 4; ++column) {
+        _filterRow->setColumnStretch(column, 0);
+    }
+    const Qt::Alignment left = Qt::AlignLeft | Qt::AlignVCenter;
+    if (_widthClass == 2) {
+        _field->setFixedWidth(220);
+        _filterRow->addWidget(_field, 0, 0, left);
+        _filterRow->addWidget(_kinds, 0, 1, left);
+        _filterRow->addWidget(_ranges, 0, 2, left);
+        _filterRow->setColumnStretch(3, 1);
+    } else if (_widthClass == 1) {
+        _field->setFixedWidth(220);
+        _filterRow->addWidget(_field, 0, 0, 1, 3, left);
+        _filterRow->addWidget(_kinds, 1, 0, left);
+        _filterRow->addWidget(_ranges, 1, 1, left);
+        _filterRow->setColumnStretch(2, 1);
+    } else {
+        _field->setMinimumWidth(0);
+        _field->setMaximumWidth(QWIDGETSIZE_MAX);
+        _filterRow->addWidget(_field, 0, 0);
+        _filterRow->addWidget(_kinds, 1, 0, left);
+        _filterRow->addWidget(_ranges, 2, 0, left);
+        _filterRow->setColumnStretch(0, 1);
+    }
 }
 
 QCoro::Task<> SalesHistoryScreen::exportList()
@@ -176,9 +261,12 @@ void SalesHistoryScreen::resizeEvent(QResizeEvent *event)
 void SalesHistoryScreen::redraw()
 {
     const int width = window()->width();
-    _widthClass = historyWidthClass(width);
+    const int before = std::exchange(_widthClass, historyWidthClass(width));
     const std::vector<SaleRecord> &sales = _logic.results();
     const bool wide = width > historyPhoneWidth;
+    if (_widthClass != before) {
+        placeFilters();
+    }
 
     QList<LDataColumn> columns{{.label = QStringLiteral("Ticket")}};
     if (isDesk()) {

@@ -21,7 +21,10 @@ class FileSelectorPlugin;
 class LDataTable;
 class LTextController;
 class SaleHistoryRepository;
+class QGridLayout;
 class QVBoxLayout;
+class SField;
+class SSeg;
 
 // A void the cashier confirmed, with the person who allowed it.
 struct HistoryVoidRequest
@@ -60,7 +63,12 @@ struct SalesHistoryInputs
     // dates the file. Without the dialog or the clock the screen offers no export.
     ExportBranding exportBranding{};
     FileSelectorPlugin *files = nullptr;
+    // Also tells where today and the last seven days begin.
     const Clock *clock = nullptr;
+    // The shift open when the page was built: its sales are listed first.
+    std::optional<QString> openShiftId{};
+    // The sales that have an invoice request, for the "Con factura" filter.
+    SalesHistoryLogic::InvoicedSales invoicedSales{};
 };
 
 // This register's sales, newest first, found by receipt number, customer or amount; a chosen sale
@@ -98,10 +106,17 @@ private:
     QList<QWidget *> buildRow(int index) const;
     void fillDetail(QWidget *holder);
     bool isDesk() const;
+    QWidget *buildFilters();
+    void showFilters();
+    void placeFilters();
 
     SalesHistoryInputs _inputs;
     SalesHistoryLogic _logic;
     LTextController *_search;
+    QGridLayout *_filterRow = nullptr;
+    SField *_field = nullptr;
+    SSeg *_kinds = nullptr;
+    SSeg *_ranges = nullptr;
     QWidget *_more = nullptr;
     LDataTable *_table = nullptr;
     QWidget *_panel = nullptr;

@@ -1,7 +1,9 @@
 #include "ui/shell/sales_history_page.h"
 
 #include "data/history/sale_history_repository.h"
+#include "data/invoices/invoice_request_log.h"
 #include "data/settings/business_settings_repository.h"
+#include "data/shifts/shift_repository.h"
 #include "exports/export_document.h"
 #include "session/register.h"
 #include "ticket/thermal_printer.h"
@@ -74,6 +76,11 @@ QWidget *salesHistoryPage(Register &reg, const Cashier &cashier, ThermalPrinter 
     inputs.onBack = std::move(onBack);
     inputs.exportBranding = brandingFor(settings);
     inputs.files = files;
+    if (const std::optional<Shift> open = reg.shifts().currentOpen()) {
+        inputs.openShiftId = open->id;
+    }
+    AppDatabase &database = reg.database();
+    inputs.invoicedSales = [&database] { return InvoiceRequestLog(database).saleIds(); };
     QWidget *screen = makeSalesHistoryModule(
         SalesHistoryStores{.history = *history->history, .currencies = currencies, .clock = reg.clock()},
         std::move(inputs));

@@ -1,17 +1,22 @@
 #include "ui/history/sales_history_screen.h"
 
+#include "app/exports/readers.h"
 #include "app/ui/design/design_fixture.h"
 #include "data/cash/cash_movement_repository.h"
 #include "data/history/sale_history_repository.h"
+#include "data/invoices/invoice_request_log.h"
 #include "data/sales/sale_recorder.h"
 #include "domain/sale/cart.h"
 #include "session/register_groups.h"
+#include "support/chosen_file_selector.h"
+#include "support/local_zone.h"
 #include "support/sale_test_register.h"
 #include "support/screen_sheet.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/table/l_data_table.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/history/sales_history_export.h"
 #include "ui/shell/sales_history_page.h"
 
 #include <QAbstractButton>
@@ -34,22 +39,23 @@ protected:
         shift = shop.reg->shifts().open(shop.owner.id, shop.owner.name, 50000).id;
     }
 
-    // Records a cash sale of `quantity` of the product and answers its receipt number.
-    QString sell(const Product &product, double quantity)
+    // Records a sale of `quantity` of the product paid whole by `method` and answers its receipt number.
+    QString sell(const Product &product, double quantity, const char *method = "cash")
     {
         shop.clock.advanceSeconds(60);
         Cart cart;
         cart.add(product, quantity);
-        Payment cash;
-        cash.method = QStringLiteral("cash");
-        cash.amount = cart.total();
-        return recorder.record(SaleToRecord{&cart, {cash}, 0, shop.owner, shift, nullptr, {}}).receiptNumber;
+        Payment paid;
+        paid.method = QLatin1String(method);
+        paid.amount = cart.total();
+        return recorder.record(SaleToRecord{&cart, {paid}, 0, shop.owner, shift, nullptr, {}}).receiptNumber;
     }
 
     SalesHistoryScreen *open(int width = 1280)
     {
         makeWindow(QSize(width, 800));
-        screen = static_cast<SalesHistoryScreen *>(salesHistoryPage(*shop.reg, shop.owner, nullptr));
+        screen =
+            static_cast<SalesHistoryScreen *>(salesHistoryPage(*shop.reg, shop.owner, nullptr, {}, &files));
         screen->setParent(_window.get());
         screen->resize(_window->size());
         screen->show();
@@ -138,7 +144,10 @@ protected:
         }
     }
 
+    // Today starts at a known midnight.
+    LocalZone zone{"America/Mexico_City"};
     SaleTestRegister shop;
+    ChosenFileSelector files;
     SaleRecorder recorder{saleRecorderStoresOf(*shop.reg), nullptr};
     Product milk;
     Product bread;
@@ -165,6 +174,103 @@ TEST_F(SalesHistoryScreenTest, listsTheSalesNewestFirstAndFindsThemByReceiptNumb
     EXPECT_TRUE(receiptsListed().isEmpty());
     EXPECT_TRUE(tableSays(QStringLiteral("Ningún ticket coincide con «zz-nada».")));
     EXPECT_EQ(shown(QStringLiteral("void-button")), nullptr) << "no sale, no actions";
+}
+
+// An older sale of the shift and one of today, one in cash and one by card: each period and method
+// segment lists what it names, and a filter that keeps nothing says the period is empty.
+TEST_F(SalesHistoryScreenTest, periodAndMethodSegmentsNarrowTheList)
+{
+    const QString older = sell(milk, 1);
+    shop.clock.advanceDays(3);
+    const QString today = sell(bread, 1, "card");
+    open();
+    EXPECT_EQ(screen->logic().range(), HistoryRange::shift) << "an open shift is listed first";
+    struct Row
+    {
+        const char *segment;
+        QStringList listed;
+    };
+    const Row rows[] = {
+        {"periodo-shift", {today, older}}, {"periodo-today", {today}}, {"periodo-week", {today, older}},
+        {"filtro-cash", {older}},          {"filtro-card", {today}},   {"filtro-voided", {}},
+        {"filtro-invoiced", {}},           {"periodo-all", {}},        {"filtro-todos", {today, older}}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.segment);
+        click(QLatin1String(row.segment));
+        EXPECT_EQ(receiptsListed(), row.listed);
+    }
+    click(QStringLiteral("filtro-invoiced"));
+    EXPECT_TRUE(tableSays(QStringLiteral("No hay tickets en este periodo.")));
+    picture(QStringLiteral("sales-history-empty-period"));
+
+    InvoiceRequestLog(shop.reg->database())
+        .add({.saleEventId = shop.sales().back().id(),
+              .receiptNumber = today,
+              .taxId = QStringLiteral("XAXX010101000"),
+              .name = QStringLiteral("PÚBLICO EN GENERAL"),
+              .requestedAt = shop.clock.now()});
+    click(QStringLiteral("filtro-cash"));
+    click(QStringLiteral("filtro-invoiced"));
+    EXPECT_EQ(receiptsListed(), QStringList{today}) << "the log is read again at each reload";
+}
+
+TEST_F(SalesHistoryScreenTest, withoutAnOpenShiftThereIsNoShiftPeriod)
+{
+    sell(milk, 1);
+    shop.reg->shifts().close(shift, 50000);
+    open();
+    EXPECT_EQ(shown(QStringLiteral("periodo-shift")), nullptr);
+    EXPECT_NE(shown(QStringLiteral("periodo-today")), nullptr);
+    EXPECT_EQ(screen->logic().range(), HistoryRange::today);
+    EXPECT_EQ(receiptsListed().size(), 1);
+}
+
+// The filter works on the newest 100 sales read, not on every sale of the day: of 30 cash sales
+// only the 10 among the newest 100 are listed.
+TEST_F(SalesHistoryScreenTest, theCashFilterKeepsTheCashSalesAmongTheNewestPage)
+{
+    QStringList newestCash;
+    for (int i = 0; i < 150; ++i) {
+        const bool cash = i < 50 ? i % 5 < 2 : i % 10 == 0;
+        const QString receipt = sell(milk, 0.1, cash ? "cash" : "card");
+        if (cash && i >= 50) {
+            newestCash.prepend(receipt);
+        }
+    }
+    open();
+    click(QStringLiteral("periodo-today"));
+    click(QStringLiteral("filtro-cash"));
+    EXPECT_EQ(receiptsListed(), newestCash);
+}
+
+// "Exportar" saves the listed sales as the list shows them; the file names the period and the
+// search, read back by another program.
+TEST_F(SalesHistoryScreenTest, exportSavesTheListedSalesUnderThePeriodAndSearch)
+{
+    sell(milk, 1);
+    const QString bought = sell(bread, 2, "card");
+    QTemporaryDir dir;
+    files.saveTo = dir.filePath(QStringLiteral("tickets.xlsx"));
+    open();
+    click(QStringLiteral("periodo-week"));
+    typeIn(QStringLiteral("tabla-buscar"), bought);
+    click(QStringLiteral("sales-history-export"));
+    click(QStringLiteral("export-xlsx"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*files.saveTo); }, 5000));
+
+    const std::optional<QString> text = readers::run(
+        readers::python(), {QStringLiteral("-c"),
+                            QStringLiteral("import sys, zipfile\n"
+                                           "z = zipfile.ZipFile(sys.argv[1])\n"
+                                           "print(''.join(z.read(n).decode() for n in z.namelist() "
+                                           "if n.startswith('xl/')))"),
+                            *files.saveTo});
+    ASSERT_TRUE(text.has_value());
+    EXPECT_TRUE(
+        text->contains(QStringLiteral("Últimos 7 días · Búsqueda: «") + bought + QStringLiteral("»")));
+    EXPECT_TRUE(text->contains(bought));
+    EXPECT_TRUE(text->contains(QStringLiteral("Tarjeta")));
+    EXPECT_FALSE(text->contains(QStringLiteral("Efectivo"))) << "only the listed sale is written";
 }
 
 TEST_F(SalesHistoryScreenTest, readsOlderSalesOnePageAtATime)
@@ -309,7 +415,7 @@ TEST_F(SalesHistoryScreenTest, columnsFollowTheWidth)
 {
     sell(milk, 1);
     sell(bread, 1);
-    for (const int width : {400, 1000, 1280}) {
+    for (const int width : {400, 500, 800, 1000, 1280}) {
         SCOPED_TRACE(width);
         open(width);
         auto *table = static_cast<LDataTable *>(shown(QStringLiteral("tabla-ventas")));
@@ -362,8 +468,33 @@ TEST(SalesHistoryTexts, sayWhatHappenedToASale)
               QStringLiteral("07/03 12:05 a. m."));
     EXPECT_EQ(historyEventTime(QDateTime(QDate(2026, 3, 7), QTime(12, 30))),
               QStringLiteral("07/03 12:30 p. m."));
+    EXPECT_EQ(historyEmptyText(QStringLiteral("   ")), QStringLiteral("No hay tickets en este periodo."));
     EXPECT_EQ(historyEmptyText(QStringLiteral("  leche ")),
               QStringLiteral("Ningún ticket coincide con «leche»."));
+}
+
+// The file's subtitle names the period in full and the search when there is one; the method
+// filter is not named.
+TEST(SalesHistoryTexts, exportSubtitleNamesThePeriodAndTheSearch)
+{
+    struct Row
+    {
+        HistoryRange range;
+        const char *search;
+        const char *subtitle;
+    };
+    const Row rows[] = {{HistoryRange::week, " A-12 ", "Últimos 7 días · Búsqueda: «A-12»"},
+                        {HistoryRange::week, "  ", "Últimos 7 días"},
+                        {HistoryRange::shift, "", "Este turno"},
+                        {HistoryRange::today, "", "Hoy"},
+                        {HistoryRange::all, "leche", "Todo · Búsqueda: «leche»"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.subtitle);
+        const ExportDocument document =
+            salesHistoryExportDocument({}, row.range, QString::fromUtf8(row.search));
+        ASSERT_EQ(document.tables().size(), 1U);
+        EXPECT_EQ(document.tables().front().subtitle(), std::optional(QString::fromUtf8(row.subtitle)));
+    }
 }
 
 } // namespace
