@@ -389,7 +389,7 @@ std::optional<QString> CashierLoginLogic::pullLine() const
 
 QString pullProgressText(const PullProgress &progress)
 {
-    const QString heading = QStringLiteral("Descargando el catálogo…");
+    QString heading = QStringLiteral("Descargando el catálogo…");
     if (progress.products == 0) {
         return heading;
     }
