@@ -148,7 +148,10 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
                             open->productImages();
                             return _photoStore.data();
                         },
-                        host.fileSelector, _cardTerminal.get(), host.urlLauncher});
+                        host.fileSelector, _cardTerminal.get(), host.urlLauncher,
+                        [sync = _sync.get()](QObject &context, auto show) {
+                            sync->watchPull(context, std::move(show));
+                        }});
     layout->addWidget(_view);
 }
 

@@ -19,6 +19,15 @@ QString primaryCurrencyCode(const CurrencyCatalog &currencies)
     return currencies.primary().code;
 }
 
+QString groupedCount(qint64 count)
+{
+    QString digits = QString::number(count < 0 ? -count : count);
+    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) {
+        digits.insert(at, QLatin1Char(','));
+    }
+    return count < 0 ? QStringLiteral("-") + digits : digits;
+}
+
 qreal currencyCodeSize(std::optional<qreal> fontSize)
 {
     constexpr qreal defaultSize = 14;

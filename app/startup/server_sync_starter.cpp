@@ -188,6 +188,7 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
                                                std::move(hooks));
     _pull->setProjections(&reg.projectionsForPull());
     _pull->setContactReporter(_connectivity.get());
+    connect(_pull.get(), &PullSynchronizer::progressChanged, this, &ServerSyncStarter::pullProgressChanged);
 
     _synchronizer = std::make_unique<OpportunisticSynchronizer>(*_pull, reg.pushSynchronizer(), reg.events(),
                                                                 _timers, _random);
@@ -280,6 +281,18 @@ void ServerSyncStarter::syncNowQuietly()
     }
 }
 
+std::optional<PullProgress> ServerSyncStarter::pullProgress() const
+{
+    return _pull ? _pull->progress() : std::nullopt;
+}
+
+void ServerSyncStarter::watchPull(QObject &context, std::function<void(std::optional<PullProgress>)> show)
+{
+    show(pullProgress());
+    connect(this, &ServerSyncStarter::pullProgressChanged, &context,
+            [this, show = std::move(show)] { show(pullProgress()); });
+}
+
 std::function<void()> ServerSyncStarter::syncNow()
 {
     if (!_synchronizer) {
@@ -320,6 +333,7 @@ void ServerSyncStarter::stop()
     _housekeeping.reset();
     _synchronizer.reset();
     _pull.reset();
+    emit pullProgressChanged();
     _signalReturn.reset();
     _connectivity.reset();
     _credentials.reset();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sync/pull_synchronizer.h"
 #include "data/sync/sync_server_address.h"
 #include "startup/sync_starter.h"
 
@@ -51,12 +52,16 @@ public:
     void addHousekeepingStep(HousekeepingStep step);
 
     SyncConnectivity *connectivity() const { return _connectivity.get(); }
+    // The pass under way of whichever pull runs now; the watch outlives each start and stop.
+    std::optional<PullProgress> pullProgress() const;
+    void watchPull(QObject &context, std::function<void(std::optional<PullProgress>)> show);
     OpportunisticSynchronizer *synchronizer() const { return _synchronizer.get(); }
     SyncStreamClient *stream() const { return _stream.get(); }
 
 signals:
     // What the screens show of synchronisation may have changed.
     void changed();
+    void pullProgressChanged();
 
 private:
     void subscribeToQueue(Register &reg);

@@ -150,6 +150,7 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     inputs.printer = state.printer();
     inputs.printerSettingsPath = state.printerSettingsPath();
     inputs.syncNow = state.syncNow();
+    inputs.watchPull = host.watchPull;
     inputs.connectivity = host.connectivity ? host.connectivity() : nullptr;
     inputs.windowChannel = host.windowChannel;
     inputs.accountBusinessName = credentials.accountBusinessName();

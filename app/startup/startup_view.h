@@ -1,5 +1,7 @@
 #pragma once
 
+#include "data/sync/pull_synchronizer.h"
+
 #include <QWidget>
 
 #include <functional>
@@ -31,6 +33,8 @@ struct StartupViewHost
     CardTerminal *cardTerminal = nullptr;
     // The host's opener of links and files in other programs; none when the host offers none.
     UrlLauncherPlugin *urlLauncher = nullptr;
+    // The progress of the pulls; none without a server.
+    PullProgressWatch watchPull{};
 };
 
 // What the shell of the open register is handed: the register, the sale in progress and the

@@ -2,6 +2,7 @@
 
 #include "domain/base/clock.h"
 #include "domain/base/user_error.h"
+#include "l10n/money_format.h"
 #include "services/detached_task.h"
 
 #include <QPointer>
@@ -43,6 +44,10 @@ CashierLoginLogic::CashierLoginLogic(CashierLoginInputs inputs, const Clock &clo
     , _askNewPin(std::move(askNewPin))
     , _stage(_inputs.signInByNumber ? LoginStage::number : LoginStage::pin)
 {
+    if (_inputs.watchPull) {
+        _inputs.watchPull(*this,
+                          [this](std::optional<PullProgress> progress) { showPullProgress(progress); });
+    }
 }
 
 std::optional<Cashier> CashierLoginLogic::numberedPerson() const
@@ -363,6 +368,33 @@ QCoro::Task<> CashierLoginLogic::runSync()
     if (!_inputs.candidates().empty() && _inputs.onPeopleChanged) {
         _inputs.onPeopleChanged();
     }
+}
+
+void CashierLoginLogic::showPullProgress(std::optional<PullProgress> progress)
+{
+    if (progress == _pullProgress) {
+        return;
+    }
+    _pullProgress = progress;
+    emit pullProgressChanged();
+}
+
+std::optional<QString> CashierLoginLogic::pullLine() const
+{
+    if (!_pullProgress) {
+        return std::nullopt;
+    }
+    return pullProgressText(*_pullProgress);
+}
+
+QString pullProgressText(const PullProgress &progress)
+{
+    QString heading = QStringLiteral("Descargando el catálogo…");
+    if (progress.products == 0) {
+        return heading;
+    }
+    return heading + QLatin1Char(' ') + groupedCount(progress.products)
+           + (progress.products == 1 ? QStringLiteral(" producto") : QStringLiteral(" productos"));
 }
 
 QString initials(const QString &name)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/cashiers/cashier_types.h"
+#include "data/sync/pull_synchronizer.h"
 #include "domain/business/cashier.h"
 
 #include <QCoro/QCoroTask>
@@ -25,6 +26,8 @@ struct CashierLoginInputs
     std::function<void(const Cashier &)> onSignedIn{};
     std::function<QCoro::Task<>()> onSync{};
     std::function<void()> onPeopleChanged{};
+    // The progress of the pulls, which the waiting card shows; none without a server.
+    PullProgressWatch watchPull{};
     QString businessName{};
     QString placeLine{};
     std::optional<QString> shiftLine{};
@@ -61,6 +64,8 @@ public:
     bool isBusy() const { return _busy; }
     bool isEntering() const { return _entering; }
     bool isSyncing() const { return _syncing; }
+    // What the waiting card says of the pull under way; none while no pull runs.
+    std::optional<QString> pullLine() const;
     const std::optional<QString> &flashed() const { return _flashed; }
     const std::optional<Cashier> &picked() const { return _picked; }
     // The candidate whose person number was typed, if any.
@@ -70,6 +75,8 @@ public:
 
 signals:
     void changed();
+    // Only the pull's line changed: the card keeps its place and its focus.
+    void pullProgressChanged();
 
 private:
     void submitNumber();
@@ -79,6 +86,7 @@ private:
     QCoro::Task<> runSync();
     // A person whose PIN is temporary chooses their own first.
     QCoro::Task<> enterOrRenew(Cashier cashier);
+    void showPullProgress(std::optional<PullProgress> progress);
     void fail(const QString &message, bool backToNumberStage = false);
     void enter(const Cashier &cashier);
     int minutesUntil(Timestamp end) const;
@@ -93,11 +101,14 @@ private:
     bool _busy = false;
     bool _entering = false;
     bool _syncing = false;
+    std::optional<PullProgress> _pullProgress;
     std::optional<QString> _flashed;
     std::optional<Cashier> _picked;
     std::optional<Cashier> _enteredAs;
 };
 
+// "Descargando el catálogo… 12,500 productos": what has arrived, as no total is known beforehand.
+QString pullProgressText(const PullProgress &progress);
 // Initials for a name's tile: "?" for none, the first two letters of one word, else the first
 // letter of each of the first two words; in upper case.
 QString initials(const QString &name);

@@ -190,6 +190,7 @@ CashierLoginScreen::CashierLoginScreen(CashierLoginInputs inputs, const Clock &c
     layout->addWidget(_frame);
 
     connect(_logic, &CashierLoginLogic::changed, this, &CashierLoginScreen::refresh);
+    connect(_logic, &CashierLoginLogic::pullProgressChanged, this, &CashierLoginScreen::showPullLine);
     tickClock();
     if (_logic->inputs().candidates().empty()) {
         _pollTimer = _timers(3s, [this] { pollPeople(); });
@@ -267,6 +268,8 @@ void CashierLoginScreen::tickClock()
 void CashierLoginScreen::refresh()
 {
     auto *card = static_cast<QVBoxLayout *>(_card->layout());
+    // The old card leaves the tree now and is deleted later: showing its line would make it a window.
+    _pullLabel = nullptr;
     clearLayout(card);
     if (_logic->inputs().candidates().empty()) {
         buildEmptyCard(card);
@@ -287,6 +290,14 @@ void CashierLoginScreen::buildEmptyCard(QVBoxLayout *card)
         textLabel(QStringLiteral("Las personas se dan de alta en el panel y bajan solas a esta caja. "
                                  "El dueño entra con su número y el PIN que escogió al crear la cuenta."),
                   bodyStyle));
+    _pullLabel = textLabel({},
+                           {.size = 14,
+                            .weight = 700,
+                            .colour = QColor::fromRgba(LPalette::accent),
+                            .figures = LFigures::tabular},
+                           QStringLiteral("login-descarga"));
+    card->addWidget(_pullLabel);
+    showPullLine();
     const bool syncing = _logic->isSyncing();
     LBootButtonSpec sync{.key = QStringLiteral("login-sincronizar"),
                          .label =
@@ -301,6 +312,16 @@ void CashierLoginScreen::buildEmptyCard(QVBoxLayout *card)
                                      .label = QStringLiteral("¿Sin internet? Da de alta aquí"),
                                      .onPressed = [this] { openFirstPerson(); },
                                      .tone = LBootButtonTone::link}));
+}
+
+void CashierLoginScreen::showPullLine()
+{
+    if (!_pullLabel) {
+        return;
+    }
+    const std::optional<QString> line = _logic->pullLine();
+    _pullLabel->setText(line.value_or(QString()));
+    _pullLabel->setVisible(line.has_value());
 }
 
 void CashierLoginScreen::openFirstPerson()

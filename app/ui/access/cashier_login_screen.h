@@ -3,6 +3,7 @@
 #include "ui/access/cashier_login_logic.h"
 #include "ui/design/tokens/l_timer.h"
 
+#include <QPointer>
 #include <QWidget>
 
 #include <memory>
@@ -30,6 +31,7 @@ private:
     void refresh();
     void refreshSide();
     void buildEmptyCard(QVBoxLayout *card);
+    void showPullLine();
     void buildNumberCard(QVBoxLayout *card);
     void buildPeopleCard(QVBoxLayout *card);
     void buildPinCard(QVBoxLayout *card);
@@ -50,6 +52,8 @@ private:
     QWidget *_card = nullptr;
     LTextLabel *_clockLabel = nullptr;
     LTextLabel *_dateLabel = nullptr;
+    // The waiting card's line of the pull under way; gone with the card.
+    QPointer<LTextLabel> _pullLabel;
     std::unique_ptr<LTimerHandle> _flashTimer;
     std::unique_ptr<LTimerHandle> _pollTimer;
     std::unique_ptr<LTimerHandle> _clockTimer;

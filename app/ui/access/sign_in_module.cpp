@@ -38,6 +38,7 @@ QWidget *makeSignInModule(const SignInStores &stores, SignInCollaborators collab
         };
     }
     inputs.onPeopleChanged = std::move(collaborators.onPeopleChanged);
+    inputs.watchPull = std::move(collaborators.watchPull);
     inputs.businessName = std::move(collaborators.businessName);
     inputs.placeLine = std::move(collaborators.placeLine);
     inputs.shiftLine = std::move(collaborators.shiftLine);

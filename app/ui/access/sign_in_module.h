@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sync/pull_synchronizer.h"
 #include "domain/business/cashier.h"
 #include "session/sign_in_stores.h"
 
@@ -18,6 +19,8 @@ struct SignInCollaborators
     // Asks the panel for the people now; none shows no sync button.
     std::function<void()> syncNow{};
     std::function<void()> onPeopleChanged{};
+    // The pull whose progress the waiting card shows; none without a server.
+    PullProgressWatch watchPull{};
     QString businessName{};
     QString placeLine{};
     std::optional<QString> shiftLine{};

@@ -1,5 +1,6 @@
 #include "ui/onboarding/base_catalog_picker_logic.h"
 
+#include "l10n/money_format.h"
 #include "ui/onboarding/onboarding_flow.h"
 
 #include <QRegularExpression>

@@ -1,5 +1,6 @@
 #include "ui/onboarding/base_catalog_preview.h"
 
+#include "l10n/money_format.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/onboarding/base_catalog_picker_logic.h"

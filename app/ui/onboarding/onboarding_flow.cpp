@@ -5,6 +5,7 @@
 #include "data/settings/business_settings_repository.h"
 #include "domain/business/business_settings.h"
 #include "domain/cash/currency_catalog.h"
+#include "l10n/money_format.h"
 #include "ui/onboarding/onboarding_texts.h"
 
 #include <algorithm>
@@ -64,15 +65,6 @@ QString rangeText(const std::vector<Denomination> &list, const QString &word)
 }
 
 } // namespace
-
-QString groupedCount(qint64 count)
-{
-    QString digits = QString::number(count < 0 ? -count : count);
-    for (qsizetype at = digits.size() - 3; at > 0; at -= 3) {
-        digits.insert(at, QLatin1Char(','));
-    }
-    return count < 0 ? QStringLiteral("-") + digits : digits;
-}
 
 QString currencyDescription(const Currency &currency)
 {

@@ -157,7 +157,5 @@ private:
     std::optional<QString> _problem;
 };
 
-// Whole units grouped with "," every three digits: 1234 gives "1,234".
-QString groupedCount(qint64 count);
 // The bills and coins of a currency: "MXN · billetes de $1,000 a $20 y monedas de $20 a 10 centavos".
 QString currencyDescription(const Currency &currency);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/sync/pull_synchronizer.h"
 #include "domain/business/cashier.h"
 #include "services/window_mode.h"
 #include "ui/shell/shell_gates.h"
@@ -38,6 +39,8 @@ struct ShellInputs
     // The file the printer's settings are saved to; empty when they are kept only in memory.
     QString printerSettingsPath{};
     std::function<void()> syncNow{};
+    // The progress of the pulls; none without a server.
+    PullProgressWatch watchPull{};
     SyncConnectivity *connectivity = nullptr;
     // The host's window channel for full screen; none when the host has none.
     MethodChannel *windowChannel = nullptr;

@@ -191,6 +191,7 @@ QWidget *ShellWiring::signIn(RegisterShell &shell)
     collaborators.onSignedIn = [&shell](const Cashier &cashier) { admitCashier(shell, cashier); };
     collaborators.syncNow = shell.inputs().syncNow;
     collaborators.onPeopleChanged = [&shell] { shell.scheduleRefresh(); };
+    collaborators.watchPull = shell.inputs().watchPull;
     collaborators.businessName = businessNameOf(shell);
     collaborators.placeLine =
         placeLineText(_account.branchName, _account.registerName, reg.identity().receiptPrefix);

@@ -127,6 +127,7 @@ QCoro::Task<> PullSynchronizer::runLoop(bool quick)
     _running = false;
     _again = false;
     _fullRequested = false;
+    setProgress(std::nullopt);
     if (failure && _contactReporter) {
         _contactReporter->reportFailure(failure);
     }
@@ -165,6 +166,8 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
         _projections->startFirstPull();
     }
     bool hasMore = true;
+    PullProgress progress;
+    setProgress(progress);
     try {
         while (hasMore) {
             const PullResult page = co_await _client.pull(cursor);
@@ -173,7 +176,10 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
                 // first pull put aside is restored when it opens again.
                 co_return;
             }
-            applyPage(page);
+            const PullProgress added = applyPage(page);
+            progress.events += added.events;
+            progress.products += added.products;
+            setProgress(progress);
             if (page.registerProgress && _hooks.serverProgress) {
                 try {
                     _hooks.serverProgress(*page.registerProgress);
@@ -224,15 +230,32 @@ void PullSynchronizer::retryWaitingFailures()
     emit failuresChanged();
 }
 
-void PullSynchronizer::applyPage(const PullResult &page)
+PullProgress PullSynchronizer::applyPage(const PullResult &page)
 {
     ScopedSavepoint whole(_database.connection(), "pull_page");
+    PullProgress added;
+    const std::string productType = eventTypeKey(EventType::productSaved).toStdString();
     for (const Json &eventJson : page.events) {
-        applyOne(eventJson);
+        if (applyOne(eventJson)) {
+            ++added.events;
+            if (eventJson.value("type", std::string()) == productType) {
+                ++added.products;
+            }
+        }
     }
     finishPage();
     _credentials.updateCursor(page.cursor);
     whole.release();
+    return added;
+}
+
+void PullSynchronizer::setProgress(std::optional<PullProgress> progress)
+{
+    if (progress == _progress) {
+        return;
+    }
+    _progress = progress;
+    emit progressChanged();
 }
 
 void PullSynchronizer::finishPage()

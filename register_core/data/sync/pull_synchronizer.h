@@ -19,6 +19,20 @@ class PullClient;
 struct PullResult;
 class SyncContactReporter;
 
+// How far a pass has come. The server's pages carry no total, so this is what has arrived: the
+// events applied so far, and the products among them.
+struct PullProgress
+{
+    int events = 0;
+    int products = 0;
+
+    bool operator==(const PullProgress &) const = default;
+};
+
+// Calls `show` with the progress of the pull now and at every change, for as long as `context` lives.
+using PullProgressWatch =
+    std::function<void(QObject &context, std::function<void(std::optional<PullProgress>)> show)>;
+
 // What start-up runs around the passes; every member may be empty.
 struct PullHooks
 {
@@ -62,17 +76,22 @@ public:
     const std::vector<PullFailure> &lastFailures() const { return _failures; }
     // Every pulled event waiting for another try.
     std::vector<PullFailure> waitingFailures() const { return _failureStore.all(); }
+    // The pass under way, counted after each page is stored; none while no pass runs.
+    const std::optional<PullProgress> &progress() const { return _progress; }
 
 signals:
     void failuresChanged();
+    void progressChanged();
 
 private:
     QCoro::Task<> runLoop(bool quick);
     QCoro::Task<> pass(bool quick);
     void retryWaitingFailures();
-    void applyPage(const PullResult &page);
+    // What the page brought that this register now holds.
+    PullProgress applyPage(const PullResult &page);
     // What the stores put off to the page's end, inside its savepoint; a failure fails the page.
     void finishPage();
+    void setProgress(std::optional<PullProgress> progress);
     // True when applied; a failure of its own is kept for a later pass; a database failure throws.
     bool applyOne(const Json &eventJson);
 
@@ -84,6 +103,7 @@ private:
     const EventProjections *_projections = nullptr;
     SyncContactReporter *_contactReporter = nullptr;
     std::vector<PullFailure> _failures;
+    std::optional<PullProgress> _progress;
     // The run in progress (or the last one), awaited by every caller that joined it.
     std::optional<QCoro::Task<>> _run;
     bool _running = false;

@@ -112,6 +112,28 @@ TEST_F(ServerSyncStarterTest, startUpWithATokenPullsAnotherRegistersSaleAndKeeps
     EXPECT_TRUE(QTest::qWaitFor([&] { return knows(*state, QStringLiteral("p-2")); }));
 }
 
+TEST_F(ServerSyncStarterTest, aWatchMadeBeforeTheSyncStartsFollowsItsPullsUntilItStops)
+{
+    otherRegisterSells(QStringLiteral("p-1"), QStringLiteral("750"));
+    // The sign-in screen is shown before start-up reaches the server.
+    QObject screen;
+    std::vector<std::optional<PullProgress>> seen;
+    _starter.watchPull(screen, [&seen](std::optional<PullProgress> progress) { seen.push_back(progress); });
+    ASSERT_EQ(seen, (std::vector<std::optional<PullProgress>>{std::nullopt}));
+
+    auto state = bootstrapped();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return knows(*state, QStringLiteral("p-1")) && !_starter.synchronizer()->isRunning(); }));
+    EXPECT_TRUE(std::any_of(seen.begin(), seen.end(), [](const std::optional<PullProgress> &progress) {
+        return progress && progress->products == 1;
+    })) << "the product the other register made came in the count";
+    EXPECT_EQ(seen.back(), std::nullopt) << "the pass has ended";
+
+    seen.clear();
+    state.reset();
+    EXPECT_EQ(seen, (std::vector<std::optional<PullProgress>>{std::nullopt})) << "stopped, nothing runs";
+}
+
 TEST_F(ServerSyncStarterTest, aReplyArrivingAfterTheRegisterClosedIsDropped)
 {
     auto state = bootstrapped();

@@ -44,7 +44,19 @@ public:
     QSize minimumSizeHint() const override { return {2 * _padX, 2 * _padY}; }
 
 protected:
-    void resizeEvent(QResizeEvent *) override
+    void resizeEvent(QResizeEvent *) override { placeContent(); }
+    // A card that grows or shrinks in place (a line shown while it waits) asks to be placed again.
+    bool event(QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest) {
+            placeContent();
+            updateGeometry();
+        }
+        return QWidget::event(event);
+    }
+
+private:
+    void placeContent()
     {
         const int w = contentWidthFor(width());
         const int h = contentHeight(w);
@@ -52,8 +64,6 @@ protected:
         const int y = _centreVertically ? std::max(_padY, (height() - h) / 2) : _padY;
         _content->setGeometry(x, y, w, h);
     }
-
-private:
     int contentWidthFor(int width) const { return int(std::min<qreal>(_contentWidth, width - 2 * _padX)); }
     int contentHeight(int width) const
     {

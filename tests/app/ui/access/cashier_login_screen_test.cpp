@@ -4,7 +4,9 @@
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QCoro/QCoroSignal>
+#include <QPointer>
 #include <QVBoxLayout>
 
 namespace {
@@ -85,6 +87,33 @@ protected:
 
     CashierLoginScreen *_screen = nullptr;
     std::vector<Cashier> _signedIn;
+};
+
+// The pull as the screen sees it: the test reports what a pass has brought so far.
+class ScriptedPull
+{
+public:
+    PullProgressWatch watch()
+    {
+        return [this](QObject &context, std::function<void(std::optional<PullProgress>)> show) {
+            _context = &context;
+            _show = std::move(show);
+            _show(_now);
+        };
+    }
+
+    void report(std::optional<PullProgress> progress)
+    {
+        _now = progress;
+        if (_context) {
+            _show(progress);
+        }
+    }
+
+private:
+    std::optional<PullProgress> _now;
+    QPointer<QObject> _context;
+    std::function<void(std::optional<PullProgress>)> _show;
 };
 
 } // namespace
@@ -330,6 +359,58 @@ TEST_F(LoginScreen, letsTheFirstPersonBeCreatedWhenNobodyIsHere)
     EXPECT_EQ(_signedIn.front().name, QStringLiteral("Rosa Pérez"));
 }
 
+TEST_F(LoginScreen, theWaitingCardShowsWhatThePullHasBroughtUntilItEnds)
+{
+    ScriptedPull pull;
+    bool syncing = false;
+    for (const QSize size : {QSize(1280, 800), QSize(800, 700), QSize(500, 740)}) {
+        SCOPED_TRACE(size.width());
+        QWidget *window = openWindow(size);
+        CashierLoginInputs inputs = inputsForStore();
+        inputs.watchPull = pull.watch();
+        inputs.onSync = [&syncing]() -> QCoro::Task<> {
+            syncing = true;
+            co_return;
+        };
+        _screen = new CashierLoginScreen(std::move(inputs), _data.clock, _timers.factory(), window);
+        auto *layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(_screen);
+        settle();
+        const auto line = [this] { return find<LTextLabel>(QStringLiteral("login-descarga")); };
+        EXPECT_FALSE(line()->isVisible()) << "no pull runs yet";
+
+        pull.report(PullProgress{0, 0});
+        EXPECT_TRUE(line()->isVisible());
+        EXPECT_EQ(line()->text(), QStringLiteral("Descargando el catálogo…"));
+        pull.report(PullProgress{12600, 12500});
+        settle();
+        EXPECT_EQ(line()->text(), QStringLiteral("Descargando el catálogo… 12,500 productos"));
+        // The card grows for its new line: no text above it loses a line.
+        for (LTextLabel *text : line()->parentWidget()->findChildren<LTextLabel *>()) {
+            SCOPED_TRACE(text->text().toStdString());
+            EXPECT_GE(text->height(), text->heightForWidth(text->width()));
+        }
+        picture(QStringLiteral("login-descarga-%1").arg(size.width()));
+
+        // A card rebuilt during the pull (the sync button's own state) keeps the line, in the window.
+        const qsizetype windows = QApplication::topLevelWidgets().size();
+        tap(QStringLiteral("login-sincronizar"));
+        ASSERT_TRUE(eventually([&] { return syncing && !_screen->logic().isSyncing(); }));
+        pull.report(PullProgress{12700, 12600});
+        settle();
+        EXPECT_EQ(line()->text(), QStringLiteral("Descargando el catálogo… 12,600 productos"));
+        EXPECT_TRUE(line()->isVisible());
+        EXPECT_EQ(QApplication::topLevelWidgets().size(), windows) << "no line of an old card shows alone";
+
+        pull.report(std::nullopt);
+        EXPECT_FALSE(line()->isVisible()) << "the line goes with the pull";
+        EXPECT_TRUE(find(QStringLiteral("login-sincronizar")));
+        delete _screen;
+        syncing = false;
+    }
+}
+
 TEST_F(LoginScreen, drawsEveryStageAtEveryWidth)
 {
     const Cashier ana = make("Ana López", "1234");
@@ -365,6 +446,24 @@ TEST(LoginTexts, namesInitialsClockAndDate)
     EXPECT_EQ(ampm(11), QStringLiteral("a. m."));
     EXPECT_EQ(ampm(12), QStringLiteral("p. m."));
     EXPECT_EQ(dateText(3, 1, 1), QStringLiteral("Miércoles 1 de enero"));
+}
+
+TEST(LoginTexts, tellsHowManyProductsHaveArrived)
+{
+    struct Row
+    {
+        PullProgress progress;
+        const char *expected;
+    };
+    const Row rows[] = {{{0, 0}, "Descargando el catálogo…"},
+                        {{5, 0}, "Descargando el catálogo…"},
+                        {{2, 1}, "Descargando el catálogo… 1 producto"},
+                        {{999, 999}, "Descargando el catálogo… 999 productos"},
+                        {{1300000, 1234567}, "Descargando el catálogo… 1,234,567 productos"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.expected);
+        EXPECT_EQ(pullProgressText(row.progress), QString::fromUtf8(row.expected));
+    }
 }
 
 #include "cashier_login_screen_test.moc"

@@ -5,6 +5,7 @@
 #include "data/sync/sync_errors.h"
 #include "domain/base/errors.h"
 #include "support/sync_test_register.h"
+#include "support/test_events.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 
@@ -283,6 +284,71 @@ TEST_F(PullSynchronizerTest, productEventsReachTheCatalogueBeforeTheAppliers)
             {"productId", "p-1"}, {"code", "750"}, {"description", "Café"}, {"price", 2500}, {"cost", 1500}});
     waitForTask(_register.pull.sync());
     EXPECT_TRUE(knownToAppliers);
+}
+
+// Every report of the pull's progress as it was made; none stands for "no pass runs".
+struct ProgressReports
+{
+    explicit ProgressReports(PullSynchronizer &pull)
+    {
+        QObject::connect(&pull, &PullSynchronizer::progressChanged,
+                         [this, &pull] { seen.push_back(pull.progress()); });
+    }
+
+    std::vector<std::optional<PullProgress>> seen;
+};
+
+TEST_F(PullSynchronizerTest, progressCountsWhatEachStoredPageAppliedAndEndsWithThePass)
+{
+    _register.log.projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::pulled,
+                                   [](const Event &event) {
+                                       if (event.payload().value("n", 0) == 99) {
+                                           throw StateError(QStringLiteral("falta el cliente"));
+                                       }
+                                   });
+    const auto product = [this](const char *code) {
+        serve(EventType::productSaved, productPayload(QStringLiteral("p-") + QLatin1String(code),
+                                                      QLatin1String(code), QStringLiteral("Café")));
+    };
+    // Pages of two: the event that fails is not counted, and other kinds are no products.
+    product("7501");
+    serve(EventType::shiftOpened, Json{{"n", 1}});
+    product("7502");
+    serve(EventType::shiftOpened, Json{{"n", 99}});
+    product("7503");
+    product("7504");
+    serve(EventType::shiftOpened, Json{{"n", 2}});
+    ProgressReports reports(_register.pull);
+
+    waitForTask(_register.pull.sync());
+
+    const std::vector<std::optional<PullProgress>> expected{PullProgress{0, 0}, PullProgress{2, 1},
+                                                            PullProgress{3, 2}, PullProgress{5, 4},
+                                                            PullProgress{6, 4}, std::nullopt};
+    EXPECT_EQ(reports.seen, expected);
+    EXPECT_EQ(_register.scalar("SELECT COUNT(*) FROM products"), 4);
+}
+
+TEST_F(PullSynchronizerTest, aPassThatFailsMidwayStopsReportingProgress)
+{
+    _register.log.projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::pulled,
+                                   [](const Event &event) {
+                                       if (event.payload().value("n", 0) == 3) {
+                                           throw SQLite::Exception("database is locked", SQLITE_BUSY);
+                                       }
+                                   });
+    for (int n = 0; n < 4; ++n) {
+        serve(EventType::shiftOpened, Json{{"n", n}});
+    }
+    ProgressReports reports(_register.pull);
+
+    EXPECT_THROW(waitForTask(_register.pull.sync()), SQLite::Exception);
+
+    // The second page was undone whole: it never counted.
+    const std::vector<std::optional<PullProgress>> expected{PullProgress{0, 0}, PullProgress{2, 0},
+                                                            std::nullopt};
+    EXPECT_EQ(reports.seen, expected);
+    EXPECT_FALSE(_register.pull.progress().has_value());
 }
 
 TEST(ServerProgress, raisesTheReceiptCounterAndTheSequence)
