@@ -21,6 +21,42 @@ QString xlsxError(const QByteArray &bytes)
 const QString invalidXlsx = QString::fromUtf8("El archivo no es un Excel válido (.xlsx).");
 const QString tooLarge = QString::fromUtf8("El Excel es demasiado grande para importarlo de una vez.");
 
+std::string tokenLine(const XmlToken &token)
+{
+    std::string line = token.kind == XmlToken::Kind::text  ? "text:" + token.text()
+                       : token.kind == XmlToken::Kind::end ? "end:" + std::string(token.name)
+                                                           : "start:" + std::string(token.name);
+    if (token.kind == XmlToken::Kind::start) {
+        line += token.selfClosing ? "/" : "";
+        for (const auto &[name, value] : token.attributes) {
+            line += " " + std::string(name) + "=" + token.attribute(name).value_or("?");
+        }
+    }
+    return line;
+}
+
+std::vector<std::string> tokenLines(std::string_view xml)
+{
+    XmlTokenizer tokens(xml);
+    XmlToken token;
+    std::vector<std::string> lines;
+    while (tokens.next(token)) {
+        lines.push_back(tokenLine(token));
+    }
+    return lines;
+}
+
+std::vector<std::string> tokenLinesInPieces(std::string_view xml, std::size_t pieceSize)
+{
+    std::vector<std::string> lines;
+    XmlPieceTokenizer tokens([&lines](const XmlToken &token) { lines.push_back(tokenLine(token)); });
+    for (std::size_t at = 0; at < xml.size(); at += pieceSize) {
+        tokens.feed(xml.substr(at, pieceSize));
+    }
+    tokens.finish();
+    return lines;
+}
+
 } // namespace
 
 TEST(XlsxNumber, keepsTheStoredNumberAndResolvesExponents)
@@ -76,25 +112,35 @@ TEST(XmlTokens, toleratesMalformedMarkup)
 {
     const std::string xml = "<?xml version=\"1.0\"?><!-- a > b --><x:row r='2' a=\"1>2\" b = \"&amp;\"/>"
                             "<![CDATA[<raw&amp;>]]>text</ x:row ><c r=\"A1\" r=\"B1\"><unclosed";
-    XmlTokenizer tokens(xml);
-    XmlToken token;
-    std::vector<std::string> seen;
-    while (tokens.next(token)) {
-        std::string line = token.kind == XmlToken::Kind::text  ? "text:" + token.text()
-                           : token.kind == XmlToken::Kind::end ? "end:" + std::string(token.name)
-                                                               : "start:" + std::string(token.name);
-        if (token.kind == XmlToken::Kind::start) {
-            line += token.selfClosing ? "/" : "";
-            for (const auto &[name, value] : token.attributes) {
-                line += " " + std::string(name) + "=" + token.attribute(name).value_or("?");
-            }
-        }
-        seen.push_back(line);
-    }
     const std::vector<std::string> expected = {
         "start:row/ r=2 a=1>2 b=&", "text:<raw&amp;>", "text:text", "end:row",
         "start:c r=B1 r=B1",        "start:unclosed"};
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(tokenLines(xml), expected);
+}
+
+TEST(XmlTokens, givesTheSameTokensWhateverPiecesTheTextArrivesIn)
+{
+    // Every kind of markup, and texts that end inside each one.
+    const std::vector<std::string> texts = {
+        "<?xml version=\"1.0\"?><!-- a > b --><x:row r='2' a=\"1>2\" b = \"&amp;\"/>"
+        "<![CDATA[<raw&amp;>]]>text</ x:row ><c r=\"A1\" r=\"B1\"><unclosed",
+        "<row><c><v>1</v></c></row>trailing text",
+        "<a>x</a><!-- never closed <b>",
+        "<a/><![CDATA[never closed <b>",
+        "<a/><![CDA",
+        "<a b=\"quote never closed>text",
+        "<a>Caf&#233; &amp; t&#xE9;</a><?pi never closed",
+        "<!",
+        "text only",
+        ""};
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text);
+        const std::vector<std::string> whole = tokenLines(text);
+        for (std::size_t size = 1; size <= text.size(); ++size) {
+            SCOPED_TRACE(size);
+            EXPECT_EQ(tokenLinesInPieces(text, size), whole);
+        }
+    }
 }
 
 TEST(XlsxReader, readsCellsByTheirAddressAndType)
@@ -114,6 +160,29 @@ TEST(XlsxReader, readsCellsByTheirAddressAndType)
                                             {},
                                             {"", "45292"}});
     EXPECT_EQ(readXlsx(xlsxWithSheet(sheet, strings)), expected);
+}
+
+TEST(XlsxReader, readsASheetThatInflatesInManyPieces)
+{
+    // Far longer than one inflated piece, so cells and references straddle the piece boundaries.
+    QByteArray sheet;
+    ImportRows expected;
+    for (int row = 1; row <= 4000; ++row) {
+        const QByteArray number = QByteArray::number(row);
+        if (row == 2500) {
+            // A row a new row interrupts stays empty.
+            sheet += "<row><c><v>9</v></c>";
+            expected.emplace_back();
+            continue;
+        }
+        sheet += "<row><c t=\"inlineStr\"><is><t>Caf&#233; " + number + "</t></is></c><c><v>" + number
+                 + ".50</v></c><c><v>" + number + ".0</v></c></row>";
+        expected.push_back({QString::fromUtf8("Café ") + QString::number(row), QString::number(row) + ".50",
+                            QString::number(row)});
+    }
+    // The last row never closes: it is not part of the sheet.
+    sheet += "<row><c><v>1</v></c>";
+    EXPECT_EQ(readXlsx(xlsxWithSheet(sheet)), expected);
 }
 
 TEST(XlsxReader, readsTheSheetTheWorkbookNamesFirst)
