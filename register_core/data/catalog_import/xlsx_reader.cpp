@@ -88,6 +88,9 @@ public:
         , _tokens([this](const XmlToken &token) { take(token); })
     {
     }
+    // The tokenizer calls back into this very object.
+    SheetReader(const SheetReader &) = delete;
+    SheetReader &operator=(const SheetReader &) = delete;
 
     void feed(std::string_view piece) { _tokens.feed(piece); }
 

@@ -207,15 +207,15 @@ bool XmlTokenizer::next(XmlToken &token)
             _at = after;
         } else if (rest.starts_with("<![CDATA[")) {
             const std::size_t start = _at + 9;
-            const std::size_t after = pastMarker(start, "]]>");
-            if (after == std::string_view::npos) {
+            const std::size_t found = _text.find("]]>", start);
+            if (found == std::string_view::npos && _moreToCome) {
                 return false;
             }
-            const std::size_t close = std::min(_text.find("]]>", start), _text.size());
+            const std::size_t close = std::min(found, _text.size());
             token.kind = XmlToken::Kind::text;
             token.isCdata = true;
             token.raw = _text.substr(start, close - start);
-            _at = after;
+            _at = std::min(close + 3, _text.size());
             return true;
         } else if (rest.starts_with("<?") || rest.starts_with("<!")) {
             const std::size_t after = pastMarker(_at, ">");
@@ -229,7 +229,9 @@ bool XmlTokenizer::next(XmlToken &token)
             for (; at < _text.size(); ++at) {
                 const char character = _text[at];
                 if (quote != 0) {
-                    quote = character == quote ? 0 : quote;
+                    if (character == quote) {
+                        quote = 0;
+                    }
                 } else if (character == '"' || character == '\'') {
                     quote = character;
                 } else if (character == '>') {

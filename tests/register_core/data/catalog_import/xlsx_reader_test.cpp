@@ -21,6 +21,9 @@ QString xlsxError(const QByteArray &bytes)
 const QString invalidXlsx = QString::fromUtf8("El archivo no es un Excel válido (.xlsx).");
 const QString tooLarge = QString::fromUtf8("El Excel es demasiado grande para importarlo de una vez.");
 
+const std::string malformedXml = "<?xml version=\"1.0\"?><!-- a > b --><x:row r='2' a=\"1>2\" b = \"&amp;\"/>"
+                                 "<![CDATA[<raw&amp;>]]>text</ x:row ><c r=\"A1\" r=\"B1\"><unclosed";
+
 std::string tokenLine(const XmlToken &token)
 {
     std::string line = token.kind == XmlToken::Kind::text  ? "text:" + token.text()
@@ -110,29 +113,25 @@ TEST(XmlTokens, unescapesReferencesItKnowsAndKeepsTheRest)
 
 TEST(XmlTokens, toleratesMalformedMarkup)
 {
-    const std::string xml = "<?xml version=\"1.0\"?><!-- a > b --><x:row r='2' a=\"1>2\" b = \"&amp;\"/>"
-                            "<![CDATA[<raw&amp;>]]>text</ x:row ><c r=\"A1\" r=\"B1\"><unclosed";
     const std::vector<std::string> expected = {
         "start:row/ r=2 a=1>2 b=&", "text:<raw&amp;>", "text:text", "end:row",
         "start:c r=B1 r=B1",        "start:unclosed"};
-    EXPECT_EQ(tokenLines(xml), expected);
+    EXPECT_EQ(tokenLines(malformedXml), expected);
 }
 
 TEST(XmlTokens, givesTheSameTokensWhateverPiecesTheTextArrivesIn)
 {
     // Every kind of markup, and texts that end inside each one.
-    const std::vector<std::string> texts = {
-        "<?xml version=\"1.0\"?><!-- a > b --><x:row r='2' a=\"1>2\" b = \"&amp;\"/>"
-        "<![CDATA[<raw&amp;>]]>text</ x:row ><c r=\"A1\" r=\"B1\"><unclosed",
-        "<row><c><v>1</v></c></row>trailing text",
-        "<a>x</a><!-- never closed <b>",
-        "<a/><![CDATA[never closed <b>",
-        "<a/><![CDA",
-        "<a b=\"quote never closed>text",
-        "<a>Caf&#233; &amp; t&#xE9;</a><?pi never closed",
-        "<!",
-        "text only",
-        ""};
+    const std::vector<std::string> texts = {malformedXml,
+                                            "<row><c><v>1</v></c></row>trailing text",
+                                            "<a>x</a><!-- never closed <b>",
+                                            "<a/><![CDATA[never closed <b>",
+                                            "<a/><![CDA",
+                                            "<a b=\"quote never closed>text",
+                                            "<a>Caf&#233; &amp; t&#xE9;</a><?pi never closed",
+                                            "<!",
+                                            "text only",
+                                            ""};
     for (const std::string &text : texts) {
         SCOPED_TRACE(text);
         const std::vector<std::string> whole = tokenLines(text);
@@ -236,7 +235,7 @@ TEST(XlsxReader, refusesBrokenArchivesWithItsMessage)
 TEST(XlsxReader, inflatesOnlyThePartsItReads)
 {
     // A large picture is never inflated; a large unread XML part is not either.
-    const QByteArray bomb(70 * 1024 * 1024, 'a');
+    const QByteArray bomb(qsizetype{70} * 1024 * 1024, 'a');
     const QByteArray archive = zipArchive({{"xl/media/image1.png", bomb},
                                            {"xl/styles.xml", bomb},
                                            {"xl/worksheets/sheet1.xml", "<row><c><v>7</v></c></row>"}});
@@ -245,14 +244,15 @@ TEST(XlsxReader, inflatesOnlyThePartsItReads)
 
 TEST(XlsxReader, boundsWhatInflatesNotWhatIsDeclared)
 {
-    const QByteArray big(40 * 1024 * 1024, ' ');
+    const QByteArray big(qsizetype{40} * 1024 * 1024, ' ');
     struct Row
     {
         const char *name;
         std::vector<ZipEntry> entries;
     };
     const Row rows[] = {
-        {"one part past the bound", {{"xl/worksheets/sheet1.xml", QByteArray(61 * 1024 * 1024, ' '), 8, 0}}},
+        {"one part past the bound",
+         {{"xl/worksheets/sheet1.xml", QByteArray(qsizetype{61} * 1024 * 1024, ' '), 8, 0}}},
         {"parts together past the bound",
          {{"xl/sharedStrings.xml", big, 8, 0}, {"xl/worksheets/sheet1.xml", big, 8, 0}}},
         {"declared past the bound", {{"xl/worksheets/sheet1.xml", "<row/>", 8, 62914561}}},
