@@ -35,15 +35,14 @@ void SheetGrid::put(std::int64_t row, std::int64_t column, QString text)
         return;
     }
     ensureRows(row + 1);
-    putInRow(static_cast<std::size_t>(row), column, std::move(text));
+    putInto(_rows[static_cast<std::size_t>(row)], column, std::move(text));
 }
 
-void SheetGrid::putInRow(std::size_t row, std::int64_t column, QString text)
+void SheetGrid::putInto(ImportRow &cells, std::int64_t column, QString text)
 {
     if (column < 0 || column > maxColumnIndex) {
         return;
     }
-    ImportRow &cells = _rows[row];
     const auto have = static_cast<std::int64_t>(cells.size());
     if (column >= have) {
         spend(column + 1 - have);

@@ -22,8 +22,8 @@ public:
     void ensureRows(std::int64_t count);
     std::size_t rowCount() const { return _rows.size(); }
     ImportRow &row(std::size_t index) { return _rows[index]; }
-    // Places the text in a row already held.
-    void putInRow(std::size_t row, std::int64_t column, QString text);
+    // Places the text in a row being built outside the grid, counted as if the grid held it.
+    void putInto(ImportRow &cells, std::int64_t column, QString text);
 
     // The rows without the trailing ones whose cells are all blank.
     ImportRows takeRows();

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
 
 namespace {
 
@@ -63,26 +64,40 @@ std::vector<QString> readSharedStrings(std::string_view xml)
     return strings;
 }
 
-// Reads the worksheet's cells into the grid, one token at a time.
+// A cell's text that may be absent; its storage is kept from cell to cell, so a long text does not
+// cost an allocation per cell.
+struct CellScratch
+{
+    std::string text;
+    bool present = false;
+
+    void start()
+    {
+        text.clear();
+        present = true;
+    }
+    std::string_view view() const { return present ? std::string_view(text) : std::string_view(); }
+};
+
+// Reads the worksheet's cells into the grid, one token at a time, as the sheet is inflated.
 class SheetReader final
 {
 public:
     explicit SheetReader(const std::vector<QString> &sharedStrings)
         : _sharedStrings(sharedStrings)
+        , _tokens([this](const XmlToken &token) { take(token); })
     {
     }
+    // The tokenizer calls back into this very object.
+    SheetReader(const SheetReader &) = delete;
+    SheetReader &operator=(const SheetReader &) = delete;
 
-    ImportRows read(std::string_view xml)
+    void feed(std::string_view piece) { _tokens.feed(piece); }
+
+    ImportRows finish()
     {
-        XmlTokenizer tokens(xml);
-        XmlToken token;
-        while (tokens.next(token)) {
-            take(token);
-        }
-        if (_filling) {
-            // A row never closed is not part of the sheet.
-            _grid.row(*_filling).clear();
-        }
+        _tokens.finish();
+        // A row never closed is not part of the sheet: its cells are left in the scratch.
         return _grid.takeRows();
     }
 
@@ -90,11 +105,11 @@ private:
     void take(const XmlToken &token)
     {
         if (token.kind == XmlToken::Kind::text) {
-            if (_inValue && _value) {
-                token.appendTextTo(*_value);
+            if (_inValue && _value.present) {
+                token.appendTextTo(_value.text);
             }
-            if (_inText && _inline) {
-                token.appendTextTo(*_inline);
+            if (_inText && _inline.present) {
+                token.appendTextTo(_inline.text);
             }
         } else if (token.kind == XmlToken::Kind::end) {
             takeEnd(token);
@@ -103,18 +118,18 @@ private:
         } else if (token.isStart("c")) {
             const std::optional<std::string> reference = token.attribute("r");
             _column = reference ? columnIndex(*reference)
-                                : (_filling ? static_cast<std::int64_t>(_grid.row(*_filling).size()) : 0);
+                                : (_filling ? static_cast<std::int64_t>(_cells.size()) : 0);
             _type = token.attribute("t");
-            _value.reset();
-            _inline.reset();
+            _value.present = false;
+            _inline.present = false;
             if (token.selfClosing) {
                 putCell();
             }
         } else if (token.isStart("v") && !token.selfClosing) {
-            _value.emplace();
+            _value.start();
             _inValue = true;
         } else if (token.isStart("is") && !token.selfClosing) {
-            _inline.emplace();
+            _inline.start();
         } else if (token.isStart("t") && !token.selfClosing) {
             _inText = true;
         }
@@ -123,12 +138,18 @@ private:
     void takeEnd(const XmlToken &token)
     {
         if (token.name == "row") {
+            if (_filling) {
+                // One exact allocation per row; the scratch keeps its capacity for the next.
+                _grid.row(*_filling).assign(std::make_move_iterator(_cells.begin()),
+                                            std::make_move_iterator(_cells.end()));
+                _cells.clear();
+            }
             _filling.reset();
         } else if (token.name == "c") {
             putCell();
             _type.reset();
-            _value.reset();
-            _inline.reset();
+            _value.present = false;
+            _inline.present = false;
         } else if (token.name == "v") {
             _inValue = false;
         } else if (token.name == "t") {
@@ -145,7 +166,7 @@ private:
         }
         _previousRow = number;
         if (_filling) {
-            _grid.row(*_filling).clear();
+            _cells.clear();
             _filling.reset();
         }
         // Rows past the sheet's last row are ignored, as the XLS reader ignores them.
@@ -163,40 +184,43 @@ private:
     {
         const std::string_view type = _type ? std::string_view(*_type) : std::string_view();
         if (type == "s") {
-            const std::optional<std::int64_t> index = _value ? integerOf(*_value) : std::nullopt;
+            const std::optional<std::int64_t> index = _value.present ? integerOf(_value.text) : std::nullopt;
             if (!index || *index < 0 || *index >= static_cast<std::int64_t>(_sharedStrings.size())) {
                 return {};
             }
             return _sharedStrings[static_cast<std::size_t>(*index)];
         }
         if (type == "inlineStr") {
-            return _inline ? utf8Text(*_inline) : QString();
+            return _inline.present ? utf8Text(_inline.text) : QString();
         }
         if (type == "b") {
-            return _value == std::optional<std::string>("1") ? QStringLiteral("VERDADERO")
-                                                             : QStringLiteral("FALSO");
+            return _value.present && _value.text == "1" ? QStringLiteral("VERDADERO")
+                                                        : QStringLiteral("FALSO");
         }
         if (type == "str" || type == "e") {
-            return _value ? utf8Text(*_value) : QString();
+            return _value.present ? utf8Text(_value.text) : QString();
         }
-        return xlsxNumberText(_value ? std::string_view(*_value) : std::string_view());
+        return xlsxNumberText(_value.view());
     }
 
     void putCell()
     {
         if (_filling) {
-            _grid.putInRow(*_filling, _column, cellText());
+            _grid.putInto(_cells, _column, cellText());
         }
     }
 
     const std::vector<QString> &_sharedStrings;
+    XmlPieceTokenizer _tokens;
     SheetGrid _grid;
     std::optional<std::size_t> _filling;
     std::optional<std::int64_t> _previousRow;
     std::int64_t _column = 0;
     std::optional<std::string> _type;
-    std::optional<std::string> _value;
-    std::optional<std::string> _inline;
+    CellScratch _value;
+    CellScratch _inline;
+    // The cells of the row being read, moved into the grid when the row closes.
+    ImportRow _cells;
     bool _inValue = false;
     bool _inText = false;
 };
@@ -287,5 +311,7 @@ ImportRows readXlsx(const QByteArray &bytes)
     if (archive.contains(sharedStringsPart)) {
         sharedStrings = readSharedStrings(archive.read(sharedStringsPart));
     }
-    return SheetReader(sharedStrings).read(archive.read(sheetPath));
+    SheetReader sheet(sharedStrings);
+    archive.readInPieces(sheetPath, [&sheet](std::string_view piece) { sheet.feed(piece); });
+    return sheet.finish();
 }

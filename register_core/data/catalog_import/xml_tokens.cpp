@@ -161,16 +161,23 @@ std::string XmlToken::text() const
     return result;
 }
 
-XmlTokenizer::XmlTokenizer(std::string_view text)
+XmlTokenizer::XmlTokenizer(std::string_view text, bool moreToCome)
     : _text(text)
+    , _moreToCome(moreToCome)
 {
 }
 
 bool XmlTokenizer::next(XmlToken &token)
 {
-    const auto skipPast = [this](std::string_view marker) {
-        const std::size_t found = _text.find(marker, _at);
-        _at = found == std::string_view::npos ? _text.size() : found + marker.size();
+    // The longest opening that decides what kind of markup follows: "<![CDATA[".
+    constexpr std::size_t longestOpening = 9;
+    // The end of what a marker search found, or npos when the text may still go on.
+    const auto pastMarker = [this](std::size_t from, std::string_view marker) {
+        const std::size_t found = _text.find(marker, from);
+        if (found != std::string_view::npos) {
+            return found + marker.size();
+        }
+        return _moreToCome ? std::string_view::npos : _text.size();
     };
     while (_at < _text.size()) {
         token.attributes.clear();
@@ -178,38 +185,61 @@ bool XmlTokenizer::next(XmlToken &token)
         token.selfClosing = false;
         token.isCdata = false;
         if (_text[_at] != '<') {
-            const std::size_t tag = std::min(_text.find('<', _at), _text.size());
+            const std::size_t tag = _text.find('<', _at);
+            if (tag == std::string_view::npos && _moreToCome) {
+                return false;
+            }
+            const std::size_t end = std::min(tag, _text.size());
             token.kind = XmlToken::Kind::text;
-            token.raw = _text.substr(_at, tag - _at);
-            _at = tag;
+            token.raw = _text.substr(_at, end - _at);
+            _at = end;
             return true;
         }
         const std::string_view rest = _text.substr(_at);
+        if (_moreToCome && rest.size() < longestOpening) {
+            return false;
+        }
         if (rest.starts_with("<!--")) {
-            _at += 4;
-            skipPast("-->");
+            const std::size_t after = pastMarker(_at + 4, "-->");
+            if (after == std::string_view::npos) {
+                return false;
+            }
+            _at = after;
         } else if (rest.starts_with("<![CDATA[")) {
             const std::size_t start = _at + 9;
-            const std::size_t close = std::min(_text.find("]]>", start), _text.size());
+            const std::size_t found = _text.find("]]>", start);
+            if (found == std::string_view::npos && _moreToCome) {
+                return false;
+            }
+            const std::size_t close = std::min(found, _text.size());
             token.kind = XmlToken::Kind::text;
             token.isCdata = true;
             token.raw = _text.substr(start, close - start);
             _at = std::min(close + 3, _text.size());
             return true;
         } else if (rest.starts_with("<?") || rest.starts_with("<!")) {
-            skipPast(">");
+            const std::size_t after = pastMarker(_at, ">");
+            if (after == std::string_view::npos) {
+                return false;
+            }
+            _at = after;
         } else {
             std::size_t at = _at + 1;
             char quote = 0;
             for (; at < _text.size(); ++at) {
                 const char character = _text[at];
                 if (quote != 0) {
-                    quote = character == quote ? 0 : quote;
+                    if (character == quote) {
+                        quote = 0;
+                    }
                 } else if (character == '"' || character == '\'') {
                     quote = character;
                 } else if (character == '>') {
                     break;
                 }
+            }
+            if (at == _text.size() && _moreToCome) {
+                return false;
             }
             const std::string_view body = _text.substr(_at + 1, at - _at - 1);
             _at = std::min(at + 1, _text.size());
@@ -270,4 +300,32 @@ void XmlTokenizer::readTag(std::string_view body, XmlToken &token) const
             at = close + 1;
         }
     }
+}
+
+XmlPieceTokenizer::XmlPieceTokenizer(std::function<void(const XmlToken &)> take)
+    : _take(std::move(take))
+{
+}
+
+void XmlPieceTokenizer::feed(std::string_view piece)
+{
+    _pending.append(piece);
+    if (_pending.size() >= _retryAt) {
+        tokenize(true);
+    }
+}
+
+void XmlPieceTokenizer::finish()
+{
+    tokenize(false);
+}
+
+void XmlPieceTokenizer::tokenize(bool moreToCome)
+{
+    XmlTokenizer tokens(_pending, moreToCome);
+    while (tokens.next(_token)) {
+        _take(_token);
+    }
+    _pending.erase(0, tokens.consumed());
+    _retryAt = 2 * _pending.size();
 }

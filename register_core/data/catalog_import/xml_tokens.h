@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -37,16 +38,44 @@ struct XmlToken
 class XmlTokenizer final
 {
 public:
-    explicit XmlTokenizer(std::string_view text);
+    // With `moreToCome` the text is only the start of a longer one: a token that may continue past
+    // its end is left for later instead of being cut short.
+    explicit XmlTokenizer(std::string_view text, bool moreToCome = false);
 
-    // Fills the token and returns true, or returns false at the end of the text.
+    // Fills the token and returns true, or returns false at the end of the text (or, with more to
+    // come, at the start of a token that may not be whole yet).
     bool next(XmlToken &token);
+    // How much of the text the tokens returned so far cover.
+    std::size_t consumed() const { return _at; }
 
 private:
     void readTag(std::string_view body, XmlToken &token) const;
 
     std::string_view _text;
     std::size_t _at = 0;
+    bool _moreToCome = false;
+};
+
+// Tokenizes a text that arrives in pieces and hands every token to the callback: the tokens are
+// the same as those of the whole text at once, but only a token split between pieces is held.
+class XmlPieceTokenizer final
+{
+public:
+    explicit XmlPieceTokenizer(std::function<void(const XmlToken &)> take);
+
+    void feed(std::string_view piece);
+    // Hands over what is left as the end of the text.
+    void finish();
+
+private:
+    void tokenize(bool moreToCome);
+
+    std::function<void(const XmlToken &)> _take;
+    std::string _pending;
+    // A token longer than a piece is scanned again only once the held text has doubled, so a
+    // single huge token costs linear time, not one scan per piece.
+    std::size_t _retryAt = 0;
+    XmlToken _token;
 };
 
 // Replaces &amp; &lt; &gt; &quot; &apos; and numeric references; anything else stays as written.

@@ -128,9 +128,16 @@ std::vector<std::string> ZipDirectory::names() const
 
 std::string ZipDirectory::read(const std::string &name)
 {
+    std::string bytes;
+    readInPieces(name, [&bytes](std::string_view piece) { bytes.append(piece); });
+    return bytes;
+}
+
+void ZipDirectory::readInPieces(const std::string &name, const std::function<void(std::string_view)> &take)
+{
     const auto found = _entries.find(name);
     if (found == _entries.end()) {
-        return {};
+        return;
     }
     const Entry entry = found->second;
     if (entry.uncompressedSize > maxUnpackedBytes) {
@@ -148,21 +155,22 @@ std::string ZipDirectory::read(const std::string &name)
             throw ImportFileException(spreadsheetTooLargeMessage);
         }
         _unpacked += entry.compressedSize;
-        return {bytes.at(dataStart), entry.compressedSize};
+        take({bytes.at(dataStart), entry.compressedSize});
+        return;
     }
     if (entry.method != 8) {
         refuseZip();
     }
-    return inflateRaw(bytes.at(dataStart), entry.compressedSize);
+    inflateRaw(bytes.at(dataStart), entry.compressedSize, take);
 }
 
-std::string ZipDirectory::inflateRaw(const char *data, std::uint32_t size)
+void ZipDirectory::inflateRaw(const char *data, std::uint32_t size,
+                              const std::function<void(std::string_view)> &take)
 {
     RawInflater inflater;
     z_stream &stream = inflater.stream();
     stream.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
     stream.avail_in = size;
-    std::string output;
     std::array<unsigned char, std::size_t{64} * 1024> chunk{};
     while (true) {
         stream.next_out = chunk.data();
@@ -177,9 +185,9 @@ std::string ZipDirectory::inflateRaw(const char *data, std::uint32_t size)
             throw ImportFileException(spreadsheetTooLargeMessage);
         }
         _unpacked += produced;
-        output.append(reinterpret_cast<const char *>(chunk.data()), static_cast<std::size_t>(produced));
+        take({reinterpret_cast<const char *>(chunk.data()), static_cast<std::size_t>(produced)});
         if (result == Z_STREAM_END) {
-            return output;
+            return;
         }
         if (produced == 0 && (result == Z_BUF_ERROR || stream.avail_in == 0)) {
             // The data ends before the deflate stream does.

@@ -3,8 +3,10 @@
 #include <QByteArray>
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The XML parts of a ZIP archive, found through its central directory and inflated only when
@@ -23,6 +25,9 @@ public:
     std::vector<std::string> names() const;
     // The entry's bytes. Throws ImportFileException for a damaged entry or past the bound.
     std::string read(const std::string &name);
+    // The entry's bytes handed over piece by piece as they are inflated, so a large part is never
+    // held whole. Throws as read() does, possibly after some pieces were handed over.
+    void readInPieces(const std::string &name, const std::function<void(std::string_view)> &take);
 
 private:
     struct Entry
@@ -33,7 +38,7 @@ private:
         std::uint32_t localOffset = 0;
     };
 
-    std::string inflateRaw(const char *data, std::uint32_t size);
+    void inflateRaw(const char *data, std::uint32_t size, const std::function<void(std::string_view)> &take);
 
     const QByteArray &_archive;
     std::map<std::string, Entry> _entries;

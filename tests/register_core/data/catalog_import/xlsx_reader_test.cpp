@@ -21,6 +21,45 @@ QString xlsxError(const QByteArray &bytes)
 const QString invalidXlsx = QString::fromUtf8("El archivo no es un Excel válido (.xlsx).");
 const QString tooLarge = QString::fromUtf8("El Excel es demasiado grande para importarlo de una vez.");
 
+const std::string malformedXml = "<?xml version=\"1.0\"?><!-- a > b --><x:row r='2' a=\"1>2\" b = \"&amp;\"/>"
+                                 "<![CDATA[<raw&amp;>]]>text</ x:row ><c r=\"A1\" r=\"B1\"><unclosed";
+
+std::string tokenLine(const XmlToken &token)
+{
+    std::string line = token.kind == XmlToken::Kind::text  ? "text:" + token.text()
+                       : token.kind == XmlToken::Kind::end ? "end:" + std::string(token.name)
+                                                           : "start:" + std::string(token.name);
+    if (token.kind == XmlToken::Kind::start) {
+        line += token.selfClosing ? "/" : "";
+        for (const auto &[name, value] : token.attributes) {
+            line += " " + std::string(name) + "=" + token.attribute(name).value_or("?");
+        }
+    }
+    return line;
+}
+
+std::vector<std::string> tokenLines(std::string_view xml)
+{
+    XmlTokenizer tokens(xml);
+    XmlToken token;
+    std::vector<std::string> lines;
+    while (tokens.next(token)) {
+        lines.push_back(tokenLine(token));
+    }
+    return lines;
+}
+
+std::vector<std::string> tokenLinesInPieces(std::string_view xml, std::size_t pieceSize)
+{
+    std::vector<std::string> lines;
+    XmlPieceTokenizer tokens([&lines](const XmlToken &token) { lines.push_back(tokenLine(token)); });
+    for (std::size_t at = 0; at < xml.size(); at += pieceSize) {
+        tokens.feed(xml.substr(at, pieceSize));
+    }
+    tokens.finish();
+    return lines;
+}
+
 } // namespace
 
 TEST(XlsxNumber, keepsTheStoredNumberAndResolvesExponents)
@@ -74,27 +113,33 @@ TEST(XmlTokens, unescapesReferencesItKnowsAndKeepsTheRest)
 
 TEST(XmlTokens, toleratesMalformedMarkup)
 {
-    const std::string xml = "<?xml version=\"1.0\"?><!-- a > b --><x:row r='2' a=\"1>2\" b = \"&amp;\"/>"
-                            "<![CDATA[<raw&amp;>]]>text</ x:row ><c r=\"A1\" r=\"B1\"><unclosed";
-    XmlTokenizer tokens(xml);
-    XmlToken token;
-    std::vector<std::string> seen;
-    while (tokens.next(token)) {
-        std::string line = token.kind == XmlToken::Kind::text  ? "text:" + token.text()
-                           : token.kind == XmlToken::Kind::end ? "end:" + std::string(token.name)
-                                                               : "start:" + std::string(token.name);
-        if (token.kind == XmlToken::Kind::start) {
-            line += token.selfClosing ? "/" : "";
-            for (const auto &[name, value] : token.attributes) {
-                line += " " + std::string(name) + "=" + token.attribute(name).value_or("?");
-            }
-        }
-        seen.push_back(line);
-    }
     const std::vector<std::string> expected = {
         "start:row/ r=2 a=1>2 b=&", "text:<raw&amp;>", "text:text", "end:row",
         "start:c r=B1 r=B1",        "start:unclosed"};
-    EXPECT_EQ(seen, expected);
+    EXPECT_EQ(tokenLines(malformedXml), expected);
+}
+
+TEST(XmlTokens, givesTheSameTokensWhateverPiecesTheTextArrivesIn)
+{
+    // Every kind of markup, and texts that end inside each one.
+    const std::vector<std::string> texts = {malformedXml,
+                                            "<row><c><v>1</v></c></row>trailing text",
+                                            "<a>x</a><!-- never closed <b>",
+                                            "<a/><![CDATA[never closed <b>",
+                                            "<a/><![CDA",
+                                            "<a b=\"quote never closed>text",
+                                            "<a>Caf&#233; &amp; t&#xE9;</a><?pi never closed",
+                                            "<!",
+                                            "text only",
+                                            ""};
+    for (const std::string &text : texts) {
+        SCOPED_TRACE(text);
+        const std::vector<std::string> whole = tokenLines(text);
+        for (std::size_t size = 1; size <= text.size(); ++size) {
+            SCOPED_TRACE(size);
+            EXPECT_EQ(tokenLinesInPieces(text, size), whole);
+        }
+    }
 }
 
 TEST(XlsxReader, readsCellsByTheirAddressAndType)
@@ -114,6 +159,29 @@ TEST(XlsxReader, readsCellsByTheirAddressAndType)
                                             {},
                                             {"", "45292"}});
     EXPECT_EQ(readXlsx(xlsxWithSheet(sheet, strings)), expected);
+}
+
+TEST(XlsxReader, readsASheetThatInflatesInManyPieces)
+{
+    // Far longer than one inflated piece, so cells and references straddle the piece boundaries.
+    QByteArray sheet;
+    ImportRows expected;
+    for (int row = 1; row <= 4000; ++row) {
+        const QByteArray number = QByteArray::number(row);
+        if (row == 2500) {
+            // A row a new row interrupts stays empty.
+            sheet += "<row><c><v>9</v></c>";
+            expected.emplace_back();
+            continue;
+        }
+        sheet += "<row><c t=\"inlineStr\"><is><t>Caf&#233; " + number + "</t></is></c><c><v>" + number
+                 + ".50</v></c><c><v>" + number + ".0</v></c></row>";
+        expected.push_back({QString::fromUtf8("Café ") + QString::number(row), QString::number(row) + ".50",
+                            QString::number(row)});
+    }
+    // The last row never closes: it is not part of the sheet.
+    sheet += "<row><c><v>1</v></c>";
+    EXPECT_EQ(readXlsx(xlsxWithSheet(sheet)), expected);
 }
 
 TEST(XlsxReader, readsTheSheetTheWorkbookNamesFirst)
@@ -167,7 +235,7 @@ TEST(XlsxReader, refusesBrokenArchivesWithItsMessage)
 TEST(XlsxReader, inflatesOnlyThePartsItReads)
 {
     // A large picture is never inflated; a large unread XML part is not either.
-    const QByteArray bomb(70 * 1024 * 1024, 'a');
+    const QByteArray bomb(qsizetype{70} * 1024 * 1024, 'a');
     const QByteArray archive = zipArchive({{"xl/media/image1.png", bomb},
                                            {"xl/styles.xml", bomb},
                                            {"xl/worksheets/sheet1.xml", "<row><c><v>7</v></c></row>"}});
@@ -176,14 +244,15 @@ TEST(XlsxReader, inflatesOnlyThePartsItReads)
 
 TEST(XlsxReader, boundsWhatInflatesNotWhatIsDeclared)
 {
-    const QByteArray big(40 * 1024 * 1024, ' ');
+    const QByteArray big(qsizetype{40} * 1024 * 1024, ' ');
     struct Row
     {
         const char *name;
         std::vector<ZipEntry> entries;
     };
     const Row rows[] = {
-        {"one part past the bound", {{"xl/worksheets/sheet1.xml", QByteArray(61 * 1024 * 1024, ' '), 8, 0}}},
+        {"one part past the bound",
+         {{"xl/worksheets/sheet1.xml", QByteArray(qsizetype{61} * 1024 * 1024, ' '), 8, 0}}},
         {"parts together past the bound",
          {{"xl/sharedStrings.xml", big, 8, 0}, {"xl/worksheets/sheet1.xml", big, 8, 0}}},
         {"declared past the bound", {{"xl/worksheets/sheet1.xml", "<row/>", 8, 62914561}}},
