@@ -8,6 +8,7 @@
 #include "domain/catalog/kit.h"
 #include "domain/events/department_events.h"
 #include "domain/events/event.h"
+#include "domain/events/kit_events.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 
@@ -41,7 +42,7 @@ struct Till
     void saveKit(double quantity)
     {
         const Kit kit{QStringLiteral("K"), {{QStringLiteral("A"), quantity}}, true};
-        record(EventType::kitSaved, kit.toPayload(),
+        record(EventType::kitSaved, kitSavedPayload(kit),
                [this](const Event &event) { kits.applyEvent(event); });
     }
 
