@@ -2,7 +2,7 @@
 
 #include "data/cashiers/cashier_rows.h"
 #include "data/database/scoped_savepoint.h"
-#include "domain/base/errors.h"
+#include "domain/events/cashier_events.h"
 #include "domain/events/event.h"
 
 #include <SQLiteCpp/Database.h>
@@ -10,107 +10,17 @@
 
 namespace {
 
-// Present key with null: NULL in the column; absent key: the column keeps its value.
-struct IdListField
+// A list stored as its JSON text; an absent list is NULL.
+std::optional<std::string> idListJson(const CashierIdList &list)
 {
-    bool present = false;
-    std::optional<std::string> json;
-};
-
-struct IncomingCashier
-{
-    QString id;
-    QString name;
-    Timestamp createdAt;
-    CashierRole role = CashierRole::cashier;
-    bool active = true;
-    std::optional<QString> pinVerifier;
-    CashierPermissionSet permissions;
-    std::optional<QString> locale;
-    bool mustChangePin = false;
-    std::optional<qint64> personNumber;
-    IdListField branchIds;
-    IdListField registerIds;
-    std::optional<QString> givenNames;
-    std::optional<QString> surnames;
-};
-
-CashierPermissionSet permissionsOf(const Json &payload)
-{
-    CashierPermissionSet permissions;
-    const auto found = payload.find("permissions");
-    if (found == payload.end() || found->is_null()) {
-        return permissions;
-    }
-    if (!found->is_array()) {
-        throw TypeError(QStringLiteral("permissions"), QStringLiteral("«permissions» no es una lista"));
-    }
-    for (const Json &item : *found) {
-        if (!item.is_string()) {
-            continue;
-        }
-        const QString name = QString::fromStdString(item.get<std::string>());
-        for (CashierPermission permission : cashierPermissions) {
-            if (cashierPermissionKey(permission) == name
-                && std::find(permissions.begin(), permissions.end(), permission) == permissions.end()) {
-                permissions.push_back(permission);
-            }
-        }
-    }
-    return permissions;
-}
-
-IdListField idListOf(const Json &payload, const char *key)
-{
-    IdListField field;
-    const auto found = payload.find(key);
-    if (found == payload.end()) {
-        return field;
-    }
-    field.present = true;
-    if (found->is_null()) {
-        return field;
-    }
-    if (!found->is_array()) {
-        throw TypeError(QString::fromLatin1(key),
-                        QStringLiteral("«%1» no es una lista").arg(QString::fromLatin1(key)));
+    if (!list.ids) {
+        return std::nullopt;
     }
     Json texts = Json::array();
-    for (const Json &item : *found) {
-        if (item.is_string()) {
-            texts.push_back(item);
-        }
+    for (const QString &id : *list.ids) {
+        texts.push_back(id.toStdString());
     }
-    field.json = dumpJson(texts);
-    return field;
-}
-
-std::optional<QString> trimmed(const std::optional<QString> &text)
-{
-    return text ? std::optional<QString>(text->trimmed()) : std::nullopt;
-}
-
-IncomingCashier incomingOf(const Json &payload)
-{
-    if (!payload.is_object()) {
-        throw TypeError(QStringLiteral("payload"), QStringLiteral("El contenido del evento no es un objeto"));
-    }
-    IncomingCashier incoming;
-    incoming.id = jsonString(payload, "cashierId");
-    incoming.name = jsonString(payload, "name").trimmed();
-    incoming.createdAt = jsonTimestamp(payload, "createdAt");
-    incoming.role = cashierRoleFromKey(jsonOptionalString(payload, "role").value_or(QString()));
-    incoming.active = jsonOptionalBool(payload, "active").value_or(true);
-    incoming.pinVerifier = jsonOptionalString(payload, "pinVerifier");
-    incoming.permissions = permissionsOf(payload);
-    incoming.locale = jsonOptionalString(payload, "locale");
-    incoming.mustChangePin = jsonOptionalBool(payload, "mustChangePin").value_or(false);
-    incoming.personNumber = jsonOptionalInt(payload, "personNumber");
-    incoming.branchIds = idListOf(payload, "branchIds");
-    incoming.registerIds = idListOf(payload, "registerIds");
-    incoming.givenNames = trimmed(jsonOptionalString(payload, "givenNames"));
-    incoming.surnames = trimmed(jsonOptionalString(payload, "surnames"));
-    return incoming;
+    return dumpJson(texts);
 }
 
 bool eventWins(const std::optional<CashierRow> &row, const Event &event)
@@ -183,8 +93,8 @@ bool projectCashierSaved(SQLite::Database &database, const Event &event)
     if (event.type() != EventType::cashierSaved) {
         return false;
     }
-    const IncomingCashier incoming = incomingOf(event.payload());
-    const std::optional<CashierRow> row = findCashierRow(database, incoming.id);
+    const CashierSaved incoming = CashierSaved::fromJson(event.payload());
+    const std::optional<CashierRow> row = findCashierRow(database, incoming.cashierId);
     if (!eventWins(row, event)) {
         return false;
     }
@@ -196,7 +106,7 @@ bool projectCashierSaved(SQLite::Database &database, const Event &event)
 
     ScopedSavepoint savepoint(database, "cashier_saved");
     SQLite::Statement statement(database, upsert);
-    statement.bind(":id", utf8(incoming.id));
+    statement.bind(":id", utf8(incoming.cashierId));
     statement.bind(":name", utf8(incoming.name));
     statement.bind(":createdAt", utf8(incoming.createdAt.toIso()));
     statement.bind(":active", active ? 1 : 0);
@@ -213,8 +123,8 @@ bool projectCashierSaved(SQLite::Database &database, const Event &event)
     } else {
         statement.bind(":personNumber");
     }
-    bindOptionalUtf8(statement, ":branchIds", incoming.branchIds.json);
-    bindOptionalUtf8(statement, ":registerIds", incoming.registerIds.json);
+    bindOptionalUtf8(statement, ":branchIds", idListJson(incoming.branchIds));
+    bindOptionalUtf8(statement, ":registerIds", idListJson(incoming.registerIds));
     statement.bind(":hasBranchIds", incoming.branchIds.present ? 1 : 0);
     statement.bind(":hasRegisterIds", incoming.registerIds.present ? 1 : 0);
     bindOptionalQText(statement, ":givenNames", incoming.givenNames);
@@ -222,7 +132,7 @@ bool projectCashierSaved(SQLite::Database &database, const Event &event)
     statement.exec();
 
     normalizeOwners(database);
-    if (findCashierRow(database, incoming.id)->cashier.active) {
+    if (findCashierRow(database, incoming.cashierId)->cashier.active) {
         database.exec(completeOnboarding);
     }
     savepoint.release();

@@ -3,6 +3,7 @@
 #include "data/server_ordered_saves.h"
 #include "data/sql_values.h"
 #include "domain/base/text_fold.h"
+#include "domain/events/department_events.h"
 #include "domain/events/event.h"
 
 #include <QHash>
@@ -130,7 +131,7 @@ QStringList DepartmentRepository::productIdsIn(const QString &name) const
 
 void DepartmentRepository::applyEvent(const Event &event)
 {
-    const Department department = Department::fromPayload(event.payload());
+    const Department department = departmentSavedFromJson(event.payload());
     if (supersededByUnsentSave(_connection, event, "$.departmentId", department.id)) {
         return;
     }

@@ -5,6 +5,7 @@
 #include "domain/base/errors.h"
 #include "domain/base/text_fold.h"
 #include "domain/base/ulid.h"
+#include "domain/events/department_events.h"
 
 namespace {
 
@@ -87,7 +88,7 @@ std::optional<qint64> DepartmentService::marginOf(const QString &name) const
 
 void DepartmentService::recordDepartment(const Department &department)
 {
-    _record(EventType::departmentSaved, department.toPayload(),
+    _record(EventType::departmentSaved, departmentSavedPayload(department),
             [this](const Event &event) { _departments.applyEvent(event); });
 }
 

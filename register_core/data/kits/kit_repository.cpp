@@ -4,6 +4,7 @@
 #include "data/server_ordered_saves.h"
 #include "data/sql_values.h"
 #include "domain/events/event.h"
+#include "domain/events/kit_events.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -89,7 +90,7 @@ QStringList KitRepository::kitsUsing(const QString &productId) const
 
 void KitRepository::applyEvent(const Event &event)
 {
-    const Kit kit = Kit::fromPayload(event.payload());
+    const Kit kit = kitSavedFromJson(event.payload());
     const std::string id = kit.productId.toStdString();
     if (supersededByUnsentSave(_connection, event, "$.productId", kit.productId)) {
         return;

@@ -3,6 +3,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/kits/kit_repository.h"
 #include "domain/base/errors.h"
+#include "domain/events/kit_events.h"
 
 KitService::KitService(KitRepository &kits, CatalogSqlite &catalog, EventRecorder record)
     : _kits(kits)
@@ -26,14 +27,15 @@ Kit KitService::save(const Kit &kit)
         throw KitException(
             QStringLiteral("Este producto ya es parte de otro kit; un kit no puede llevar otro kit."));
     }
-    _record(EventType::kitSaved, kit.toPayload(), [this](const Event &event) { _kits.applyEvent(event); });
+    _record(EventType::kitSaved, kitSavedPayload(kit),
+            [this](const Event &event) { _kits.applyEvent(event); });
     return kit;
 }
 
 void KitService::remove(const QString &productId)
 {
     const Kit removed{productId, {}, false};
-    _record(EventType::kitSaved, removed.toPayload(),
+    _record(EventType::kitSaved, kitSavedPayload(removed),
             [this](const Event &event) { _kits.applyEvent(event); });
 }
 

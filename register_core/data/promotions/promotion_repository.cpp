@@ -5,6 +5,7 @@
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
 #include "domain/events/event.h"
+#include "domain/events/promotion_events.h"
 
 #include <QDateTime>
 
@@ -169,7 +170,7 @@ std::vector<Promotion> PromotionRepository::all(const std::optional<QString> &pr
 
 void PromotionRepository::save(const Promotion &promotion)
 {
-    Json payload = promotion.toPayload();
+    Json payload = promotionSavedPayload(promotion);
     if (!promotion.branchId && _branchId) {
         payload["branchId"] = jsonValue(*_branchId);
     }
@@ -185,7 +186,7 @@ void PromotionRepository::remove(const QString &promotionId)
     }
     const Promotion stored = promotionFrom(query);
     query.reset();
-    emitChange(EventType::promotionSaved, stored.toPayload(PromotionDeletion::yes));
+    emitChange(EventType::promotionSaved, promotionSavedPayload(stored, PromotionDeletion::yes));
 }
 
 void PromotionRepository::saveRounding(CashRounding rounding)
@@ -245,7 +246,7 @@ bool PromotionRepository::wins(const char *sql, const std::optional<QString> &id
 void PromotionRepository::applyPromotion(const Json &payload, Timestamp time, const QString &source,
                                          Forced forced)
 {
-    const Promotion promotion = Promotion::fromPayload(payload);
+    const Promotion promotion = promotionSavedFromJson(payload);
     if (forced == Forced::no
         && !wins("SELECT updated_at FROM promotions WHERE id = ?", promotion.id, time, source)) {
         return;

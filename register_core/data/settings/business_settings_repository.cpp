@@ -9,6 +9,7 @@
 #include "domain/base/clock.h"
 #include "domain/base/ulid.h"
 #include "domain/catalog/department.h"
+#include "domain/events/department_events.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -387,7 +388,7 @@ bool BusinessSettingsRepository::addDepartment(const QString &name, std::optiona
     }
     const Department department{_ids.next(), cleaned, true, marginPercent};
     if (_record) {
-        (*_record)(EventType::departmentSaved, department.toPayload(),
+        (*_record)(EventType::departmentSaved, departmentSavedPayload(department),
                    [&departments](const Event &event) { departments.applyEvent(event); });
     } else {
         upsertDepartmentMarginByName(connection(), cleaned, marginPercent, _clock, _ids);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/business/business_settings.h"
 #include "domain/business/business_type.h"
 
 #include <QString>
@@ -22,15 +23,4 @@ struct OnboardingDraft
     bool hasBusinessName() const { return businessName && !businessName->trimmed().isEmpty(); }
     // From here on the business settings can be read, before the wizard's later steps.
     bool businessStepsComplete() const { return hasBusinessName() && businessType && modulesConfirmed; }
-};
-
-// The module answers of the wizard; customers and suppliers absent keep what is stored.
-struct ModuleAnswers
-{
-    bool credit = false;
-    bool inventory = false;
-    bool shifts = false;
-    bool wholesale = false;
-    std::optional<bool> customers;
-    std::optional<bool> suppliers;
 };

@@ -8,6 +8,7 @@
 #include "domain/base/errors.h"
 #include "domain/base/iso_date.h"
 #include "domain/events/event.h"
+#include "domain/events/inventory_movement_events.h"
 #include "domain/events/sale_recorded.h"
 #include "domain/events/sale_reversal_events.h"
 
@@ -168,17 +169,14 @@ Applied applyForeignReturn(StockSqlite &stock, SQLite::Database &connection, con
 
 Applied applyForeignMovement(StockSqlite &stock, SQLite::Database &connection, const Event &event)
 {
-    const Json &payload = event.payload();
-    const std::optional<QString> productId = jsonOptionalString(payload, "productId");
+    const InventoryMovementView payload(event.payload());
+    const std::optional<QString> productId = payload.productId();
     if (!productId || !isKnownProduct(connection, *productId)) {
         return {};
     }
-    const double quantity = jsonNumber(payload, "quantity");
-    std::optional<qint64> unitCost;
-    if (payload.contains("unitCost") && !payload.at("unitCost").is_null()) {
-        unitCost = jsonRounded(payload, "unitCost");
-    }
-    const std::optional<QString> reference = jsonOptionalString(payload, "reference");
+    const double quantity = payload.quantity();
+    const std::optional<qint64> unitCost = payload.unitCost();
+    const std::optional<QString> reference = payload.reference();
     std::optional<InventoryMovement> movement;
     const std::optional<TransferReference> transfer = TransferReference::parse(reference);
     if (transfer && transfer->direction() == TransferDirection::incoming) {
@@ -187,7 +185,7 @@ Applied applyForeignMovement(StockSqlite &stock, SQLite::Database &connection, c
         movement = stock.receiveTransfer(transfer->branchId(), *productId, transfer->ref(), unitCost,
                                          quantity, event.occurredAt());
     } else {
-        const QString typeKey = jsonString(payload, "type");
+        const QString typeKey = payload.requiredType();
         InventoryMovementType type;
         try {
             type = inventoryMovementTypeFromKey(typeKey);
@@ -198,12 +196,11 @@ Applied applyForeignMovement(StockSqlite &stock, SQLite::Database &connection, c
         if (delta == 0 || !std::isfinite(delta)) {
             return {};
         }
-        const std::optional<QString> expiry = jsonOptionalString(payload, "expiresAt");
+        const std::optional<QString> expiry = payload.expiresAt();
         movement = stock.applyChange(
             {delta, event.occurredAt(), *productId,
              type == InventoryMovementType::adjustment ? quantity : std::abs(quantity), type, unitCost,
-             reference, std::nullopt, expiry ? parseIsoDate(*expiry) : std::nullopt,
-             jsonOptionalString(payload, "lot")});
+             reference, std::nullopt, expiry ? parseIsoDate(*expiry) : std::nullopt, payload.lot()});
     }
     if (!movement) {
         return {};

@@ -4,6 +4,7 @@
 #include "data/stock/stock_sqlite.h"
 #include "data/stock/transfer_reference.h"
 #include "domain/base/errors.h"
+#include "domain/events/inventory_movement_events.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -43,26 +44,21 @@ std::optional<InventoryMovement> StockSqlite::receiveTransferEvent(const QString
                                                                    const QString &eventBranchId,
                                                                    const QString &typeKey)
 {
-    if (typeKey != QLatin1String("inventory.movement")
-        || jsonOptionalString(payload, "type") != QStringLiteral("transfer")) {
+    const InventoryMovementView movement(payload);
+    if (typeKey != QLatin1String("inventory.movement") || movement.type() != QStringLiteral("transfer")) {
         return std::nullopt;
     }
-    const std::optional<TransferReference> reference =
-        TransferReference::parse(jsonOptionalString(payload, "reference"));
+    const std::optional<TransferReference> reference = TransferReference::parse(movement.reference());
     if (!reference || reference->direction() != TransferDirection::outgoing
         || reference->branchId() != myBranchId) {
         return std::nullopt;
     }
-    const QString productId = jsonString(payload, "productId");
+    const QString productId = movement.requiredProductId();
     SQLite::Statement known(_connection, "SELECT 1 FROM products WHERE id = ?");
     known.bind(1, productId.toStdString());
     if (!known.executeStep()) {
         return std::nullopt;
     }
-    std::optional<qint64> unitCost;
-    if (payload.contains("unitCost") && !payload.at("unitCost").is_null()) {
-        unitCost = jsonRounded(payload, "unitCost");
-    }
-    return receiveTransfer(eventBranchId, productId, reference->ref(), unitCost,
-                           jsonNumber(payload, "quantity"));
+    const std::optional<qint64> unitCost = movement.unitCost();
+    return receiveTransfer(eventBranchId, productId, reference->ref(), unitCost, movement.quantity());
 }

@@ -13,6 +13,18 @@
 // Margins per department name, in the order the business entered them (the order settles ties).
 using DepartmentMargins = std::vector<std::pair<QString, int>>;
 
+// The module switches as the wizard answers them and as they travel between registers; customers and
+// suppliers absent keep what is stored (older registers do not send them).
+struct ModuleAnswers
+{
+    bool credit = false;
+    bool inventory = false;
+    bool shifts = false;
+    bool wholesale = false;
+    std::optional<bool> customers;
+    std::optional<bool> suppliers;
+};
+
 // One business's configuration, shared by all its registers.
 struct BusinessSettings
 {

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "domain/base/json.h"
-
 #include <QString>
 #include <QtGlobal>
 
@@ -14,11 +12,6 @@ struct Department
     QString name;
     bool active = true;
     std::optional<qint64> marginPercent;
-
-    // "marginPercent" is always written, null without a margin.
-    Json toPayload() const;
-    // Throws TypeError naming a required key that is missing or mistyped; the name is trimmed.
-    static Department fromPayload(const Json &payload);
 
     bool operator==(const Department &) const = default;
 };

@@ -8,40 +8,6 @@
 #include <algorithm>
 #include <cmath>
 
-Json KitComponent::toJson() const
-{
-    Json json = Json::object();
-    json["productId"] = jsonValue(productId);
-    json["quantity"] = quantity;
-    return json;
-}
-
-Json Kit::toPayload() const
-{
-    Json list = Json::array();
-    for (const KitComponent &component : components) {
-        list.push_back(component.toJson());
-    }
-    Json payload = Json::object();
-    payload["productId"] = jsonValue(productId);
-    payload["components"] = std::move(list);
-    payload["active"] = active;
-    return payload;
-}
-
-Kit Kit::fromPayload(const Json &payload)
-{
-    Kit kit;
-    kit.productId = jsonString(payload, "productId");
-    kit.active = jsonOptionalBool(payload, "active").value_or(true);
-    if (payload.contains("components") && !payload.at("components").is_null()) {
-        for (const Json &item : jsonArray(payload, "components")) {
-            kit.components.push_back({jsonString(item, "productId"), jsonNumber(item, "quantity")});
-        }
-    }
-    return kit;
-}
-
 std::optional<QString> validateKit(const Kit &kit, const std::function<bool(const QString &)> &productExists,
                                    const std::function<bool(const QString &)> &isKit)
 {

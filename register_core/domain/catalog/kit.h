@@ -1,6 +1,5 @@
 #pragma once
 
-#include "domain/base/json.h"
 #include "domain/catalog/kit_combo.h"
 #include "domain/catalog/product.h"
 
@@ -18,7 +17,6 @@ struct KitComponent
     QString productId;
     double quantity = 0;
 
-    Json toJson() const;
     bool operator==(const KitComponent &) const = default;
 };
 
@@ -29,10 +27,6 @@ struct Kit
     QString productId;
     std::vector<KitComponent> components;
     bool active = true;
-
-    Json toPayload() const;
-    // Throws TypeError naming a required key that is missing or mistyped.
-    static Kit fromPayload(const Json &payload);
 
     bool operator==(const Kit &) const = default;
 };

@@ -33,13 +33,6 @@ QString quantityText(double quantity)
     return text;
 }
 
-std::optional<QDate> dateFromText(const QString &text)
-{
-    const QString day = text.trimmed().left(10);
-    const QDate date = QDate::fromString(day, QStringLiteral("yyyy-MM-dd"));
-    return date.isValid() ? std::optional(date) : std::nullopt;
-}
-
 } // namespace
 
 QString toKey(PromotionKind kind)
@@ -147,60 +140,6 @@ Promotion Promotion::copyWith(bool newActive) const
     Promotion copy = *this;
     copy.active = newActive;
     return copy;
-}
-
-Json Promotion::toPayload(PromotionDeletion deletion) const
-{
-    Json payload = Json::object();
-    payload["promotionId"] = jsonValue(id);
-    payload["productId"] = jsonValue(productId);
-    payload["kind"] = jsonValue(toKey(kind));
-    payload["quantity"] = quantity;
-    payload["price"] = price;
-    payload["active"] = active;
-    if (deletion == PromotionDeletion::yes) {
-        payload["deleted"] = true;
-    }
-    if (endsAt) {
-        payload["endsAt"] = jsonValue(endsAt->toString(QStringLiteral("yyyy-MM-dd")));
-    }
-    if (origin) {
-        payload["origin"] = jsonValue(*origin);
-    }
-    if (branchId) {
-        payload["branchId"] = jsonValue(*branchId);
-    }
-    if (hourFrom) {
-        payload["hourFrom"] = *hourFrom;
-    }
-    if (hourTo) {
-        payload["hourTo"] = *hourTo;
-    }
-    return payload;
-}
-
-Promotion Promotion::fromPayload(const Json &payload)
-{
-    Promotion promotion;
-    promotion.id = jsonString(payload, "promotionId");
-    promotion.productId = jsonString(payload, "productId");
-    promotion.kind = promotionKindFromKey(jsonOptionalString(payload, "kind"));
-    promotion.quantity = jsonNumber(payload, "quantity");
-    promotion.price = jsonRounded(payload, "price");
-    promotion.active = jsonOptionalBool(payload, "active").value_or(true);
-    if (payload.contains("endsAt") && payload.at("endsAt").is_string()) {
-        promotion.endsAt = dateFromText(jsonString(payload, "endsAt"));
-    }
-    promotion.origin = jsonOptionalString(payload, "origin");
-    promotion.branchId = jsonOptionalString(payload, "branchId");
-    // An hour is 0..24; anything wider is held there so a bad number cannot overflow an int.
-    const auto hour = [&](const char *key) -> std::optional<int> {
-        const std::optional<qint64> value = jsonOptionalTruncated(payload, key);
-        return value ? std::optional(static_cast<int>(std::clamp<qint64>(*value, -1, 25))) : std::nullopt;
-    };
-    promotion.hourFrom = hour("hourFrom");
-    promotion.hourTo = hour("hourTo");
-    return promotion;
 }
 
 AppliedPromotion::AppliedPromotion(Promotion promotion, qint64 discount, std::optional<QString> ownLabel)

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "domain/base/json.h"
-
 #include <QDate>
 #include <QString>
 #include <QtGlobal>
@@ -50,10 +48,6 @@ struct Promotion
     QString labelWithCode(const QString &currencyCode) const;
     QString toString() const;
     Promotion copyWith(bool newActive) const;
-
-    Json toPayload(PromotionDeletion deletion = PromotionDeletion::no) const;
-    // Throws TypeError naming a required key that is missing or mistyped.
-    static Promotion fromPayload(const Json &payload);
 
     bool operator==(const Promotion &) const = default;
 };

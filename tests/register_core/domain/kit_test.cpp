@@ -140,35 +140,3 @@ TEST(Kit, combosComeFromActiveKitsWithAPricedProduct)
     EXPECT_EQ(combos[0].components, (std::vector<std::pair<QString, double>>{{QStringLiteral("a"), 1.0},
                                                                              {QStringLiteral("b"), 2.0}}));
 }
-
-TEST(Kit, payloadRoundTripsAndReadsLeniently)
-{
-    const Kit kit = kitOf("k", {component("a", 2), component("b", 0.5)}, false);
-    EXPECT_EQ(
-        dumpJson(kit.toPayload()),
-        R"({"productId":"k","components":[{"productId":"a","quantity":2.0},{"productId":"b","quantity":0.5}],"active":false})");
-    EXPECT_EQ(Kit::fromPayload(kit.toPayload()), kit);
-
-    const Kit bare = Kit::fromPayload(parseJson(R"({"productId":"k"})"));
-    EXPECT_TRUE(bare.active);
-    EXPECT_TRUE(bare.components.empty());
-    EXPECT_EQ(
-        Kit::fromPayload(parseJson(R"({"productId":"k","components":[{"productId":"a","quantity":3}]})"))
-            .components[0]
-            .quantity,
-        3.0);
-
-    struct Row
-    {
-        const char *json, *key;
-    };
-    const Row rows[] = {{R"({"components":[]})", "productId"},
-                        {R"({"productId":"k","components":{}})", "components"},
-                        {R"({"productId":"k","components":[{"quantity":1}]})", "productId"},
-                        {R"({"productId":"k","components":[{"productId":"a","quantity":"1"}]})", "quantity"},
-                        {R"({"productId":"k","active":1})", "active"}};
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.json);
-        EXPECT_EQ(typeErrorKey([&] { Kit::fromPayload(parseJson(row.json)); }), QString::fromLatin1(row.key));
-    }
-}

@@ -6,7 +6,9 @@
 #include "domain/base/ulid.h"
 #include "domain/catalog/department.h"
 #include "domain/catalog/kit.h"
+#include "domain/events/department_events.h"
 #include "domain/events/event.h"
+#include "domain/events/kit_events.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 
@@ -40,13 +42,14 @@ struct Till
     void saveKit(double quantity)
     {
         const Kit kit{QStringLiteral("K"), {{QStringLiteral("A"), quantity}}, true};
-        record(EventType::kitSaved, kit.toPayload(), [this](const Event &event) { kits.applyEvent(event); });
+        record(EventType::kitSaved, kitSavedPayload(kit),
+               [this](const Event &event) { kits.applyEvent(event); });
     }
 
     void saveDepartment(qint64 margin)
     {
         const Department department{QStringLiteral("d1"), QStringLiteral("Bebidas"), true, margin};
-        record(EventType::departmentSaved, department.toPayload(),
+        record(EventType::departmentSaved, departmentSavedPayload(department),
                [this](const Event &event) { departments.applyEvent(event); });
     }
 

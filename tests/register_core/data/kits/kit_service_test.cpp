@@ -7,6 +7,7 @@
 #include "data/stock/stock_sqlite.h"
 #include "domain/base/errors.h"
 #include "domain/base/ulid.h"
+#include "domain/events/kit_events.h"
 #include "domain/sale/cart.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
@@ -186,8 +187,9 @@ TEST_F(KitServiceTest, pulledKitsFollowTheServersOrderWhateverTheirStamps)
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        _kits.applyEvent(_events.make(EventType::kitSaved, kit("K", {piece("A", row.quantity)}).toPayload(),
-                                      row.at, QString::fromUtf8(row.source)));
+        _kits.applyEvent(_events.make(EventType::kitSaved,
+                                      kitSavedPayload(kit("K", {piece("A", row.quantity)})), row.at,
+                                      QString::fromUtf8(row.source)));
         EXPECT_EQ(_kits.kitOf(QStringLiteral("K"))->components.front().quantity, row.quantity);
     }
 }
@@ -205,8 +207,9 @@ TEST_F(KitServiceTest, aMalformedKitEventLeavesTheKitAsItWas)
         {"no product id", Json{{"components", Json::array()}}},
         {"component without quantity",
          Json{{"productId", "K"}, {"components", Json::array({Json{{"productId", "A"}}})}}},
-        {"repeated component", Kit{QStringLiteral("K"), {piece("C", 1), piece("C", 2)}, true}.toPayload()},
-        {"zero quantity", Kit{QStringLiteral("K"), {piece("C", 0)}, true}.toPayload()},
+        {"repeated component",
+         kitSavedPayload(Kit{QStringLiteral("K"), {piece("C", 1), piece("C", 2)}, true})},
+        {"zero quantity", kitSavedPayload(Kit{QStringLiteral("K"), {piece("C", 0)}, true})},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

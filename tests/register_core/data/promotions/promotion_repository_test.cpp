@@ -1,6 +1,7 @@
 #include "data/promotions/promotion_repository.h"
 
 #include "domain/base/errors.h"
+#include "domain/events/promotion_events.h"
 #include "support/pulled_event.h"
 #include "support/test_register_database.h"
 
@@ -46,8 +47,8 @@ protected:
 
     void pull(const Promotion &promotion, Timestamp at, const char *source = "register")
     {
-        promotions.applyEvent(
-            pulledEvent(EventType::promotionSaved, promotion.toPayload(), at, QString::fromLatin1(source)));
+        promotions.applyEvent(pulledEvent(EventType::promotionSaved, promotionSavedPayload(promotion), at,
+                                          QString::fromLatin1(source)));
     }
 
     TestRegisterDatabase registerDb;

@@ -1,6 +1,7 @@
 #include "data/kits/kit_repository.h"
 #include "data/kits/kit_units.h"
 #include "domain/base/errors.h"
+#include "domain/events/kit_events.h"
 #include "domain/sale/cart.h"
 #include "stock_fixture.h"
 
@@ -27,7 +28,7 @@ protected:
     void saveKit(std::vector<KitComponent> components, qint64 second)
     {
         _kits.applyEvent(_events.make(EventType::kitSaved,
-                                      Kit{QStringLiteral("K"), std::move(components), true}.toPayload(),
+                                      kitSavedPayload(Kit{QStringLiteral("K"), std::move(components), true}),
                                       _clock.now().plusSeconds(second)));
     }
 
