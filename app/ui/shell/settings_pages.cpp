@@ -150,7 +150,7 @@ QWidget *settingsPage(RegisterShell &shell, ShellMenus &menus, const Cashier &ca
         .openStaff = staffOpener(owner, cashier),
         .openReceiptTemplate = receiptTemplateOpener(owner, pages),
         .openPrinterSettings =
-            [owner, pages](QPointer<SettingsScreen> screen) {
+            [owner, pages](const QPointer<SettingsScreen> &screen) {
                 openPrinterPage(*owner, *pages, screen.data(), draftBusinessName(screen));
             },
         .onBack = [] { closeInShell(); },

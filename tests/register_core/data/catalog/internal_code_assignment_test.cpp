@@ -90,7 +90,7 @@ TEST_F(InternalCodeAssignment, savesEachProductWithTheNextCodeAndKeepsEverything
     ASSERT_EQ(saved.size(), 3u);
     for (std::size_t at = 0; at < saved.size(); ++at) {
         SCOPED_TRACE(before[at].id.toStdString());
-        const QString code = expected.at(static_cast<qsizetype>(at));
+        const QString &code = expected.at(static_cast<qsizetype>(at));
         EXPECT_TRUE(isValidEan13(code));
         Product wanted = before[at];
         wanted.code = code;
