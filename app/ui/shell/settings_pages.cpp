@@ -150,12 +150,8 @@ QWidget *settingsPage(RegisterShell &shell, ShellMenus &menus, const Cashier &ca
         .openStaff = staffOpener(owner, cashier),
         .openReceiptTemplate = receiptTemplateOpener(owner, pages),
         .openPrinterSettings =
-            [owner, pages](QPointer<SettingsScreen> screen) {
-                ShellPageBuilder build = [owner, screen] {
-                    return printerPage(*owner, draftBusinessName(screen));
-                };
-                runDetached(pages->openPage(QPointer<QWidget>(screen.data()), std::move(build), std::nullopt),
-                            QStringLiteral("impresora"));
+            [owner, pages](const QPointer<SettingsScreen> &screen) {
+                openPrinterPage(*owner, *pages, screen.data(), draftBusinessName(screen));
             },
         .onBack = [] { closeInShell(); },
     };
@@ -163,4 +159,16 @@ QWidget *settingsPage(RegisterShell &shell, ShellMenus &menus, const Cashier &ca
         collaborators.pickLogo = [files] { return pickLogoFile(*files); };
     }
     return makeSettingsModule(settingsStoresOf(shell.reg()), std::move(collaborators));
+}
+
+void openPrinterPage(RegisterShell &shell, ShellMenus &menus, QWidget *context, const QString &businessName)
+{
+    QString name = businessName;
+    if (name.isEmpty()) {
+        const std::optional<BusinessSettings> saved = shell.reg().settings().read();
+        name = saved ? saved->businessName : QString();
+    }
+    ShellPageBuilder build = [owner = &shell, name] { return printerPage(*owner, name); };
+    runDetached(menus.openPage(QPointer<QWidget>(context), std::move(build), std::nullopt),
+                QStringLiteral("impresora"));
 }

@@ -4,6 +4,7 @@
 
 #include <vector>
 
+class QString;
 class QWidget;
 class RegisterShell;
 class ShellMenus;
@@ -14,3 +15,7 @@ struct Cashier;
 // register's own printer service. A printer saved there is the one the next sale prints on.
 QWidget *settingsPage(RegisterShell &shell, ShellMenus &menus, const Cashier &cashier,
                       const std::vector<SaleAction> &equipment);
+// Opens the receipt printer's page over `context`, on the register's own printer service; its test
+// print carries `businessName`, or the business name saved in the settings when that is blank.
+void openPrinterPage(RegisterShell &shell, ShellMenus &menus, QWidget *context,
+                     const QString &businessName = {});

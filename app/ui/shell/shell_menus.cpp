@@ -311,8 +311,9 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
           gatedPage(cashier, CashierPermission::changePrice,
                     unavailable(QStringLiteral("Cambiar precios en bloque"))));
     plain(QStringLiteral("labels"), QStringLiteral("Etiquetas de anaquel"), LIcons::printer(),
-          gatedPage(cashier, std::nullopt, [&reg, printer = _shell.inputs().printer]() -> QWidget * {
-              return labelsScreenFor(productsStoresOf(reg), reg.identity().receiptPrefix, printer, {});
+          gatedPage(cashier, std::nullopt, [this, &reg, printer = _shell.inputs().printer]() -> QWidget * {
+              return labelsScreenFor(productsStoresOf(reg), reg.identity().receiptPrefix, printer,
+                                     [this](QWidget *context) { openPrinterPage(_shell, *this, context); });
           }));
     if (_shell.inputs().onKiosk) {
         plain(QStringLiteral("kiosk"), QStringLiteral("Usar este equipo como verificador"), qrIcon,

@@ -12,7 +12,12 @@ std::vector<Product> assignInternalCodes(const InternalBarcodes &codes, const st
     std::vector<Product> saved;
     for (std::size_t at = 0; at < products.size(); ++at) {
         const std::optional<Product> existing = catalog.findById(products[at].id);
-        ProductDraft draft = draftOf(existing.value_or(products[at]));
+        const Product &current = existing ? *existing : products[at];
+        ProductDraft draft = draftOf(current);
+        // The saver reads a draft's prices as this branch's, as the product form shows them: the
+        // catalogue's would record a branch price change and lose the branch's own price.
+        draft.price = current.price;
+        draft.wholesalePrice = current.wholesalePrice;
         draft.code = fresh.at(static_cast<qsizetype>(at));
         saveProduct(log, draft, existing, record, catalogueApplier(catalog));
         saved.push_back(catalog.findById(draft.id).value_or(draft.toProduct()));

@@ -1,6 +1,7 @@
 #include "app/exports/readers.h"
 #include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_sqlite.h"
+#include "data/catalog/internal_barcodes.h"
 #include "data/catalog/product_saving.h"
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
@@ -10,6 +11,7 @@
 #include "data/terminal/charge_journal.h"
 #include "data/terminal/simulated_terminal.h"
 #include "data/terminal/terminal_checkout.h"
+#include "domain/base/ean13.h"
 #include "domain/base/ulid.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/catalog/product_draft.h"
@@ -31,6 +33,7 @@
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/labels/labels_screen.h"
 #include "ui/printing/printer_settings_screen.h"
 #include "ui/printing/receipt_template_screen.h"
 #include "ui/sale/catalogue/catalogue_grid.h"
@@ -200,6 +203,15 @@ struct RawPrinterPort
     QByteArray received;
 };
 
+// Points the printer service at that port, as a network printer saved in the settings.
+void printTo(ThermalPrinter &printer, const RawPrinterPort &port)
+{
+    PrinterSettings network = printer.settings();
+    network.link = PrinterLinkKind::network;
+    network.deviceId = QStringLiteral("127.0.0.1:") + QString::number(port.server.serverPort());
+    printer.setSettings(network);
+}
+
 TEST_F(RealShellTest, aNetworkPrinterSetUpFromTheSettingsPrintsTheNextTicket)
 {
     RawPrinterPort port;
@@ -252,14 +264,91 @@ TEST_F(RealShellTest, aNetworkPrinterSetUpFromTheSettingsPrintsTheNextTicket)
     EXPECT_TRUE(printer->incidents().empty());
 }
 
+// From the sale's "Etiquetas de anaquel" to the labels: a code of this register's own block for a
+// cheese sold by weight without a barcode, and two of its labels on a network printer.
+TEST_F(RealShellTest, aProductWithoutABarcodeGetsAnInternalCodeAndTwoLabelsOnTheNetworkPrinter)
+{
+    RawPrinterPort port;
+    ASSERT_TRUE(port.server.isListening());
+    printTo(*printer, port);
+    ProductDraft cheese;
+    cheese.id = QStringLiteral("p-queso");
+    cheese.code = QStringLiteral("QS-1");
+    cheese.description = QStringLiteral("Queso Oaxaca");
+    cheese.price = 12500;
+    cheese.cost = 9000;
+    cheese.unit = QStringLiteral("kg");
+    addProduct(cheese);
+    // The code is given a minute after the cheese was entered: a later save wins.
+    clock.advanceSeconds(60);
+    const QString code =
+        InternalBarcodes(reg->database().connection(), internalCodeBlock(reg->identity().receiptPrefix))
+            .next()
+            .first();
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+
+    runEntry(*screen, QStringLiteral("labels"));
+    auto *labels = window.findChild<LabelsScreen *>();
+    ASSERT_NE(labels, nullptr) << "Etiquetas de anaquel opens the labels";
+    ASSERT_TRUE(labels->isVisible());
+
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("queso"));
+    QTest::qWait(60);
+    tap(window, QStringLiteral("label-row-p-queso"));
+    tap(window, QStringLiteral("labels-assign"));
+    tap(window, QStringLiteral("labels-assign-confirm"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return reg->catalog().findById(QStringLiteral("p-queso"))->code == code; }, 2000));
+    EXPECT_TRUE(isValidEan13(code));
+    EXPECT_TRUE(code.startsWith(QLatin1String("29")));
+    EXPECT_EQ(reg->catalog().findByCode(code)->description, QStringLiteral("Queso Oaxaca"))
+        << "a scan of the new code finds the cheese";
+
+    tap(window, QStringLiteral("label-more-p-queso"));
+    saveSheet(window, QStringLiteral("labels-in-shell-1280"));
+    tap(window, QStringLiteral("labels-print"));
+    // Each label carries the barcode symbol of the code (the printer adds its check digit) and the
+    // price per kilogram.
+    const QByteArray symbol = QByteArray("\x1dk\x43\x0c", 4) + code.left(12).toLatin1();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.received.count(symbol) == 2; }, 5000))
+        << port.received.toHex().toStdString();
+    const QStringList lines = EscPosText::read(port.received).lines;
+    EXPECT_EQ(lines.filter(QStringLiteral("$125.00 /kg")).size(), 2) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(lines.filter(QStringLiteral("Queso Oaxaca")).size(), 2);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            auto *message = qobject_cast<LTextLabel *>(shown(window, QStringLiteral("labels-message")));
+            return message != nullptr && message->text() == QStringLiteral("Se imprimieron 2 etiquetas.");
+        },
+        2000));
+    EXPECT_TRUE(printer->incidents().empty());
+}
+
+TEST_F(RealShellTest, thePrinterSettingsOpenFromTheLabelsAndEscGoesBackToThem)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    runEntry(*screen, QStringLiteral("labels"));
+    ASSERT_NE(shown(window, QStringLiteral("labels-screen")), nullptr);
+
+    tap(window, QStringLiteral("labels-printer-settings"));
+    auto *page = qobject_cast<PrinterSettingsScreen *>(shown(window, QStringLiteral("printer-settings")));
+    ASSERT_NE(page, nullptr) << "Ajustes de la impresora opens the printer page";
+    saveSheet(window, QStringLiteral("labels-printer-settings-1280"));
+
+    press(Qt::Key_Escape);
+    EXPECT_EQ(shown(window, QStringLiteral("printer-settings")), nullptr);
+    EXPECT_NE(shown(window, QStringLiteral("labels-screen")), nullptr);
+}
+
 TEST_F(RealShellTest, aSalePaidByCardOnTheSimulatedTerminalCarriesItsAuthorisationToTheTicket)
 {
     RawPrinterPort port;
     ASSERT_TRUE(port.server.isListening());
-    PrinterSettings network = printer->settings();
-    network.link = PrinterLinkKind::network;
-    network.deviceId = QStringLiteral("127.0.0.1:") + QString::number(port.server.serverPort());
-    printer->setSettings(network);
+    printTo(*printer, port);
     FakeRandom random;
     CardTerminal terminal({dir.filePath(QStringLiteral("terminal.json")),
                            dir.filePath(QStringLiteral("terminal-cobros.json")),
@@ -713,7 +802,6 @@ const std::map<QString, const char *> &entriesNotBuiltYet()
         {QStringLiteral("kits"), "the kits and packages screen is not built yet"},
         {QStringLiteral("catalog_import"), "the catalogue import is not built yet"},
         {QStringLiteral("bulk_update"), "the bulk price change is not built yet"},
-        {QStringLiteral("labels"), "the shelf labels screen is not built yet"},
     };
     return entries;
 }
