@@ -254,10 +254,10 @@ void SupplierReceiptsList::showReception(int index)
     LDialogBuilder builder = [row, lines, &currencies](LRoute &route) -> QWidget * {
         QList<QWidget *> body;
         for (const SupplierDeliveryLine &line : lines) {
-            body.append(twoLines(line.description,
-                                 QStringLiteral("%1 × %2 %3")
-                                     .arg(receivedQuantityText(line.quantity), formatMoney(line.unitCost, currencies),
-                                          currencies.primary().code)));
+            body.append(twoLines(line.description, QStringLiteral("%1 × %2 %3")
+                                                       .arg(receivedQuantityText(line.quantity),
+                                                            formatMoney(line.unitCost, currencies),
+                                                            currencies.primary().code)));
         }
         auto *total = new QWidget;
         auto *totalRow = new QHBoxLayout(total);
