@@ -2,6 +2,7 @@
 #include "data/cash/cash_movement_repository.h"
 #include "data/catalog/catalog_changes.h"
 #include "data/catalog/catalog_sqlite.h"
+#include "data/customers/customer_repository.h"
 #include "data/held_sales/held_sales_repository.h"
 #include "data/sales/foreign_tenders.h"
 #include "domain/base/clock.h"
@@ -155,8 +156,9 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         };
     }
 
-    const auto charge = [&shell, &controller, &reg, options,
-                         afterSale = lists.afterSale](QWidget *screen, QString method) -> QCoro::Task<> {
+    const auto charge = [&shell, &controller, &reg, options, afterSale = lists.afterSale,
+                         creditModule = settings.moduleEnabled(QStringLiteral("creditEnabled"))](
+                            QWidget *screen, QString method) -> QCoro::Task<> {
         // The closure may go with its screen while this waits: keep what it holds in the frame.
         RegisterShell &owner = shell;
         CheckoutController &checkoutOf = controller;
@@ -169,6 +171,18 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         panel.pieces = piecesIn(owner.cart());
         panel.initialMethod = method;
         panel.options = options;
+        // Credit is a method only for a business that sells on credit and a sale with its customer.
+        panel.creditEnabled = creditModule;
+        panel.customerId = owner.cart().customerId();
+        panel.creditLookup = [&open](QString customerId) -> QCoro::Task<std::optional<CreditInfo>> {
+            const std::optional<Customer> customer = open.customers().findById(customerId);
+            if (!customer) {
+                co_return std::nullopt;
+            }
+            co_return CreditInfo{.balance = customer->balance,
+                                 .creditLimit = customer->creditLimit,
+                                 .name = customer->displayName()};
+        };
         const std::optional<CheckoutPayment> payment =
             co_await askPayment(screen, std::move(panel), open.currencyCatalog());
         if (!payment) {

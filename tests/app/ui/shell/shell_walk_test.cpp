@@ -1037,3 +1037,27 @@ TEST_F(RealShellTest, theSettingsAreWalkedByTabFromTheirKeyDownToTheEquipment)
         << "the equipment rows follow the sections, not the window's end";
     EXPECT_TRUE(tabTo(QStringLiteral("equipo-scale")));
 }
+
+// A business that sells on credit charges a sale to the customer on it: the sale screen's "Crédito"
+// opens the payment on credit and the customer's balance grows by the total.
+TEST_F(CustomersExportTest, theCreditButtonChargesTheSaleToItsCustomer)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    scanMilk(*screen);
+    const qint64 total = cart.total();
+    ASSERT_GT(total, 0);
+    cart.setCustomerId(QStringLiteral("c-rosa"));
+    CustomerRepository &ledger = customerServiceFor(*reg).repository();
+    const qint64 before = ledger.findById(QStringLiteral("c-rosa"))->balance;
+    tap(window, QStringLiteral("cobro-credit"));
+    ASSERT_NE(shown(window, QStringLiteral("forma-credit")), nullptr) << "credit is offered for the customer";
+    auto *receiver = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("pago-rec")));
+    ASSERT_NE(receiver, nullptr);
+    QTest::keyClicks(receiver, QStringLiteral("Rosa"));
+    press(Qt::Key_F12);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return ledger.findById(QStringLiteral("c-rosa"))->balance != before; }, 5000));
+    EXPECT_EQ(ledger.findById(QStringLiteral("c-rosa"))->balance, before + total);
+}
