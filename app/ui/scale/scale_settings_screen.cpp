@@ -13,7 +13,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QScrollArea>
 
 namespace {
 
@@ -30,19 +29,7 @@ ScaleSettingsScreen::ScaleSettingsScreen(ScaleSettingsRepository repository,
     , _logic(repository, currencies, std::move(listing), std::move(reader))
 {
     setObjectName(QStringLiteral("scale-settings"));
-    auto *body = new QWidget;
-    _content = new QVBoxLayout(body);
-    _content->setContentsMargins(16, 16, 16, 16);
-    _content->setSpacing(12);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(body);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(
-        new LScreen({.title = QStringLiteral("Báscula"), .body = scroll, .onBack = std::move(onBack)}));
+    _content = lScrollingScreen(this, QStringLiteral("Báscula"), std::move(onBack));
 
     _labelTest = new QLineEdit;
     _labelTest->setObjectName(QStringLiteral("probar-etiqueta"));

@@ -16,7 +16,6 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QProgressBar>
-#include <QScrollArea>
 
 namespace {
 
@@ -63,19 +62,7 @@ TerminalSettingsScreen::TerminalSettingsScreen(TerminalSettingsInputs inputs,
     , _accessToken(terminalField(QStringLiteral("mp-access-token")))
 {
     setObjectName(QStringLiteral("terminal-settings"));
-    auto *body = new QWidget;
-    _content = new QVBoxLayout(body);
-    _content->setContentsMargins(16, 16, 16, 16);
-    _content->setSpacing(12);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
-    scroll->setWidget(body);
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new LScreen(
-        {.title = QStringLiteral("Terminal bancaria"), .body = scroll, .onBack = std::move(onBack)}));
+    _content = lScrollingScreen(this, QStringLiteral("Terminal bancaria"), std::move(onBack));
 
     _commission->setInputMethodHints(Qt::ImhFormattedNumbersOnly);
     _testAmount->setInputMethodHints(Qt::ImhFormattedNumbersOnly);

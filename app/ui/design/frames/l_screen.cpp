@@ -10,6 +10,7 @@
 #include <QBoxLayout>
 #include <QEvent>
 #include <QPainter>
+#include <QScrollArea>
 
 #include <cmath>
 
@@ -292,4 +293,22 @@ void LScreen::paintEvent(QPaintEvent *)
         QPainter painter(this);
         painter.fillRect(rect(), QColor::fromRgba(LPalette::page));
     }
+}
+
+QVBoxLayout *lScrollingScreen(QWidget *host, const QString &title, std::function<void()> onBack)
+{
+    auto *body = new QWidget;
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(16, 16, 16, 16);
+    column->setSpacing(12);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    // The controls inside take the keyboard; the area itself would be a Tab stop showing nothing.
+    scroll->setFocusPolicy(Qt::NoFocus);
+    scroll->setWidget(body);
+    auto *layout = new QVBoxLayout(host);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new LScreen({.title = title, .body = scroll, .onBack = std::move(onBack)}));
+    return column;
 }

@@ -65,6 +65,12 @@ struct LScreenSpec
     QList<QWidget *> actions{};
 };
 
+class QVBoxLayout;
+
+// Fills the host with a screen whose body is one padded column that scrolls: the settings pages of
+// a device. Returns the column for the caller to fill and rebuild.
+QVBoxLayout *lScrollingScreen(QWidget *host, const QString &title, std::function<void()> onBack);
+
 class LScreen final : public QWidget
 {
     Q_OBJECT
