@@ -185,6 +185,23 @@ struct RealShellTest : ::testing::Test, ShopRegister
     RegisterShell *shell = nullptr;
 };
 
+// A card terminal on the simulator, chosen in its settings and open, its files in the test's folder.
+struct SimulatedCardTerminal
+{
+    SimulatedCardTerminal(const QTemporaryDir &dir, FakeClock &clock, FakeTimerFactory &timers)
+        : terminal({dir.filePath(QStringLiteral("terminal.json")),
+                    dir.filePath(QStringLiteral("terminal-cobros.json")),
+                    [](const TerminalSettings &) { return std::make_unique<SimulatedTerminal>(); }, clock,
+                    timers, random})
+    {
+        terminal.store().save(TerminalSettings{.provider = TerminalProvider::simulated});
+        terminal.open();
+    }
+
+    FakeRandom random;
+    CardTerminal terminal;
+};
+
 // What a raw TCP printer on this machine received.
 struct RawPrinterPort
 {
@@ -349,13 +366,8 @@ TEST_F(RealShellTest, aSalePaidByCardOnTheSimulatedTerminalCarriesItsAuthorisati
     RawPrinterPort port;
     ASSERT_TRUE(port.server.isListening());
     printTo(*printer, port);
-    FakeRandom random;
-    CardTerminal terminal({dir.filePath(QStringLiteral("terminal.json")),
-                           dir.filePath(QStringLiteral("terminal-cobros.json")),
-                           [](const TerminalSettings &) { return std::make_unique<SimulatedTerminal>(); },
-                           clock, timers, random});
-    terminal.store().save(TerminalSettings{.provider = TerminalProvider::simulated});
-    terminal.open();
+    SimulatedCardTerminal simulated(dir, clock, timers);
+    CardTerminal &terminal = simulated.terminal;
     QWidget window;
     window.resize(1280, 800);
     auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
@@ -395,13 +407,8 @@ TEST_F(RealShellTest, aSalePaidByCardOnTheSimulatedTerminalCarriesItsAuthorisati
 
 TEST_F(RealShellTest, aPaymentAbandonedAfterItsCardWasApprovedLeavesTheChargeOutOfTheNextSale)
 {
-    FakeRandom random;
-    CardTerminal terminal({dir.filePath(QStringLiteral("terminal.json")),
-                           dir.filePath(QStringLiteral("terminal-cobros.json")),
-                           [](const TerminalSettings &) { return std::make_unique<SimulatedTerminal>(); },
-                           clock, timers, random});
-    terminal.store().save(TerminalSettings{.provider = TerminalProvider::simulated});
-    terminal.open();
+    SimulatedCardTerminal simulated(dir, clock, timers);
+    CardTerminal &terminal = simulated.terminal;
     QWidget window;
     SaleScreen *screen = selling(window, 1280, &terminal);
     ASSERT_NE(screen, nullptr);
