@@ -86,15 +86,18 @@ struct LargeCatalogue
         AppDatabase filling = AppDatabase::open(path);
         SQLite::Database &connection = filling.connection();
         CatalogSqlite::migrate(connection);
-        CatalogSqlite catalog(connection);
         connection.exec("PRAGMA cache_size = -262144");
-        const std::vector<std::string> words = vocabulary();
-        std::mt19937 random(11);
-        connection.exec("BEGIN");
-        for (int index = 0; index < productCount; ++index) {
-            catalog.applyProductEvent(productEvent(index, threeWordsAndSize(words, random)));
+        {
+            // The catalogue keeps prepared statements: they must be gone before the connection closes.
+            CatalogSqlite catalog(connection);
+            const std::vector<std::string> words = vocabulary();
+            std::mt19937 random(11);
+            connection.exec("BEGIN");
+            for (int index = 0; index < productCount; ++index) {
+                catalog.applyProductEvent(productEvent(index, threeWordsAndSize(words, random)));
+            }
+            connection.exec("COMMIT");
         }
-        connection.exec("COMMIT");
         filling.close();
         return AppDatabase::open(path);
     }

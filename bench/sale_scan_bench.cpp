@@ -135,12 +135,15 @@ struct Counter
         AppDatabase filling = AppDatabase::open(path);
         SQLite::Database &connection = filling.connection();
         CatalogSqlite::migrate(connection);
-        CatalogSqlite writer(connection);
-        connection.exec("BEGIN");
-        for (int index = 0; index < productCount; ++index) {
-            writer.applyProductEvent(productEvent(index));
+        {
+            // The writer keeps prepared statements: they must be gone before the connection closes.
+            CatalogSqlite writer(connection);
+            connection.exec("BEGIN");
+            for (int index = 0; index < productCount; ++index) {
+                writer.applyProductEvent(productEvent(index));
+            }
+            connection.exec("COMMIT");
         }
-        connection.exec("COMMIT");
         filling.close();
         return AppDatabase::open(path);
     }
