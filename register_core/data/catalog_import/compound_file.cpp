@@ -5,11 +5,14 @@
 
 #include <algorithm>
 
-const QString invalidXlsMessage = QString::fromUtf8("El archivo no es un Excel 97-2003 (.xls) válido.");
+QString invalidXlsMessage()
+{
+    return QString::fromUtf8("El archivo no es un Excel 97-2003 (.xls) válido.");
+}
 
 void refuseXls()
 {
-    throw ImportFileException(invalidXlsMessage);
+    throw ImportFileException(invalidXlsMessage());
 }
 
 namespace {
@@ -141,7 +144,7 @@ QByteArray CompoundFile::chain(std::uint32_t start, const std::vector<std::uint3
             refuseXls();
         }
         if (gathered.size() + blockSize > maxStreamBytes) {
-            throw ImportFileException(spreadsheetTooLargeMessage);
+            throw ImportFileException(spreadsheetTooLargeMessage());
         }
         gathered.append(source.constData() + offset, static_cast<qsizetype>(blockSize));
     }
@@ -158,7 +161,7 @@ std::optional<QByteArray> CompoundFile::stream(const QString &name) const
         return std::nullopt;
     }
     if (found->size > maxStreamBytes) {
-        throw ImportFileException(spreadsheetTooLargeMessage);
+        throw ImportFileException(spreadsheetTooLargeMessage());
     }
     const QByteArray bytes = found->size < _miniCutoff
                                  ? chain(found->start, _miniFat, _miniSectorSize, _miniStream, 0)

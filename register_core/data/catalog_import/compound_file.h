@@ -45,5 +45,5 @@ private:
     std::vector<DirectoryEntry> _directory;
 };
 
-extern const QString invalidXlsMessage;
+QString invalidXlsMessage();
 [[noreturn]] void refuseXls();

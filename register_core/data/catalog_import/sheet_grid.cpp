@@ -2,8 +2,10 @@
 
 #include <algorithm>
 
-const QString spreadsheetTooLargeMessage =
-    QString::fromUtf8("El Excel es demasiado grande para importarlo de una vez.");
+QString spreadsheetTooLargeMessage()
+{
+    return QString::fromUtf8("El Excel es demasiado grande para importarlo de una vez.");
+}
 
 SheetGrid::SheetGrid(std::int64_t cellBudget)
     : _budget(cellBudget)
@@ -13,7 +15,7 @@ SheetGrid::SheetGrid(std::int64_t cellBudget)
 void SheetGrid::spend(std::int64_t cells)
 {
     if (cells > _budget) {
-        throw ImportFileException(spreadsheetTooLargeMessage);
+        throw ImportFileException(spreadsheetTooLargeMessage());
     }
     _budget -= cells;
 }

@@ -35,4 +35,4 @@ private:
     std::int64_t _budget;
 };
 
-extern const QString spreadsheetTooLargeMessage;
+QString spreadsheetTooLargeMessage();

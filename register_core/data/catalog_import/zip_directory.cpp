@@ -6,7 +6,10 @@
 #include <array>
 #include <zlib.h>
 
-const QString invalidXlsxMessage = QString::fromUtf8("El archivo no es un Excel válido (.xlsx).");
+QString invalidXlsxMessage()
+{
+    return QString::fromUtf8("El archivo no es un Excel válido (.xlsx).");
+}
 
 namespace {
 
@@ -15,7 +18,7 @@ constexpr std::int64_t longestComment = 65535;
 
 [[noreturn]] void refuseZip()
 {
-    throw ImportFileException(invalidXlsxMessage);
+    throw ImportFileException(invalidXlsxMessage());
 }
 
 // Little-endian reads that refuse the file instead of reading past its end.
@@ -141,7 +144,7 @@ void ZipDirectory::readInPieces(const std::string &name, const std::function<voi
     }
     const Entry entry = found->second;
     if (entry.uncompressedSize > maxUnpackedBytes) {
-        throw ImportFileException(spreadsheetTooLargeMessage);
+        throw ImportFileException(spreadsheetTooLargeMessage());
     }
     const ZipBytes bytes(_archive);
     const std::int64_t local = entry.localOffset;
@@ -152,7 +155,7 @@ void ZipDirectory::readInPieces(const std::string &name, const std::function<voi
     bytes.require(dataStart, entry.compressedSize);
     if (entry.method == 0) {
         if (entry.compressedSize > maxUnpackedBytes - _unpacked) {
-            throw ImportFileException(spreadsheetTooLargeMessage);
+            throw ImportFileException(spreadsheetTooLargeMessage());
         }
         _unpacked += entry.compressedSize;
         take({bytes.at(dataStart), entry.compressedSize});
@@ -182,7 +185,7 @@ void ZipDirectory::inflateRaw(const char *data, std::uint32_t size,
         const auto produced = static_cast<std::int64_t>(chunk.size() - stream.avail_out);
         // The bound counts what really comes out, not what the directory declares.
         if (produced > maxUnpackedBytes - _unpacked) {
-            throw ImportFileException(spreadsheetTooLargeMessage);
+            throw ImportFileException(spreadsheetTooLargeMessage());
         }
         _unpacked += produced;
         take({reinterpret_cast<const char *>(chunk.data()), static_cast<std::size_t>(produced)});

@@ -45,4 +45,4 @@ private:
     std::int64_t _unpacked = 0;
 };
 
-extern const QString invalidXlsxMessage;
+QString invalidXlsxMessage();
