@@ -121,7 +121,8 @@ struct Counter
         inputs.catalogue.search = [this](QString text) -> QCoro::Task<std::vector<Product>> {
             co_return catalog.findByDescription(text, 24);
         };
-        inputs.catalogue.catalogueCount = [this] { return static_cast<int>(catalog.count()); };
+        inputs.catalogue.catalogueEmpty = [this] { return !catalog.hasActiveProducts(); };
+        inputs.catalogue.pauseTimers = eventLoopTimers();
         screen = new SaleScreen(std::move(needs), std::move(inputs), &window);
         layout->addWidget(screen);
         LOverlay::install(&window);

@@ -83,7 +83,8 @@ CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &serv
         co_return services.productsIn(department);
     };
     column.departments = catalog.departments();
-    column.catalogueCount = [&catalog] { return static_cast<int>(catalog.count()); };
+    column.catalogueEmpty = [&catalog] { return !catalog.hasActiveProducts(); };
+    column.pauseTimers = eventLoopTimers();
     column.ranker = [&ranking](const std::vector<Product> &candidates, const QStringList &cartProductIds) {
         return ranking.rank(candidates, cartProductIds);
     };

@@ -237,6 +237,13 @@ qint64 CatalogSqlite::count() const
     return query.getColumn("n").getInt64();
 }
 
+bool CatalogSqlite::hasActiveProducts() const
+{
+    SQLite::Statement query(_connection, "SELECT EXISTS (SELECT 1 FROM products WHERE active = 1)");
+    query.executeStep();
+    return query.getColumn(0).getInt() != 0;
+}
+
 QStringList CatalogSqlite::departments() const
 {
     SQLite::Statement query(_connection,

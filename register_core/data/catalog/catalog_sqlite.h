@@ -58,6 +58,8 @@ public:
     // How many products `list` would find without department and limit.
     qint64 countBy(CatalogFilter filter, const QString &text) const;
     qint64 count() const;
+    // Stops at the first active product, unlike a count over the whole catalogue.
+    bool hasActiveProducts() const;
     QStringList departments() const;
     std::vector<ImageTarget> imageTargets() const;
 

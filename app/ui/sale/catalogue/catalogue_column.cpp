@@ -10,7 +10,19 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <chrono>
+
 namespace {
+
+// A scanner types a whole code in a few milliseconds per key; a person typing digits pauses longer
+// than this between keys and sees the results as soon as they stop.
+constexpr std::chrono::milliseconds scanPause{120};
+
+bool mayBeScanned(const QString &text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar character) { return character.isDigit(); });
+}
 
 QWidget *chip(const QString &key, const QString &label, bool selected, int height,
               std::function<void()> onTap)
@@ -109,15 +121,28 @@ QWidget *CatalogueColumn::buildChips()
 
 QCoro::Task<> CatalogueColumn::searchChanged(QString captureText)
 {
+    _pause.reset();
     const std::optional<QString> text = _query.searchFor(captureText);
     if (!text || !_inputs.search) {
         refresh();
         co_return;
     }
+    if (_inputs.pauseTimers && mayBeScanned(*text)) {
+        // The timer belongs to this column: it cannot fire once the column is gone.
+        _pause = _inputs.pauseTimers(scanPause, [this, searched = *text] {
+            runDetached(search(searched), QStringLiteral("la búsqueda del catálogo"));
+        });
+        co_return;
+    }
+    co_await search(*text);
+}
+
+QCoro::Task<> CatalogueColumn::search(QString text)
+{
     QPointer<CatalogueColumn> alive{this};
-    QCoro::Task<std::vector<Product>> asked = _inputs.search(*text);
+    QCoro::Task<std::vector<Product>> asked = _inputs.search(text);
     std::vector<Product> answer = co_await std::move(asked);
-    if (alive && _query.acceptSearch(*text, std::move(answer))) {
+    if (alive && _query.acceptSearch(text, std::move(answer))) {
         refresh();
     }
 }
@@ -173,7 +198,7 @@ void CatalogueColumn::refresh()
     }
     const std::vector<Product> pool = _actions.pool ? _actions.pool() : std::vector<Product>();
     const QStringList cart = _actions.cartProductIds ? _actions.cartProductIds() : QStringList();
-    const bool emptyCatalogue = _inputs.catalogueCount && _inputs.catalogueCount() == 0;
+    const bool emptyCatalogue = _inputs.catalogueEmpty && _inputs.catalogueEmpty();
     std::vector<Product> shown =
         emptyCatalogue ? std::vector<Product>() : _query.gridResults(pool, cart, _inputs.ranker);
     const bool nothing = shown.empty();

@@ -67,11 +67,14 @@ private:
     std::optional<CatalogueEmptyView> emptyViewOf(bool emptyCatalogue, bool nothing) const;
     void runSync();
     QCoro::Task<> syncAsync();
+    QCoro::Task<> search(QString text);
 
     CatalogueColumnInputs _inputs;
     Actions _actions;
     int _windowWidth;
     CatalogueQuery _query;
+    // The search waiting for the typing to pause; a newer text or an emptied field drops it.
+    std::unique_ptr<LTimerHandle> _pause;
     QVBoxLayout *_layout;
     QWidget *_chips = nullptr;
     // The department the chips were made for, while they are on show.

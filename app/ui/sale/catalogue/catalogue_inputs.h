@@ -2,6 +2,7 @@
 
 #include "domain/catalog/product.h"
 #include "services/detached_task.h"
+#include "ui/design/tokens/l_timer.h"
 #include "ui/sale/catalogue/catalogue_query.h"
 #include "ui/sale/catalogue/catalogue_texts.h"
 
@@ -34,7 +35,12 @@ struct CatalogueColumnInputs
     std::function<QCoro::Task<std::vector<Product>>(QString text)> search{};
     std::function<QCoro::Task<std::vector<Product>>(QString department)> departmentLookup{};
     QStringList departments{};
-    std::function<int()> catalogueCount{};
+    // Asked on every keystroke: it must stay cheap with a large catalogue.
+    std::function<bool()> catalogueEmpty{};
+    // Given, a text of digits alone (what a scanner types, a key at a time) is searched only once
+    // the typing pauses: a scanned code then costs one lookup on Enter instead of a search per
+    // digit. Without it every change is searched at once.
+    LTimerFactory pauseTimers{};
     ProductRanking ranker{};
     CatalogueCardInputs cards{};
     std::function<QCoro::Task<>()> syncNow{};

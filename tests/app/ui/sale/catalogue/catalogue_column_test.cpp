@@ -1,5 +1,6 @@
 #include "ui/sale/catalogue/catalogue_column.h"
 
+#include "app/ui/design/design_fixture.h"
 #include "domain/cash/currency_catalog.h"
 #include "ui/design/buttons/l_tap.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -46,7 +47,7 @@ protected:
     {
         inputs.cards.currencies = &currencies;
         inputs.search = [this](QString text) { return answerFor(this, std::move(text)); };
-        inputs.catalogueCount = [this] { return catalogueCount; };
+        inputs.catalogueEmpty = [this] { return catalogueEmpty; };
         for (int n = 0; n < 80; ++n) {
             pool.push_back(named(QStringLiteral("pool%1").arg(n)));
         }
@@ -103,7 +104,7 @@ protected:
     CurrencyCatalog currencies;
     CatalogueColumnInputs inputs;
     std::vector<Product> pool;
-    int catalogueCount = 80;
+    bool catalogueEmpty = false;
     QMap<QString, std::vector<Product>> answers;
     QMap<QString, QTimer *> gates;
     QStringList added;
@@ -124,6 +125,40 @@ TEST_F(CatalogueColumnTest, aSlowAnswerForAnEarlierTextIsDropped)
     QCoro::waitFor(std::move(first));
     QCoro::waitFor(std::move(second));
     EXPECT_EQ(gridIds(), QStringList{QStringLiteral("p-leche entera")});
+}
+
+// A scanner types a code a digit at a time: digits alone wait for the typing to pause, anything
+// else is searched at once, and Enter's emptied field drops the search still waiting.
+TEST_F(CatalogueColumnTest, digitsAloneAreSearchedOnlyOnceTheTypingPauses)
+{
+    ManualTimers pauses;
+    inputs.pauseTimers = pauses.factory();
+    answers[QStringLiteral("750")] = {named(QStringLiteral("leche 750"))};
+    open();
+    for (const char *typed : {"7", "75", "750"}) {
+        QCoro::waitFor(column->searchChanged(QString::fromLatin1(typed)));
+    }
+    EXPECT_TRUE(gates.isEmpty()) << "no digit was searched while typing";
+    ASSERT_EQ(pauses.started(), 3u);
+    EXPECT_FALSE(pauses.isRunning(0));
+    EXPECT_FALSE(pauses.isRunning(1));
+    pauses.fire(2);
+    ASSERT_TRUE(gates.contains(QStringLiteral("750")));
+    EXPECT_EQ(gates.size(), 1);
+    answer(QStringLiteral("750"));
+    EXPECT_EQ(gridIds(), QStringList{QStringLiteral("p-leche 750")});
+
+    QCoro::waitFor(column->searchChanged(QStringLiteral("7501")));
+    ASSERT_EQ(pauses.started(), 4u);
+    QCoro::waitFor(column->searchChanged(QString()));
+    EXPECT_FALSE(pauses.isRunning(3)) << "the emptied field drops the waiting search";
+
+    answers[QStringLiteral("leche 1")] = {named(QStringLiteral("leche 1 l"))};
+    QCoro::Task<> typed = column->searchChanged(QStringLiteral("leche 1"));
+    EXPECT_EQ(pauses.started(), 4u) << "words are searched at once";
+    answer(QStringLiteral("leche 1"));
+    QCoro::waitFor(std::move(typed));
+    EXPECT_EQ(gridIds(), QStringList{QStringLiteral("p-leche 1 l")});
 }
 
 TEST_F(CatalogueColumnTest, clearingTheTextBringsBackTheIdleGridOfSixty)
@@ -148,7 +183,7 @@ TEST_F(CatalogueColumnTest, clearingTheTextBringsBackTheIdleGridOfSixty)
 
 TEST_F(CatalogueColumnTest, anEmptyCatalogueSaysSoWhateverIsTyped)
 {
-    catalogueCount = 0;
+    catalogueEmpty = true;
     answers[QStringLiteral("arroz")] = {named(QStringLiteral("arroz"))};
     open();
     EXPECT_EQ(emptyState(), QStringLiteral("sin-catalogo"));

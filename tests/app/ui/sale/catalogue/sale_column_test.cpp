@@ -59,7 +59,7 @@ protected:
             }
             return ready(found);
         };
-        inputs.catalogue.catalogueCount = [this] { return int(pool.size()); };
+        inputs.catalogue.catalogueEmpty = [this] { return pool.empty(); };
     }
 
     template <typename T = QWidget> T *find(const QString &key) const { return screen->findChild<T *>(key); }
