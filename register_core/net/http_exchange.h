@@ -35,7 +35,7 @@ struct DeleteNetworkLater
     void operator()(QNetworkAccessManager *network) const;
 };
 using RequestNetwork = std::unique_ptr<QNetworkAccessManager, DeleteNetworkLater>;
-// A network manager of one request's own, so that requests never share a connection.
+// A network manager of one request's own, or of one client's for its lifetime.
 RequestNetwork makeRequestNetwork();
 
 // One request and its reply, read as a stream. A step that outlasts its limit aborts the

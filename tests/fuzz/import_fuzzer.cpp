@@ -1,7 +1,7 @@
-// libFuzzer entry over the import readers: start it with the seed folders, for example
-//   import_fuzzer tests/fuzz/corpus tests/register_core/data/catalog_import/fixtures -rss_limit_mb=256
-//   -timeout=2
-// A file it reports goes into tests/fuzz/corpus, where the replay test keeps reading it.
+// libFuzzer entry over the import readers; the README's building notes say how to start it. The
+// seed folders are tests/fuzz/corpus and the reader fixtures; give it a new first folder to write
+// its own corpus into, so the committed seeds stay as they are. A file it reports goes into
+// tests/fuzz/corpus, where the replay test keeps reading it.
 
 #include "data/catalog_import/import_file.h"
 

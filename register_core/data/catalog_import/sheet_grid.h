@@ -12,6 +12,10 @@ class SheetGrid final
 public:
     static constexpr std::int64_t maxRowIndex = 1048576;
     static constexpr std::int64_t maxColumnIndex = 16384;
+    // An import takes at most 5,000 data rows, so a table it can use has 5,001 rows: the budget
+    // holds that many rows of 399 columns, and a held table stays near 120 MB. A taller sheet is
+    // refused either way; a real catalogue of that size already passes the file's 5 MB or the
+    // 60 MB unpacked bound long before this one.
     static constexpr std::int64_t defaultCellBudget = 2'000'000;
 
     explicit SheetGrid(std::int64_t cellBudget = defaultCellBudget);

@@ -8,6 +8,7 @@ MercadoPagoPointAccount::MercadoPagoPointAccount(SyncServerAddress address, QStr
     : _address(std::move(address))
     , _token(std::move(token))
     , _timers(timers)
+    , _network(makeRequestNetwork())
 {
 }
 
@@ -15,7 +16,7 @@ QCoro::Task<TerminalAccountStatus> MercadoPagoPointAccount::status()
 {
     const QString path = QStringLiteral("/payments/terminal/status");
     const TerminalServerAnswer answer =
-        co_await callTerminalServer(_address, _timers, "GET", path, _token, std::nullopt);
+        co_await callTerminalServer(*_network, _address, _timers, "GET", path, _token, std::nullopt);
     if (!answer.isSuccess()) {
         answer.fail();
     }
@@ -33,7 +34,7 @@ QCoro::Task<std::vector<PointDevice>> MercadoPagoPointAccount::devices()
 {
     const QString path = QStringLiteral("/payments/terminal/devices");
     const TerminalServerAnswer answer =
-        co_await callTerminalServer(_address, _timers, "GET", path, _token, std::nullopt);
+        co_await callTerminalServer(*_network, _address, _timers, "GET", path, _token, std::nullopt);
     if (!answer.isSuccess()) {
         answer.fail();
     }
@@ -66,7 +67,7 @@ QCoro::Task<> MercadoPagoPointAccount::enableIntegratedMode(QString deviceId)
     const QString path = QStringLiteral("/payments/terminal/devices/") + terminalPathSegment(deviceId)
                          + QStringLiteral("/pdv");
     const TerminalServerAnswer answer =
-        co_await callTerminalServer(_address, _timers, "POST", path, _token, std::nullopt);
+        co_await callTerminalServer(*_network, _address, _timers, "POST", path, _token, std::nullopt);
     if (!answer.isSuccess()) {
         answer.fail();
     }
@@ -80,7 +81,7 @@ QCoro::Task<> MercadoPagoPointAccount::saveCredential(QString accessToken, QStri
     signIn["password"] = ownerPassword.toStdString();
     const QString sessionPath = QStringLiteral("/auth/session");
     const TerminalServerAnswer session =
-        co_await callTerminalServer(_address, _timers, "POST", sessionPath, std::nullopt, signIn);
+        co_await callTerminalServer(*_network, _address, _timers, "POST", sessionPath, std::nullopt, signIn);
     if (session.status == 401) {
         throw TerminalError(QStringLiteral("Correo o contraseña del dueño incorrectos."));
     }
@@ -94,7 +95,7 @@ QCoro::Task<> MercadoPagoPointAccount::saveCredential(QString accessToken, QStri
     account["accessToken"] = accessToken.trimmed().toStdString();
     const QString accountPath = QStringLiteral("/dashboard/payments/terminal/account");
     const TerminalServerAnswer stored =
-        co_await callTerminalServer(_address, _timers, "PUT", accountPath, ownerToken, account);
+        co_await callTerminalServer(*_network, _address, _timers, "PUT", accountPath, ownerToken, account);
     if (stored.status == 403) {
         throw TerminalError(QStringLiteral("Sólo el dueño puede guardar la cuenta de cobro."));
     }

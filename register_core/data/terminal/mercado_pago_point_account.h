@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/sync/sync_server_address.h"
+#include "net/http_exchange.h"
 
 #include <QString>
 #include <qcoro/qcorotask.h>
@@ -47,4 +48,5 @@ private:
     SyncServerAddress _address;
     QString _token;
     TimerFactory &_timers;
+    RequestNetwork _network;
 };

@@ -21,6 +21,7 @@ MercadoPagoPointTerminal::MercadoPagoPointTerminal(SyncServerAddress address, QS
     , _terminalId(std::move(terminalId))
     , _printOnTerminal(printOnTerminal)
     , _timers(timers)
+    , _network(makeRequestNetwork())
 {
 }
 
@@ -36,7 +37,7 @@ QCoro::Task<TerminalCharge> MercadoPagoPointTerminal::send(TerminalChargeRequest
     body["printOnTerminal"] = _printOnTerminal;
     const QString path = QStringLiteral("/payments/terminal/charges");
     const TerminalServerAnswer answer =
-        co_await callTerminalServer(_address, _timers, "POST", path, _token, body);
+        co_await callTerminalServer(*_network, _address, _timers, "POST", path, _token, body);
     if (!answer.isSuccess()) {
         answer.fail();
     }
@@ -47,7 +48,7 @@ QCoro::Task<std::optional<TerminalCharge>> MercadoPagoPointTerminal::query(QStri
 {
     const QString path = chargePath(chargeId);
     const TerminalServerAnswer answer =
-        co_await callTerminalServer(_address, _timers, "GET", path, _token, std::nullopt);
+        co_await callTerminalServer(*_network, _address, _timers, "GET", path, _token, std::nullopt);
     if (answer.status == 404 && answer.body.contains("neverSent") && answer.body["neverSent"].is_boolean()
         && answer.body["neverSent"].get<bool>()) {
         co_return std::nullopt;
@@ -62,7 +63,7 @@ QCoro::Task<TerminalCharge> MercadoPagoPointTerminal::cancel(QString chargeId)
 {
     const QString path = chargePath(chargeId, QStringLiteral("/cancel"));
     const TerminalServerAnswer answer =
-        co_await callTerminalServer(_address, _timers, "POST", path, _token, std::nullopt);
+        co_await callTerminalServer(*_network, _address, _timers, "POST", path, _token, std::nullopt);
     if (answer.status == 409 && answer.body.contains("charge") && answer.body["charge"].is_object()) {
         throw TerminalCancelRefused(answer.message(), TerminalCharge::fromJson(answer.body["charge"]));
     }
@@ -96,7 +97,7 @@ QCoro::Task<> MercadoPagoPointTerminal::simulate(QString chargeId, TerminalCharg
     body["status"] = asked;
     const QString path = chargePath(chargeId, QStringLiteral("/simulate"));
     const TerminalServerAnswer answer =
-        co_await callTerminalServer(_address, _timers, "POST", path, _token, body);
+        co_await callTerminalServer(*_network, _address, _timers, "POST", path, _token, body);
     if (!answer.isSuccess()) {
         answer.fail();
     }

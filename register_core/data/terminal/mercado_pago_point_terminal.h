@@ -2,6 +2,7 @@
 
 #include "data/sync/sync_server_address.h"
 #include "domain/terminal/payment_terminal.h"
+#include "net/http_exchange.h"
 
 class TimerFactory;
 
@@ -26,4 +27,6 @@ private:
     QString _terminalId;
     bool _printOnTerminal;
     TimerFactory &_timers;
+    // One connection for the charge, its queries and its cancel, kept while the terminal lives.
+    RequestNetwork _network;
 };

@@ -48,7 +48,8 @@ Json answerBody(const QByteArray &bytes)
 
 } // namespace
 
-QCoro::Task<TerminalServerAnswer> callTerminalServer(SyncServerAddress address, TimerFactory &timers,
+QCoro::Task<TerminalServerAnswer> callTerminalServer(QNetworkAccessManager &network,
+                                                     SyncServerAddress address, TimerFactory &timers,
                                                      QByteArray method, QString encodedPath,
                                                      std::optional<QString> token, std::optional<Json> body)
 {
@@ -66,11 +67,10 @@ QCoro::Task<TerminalServerAnswer> callTerminalServer(SyncServerAddress address, 
         request.setRawHeader("content-type", "application/json; charset=utf-8");
         payload = QByteArray::fromStdString(dumpJson(*body));
     }
-    const RequestNetwork network = makeRequestNetwork();
     const HttpLimits limits{SyncServerRequests::timeout, SyncServerRequests::timeout, std::nullopt,
                             SyncServerRequests::timeout};
     std::unique_ptr<HttpExchange> exchange =
-        HttpExchange::send(*network, request, method, payload, limits, timers);
+        HttpExchange::send(network, request, method, payload, limits, timers);
     TerminalServerAnswer answer;
     std::optional<QByteArray> whole;
     std::optional<NetworkError> failure;

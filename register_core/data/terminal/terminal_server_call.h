@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class QNetworkAccessManager;
 class TimerFactory;
 
 // The server's answer to a terminal request: every status is an answer, the caller judges it.
@@ -28,8 +29,10 @@ struct TerminalServerAnswer
 // One request to the business's server about card terminals. The address is validated (https
 // except the register's own machine), the token goes only to that origin, each step is bounded by
 // the sync requests' time-out and the reply by their size cap. A path segment taken from outside
-// must already be encoded. Throws TerminalUnreachable when no answer came.
-QCoro::Task<TerminalServerAnswer> callTerminalServer(SyncServerAddress address, TimerFactory &timers,
+// must already be encoded. The network manager is the client's own for its lifetime, so that its
+// requests reuse one connection. Throws TerminalUnreachable when no answer came.
+QCoro::Task<TerminalServerAnswer> callTerminalServer(QNetworkAccessManager &network,
+                                                     SyncServerAddress address, TimerFactory &timers,
                                                      QByteArray method, QString encodedPath,
                                                      std::optional<QString> token, std::optional<Json> body);
 

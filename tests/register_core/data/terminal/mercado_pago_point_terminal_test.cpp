@@ -11,6 +11,7 @@
 
 #include <deque>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
@@ -25,12 +26,16 @@ struct Scripted
 class TerminalEndpoints
 {
 public:
-    TerminalEndpoints()
+    // The shared test server closes each connection after one answer; a test of connection reuse
+    // lets it keep one open for a few.
+    explicit TerminalEndpoints(int requestsPerConnection = 1)
     {
+        server.server().set_keep_alive_max_count(static_cast<std::size_t>(requestsPerConnection));
         const auto answer = [this](const httplib::Request &request, httplib::Response &response) {
             std::lock_guard lock(mutex);
             requests.push_back(request.method + " " + request.path);
             bodies.push_back(request.body);
+            clientPorts.insert(request.remote_port);
             if (request.get_header_value("authorization") != "Bearer tok-1") {
                 response.status = 401;
                 return;
@@ -58,6 +63,7 @@ public:
     std::mutex mutex;
     std::deque<Scripted> script;
     std::vector<std::string> requests, bodies;
+    std::set<int> clientPorts;
     bool hang = false;
 };
 
@@ -93,6 +99,27 @@ TEST_F(MercadoPagoPointTerminalTest, sendsTheChargeWithTheTerminalSettings)
     EXPECT_EQ(waitForTask(terminal.query("A/1"))->status, TerminalChargeStatus::approved);
     // The slash stays inside one path segment (the server sees it decoded).
     EXPECT_EQ(endpoints.requests.back(), "GET /payments/terminal/charges/A/1");
+}
+
+TEST(MercadoPagoPointTerminalConnection, aChargeItsQueryAndItsCancelShareOneConnection)
+{
+    TerminalEndpoints endpoints(5);
+    FakeTimerFactory timers;
+    {
+        MercadoPagoPointTerminal terminal{SyncServerAddress::parse(endpoints.server.base()), "tok-1", "",
+                                          false, timers};
+        endpoints.script = {{200, R"({"chargeId":"B","amount":1,"status":"pending"})"},
+                            {200, R"({"chargeId":"B","amount":1,"status":"pending"})"},
+                            {200, R"({"chargeId":"B","amount":1,"status":"canceled"})"}};
+        waitForTask(terminal.send({"B", 1, std::nullopt}));
+        waitForTask(terminal.query("B"));
+        EXPECT_EQ(waitForTask(terminal.cancel("B")).status, TerminalChargeStatus::canceled);
+    }
+    // The terminal's network manager goes at the next turn of the event loop, closing its
+    // connection, so the server is not left waiting on it at its end.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(endpoints.requests.size(), 3U);
+    EXPECT_EQ(endpoints.clientPorts.size(), 1U);
 }
 
 TEST_F(MercadoPagoPointTerminalTest, judgesEveryAnswer)
