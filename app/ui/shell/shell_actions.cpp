@@ -121,6 +121,8 @@ SaleLists composeSaleLists(const SaleListSources &sources)
     if (sources.shiftOpen) {
         append(lists.saleTools, findAction(sources.tools, QStringLiteral("partial_count")));
     }
+    // No key of its own reaches the shelf labels: the cashier opens them from this menu.
+    append(lists.saleTools, findAction(sources.tools, QStringLiteral("labels")));
 
     lists.settings = module("settings");
     lists.afterSale = sources.invoice;

@@ -3,6 +3,7 @@
 
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_words.h"
+#include "data/catalog/word_search.h"
 #include "data/sql_values.h"
 #include "domain/base/text_fold.h"
 
@@ -39,6 +40,34 @@ std::string searchBindMarks(std::size_t count)
         marks += ",?";
     }
     return marks;
+}
+
+// The condition on word row `m`'s copy of the price, leading with " AND" when there is one.
+std::string pricedWordRow(PricedRows priced)
+{
+    switch (priced) {
+    case PricedRows::priced:
+        return " AND m.priced = 1";
+    case PricedRows::unpriced:
+        return " AND m.priced = 0";
+    case PricedRows::any:
+        break;
+    }
+    return {};
+}
+
+// The same condition on a row of `products`.
+std::string pricedProduct(PricedRows priced)
+{
+    switch (priced) {
+    case PricedRows::priced:
+        return " AND COALESCE(branch_price, price) > 0";
+    case PricedRows::unpriced:
+        return " AND COALESCE(branch_price, price) <= 0";
+    case PricedRows::any:
+        break;
+    }
+    return {};
 }
 
 // The typed word prefixes, the rarest first, each with how many word rows it reaches, counted on
@@ -136,12 +165,14 @@ int readDistinctIds(SQLite::Statement &query, int limit, QStringList &ids)
 // window comes in the index's order and the answer is sorted again, so the first `limit` products
 // found are the first in the grid. A window with fewer than `limit` proves nothing: no answer then.
 std::optional<QStringList> idsInGridWindow(SQLite::Database &connection, const TypedPrefixes &prefixes,
-                                           int limit)
+                                           int limit, PricedRows priced)
 {
     SQLite::Statement walking(connection,
-                              "SELECT m.product_id FROM (SELECT product_id, word FROM product_word"
-                              " WHERE active = 1 ORDER BY priced DESC, description, product_id"
-                              " LIMIT ?) AS m WHERE m.word >= ? AND m.word < ?"
+                              "SELECT m.product_id FROM (SELECT product_id, word FROM product_word m"
+                              " WHERE active = 1"
+                                  + pricedWordRow(priced)
+                                  + " ORDER BY priced DESC, description, product_id"
+                                    " LIMIT ?) AS m WHERE m.word >= ? AND m.word < ?"
                                   + prefixes.othersHeld());
     walking.bind(1, walkWindow);
     prefixes.bindFrom(walking, 1, 0);
@@ -157,7 +188,8 @@ std::optional<QStringList> idsInGridWindow(SQLite::Database &connection, const T
 // rows found are the first in the grid and no more are read; a prefix spread over many words is
 // read as one range and sorted. The unary plus keeps the planner on the word index: walking the
 // grid index instead reads every row when the word's products come late.
-QStringList idsLedByRarestWord(SQLite::Database &connection, const TypedPrefixes &prefixes, int limit)
+QStringList idsLedByRarestWord(SQLite::Database &connection, const TypedPrefixes &prefixes, int limit,
+                               PricedRows priced)
 {
     const QStringList leadWords = wordsUnder(connection, prefixes.rarest(), mergedWords);
     const bool merged = leadWords.size() <= mergedWords;
@@ -167,12 +199,13 @@ QStringList idsLedByRarestWord(SQLite::Database &connection, const TypedPrefixes
             sql += word == 0 ? "" : " UNION ALL ";
             sql += "SELECT m.product_id, m.priced, m.description FROM product_word m WHERE m.word = ?"
                    " AND m.active = 1"
-                   + prefixes.othersHeld();
+                   + pricedWordRow(priced) + prefixes.othersHeld();
         }
         sql += " ORDER BY 2 DESC, 3, 1 LIMIT ?";
     } else {
         sql = "SELECT m.product_id FROM product_word m WHERE m.word >= ? AND m.word < ? AND +m.active = 1"
-              + prefixes.othersHeld() + " ORDER BY m.priced DESC, m.description, m.product_id LIMIT ?";
+              + pricedWordRow(priced) + prefixes.othersHeld()
+              + " ORDER BY m.priced DESC, m.description, m.product_id LIMIT ?";
     }
     SQLite::Statement leading(connection, sql);
     const auto bindLeading = [&](int rows) {
@@ -201,48 +234,65 @@ QStringList idsLedByRarestWord(SQLite::Database &connection, const TypedPrefixes
     }
 }
 
-} // namespace
-
-std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int limit) const
-{
-    const QStringList words = foldText(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty() || limit <= 0) {
-        return {};
-    }
-    const TypedPrefixes prefixes(_connection, words);
-    if (prefixes.anyUnknown()) {
-        return {};
-    }
-    if (prefixes.allBroad()) {
-        if (const std::optional<QStringList> ids = idsInGridWindow(_connection, prefixes, limit)) {
-            return productsByIds(*ids);
-        }
-    }
-    // Few products hold every word: SQLite intersects the words on the full-text rows and those
-    // products are sorted.
-    const std::vector<qint64> matches =
-        productRowsUpTo(_connection, prefixes.fullTextMatch(_connection), fewMatches);
-    if (matches.size() < static_cast<std::size_t>(fewMatches)) {
-        return productsByRows(matches, limit);
-    }
-    return productsByIds(idsLedByRarestWord(_connection, prefixes, limit));
-}
-
-std::vector<Product> CatalogSqlite::productsByRows(const std::vector<qint64> &rows, int limit) const
+// The first `limit` of the products of the rowids, in the grid's order. The unary plus keeps the
+// planner on the rows named rather than walking the grid's index.
+QStringList idsOfRows(SQLite::Database &connection, const std::vector<qint64> &rows, int limit,
+                      PricedRows priced)
 {
     if (rows.empty()) {
         return {};
     }
-    // The unary plus keeps the planner on the rows named rather than walking the grid's index.
-    SQLite::Statement query(_connection, "SELECT * FROM products WHERE rowid IN ("
-                                             + searchBindMarks(rows.size()) + ") AND +active = 1" + saleOrder
-                                             + " LIMIT ?");
+    SQLite::Statement query(connection, "SELECT id FROM products WHERE rowid IN ("
+                                            + searchBindMarks(rows.size()) + ") AND +active = 1"
+                                            + pricedProduct(priced) + saleOrder + " LIMIT ?");
     int index = 0;
     for (const qint64 row : rows) {
         query.bind(++index, static_cast<std::int64_t>(row));
     }
     query.bind(++index, limit);
-    return products(query);
+    return idsRead(query);
+}
+
+} // namespace
+
+QStringList idsRead(SQLite::Statement &query)
+{
+    QStringList ids;
+    while (query.executeStep()) {
+        ids.append(textOf(query.getColumn(0)));
+    }
+    return ids;
+}
+
+QStringList idsHoldingEveryWord(SQLite::Database &connection, const QStringList &words, int limit,
+                                PricedRows priced)
+{
+    if (words.isEmpty() || limit <= 0) {
+        return {};
+    }
+    const TypedPrefixes prefixes(connection, words);
+    if (prefixes.anyUnknown()) {
+        return {};
+    }
+    if (prefixes.allBroad()) {
+        if (std::optional<QStringList> ids = idsInGridWindow(connection, prefixes, limit, priced)) {
+            return std::move(*ids);
+        }
+    }
+    // Few products hold every word: SQLite intersects the words on the full-text rows and those
+    // products are sorted.
+    const std::vector<qint64> matches =
+        productRowsUpTo(connection, prefixes.fullTextMatch(connection), fewMatches);
+    if (matches.size() < static_cast<std::size_t>(fewMatches)) {
+        return idsOfRows(connection, matches, limit, priced);
+    }
+    return idsLedByRarestWord(connection, prefixes, limit, priced);
+}
+
+std::vector<Product> CatalogSqlite::findByDescription(const QString &text, int limit) const
+{
+    const QStringList words = foldText(text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    return productsByIds(idsHoldingEveryWord(_connection, words, limit, PricedRows::any));
 }
 
 std::vector<Product> CatalogSqlite::productsByIds(const QStringList &ids) const

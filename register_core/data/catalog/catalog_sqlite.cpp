@@ -3,9 +3,12 @@
 #include "data/catalog/catalog_changes.h"
 #include "data/catalog/catalog_filter_clause.h"
 #include "data/catalog/prepared_statements.h"
+#include "data/catalog/product_words.h"
+#include "data/catalog/word_search.h"
 #include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
+#include "domain/base/text_fold.h"
 #include "domain/base/ulid.h"
 
 #include <SQLiteCpp/Database.h>
@@ -194,8 +197,91 @@ std::optional<Product> CatalogSqlite::findByCode(const QString &code) const
     return findOne(_findByCode, "SELECT * FROM products WHERE code = ? AND active = 1", code);
 }
 
+namespace {
+
+const char *const listOrder = " ORDER BY (COALESCE(p.branch_price, p.price) > 0) DESC, p.description, p.id";
+
+std::optional<PricedRows> pricedRowsOf(CatalogFilter filter)
+{
+    switch (filter) {
+    case CatalogFilter::all:
+        return PricedRows::any;
+    case CatalogFilter::priced:
+        return PricedRows::priced;
+    case CatalogFilter::unpriced:
+        return PricedRows::unpriced;
+    case CatalogFilter::lowStock:
+    case CatalogFilter::kits:
+    case CatalogFilter::bulk:
+    case CatalogFilter::inactive:
+        break;
+    }
+    return std::nullopt;
+}
+
+// The ids of the first `limit` products, in the list's order, that the clause finds among those
+// whose code begins with one of the typed words: they are gathered from the code index first.
+QStringList idsFoundByCode(SQLite::Database &connection, const CatalogFilterClause &clause,
+                           const QStringList &words, int limit)
+{
+    std::string byCode;
+    for (qsizetype word = 0; word < words.size(); ++word) {
+        byCode += word == 0 ? "" : " UNION ";
+        byCode += "SELECT rowid AS r FROM products WHERE lower(code) >= ? AND lower(code) < ?";
+    }
+    // CROSS JOIN keeps the gathered rows first: the planner would otherwise walk the list's index.
+    SQLite::Statement query(connection, "SELECT p.id FROM (" + byCode + ") AS c CROSS JOIN " + clause.from
+                                            + " WHERE p.rowid = c.r AND " + clause.sql + listOrder
+                                            + " LIMIT ?");
+    int index = 0;
+    for (const QString &word : words) {
+        const WordPrefixRange range = wordPrefixRange(word);
+        query.bind(++index, range.lower);
+        query.bind(++index, range.upper);
+    }
+    for (const std::string &parameter : clause.parameters) {
+        query.bind(++index, parameter);
+    }
+    query.bind(++index, limit);
+    return idsRead(query);
+}
+
+} // namespace
+
+std::optional<std::vector<Product>> CatalogSqlite::listByWords(const CatalogListQuery &request) const
+{
+    const QStringList words = foldText(request.text).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const std::optional<PricedRows> priced = pricedRowsOf(request.filter);
+    if (words.isEmpty() || !priced || request.department || request.limit <= 0) {
+        return std::nullopt;
+    }
+    // Every product the list finds holds every word in its description, or begins its code with
+    // one of them. Typed digits can begin thousands of codes: the general query walks those.
+    qint64 codes = 0;
+    for (const QString &word : words) {
+        codes += codesUpTo(_connection, wordPrefixRange(word), rareWord);
+    }
+    if (codes >= rareWord) {
+        return std::nullopt;
+    }
+    QStringList ids = idsHoldingEveryWord(_connection, words, request.limit, *priced);
+    if (codes > 0) {
+        const CatalogFilterClause clause =
+            catalogFilterClause(_connection, request.filter, request.text, WordMatch::perProduct);
+        ids.append(idsFoundByCode(_connection, clause, words, request.limit));
+    }
+    std::vector<Product> found = productsByIds(ids);
+    if (found.size() > static_cast<std::size_t>(request.limit)) {
+        found.resize(static_cast<std::size_t>(request.limit));
+    }
+    return found;
+}
+
 std::vector<Product> CatalogSqlite::list(const CatalogListQuery &request) const
 {
+    if (std::optional<std::vector<Product>> found = listByWords(request)) {
+        return std::move(*found);
+    }
     // A page of a broad search is found within its first products in the list's order; a rare
     // word's few products are gathered and sorted.
     const CatalogFilterClause clause = catalogFilterClause(
@@ -204,9 +290,8 @@ std::vector<Product> CatalogSqlite::list(const CatalogListQuery &request) const
     if (request.department) {
         where = "(" + where + ") AND p.department = ?";
     }
-    SQLite::Statement query(_connection, "SELECT p.* FROM " + clause.from + " WHERE " + where
-                                             + " ORDER BY (COALESCE(p.branch_price, p.price) > 0) DESC,"
-                                               " p.description, p.id LIMIT ?");
+    SQLite::Statement query(_connection,
+                            "SELECT p.* FROM " + clause.from + " WHERE " + where + listOrder + " LIMIT ?");
     int index = 0;
     for (const std::string &parameter : clause.parameters) {
         query.bind(++index, parameter);

@@ -99,8 +99,9 @@ private:
     std::vector<Product> products(SQLite::Statement &query) const;
     // The products of the ids, in the grid's order.
     std::vector<Product> productsByIds(const QStringList &ids) const;
-    // The first `limit` active products of the rowids, in the grid's order.
-    std::vector<Product> productsByRows(const std::vector<qint64> &rows, int limit) const;
+    // `list` of a text over the price filters, found on the word rows as the sale's grid finds
+    // its products; none when the general query answers it.
+    std::optional<std::vector<Product>> listByWords(const CatalogListQuery &request) const;
     std::optional<Product> findOne(std::unique_ptr<SQLite::Statement> &query, const char *sql,
                                    const QString &key) const;
     void announce();

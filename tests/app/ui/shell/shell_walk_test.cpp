@@ -130,6 +130,15 @@ struct RealShellTest : ::testing::Test, ShopRegister
         QTest::qWait(60);
     }
 
+    // Taps the control as soon as it shows: a dialog or a row may come a few turns after the tap
+    // before, more on a busy machine.
+    static void tapOnceShown(QWidget &window, const QString &key)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, key) != nullptr; }, 10000))
+            << key.toStdString();
+        tap(window, key);
+    }
+
     static void press(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier)
     {
         QTest::keyClick(QApplication::focusWidget(), key, modifiers);
@@ -212,12 +221,18 @@ struct RawPrinterPort
             while (QTcpSocket *socket = server.nextPendingConnection()) {
                 QObject::connect(socket, &QTcpSocket::readyRead, socket,
                                  [this, socket] { received += socket->readAll(); });
+                QObject::connect(socket, &QTcpSocket::disconnected, socket, [this, socket] {
+                    received += socket->readAll();
+                    ++jobsEnded;
+                });
             }
         });
     }
 
     QTcpServer server;
     QByteArray received;
+    // Jobs whose sender closed the connection: all their bytes are in `received`.
+    int jobsEnded = 0;
 };
 
 // Points the printer service at that port, as a network printer saved in the settings.
@@ -306,31 +321,46 @@ TEST_F(RealShellTest, aProductWithoutABarcodeGetsAnInternalCodeAndTwoLabelsOnThe
     SaleScreen *screen = selling(window);
     ASSERT_NE(screen, nullptr);
 
-    runEntry(*screen, QStringLiteral("labels"));
+    // By keys, as a cashier: Home opens the sale tools, the arrows reach the labels and Enter
+    // opens them.
+    press(Qt::Key_Home);
+    QWidget *entry = shown(window, QStringLiteral("herramienta-labels"));
+    ASSERT_NE(entry, nullptr) << "Home's menu offers Etiquetas de anaquel";
+    saveSheet(window, QStringLiteral("sale-tools-labels-1280"));
+    for (int step = 0; step < 5 && QApplication::focusWidget() != entry; ++step) {
+        press(Qt::Key_Down);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), entry);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("labels-screen")) != nullptr; }, 10000))
+        << "Enter opens the labels";
     auto *labels = window.findChild<LabelsScreen *>();
-    ASSERT_NE(labels, nullptr) << "Etiquetas de anaquel opens the labels";
+    ASSERT_NE(labels, nullptr);
     ASSERT_TRUE(labels->isVisible());
 
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("queso"));
-    QTest::qWait(60);
-    tap(window, QStringLiteral("label-row-p-queso"));
-    tap(window, QStringLiteral("labels-assign"));
-    tap(window, QStringLiteral("labels-assign-confirm"));
+    tapOnceShown(window, QStringLiteral("label-row-p-queso"));
+    tapOnceShown(window, QStringLiteral("labels-assign"));
+    tapOnceShown(window, QStringLiteral("labels-assign-confirm"));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return reg->catalog().findById(QStringLiteral("p-queso"))->code == code; }, 2000));
+        [&] { return reg->catalog().findById(QStringLiteral("p-queso"))->code == code; }, 10000));
     EXPECT_TRUE(isValidEan13(code));
     EXPECT_TRUE(code.startsWith(QLatin1String("29")));
     EXPECT_EQ(reg->catalog().findByCode(code)->description, QStringLiteral("Queso Oaxaca"))
         << "a scan of the new code finds the cheese";
 
-    tap(window, QStringLiteral("label-more-p-queso"));
+    tapOnceShown(window, QStringLiteral("label-more-p-queso"));
     saveSheet(window, QStringLiteral("labels-in-shell-1280"));
-    tap(window, QStringLiteral("labels-print"));
+    tapOnceShown(window, QStringLiteral("labels-print"));
+    // Both jobs end with the printer service closing its connection; only then are all their
+    // bytes in, however slowly the machine runs.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return port.jobsEnded == 2; }, 20000))
+        << port.jobsEnded << " jobs: " << port.received.toHex().toStdString();
     // Each label carries the barcode symbol of the code (the printer adds its check digit) and the
     // price per kilogram.
     const QByteArray symbol = QByteArray("\x1dk\x43\x0c", 4) + code.left(12).toLatin1();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return port.received.count(symbol) == 2; }, 5000))
-        << port.received.toHex().toStdString();
+    EXPECT_EQ(port.received.count(symbol), 2) << port.received.toHex().toStdString();
     const QStringList lines = EscPosText::read(port.received).lines;
     EXPECT_EQ(lines.filter(QStringLiteral("$125.00 /kg")).size(), 2) << lines.join(u'\n').toStdString();
     EXPECT_EQ(lines.filter(QStringLiteral("Queso Oaxaca")).size(), 2);
@@ -339,7 +369,7 @@ TEST_F(RealShellTest, aProductWithoutABarcodeGetsAnInternalCodeAndTwoLabelsOnThe
             auto *message = qobject_cast<LTextLabel *>(shown(window, QStringLiteral("labels-message")));
             return message != nullptr && message->text() == QStringLiteral("Se imprimieron 2 etiquetas.");
         },
-        2000));
+        10000));
     EXPECT_TRUE(printer->incidents().empty());
 }
 

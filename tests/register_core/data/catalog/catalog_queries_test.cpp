@@ -234,49 +234,69 @@ TEST_F(CatalogQueries, descriptionSearchOfFewProductsReadsOnlyTheirRows)
 // Broad first letters and rare words take different roads to the answer; every road must give
 // what checking each product by hand gives: every word begins a word of the description, priced
 // products first, then by description.
-TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
+// Five thousand products of four names and two brands, every eleventh without a price, and the
+// answers found by checking each of them by hand.
+class CatalogOfFiveThousand : public CatalogQueries
 {
-    const char *const names[] = {"aceite", "arroz", "leche", "lenteja"};
-    const char *const brands[] = {"lala", "norte"};
+protected:
     struct Stored
     {
         QString id;
+        QString code;
         QString description;
         qint64 price;
     };
-    std::vector<Stored> stored;
-    db().exec("BEGIN");
-    for (int index = 0; index < 5000; ++index) {
-        // "lenteja" is never sold as "lala", and "leche" by "norte" sorts among the last products.
-        const int name = index % 4;
-        const int brand = name == 3 ? 1 : (index / 4) % 2;
-        QString description = QString::fromLatin1(names[name]) + QLatin1Char(' ')
-                              + QString::fromLatin1(brands[brand]) + QLatin1Char(' ')
-                              + QString::number(index % 97) + QStringLiteral(" g");
-        if (name == 2 && brand == 1) {
-            description = QStringLiteral("zz ") + description;
+
+    // Whose code a typed word may begin, besides a description word.
+    enum class Codes { ignored, matched };
+
+    CatalogOfFiveThousand()
+    {
+        const char *const names[] = {"aceite", "arroz", "leche", "lenteja"};
+        const char *const brands[] = {"lala", "norte"};
+        db().exec("BEGIN");
+        for (int index = 0; index < 5000; ++index) {
+            // "lenteja" is never sold as "lala", and "leche" by "norte" sorts among the last products.
+            const int name = index % 4;
+            const int brand = name == 3 ? 1 : (index / 4) % 2;
+            QString description = QString::fromLatin1(names[name]) + QLatin1Char(' ')
+                                  + QString::fromLatin1(brands[brand]) + QLatin1Char(' ')
+                                  + QString::number(index % 97) + QStringLiteral(" g");
+            if (name == 2 && brand == 1) {
+                description = QStringLiteral("zz ") + description;
+            }
+            // Word prefixes that reach more rows than a search counts as rare: "g" on every product,
+            // "h" many times over on each "lenteja", which sorts past the first products in order.
+            description += QStringLiteral(" ga gb gc gd ge");
+            if (name == 3) {
+                description += QStringLiteral(" ha hb hc hd he hf hg hh hi hj hk hl hm hn ho hp hq");
+            }
+            const qint64 price = index % 11 == 0 ? 0 : 1000 + index;
+            _stored.push_back({QStringLiteral("p%1").arg(index, 4, 10, QLatin1Char('0')),
+                               QString::number(7500000 + index), description, price});
+            add(_stored.back().id.toLatin1().constData(), _stored.back().code.toLatin1().constData(),
+                description.toUtf8().constData(), price);
         }
-        // Word prefixes that reach more rows than a search counts as rare: "g" on every product,
-        // "h" many times over on each "lenteja", which sorts past the first products in order.
-        description += QStringLiteral(" ga gb gc gd ge");
-        if (name == 3) {
-            description += QStringLiteral(" ha hb hc hd he hf hg hh hi hj hk hl hm hn ho hp hq");
-        }
-        const qint64 price = index % 11 == 0 ? 0 : 1000 + index;
-        stored.push_back({QStringLiteral("p%1").arg(index, 4, 10, QLatin1Char('0')), description, price});
-        add(stored.back().id.toLatin1().constData(), std::to_string(7500000 + index).c_str(),
-            description.toUtf8().constData(), price);
+        db().exec("COMMIT");
     }
-    db().exec("COMMIT");
-    const auto byHand = [&stored](const QString &text, int limit) {
+
+    // The first `limit` products holding every word of `text`, priced first, then by description
+    // and id.
+    QStringList byHand(const QString &text, int limit, Codes codes = Codes::ignored,
+                       CatalogFilter filter = CatalogFilter::all) const
+    {
         const QStringList words = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
         std::vector<const Stored *> found;
-        for (const Stored &product : stored) {
+        for (const Stored &product : _stored) {
             const QStringList own = product.description.split(QLatin1Char(' '));
-            if (std::all_of(words.begin(), words.end(), [&own](const QString &word) {
-                    return std::any_of(own.begin(), own.end(),
-                                       [&word](const QString &mine) { return mine.startsWith(word); });
-                })) {
+            const bool holdsEveryWord = std::all_of(words.begin(), words.end(), [&](const QString &word) {
+                return (codes == Codes::matched && product.code.startsWith(word))
+                       || std::any_of(own.begin(), own.end(),
+                                      [&word](const QString &mine) { return mine.startsWith(word); });
+            });
+            const bool kept =
+                filter == CatalogFilter::all || (filter == CatalogFilter::priced) == (product.price > 0);
+            if (holdsEveryWord && kept) {
                 found.push_back(&product);
             }
         }
@@ -289,7 +309,13 @@ TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
             ids.append(found[index]->id);
         }
         return ids;
-    };
+    }
+
+    std::vector<Stored> _stored;
+};
+
+TEST_F(CatalogOfFiveThousand, descriptionSearchAgreesWithCheckingEveryProduct)
+{
     const char *const texts[] = {
         "g",            // every product: the first ones in order answer
         "h",            // broad, but only past the first products in order
@@ -309,6 +335,39 @@ TEST_F(CatalogQueries, descriptionSearchAgreesWithCheckingEveryProduct)
             SCOPED_TRACE(std::string(text) + " / " + std::to_string(limit));
             EXPECT_EQ(idsOf(_catalog.findByDescription(QString::fromLatin1(text), limit)),
                       byHand(QString::fromLatin1(text), limit));
+        }
+    }
+}
+
+// The list finds a word at the start of a description word or of the code, and keeps the priced
+// or the unpriced products: each road to the answer must agree with checking every product.
+TEST_F(CatalogOfFiveThousand, listOfATextAndAPriceFilterAgreesWithCheckingEveryProduct)
+{
+    const char *const texts[] = {
+        "g",          // every product
+        "h",          // broad, but only past the first products in order
+        "h g",        // two broad words that meet only past the first products in order
+        "l n",        // two words that meet only past the first products in order
+        "la n",       // two words that never meet
+        "96 le no",   // a word beginning two names, between two that narrow it
+        "zz g",       // a rare word, all late in the order
+        "arroz 96",   // a rare word with a broad one
+        "7500012",    // eleven codes and nothing else
+        "75000 zz",   // a thousand codes, and a word of their descriptions
+        "75001 lala", // codes and a description word on other products
+        "7 le",       // every code
+        "x",          // nothing
+    };
+    const CatalogFilter filters[] = {CatalogFilter::all, CatalogFilter::priced, CatalogFilter::unpriced};
+    for (const char *text : texts) {
+        for (const CatalogFilter filter : filters) {
+            for (const int limit : {300, 3}) {
+                SCOPED_TRACE(std::string(text) + " / " + std::to_string(static_cast<int>(filter)) + " / "
+                             + std::to_string(limit));
+                const QString typed = QString::fromLatin1(text);
+                EXPECT_EQ(listed({.text = typed, .filter = filter, .limit = limit}),
+                          byHand(typed, limit, Codes::matched, filter));
+            }
         }
     }
 }

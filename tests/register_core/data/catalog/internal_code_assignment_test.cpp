@@ -136,6 +136,29 @@ TEST_F(InternalCodeAssignment, aFailureHalfWayKeepsTheProductsSavedBeforeIt)
     EXPECT_EQ(codeOf("p-crema"), QStringLiteral("2900000000049"));
 }
 
+// A save stamped no later than the product's own time is not kept by the catalogue: nothing of it
+// is recorded, the products before it keep their new codes, and the code not kept is given again.
+TEST_F(InternalCodeAssignment, aSaveTheCatalogueDoesNotKeepIsNeitherRecordedNorReported)
+{
+    // The register's clock stands at the bread's own time.
+    _clock.set(at(4));
+
+    EXPECT_THROW(assign(uncoded(), _log.recorderFor(_here)), StateError);
+
+    EXPECT_EQ(codeOf("p-queso"), QStringLiteral("2900000000025"));
+    EXPECT_EQ(codeOf("p-pan"), QStringLiteral("123"));
+    EXPECT_EQ(codeOf("p-crema"), QString());
+    EXPECT_EQ(recordedCodes(), QStringList{QStringLiteral("p-queso=2900000000025")})
+        << "no event names a code the catalogue does not hold";
+
+    _clock.set(at(60));
+    const std::vector<Product> saved =
+        assign({*_catalog.findById(QStringLiteral("p-pan"))}, _log.recorderFor(_here));
+    ASSERT_EQ(saved.size(), 1u);
+    EXPECT_EQ(saved[0].code, QStringLiteral("2900000000032"));
+    EXPECT_EQ(codeOf("p-pan"), QStringLiteral("2900000000032"));
+}
+
 TEST_F(InternalCodeAssignment, noCodesLeftSavesNothing)
 {
     const QString last = QStringLiteral("299999999999");
