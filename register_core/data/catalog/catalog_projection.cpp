@@ -167,15 +167,21 @@ void CatalogSqlite::applyProductEvent(const Event &event)
     if (stored && !newWins(event.occurredAt(), event.source(), stored->updatedAt)) {
         return;
     }
-    // One unit: taking the code from an older row, the row itself and its words land together.
-    ScopedSavepoint savepoint(_connection, "catalog_apply_product");
+    // One unit: taking the code from an older row, the row itself and its words land together. A
+    // pulled page is that unit already: it undoes itself when an event fails after writing.
+    std::optional<ScopedSavepoint> savepoint;
+    if (_searchRowWrite == SearchRowWrite::now) {
+        savepoint.emplace(_connection, "catalog_apply_product");
+    }
     if (!freeCode(*_prepared, event, payload)) {
         return;
     }
     const QString folded = foldText(payload.product.description);
     writeProduct(*_prepared, event, payload, stored, folded);
     rebuildProductWords(*_prepared, payload.product.id, folded, _searchRowWrite);
-    savepoint.release();
+    if (savepoint) {
+        savepoint->release();
+    }
     announce();
 }
 

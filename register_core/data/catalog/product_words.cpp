@@ -1,6 +1,7 @@
 #include "product_words.h"
 
 #include "data/catalog/prepared_statements.h"
+#include "domain/base/json.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -149,30 +150,30 @@ void writePutOffSearchRows(SQLite::Database &connection)
 void rebuildProductWords(PreparedStatements &statements, const QString &productId,
                          const QString &foldedDescription, SearchRowWrite when)
 {
-    SQLite::Database &connection = statements.connection();
     const std::string id = productId.toStdString();
     SQLite::Statement &remove = statements.statement("DELETE FROM product_word WHERE product_id = ?");
     remove.bind(1, id);
     remove.exec();
-    // Each row takes its copy of the product's order columns as it goes in, so the order trigger
-    // finds nothing to rewrite.
+    const QStringList words = productWordsOf(foldedDescription);
+    // All the words in one statement, in order of first appearance. Each row takes its copy of the
+    // product's order columns as it goes in, so the order trigger finds nothing to rewrite.
     SQLite::Statement &insert = statements.statement(
         "INSERT OR IGNORE INTO product_word (product_id, word, active, priced, description)"
-        " SELECT p.id, ?, p.active, COALESCE(p.branch_price, p.price) > 0, p.description"
-        " FROM products p WHERE p.id = ?");
-    const QStringList words = productWordsOf(foldedDescription);
+        " SELECT p.id, w.value, p.active, COALESCE(p.branch_price, p.price) > 0, p.description"
+        " FROM products p, json_each(?) w WHERE p.id = ? ORDER BY w.key");
+    Json wordList = Json::array();
     for (const QString &word : words) {
-        insert.bind(1, word.toStdString());
-        insert.bind(2, id);
-        insert.exec();
-        insert.reset();
+        wordList.push_back(word.toStdString());
     }
+    insert.bind(1, wordList.dump());
+    insert.bind(2, id);
+    insert.exec();
     SQLite::Statement &clear = statements.statement(
         "DELETE FROM product_search WHERE rowid = (SELECT rowid FROM products WHERE id = ?)");
     clear.bind(1, id);
     clear.exec();
     if (when == SearchRowWrite::atPageEnd) {
-        connection.exec(createPutOffRows);
+        statements.statement(createPutOffRows).exec();
         SQLite::Statement &putOff =
             statements.statement("INSERT OR REPLACE INTO temp.product_search_put_off (rowid, words)"
                                  " SELECT rowid, ? FROM products WHERE id = ?");

@@ -14,6 +14,8 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <sqlite3.h>
 
 namespace {
@@ -232,21 +234,83 @@ void PullSynchronizer::retryWaitingFailures()
 
 PullProgress PullSynchronizer::applyPage(const PullResult &page)
 {
-    ScopedSavepoint whole(_database.connection(), "pull_page");
-    PullProgress added;
-    const std::string productType = eventTypeKey(EventType::productSaved).toStdString();
-    for (const Json &eventJson : page.events) {
-        if (applyOne(eventJson)) {
-            ++added.events;
-            if (eventJson.value("type", std::string()) == productType) {
-                ++added.products;
-            }
+    {
+        SQLite::Transaction together(_database.connection());
+        if (const std::optional<PullProgress> added = applyTogether(page.events)) {
+            storePage(page, together);
+            return *added;
         }
     }
+    SQLite::Transaction alone(_database.connection());
+    const PullProgress added = applyEachAlone(page.events);
+    storePage(page, alone);
+    return added;
+}
+
+void PullSynchronizer::storePage(const PullResult &page, SQLite::Transaction &unit)
+{
     finishPage();
     _credentials.updateCursor(page.cursor);
-    whole.release();
+    unit.commit();
+}
+
+std::optional<PullProgress> PullSynchronizer::applyTogether(const std::vector<Json> &events)
+{
+    sqlite3 *const handle = _database.connection().getHandle();
+    const std::size_t failuresBefore = _failures.size();
+    const qint64 schemaBefore = schemaVersion();
+    PullProgress added;
+    for (const Json &eventJson : events) {
+        const sqlite3_int64 changesBefore = sqlite3_total_changes64(handle);
+        try {
+            projectPulled(eventJson);
+        } catch (...) {
+            const std::exception_ptr error = std::current_exception();
+            // A failure of the database itself, or one after which SQLite gave the whole transaction
+            // up, fails the page.
+            if (isTransientDatabaseError(error) || sqlite3_get_autocommit(handle) != 0) {
+                throw;
+            }
+            if (sqlite3_total_changes64(handle) != changesBefore || schemaVersion() != schemaBefore) {
+                _failures.erase(_failures.begin() + static_cast<std::ptrdiff_t>(failuresBefore),
+                                _failures.end());
+                return std::nullopt;
+            }
+            keepFailure(eventJson, error);
+            continue;
+        }
+        countApplied(added, eventJson);
+    }
     return added;
+}
+
+PullProgress PullSynchronizer::applyEachAlone(const std::vector<Json> &events)
+{
+    PullProgress added;
+    for (const Json &eventJson : events) {
+        if (applyOne(eventJson)) {
+            countApplied(added, eventJson);
+        }
+    }
+    return added;
+}
+
+void PullSynchronizer::countApplied(PullProgress &added, const Json &eventJson)
+{
+    static const std::string productType = eventTypeKey(EventType::productSaved).toStdString();
+    ++added.events;
+    if (eventJson.value("type", std::string()) == productType) {
+        ++added.products;
+    }
+}
+
+qint64 PullSynchronizer::schemaVersion()
+{
+    SQLite::Statement &query = _database.prepared("PRAGMA schema_version");
+    query.executeStep();
+    const qint64 version = query.getColumn(0).getInt64();
+    query.reset();
+    return version;
 }
 
 void PullSynchronizer::setProgress(std::optional<PullProgress> progress)
@@ -265,14 +329,19 @@ void PullSynchronizer::finishPage()
     }
 }
 
+void PullSynchronizer::projectPulled(const Json &eventJson)
+{
+    const Event event = Event::fromJson(eventJson);
+    if (_projections) {
+        _projections->project(event, EventOrigin::pulled);
+    }
+}
+
 bool PullSynchronizer::applyOne(const Json &eventJson)
 {
     ScopedSavepoint one(_database.connection(), "pull_event");
     try {
-        const Event event = Event::fromJson(eventJson);
-        if (_projections) {
-            _projections->project(event, EventOrigin::pulled);
-        }
+        projectPulled(eventJson);
         one.release();
         return true;
     } catch (...) {
@@ -286,16 +355,21 @@ bool PullSynchronizer::applyOne(const Json &eventJson)
         if (isTransientDatabaseError(error)) {
             throw;
         }
-        QString reason = errorText(error);
-        if (!PullFailureStore::hasKnownType(eventJson)) {
-            reason +=
-                QStringLiteral(". Esta versión de Lumaro no conoce ese tipo de evento: se aplicará cuando se "
-                               "actualice el programa.");
-        }
-        PullFailure failure{eventJson, reason};
-        qCWarning(pullLog).noquote() << "no se pudo aplicar:" << failure.text();
-        _failureStore.record(eventJson, failure.error);
-        _failures.push_back(std::move(failure));
+        keepFailure(eventJson, error);
         return false;
     }
+}
+
+void PullSynchronizer::keepFailure(const Json &eventJson, const std::exception_ptr &error)
+{
+    QString reason = errorText(error);
+    if (!PullFailureStore::hasKnownType(eventJson)) {
+        reason +=
+            QStringLiteral(". Esta versión de Lumaro no conoce ese tipo de evento: se aplicará cuando se "
+                           "actualice el programa.");
+    }
+    PullFailure failure{eventJson, reason};
+    qCWarning(pullLog).noquote() << "no se pudo aplicar:" << failure.text();
+    _failureStore.record(eventJson, failure.error);
+    _failures.push_back(std::move(failure));
 }

@@ -11,6 +11,10 @@
 #include <optional>
 #include <vector>
 
+namespace SQLite {
+class Transaction;
+}
+
 class AppDatabase;
 class Clock;
 class CredentialsRepository;
@@ -89,11 +93,23 @@ private:
     void retryWaitingFailures();
     // What the page brought that this register now holds.
     PullProgress applyPage(const PullResult &page);
-    // What the stores put off to the page's end, inside its savepoint; a failure fails the page.
+    void storePage(const PullResult &page, SQLite::Transaction &unit);
+    // What the stores put off to the page's end, inside its unit; a failure fails the page.
     void finishPage();
     void setProgress(std::optional<PullProgress> progress);
+    // Applies and stores the page in one transaction, with no savepoint per event: while a
+    // savepoint is open SQLite keeps a copy of every database page the events change, and walks
+    // that copy at the end of each statement. An event that fails before writing anything is kept
+    // as a failure where it stands; one that fails after writing leaves nothing returned, and the
+    // page is then undone and applied again one event at a time, each in a savepoint.
+    std::optional<PullProgress> applyTogether(const std::vector<Json> &events);
+    PullProgress applyEachAlone(const std::vector<Json> &events);
+    static void countApplied(PullProgress &added, const Json &eventJson);
+    qint64 schemaVersion();
+    void projectPulled(const Json &eventJson);
     // True when applied; a failure of its own is kept for a later pass; a database failure throws.
     bool applyOne(const Json &eventJson);
+    void keepFailure(const Json &eventJson, const std::exception_ptr &error);
 
     PullClient &_client;
     AppDatabase &_database;

@@ -52,6 +52,77 @@ TEST_F(CatalogProjection, aSavedProductReadsBackWithEveryField)
     EXPECT_EQ(text("SELECT updated_at FROM products WHERE id = ?", "p1"), "2025-03-07T18:04:05.000Z");
 }
 
+// A product's search words, whether the save is applied alone or as part of a pulled page (its
+// full-text row then written at the page's end): folded, each once in order of first appearance,
+// every one of an earlier name gone, and the full-text row holding the same words.
+TEST_F(CatalogProjection, aProductsWordsAreTheDistinctFoldedWordsOfItsLatestName)
+{
+    struct Row
+    {
+        const char *name;
+        std::vector<const char *> names;
+        QStringList words;
+    };
+    const Row rows[] = {
+        {"accents and capitals folded", {"  Café   Molido ÑANDÚ "}, {"cafe", "molido", "nandu"}},
+        {"a word repeated is kept once, where it first appears",
+         {"Leche ENTERA leche Entera 1 l"},
+         {"leche", "entera", "1", "l"}},
+        {"a changed name replaces every word", {"Pan blanco grande", "Pan Integral"}, {"pan", "integral"}},
+        {"quotes, slashes and letters the fold keeps",
+         {"Jabón \"Zote\" 1/2\\kg crème brûlée"},
+         {"jabon", "\"zote\"", "1/2\\kg", "crème", "brûlee"}},
+        {"a blank name leaves no words", {"Agua natural", "   "}, {}},
+    };
+    enum class Road { alone, pulledPage };
+    int product = 0;
+    for (const Row &row : rows) {
+        for (const Road road : {Road::alone, Road::pulledPage}) {
+            SCOPED_TRACE(std::string(row.name) + (road == Road::alone ? " (alone)" : " (pulled page)"));
+            const QString id = QStringLiteral("p%1").arg(++product);
+            qint64 second = 0;
+            for (const char *name : row.names) {
+                const Event event =
+                    saved(productPayload(id, QStringLiteral("75%1").arg(product), QString::fromUtf8(name)),
+                          ++second);
+                if (road == Road::alone) {
+                    _catalog.applyProductEvent(event);
+                } else {
+                    _catalog.applyPulledEvent(event);
+                }
+            }
+            if (road == Road::pulledPage) {
+                _catalog.finishPulledPage();
+            }
+            QStringList stored;
+            SQLite::Statement words(db(),
+                                    "SELECT word FROM product_word WHERE product_id = ? ORDER BY rowid");
+            words.bind(1, id.toStdString());
+            while (words.executeStep()) {
+                stored.append(QString::fromStdString(words.getColumn(0).getString()));
+            }
+            EXPECT_EQ(stored, row.words);
+            QStringList searched;
+            SQLite::Statement search(db(), "SELECT s.words FROM product_search s JOIN products p"
+                                           " ON p.rowid = s.rowid WHERE p.id = ?");
+            search.bind(1, id.toStdString());
+            int searchRows = 0;
+            while (search.executeStep()) {
+                ++searchRows;
+                for (const QString &token :
+                     QString::fromStdString(search.getColumn(0).getString()).split(QLatin1Char(' '))) {
+                    searched.append(QString::fromUtf8(QByteArray::fromHex(token.toLatin1())));
+                }
+            }
+            EXPECT_EQ(searchRows, row.words.isEmpty() ? 0 : 1);
+            EXPECT_EQ(searched, row.words);
+        }
+    }
+    EXPECT_EQ(scalar("SELECT count(*) FROM product_search s WHERE NOT EXISTS"
+                     " (SELECT 1 FROM products p WHERE p.rowid = s.rowid)"),
+              0);
+}
+
 TEST_F(CatalogProjection, theLaterWriterWinsAndTheServerWinsATie)
 {
     struct Row

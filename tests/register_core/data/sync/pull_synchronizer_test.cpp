@@ -12,7 +12,9 @@
 #include <QTest>
 
 #include <SQLiteCpp/Exception.h>
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include <map>
 #include <sqlite3.h>
 
 namespace {
@@ -141,6 +143,87 @@ TEST_F(PullSynchronizerTest, aFailingEventIsTriedAgainLessAndLessOften)
     EXPECT_EQ(PullFailureStore::retryDelay(1), std::chrono::minutes(1));
     EXPECT_EQ(PullFailureStore::retryDelay(3), std::chrono::minutes(4));
     EXPECT_EQ(PullFailureStore::retryDelay(30), std::chrono::minutes(60));
+}
+
+// A failing event in the middle of a page never takes the page down: the page is applied in one
+// unit, and an event that fails after writing part of its work has that part undone with the rest
+// of the attempt before the page is applied again one event at a time.
+TEST_F(PullSynchronizerTest, aFailingEventInsideAPageLeavesTheOthersAppliedOnce)
+{
+    enum class Failure { none, beforeWriting, afterWriting };
+    struct Row
+    {
+        const char *name;
+        std::vector<Failure> events;
+    };
+    const Failure ok = Failure::none;
+    const Row rows[] = {
+        {"fails before writing", {ok, ok, Failure::beforeWriting, ok, ok}},
+        {"fails after writing", {ok, ok, Failure::afterWriting, ok, ok}},
+        {"a quiet failure, then one that wrote", {ok, Failure::beforeWriting, ok, Failure::afterWriting, ok}},
+        {"the first and the last", {Failure::afterWriting, ok, ok, ok, Failure::beforeWriting}},
+    };
+    int round = 0;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        FakeSyncServer server;
+        server.start();
+        server.setPageSize(static_cast<int>(row.events.size()));
+        SyncTestRegister shop(server, QStringLiteral("register-a"), QStringLiteral("A1"), 1);
+        shop.database.connection().exec("CREATE TABLE seen (n INTEGER)");
+        std::map<qint64, int> calls;
+        shop.log.projections().on(
+            allEventTypes(), QStringLiteral("prueba"), ProjectionReach::pulled, [&](const Event &event) {
+                const qint64 n = event.payload().value("n", 0);
+                ++calls[n];
+                const Failure failure = row.events.at(static_cast<std::size_t>(n));
+                if (failure == Failure::beforeWriting) {
+                    throw StateError(QStringLiteral("falta el cliente"));
+                }
+                shop.database.connection().exec("INSERT INTO seen VALUES (" + std::to_string(n) + ")");
+                if (failure == Failure::afterWriting) {
+                    throw StateError(QStringLiteral("falta el turno"));
+                }
+            });
+        QStringList expectedFailures;
+        std::vector<qint64> expectedSeen;
+        bool anyWrote = false;
+        for (std::size_t n = 0; n < row.events.size(); ++n) {
+            const Event event = _other.event(EventType::shiftOpened, Json{{"n", n}, {"round", ++round}});
+            server.addEvent(event.toJson());
+            if (row.events[n] == Failure::none) {
+                expectedSeen.push_back(static_cast<qint64>(n));
+            } else {
+                anyWrote = anyWrote || row.events[n] == Failure::afterWriting;
+                expectedFailures.append(QStringLiteral("evento %1 (shift.opened): %2")
+                                            .arg(event.id(), row.events[n] == Failure::beforeWriting
+                                                                 ? QStringLiteral("falta el cliente")
+                                                                 : QStringLiteral("falta el turno")));
+            }
+        }
+
+        waitForTask(shop.pull.sync());
+
+        EXPECT_EQ(shop.cursor(), QString::number(row.events.size()));
+        std::vector<qint64> seen;
+        SQLite::Statement query(shop.database.connection(), "SELECT n FROM seen ORDER BY rowid");
+        while (query.executeStep()) {
+            seen.push_back(query.getColumn(0).getInt64());
+        }
+        EXPECT_EQ(seen, expectedSeen);
+        QStringList failures;
+        for (const PullFailure &failure : shop.pull.lastFailures()) {
+            failures.append(failure.text());
+        }
+        EXPECT_EQ(failures, expectedFailures);
+        EXPECT_EQ(shop.pull.waitingFailures().size(), static_cast<std::size_t>(expectedFailures.size()));
+        if (!anyWrote) {
+            // Nothing to undo: no projection ran twice.
+            for (const auto &[n, count] : calls) {
+                EXPECT_EQ(count, 1) << "event " << n;
+            }
+        }
+    }
 }
 
 TEST_F(PullSynchronizerTest, anEventOfATypeThisVersionDoesNotKnowWaitsForAnUpdate)
