@@ -15,14 +15,14 @@
 // Where an event reaches this register's stores from.
 enum class EventOrigin {
     recorded, // recorded here, inside the recording's savepoint
-    pulled,   // another register's, inside the pulled page's savepoint
+    pulled,   // another register's, inside the pulled page's transaction
 };
 
 // Which origins a store's projection takes.
 enum class ProjectionReach { recorded, pulled, both };
 
-// When a route runs for an event recorded here. A pulled event runs every route of its page's
-// savepoint, whichever stage it has.
+// When a route runs for an event recorded here. A pulled event runs every route inside its page's
+// transaction, whichever stage it has.
 enum class ProjectionStage {
     withTheEvent, // in the recording's unit: a failure records nothing
     // After the recording's unit, noted in it and retried from the log by event id until it holds:
@@ -62,7 +62,7 @@ public:
     // Runs the follow-up routes of `store` for an event recorded here. Throws StateError when no
     // such route is registered (a follow-up noted by another build): it stays owed.
     void followUp(const Event &event, const QString &store) const;
-    // Work a store puts off to the end of a pulled page; it runs inside the page's savepoint, after
+    // Work a store puts off to the end of a pulled page; it runs inside the page's transaction, after
     // the page's last event, in registration order.
     void onPulledPageEnd(std::function<void()> finish);
     void finishPulledPage() const;
