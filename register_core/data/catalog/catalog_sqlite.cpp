@@ -194,6 +194,11 @@ std::optional<Product> CatalogSqlite::findByCode(const QString &code) const
     return findOne(_findByCode, "SELECT * FROM products WHERE code = ? AND active = 1", code);
 }
 
+std::optional<Product> CatalogSqlite::findInactiveByCode(const QString &code) const
+{
+    return findOne(_findInactiveByCode, "SELECT * FROM products WHERE code = ? AND active = 0", code);
+}
+
 std::vector<Product> CatalogSqlite::list(const CatalogListQuery &request) const
 {
     // A page of a broad search is found within its first products in the list's order; a rare

@@ -34,12 +34,12 @@ struct ImportPlan
 };
 
 // The catalogue's product holding a code, active or not.
-struct StoredProduct
+struct CatalogEntry
 {
     Product product;
     bool active = true;
 };
-using ImportLookup = std::function<std::optional<StoredProduct>(const QString &code)>;
+using ImportLookup = std::function<std::optional<CatalogEntry>(const QString &code)>;
 
 // Decides per valid row: a new product (or the inactive one reactivated), an update of the active
 // product with its code when `updateExisting` is on, or nothing. `newId` names new products.
