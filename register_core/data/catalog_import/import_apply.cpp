@@ -82,7 +82,12 @@ QCoro::Task<ImportResult> applyImport(ImportPlan plan, ImportWrites writes, Impo
         result.updated += tally.updated;
         result.failed.insert(result.failed.end(), tally.failed.begin(), tally.failed.end());
         if (next < total) {
-            co_await (pacing.pause ? pacing.pause() : zeroTimer());
+            // Two awaits, not one over a conditional: g++ 12 destroys such a task twice.
+            if (pacing.pause) {
+                co_await pacing.pause();
+            } else {
+                co_await zeroTimer();
+            }
         }
     }
     co_return result;

@@ -66,6 +66,8 @@ protected:
         if (!pacing.pause) {
             pacing.pause = noPause;
         }
+        // Each save is later than the last one the catalogue holds, or it would lose to it.
+        shop.clock.advanceSeconds(1);
         return waitForTask(applyImport(
             std::move(planned), std::move(into),
             [this](int done, int total) { progress.emplace_back(done, total); }, cancel, pacing));
@@ -129,7 +131,7 @@ TEST_F(CatalogImportApply, aNewProductWithStockGetsOneMovementAndOneEvent)
     EXPECT_EQ(reg().stock().quantity(soap->id), 12);
     EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM stock_movements"), 1);
     EXPECT_EQ(scalar(db(), "SELECT COUNT(*) FROM stock_movements m JOIN events e ON e.id = m.event_id"
-                           " WHERE m.type = 'inbound' AND m.quantity = 12 AND m.unit_cost = 625"),
+                           " WHERE m.type = 'in' AND m.quantity = 12 AND m.unit_cost = 625"),
               1);
     ASSERT_EQ(eventsOf("inventory.movement"), 1);
     SQLite::Statement payload(db(), "SELECT payload FROM events WHERE type = 'inventory.movement'");
@@ -165,6 +167,7 @@ TEST_F(CatalogImportApply, anInactiveCodeBringsItsProductBackUnderTheSameId)
     ProductSaver saver = catalogProductSaver(reg());
     Product milk = *reg().catalog().findByCode(QStringLiteral("7501"));
     reg().stock().record(milk.id, InventoryMovementType::inbound, 4);
+    shop.clock.advanceSeconds(1);
     saver(milk, Json{{"active", false}});
     ASSERT_FALSE(reg().catalog().findByCode(QStringLiteral("7501")));
 
@@ -265,6 +268,7 @@ TEST_F(CatalogImportApply, theToolsSaverKeepsTheProductsOwnNotesAndTakesExtraKey
     ProductSaver saver = catalogProductSaver(reg());
     Product milk = *reg().catalog().findByCode(QStringLiteral("7501"));
     milk.description = QStringLiteral("Leche entera");
+    shop.clock.advanceSeconds(1);
     saver(milk, Json{{"department", "Lácteos"}});
     SQLite::Statement last(db(),
                            "SELECT payload FROM events WHERE type = 'product.saved' ORDER BY sequence DESC");
@@ -277,6 +281,7 @@ TEST_F(CatalogImportApply, theToolsSaverKeepsTheProductsOwnNotesAndTakesExtraKey
     EXPECT_FALSE(payload.contains("imageSha256"));
     EXPECT_EQ(reg().catalog().findById(milk.id)->description, QStringLiteral("Leche entera"));
 
+    shop.clock.advanceSeconds(1);
     saver(milk, Json{{"active", false}});
     EXPECT_FALSE(reg().catalog().findById(milk.id));
 }
