@@ -2,7 +2,6 @@
 // stock, into a file database whose every commit is synced, with the progress the screen paints.
 #include "data/catalog/catalog_changes.h"
 #include "data/catalog/catalog_sqlite.h"
-#include "data/catalog_import/catalog_import_writes.h"
 #include "data/catalog_import/import_apply.h"
 #include "data/sync/no_server_sync_client.h"
 #include "domain/base/clock.h"
@@ -49,6 +48,7 @@ void applyFiveThousandWithStock(benchmark::State &state)
     QCoreApplication app(argc, argv);
     const std::vector<ImportRow> rows = fileRows();
     double longestGapMs = 0;
+    int gapsOver100Ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -68,20 +68,20 @@ void applyFiveThousandWithStock(benchmark::State &state)
         const CatalogImportStores stores = catalogImportStoresOf(*reg);
         state.ResumeTiming();
 
-        const ImportPlan plan = planImport(rows, catalogImportLookup(stores.catalog), false,
-                                           [&stores] { return newProductId(stores.ids); });
+        const ImportPlan plan = planCatalogImport(stores, rows, false);
         // The time between two turns of the event loop is the longest the progress waits to paint.
         QElapsedTimer sinceLastTurn;
         sinceLastTurn.start();
         ImportPacing pacing;
-        pacing.pause = [&sinceLastTurn, &longestGapMs]() -> QCoro::Task<> {
-            longestGapMs = std::max(longestGapMs, static_cast<double>(sinceLastTurn.nsecsElapsed()) / 1e6);
+        pacing.pause = [&sinceLastTurn, &longestGapMs, &gapsOver100Ms]() -> QCoro::Task<> {
+            const double gapMs = static_cast<double>(sinceLastTurn.nsecsElapsed()) / 1e6;
+            longestGapMs = std::max(longestGapMs, gapMs);
+            gapsOver100Ms += gapMs > 100 ? 1 : 0;
             co_await QCoro::sleepFor(std::chrono::milliseconds(0));
             sinceLastTurn.restart();
         };
-        const ImportResult result = QCoro::waitFor(
-            applyImport(plan, catalogImportWrites(stores.log, stores.catalog, stores.record, &stores.stock),
-                        {}, {}, pacing));
+        const ImportResult result =
+            QCoro::waitFor(applyImport(plan, catalogImportWritesOf(stores, true), {}, {}, pacing));
         longestGapMs = std::max(longestGapMs, static_cast<double>(sinceLastTurn.nsecsElapsed()) / 1e6);
 
         state.PauseTiming();
@@ -93,6 +93,7 @@ void applyFiveThousandWithStock(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["longest_gap_ms"] = longestGapMs;
+    state.counters["gaps_over_100ms"] = gapsOver100Ms;
 }
 
 } // namespace

@@ -50,7 +50,7 @@ private:
 struct ImportPacing
 {
     int batchItems = 250;
-    std::chrono::milliseconds batchTime{40};
+    std::chrono::milliseconds batchTime{25};
     // Awaited between batches; by default a zero timer, so queued events and painting run.
     std::function<QCoro::Task<>()> pause;
 };

@@ -40,10 +40,10 @@ protected:
 
     ImportPlan plan(const std::vector<ImportRow> &rows, bool updateExisting = false)
     {
-        return planImport(rows, catalogImportLookup(reg().catalog()), updateExisting,
-                          [this] { return newProductId(reg().ids()); });
+        return planCatalogImport(catalogImportStoresOf(reg()), rows, updateExisting);
     }
 
+    // The register's own writes, but through a recorder that can fail.
     ImportWrites writes(bool withStock = true)
     {
         return catalogImportWrites(reg().eventLog(), reg().catalog(), recorder(),
