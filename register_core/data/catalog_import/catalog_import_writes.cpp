@@ -57,7 +57,7 @@ QString catalogImportReference()
     return QStringLiteral("Importación de catálogo");
 }
 
-ImportWrites catalogImportWrites(EventLog &log, CatalogSqlite &catalog, EventRecorder record,
+ImportWrites catalogImportWrites(EventLog &log, CatalogSqlite &catalog, const EventRecorder &record,
                                  StockSqlite *stock)
 {
     ImportWrites writes;
