@@ -25,6 +25,7 @@ namespace {
 std::vector<ImportRow> fileRows()
 {
     std::vector<ImportRow> rows;
+    rows.reserve(maxImportRows);
     for (int index = 0; index < maxImportRows; ++index) {
         ImportRow row;
         row.row = index + 2;

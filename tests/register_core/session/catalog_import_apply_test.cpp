@@ -238,6 +238,7 @@ TEST_F(CatalogImportApply, listenersHearOfEachBatchOnceAndAStopKeepsWhatWasDone)
     int recorded = 0;
     QObject::connect(&reg().eventLog(), &EventLog::recorded, [&] { ++recorded; });
     std::vector<ImportRow> rows;
+    rows.reserve(7);
     for (int index = 0; index < 7; ++index) {
         rows.push_back(rowOf(index + 2, QByteArray::number(9000 + index).constData(), "Producto", 100));
     }

@@ -35,6 +35,7 @@ ImportTable withHeader(std::vector<ImportCells> data)
 ImportTable rowsOfCount(int dataRows)
 {
     std::vector<ImportCells> data;
+    data.reserve(static_cast<std::size_t>(dataRows));
     for (int index = 0; index < dataRows; ++index) {
         data.push_back({QString::number(100000 + index), QStringLiteral("Producto"), QStringLiteral("10")});
     }
