@@ -14,7 +14,15 @@ public:
     using QObject::QObject;
 
     void announce();
+    // While held, writes are only noted; the last release announces them once, so a bulk write
+    // wakes its listeners once instead of once per product.
+    void hold();
+    void release();
 
 signals:
     void changed();
+
+private:
+    int _holds = 0;
+    bool _heldChange = false;
 };

@@ -277,6 +277,11 @@ std::optional<std::vector<Product>> CatalogSqlite::listByWords(const CatalogList
     return found;
 }
 
+std::optional<Product> CatalogSqlite::findInactiveByCode(const QString &code) const
+{
+    return findOne(_findInactiveByCode, "SELECT * FROM products WHERE code = ? AND active = 0", code);
+}
+
 std::vector<Product> CatalogSqlite::list(const CatalogListQuery &request) const
 {
     if (std::optional<std::vector<Product>> found = listByWords(request)) {

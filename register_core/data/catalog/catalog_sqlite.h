@@ -50,6 +50,8 @@ public:
     // Active products only.
     std::optional<Product> findById(const QString &id) const;
     std::optional<Product> findByCode(const QString &code) const;
+    // The deactivated product that keeps a code, when no active one has it.
+    std::optional<Product> findInactiveByCode(const QString &code) const;
     // Active products each of whose folded words begins some word of the description, priced ones
     // first, then by description.
     std::vector<Product> findByDescription(const QString &text, int limit) const;
@@ -112,6 +114,7 @@ private:
     // The look-ups the sale screen runs on every scan, prepared once.
     mutable std::unique_ptr<SQLite::Statement> _findById;
     mutable std::unique_ptr<SQLite::Statement> _findByCode;
+    mutable std::unique_ptr<SQLite::Statement> _findInactiveByCode;
     // The projection's statements, kept across the products of a pulled page.
     std::unique_ptr<PreparedStatements> _prepared;
 };

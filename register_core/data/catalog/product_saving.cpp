@@ -74,3 +74,27 @@ EventProjection catalogueApplier(CatalogSqlite &catalog)
         }
     };
 }
+
+ProductSaver catalogProductSaver(EventLog &log, CatalogSqlite &catalog, EventRecorder record)
+{
+    return [&log, &catalog, record = std::move(record)](const Product &product,
+                                                        const std::optional<Json> &extra) {
+        // The price in effect at this register, as the product carries it; note, photo and ID mark
+        // stay out of the payload, so the catalogue keeps its own.
+        ProductDraft draft = draftOf(product);
+        draft.price = product.price;
+        draft.wholesalePrice = product.wholesalePrice;
+        draft.active = true;
+        draft.continueToStock = false;
+        const EventRecorder withExtra = [&record, &extra](EventType type, Json payload,
+                                                          const EventProjection &project) {
+            if (type == EventType::productSaved && extra) {
+                for (const auto &[key, value] : extra->items()) {
+                    payload[key] = value;
+                }
+            }
+            return record(type, std::move(payload), project);
+        };
+        saveProduct(log, draft, catalog.findById(product.id), withExtra, catalogueApplier(catalog));
+    };
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/departments/product_saver.h"
 #include "data/events/events_types.h"
 
 #include <optional>
@@ -22,3 +23,8 @@ Product saveProduct(EventLog &log, const ProductDraft &draft, const std::optiona
 
 // Applies a saved product or its branch price to this register's catalogue.
 EventProjection catalogueApplier(CatalogSqlite &catalog);
+
+// The catalogue tools' product saver over a catalogue: the product is saved as a form saves it
+// (active, note, photo and ID mark left as stored), the stored active product being `existing`,
+// with `extra` merged into the `product.saved` payload.
+ProductSaver catalogProductSaver(EventLog &log, CatalogSqlite &catalog, EventRecorder record);

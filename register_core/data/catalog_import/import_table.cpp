@@ -5,7 +5,7 @@
 ImportTable::ImportTable(ImportRows rows)
     : _rows(std::move(rows))
 {
-    for (const ImportRow &row : _rows) {
+    for (const ImportCells &row : _rows) {
         _columnCount = std::max(_columnCount, static_cast<int>(row.size()));
     }
 }

@@ -8,8 +8,8 @@
 #include <optional>
 #include <vector>
 
-using ImportRow = std::vector<QString>;
-using ImportRows = std::vector<ImportRow>;
+using ImportCells = std::vector<QString>;
+using ImportRows = std::vector<ImportCells>;
 
 // The cell texts of an import file. Rows may differ in length: a missing cell reads as empty.
 class ImportTable final

@@ -126,7 +126,7 @@ QChar detectDelimiter(const QString &text)
 ImportRows parseCsv(const QString &text, QChar delimiter)
 {
     ImportRows rows;
-    ImportRow row;
+    ImportCells row;
     QString field;
     bool quoted = false;
     const auto endField = [&] {
@@ -136,7 +136,7 @@ ImportRows parseCsv(const QString &text, QChar delimiter)
     const auto endRow = [&] {
         endField();
         rows.push_back(std::move(row));
-        row = ImportRow{};
+        row = ImportCells{};
     };
     const qsizetype size = text.size();
     const QChar *characters = text.constData();
@@ -165,6 +165,6 @@ ImportRows parseCsv(const QString &text, QChar delimiter)
         endRow();
     }
     std::erase_if(rows,
-                  [](const ImportRow &cells) { return cells.size() == 1 && cells[0].trimmed().isEmpty(); });
+                  [](const ImportCells &cells) { return cells.size() == 1 && cells[0].trimmed().isEmpty(); });
     return rows;
 }

@@ -40,7 +40,7 @@ void SheetGrid::put(std::int64_t row, std::int64_t column, QString text)
     putInto(_rows[static_cast<std::size_t>(row)], column, std::move(text));
 }
 
-void SheetGrid::putInto(ImportRow &cells, std::int64_t column, QString text)
+void SheetGrid::putInto(ImportCells &cells, std::int64_t column, QString text)
 {
     if (column < 0 || column > maxColumnIndex) {
         return;
@@ -55,7 +55,7 @@ void SheetGrid::putInto(ImportRow &cells, std::int64_t column, QString text)
 
 ImportRows SheetGrid::takeRows()
 {
-    const auto blank = [](const ImportRow &row) {
+    const auto blank = [](const ImportCells &row) {
         return std::all_of(row.begin(), row.end(),
                            [](const QString &cell) { return cell.trimmed().isEmpty(); });
     };

@@ -25,9 +25,9 @@ public:
     // Makes sure the table has at least `count` rows.
     void ensureRows(std::int64_t count);
     std::size_t rowCount() const { return _rows.size(); }
-    ImportRow &row(std::size_t index) { return _rows[index]; }
+    ImportCells &row(std::size_t index) { return _rows[index]; }
     // Places the text in a row being built outside the grid, counted as if the grid held it.
-    void putInto(ImportRow &cells, std::int64_t column, QString text);
+    void putInto(ImportCells &cells, std::int64_t column, QString text);
 
     // The rows without the trailing ones whose cells are all blank.
     ImportRows takeRows();

@@ -220,7 +220,7 @@ private:
     CellScratch _value;
     CellScratch _inline;
     // The cells of the row being read, moved into the grid when the row closes.
-    ImportRow _cells;
+    ImportCells _cells;
     bool _inValue = false;
     bool _inText = false;
 };

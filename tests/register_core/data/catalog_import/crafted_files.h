@@ -32,7 +32,7 @@ inline ImportRows importRows(std::initializer_list<std::initializer_list<const c
 {
     ImportRows result;
     for (const auto &row : rows) {
-        ImportRow cells;
+        ImportCells cells;
         for (const char *cell : row) {
             cells.push_back(QString::fromUtf8(cell));
         }

@@ -1,0 +1,217 @@
+#include "data/catalog_import/import_validation.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const ColumnMapping everyColumn{{{ImportField::code, 0},
+                                 {ImportField::description, 1},
+                                 {ImportField::price, 2},
+                                 {ImportField::cost, 3},
+                                 {ImportField::wholesalePrice, 4},
+                                 {ImportField::department, 5},
+                                 {ImportField::stock, 6},
+                                 {ImportField::minStock, 7},
+                                 {ImportField::unit, 8}},
+                                0};
+
+ImportCells cellsOf(std::initializer_list<const char *> texts)
+{
+    ImportCells cells;
+    for (const char *text : texts) {
+        cells.push_back(QString::fromUtf8(text));
+    }
+    return cells;
+}
+
+ImportTable withHeader(std::vector<ImportCells> data)
+{
+    ImportRows rows = {cellsOf(
+        {"Código", "Descripción", "Precio", "Costo", "Mayoreo", "Depto", "Existencia", "Mínimo", "Unidad"})};
+    rows.insert(rows.end(), data.begin(), data.end());
+    return ImportTable(std::move(rows));
+}
+
+ImportTable rowsOfCount(int dataRows)
+{
+    std::vector<ImportCells> data;
+    data.reserve(static_cast<std::size_t>(dataRows));
+    for (int index = 0; index < dataRows; ++index) {
+        data.push_back({QString::number(100000 + index), QStringLiteral("Producto"), QStringLiteral("10")});
+    }
+    return withHeader(std::move(data));
+}
+
+} // namespace
+
+TEST(ImportValidation, readsMoneyAsEveryTypedAmount)
+{
+    const std::vector<std::pair<const char *, std::optional<qint64>>> cases = {
+        {"$12,50", 1250},
+        {"12,5", 1250},
+        {"1,299.00", 129900},
+        {"$ 1,299.00", 129900},
+        {"$1,234.50", 123450},
+        {"1,234", 123400},
+        {"1.000", 100},
+        {"$ 99", 9900},
+        {"-12.5", -1250},
+        {"0.005", 1},
+        // A decimal comma after thousands points is ambiguous: refused, not read as $1.30.
+        {"1.299,00", std::nullopt},
+        {"1,2,3", std::nullopt},
+        {"abc", std::nullopt},
+        {"", std::nullopt},
+        {"-", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"nan", std::nullopt},
+        {"1e5", std::nullopt},
+        // Beyond what cents can hold: invalid, never an overflowed number.
+        {"99999999999999999999", std::nullopt},
+    };
+    for (const auto &[text, cents] : cases) {
+        EXPECT_EQ(importCents(QString::fromUtf8(text)), cents) << text;
+    }
+}
+
+TEST(ImportValidation, readsQuantitiesAndUnits)
+{
+    const std::vector<std::pair<const char *, std::optional<double>>> quantities = {
+        {"2,5", 2.5},      {"12", 12.0},          {"-3", -3.0},
+        {"1,500", 1500.0}, {"abc", std::nullopt}, {" ", std::nullopt},
+    };
+    for (const auto &[text, quantity] : quantities) {
+        EXPECT_EQ(importQuantity(QString::fromUtf8(text)), quantity) << text;
+    }
+    const std::vector<std::pair<const char *, std::optional<QString>>> units = {
+        {"Pieza", QStringLiteral("unit")}, {"KGM", QStringLiteral("kg")},
+        {"Granel", QStringLiteral("kg")},  {"Servicio", QStringLiteral("service")},
+        {"Lts.", QStringLiteral("liter")}, {"H87", QStringLiteral("unit")},
+        {"docena", std::nullopt},          {"--", std::nullopt},
+    };
+    for (const auto &[text, unit] : units) {
+        EXPECT_EQ(importUnit(QString::fromUtf8(text)), unit) << text;
+    }
+}
+
+TEST(ImportValidation, givesEachBadRowItsFirstFaultAndKeepsTheGoodOnes)
+{
+    const ImportTable table = withHeader({
+        cellsOf({"", "", "10"}),                                                               // 2
+        cellsOf({"A1", " ", "10"}),                                                            // 3
+        cellsOf({"A2", "Arroz", "0"}),                                                         // 4
+        cellsOf({"A2", "Arroz", "-5"}),                                                        // 5
+        cellsOf({" A2 ", "Arroz 1 kg", "$24,50", "", "", " Abarrotes ", "2,5", "", "Granel"}), // 6
+        cellsOf({"A2", "Arroz otra vez", "30"}),                                               // 7
+        cellsOf({"A3", "Frijol", "30", "x"}),                                                  // 8
+        cellsOf({"A3", "Frijol", "30", "", "y"}),                                              // 9
+        cellsOf({"A3", "Frijol", "30", "", "", "", "abc"}),                                    // 10
+        cellsOf({"A3", "Frijol", "30", "", "", "", "", "?"}),                                  // 11
+        cellsOf({"A3", "Frijol", "30", "", "", "", "", "", "docena"}),                         // 12
+        cellsOf({"", "", "", ""}),             // 13: blank, passed over
+        cellsOf({"A3", "Frijol"}),             // 14: price cell beyond the row's end
+        cellsOf({"A3", "Frijol", "1.299,00"}), // 15
+        cellsOf({"A3", "Frijol", "30", "-2", "27", "", "-3", "1", "pieza"}), // 16
+    });
+    const ImportValidation validation = validateImport(table, everyColumn);
+    const std::vector<ImportRowError> expected = {
+        {2, std::nullopt, QStringLiteral("falta el código")},
+        {3, QStringLiteral("A1"), QString::fromUtf8("falta la descripción")},
+        {4, QStringLiteral("A2"), QString::fromUtf8("precio inválido")},
+        {5, QStringLiteral("A2"), QString::fromUtf8("precio inválido")},
+        {7, QStringLiteral("A2"), QString::fromUtf8("código repetido dentro del archivo")},
+        {8, QStringLiteral("A3"), QString::fromUtf8("costo inválido")},
+        {9, QStringLiteral("A3"), QString::fromUtf8("precio de mayoreo inválido")},
+        {10, QStringLiteral("A3"), QString::fromUtf8("existencia inválida")},
+        {11, QStringLiteral("A3"), QString::fromUtf8("mínimo inválido")},
+        {12, QStringLiteral("A3"), QString::fromUtf8("tipo de venta inválido")},
+        {14, QStringLiteral("A3"), QString::fromUtf8("precio inválido")},
+        {15, QStringLiteral("A3"), QString::fromUtf8("precio inválido")},
+    };
+    EXPECT_EQ(validation.errors, expected);
+    EXPECT_EQ(validation.dataRows, 15);
+    EXPECT_FALSE(validation.rejectedWhole());
+
+    ImportRow rice;
+    rice.row = 6;
+    rice.code = QStringLiteral("A2");
+    rice.description = QStringLiteral("Arroz 1 kg");
+    rice.price = 2450;
+    rice.department = QStringLiteral("Abarrotes");
+    rice.stock = 2.5;
+    rice.unit = QStringLiteral("kg");
+    ImportRow beans;
+    beans.row = 16;
+    beans.code = QStringLiteral("A3");
+    beans.description = QStringLiteral("Frijol");
+    beans.price = 3000;
+    beans.cost = -200;
+    beans.costGiven = true;
+    beans.wholesalePrice = 2700;
+    beans.stock = -3;
+    beans.minStock = 1;
+    beans.minStockGiven = true;
+    beans.unit = QStringLiteral("unit");
+    EXPECT_EQ(validation.rows, (std::vector<ImportRow>{rice, beans}));
+}
+
+TEST(ImportValidation, refusesAWholeFileOnlyForItsShapeOrSize)
+{
+    struct Case
+    {
+        const char *name;
+        ImportTable table;
+        ColumnMapping mapping;
+        std::vector<ImportRowError> errors;
+        int dataRows;
+        std::size_t validRows;
+    };
+    const ColumnMapping noPrice = everyColumn.withColumn(ImportField::price, std::nullopt);
+    const std::vector<Case> cases = {
+        {"no rows",
+         ImportTable(),
+         everyColumn,
+         {{1, std::nullopt, QString::fromUtf8("el archivo está vacío")}},
+         0,
+         0},
+        {"no price column",
+         rowsOfCount(3),
+         noPrice,
+         {{1, std::nullopt,
+           QString::fromUtf8(
+               "el archivo debe traer columnas de código, descripción y precio (revisa el encabezado)")}},
+         0,
+         0},
+        {"only the header", rowsOfCount(0), everyColumn, {}, 0, 0},
+        {"the most rows taken", rowsOfCount(5000), everyColumn, {}, 5000, 5000},
+        {"one row too many",
+         rowsOfCount(5001),
+         everyColumn,
+         {{1, std::nullopt,
+           QString::fromUtf8("el archivo trae 5001 renglones; el máximo por importación es 5000")}},
+         5001,
+         0},
+    };
+    for (const Case &item : cases) {
+        SCOPED_TRACE(item.name);
+        const ImportValidation validation = validateImport(item.table, item.mapping);
+        EXPECT_EQ(validation.errors, item.errors);
+        EXPECT_EQ(validation.dataRows, item.dataRows);
+        EXPECT_EQ(validation.rows.size(), item.validRows);
+        EXPECT_EQ(validation.rejectedWhole(), !item.errors.empty());
+    }
+}
+
+TEST(ImportValidation, anEarlierRefusedRowDoesNotBlockItsCode)
+{
+    const ImportValidation validation =
+        validateImport(withHeader({cellsOf({"B1", "Pan", "gratis"}), cellsOf({"B1", "Pan", "3"}),
+                                   cellsOf({"B1", "Pan", "4"})}),
+                       everyColumn);
+    ASSERT_EQ(validation.rows.size(), 1U);
+    EXPECT_EQ(validation.rows.front().row, 3);
+    EXPECT_EQ(validation.rows.front().price, 300);
+    ASSERT_EQ(validation.errors.size(), 2U);
+    EXPECT_EQ(validation.errors[1].row, 4);
+    EXPECT_EQ(validation.errors[1].message, QString::fromUtf8("código repetido dentro del archivo"));
+}
