@@ -118,6 +118,8 @@ InvoiceRequestDialog::InvoiceRequestDialog(QString saleEventId, QString receiptN
     auto *error = new QWidget;
     _errorPlace = placeIn(error);
     column()->addWidget(error);
+    // Height the dialog gives beyond the fields stays below them, never inside a field.
+    column()->addStretch(1);
 
     for (LTextController *typed : {zip, name, email}) {
         connect(typed, &LTextController::changed, this, [this] { textChanged(); });
@@ -132,7 +134,9 @@ QWidget *InvoiceRequestDialog::buildRow(QWidget *left, QWidget *right)
     line->setContentsMargins(0, 0, 0, 0);
     line->setSpacing(12);
     line->addWidget(left, 1, Qt::AlignTop);
-    line->addWidget(right, 1, Qt::AlignTop);
+    if (right != nullptr) {
+        line->addWidget(right, 1, Qt::AlignTop);
+    }
     return row;
 }
 
