@@ -414,11 +414,13 @@ TEST_F(ShellSaleTest, withInvoicingOnTheCompletionToastAsksForTheInvoiceOfTheSal
     QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc010203xy9"));
     QTest::keyClicks(shown(QStringLiteral("invoice-zip")), QStringLiteral("06600"));
     QTest::keyClicks(shown(QStringLiteral("invoice-name")), QStringLiteral("Abarrotes la Guera"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("invoice-regime")) != nullptr; }, 2000));
     QTest::mouseClick(shown(QStringLiteral("invoice-regime")), Qt::LeftButton);
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return shown(QStringLiteral("invoice-regime-601")) != nullptr; }, 2000));
     QTest::mouseClick(shown(QStringLiteral("invoice-regime-601")), Qt::LeftButton);
     QTest::qWait(50);
+    ASSERT_NE(shown(QStringLiteral("invoice-confirm")), nullptr);
     QTest::mouseClick(shown(QStringLiteral("invoice-confirm")), Qt::LeftButton);
     QTest::qWait(50);
 
