@@ -1,15 +1,23 @@
-// History searches and a 30-day report over a register that recorded 100,000 sales in a year.
+// History searches and a 30-day report over a register that recorded 100,000 sales in a year; the
+// history page's keystroke with a period and a method filter, and its export, over 200,000 events.
 #include "data/database/app_database.h"
 #include "data/history/find_sale.h"
 #include "data/history/sale_history_repository.h"
 #include "data/reports/reports_repository.h"
+#include "domain/base/clock.h"
 #include "domain/events/event.h"
+#include "exports/export_labels.h"
+#include "exports/xlsx_writer.h"
+#include "ui/history/sales_history_export.h"
+#include "ui/history/sales_history_logic.h"
 
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -70,8 +78,9 @@ void insertEvent(SQLite::Statement &insert, const std::string &id, const char *t
 
 struct RecordedYear
 {
-    RecordedYear()
-        : database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
+    explicit RecordedYear(int sales = saleCount)
+        : sales(sales)
+        , database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
     {
         SQLite::Database &db = database.connection();
         db.exec("BEGIN");
@@ -89,7 +98,7 @@ struct RecordedYear
                                      "user_id, sequence, occurred_at, payload) "
                                      "VALUES (?, ?, 'org', 'branch', 'register', 'user', ?, ?, ?)");
         int sequence = 0;
-        for (int index = 0; index < saleCount; ++index) {
+        for (int index = 0; index < sales; ++index) {
             const Timestamp at = firstSale.plusSeconds(index * secondsBetweenSales);
             insertEvent(insert, saleId(index), "sale.recorded", ++sequence, at, salePayloadOf(index));
             if (index % 200 == 7) {
@@ -113,8 +122,9 @@ struct RecordedYear
         db.exec("COMMIT");
     }
 
-    Timestamp lastSale() const { return firstSale.plusSeconds((saleCount - 1) * secondsBetweenSales); }
+    Timestamp lastSale() const { return firstSale.plusSeconds(qint64{sales - 1} * secondsBetweenSales); }
 
+    int sales;
     QTemporaryDir dir;
     AppDatabase database;
 };
@@ -190,5 +200,68 @@ void report30Days(benchmark::State &state)
     }
 }
 BENCHMARK(report30Days)->Arg(10)->Arg(0)->Unit(benchmark::kMillisecond);
+
+// About 200,000 events: the sales and their voids and refunds.
+RecordedYear &busyRegister()
+{
+    static RecordedYear recorded(198000);
+    return recorded;
+}
+
+class StoppedClock final : public Clock
+{
+public:
+    explicit StoppedClock(Timestamp at)
+        : _at(at)
+    {
+    }
+    Timestamp now() const override { return _at; }
+
+private:
+    Timestamp _at;
+};
+
+// Each keystroke of a receipt number on "7 días" with "Efectivo": the list is read again and
+// filtered. The counter p99_ms is the slowest keystroke but one in a hundred.
+void keystrokeWithPeriodAndMethod(benchmark::State &state)
+{
+    RecordedYear &recorded = busyRegister();
+    SaleHistoryRepository history = historyOf(recorded);
+    const StoppedClock clock(recorded.lastSale().plusSeconds(60));
+    SalesHistoryLogic logic([&history](const SaleHistoryQuery &query) { return history.search(query); },
+                            clock);
+    logic.setRange(HistoryRange::week);
+    logic.setKind(HistoryKind::cash);
+    const QString receipt = QStringLiteral("A1-197");
+    std::vector<double> took;
+    int typed = 0;
+    for (auto _ : state) {
+        const QString text = receipt.left(1 + typed++ % receipt.size());
+        const auto start = std::chrono::steady_clock::now();
+        logic.setText(text);
+        took.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        benchmark::DoNotOptimize(logic.results().size());
+    }
+    std::sort(took.begin(), took.end());
+    state.counters["p99_ms"] = took[std::min(took.size() - 1, took.size() * 99 / 100)];
+}
+BENCHMARK(keystrokeWithPeriodAndMethod)->Unit(benchmark::kMillisecond)->Iterations(200);
+
+// "Exportar" of 2,000 listed sales to a workbook, from the document to its bytes.
+void export2000Sales(benchmark::State &state)
+{
+    SaleHistoryRepository history = historyOf(busyRegister());
+    const std::vector<SaleRecord> listed =
+        history.search({QString(), std::nullopt, std::nullopt, 2000, 2000});
+    SystemClock clock;
+    const XlsxWriter writer(ExportLabels::spanish(), clock);
+    for (auto _ : state) {
+        const ExportDocument document = salesHistoryExportDocument(listed, HistoryRange::all, QString());
+        benchmark::DoNotOptimize(writer.encodeDocument(document, {}));
+    }
+    state.counters["sales"] = static_cast<double>(listed.size());
+}
+BENCHMARK(export2000Sales)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace

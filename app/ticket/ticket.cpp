@@ -2,6 +2,7 @@
 
 #include "domain/cash/currency_catalog.h"
 #include "domain/sale/cart_pricing.h"
+#include "ticket/discount_summary.h"
 #include "ticket/text_layout.h"
 
 #include <cmath>
@@ -118,20 +119,16 @@ std::vector<ReceiptPayment> Ticket::shownTenders() const
 
 std::vector<ReceiptAdjustment> receiptAdjustmentsOf(const CartPricing &pricing)
 {
-    std::vector<ReceiptAdjustment> rows;
-    const auto add = [&rows](qint64 amount, const QString &label) {
-        if (amount != 0) {
-            rows.push_back({label, amount});
-        }
-    };
-    add(-pricing.promotionsTotal(), QStringLiteral("Promociones"));
-    add(-pricing.lineDiscountsTotal(), QStringLiteral("Descuentos por partida"));
-    if (pricing.ticketDiscount()) {
-        add(-pricing.ticketDiscountAmount(),
-            QStringLiteral("Descuento ") + pricing.ticketDiscount()->label().trimmed());
+    return receiptAdjustmentsFrom(discountSummaryRows(pricing));
+}
+
+std::vector<ReceiptAdjustment> receiptAdjustmentsFrom(const std::vector<DiscountSummaryRow> &rows)
+{
+    std::vector<ReceiptAdjustment> adjustments;
+    for (const DiscountSummaryRow &row : rows) {
+        adjustments.push_back({row.label, row.amount});
     }
-    add(pricing.rounding(), QStringLiteral("Redondeo"));
-    return rows;
+    return adjustments;
 }
 
 std::vector<ReceiptRow> taxBreakdownRows(const TaxBreakdown &breakdown)

@@ -50,6 +50,8 @@ struct ReceiptPayment
     QString foreignText() const;
 };
 
+struct DiscountSummaryRow;
+
 struct ReceiptAdjustment
 {
     QString label;
@@ -112,6 +114,7 @@ struct ReceiptRow
 
 // The promotions, line discounts, ticket discount and rounding of a pricing, each when not zero.
 std::vector<ReceiptAdjustment> receiptAdjustmentsOf(const CartPricing &pricing);
+std::vector<ReceiptAdjustment> receiptAdjustmentsFrom(const std::vector<DiscountSummaryRow> &rows);
 std::vector<ReceiptRow> taxBreakdownRows(const TaxBreakdown &breakdown);
 // Address, phone and tax id, centred, each under its own switch; empty without a profile.
 QStringList businessHeaderLines(const std::optional<BusinessProfile> &profile, int columns);

@@ -126,5 +126,5 @@ OnboardingStores onboardingStoresOf(Register &reg)
 
 InvoicesStores invoicesStoresOf(Register &reg)
 {
-    return InvoicesStores{.database = reg.database()};
+    return InvoicesStores{.database = reg.database(), .recorder = reg.recorder(), .clock = reg.clock()};
 }

@@ -146,6 +146,12 @@ void FakeSyncServer::setRefusal(const std::string &eventId, const std::string &r
     _refusals[eventId] = reason;
 }
 
+void FakeSyncServer::setInvoicingSettings(Json settings)
+{
+    std::lock_guard lock(_mutex);
+    _invoicing = std::move(settings);
+}
+
 void FakeSyncServer::setBranches(Json branches)
 {
     std::lock_guard lock(_mutex);
@@ -488,6 +494,19 @@ void FakeSyncServer::route()
         std::lock_guard lock(_mutex);
         sendJson(response, 200, Json{{"branches", _branches}});
     });
+    _server->Get("/invoicing/register-settings",
+                 [this](const httplib::Request &request, httplib::Response &response) {
+                     if (registerOf(request, response, Stage::any).empty()
+                         || takeFailure(Stage::any, response) || takeMisbehaviour(Stage::any, response)) {
+                         return;
+                     }
+                     std::lock_guard lock(_mutex);
+                     if (_invoicing.is_null()) {
+                         sendJson(response, 404, Json{{"error", "sin ajustes de facturación"}});
+                         return;
+                     }
+                     sendJson(response, 200, _invoicing);
+                 });
     _server->Get("/sync/peers", [this](const httplib::Request &request, httplib::Response &response) {
         if (registerOf(request, response, Stage::any).empty() || takeFailure(Stage::any, response)
             || takeMisbehaviour(Stage::any, response)) {

@@ -71,6 +71,8 @@ public:
     void setRefusal(const std::string &eventId, const std::string &reason);
     void setBranches(Json branches);
     void setActiveRegisters(int count);
+    // The answer of GET /invoicing/register-settings; 404 until one is set.
+    void setInvoicingSettings(Json settings);
     // The open event streams end.
     void dropStreams();
     // Adds an event as if another register had pushed it.
@@ -122,6 +124,7 @@ private:
     std::size_t _misbehavedBytes = 0;
     std::map<Stage, std::map<std::string, std::string>> _headers;
     Json _branches = Json::array();
+    Json _invoicing{};
     int _activeRegisters = 1;
     int _pageSize = 500;
     int _pushRequests = 0;

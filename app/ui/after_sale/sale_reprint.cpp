@@ -2,6 +2,7 @@
 
 #include "domain/base/json.h"
 #include "domain/base/money.h"
+#include "ticket/discount_summary.h"
 #include "ticket/ticket.h"
 
 #include <cmath>
@@ -143,6 +144,7 @@ Ticket reprintTicketOf(const SaleRecord &sale, const ReprintContext &context)
         }
         ticket.tenders = std::move(tenders);
     }
+    ticket.adjustments = receiptAdjustmentsFrom(discountSummaryRowsFromPayload(payload));
     // A cancelled sale can no longer be invoiced; the legend names the bare receipt number.
     if (!sale.voidedAt && context.invoiceLegend) {
         ticket.ticketLegend =

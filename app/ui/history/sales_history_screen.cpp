@@ -418,6 +418,8 @@ void SalesHistoryScreen::fillDetail(QWidget *holder)
     const bool canReprint = static_cast<bool>(_inputs.reprint);
     const bool canRefund = sale.canBeRefunded() && static_cast<bool>(_inputs.askRefund);
     const bool canVoid = sale.canBeVoided() && static_cast<bool>(_inputs.askVoid);
+    // A cancelled sale can no longer be invoiced; one that already asked may ask again.
+    const bool canInvoice = !sale.voidedAt && static_cast<bool>(_inputs.requestInvoice);
     QList<SBtn *> buttons{
         new SBtn({.key = QStringLiteral("ticket-button"),
                   .label = QStringLiteral("Ver ticket"),
@@ -440,6 +442,12 @@ void SalesHistoryScreen::fillDetail(QWidget *holder)
     buttons[1]->setEnabled(canReprint);
     buttons[2]->setEnabled(canRefund);
     buttons[3]->setEnabled(canVoid);
+    if (canInvoice) {
+        buttons.insert(2, new SBtn({.key = QStringLiteral("invoice-button"),
+                                    .label = QStringLiteral("Factura"),
+                                    .onPressed = [this] { requestInvoice(); },
+                                    .expand = true}));
+    }
     for (int i = 0; i < buttons.size(); ++i) {
         grid->addWidget(buttons[i], i / 2, i % 2);
     }
@@ -484,7 +492,8 @@ void SalesHistoryScreen::viewTicket()
     if (sale == nullptr || !_inputs.showReceipt) {
         return;
     }
-    runDetached(_inputs.showReceipt(this, *sale), QStringLiteral("ver ticket"));
+    runDetached(_inputs.showReceipt(this, *sale), QStringLiteral("ver ticket"),
+                failureUnderDetail(QStringLiteral("No se pudo mostrar el ticket. Intenta de nuevo.")));
 }
 
 void SalesHistoryScreen::reprint()
@@ -493,7 +502,8 @@ void SalesHistoryScreen::reprint()
     if (sale == nullptr || !_inputs.reprint) {
         return;
     }
-    runDetached(reprintAsync(*sale), QStringLiteral("reimprimir ticket"));
+    runDetached(reprintAsync(*sale), QStringLiteral("reimprimir ticket"),
+                failureUnderDetail(QStringLiteral("No se pudo imprimir: el ticket no se pudo armar.")));
 }
 
 void SalesHistoryScreen::refund()
@@ -508,8 +518,11 @@ void SalesHistoryScreen::refund()
             return QStringLiteral("Devolución de ") + formatMoneyCode(request.total, *_inputs.currencies)
                    + QStringLiteral(" en el folio ") + sold.receiptNumber;
         };
-    runDetached(reverseAsync<HistoryRefundRequest>(*sale, _inputs.askRefund, std::move(record)),
-                QStringLiteral("devolución"));
+    runDetached(
+        reverseAsync<HistoryRefundRequest>(*sale, _inputs.askRefund, std::move(record)),
+        QStringLiteral("devolución"),
+        failureUnderDetail(QStringLiteral("No se pudo hacer la devolución; no se anotó nada. Intenta de "
+                                          "nuevo.")));
 }
 
 void SalesHistoryScreen::voidSelected()
@@ -524,8 +537,23 @@ void SalesHistoryScreen::voidSelected()
             return QStringLiteral("Venta ") + sold.receiptNumber + QStringLiteral(" cancelada por ")
                    + request.cashierName;
         };
-    runDetached(reverseAsync<HistoryVoidRequest>(*sale, _inputs.askVoid, std::move(record)),
-                QStringLiteral("cancelar venta"));
+    runDetached(
+        reverseAsync<HistoryVoidRequest>(*sale, _inputs.askVoid, std::move(record)),
+        QStringLiteral("cancelar venta"),
+        failureUnderDetail(QStringLiteral("No se pudo cancelar la venta; no se anotó nada. Intenta de "
+                                          "nuevo.")));
+}
+
+void SalesHistoryScreen::requestInvoice()
+{
+    const SaleRecord *sale = _logic.selected();
+    if (sale == nullptr || _busy || !_inputs.requestInvoice || sale->voidedAt) {
+        return;
+    }
+    _notice.reset();
+    runDetached(_inputs.requestInvoice(this, *sale), QStringLiteral("pedir factura"),
+                failureUnderDetail(QStringLiteral("No se pudo pedir la factura; no se anotó nada. Intenta de "
+                                                  "nuevo.")));
 }
 
 QCoro::Task<> SalesHistoryScreen::reprintAsync(SaleRecord sale)
@@ -570,6 +598,28 @@ QCoro::Task<> SalesHistoryScreen::reverseAsync(
         co_return;
     }
     afterAction({false, done});
+}
+
+DetachedFailureReport SalesHistoryScreen::failureUnderDetail(QString failed)
+{
+    return [alive = QPointer<SalesHistoryScreen>(this),
+            failed = std::move(failed)](const QString &what, const std::exception_ptr &error) {
+        logDetachedFailure(what, error);
+        if (!alive) {
+            return;
+        }
+        QString message = failed;
+        try {
+            std::rethrow_exception(error);
+        } catch (const UserError &refused) {
+            message = refused.userMessage();
+        } catch (...) {
+            // The technical detail went to the log; the cashier reads what did not happen.
+        }
+        alive->_busy = false;
+        alive->_notice = HistoryNotice{true, message};
+        alive->redraw();
+    };
 }
 
 void SalesHistoryScreen::afterAction(HistoryNotice notice)

@@ -3,6 +3,7 @@
 #include "data/history/sale_history_types.h"
 #include "data/history/sale_record.h"
 #include "exports/export_document.h"
+#include "services/detached_task.h"
 #include "ticket/print_incident.h"
 #include "ui/history/sales_history_logic.h"
 
@@ -58,6 +59,8 @@ struct SalesHistoryInputs
         askRefund{};
     std::function<QCoro::Task<std::optional<HistoryVoidRequest>>(QWidget *context, SaleRecord sale)>
         askVoid{};
+    // Asks for the sale's invoice and records the request; none while invoicing is off.
+    std::function<QCoro::Task<bool>(QWidget *context, SaleRecord sale)> requestInvoice{};
     std::function<void()> onBack{};
     // The export of the listed sales: the business's heading, the save dialog and the clock that
     // dates the file. Without the dialog or the clock the screen offers no export.
@@ -88,6 +91,7 @@ public:
     void reprint();
     void refund();
     void voidSelected();
+    void requestInvoice();
     // Asks for the format and saves the listed sales; returns when it is over.
     QCoro::Task<> exportList();
 
@@ -102,6 +106,9 @@ private:
                                std::function<QCoro::Task<std::optional<Request>>(QWidget *, SaleRecord)> ask,
                                std::function<QString(const Request &)> record);
     void afterAction(HistoryNotice notice);
+    // Logs an action's failure and tells it under the detail: the error's own message when it
+    // carries one for the cashier, else `failed`.
+    DetachedFailureReport failureUnderDetail(QString failed);
     void redraw();
     QList<QWidget *> buildRow(int index) const;
     void fillDetail(QWidget *holder);

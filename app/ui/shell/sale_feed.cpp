@@ -9,6 +9,7 @@
 #include "data/promotions/promotion_repository.h"
 #include "data/refunds/shift_cash_hooks.h"
 #include "data/refunds/stock_sqlite_returns.h"
+#include "data/settings/invoicing_settings_store.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/base/user_error.h"
@@ -68,6 +69,11 @@ ReprintContext reprintContextFor(Register &reg, const std::optional<BusinessSett
         return product ? std::optional<QString>(product->unit) : std::nullopt;
     };
     reprint.showTaxBreakdown = reg.currencies().readTax().showBreakdownOnReceipt;
+    // Read at every build: the server's latest word reaches the next page that opens.
+    const InvoicingSettings invoicing = InvoicingSettingsStore(reg.database(), reg.clock()).load();
+    if (invoicing.enabled) {
+        reprint.invoiceLegend = invoicing.ticketLegend;
+    }
     return reprint;
 }
 

@@ -3,15 +3,18 @@
 #include "data/history/sale_history_repository.h"
 #include "data/invoices/invoice_request_log.h"
 #include "data/settings/business_settings_repository.h"
+#include "data/settings/invoicing_settings_store.h"
 #include "data/shifts/shift_repository.h"
 #include "exports/export_document.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 #include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
 #include "ui/after_sale/refund_dialog.h"
 #include "ui/after_sale/sale_receipt_dialog.h"
 #include "ui/after_sale/void_sale_dialog.h"
 #include "ui/history/sales_history_module.h"
+#include "ui/invoicing/invoice_request_flow.h"
 #include "ui/shell/sale_feed.h"
 
 #include <memory>
@@ -73,6 +76,11 @@ QWidget *salesHistoryPage(Register &reg, const Cashier &cashier, ThermalPrinter 
         return askHistoryVoid(context, VoidSaleDialogInput{std::move(sale), authorization, restock},
                               currencies);
     };
+    if (InvoicingSettingsStore(reg.database(), reg.clock()).load().enabled) {
+        inputs.requestInvoice = [stores = invoicesStoresOf(reg)](QWidget *context, SaleRecord sale) {
+            return requestInvoiceFor(context, stores, sale.receiptNumber, sale.id);
+        };
+    }
     inputs.onBack = std::move(onBack);
     inputs.exportBranding = brandingFor(settings);
     inputs.files = files;

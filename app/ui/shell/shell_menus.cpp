@@ -32,6 +32,7 @@
 #include "ui/sale/dialogs/note_dialog.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/scale/scale_settings_screen.h"
+#include "ui/shell/invoice_after_sale.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/register_shell.h"
@@ -510,6 +511,7 @@ SaleLists ShellMenus::lists(const BusinessSettings &settings, const Cashier &cas
     sources.modules = moduleActions(settings, cashier, sources.tools);
     sources.functions = functionActions(settings, cashier);
     sources.intelligence = intelligenceAction(cashier);
+    sources.invoice = invoiceAfterSale(_shell.reg());
     sources.reportsAllowed = cashier.can(CashierPermission::viewReports);
     sources.catalogueAllowed =
         cashier.can(CashierPermission::createProduct) || cashier.can(CashierPermission::changePrice);

@@ -15,7 +15,7 @@ QString rendered(const Ticket &ticket, int columns = 32)
     return ticket.render(columns, currencies);
 }
 
-Payment tender(const char *method, qint64 amount)
+Payment paidBy(const char *method, qint64 amount)
 {
     Payment payment;
     payment.method = QString::fromUtf8(method);
@@ -126,9 +126,9 @@ TEST(Ticket, printsForeignTendersInTheirOwnCurrency)
 TEST(Ticket, labelsTendersByMethodWithTheirReference)
 {
     Ticket ticket = sampleTicket();
-    Payment card = tender("card", 10000);
+    Payment card = paidBy("card", 10000);
     card.reference = QStringLiteral("Aut. 4411");
-    ticket.payments = {card, tender("gift-card", 4297)};
+    ticket.payments = {card, paidBy("gift-card", 4297)};
     const QString text = rendered(ticket);
     EXPECT_TRUE(text.contains(twoColumnLine(QStringLiteral("Tarjeta"), QStringLiteral("$100.00"), 32)
                               + QStringLiteral("\nAut. 4411\n")

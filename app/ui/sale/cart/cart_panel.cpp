@@ -2,11 +2,11 @@
 
 #include "domain/sale/cart.h"
 #include "l10n/money_format.h"
+#include "ticket/discount_summary.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/sale/cart/cart_lines.h"
-#include "ui/sale/cart/discount_summary.h"
 #include "ui/sale/screen/sale_actions.h"
 #include "ui/sale/screen/sale_screen_inputs.h"
 #include "ui/sale/screen/sale_screen_logic.h"

@@ -119,6 +119,32 @@ TEST(SaleReprint, printsWhatWasHandedOverAndWeighedAsTheSaleRecordedIt)
                 || hasText(bytes, QStringLiteral("ABARROTES")));
 }
 
+TEST(SaleReprint, theDiscountsUnderTheSubtotalAreThoseTheSaleRecorded)
+{
+    SaleRecord sale = storedSale();
+    sale.payload["lines"][0]["promotion"] = "2x1 arroz";
+    sale.payload["lines"][0]["promotionDiscount"] = 1500;
+    sale.payload["lines"][1]["manualDiscount"] = 750;
+    sale.payload["lines"][1]["ticketDiscountShare"] = 1000;
+    sale.payload["ticketDiscount"] = 1000;
+    sale.payload["ticketDiscountLabel"] = "Cliente frecuente";
+    sale.payload["rounding"] = -50;
+
+    const Ticket ticket = reprintTicketOf(sale, shopContext());
+    std::vector<std::pair<QString, qint64>> rows;
+    for (const ReceiptAdjustment &row : ticket.adjustments) {
+        rows.emplace_back(row.label, row.amount);
+    }
+    EXPECT_EQ(rows,
+              (std::vector<std::pair<QString, qint64>>{{QStringLiteral("Promociones"), -1500},
+                                                       {QStringLiteral("Descuentos por partida"), -750},
+                                                       {QStringLiteral("Descuento Cliente frecuente"), -1000},
+                                                       {QStringLiteral("Redondeo"), -50}}));
+    EXPECT_TRUE(hasText(printed(ticket), QStringLiteral("Descuentos por partida")));
+    EXPECT_TRUE(reprintTicketOf(storedSale(), shopContext()).adjustments.empty())
+        << "a sale without discounts prints no summary";
+}
+
 TEST(SaleReprint, aForeignTenderKeepsItsCurrencyAmountAndRate)
 {
     SaleRecord sale = storedSale();

@@ -6,6 +6,7 @@
 #include "data/history/sale_history_repository.h"
 #include "data/invoices/invoice_request_log.h"
 #include "data/sales/sale_recorder.h"
+#include "data/settings/invoicing_settings_store.h"
 #include "domain/sale/cart.h"
 #include "session/register_groups.h"
 #include "support/chosen_file_selector.h"
@@ -498,3 +499,118 @@ TEST(SalesHistoryTexts, exportSubtitleNamesThePeriodAndTheSearch)
 }
 
 } // namespace
+
+namespace {
+
+// The page over a register whose server turned invoicing on, with the dialog's fields to fill.
+class SalesHistoryInvoiceTest : public SalesHistoryScreenTest
+{
+protected:
+    SalesHistoryInvoiceTest()
+    {
+        InvoicingSettingsStore(shop.reg->database(), shop.clock).save({.enabled = true, .ticketLegend = {}});
+    }
+
+    void fillInvoice(const QString &taxId)
+    {
+        ASSERT_NE(shown(QStringLiteral("invoice-request")), nullptr);
+        typeIn(QStringLiteral("invoice-tax-id"), taxId);
+        typeIn(QStringLiteral("invoice-zip"), QStringLiteral("06600"));
+        typeIn(QStringLiteral("invoice-name"), QStringLiteral("Abarrotes la Guera"));
+        click(QStringLiteral("invoice-regime"));
+        click(QStringLiteral("invoice-regime-601"));
+        click(QStringLiteral("invoice-confirm"));
+    }
+
+    qint64 requests() { return shop.scalar("SELECT COUNT(*) FROM events WHERE type = 'invoice.requested'"); }
+};
+
+} // namespace
+
+TEST_F(SalesHistoryScreenTest, theInvoiceActionWaitsForTheServerToTurnInvoicingOn)
+{
+    sell(bread, 1);
+    open();
+    EXPECT_NE(shown(QStringLiteral("reprint-button")), nullptr);
+    EXPECT_EQ(shown(QStringLiteral("invoice-button")), nullptr);
+}
+
+TEST_F(SalesHistoryInvoiceTest, aSecondRequestForASaleIsRecordedOnlyOnceTheCashierConfirmsIt)
+{
+    const QString receipt = sell(bread, 1);
+    open();
+    click(QStringLiteral("invoice-button"));
+    fillInvoice(QStringLiteral("ABC010203XY9"));
+    EXPECT_EQ(shown(QStringLiteral("invoice-request")), nullptr);
+    EXPECT_EQ(requests(), 1);
+    EXPECT_TRUE(tableSays(QStringLiteral("Factura pedida para ") + receipt
+                          + QStringLiteral(": se timbra en cuanto haya señal.")));
+    picture(QStringLiteral("sales-history-invoice-asked"));
+
+    click(QStringLiteral("invoice-button"));
+    ASSERT_NE(shown(QStringLiteral("invoice-again")), nullptr) << "the earlier request is shown first";
+    click(QStringLiteral("invoice-again-cancel"));
+    EXPECT_EQ(shown(QStringLiteral("invoice-request")), nullptr);
+
+    click(QStringLiteral("invoice-button"));
+    click(QStringLiteral("invoice-again-confirm"));
+    fillInvoice(QStringLiteral("XYZ010203AB1"));
+    EXPECT_EQ(requests(), 2);
+    const std::vector<InvoiceRequestRow> rows = InvoiceRequestLog(shop.reg->database()).list();
+    ASSERT_EQ(rows.size(), 1U);
+    EXPECT_EQ(rows[0].taxId, QStringLiteral("XYZ010203AB1"));
+}
+
+TEST_F(SalesHistoryInvoiceTest, aCancelledSaleOffersNoInvoice)
+{
+    sell(bread, 1);
+    open();
+    ASSERT_NE(shown(QStringLiteral("invoice-button")), nullptr);
+    click(QStringLiteral("void-button"));
+    typeIn(QStringLiteral("void-reason"), QStringLiteral("Error"));
+    click(QStringLiteral("void-confirm"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeText().isEmpty(); }, 5000));
+    EXPECT_EQ(shown(QStringLiteral("invoice-button")), nullptr);
+}
+
+// The disk refuses the write: the action says so under the detail, in red, and nothing is recorded.
+TEST_F(SalesHistoryInvoiceTest, anActionTheStorageRefusesIsToldUnderTheDetail)
+{
+    struct Row
+    {
+        const char *name;
+        const char *eventType;
+        std::function<void()> act;
+        const char *notice;
+    };
+    const Row rows[] = {
+        {"void", "sale.voided",
+         [this] {
+             click(QStringLiteral("void-button"));
+             typeIn(QStringLiteral("void-reason"), QStringLiteral("Error"));
+             click(QStringLiteral("void-confirm"));
+         },
+         "No se pudo cancelar la venta; no se anotó nada. Intenta de nuevo."},
+        {"invoice", "invoice.requested",
+         [this] {
+             click(QStringLiteral("invoice-button"));
+             fillInvoice(QStringLiteral("ABC010203XY9"));
+         },
+         "No se pudo pedir la factura; no se anotó nada. Intenta de nuevo."},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        sell(bread, 1);
+        shop.reg->database().connection().exec(
+            std::string("CREATE TRIGGER full_disk BEFORE INSERT ON events WHEN NEW.type = '") + row.eventType
+            + "' BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+        open();
+        row.act();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !noticeText().isEmpty(); }, 5000));
+        EXPECT_EQ(noticeText(), QString::fromUtf8(row.notice));
+        EXPECT_EQ(
+            shop.scalar(std::string("SELECT COUNT(*) FROM events WHERE type = '") + row.eventType + "'"), 0);
+        EXPECT_TRUE(InvoiceRequestLog(shop.reg->database()).list().empty());
+        shop.reg->database().connection().exec("DROP TRIGGER full_disk");
+    }
+}

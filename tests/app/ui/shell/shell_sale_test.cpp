@@ -1,12 +1,16 @@
 #include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_sqlite.h"
+#include "data/invoices/invoice_request_log.h"
 #include "data/settings/business_settings_repository.h"
+#include "data/settings/invoicing_settings_store.h"
 #include "data/shifts/shift_repository.h"
 #include "data/starter_catalog/base_catalog_types.h"
+#include "data/sync/sync_server_requests.h"
 #include "domain/events/event.h"
 #include "domain/sale/cart.h"
 #include "hardware/scale.h"
 #include "session/register.h"
+#include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/network_printer.h"
 #include "support/pty_scale.h"
@@ -30,6 +34,11 @@
 #include <sstream>
 
 namespace {
+
+QCoro::Task<std::optional<Json>> settingsFrom(SyncServerRequests &server, QString path)
+{
+    co_return co_await server.requestJson("GET", std::move(path), {}, std::nullopt);
+}
 
 // Lets a ticket through only when the test says so: the sale's completion waits on it meanwhile,
 // as it waits on a real printer across the network.
@@ -372,6 +381,59 @@ TEST_F(ShellSaleTest, aSecondF12WhileTheSaleCompletesRecordsOnceAndLeavesTheSale
     ASSERT_EQ(cart.lines().size(), 1u);
     EXPECT_FALSE(panelShown());
     EXPECT_NE(shown(QStringLiteral("renglon-importe")), nullptr) << "the cart on view holds the new line";
+}
+
+// The server turns invoicing on; the completion toast then offers the invoice of the sale just
+// made, and asking for it records one request for the server to stamp.
+TEST_F(ShellSaleTest, withInvoicingOnTheCompletionToastAsksForTheInvoiceOfTheSale)
+{
+    FakeSyncServer server;
+    server.addToken("token", "register");
+    server.setInvoicingSettings(Json{{"enabled", true}, {"ticketLegend", "Factura con el folio {folio}"}});
+    SyncServerRequests requests(SyncServerAddress::parse(server.base()), QStringLiteral("token"), timers);
+    InvoicingSettingsStore store(reg->database(), reg->clock());
+    ASSERT_TRUE(waitForTask(store.refresh([&requests](QString path) {
+                    return settingsFrom(requests, path);
+                })).enabled);
+
+    SaleScreen *screen = selling();
+    ASSERT_NE(screen, nullptr);
+    scan(QStringLiteral("7501"));
+    press(Qt::Key_F12);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return panelShown(); }, 2000));
+    type(QStringLiteral("100"));
+    press(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return shown(QStringLiteral("after-sale-invoice")) != nullptr; }, 2000));
+    ASSERT_EQ(shop.sales().size(), 1u);
+
+    QTest::mouseClick(shown(QStringLiteral("after-sale-invoice")), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return shown(QStringLiteral("invoice-request")) != nullptr; }, 2000));
+    saveSheet(*window, QStringLiteral("shell-invoice-request"));
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("abc010203xy9"));
+    QTest::keyClicks(shown(QStringLiteral("invoice-zip")), QStringLiteral("06600"));
+    QTest::keyClicks(shown(QStringLiteral("invoice-name")), QStringLiteral("Abarrotes la Guera"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("invoice-regime")) != nullptr; }, 2000));
+    QTest::mouseClick(shown(QStringLiteral("invoice-regime")), Qt::LeftButton);
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return shown(QStringLiteral("invoice-regime-601")) != nullptr; }, 2000));
+    QTest::mouseClick(shown(QStringLiteral("invoice-regime-601")), Qt::LeftButton);
+    QTest::qWait(50);
+    ASSERT_NE(shown(QStringLiteral("invoice-confirm")), nullptr);
+    QTest::mouseClick(shown(QStringLiteral("invoice-confirm")), Qt::LeftButton);
+    QTest::qWait(50);
+
+    const Event sale = shop.sales().front();
+    SQLite::Statement asked(reg->database().connection(),
+                            "SELECT payload FROM events WHERE type = 'invoice.requested'");
+    ASSERT_TRUE(asked.executeStep());
+    const Json payload = Json::parse(asked.getColumn(0).getString());
+    EXPECT_EQ(payload.at("saleEventId"), sale.id().toStdString());
+    EXPECT_EQ(payload.at("receiptNumber"), sale.payload().at("receiptNumber"));
+    EXPECT_EQ(payload.at("receiver").at("taxId"), "ABC010203XY9");
+    EXPECT_FALSE(asked.executeStep()) << "one request";
+    EXPECT_EQ(InvoiceRequestLog(reg->database()).saleIds().size(), 1);
 }
 
 } // namespace

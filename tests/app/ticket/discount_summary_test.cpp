@@ -1,4 +1,4 @@
-#include "ui/sale/cart/discount_summary.h"
+#include "ticket/discount_summary.h"
 
 #include "domain/sale/cart.h"
 #include "domain/sale/pricing_sources.h"

@@ -1,4 +1,4 @@
-#include "ui/sale/cart/discount_summary.h"
+#include "ticket/discount_summary.h"
 
 #include "domain/events/sale_recorded.h"
 #include "domain/sale/cart_pricing.h"
