@@ -157,6 +157,9 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
                             sync->watchPull(context, std::move(show));
                         }});
     layout->addWidget(_view);
+    // Closing the window waits for the closing backup.
+    _exitGate =
+        new ExitGate(*window(), [background = _background.get()] { return background->closingBackup(); });
 }
 
 std::unique_ptr<SimulatableTerminal> LumaroApp::terminalFor(const TerminalSettings &settings) const

@@ -92,11 +92,15 @@ QCoro::Task<std::optional<BackupInfo>> BackupScheduler::runIfOlderThan(qint64 se
 
 QCoro::Task<std::optional<BackupInfo>> BackupScheduler::run(BackupReason reason)
 {
-    if (!_running) {
-        _running = std::make_shared<BackupRun>();
-        runDetached(execute(_running, reason), QStringLiteral("respaldo"));
+    if (_running) {
+        return awaitRun(_running);
     }
-    return awaitRun(_running);
+    // A run that fails before its first wait has ended, and let go of `_running`, by the time
+    // `execute` returns.
+    auto started = std::make_shared<BackupRun>();
+    _running = started;
+    runDetached(execute(started, reason), QStringLiteral("respaldo"));
+    return awaitRun(started);
 }
 
 QCoro::Task<std::optional<BackupInfo>> BackupScheduler::awaitRun(std::shared_ptr<BackupRun> run)
@@ -104,7 +108,9 @@ QCoro::Task<std::optional<BackupInfo>> BackupScheduler::awaitRun(std::shared_ptr
     if (!run->done) {
         co_await qCoro(run.get(), &BackupRun::finished);
     }
-    co_return run->result;
+    // A copy: the task's return would move out of the result that other waiters share.
+    std::optional<BackupInfo> result = run->result;
+    co_return result;
 }
 
 QCoro::Task<> BackupScheduler::execute(std::shared_ptr<BackupRun> run, BackupReason reason)

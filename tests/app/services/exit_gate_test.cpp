@@ -1,5 +1,6 @@
 #include "services/exit_gate.h"
 
+#include <QCoreApplication>
 #include <QWidget>
 #include <qcoro/qcorosignal.h>
 
@@ -44,6 +45,8 @@ TEST(ExitGate, theWindowClosesOnlyOnceTheWorkIsDone)
     EXPECT_EQ(work.started, 1);
 
     work.release();
+    // The held work resumes from the event loop.
+    QCoreApplication::processEvents();
     EXPECT_FALSE(window.isVisible());
     EXPECT_FALSE(gate.isWaiting());
 }
