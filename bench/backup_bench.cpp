@@ -1,3 +1,4 @@
+#include "data/backup/backup_files.h"
 #include "data/backup/backup_service.h"
 #include "data/database/app_database.h"
 #include "domain/base/clock.h"
@@ -6,10 +7,12 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <qcoro/qcorotask.h>
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
@@ -108,8 +111,8 @@ void backupOfALargeRegister(benchmark::State &state)
         QFile::remove(reg.dir.filePath(QStringLiteral("solo.db")));
         QElapsedTimer vacuum;
         vacuum.start();
-        reg.database.connection().exec("VACUUM INTO "
-                                       + reg.dir.filePath(QStringLiteral("solo.db")).toStdString());
+        const QString copy = BackupFiles::sqlString(reg.dir.filePath(QStringLiteral("solo.db")));
+        reg.database.connection().exec(("VACUUM INTO " + copy).toStdString());
         vacuumMs = static_cast<double>(vacuum.nsecsElapsed()) / 1e6;
         const long before = statusKb("VmRSS");
         resetPeakMemory();
