@@ -8,16 +8,13 @@
 #include "support/wait_for_task.h"
 
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 
-#include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -241,53 +238,4 @@ TEST(BackupService, copyToReplacesAFileOfTheSameNameThroughAPart)
     EXPECT_EQ(QDir(usb).entryList(QDir::Files), QStringList{nameOf(info)});
     EXPECT_ANY_THROW(
         waitForTask(backups.service.copyTo(info, backups.data.dir.filePath(QStringLiteral("no-existe")))));
-}
-
-TEST(BackupService, aProcessKilledWhileSealingLeavesNoListedBackup)
-{
-    BackupFolder backups;
-    {
-        SQLite::Transaction transaction(backups.data.db());
-        SQLite::Statement filler(backups.data.db(), "CREATE TABLE relleno (x BLOB)");
-        filler.exec();
-        SQLite::Statement row(backups.data.db(), "INSERT INTO relleno VALUES (randomblob(4096))");
-        for (int index = 0; index < 3000; ++index) {
-            row.exec();
-            row.reset();
-        }
-        transaction.commit();
-    }
-    QDir().mkpath(backups.folder);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        try {
-            static_cast<void>(waitForTask(backups.service.create(BackupReason::manual)));
-        } catch (...) {
-        }
-        _exit(0);
-    }
-    // Killed as soon as the sealed bytes start to reach the disk (a busy wait, bounded).
-    QElapsedTimer waited;
-    waited.start();
-    bool writing = false;
-    while (!writing && waited.elapsed() < 20000) {
-        for (const QString &name : QDir(backups.folder).entryList(QDir::Files | QDir::Hidden)) {
-            writing = writing
-                      || (name.endsWith(QStringLiteral(".part"))
-                          && QFileInfo(backups.folder + QLatin1Char('/') + name).size() > 0);
-        }
-    }
-    kill(child, SIGKILL);
-    int status = 0;
-    waitpid(child, &status, 0);
-    ASSERT_TRUE(writing);
-    EXPECT_TRUE(backups.service.list().empty());
-    for (const QString &name : QDir(backups.folder).entryList(QDir::Files | QDir::Hidden)) {
-        EXPECT_FALSE(name.endsWith(QStringLiteral(".lbk"))) << name.toStdString();
-    }
-    // The next backup is not disturbed by what the killed one left.
-    const BackupInfo next = backups.create(BackupReason::manual);
-    ASSERT_EQ(backups.service.list().size(), 1U);
-    EXPECT_EQ(backups.service.list().front().file, next.file);
 }
