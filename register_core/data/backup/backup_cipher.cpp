@@ -20,7 +20,7 @@ constexpr int magicLength = 8;
 constexpr int keyBytes = 32;
 constexpr int nonceBytes = 12;
 constexpr int tagBytes = 16;
-constexpr qint64 chunkBytes = 256 * 1024;
+constexpr qint64 chunkBytes = qint64{256} * 1024;
 
 using CipherContext = std::unique_ptr<EVP_CIPHER_CTX, decltype(&EVP_CIPHER_CTX_free)>;
 

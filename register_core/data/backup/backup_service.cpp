@@ -41,7 +41,7 @@ QString reserveBackupTarget(const QString &folder, const QString &base)
     for (int number = 1;; ++number) {
         const QString name = number == 1 ? base + backupSuffix
                                          : QStringLiteral("%1-%2%3").arg(base).arg(number).arg(backupSuffix);
-        const QString target = BackupFiles::join(folder, name);
+        QString target = BackupFiles::join(folder, name);
         if (QFileInfo::exists(target)) {
             continue;
         }
@@ -58,8 +58,8 @@ QString reserveBackupTarget(const QString &folder, const QString &base)
 }
 
 // Runs on a worker: the copy's bytes never pass through the interface thread.
-std::exception_ptr sealBackupFile(QString source, QString part, QByteArray deviceKey, Json meta,
-                                  QString password)
+std::exception_ptr sealBackupFile(const QString &source, const QString &part, const QByteArray &deviceKey,
+                                  const Json &meta, const QString &password)
 {
     try {
         QFile in(source);
@@ -80,7 +80,7 @@ std::exception_ptr sealBackupFile(QString source, QString part, QByteArray devic
     }
 }
 
-std::exception_ptr copyBackupFile(QString source, QString target)
+std::exception_ptr copyBackupFile(const QString &source, const QString &target)
 {
     try {
         const QString part = target + partSuffix;
