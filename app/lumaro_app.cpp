@@ -14,6 +14,7 @@
 #include "services/base_catalog_loader.h"
 #include "services/card_terminal.h"
 #include "services/data_location.h"
+#include "services/exit_gate.h"
 #include "services/product_image_store.h"
 #include "services/product_photo_catalog.h"
 #include "session/register.h"
@@ -32,10 +33,13 @@
 
 namespace {
 
-// The update installer's last call before the program ends: synchronisation stops and the
-// register closes, so nothing is left half written.
-QCoro::Task<> closeBeforeExit(QPointer<StartupState> startup)
+// The update installer's last call before the program ends: the closing backup is written,
+// synchronisation stops and the register closes, so nothing is left half written.
+QCoro::Task<> closeBeforeExit(QPointer<StartupState> startup, std::function<QCoro::Task<>()> closingBackup)
 {
+    if (closingBackup) {
+        co_await closingBackup();
+    }
     if (startup) {
         startup->closeRegister();
     }
@@ -83,7 +87,7 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
         return _startup && _startup->credentials() ? _startup->credentials()->serverUrl : QString();
     };
     hooks.saleInProgress = [this] { return _startup && !_startup->cart().isEmpty(); };
-    hooks.beforeExit = [this] { return closeBeforeExit(_startup.get()); };
+    hooks.beforeExit = [this] { return closeBeforeExit(_startup.get(), _background->closingBackup()); };
     _background = std::make_unique<BackgroundServices>(
         BackgroundContext{*_location, host.platformInfo, *_clock, *_timers, host.windowChannel,
                           host.uncaughtErrors},
@@ -153,6 +157,9 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
                             sync->watchPull(context, std::move(show));
                         }});
     layout->addWidget(_view);
+    // Closing the window waits for the closing backup.
+    _exitGate =
+        new ExitGate(*window(), [background = _background.get()] { return background->closingBackup(); });
 }
 
 std::unique_ptr<SimulatableTerminal> LumaroApp::terminalFor(const TerminalSettings &settings) const
@@ -192,5 +199,10 @@ LumaroApp::~LumaroApp()
 
 void LumaroApp::start()
 {
+    // Closing the window waits for the closing backup.
+    if (_exitGate == nullptr) {
+        _exitGate =
+            new ExitGate(*window(), [background = _background.get()] { return background->closingBackup(); });
+    }
     _view->start();
 }

@@ -14,6 +14,7 @@ class CupsSpooler;
 class Clock;
 class CurrencyCatalog;
 class DataLocation;
+class ExitGate;
 class FileSelectorPlugin;
 class LocaleController;
 class MissingCatalogPhotos;
@@ -84,4 +85,6 @@ private:
     std::unique_ptr<CardTerminal> _cardTerminal;
     std::unique_ptr<StartupState> _startup;
     StartupView *_view = nullptr;
+    // Owned by the window it watches.
+    ExitGate *_exitGate = nullptr;
 };

@@ -2,6 +2,7 @@
 
 #include "data/database/app_database.h"
 #include "domain/base/errors.h"
+#include "services/backup_scheduler.h"
 #include "services/ui_stall_monitor.h"
 #include "session/register.h"
 #include "telemetry/create_telemetry_service.h"
@@ -11,7 +12,19 @@
 #include "update/create_update_service.h"
 #include "update/update_service.h"
 
+#include <QPointer>
 #include <QUrl>
+
+namespace {
+
+QCoro::Task<> finishClosingBackup(QPointer<BackupScheduler> backups)
+{
+    if (backups) {
+        co_await backups->runOnClose();
+    }
+}
+
+} // namespace
 
 BackgroundServices::BackgroundServices(BackgroundContext context, BackgroundHooks hooks)
     : _context(context)
@@ -28,6 +41,7 @@ BackgroundServices::~BackgroundServices()
         ErrorHooks::uninstall();
     }
     stopUpdates();
+    stopBackups();
     stopTelemetry();
 }
 
@@ -35,6 +49,7 @@ std::vector<OptionalStartupTask> BackgroundServices::tasks()
 {
     return {
         {QStringLiteral("telemetria"), [this] { return startTelemetry(); }, [this] { stopTelemetry(); }},
+        {QStringLiteral("respaldos"), [this] { return startBackups(); }, [this] { stopBackups(); }},
         {QStringLiteral("monitor-de-bloqueos"), [this] { return startStallMonitor(); }},
         {QStringLiteral("actualizaciones"), [this] { return startUpdates(); }, [this] { stopUpdates(); }},
     };
@@ -67,6 +82,37 @@ void BackgroundServices::stopTelemetry()
         // Its activity source reads the register's database, which closes next.
         _telemetry.reset();
     }
+}
+
+QCoro::Task<> BackgroundServices::startBackups()
+{
+    Register *reg = _hooks.openRegister ? _hooks.openRegister() : nullptr;
+    if (reg == nullptr) {
+        throw StateError(QStringLiteral("No hay una caja abierta que respaldar."));
+    }
+    stopBackups();
+    _backups = BackupScheduler::open(reg->database().connection(), _context.location, _context.clock,
+                                     _context.timers);
+    _backups->start();
+    co_return;
+}
+
+void BackgroundServices::stopBackups()
+{
+    if (_backups) {
+        _backups->dispose();
+        _backups.reset();
+    }
+}
+
+std::function<QCoro::Task<>()> BackgroundServices::closingBackup() const
+{
+    if (!_backups) {
+        return nullptr;
+    }
+    return [backups = QPointer<BackupScheduler>(_backups.get())]() -> QCoro::Task<> {
+        return finishClosingBackup(backups);
+    };
 }
 
 QCoro::Task<> BackgroundServices::startStallMonitor()

@@ -11,6 +11,7 @@
 #include <memory>
 #include <vector>
 
+class BackupScheduler;
 class Clock;
 class DataLocation;
 class MethodChannel;
@@ -51,7 +52,7 @@ struct BackgroundHooks
 
 // The services start-up tries once the register is open, none of which may keep the register
 // from being used: telemetry first, so that the failures of the later ones are counted, then the
-// stall monitor, then the update service on its schedule. Each task's stop ends what it started.
+// backups, the stall monitor, then the update service on its schedule. Each task's stop ends what it started.
 // Once telemetry exists the error hooks count the toolkit's critical messages and errors that
 // escaped an event handler; like the stall monitor they stay for the whole run.
 class BackgroundServices final
@@ -69,13 +70,19 @@ public:
     // After each full pull, a release check when the update service runs.
     QCoro::Task<> checkForUpdate();
 
+    // The closing backup, when the backups run: the window waits for it before it closes.
+    std::function<QCoro::Task<>()> closingBackup() const;
+
     TelemetryService *telemetry() const { return _telemetry.get(); }
+    BackupScheduler *backups() const { return _backups.get(); }
     UpdateService *updates() const { return _updates.get(); }
     UiStallMonitor *stallMonitor() const { return _stallMonitor.get(); }
     WindowMode &windowMode() { return _windowMode; }
 
 private:
     QCoro::Task<> startTelemetry();
+    QCoro::Task<> startBackups();
+    void stopBackups();
     QCoro::Task<> startStallMonitor();
     QCoro::Task<> startUpdates();
     void stopTelemetry();
@@ -87,6 +94,7 @@ private:
     BackgroundHooks _hooks;
     WindowMode _windowMode;
     std::unique_ptr<TelemetryService> _telemetry;
+    std::unique_ptr<BackupScheduler> _backups;
     // Lives as long as the process: a freeze while no register is open is still a freeze.
     std::unique_ptr<UiStallMonitor> _stallMonitor;
     std::unique_ptr<UpdateService> _updates;

@@ -3,17 +3,21 @@
 #include "data/settings/business_settings_repository.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/sale/cart.h"
+#include "services/backup_scheduler.h"
 #include "services/data_location.h"
 #include "session/register.h"
+#include "startup/background_tasks.h"
 #include "startup/startup_state.h"
 #include "support/fixed_platform_folders.h"
 #include "support/screen_sheet.h"
+#include "support/wait_for_task.h"
 #include "ticket/ticket.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -89,6 +93,34 @@ TEST(LumaroApp, aFreshDataFolderReachesEnrolmentAndWorkingWithoutAServerOpensThe
     AppUnderTest second(data);
     EXPECT_EQ(second.visible<QWidget>(QStringLiteral("enrolamiento")), nullptr);
     EXPECT_NE(second.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);
+}
+
+TEST(LumaroApp, theOpenRegisterBacksUpAtOnceAndClosingTheWindowWaitsForTheClosingBackup)
+{
+    QTemporaryDir dir;
+    const QString data = dir.filePath(QStringLiteral("datos"));
+    AppUnderTest app(data);
+    QTest::mouseClick(app.visible<LBootButton>(QStringLiteral("enrolamiento-continuar")), Qt::LeftButton);
+    ASSERT_NE(app.visible<QWidget>(QStringLiteral("caja-abierta")), nullptr);
+    BackupScheduler *backups = app.app.background().backups();
+    ASSERT_NE(backups, nullptr);
+    // The start's backup is under way; asking again waits for the same one.
+    const std::optional<BackupInfo> first = waitForTask(backups->runIfDue());
+    ASSERT_TRUE(first.has_value());
+    EXPECT_EQ(first->reason, BackupReason::automatic);
+    EXPECT_EQ(QFileInfo(first->file).absolutePath(),
+              QFileInfo(dataFile(data, QStringLiteral("respaldos"))).absoluteFilePath());
+    EXPECT_TRUE(QFileInfo::exists(dataFile(data, QStringLiteral("respaldos.llave"))));
+
+    QFile::remove(first->file);
+    EXPECT_FALSE(app.window.close());
+    EXPECT_TRUE(app.window.isVisible());
+    // The window's close started the closing backup; this waits for that same run.
+    const std::optional<BackupInfo> closing = waitForTask(backups->runOnClose());
+    ASSERT_TRUE(closing.has_value());
+    EXPECT_EQ(closing->reason, BackupReason::closing);
+    EXPECT_TRUE(QFileInfo::exists(closing->file));
+    EXPECT_FALSE(app.window.isVisible());
 }
 
 // Without a server no account names the shop: the wizard asks for its name, and that name is the

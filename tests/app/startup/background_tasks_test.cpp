@@ -1,11 +1,13 @@
 #include "startup/background_tasks.h"
 
 #include "platform/host_api.h"
+#include "services/backup_scheduler.h"
 #include "services/data_location.h"
 #include "services/json_file.h"
 #include "services/ui_stall_monitor.h"
 #include "startup_fixture.h"
 #include "support/fake_timers.h"
+#include "support/wait_for_task.h"
 #include "telemetry/telemetry_service.h"
 #include "update/update_service.h"
 
@@ -53,15 +55,17 @@ TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhe
         order.append(task.key);
     }
     // Telemetry first: the failures of the later services are counted there.
-    EXPECT_EQ(order, (QStringList{QStringLiteral("telemetria"), QStringLiteral("monitor-de-bloqueos"),
-                                  QStringLiteral("actualizaciones")}));
+    EXPECT_EQ(order, (QStringList{QStringLiteral("telemetria"), QStringLiteral("respaldos"),
+                                  QStringLiteral("monitor-de-bloqueos"), QStringLiteral("actualizaciones")}));
 
-    // With no register open, telemetry has no activity to count and fails; the rest still start.
+    // With no register open, telemetry has no activity to count and the backups nothing to copy:
+    // both fail; the rest still start.
     QStringList reported;
     OptionalStartup runner(
         {}, [&reported](const QString &key, const std::exception_ptr &) { reported.append(key); });
     const QStringList failed = QCoro::waitFor(runner.run(background.tasks()));
-    EXPECT_EQ(failed, QStringList{QStringLiteral("telemetria")});
+    EXPECT_EQ(failed, (QStringList{QStringLiteral("telemetria"), QStringLiteral("respaldos")}));
+    EXPECT_EQ(background.backups(), nullptr);
     EXPECT_EQ(reported, failed);
     EXPECT_EQ(background.telemetry(), nullptr);
     ASSERT_NE(background.stallMonitor(), nullptr);
@@ -81,6 +85,10 @@ TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhe
     EXPECT_TRUE(hasInterval(timers, seconds(300)));
     EXPECT_TRUE(hasInterval(timers, seconds(3600)));
     EXPECT_NE(background.updates(), nullptr);
+    ASSERT_NE(background.backups(), nullptr);
+    // The backup of the register's first start ends before the register closes.
+    ASSERT_TRUE(waitForTask(background.backups()->runIfDue()).has_value());
+    EXPECT_NE(background.closingBackup(), nullptr);
     // Made once for the whole run, however often the register opens.
     EXPECT_EQ(background.stallMonitor(), monitor);
 
@@ -99,6 +107,8 @@ TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhe
 
     state->closeRegister();
     EXPECT_EQ(background.telemetry(), nullptr);
+    EXPECT_EQ(background.backups(), nullptr);
+    EXPECT_EQ(background.closingBackup(), nullptr);
     EXPECT_EQ(background.updates(), nullptr);
     EXPECT_FALSE(hasInterval(timers, seconds(3600)));
     // The stall probe outlives the register.

@@ -21,8 +21,8 @@
 
 namespace {
 
-const Identity identity{QStringLiteral("org-1"), QStringLiteral("branch-1"), QStringLiteral("register-1"),
-                        QStringLiteral("user-1"), QStringLiteral("A1")};
+const Identity kitIdentity{QStringLiteral("org-1"), QStringLiteral("branch-1"), QStringLiteral("register-1"),
+                           QStringLiteral("user-1"), QStringLiteral("A1")};
 
 class KitServiceTest : public ::testing::Test
 {
@@ -49,7 +49,7 @@ protected:
             throw std::runtime_error("disco lleno");
         }
         _clock.advanceSeconds(1);
-        Event event = Event::create(identity, type, std::move(payload), ++_sequence, _clock, _ids);
+        Event event = Event::create(kitIdentity, type, std::move(payload), ++_sequence, _clock, _ids);
         if (project) {
             project(event);
         }

@@ -1,0 +1,144 @@
+#include "data/backup/backup_files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <cstdio>
+#include <fcntl.h>
+#include <unistd.h>
+
+BackupException::BackupException(BackupFailure failure, const QString &message)
+    : UserError(message)
+    , _failure(failure)
+{
+}
+
+QString BackupException::keyOf(BackupFailure failure)
+{
+    switch (failure) {
+    case BackupFailure::notABackup:
+        return QStringLiteral("notABackup");
+    case BackupFailure::needsPassword:
+        return QStringLiteral("needsPassword");
+    case BackupFailure::wrongPassword:
+        return QStringLiteral("wrongPassword");
+    case BackupFailure::damaged:
+        return QStringLiteral("damaged");
+    case BackupFailure::otherBusiness:
+        return QStringLiteral("otherBusiness");
+    case BackupFailure::openShift:
+        return QStringLiteral("openShift");
+    }
+    return {};
+}
+
+QString BackupException::text() const
+{
+    return QStringLiteral("BackupException(%1): %2").arg(keyOf(_failure), userMessage());
+}
+
+namespace BackupFiles {
+
+QString stamp(const QDateTime &localTime)
+{
+    const QDate date = localTime.date();
+    const QTime time = localTime.time();
+    return QStringLiteral("%1%2%3-%4%5%6")
+        .arg(date.year())
+        .arg(date.month(), 2, 10, QLatin1Char('0'))
+        .arg(date.day(), 2, 10, QLatin1Char('0'))
+        .arg(time.hour(), 2, 10, QLatin1Char('0'))
+        .arg(time.minute(), 2, 10, QLatin1Char('0'))
+        .arg(time.second(), 2, 10, QLatin1Char('0'));
+}
+
+QString tempIn(const QString &folder, const QString &label, qint64 nowMicros)
+{
+    const quint32 random = QRandomGenerator::system()->bounded(1U << 30U);
+    return join(folder, QStringLiteral(".%1-%2-%3.tmp").arg(label).arg(nowMicros).arg(random));
+}
+
+QString join(const QString &folder, const QString &name)
+{
+    const QChar separator = QDir::separator();
+    if (folder.endsWith(separator) || folder.endsWith(QLatin1Char('/'))) {
+        return folder + name;
+    }
+    return folder + separator + name;
+}
+
+void deleteQuietly(const QString &path)
+{
+    QFile::remove(path);
+}
+
+QString sqlString(const QString &text)
+{
+    QString inner = text;
+    inner.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + inner + QLatin1Char('\'');
+}
+
+bool hasTable(SQLite::Database &connection, const char *table)
+{
+    SQLite::Statement query(connection, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    query.bind(1, table);
+    return query.executeStep();
+}
+
+void requireIntegrity(SQLite::Database &connection)
+{
+    SQLite::Statement check(connection, "PRAGMA integrity_check");
+    const QString first =
+        check.executeStep() ? QString::fromStdString(check.getColumn(0).getString()) : QString();
+    if (first != QStringLiteral("ok")) {
+        throw BackupException(BackupFailure::damaged, BackupMessages::integrityPrefix + first);
+    }
+}
+
+ReceiptCounters receiptCounters(SQLite::Database &connection)
+{
+    ReceiptCounters counters;
+    if (!hasTable(connection, "receipt_counter")) {
+        return counters;
+    }
+    SQLite::Statement rows(connection, "SELECT prefix, sequence FROM receipt_counter");
+    while (rows.executeStep()) {
+        counters.emplace_back(QString::fromStdString(rows.getColumn(0).getString()),
+                              rows.getColumn(1).getInt64());
+    }
+    return counters;
+}
+
+QString lastFolio(const ReceiptCounters &counters)
+{
+    if (counters.empty()) {
+        return QStringLiteral("primero");
+    }
+    const auto &[prefix, number] = counters.front();
+    return QStringLiteral("%1-%2").arg(prefix).arg(number + 1, 6, 10, QLatin1Char('0'));
+}
+
+bool syncToDisk(QFile &file)
+{
+    return file.flush() && ::fsync(file.handle()) == 0;
+}
+
+void renameDurably(const QString &from, const QString &to)
+{
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) != 0) {
+        throw UserError(QStringLiteral("No se pudo guardar %1.").arg(QFileInfo(to).fileName()));
+    }
+    // The new name lives in the folder: without this a power cut may bring the old name back.
+    const int folder = ::open(QFile::encodeName(QFileInfo(to).absolutePath()).constData(), O_RDONLY);
+    if (folder >= 0) {
+        ::fsync(folder);
+        ::close(folder);
+    }
+}
+
+} // namespace BackupFiles

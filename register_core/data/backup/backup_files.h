@@ -1,0 +1,74 @@
+#pragma once
+
+#include "domain/base/user_error.h"
+
+#include <QByteArray>
+#include <QDateTime>
+#include <QString>
+
+#include <utility>
+#include <vector>
+
+class QFile;
+
+namespace SQLite {
+class Database;
+}
+
+enum class BackupFailure { notABackup, needsPassword, wrongPassword, damaged, otherBusiness, openShift };
+
+// Every refusal of a backup, a restore or a recovery; screens show the message as it is.
+class BackupException final : public UserError
+{
+public:
+    BackupException(BackupFailure failure, const QString &message);
+
+    BackupFailure failure() const { return _failure; }
+    // "BackupException(damaged): …", for the log.
+    QString text() const;
+
+    static QString keyOf(BackupFailure failure);
+
+private:
+    BackupFailure _failure;
+};
+
+namespace BackupMessages {
+inline const QString notABackup = QStringLiteral("Ese archivo no es un respaldo de Lumaro.");
+inline const QString needsPassword =
+    QStringLiteral("Este respaldo se hizo en otro equipo. Escribe la contraseña con la que se guardó.");
+inline const QString wrongPassword = QStringLiteral("La contraseña no es correcta.");
+inline const QString altered = QStringLiteral("El respaldo está dañado o fue alterado.");
+inline const QString deviceOnly =
+    QStringLiteral("Este respaldo sólo se puede abrir en el equipo donde se hizo.");
+inline const QString notRestorable = QStringLiteral("El respaldo está dañado y no se puede restaurar.");
+inline const QString integrityPrefix = QStringLiteral("La base no pasó la revisión de integridad: ");
+} // namespace BackupMessages
+
+// The receipt prefixes and their last numbers, in the order the table gives them.
+using ReceiptCounters = std::vector<std::pair<QString, qint64>>;
+
+// The small file and SQL helpers every backup operation shares.
+namespace BackupFiles {
+
+// Local time as yyyyMMdd-HHmmss: it names backup files and set-aside databases.
+QString stamp(const QDateTime &localTime);
+// A new temporary file name in `folder` (not created): time in microseconds and a random part,
+// so two taken in the same microsecond still differ.
+QString tempIn(const QString &folder, const QString &label, qint64 nowMicros);
+// One platform separator between folder and name, none added when the folder ends with one.
+QString join(const QString &folder, const QString &name);
+void deleteQuietly(const QString &path);
+QString sqlString(const QString &text);
+bool hasTable(SQLite::Database &connection, const char *table);
+// Throws BackupException(damaged) quoting the first problem the check reports.
+void requireIntegrity(SQLite::Database &connection);
+ReceiptCounters receiptCounters(SQLite::Database &connection);
+// The next receipt number after the first counter, or "primero" without one.
+QString lastFolio(const ReceiptCounters &counters);
+// Flushes the file and its data to the disk; false when the system refused.
+bool syncToDisk(QFile &file);
+// Moves `from` over `to` in one step and makes the new name itself durable; throws UserError.
+void renameDurably(const QString &from, const QString &to);
+
+} // namespace BackupFiles

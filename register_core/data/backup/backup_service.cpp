@@ -1,0 +1,352 @@
+#include "data/backup/backup_service.h"
+
+#include "data/backup/backup_cipher.h"
+#include "data/backup/backup_files.h"
+#include "domain/base/clock.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+
+namespace {
+
+const QString backupSuffix = QStringLiteral(".lbk");
+const QString partSuffix = QStringLiteral(".part");
+
+qint64 countBackupRows(SQLite::Database &connection, const char *table, const char *condition = "")
+{
+    if (!BackupFiles::hasTable(connection, table)) {
+        return 0;
+    }
+    SQLite::Statement count(connection, std::string("SELECT COUNT(*) AS n FROM ") + table + " " + condition);
+    return count.executeStep() ? count.getColumn(0).getInt64() : 0;
+}
+
+Json columnTextOrNull(const SQLite::Column &column)
+{
+    return column.isNull() ? Json(nullptr) : Json(column.getString());
+}
+
+// Reserves the first free name of the backup: the empty ".part" file made here keeps a second
+// backup of the same second from choosing it too.
+QString reserveBackupTarget(const QString &folder, const QString &base)
+{
+    for (int number = 1;; ++number) {
+        const QString name = number == 1 ? base + backupSuffix
+                                         : QStringLiteral("%1-%2%3").arg(base).arg(number).arg(backupSuffix);
+        QString target = BackupFiles::join(folder, name);
+        if (QFileInfo::exists(target)) {
+            continue;
+        }
+        QFile part(target + partSuffix);
+        if (part.open(QIODevice::NewOnly | QIODevice::WriteOnly)) {
+            part.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+            return target;
+        }
+        if (!part.exists()) {
+            throw UserError(
+                QStringLiteral("No se pudo escribir el respaldo en %1: %2").arg(folder, part.errorString()));
+        }
+    }
+}
+
+// Runs on a worker: the copy's bytes never pass through the interface thread.
+std::exception_ptr sealBackupFile(const QString &source, const QString &part, const QByteArray &deviceKey,
+                                  const Json &meta, const QString &password)
+{
+    try {
+        QFile in(source);
+        QFile out(part);
+        if (!in.open(QIODevice::ReadOnly)) {
+            throw UserError(QStringLiteral("No se pudo leer la copia de la base: %1").arg(in.errorString()));
+        }
+        if (!out.open(QIODevice::ReadWrite | QIODevice::Truncate)) {
+            throw UserError(QStringLiteral("No se pudo escribir el respaldo: %1").arg(out.errorString()));
+        }
+        BackupCipher::sealTo(in, out, deviceKey, meta, password);
+        if (!BackupFiles::syncToDisk(out)) {
+            throw UserError(QStringLiteral("No se pudo escribir el respaldo: %1").arg(out.errorString()));
+        }
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+std::exception_ptr copyBackupFile(const QString &source, const QString &target)
+{
+    try {
+        const QString part = target + partSuffix;
+        QFile in(source);
+        QFile out(part);
+        if (!in.open(QIODevice::ReadOnly)) {
+            throw UserError(QStringLiteral("No se pudo leer el respaldo: %1").arg(in.errorString()));
+        }
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            throw UserError(QStringLiteral("No se pudo copiar el respaldo a %1: %2")
+                                .arg(QFileInfo(target).absolutePath(), out.errorString()));
+        }
+        for (QByteArray chunk = in.read(1 << 20); !chunk.isEmpty(); chunk = in.read(1 << 20)) {
+            if (out.write(chunk) != chunk.size()) {
+                throw UserError(QStringLiteral("No se pudo copiar el respaldo: %1").arg(out.errorString()));
+            }
+        }
+        if (!BackupFiles::syncToDisk(out)) {
+            throw UserError(QStringLiteral("No se pudo copiar el respaldo: %1").arg(out.errorString()));
+        }
+        out.close();
+        BackupFiles::renameDurably(part, target);
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+std::optional<QString> metaOptionalText(const Json &meta, const char *key, bool &valid)
+{
+    const auto found = meta.find(key);
+    if (found == meta.end() || found->is_null()) {
+        return std::nullopt;
+    }
+    valid = valid && found->is_string();
+    return found->is_string() ? std::optional<QString>(QString::fromStdString(found->get<std::string>()))
+                              : std::nullopt;
+}
+
+bool metaNumberOrNull(const Json &meta, const char *key)
+{
+    const auto found = meta.find(key);
+    return found == meta.end() || found->is_null() || found->is_number();
+}
+
+} // namespace
+
+BackupService::BackupService(SQLite::Database &connection, QString folder, QByteArray deviceKey,
+                             const Clock &clock, int keep)
+    : _connection(connection)
+    , _folder(std::move(folder))
+    , _deviceKey(std::move(deviceKey))
+    , _clock(clock)
+    , _keep(keep)
+{
+}
+
+QCoro::Task<BackupInfo> BackupService::create(BackupReason reason, QString password)
+{
+    if (!QDir().mkpath(_folder)) {
+        throw UserError(QStringLiteral("No se pudo crear la carpeta de respaldos %1.").arg(_folder));
+    }
+    const Timestamp now = _clock.now();
+    const QString folder = _folder;
+    const QByteArray deviceKey = _deviceKey;
+    SQLite::Database &connection = _connection;
+    const Clock &clock = _clock;
+    const int keep = _keep;
+    const QString temporary = BackupFiles::tempIn(folder, QStringLiteral("respaldo"), now.micros());
+    QString target;
+    try {
+        _connection.exec(("VACUUM INTO " + BackupFiles::sqlString(temporary)).toStdString());
+        const Json meta = describe(_connection, now, reason);
+        const QString base =
+            QStringLiteral("lumaro-%1-%2")
+                .arg(BackupFiles::stamp(now.toDateTime().toLocalTime()), BackupReasons::toKey(reason));
+        target = reserveBackupTarget(folder, base);
+        // From here on this service may be gone: only copies are used.
+        const std::exception_ptr failure = co_await QtConcurrent::run(
+            sealBackupFile, temporary, target + partSuffix, deviceKey, meta, password);
+        if (failure) {
+            std::rethrow_exception(failure);
+        }
+        BackupFiles::renameDurably(target + partSuffix, target);
+    } catch (...) {
+        BackupFiles::deleteQuietly(temporary);
+        if (!target.isEmpty()) {
+            BackupFiles::deleteQuietly(target + partSuffix);
+        }
+        throw;
+    }
+    BackupFiles::deleteQuietly(temporary);
+    BackupService(connection, folder, deviceKey, clock, keep).prune();
+    std::optional<BackupInfo> info = readInfo(target, deviceKey);
+    if (!info) {
+        throw UserError(QStringLiteral("El respaldo recién escrito no se pudo leer: %1").arg(target));
+    }
+    co_return *info;
+}
+
+Json BackupService::describe(SQLite::Database &connection, Timestamp createdAt, BackupReason reason)
+{
+    Json organization = nullptr;
+    Json registerId = nullptr;
+    bool identified = false;
+    if (BackupFiles::hasTable(connection, "credentials")) {
+        SQLite::Statement row(connection,
+                              "SELECT organization_id, register_id FROM credentials WHERE id = 1");
+        if (row.executeStep()) {
+            organization = columnTextOrNull(row.getColumn(0));
+            registerId = columnTextOrNull(row.getColumn(1));
+            identified = true;
+        }
+    }
+    if (!identified && BackupFiles::hasTable(connection, "events")) {
+        SQLite::Statement row(
+            connection, "SELECT organization_id, register_id FROM events WHERE source = 'register' LIMIT 1");
+        if (row.executeStep()) {
+            organization = columnTextOrNull(row.getColumn(0));
+            registerId = columnTextOrNull(row.getColumn(1));
+        }
+    }
+    qint64 sequence = 0;
+    if (BackupFiles::hasTable(connection, "sequence_counter")) {
+        SQLite::Statement row(connection, "SELECT value FROM sequence_counter WHERE id = 1");
+        if (row.executeStep()) {
+            sequence = row.getColumn(0).getInt64();
+        }
+    }
+    Json counters = Json::object();
+    for (const auto &[prefix, number] : BackupFiles::receiptCounters(connection)) {
+        counters[prefix.toStdString()] = number;
+    }
+    return Json{{"format", 1},
+                {"createdAt", createdAt.toIso().toStdString()},
+                {"reason", BackupReasons::toKey(reason).toStdString()},
+                {"organizationId", organization},
+                {"registerId", registerId},
+                {"sequence", sequence},
+                {"receiptCounters", counters},
+                {"events", countBackupRows(connection, "events")},
+                {"sales", countBackupRows(connection, "events", "WHERE type = 'sale.recorded'")},
+                {"products", countBackupRows(connection, "products")},
+                {"customers", countBackupRows(connection, "customers")}};
+}
+
+std::vector<BackupInfo> BackupService::list() const
+{
+    return listFolder(_folder, _deviceKey);
+}
+
+std::vector<BackupInfo> BackupService::listFolder(const QString &folder, const QByteArray &deviceKey)
+{
+    std::vector<BackupInfo> backups;
+    const QFileInfoList entries = QDir(folder).entryInfoList(QDir::Files | QDir::Hidden);
+    for (const QFileInfo &entry : entries) {
+        if (!entry.fileName().endsWith(backupSuffix, Qt::CaseSensitive)) {
+            continue;
+        }
+        if (std::optional<BackupInfo> info =
+                readInfo(BackupFiles::join(folder, entry.fileName()), deviceKey)) {
+            backups.push_back(std::move(*info));
+        }
+    }
+    std::stable_sort(backups.begin(), backups.end(), [](const BackupInfo &left, const BackupInfo &right) {
+        return left.createdAt.micros() > right.createdAt.micros();
+    });
+    return backups;
+}
+
+std::optional<BackupInfo> BackupService::latest() const
+{
+    for (BackupInfo &backup : list()) {
+        if (backup.reason == BackupReason::automatic || backup.reason == BackupReason::closing) {
+            return std::move(backup);
+        }
+    }
+    return std::nullopt;
+}
+
+void BackupService::prune()
+{
+    pruneAmong(list());
+}
+
+void BackupService::pruneOf(const std::optional<QString> &registerId)
+{
+    std::vector<BackupInfo> mine = list();
+    std::erase_if(mine, [&](const BackupInfo &backup) { return backup.registerId != registerId; });
+    pruneAmong(mine);
+}
+
+void BackupService::pruneAmong(const std::vector<BackupInfo> &backups) const
+{
+    const int keep = std::max(1, _keep);
+    int scheduled = 0;
+    int manual = 0;
+    int beforeRestore = 0;
+    for (const BackupInfo &backup : backups) {
+        int &seen = backup.reason == BackupReason::manual          ? manual
+                    : backup.reason == BackupReason::beforeRestore ? beforeRestore
+                                                                   : scheduled;
+        const int limit = backup.reason == BackupReason::beforeRestore ? beforeRestoreKeep : keep;
+        if (++seen > limit) {
+            BackupFiles::deleteQuietly(backup.file);
+        }
+    }
+}
+
+QCoro::Task<QString> BackupService::copyTo(BackupInfo backup, QString folder) const
+{
+    const QString target = BackupFiles::join(folder, QFileInfo(backup.file).fileName());
+    const std::exception_ptr failure = co_await QtConcurrent::run(copyBackupFile, backup.file, target);
+    if (failure) {
+        std::rethrow_exception(failure);
+    }
+    co_return target;
+}
+
+std::optional<BackupInfo> BackupService::readInfo(const QString &file, const QByteArray &deviceKey)
+{
+    try {
+        const std::optional<Json> header = BackupCipher::readHeader(file);
+        if (!header || !header->contains("meta") || !header->at("meta").is_string()) {
+            return std::nullopt;
+        }
+        const Json meta = parseJson(header->at("meta").get<std::string>());
+        const auto created = meta.find("createdAt");
+        if (!meta.is_object() || created == meta.end() || !created->is_string()) {
+            return std::nullopt;
+        }
+        BackupInfo info;
+        info.file = file;
+        info.createdAt = Timestamp::parseIso(QString::fromStdString(created->get<std::string>()));
+        info.reason = BackupReasons::fromKey(QString::fromStdString(meta.value("reason", std::string())));
+        info.sizeBytes = QFileInfo(file).size();
+        bool valid = true;
+        info.organizationId = metaOptionalText(meta, "organizationId", valid);
+        info.registerId = metaOptionalText(meta, "registerId", valid);
+        for (const char *key : {"sequence", "events", "sales", "products", "customers"}) {
+            valid = valid && metaNumberOrNull(meta, key);
+        }
+        const auto counters = meta.find("receiptCounters");
+        if (counters != meta.end() && !counters->is_null()) {
+            valid = valid && counters->is_object()
+                    && std::all_of(counters->begin(), counters->end(),
+                                   [](const Json &n) { return n.is_number(); });
+        }
+        if (!valid) {
+            return std::nullopt;
+        }
+        const auto sales = meta.find("sales");
+        info.sales =
+            sales != meta.end() && sales->is_number() ? static_cast<qint64>(sales->get<double>()) : 0;
+        const std::string here = BackupCipher::keyId(deviceKey).toStdString();
+        if (header->contains("keys") && header->at("keys").is_array()) {
+            for (const Json &entry : header->at("keys")) {
+                const std::string type =
+                    entry.is_object() ? entry.value("type", std::string()) : std::string();
+                info.hasPassword = info.hasPassword || type == "password";
+                info.openableHere =
+                    info.openableHere || (type == "device" && entry.value("keyId", std::string()) == here);
+            }
+        }
+        return info;
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+}

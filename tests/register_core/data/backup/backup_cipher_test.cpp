@@ -1,0 +1,224 @@
+#include "data/backup/backup_cipher.h"
+
+#include "data/backup/backup_files.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray cipherDeviceKey(32, '\x11');
+const QByteArray otherDeviceKey(32, '\x22');
+const QByteArray sampleDatabase = QByteArray("SQLite format 3").repeated(4000);
+const Json sampleMeta{{"format", 1}, {"createdAt", "2025-03-07T18:04:05.120Z"}, {"reason", "manual"}};
+
+quint32 headerLengthOf(const QByteArray &file)
+{
+    quint32 length = 0;
+    for (int index = 9; index < 13; ++index) {
+        length = (length << 8U) | static_cast<unsigned char>(file.at(index));
+    }
+    return length;
+}
+
+QByteArray frame(const QByteArray &header, const QByteArray &body = {}, char version = 1)
+{
+    QByteArray file("LUMAROBK");
+    file.append(version);
+    const auto length = static_cast<quint32>(header.size());
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        file.append(static_cast<char>((length >> static_cast<unsigned>(shift)) & 0xFFU));
+    }
+    return file + header + body;
+}
+
+// The same file with its header changed by `edit`, the body kept.
+QByteArray editedHeader(const QByteArray &file, const std::function<void(Json &)> &edit)
+{
+    const quint32 length = headerLengthOf(file);
+    Json header = parseJson(file.mid(13, length).toStdString());
+    edit(header);
+    return frame(QByteArray::fromStdString(dumpJson(header)), file.mid(13 + length));
+}
+
+Json headerOf(const QByteArray &file)
+{
+    return parseJson(file.mid(13, headerLengthOf(file)).toStdString());
+}
+
+std::optional<BackupFailure> failureOpening(const QByteArray &file, const QByteArray &key,
+                                            const QString &password, QString *message = nullptr)
+{
+    try {
+        static_cast<void>(BackupCipher::open(file, key, password));
+        return std::nullopt;
+    } catch (const BackupException &error) {
+        if (message != nullptr) {
+            *message = error.userMessage();
+        }
+        return error.failure();
+    }
+}
+
+} // namespace
+
+TEST(BackupCipher, keyIdIsSignedFnvHexPaddedTo16)
+{
+    struct Row
+    {
+        const char *bytes;
+        const char *expected;
+    };
+    const Row rows[] = {{"abc", "-18e05de6fabea8b5"}, {"ab", "089c4407b545986a"}, {"", "-340d631b7bdddcdb"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.bytes);
+        EXPECT_EQ(BackupCipher::keyId(QByteArray(row.bytes)), QString::fromLatin1(row.expected));
+    }
+}
+
+TEST(BackupCipher, headerKeepsTheFormatsKeyOrderAndTheTagOutOfTheBody)
+{
+    const QByteArray file =
+        BackupCipher::seal(cipherDeviceKey, sampleMeta, QStringLiteral("clave"), sampleDatabase);
+    const Json header = headerOf(file);
+    std::vector<std::string> keys;
+    for (const auto &item : header.items()) {
+        keys.push_back(item.key());
+    }
+    EXPECT_EQ(keys, (std::vector<std::string>{"meta", "cipher", "compression", "nonce", "mac", "keys"}));
+    EXPECT_EQ(header["meta"], dumpJson(sampleMeta));
+    ASSERT_EQ(header["keys"].size(), 2U);
+    EXPECT_EQ(dumpJson(header["keys"][0]).substr(0, 40),
+              R"({"type":"device","keyId":")"
+                  + BackupCipher::keyId(cipherDeviceKey).toStdString().substr(0, 14));
+    EXPECT_EQ(header["keys"][1]["iterations"], 210000);
+    EXPECT_EQ(header["keys"][1]["kdf"], "PBKDF2-HMAC-SHA256");
+    // Whatever the tag's bytes, the header's length does not change: it is written before the body.
+    EXPECT_EQ(QByteArray::fromBase64(QByteArray::fromStdString(header["mac"].get<std::string>())).size(), 16);
+}
+
+TEST(BackupCipher, opensWithTheDeviceKeyOrThePasswordAndRefusesOtherwise)
+{
+    const QByteArray withPassword =
+        BackupCipher::seal(cipherDeviceKey, sampleMeta, QStringLiteral("Contraseña 1"), sampleDatabase);
+    const QByteArray withoutPassword =
+        BackupCipher::seal(cipherDeviceKey, sampleMeta, QString(), sampleDatabase);
+    EXPECT_EQ(BackupCipher::open(withPassword, cipherDeviceKey), sampleDatabase);
+    EXPECT_EQ(BackupCipher::open(withPassword, otherDeviceKey, QStringLiteral("Contraseña 1")),
+              sampleDatabase);
+    EXPECT_EQ(BackupCipher::open(withoutPassword, cipherDeviceKey, QStringLiteral("cualquiera")),
+              sampleDatabase);
+
+    struct Row
+    {
+        const char *name;
+        const QByteArray &file;
+        const char *password;
+        BackupFailure failure;
+        QString message;
+    };
+    const Row rows[] = {
+        {"wrong password", withPassword, "contraseña 1", BackupFailure::wrongPassword,
+         BackupMessages::wrongPassword},
+        {"no password", withPassword, "", BackupFailure::needsPassword, BackupMessages::needsPassword},
+        {"device only", withoutPassword, "Contraseña 1", BackupFailure::damaged, BackupMessages::deviceOnly},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QString message;
+        EXPECT_EQ(failureOpening(row.file, otherDeviceKey, QString::fromUtf8(row.password), &message),
+                  row.failure);
+        EXPECT_EQ(message, row.message);
+    }
+}
+
+TEST(BackupCipher, oneChangedMetaCharacterMakesTheFileAltered)
+{
+    const QByteArray file = BackupCipher::seal(cipherDeviceKey, sampleMeta, QString(), sampleDatabase);
+    const QByteArray edited = editedHeader(file, [](Json &header) {
+        std::string meta = header["meta"].get<std::string>();
+        meta.replace(meta.find("manual"), 6, "manuel");
+        header["meta"] = meta;
+    });
+    QString message;
+    EXPECT_EQ(failureOpening(edited, cipherDeviceKey, QString(), &message), BackupFailure::damaged);
+    EXPECT_EQ(message, BackupMessages::altered);
+
+    QByteArray flipped = file;
+    flipped[flipped.size() - 5] = static_cast<char>(flipped.at(flipped.size() - 5) ^ 1);
+    EXPECT_EQ(failureOpening(flipped, cipherDeviceKey, QString()), BackupFailure::damaged);
+    EXPECT_EQ(failureOpening(file.left(file.size() - 10), cipherDeviceKey, QString()),
+              BackupFailure::damaged);
+}
+
+TEST(BackupCipher, theFirstPasswordEntryThatAcceptsWins)
+{
+    const QByteArray file =
+        BackupCipher::seal(cipherDeviceKey, sampleMeta, QStringLiteral("uno"), sampleDatabase);
+    const QByteArray stranger =
+        BackupCipher::seal(cipherDeviceKey, sampleMeta, QStringLiteral("uno"), "otra");
+    const Json strangerEntry = headerOf(stranger)["keys"][1];
+    // The stranger's entry takes the same password but wraps another file's data key.
+    const QByteArray strangerFirst = editedHeader(file, [&](Json &header) {
+        header["keys"] = Json::array({header["keys"][0], strangerEntry, header["keys"][1]});
+    });
+    const QByteArray ownFirst =
+        editedHeader(file, [&](Json &header) { header["keys"].push_back(strangerEntry); });
+    EXPECT_EQ(failureOpening(strangerFirst, otherDeviceKey, QStringLiteral("uno")), BackupFailure::damaged);
+    EXPECT_EQ(BackupCipher::open(ownFirst, otherDeviceKey, QStringLiteral("uno")), sampleDatabase);
+}
+
+TEST(BackupCipher, aWorkFactorOutsideTheRangeIsRefusedBeforeDeriving)
+{
+    const QByteArray file =
+        BackupCipher::seal(cipherDeviceKey, sampleMeta, QStringLiteral("uno"), sampleDatabase);
+    for (const double iterations : {0.0, -5.0, 2147483648.0, 10000001.0}) {
+        SCOPED_TRACE(iterations);
+        const QByteArray edited =
+            editedHeader(file, [&](Json &header) { header["keys"][1]["iterations"] = iterations; });
+        QString message;
+        EXPECT_EQ(failureOpening(edited, otherDeviceKey, QStringLiteral("uno"), &message),
+                  BackupFailure::damaged);
+        EXPECT_EQ(message, BackupMessages::altered);
+    }
+}
+
+TEST(BackupCipher, readsOnlyHeadersOfThisFormatUpTo1MiB)
+{
+    QTemporaryDir dir;
+    const auto headerOfLength = [](int length) {
+        const QByteArray start(R"({"meta":"{}","pad":")");
+        return start + QByteArray(length - start.size() - 2, 'x') + "\"}";
+    };
+    struct Row
+    {
+        const char *name;
+        QByteArray bytes;
+        bool readable;
+    };
+    const Row rows[] = {
+        {"exactly 1 MiB", frame(headerOfLength(1048576)), true},
+        {"one byte more", frame(headerOfLength(1048577)), false},
+        {"version 2", frame(headerOfLength(100), {}, 2), false},
+        {"short", QByteArray("LUMAROBK\x01\x00"), false},
+        {"other magic", QByteArray("LUMAROBX") + frame(headerOfLength(100)).mid(8), false},
+        {"header cut short", frame(headerOfLength(100)).left(60), false},
+        {"header not JSON", frame("{nope"), false},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const QString path = dir.filePath(QString::fromLatin1(row.name));
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(row.bytes);
+        file.close();
+        EXPECT_EQ(BackupCipher::readHeader(path).has_value(), row.readable);
+    }
+    EXPECT_FALSE(BackupCipher::readHeader(dir.filePath(QStringLiteral("missing"))).has_value());
+    EXPECT_EQ(failureOpening(frame(headerOfLength(100), {}, 2), cipherDeviceKey, QString()),
+              BackupFailure::notABackup);
+    EXPECT_EQ(failureOpening(frame("{nope"), cipherDeviceKey, QString()), BackupFailure::notABackup);
+}
