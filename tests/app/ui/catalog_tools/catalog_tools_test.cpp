@@ -9,6 +9,7 @@
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 

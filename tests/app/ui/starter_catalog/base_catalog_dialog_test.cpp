@@ -133,7 +133,7 @@ protected:
     {
         ASSERT_TRUE(QTest::qWaitFor(
             [this, key] { return dialog() && dialog()->objectName() == QString::fromLatin1(key); }, 10000))
-            << "still on " << (dialog() ? dialog()->objectName() : QStringLiteral("nothing"));
+            << "still on " << (dialog() ? dialog()->objectName() : QStringLiteral("nothing")).toStdString();
     }
     // Waits until the missing list replaced the preview in the offer.
     void waitForPicker()
@@ -329,7 +329,9 @@ TEST(BaseCatalogDialogLogic, countsAndWordsFollowWhatIsKnown)
 {
     BaseCatalogDialogLogic logic;
     EXPECT_EQ(logic.view(), BaseCatalogView::loading);
-    logic.loaded(BaseCatalogSummary{.entryCount = 3}, BaseCatalogPresence{.total = 3, .present = 0});
+    BaseCatalogSummary summary;
+    summary.entryCount = 3;
+    logic.loaded(summary, BaseCatalogPresence{.total = 3, .present = 0});
     EXPECT_EQ(logic.subtitle(),
               QStringLiteral("Se agregan 3 productos mexicanos con su código de barras, sin precio."));
     EXPECT_EQ(logic.bringLabel(), QStringLiteral("Traer los 3 productos"));
