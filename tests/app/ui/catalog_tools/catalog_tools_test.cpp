@@ -1,9 +1,10 @@
+#include "session/catalog_tools.h"
+
 #include "app/ui/settings/settings_fixture.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "domain/catalog/product_draft.h"
 #include "domain/events/product_events.h"
 #include "ui/catalog_tools/catalog_card.h"
-#include "ui/catalog_tools/catalog_recorder.h"
 #include "ui/catalog_tools/catalog_tool_scaffold.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -75,7 +76,11 @@ TEST(CatalogRecorder, recordsAndAppliesAProductEventAsOneUnit)
 {
     OpenRegister open;
     CatalogSqlite &catalog = open.reg().catalog();
-    const CatalogRecorder record = catalogRecorder(open.reg().recorder(), catalog);
+    const EventRecorder recorder = catalogRecorder(open.reg());
+    const auto record = [&](EventType type, Json payload) {
+        return recorder(type, std::move(payload),
+                        [&catalog](const Event &event) { catalog.applyEvent(event); });
+    };
     ProductDraft draft;
     draft.id = QStringLiteral("p-cafe");
     draft.code = QStringLiteral("7501000111213");
