@@ -6,6 +6,7 @@
 #include "data/catalog/product_row.h"
 #include "data/catalog/product_words.h"
 #include "data/catalog/word_search.h"
+#include "data/database/core_schema.h"
 #include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
@@ -125,7 +126,16 @@ void CatalogSqlite::setSearchIndexesAside()
     for (const CatalogIndex &index : catalogIndexes) {
         _connection.exec(std::string("DROP INDEX IF EXISTS ") + index.name);
     }
+    // Every bulk writer inserts word rows with their order copied from the product already; the
+    // trigger that checks each row against its product again is one more look-up per word.
+    _connection.exec("DROP TRIGGER IF EXISTS product_word_order_new");
     savepoint.release();
+}
+
+void CatalogSqlite::buildMissingIndexes()
+{
+    addProductWordOrderTriggers(_connection);
+    migrate(_connection);
 }
 
 QString newProductId(UlidGenerator &ids)

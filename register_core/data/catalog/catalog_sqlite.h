@@ -43,9 +43,10 @@ public:
     // Around a bulk load of products from elsewhere: the search indexes go before it, and are built
     // again from the loaded rows after it, which sorts each index once instead of inserting every
     // row into it at a random place. Searches in between still answer, only slower; a register
-    // stopped in between builds them at its next start.
+    // stopped in between builds them at its next start. The check of each word row's order copy
+    // against its product goes aside with them.
     void setSearchIndexesAside();
-    void buildMissingIndexes() { migrate(_connection); }
+    void buildMissingIndexes();
 
     // Active products only.
     std::optional<Product> findById(const QString &id) const;
