@@ -399,16 +399,18 @@ QCoro::Task<> PromotionsScreen::add()
     const Promotion promotion = *_logic->entered(_inputs.newId());
     const bool nearExpiry = _inputs.nearExpiry && _inputs.nearExpiry(_inputs.product);
     if (const std::optional<PromotionLossQuestion> question = _logic->lossQuestion(promotion, nearExpiry)) {
-        const bool confirmed =
-            co_await showLConfirmAsync(this, {.title = question->title,
-                                              .message = question->message,
-                                              .confirmLabel = QStringLiteral("Guardar de todos modos"),
-                                              .cancelLabel = QStringLiteral("Cambiar precio"),
-                                              .cancelKey = QStringLiteral("promo-bajo-costo-cambiar"),
-                                              .confirmKey = QStringLiteral("promo-bajo-costo-guardar"),
-                                              .icon = LIcons::warning(),
-                                              .key = QStringLiteral("promo-bajo-costo"),
-                                              .tone = LTone::red});
+        // Named before the wait: g++ 12 destroys an aggregate temporary of a co_await twice.
+        LConfirmSpec spec{.title = question->title,
+                          .message = question->message,
+                          .confirmLabel = QStringLiteral("Guardar de todos modos"),
+                          .cancelLabel = QStringLiteral("Cambiar precio"),
+                          .cancelKey = QStringLiteral("promo-bajo-costo-cambiar"),
+                          .confirmKey = QStringLiteral("promo-bajo-costo-guardar"),
+                          .icon = LIcons::warning(),
+                          .key = QStringLiteral("promo-bajo-costo"),
+                          .tone = LTone::red};
+        QCoro::Task<bool> asking = showLConfirmAsync(this, std::move(spec));
+        const bool confirmed = co_await std::move(asking);
         if (!alive || !confirmed) {
             done();
             co_return;

@@ -26,8 +26,10 @@ PromotionsScreenInputs promotionEditorInputs(Register &reg, const Product &produ
 PromotionEditorOpener promotionEditorOpener(Register &reg)
 {
     return [&reg](QPointer<QWidget> context, Product product) -> QCoro::Task<> {
-        co_await showPromotionsDialog(std::move(context), reg.promotions(),
-                                      promotionEditorInputs(reg, product));
+        // Named before the wait: g++ 12 destroys an aggregate temporary of a co_await twice.
+        PromotionsScreenInputs inputs = promotionEditorInputs(reg, product);
+        QCoro::Task<> showing = showPromotionsDialog(std::move(context), reg.promotions(), std::move(inputs));
+        co_await std::move(showing);
     };
 }
 

@@ -185,9 +185,11 @@ protected:
         QLineEdit *priceInput = child<QLineEdit>(window->window, QStringLiteral("promo-price"));
         ASSERT_NE(quantityInput, nullptr);
         ASSERT_NE(priceInput, nullptr);
-        quantityInput->clear();
+        for (QLineEdit *input : {quantityInput, priceInput}) {
+            QTest::keyClick(input, Qt::Key_A, Qt::ControlModifier);
+            QTest::keyClick(input, Qt::Key_Delete);
+        }
         QTest::keyClicks(quantityInput, QString::fromUtf8(quantity));
-        priceInput->clear();
         QTest::keyClicks(priceInput, QString::fromUtf8(price));
     }
 
@@ -200,6 +202,18 @@ protected:
     {
         auto *label = child<LTextLabel>(window->window, QString::fromUtf8(key));
         return label != nullptr ? label->text() : QString();
+    }
+
+    void storeProduct(const Product &product)
+    {
+        ProductDraft draft;
+        draft.id = product.id;
+        draft.code = product.code;
+        draft.description = product.description;
+        draft.price = product.price;
+        CatalogSqlite &catalog = open.reg().catalog();
+        catalogRecorder(open.reg())(EventType::productSaved, productSavedPayload(draft),
+                                    [&catalog](const Event &event) { catalog.applyEvent(event); });
     }
 
     void receiveLot(const QString &productId, int daysToExpiry)
@@ -266,6 +280,8 @@ TEST_F(PromotionsEditor, stockAboutToExpireGoesAtALossUnasked)
         SCOPED_TRACE(days);
         Product product = promoProduct(2000, 1800);
         product.id = QStringLiteral("p-lot-%1").arg(days);
+        product.code = QStringLiteral("75010553000%1").arg(days);
+        storeProduct(product);
         receiveLot(product.id, days);
         show(product, true);
         type("3", "50");
@@ -370,14 +386,7 @@ TEST_F(PromotionsEditor, fullLayoutDrawsAtEveryWidth)
 TEST_F(PromotionsEditor, aRowOfThePromotionsListOpensItsProductsEditor)
 {
     const Product product = promoProduct(2000, 0);
-    ProductDraft draft;
-    draft.id = product.id;
-    draft.code = product.code;
-    draft.description = product.description;
-    draft.price = product.price;
-    CatalogSqlite &catalog = open.reg().catalog();
-    catalogRecorder(open.reg())(EventType::productSaved, productSavedPayload(draft),
-                                [&catalog](const Event &event) { catalog.applyEvent(event); });
+    storeProduct(product);
     Promotion bundle;
     bundle.id = QStringLiteral("01hpromopaquete00000000000");
     bundle.productId = product.id;
