@@ -14,6 +14,7 @@
 #include "ui/design/frames/l_card.h"
 #include "ui/design/frames/l_module.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -161,12 +162,16 @@ void PromotionsScreen::build()
         auto *body = new QWidget;
         auto *bodyRow = new QHBoxLayout(body);
         bodyRow->setContentsMargins(0, 0, 0, 0);
-        bodyRow->addWidget(column, 1, Qt::AlignTop | Qt::AlignLeft);
+        // The column keeps the fields' own height for their width; the room beside it stays empty.
+        bodyRow->addWidget(column, 1);
         bodyRow->addStretch(0);
         auto *scroll = new QScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
+        scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         scroll->setWidget(body);
+        scroll->viewport()->setAutoFillBackground(false);
+        body->setAutoFillBackground(false);
         root->addWidget(
             new LScreen({.title = texts.pick("Promociones · ", "Promotions · ") + _inputs.product.description,
                          .subtitle = texts.pick("Precio normal: ", "Regular price: ")
@@ -192,9 +197,8 @@ QWidget *PromotionsScreen::buildKindChooser()
             });
     }
     auto *pills = new QWidget;
-    auto *row = new QHBoxLayout(pills);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(8);
+    // The two pills go one under the other where they do not fit side by side.
+    auto *row = new LWrapLayout(8, 8, pills);
     row->addWidget(new LFilterPill({.key = QStringLiteral("promo-kind-bundle"),
                                     .label = _logic->bundlePillLabel(),
                                     .selected = bundle,
@@ -203,7 +207,6 @@ QWidget *PromotionsScreen::buildKindChooser()
                                     .label = _logic->volumePillLabel(),
                                     .selected = !bundle,
                                     .onTap = [this] { chooseKind(PromotionKind::fromQuantity); }}));
-    row->addStretch(1);
     return pills;
 }
 
