@@ -146,6 +146,8 @@ void PromotionsScreen::build()
             listHost->deleteLater();
             _list = nullptr;
         }
+        // Only the height it needs: a taller host leaves the room under it.
+        root->addStretch(1);
     } else {
         auto *column = new QWidget;
         column->setMaximumWidth(760);
