@@ -40,6 +40,7 @@
 #include "ui/shell/sales_history_page.h"
 #include "ui/shell/settings_pages.h"
 #include "ui/shell/shell_gates.h"
+#include "ui/shell/shell_promotions.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/terminal/terminal_settings_screen.h"
@@ -293,8 +294,9 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               return PartialCountScreen::forOpenShift(cashStoresOf(reg), [] { closeInShell(); });
           }));
     plain(QStringLiteral("promotions"), QStringLiteral("Promociones"), LIcons::tag(),
-          gatedPage(cashier, std::nullopt,
-                    [&reg]() -> QWidget * { return makePromotionsModule(promotionsStoresOf(reg)); }));
+          gatedPage(cashier, std::nullopt, [&reg]() -> QWidget * {
+              return makePromotionsModule(promotionsStoresOf(reg), promotionEditorOpener(reg));
+          }));
     if (settings.moduleEnabled(QStringLiteral("customersEnabled"))
         && settings.moduleEnabled(QStringLiteral("creditEnabled"))) {
         plain(QStringLiteral("invoices"), QStringLiteral("Facturas"), documentIcon,
@@ -444,8 +446,11 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
     pages.products = [shell](QWidget *, Register &reg) -> QWidget * {
         const ShellInputs &given = shell->inputs();
         ProductImageStore *photos = given.productPhotos ? given.productPhotos() : nullptr;
-        return buildProductsModule(productsStoresOf(reg), nullptr, photos, given.files, nullptr,
-                                   given.printer, given.starterCatalog);
+        ProductsModuleScreen *screen =
+            buildProductsModule(productsStoresOf(reg), nullptr, photos, given.files, nullptr, given.printer,
+                                given.starterCatalog);
+        screen->setPromotionEditor(drawerPromotionEditor(reg));
+        return screen;
     };
     pages.suppliers = [shell](QWidget *, Register &reg) -> QWidget * {
         return makeSuppliersModule(receptionStoresOf(reg), receptionPagesOf(*shell));
