@@ -212,6 +212,7 @@ void BulkUpdateLogic::finishApply(const BulkApplyResult &result)
         return;
     }
     // What is left stays planned, so the next Apply saves the rest and not the saved ones again.
+    const int total = changingCount();
     std::vector<BulkPlanItem> rest;
     int changing = 0;
     for (BulkPlanItem &item : *_plan) {
@@ -220,7 +221,6 @@ void BulkUpdateLogic::finishApply(const BulkApplyResult &result)
         }
         rest.push_back(std::move(item));
     }
-    const int total = changingCount() + result.saved;
     _plan = std::move(rest);
     _error = QStringLiteral("Se guardaron ") + groupedCount(result.saved) + QStringLiteral(" de ")
              + groupedCount(total) + QStringLiteral(". No se pudo seguir: ") + result.error;

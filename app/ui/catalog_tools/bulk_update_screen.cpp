@@ -24,6 +24,7 @@ namespace {
 
 constexpr int formWidth = 380;
 constexpr int savingWidth = 320;
+constexpr int frameMargin = 24;
 const QString eyeIcon = QStringLiteral("<path d=\"M2 12s3.5-7 10-7 10 7 10 7-3.5 7-10 7S2 12 2 12z\"/>"
                                        "<circle cx=\"12\" cy=\"12\" r=\"3\"/>");
 
@@ -62,6 +63,18 @@ LTextLabel *bulkText(const QString &text, LTextStyle style, const QString &key =
         label->setObjectName(key);
     }
     return label;
+}
+
+QScrollArea *transparentScroll(QWidget *content)
+{
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    scroll->setStyleSheet(
+        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->setWidget(content);
+    return scroll;
 }
 
 LNote *errorNote(const QString &text)
@@ -152,8 +165,8 @@ BulkUpdateScreen::BulkUpdateScreen(BulkUpdateInputs inputs, const CurrencyCatalo
 void BulkUpdateScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool wide = _bodyHost->width() >= CatalogToolScaffold::wideFrom
-                      || event->size().width() >= CatalogToolScaffold::wideFrom + 48;
+    // The body is the screen less the frame's wide margins.
+    const bool wide = event->size().width() - 2 * frameMargin >= CatalogToolScaffold::wideFrom;
     if (wide != _wide) {
         _wide = wide;
         rebuild();
@@ -304,13 +317,7 @@ QWidget *BulkUpdateScreen::form()
                                           .icon = LIconRef{.markup = eyeIcon},
                                           .fullWidth = true}));
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(content);
-    return scroll;
+    return transparentScroll(content);
 }
 
 QWidget *BulkUpdateScreen::valueInput()
@@ -455,13 +462,7 @@ QWidget *BulkUpdateScreen::planPanel()
         rows->addWidget(bulkRow(row));
     }
     rows->addStretch(1);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(list);
-    column->addWidget(new CatalogCard(scroll, {0, 0, 0, 0}), 1);
+    column->addWidget(new CatalogCard(transparentScroll(list), {0, 0, 0, 0}), 1);
     column->addWidget(new LPrimaryButton({.key = QStringLiteral("bulk-apply"),
                                           .label = _logic.applyLabel(),
                                           .onPressed = _logic.changingCount() > 0

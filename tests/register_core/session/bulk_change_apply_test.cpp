@@ -1,10 +1,13 @@
 #include "data/catalog/catalog_changes.h"
 #include "data/catalog_import/bulk_change.h"
+#include "data/database/app_database.h"
 #include "data/events/event_log.h"
 #include "domain/base/errors.h"
 #include "session/catalog_tools.h"
 #include "support/shop_register.h"
 #include "support/sql_scalar.h"
+
+#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -96,7 +99,8 @@ TEST_F(BulkChangeApply, savesEachChangeAsTheBranchPriceAndReportsProgress)
     EXPECT_EQ(scalar(reg().database().connection(),
                      "SELECT COUNT(*) FROM events WHERE type = 'product.branch_price'"),
               3);
-    // One batch, one wake-up of the catalogue's listeners.
+    // One batch, one wake-up of the catalogue's listeners (which arrives queued).
+    QCoreApplication::processEvents();
     EXPECT_EQ(announcements, 1);
 }
 
