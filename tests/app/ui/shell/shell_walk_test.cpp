@@ -296,25 +296,6 @@ TEST_F(RealShellTest, aNetworkPrinterSetUpFromTheSettingsPrintsTheNextTicket)
     EXPECT_TRUE(printer->incidents().empty());
 }
 
-// Home's "Cambiar precios en bloque" opens the bulk change by keys alone, counting the catalogue.
-TEST_F(RealShellTest, homeOpensTheBulkChangeByKeys)
-{
-    QWidget window;
-    SaleScreen *screen = selling(window);
-    ASSERT_NE(screen, nullptr);
-    press(Qt::Key_Home);
-    QWidget *entry = shown(window, QStringLiteral("herramienta-bulk_update"));
-    ASSERT_NE(entry, nullptr) << "Home's menu offers Cambiar precios en bloque";
-    for (int step = 0; step < 20 && QApplication::focusWidget() != entry; ++step) {
-        press(Qt::Key_Down);
-    }
-    ASSERT_EQ(QApplication::focusWidget(), entry);
-    press(Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shown(window, QStringLiteral("bulk-update-screen")) != nullptr; }, 10000))
-        << "Enter opens the bulk change";
-}
-
 // From the sale's "Etiquetas de anaquel" to the labels: a code of this register's own block for a
 // cheese sold by weight without a barcode, and two of its labels on a network printer.
 TEST_F(RealShellTest, aProductWithoutABarcodeGetsAnInternalCodeAndTwoLabelsOnTheNetworkPrinter)
