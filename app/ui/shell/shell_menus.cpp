@@ -16,6 +16,7 @@
 #include "ui/access/permission_gate.h"
 #include "ui/cash/cash_screen.h"
 #include "ui/cash/partial_count_screen.h"
+#include "ui/catalog_tools/bulk_update_module.h"
 #include "ui/customers/customers_module.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -311,8 +312,9 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
           gatedPage(cashier, CashierPermission::createProduct,
                     unavailable(QStringLiteral("Importar catálogo"))));
     plain(QStringLiteral("bulk_update"), QStringLiteral("Cambiar precios en bloque"), LIcons::percent(),
-          gatedPage(cashier, CashierPermission::changePrice,
-                    unavailable(QStringLiteral("Cambiar precios en bloque"))));
+          gatedPage(cashier, CashierPermission::changePrice, [&reg]() -> QWidget * {
+              return bulkUpdateScreenFor(productsStoresOf(reg), [] { closeInShell(); });
+          }));
     plain(QStringLiteral("labels"), QStringLiteral("Etiquetas de anaquel"), LIcons::printer(),
           gatedPage(cashier, std::nullopt, [this, &reg, printer = _shell.inputs().printer]() -> QWidget * {
               return labelsScreenFor(productsStoresOf(reg), reg.identity().receiptPrefix, printer,

@@ -838,7 +838,6 @@ const std::map<QString, const char *> &entriesNotBuiltYet()
         {QStringLiteral("departments"), "the departments screen is not built yet"},
         {QStringLiteral("kits"), "the kits and packages screen is not built yet"},
         {QStringLiteral("catalog_import"), "the catalogue import is not built yet"},
-        {QStringLiteral("bulk_update"), "the bulk price change is not built yet"},
     };
     return entries;
 }
