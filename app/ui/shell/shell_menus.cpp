@@ -32,6 +32,7 @@
 #include "ui/sale/dialogs/note_dialog.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/scale/scale_settings_screen.h"
+#include "ui/shell/catalog_import_page.h"
 #include "ui/shell/invoice_after_sale.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/pause_flows.h"
@@ -307,7 +308,7 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
         gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Kits y paquetes"))));
     plain(QStringLiteral("catalog_import"), QStringLiteral("Importar catálogo"), uploadIcon,
           gatedPage(cashier, CashierPermission::createProduct,
-                    unavailable(QStringLiteral("Importar catálogo"))));
+                    [&reg, files = _shell.inputs().files] { return catalogImportScreenFor(reg, files); }));
     plain(QStringLiteral("bulk_update"), QStringLiteral("Cambiar precios en bloque"), LIcons::percent(),
           gatedPage(cashier, CashierPermission::changePrice,
                     unavailable(QStringLiteral("Cambiar precios en bloque"))));
