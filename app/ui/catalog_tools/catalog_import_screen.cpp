@@ -23,6 +23,7 @@
 #include <QProgressBar>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -180,6 +181,30 @@ void CatalogImportScreen::resizeEvent(QResizeEvent *event)
     }
 }
 
+void CatalogImportScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    // After the frame has taken the focus for its own keys.
+    QTimer::singleShot(0, this, [this] { focusMainButton(); });
+}
+
+void CatalogImportScreen::focusMainButton()
+{
+    static const QStringList mainKeys{QStringLiteral("import-choose-file"), QStringLiteral("import-run"),
+                                      QStringLiteral("import-again")};
+    if (!isVisible()) {
+        return;
+    }
+    for (const QString &key : mainKeys) {
+        for (QWidget *button : findChildren<QWidget *>(key)) {
+            if (button->isVisible() && button->isEnabled()) {
+                button->setFocus(Qt::OtherFocusReason);
+                return;
+            }
+        }
+    }
+}
+
 void CatalogImportScreen::rebuild()
 {
     lClearLayout(_stage);
@@ -198,6 +223,7 @@ void CatalogImportScreen::rebuild()
         _stage->addWidget(doneStage());
         break;
     }
+    QTimer::singleShot(0, this, [this] { focusMainButton(); });
 }
 
 QWidget *CatalogImportScreen::pickStage()

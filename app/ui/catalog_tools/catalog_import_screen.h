@@ -46,9 +46,12 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     void rebuild();
+    // Puts the keyboard on the stage's main button, so Enter does the next step.
+    void focusMainButton();
     QWidget *pickStage();
     QWidget *reviewStage();
     QWidget *importingStage();

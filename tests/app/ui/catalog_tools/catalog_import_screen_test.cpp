@@ -14,21 +14,21 @@
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QAction>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
-#include <QTimer>
-#include <qcoro/qcorotimer.h>
+#include <qcoro/qcorosignal.h>
 
 #include <gtest/gtest.h>
 
 namespace {
 
-// Releases the import's next batch only when the test starts the gate.
-QCoro::Task<> importGate(QTimer *gate)
+// Releases the import's next batch only when the test triggers the gate.
+QCoro::Task<> importGate(QAction *gate)
 {
-    co_await qCoro(gate).waitForTimeout();
+    co_await qCoro(gate, &QAction::triggered);
 }
 
 // The shop's register and the import screen on it, with a file dialog the test answers and the
@@ -319,8 +319,7 @@ TEST_F(CatalogImportTest, aPlanThatFailsIsSaidAndNothingIsAsked)
 // Closing the screen mid-import stops nothing: the rest of the products and their stock go in.
 TEST_F(CatalogImportTest, anImportGoesOnToItsEndWhenTheScreenCloses)
 {
-    QTimer gate;
-    gate.setSingleShot(true);
+    QAction gate;
     CatalogImportInputs paced = inputs();
     paced.pacing = ImportPacing{.batchItems = 1, .pause = [&gate] { return importGate(&gate); }};
     open(std::move(paced));
@@ -336,12 +335,10 @@ TEST_F(CatalogImportTest, anImportGoesOnToItsEndWhenTheScreenCloses)
 
     delete screen.data();
     ASSERT_TRUE(screen.isNull());
-    // Each batch waits for the gate; it is opened again whenever it has fired.
+    // Each batch waits for the gate.
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            if (!gate.isActive()) {
-                gate.start(0);
-            }
+            gate.trigger();
             const std::optional<Product> milk = reg->catalog().findByCode(QStringLiteral("7501"));
             return milk && milk->price == 2600;
         },
