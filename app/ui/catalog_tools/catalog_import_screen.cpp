@@ -30,6 +30,7 @@ namespace {
 
 constexpr int mappingWidth = 360;
 constexpr int progressWidth = 360;
+constexpr int actionsInRowFrom = 1000;
 constexpr int previewRows = 8;
 constexpr int reviewErrorRows = 200;
 constexpr int doneErrorRows = 50;
@@ -90,7 +91,8 @@ QWidget *importErrorRow(const ImportRowError &error)
     number->setFixedWidth(96);
     line->addWidget(number);
     auto *code = new LText(error.code.value_or(QStringLiteral("—")), LTextStyle{.size = 13, .mono = true});
-    code->setFixedWidth(120);
+    code->setMinimumWidth(50);
+    code->setMaximumWidth(120);
     line->addWidget(code);
     line->addWidget(importText(error.message, 13, 500, LPalette::danger), 1);
     return row;
@@ -172,9 +174,12 @@ CatalogImportScreen::CatalogImportScreen(CatalogImportInputs inputs, const Curre
 void CatalogImportScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool wide = event->size().width() >= CatalogToolScaffold::wideFrom;
-    if (wide != _wide) {
+    const int width = event->size().width();
+    const bool wide = width >= CatalogToolScaffold::wideFrom;
+    const bool actionsInRow = width >= actionsInRowFrom;
+    if (wide != _wide || actionsInRow != _actionsInRow) {
         _wide = wide;
+        _actionsInRow = actionsInRow;
         if (_logic.stage() == ImportStage::review) {
             rebuild();
         }
@@ -390,7 +395,9 @@ QWidget *CatalogImportScreen::previewRow(const ImportRow &row)
     number->setFixedWidth(40);
     line->addWidget(number);
     auto *code = new LText(row.code, LTextStyle{.size = 13, .mono = true});
-    code->setFixedWidth(_wide ? 120 : 90);
+    // Cut with an ellipsis before the description gives way.
+    code->setMinimumWidth(50);
+    code->setMaximumWidth(120);
     line->addWidget(code);
     auto *text = new QWidget;
     auto *texts = new QVBoxLayout(text);
@@ -482,7 +489,8 @@ QWidget *CatalogImportScreen::reviewStage()
     if (QWidget *rows = rowsCard()) {
         rightColumn->addWidget(rows);
     }
-    if (_wide) {
+    // The actions share one row only where the column beside the mapping has room for them.
+    if (_wide && _actionsInRow) {
         auto *actions = new QHBoxLayout;
         actions->setSpacing(8);
         actions->addWidget(otherFile);

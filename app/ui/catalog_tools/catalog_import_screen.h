@@ -81,5 +81,6 @@ private:
     QVBoxLayout *_stage;
     QPointer<QProgressBar> _progress;
     bool _wide = true;
+    bool _actionsInRow = true;
     bool _busy = false;
 };
