@@ -33,6 +33,7 @@
 #include "ui/sale/dialogs/note_dialog.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/scale/scale_settings_screen.h"
+#include "ui/shell/catalog_import_page.h"
 #include "ui/shell/invoice_after_sale.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/pause_flows.h"
@@ -310,7 +311,7 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
         gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Kits y paquetes"))));
     plain(QStringLiteral("catalog_import"), QStringLiteral("Importar catálogo"), uploadIcon,
           gatedPage(cashier, CashierPermission::createProduct,
-                    unavailable(QStringLiteral("Importar catálogo"))));
+                    [&reg, files = _shell.inputs().files] { return catalogImportScreenFor(reg, files); }));
     plain(QStringLiteral("bulk_update"), QStringLiteral("Cambiar precios en bloque"), LIcons::percent(),
           gatedPage(cashier, CashierPermission::changePrice, [&reg]() -> QWidget * {
               return bulkUpdateScreenFor(productsStoresOf(reg), [] { closeInShell(); });
