@@ -2,6 +2,7 @@
 
 #include "data/sql_values.h"
 
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
 namespace {
