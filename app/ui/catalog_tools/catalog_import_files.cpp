@@ -69,21 +69,6 @@ QCoro::Task<std::optional<QString>> askTypedPath(QPointer<QWidget> context)
     co_return closed.toString();
 }
 
-QCoro::Task<bool> askReplaceReport(QPointer<QWidget> context, QString path)
-{
-    if (!context) {
-        co_return false;
-    }
-    LConfirmSpec spec;
-    spec.key = QStringLiteral("import-report-replace");
-    spec.title = QStringLiteral("¿Reemplazar el archivo?");
-    spec.message = QStringLiteral("Ya existe %1. Si sigues, se reemplaza.").arg(path);
-    spec.confirmLabel = QStringLiteral("Reemplazar");
-    spec.confirmKey = QStringLiteral("import-report-replace-confirm");
-    spec.cancelKey = QStringLiteral("import-report-replace-cancel");
-    co_return co_await showLConfirmAsync(context.data(), spec);
-}
-
 // Writes the report, asking before it replaces a file; none when the owner keeps the file there.
 // Throws UserError when the folder refuses it.
 QCoro::Task<std::optional<QString>> writeAsking(QPointer<QWidget> context, QString path, QString csv)
@@ -91,7 +76,7 @@ QCoro::Task<std::optional<QString>> writeAsking(QPointer<QWidget> context, QStri
     if (writeFailedRowsReport(path, csv, false) == ReportWrite::written) {
         co_return path;
     }
-    const bool replace = co_await askReplaceReport(context, path);
+    const bool replace = co_await askReplaceFile(context, path, QStringLiteral("import-report-replace"));
     if (!replace) {
         co_return std::nullopt;
     }
