@@ -90,11 +90,15 @@ QWidget *importErrorRow(const ImportRowError &error)
     number->setMaxLines(1);
     number->setFixedWidth(96);
     line->addWidget(number);
+    auto *text = new QWidget;
+    auto *texts = new QVBoxLayout(text);
+    texts->setContentsMargins(0, 0, 0, 0);
+    texts->setSpacing(0);
     auto *code = new LText(error.code.value_or(QStringLiteral("—")), LTextStyle{.size = 13, .mono = true});
     code->setMinimumWidth(50);
-    code->setMaximumWidth(120);
-    line->addWidget(code);
-    line->addWidget(importText(error.message, 13, 500, LPalette::danger), 1);
+    texts->addWidget(code);
+    texts->addWidget(importText(error.message, 13, 500, LPalette::danger));
+    line->addWidget(text, 1);
     return row;
 }
 
@@ -394,11 +398,6 @@ QWidget *CatalogImportScreen::previewRow(const ImportRow &row)
     number->setMaxLines(1);
     number->setFixedWidth(40);
     line->addWidget(number);
-    auto *code = new LText(row.code, LTextStyle{.size = 13, .mono = true});
-    // Cut with an ellipsis before the description gives way.
-    code->setMinimumWidth(50);
-    code->setMaximumWidth(120);
-    line->addWidget(code);
     auto *text = new QWidget;
     auto *texts = new QVBoxLayout(text);
     texts->setContentsMargins(0, 0, 0, 0);
@@ -406,6 +405,12 @@ QWidget *CatalogImportScreen::previewRow(const ImportRow &row)
     texts->addWidget(
         importText(row.description + (row.department ? QStringLiteral(" · ") + *row.department : QString()),
                    14, 700, LPalette::ink));
+    // Under the description, so that a narrow preview column squeezes neither; cut with an ellipsis.
+    auto *code = new LText(row.code,
+                           LTextStyle{.size = 12, .colour = QColor::fromRgba(LPalette::muted), .mono = true});
+    code->setObjectName(QStringLiteral("import-preview-code"));
+    code->setMinimumWidth(50);
+    texts->addWidget(code);
     if (row.cost > 0) {
         texts->addWidget(importText(QStringLiteral("costo ") + formatMoneyCode(row.cost, _currencies), 12,
                                     400, LPalette::muted));

@@ -344,6 +344,8 @@ QWidget *LDialog::buildActionBand()
         row->setSpacing(0);
         row->addWidget(note, 2);
         if (actions != nullptr) {
+            // The note wraps; the buttons beside it keep their whole labels.
+            actions->setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
             row->addSpacing(12);
             auto *right = new QHBoxLayout;
             right->addStretch();
@@ -379,6 +381,9 @@ void LDialog::rebuild()
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         _scroll->viewport()->setAutoFillBackground(false);
         _scroll->setWidget(_content);
+        // A scroll area keeps its content's layout requests to itself; the card must still grow
+        // when the content does (a list opening, a problem line appearing).
+        _content->installEventFilter(this);
         // The card's white shows through: setWidget turns the content's own fill on.
         _content->setAutoFillBackground(false);
         column->addWidget(_scroll, 1);
@@ -428,6 +433,15 @@ bool LDialog::event(QEvent *event)
         placeCard();
     }
     return QWidget::event(event);
+}
+
+bool LDialog::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == _content && event->type() == QEvent::LayoutRequest && _built) {
+        QMetaObject::invokeMethod(
+            this, [this] { placeCard(); }, Qt::QueuedConnection);
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void LDialog::paintEvent(QPaintEvent *)
