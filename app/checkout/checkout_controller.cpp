@@ -275,5 +275,8 @@ Ticket CheckoutController::ticketFor(const RecordedSale &sale, const CheckoutPay
     if (settings) {
         input.profile = settings->profile;
     }
+    if (_context.invoiceLegend) {
+        input.ticketLegend = _context.invoiceLegend();
+    }
     return Ticket::fromSale(input);
 }

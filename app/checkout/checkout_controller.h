@@ -37,6 +37,9 @@ public:
         // The shell's own refusals (credit without authorisation, a drawer over its limit): a
         // message, or none to go on.
         std::function<QCoro::Task<std::optional<QString>>()> preChargeCheck;
+        // The invoicing legend printed under a new sale's ticket, read when the ticket is made so
+        // that the server's latest word is the one printed; none while invoicing is off.
+        std::function<std::optional<QString>()> invoiceLegend{};
     };
 
     // Projections owed by earlier sales are tried again here, at every start of the checkout.

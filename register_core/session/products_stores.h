@@ -2,6 +2,11 @@
 
 #include "data/events/events_types.h"
 
+#include <QString>
+
+#include <functional>
+#include <optional>
+
 class AppDatabase;
 class BusinessSettingsRepository;
 class CatalogSqlite;
@@ -45,4 +50,7 @@ struct ProductsStores
     UlidGenerator &ids;
     // Writes a product's, department's or stock movement's event with its projection.
     EventRecorder record;
+    // Creates (or finds) a department by name for the product form: the name that now carries it,
+    // or none when the name is refused.
+    std::function<std::optional<QString>(const QString &name)> createDepartment{};
 };

@@ -1,5 +1,6 @@
 #include "session/register_groups.h"
 
+#include "session/catalog_tools.h"
 #include "session/register.h"
 
 CashStores cashStoresOf(Register &reg)
@@ -42,7 +43,8 @@ ProductsStores productsStoresOf(Register &reg)
                           .intelligence = reg.intelligence(),
                           .clock = reg.clock(),
                           .ids = reg.ids(),
-                          .record = reg.recorder()};
+                          .record = reg.recorder(),
+                          .createDepartment = departmentCreatorFor(reg)};
 }
 
 SettingsStores settingsStoresOf(Register &reg)

@@ -4,7 +4,6 @@
 #include "data/catalog/product_saving.h"
 #include "data/currencies/currency_repository.h"
 #include "data/departments/department_repository.h"
-#include "data/departments/department_service.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/starter_catalog/base_catalog.h"
 #include "data/stock/stock_sqlite.h"
@@ -22,23 +21,10 @@
 
 namespace {
 
-// Departments are created without moving products, so the saver is never asked to save one.
-ProductSaver noProductMoves()
+QCoro::Task<std::optional<QString>>
+ensureDepartment(std::function<std::optional<QString>(const QString &)> create, QString name)
 {
-    return [](const Product &, const std::optional<Json> &) {
-        throw StateError(QStringLiteral("No se pudo guardar el producto."));
-    };
-}
-
-QCoro::Task<std::optional<QString>> ensureDepartment(ProductsStores stores, QString name)
-{
-    try {
-        DepartmentService service(stores.departments, stores.catalog, stores.record, noProductMoves(),
-                                  stores.ids);
-        co_return service.ensure(name).name;
-    } catch (const DepartmentException &) {
-        co_return std::nullopt;
-    }
+    co_return create ? create(name) : std::nullopt;
 }
 
 // The starter products never priced and never named by a saved product go; those a product event
@@ -137,7 +123,9 @@ ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const Ba
     for (const DepartmentSummary &summary : stores.departments.summaries()) {
         inputs.departments.append(summary.name);
     }
-    inputs.createDepartment = [stores](QString name) { return ensureDepartment(stores, std::move(name)); };
+    inputs.createDepartment = [create = stores.createDepartment](QString name) {
+        return ensureDepartment(create, std::move(name));
+    };
     if (settings) {
         inputs.marginFor = [margins = *settings](const QString &department) -> qint64 {
             return margins.marginFor(department);

@@ -70,11 +70,14 @@ ReprintContext reprintContextFor(Register &reg, const std::optional<BusinessSett
     };
     reprint.showTaxBreakdown = reg.currencies().readTax().showBreakdownOnReceipt;
     // Read at every build: the server's latest word reaches the next page that opens.
-    const InvoicingSettings invoicing = InvoicingSettingsStore(reg.database(), reg.clock()).load();
-    if (invoicing.enabled) {
-        reprint.invoiceLegend = invoicing.ticketLegend;
-    }
+    reprint.invoiceLegend = invoiceLegendOf(reg);
     return reprint;
+}
+
+std::optional<QString> invoiceLegendOf(Register &reg)
+{
+    const InvoicingSettings invoicing = InvoicingSettingsStore(reg.database(), reg.clock()).load();
+    return invoicing.enabled ? invoicing.ticketLegend : std::nullopt;
 }
 
 CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &services, StandInRanking &ranking,

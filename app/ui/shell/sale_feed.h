@@ -38,6 +38,8 @@ ShellSaleHistory saleHistoryFor(Register &reg, bool inventory);
 // What a reprint of this register's sales takes besides the sale: the business's name and profile,
 // the catalogue units, the tax switch and, while invoicing is enabled, its legend.
 ReprintContext reprintContextFor(Register &reg, const std::optional<BusinessSettings> &settings);
+// The invoicing legend printed under tickets, as the server last set it; none while invoicing is off.
+std::optional<QString> invoiceLegendOf(Register &reg);
 
 // The catalogue column's answers from the open register: the description search, the department
 // lists, the ranking, the card texts and, while inventory is on, the stock.

@@ -22,6 +22,7 @@
 #include "ui/sale/screen/sale_screen_logic.h"
 #include "ui/shell/cash_limit_flow.h"
 #include "ui/shell/sale_extras.h"
+#include "ui/shell/sale_feed.h"
 #include "ui/shell/sale_services.h"
 #include "ui/shell/shell_gates.h"
 #include "ui/shell/shell_menus.h"
@@ -42,6 +43,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         context.shiftId = shift->id;
     }
     context.noShiftState = facts.shiftsEnabled && !shift;
+    context.invoiceLegend = [&reg] { return invoiceLegendOf(reg); };
     controller.setContext(std::move(context));
     priceCart(shell);
 

@@ -406,6 +406,10 @@ TEST_F(ShellSaleTest, withInvoicingOnTheCompletionToastAsksForTheInvoiceOfTheSal
     ASSERT_TRUE(
         QTest::qWaitFor([this] { return shown(QStringLiteral("after-sale-invoice")) != nullptr; }, 2000));
     ASSERT_EQ(shop.sales().size(), 1u);
+    // The sale's own ticket already tells how to ask for the invoice.
+    ASSERT_TRUE(QTest::qWaitFor([this] { return !link->jobs.empty(); }, 2000));
+    const std::string receipt = shop.sales().front().payload().at("receiptNumber").get<std::string>();
+    EXPECT_TRUE(link->jobs.front().contains(QByteArray("Factura con el folio ") + receipt.c_str()));
 
     QTest::mouseClick(shown(QStringLiteral("after-sale-invoice")), Qt::LeftButton);
     ASSERT_TRUE(
