@@ -16,9 +16,9 @@ void addFloored(double &total, double change)
 }
 
 // Drops the entries more than `window` days before `day`.
-void trimBefore(std::map<std::int64_t, double> &perDay, std::int64_t day, std::int64_t window)
+void trimBefore(DayMap &perDay, std::int64_t day, std::int64_t window)
 {
-    perDay.erase(perDay.begin(), perDay.lower_bound(day - window));
+    perDay.eraseBefore(day - window);
 }
 
 // Lines that were never learned are not taken back out either: a return line, a zero quantity or a
@@ -85,8 +85,8 @@ void DemandModel::learn(const SiSale &sale)
     ++_salesLearned;
 
     _totalWeight += weight;
-    const auto [ticketDay, newTicketDay] = _ticketsByLocalDay.try_emplace(local.day, 0.0);
-    ticketDay->second += 1.0;
+    bool newTicketDay = false;
+    _ticketsByLocalDay.at(local.day, newTicketDay) += 1.0;
     if (newTicketDay) {
         trimBefore(_ticketsByLocalDay, local.day, localDayWindow);
     }
@@ -120,8 +120,8 @@ void DemandModel::learn(const SiSale &sale)
         demand.firstSale = demand.firstSale ? std::min(*demand.firstSale, sale.at) : sale.at;
         trimBefore(demand.unitsByUtcDay, utcDay, utcDayWindow);
         trimBefore(demand.revenueByUtcDay, utcDay, utcDayWindow);
-        const auto [localDay, newLocalDay] = demand.unitsByLocalDay.try_emplace(local.day, 0.0);
-        localDay->second += quantity;
+        bool newLocalDay = false;
+        demand.unitsByLocalDay.at(local.day, newLocalDay) += quantity;
         demand.revenueByLocalDay[local.day] += amount;
         demand.firstLocalDay = demand.firstLocalDay ? std::min(*demand.firstLocalDay, local.day) : local.day;
         if (newLocalDay) {
@@ -140,18 +140,17 @@ void DemandModel::learnPairs(std::vector<std::uint32_t> &learned, double weight)
     std::sort(learned.begin(), learned.end(), [this](std::uint32_t left, std::uint32_t right) {
         return _products[left].id < _products[right].id;
     });
+    _saleKeys.clear();
     for (std::size_t first = 0; first + 1 < learned.size(); ++first) {
         for (std::size_t second = first + 1; second < learned.size(); ++second) {
-            const std::uint64_t key = (std::uint64_t{learned[first]} << 32U) | learned[second];
-            const auto [entry, isNew] =
-                _pairIndex.try_emplace(key, static_cast<std::uint32_t>(_pairs.size()));
-            if (isNew) {
-                _pairs.push_back({learned[first], learned[second], 0.0});
-                _pairsOfProduct[learned[first]].push_back(entry->second);
-                _pairsOfProduct[learned[second]].push_back(entry->second);
-            }
-            _pairs[entry->second].weight += weight;
+            _saleKeys.push_back((std::uint64_t{learned[first]} << 32U) | learned[second]);
         }
+    }
+    _createdKeys.clear();
+    _pairWeights.addToAll(_saleKeys, weight, _createdKeys);
+    for (const std::uint64_t key : _createdKeys) {
+        _pairsOfProduct[static_cast<std::uint32_t>(key >> 32U)].push_back(key);
+        _pairsOfProduct[static_cast<std::uint32_t>(key & 0xFFFFFFFFU)].push_back(key);
     }
 }
 
@@ -164,8 +163,8 @@ void DemandModel::unlearn(const SiSale &sale)
     const LocalReading local = readLocal(sale.at, _zone);
     const std::int64_t utcDay = utcDayIndex(sale.at);
     addFloored(_totalWeight, -weight);
-    if (const auto ticketDay = _ticketsByLocalDay.find(local.day); ticketDay != _ticketsByLocalDay.end()) {
-        addFloored(ticketDay->second, -1.0);
+    if (double *tickets = _ticketsByLocalDay.find(local.day)) {
+        addFloored(*tickets, -1.0);
     }
     for (const SiLine &line : sale.lines) {
         const std::optional<std::uint32_t> index = indexOf(line.productId);
@@ -180,16 +179,14 @@ void DemandModel::unlearn(const SiSale &sale)
         addFloored(demand.hourUnits[static_cast<std::size_t>(local.hour)], -weight * quantity);
         addFloored(demand.weekdayUnits[static_cast<std::size_t>(local.weekday)], -weight * quantity);
         // A day already trimmed out of a window reads as zero: there is nothing to lower.
-        if (const auto units = demand.unitsByUtcDay.find(utcDay); units != demand.unitsByUtcDay.end()) {
-            addFloored(units->second, -quantity);
+        if (double *units = demand.unitsByUtcDay.find(utcDay)) {
+            addFloored(*units, -quantity);
         }
-        if (const auto revenue = demand.revenueByUtcDay.find(utcDay);
-            revenue != demand.revenueByUtcDay.end()) {
-            addFloored(revenue->second, -amount);
+        if (double *revenue = demand.revenueByUtcDay.find(utcDay)) {
+            addFloored(*revenue, -amount);
         }
-        if (const auto units = demand.unitsByLocalDay.find(local.day);
-            units != demand.unitsByLocalDay.end()) {
-            addFloored(units->second, -quantity);
+        if (double *units = demand.unitsByLocalDay.find(local.day)) {
+            addFloored(*units, -quantity);
             addFloored(demand.revenueByLocalDay[local.day], -amount);
         }
     }

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "intelligence/day_map.h"
+#include "intelligence/pair_weights.h"
 #include "intelligence/si_time.h"
 
 #include <array>
 #include <cstdint>
-#include <map>
 #include <optional>
 #include <set>
 #include <span>
@@ -27,11 +28,11 @@ struct ProductDemand
     std::array<double, 24> hourUnits{};
     std::array<double, 7> weekdayUnits{};
     // Kept for the sale's day and the 56 days before it.
-    std::map<std::int64_t, double> unitsByUtcDay;
-    std::map<std::int64_t, double> revenueByUtcDay;
+    DayMap unitsByUtcDay;
+    DayMap revenueByUtcDay;
     // Kept for the sale's day and the 120 days before it.
-    std::map<std::int64_t, double> unitsByLocalDay;
-    std::map<std::int64_t, double> revenueByLocalDay;
+    DayMap unitsByLocalDay;
+    DayMap revenueByLocalDay;
     std::optional<std::int64_t> firstLocalDay;
     std::optional<SiInstant> firstSale;
     std::optional<SiInstant> lastSale;
@@ -109,7 +110,7 @@ public:
     SiInstant startedAt() const { return _startedAt; }
     double totalWeight() const { return _totalWeight; }
     // Sales per local day, unweighted, for the 120 days before the latest new day.
-    const std::map<std::int64_t, double> &ticketsByLocalDay() const { return _ticketsByLocalDay; }
+    const DayMap &ticketsByLocalDay() const { return _ticketsByLocalDay; }
     const std::unordered_map<std::string, std::set<std::int64_t>> &stockoutDays() const
     {
         return _stockoutDays;
@@ -130,17 +131,12 @@ private:
         using is_transparent = void;
         std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
     };
-    struct Pair
-    {
-        std::uint32_t first = 0;
-        std::uint32_t second = 0;
-        double weight = 0.0;
-    };
 
     std::optional<std::uint32_t> indexOf(std::string_view productId) const;
     std::uint32_t indexFor(const std::string &productId);
     void learnPairs(std::vector<std::uint32_t> &learned, double weight);
-    const Pair *pairOf(std::string_view first, std::string_view second) const;
+    // The key of two known products, the smaller id first; nothing when either is unknown.
+    std::optional<std::uint64_t> pairKey(std::string_view first, std::string_view second) const;
     struct SeriesRange
     {
         std::int64_t first = 0;
@@ -151,7 +147,7 @@ private:
     const LocalTimeZone &_zone;
     SiInstant _startedAt;
     double _totalWeight = 0.0;
-    std::map<std::int64_t, double> _ticketsByLocalDay;
+    DayMap _ticketsByLocalDay;
     std::unordered_map<std::string, std::set<std::int64_t>> _stockoutDays;
     std::vector<ProductDemand> _products;
     std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>> _productIndex;
@@ -159,11 +155,13 @@ private:
     std::array<double, 7> _weekdayWeights{};
     std::optional<SiInstant> _firstSale;
     std::optional<SiInstant> _lastSale;
-    // In the order first recorded; keyed by the two product indexes, the smaller id first.
-    std::vector<Pair> _pairs;
-    std::unordered_map<std::uint64_t, std::uint32_t> _pairIndex;
-    std::vector<std::vector<std::uint32_t>> _pairsOfProduct;
+    PairWeights _pairWeights;
+    // Each product's pair keys in the order the pairs were first recorded.
+    std::vector<std::vector<std::uint64_t>> _pairsOfProduct;
     // The learn call that last met each product, so that a product on two lines counts one ticket.
     std::vector<std::uint64_t> _lastMetInSale;
+    // Scratch of one learn call, kept to spare the allocations.
+    std::vector<std::uint64_t> _saleKeys;
+    std::vector<std::uint64_t> _createdKeys;
     std::uint64_t _salesLearned = 0;
 };

@@ -64,7 +64,7 @@ std::vector<double> DemandModel::dailySeries(std::string_view productId, SiInsta
         return series;
     }
     series.reserve(static_cast<std::size_t>(range->last - range->first + 1));
-    auto day = demand->unitsByUtcDay.lower_bound(range->first);
+    auto day = demand->unitsByUtcDay.lowerBound(range->first);
     for (std::int64_t at = range->first; at <= range->last; ++at) {
         if (day != demand->unitsByUtcDay.end() && day->first == at) {
             series.push_back(day->second);
@@ -149,41 +149,38 @@ double DemandModel::profileFactor(std::optional<std::span<const double>> product
            * static_cast<double>(storeProfile.size());
 }
 
-const DemandModel::Pair *DemandModel::pairOf(std::string_view first, std::string_view second) const
+std::optional<std::uint64_t> DemandModel::pairKey(std::string_view first, std::string_view second) const
 {
     std::optional<std::uint32_t> low = indexOf(first);
     std::optional<std::uint32_t> high = indexOf(second);
-    if (!low || !high) {
-        return nullptr;
+    if (!low || !high || *low == *high) {
+        return std::nullopt;
     }
     if (second < first) {
         std::swap(low, high);
     }
-    const auto found = _pairIndex.find((std::uint64_t{*low} << 32U) | *high);
-    return found == _pairIndex.end() ? nullptr : &_pairs[found->second];
+    return (std::uint64_t{*low} << 32U) | *high;
 }
 
 double DemandModel::pairWeight(std::string_view first, std::string_view second) const
 {
-    const Pair *pair = first == second ? nullptr : pairOf(first, second);
-    return pair != nullptr ? pair->weight : 0.0;
+    const std::optional<std::uint64_t> key = pairKey(first, second);
+    return key ? _pairWeights.weightOf(*key) : 0.0;
 }
 
 double DemandModel::lift(std::string_view first, std::string_view second) const
 {
-    if (first == second) {
+    const std::optional<std::uint64_t> key = pairKey(first, second);
+    const double together = key ? _pairWeights.weightOf(*key) : 0.0;
+    if (!(together > 0.0) || !(_totalWeight > 0.0)) {
         return 1.0;
     }
-    const Pair *pair = pairOf(first, second);
-    if (pair == nullptr || !(_totalWeight > 0.0)) {
-        return 1.0;
-    }
-    const double firstTickets = _products[pair->first].tickets;
-    const double secondTickets = _products[pair->second].tickets;
+    const double firstTickets = _products[static_cast<std::uint32_t>(*key >> 32U)].tickets;
+    const double secondTickets = _products[static_cast<std::uint32_t>(*key & 0xFFFFFFFFU)].tickets;
     if (!(firstTickets > 0.0) || !(secondTickets > 0.0)) {
         return 1.0;
     }
-    return pair->weight * _totalWeight / ((firstTickets + 1.0) * (secondTickets + 1.0));
+    return together * _totalWeight / ((firstTickets + 1.0) * (secondTickets + 1.0));
 }
 
 std::vector<SiPartner> DemandModel::partnersOf(std::string_view productId) const
@@ -193,11 +190,12 @@ std::vector<SiPartner> DemandModel::partnersOf(std::string_view productId) const
         return {};
     }
     std::vector<SiPartner> partners;
-    for (const std::uint32_t pairIndex : _pairsOfProduct[*index]) {
-        const Pair &pair = _pairs[pairIndex];
-        const std::string &other = _products[pair.first == *index ? pair.second : pair.first].id;
+    for (const std::uint64_t key : _pairsOfProduct[*index]) {
+        const auto low = static_cast<std::uint32_t>(key >> 32U);
+        const std::string &other =
+            _products[low == *index ? static_cast<std::uint32_t>(key & 0xFFFFFFFFU) : low].id;
         const double pairLift = lift(productId, other);
-        if (pairLift >= partnerMinimumLift && pair.weight >= partnerMinimumWeight) {
+        if (pairLift >= partnerMinimumLift && _pairWeights.weightOf(key) >= partnerMinimumWeight) {
             partners.push_back({other, pairLift});
         }
     }
@@ -217,8 +215,8 @@ std::optional<SiElasticity> DemandModel::learnedElasticity(std::string_view prod
     std::vector<double> logPrices;
     std::vector<double> logUnits;
     for (const auto &[day, units] : demand->unitsByUtcDay) {
-        const auto revenue = demand->revenueByUtcDay.find(day);
-        const double dayRevenue = revenue != demand->revenueByUtcDay.end() ? revenue->second : 0.0;
+        const double *revenue = demand->revenueByUtcDay.find(day);
+        const double dayRevenue = revenue != nullptr ? *revenue : 0.0;
         if (units > 0.0 && dayRevenue > 0.0) {
             logPrices.push_back(std::log(dayRevenue / units));
             logUnits.push_back(std::log(units));

@@ -108,12 +108,12 @@ TEST_F(DemandModelTest, keepsUtcAndLocalDaysApart)
 
     const ProductDemand *demand = model.product("p");
     ASSERT_NE(demand, nullptr);
-    EXPECT_EQ(demand->unitsByUtcDay, (std::map<std::int64_t, double>{{19724, 2.0}}));
-    EXPECT_EQ(demand->revenueByUtcDay, (std::map<std::int64_t, double>{{19724, 3000.0}}));
-    EXPECT_EQ(demand->unitsByLocalDay, (std::map<std::int64_t, double>{{19723, 2.0}}));
-    EXPECT_EQ(demand->revenueByLocalDay, (std::map<std::int64_t, double>{{19723, 3000.0}}));
+    EXPECT_EQ(demand->unitsByUtcDay, (DayMap{{19724, 2.0}}));
+    EXPECT_EQ(demand->revenueByUtcDay, (DayMap{{19724, 3000.0}}));
+    EXPECT_EQ(demand->unitsByLocalDay, (DayMap{{19723, 2.0}}));
+    EXPECT_EQ(demand->revenueByLocalDay, (DayMap{{19723, 3000.0}}));
     EXPECT_EQ(demand->firstLocalDay, 19723);
-    EXPECT_EQ(model.ticketsByLocalDay(), (std::map<std::int64_t, double>{{19723, 1.0}}));
+    EXPECT_EQ(model.ticketsByLocalDay(), (DayMap{{19723, 1.0}}));
     const double weight = model.weightAt(at);
     EXPECT_EQ(demand->hourUnits[21], 2.0 * weight);
     EXPECT_EQ(demand->weekdayUnits[1], 2.0 * weight);
@@ -190,6 +190,36 @@ TEST_F(DemandModelTest, pairsTheProductsOfBasketsOfTwoToThirty)
     }
 }
 
+TEST_F(DemandModelTest, keepsEveryPairWeightAsTheBasketsPileUp)
+{
+    // Eighty baskets of thirty products out of a hundred: thousands of pairs, met again and again.
+    const auto idOf = [](int number) { return "p" + std::to_string(1000 + number); };
+    std::vector<std::vector<double>> expected(100, std::vector<double>(100, 0.0));
+    for (int basket = 0; basket < 80; ++basket) {
+        std::vector<SiLine> lines;
+        std::vector<int> numbers;
+        for (int slot = 0; slot < 30; ++slot) {
+            numbers.push_back((basket * 7 + slot * 3) % 100);
+            lines.push_back({idOf(numbers.back()), 1.0, 100});
+        }
+        model.learn(saleOf(modelStart, lines));
+        for (const int first : numbers) {
+            for (const int second : numbers) {
+                if (first < second) {
+                    expected[static_cast<std::size_t>(first)][static_cast<std::size_t>(second)] += 1.0;
+                }
+            }
+        }
+    }
+    for (int first = 0; first < 100; ++first) {
+        for (int second = first + 1; second < 100; ++second) {
+            ASSERT_EQ(model.pairWeight(idOf(first), idOf(second)),
+                      expected[static_cast<std::size_t>(first)][static_cast<std::size_t>(second)])
+                << idOf(first) << " " << idOf(second);
+        }
+    }
+}
+
 TEST_F(DemandModelTest, trimsEachDayWindowRelativeToTheSaleLearned)
 {
     struct Row
@@ -211,12 +241,12 @@ TEST_F(DemandModelTest, trimsEachDayWindowRelativeToTheSaleLearned)
         windows.learn(saleOf(first, {{"p", 1.0, 100}}));
         windows.learn(saleOf(second, {{"p", 1.0, 100}}));
         const ProductDemand &demand = *windows.product("p");
-        EXPECT_EQ(demand.unitsByUtcDay.count(utcDayIndex(first)) == 1, row.keepsUtcDay);
-        EXPECT_EQ(demand.revenueByUtcDay.count(utcDayIndex(first)) == 1, row.keepsUtcDay);
-        EXPECT_EQ(demand.unitsByLocalDay.count(localDayIndex(first, zone)) == 1, row.keepsLocalDay);
-        EXPECT_EQ(demand.revenueByLocalDay.count(localDayIndex(first, zone)) == 1, row.keepsLocalDay);
-        EXPECT_EQ(windows.ticketsByLocalDay().count(localDayIndex(first, zone)) == 1, row.keepsLocalDay);
-        EXPECT_EQ(demand.unitsByUtcDay.count(utcDayIndex(second)), 1U);
+        EXPECT_EQ(demand.unitsByUtcDay.contains(utcDayIndex(first)), row.keepsUtcDay);
+        EXPECT_EQ(demand.revenueByUtcDay.contains(utcDayIndex(first)), row.keepsUtcDay);
+        EXPECT_EQ(demand.unitsByLocalDay.contains(localDayIndex(first, zone)), row.keepsLocalDay);
+        EXPECT_EQ(demand.revenueByLocalDay.contains(localDayIndex(first, zone)), row.keepsLocalDay);
+        EXPECT_EQ(windows.ticketsByLocalDay().contains(localDayIndex(first, zone)), row.keepsLocalDay);
+        EXPECT_TRUE(demand.unitsByUtcDay.contains(utcDayIndex(second)));
     }
 }
 
@@ -275,9 +305,8 @@ TEST_F(DemandModelTest, unlearningNeverLeavesANegativeOrRaisedTotal)
     EXPECT_EQ(demand.units, 0.0);
     EXPECT_EQ(demand.revenue, 0.0);
     EXPECT_EQ(demand.hourUnits[static_cast<std::size_t>(readLocal(modelStart, zone).hour)], 0.0);
-    EXPECT_EQ(demand.unitsByUtcDay.at(utcDayIndex(modelStart)), 0.0);
-    EXPECT_EQ(demand.unitsByUtcDay.size(), 1U);
-    EXPECT_EQ(model.ticketsByLocalDay().at(localDayIndex(modelStart, zone)), 0.0);
+    EXPECT_EQ(demand.unitsByUtcDay, (DayMap{{utcDayIndex(modelStart), 0.0}}));
+    EXPECT_EQ(model.ticketsByLocalDay(), (DayMap{{localDayIndex(modelStart, zone), 0.0}}));
     EXPECT_EQ(model.product("unknown"), nullptr);
 }
 
