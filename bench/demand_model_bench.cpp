@@ -41,8 +41,8 @@ SiSale randomSale(std::mt19937 &random, SiInstant at, int products)
     sale.at = at;
     for (const int number : picked) {
         const int quantity = units(random);
-        sale.lines.push_back(
-            {productId(number), static_cast<double>(quantity), quantity * (1000 + number % 500)});
+        sale.lines.push_back({productId(number), static_cast<double>(quantity),
+                              std::int64_t{quantity} * (1000 + number % 500)});
     }
     return sale;
 }
@@ -69,10 +69,12 @@ void learnThirtyProductSale(benchmark::State &state)
             randomSale(random, now - std::chrono::days{historyDays} + spacing * sale, basketSize(random)));
     }
     std::vector<SiSale> sales;
+    sales.reserve(200);
     for (int sale = 0; sale < 200; ++sale) {
         sales.push_back(randomSale(random, now + std::chrono::seconds{30 * sale}, basketProducts));
     }
     std::vector<double> micros;
+    micros.reserve(static_cast<std::size_t>(state.max_iterations));
     std::size_t next = 0;
     for (auto _ : state) {
         const SiSale &sale = sales[next++ % sales.size()];

@@ -34,7 +34,7 @@ std::chrono::seconds SystemTimeZone::utcOffsetAt(SiInstant instant) const
     // avoids the non-standard tm_gmtoff.
     const std::int64_t wall =
         daysFromCivil(fields.tm_year + 1900, fields.tm_mon + 1, fields.tm_mday) * secondsPerDay
-        + fields.tm_hour * 3600 + fields.tm_min * 60 + fields.tm_sec;
+        + std::int64_t{fields.tm_hour} * 3600 + std::int64_t{fields.tm_min} * 60 + fields.tm_sec;
     return std::chrono::seconds{wall - seconds};
 }
 

@@ -439,7 +439,7 @@ TEST(DemandModelProfile, shrinksAProductShareTowardTheStoreShare)
 
 TEST_F(DemandModelTest, liftsProductsBoughtTogetherAndNamesTheFirstStrongestPartner)
 {
-    const auto learnTimes = [this](int times, std::vector<SiLine> lines) {
+    const auto learnTimes = [this](int times, const std::vector<SiLine> &lines) {
         for (int time = 0; time < times; ++time) {
             model.learn(saleOf(modelStart, lines));
         }
