@@ -1,0 +1,91 @@
+#include "intelligence/demand_model.h"
+#include "intelligence/si_sale.h"
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int catalogueSize = 10000;
+constexpr int historyDays = 120;
+constexpr int historySales = 80000;
+constexpr int basketProducts = 30;
+
+std::string productId(int number)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "01JQ8Z3K5V7B9N2M4P6R%06d", number);
+    return text;
+}
+
+// A sale of `products` distinct products drawn from the catalogue, most of them from its popular
+// tenth, as a shop's tickets are.
+SiSale randomSale(std::mt19937 &random, SiInstant at, int products)
+{
+    std::uniform_int_distribution<int> popular(0, catalogueSize / 10 - 1);
+    std::uniform_int_distribution<int> any(0, catalogueSize - 1);
+    std::uniform_int_distribution<int> units(1, 4);
+    std::vector<int> picked;
+    while (static_cast<int>(picked.size()) < products) {
+        const int number = random() % 4 == 0 ? any(random) : popular(random);
+        if (std::find(picked.begin(), picked.end(), number) == picked.end()) {
+            picked.push_back(number);
+        }
+    }
+    SiSale sale;
+    sale.at = at;
+    for (const int number : picked) {
+        const int quantity = units(random);
+        sale.lines.push_back({productId(number), static_cast<double>(quantity),
+                              std::int64_t{quantity} * (1000 + number % 500)});
+    }
+    return sale;
+}
+
+double percentile(std::vector<double> &values, double fraction)
+{
+    std::sort(values.begin(), values.end());
+    return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
+}
+
+// Learning one 30-product sale (435 pairs) into a model that already holds 120 days of a busy
+// shop's history; p50 and p99 over every sale learned, in microseconds.
+void learnThirtyProductSale(benchmark::State &state)
+{
+    const SiInstant now = SiInstant{std::chrono::sys_days{std::chrono::year{2026} / 3 / 2}};
+    const FixedOffsetZone zone{-6h};
+    DemandModel model{now, zone};
+    std::mt19937 random{20260302};
+    std::uniform_int_distribution<int> basketSize(1, 8);
+    const auto spacing =
+        std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::days{historyDays}) / historySales;
+    for (int sale = 0; sale < historySales; ++sale) {
+        model.learn(
+            randomSale(random, now - std::chrono::days{historyDays} + spacing * sale, basketSize(random)));
+    }
+    std::vector<SiSale> sales;
+    sales.reserve(200);
+    for (int sale = 0; sale < 200; ++sale) {
+        sales.push_back(randomSale(random, now + std::chrono::seconds{30 * sale}, basketProducts));
+    }
+    std::vector<double> micros;
+    micros.reserve(static_cast<std::size_t>(state.max_iterations));
+    std::size_t next = 0;
+    for (auto _ : state) {
+        const SiSale &sale = sales[next++ % sales.size()];
+        const auto started = std::chrono::steady_clock::now();
+        model.learn(sale);
+        micros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
+    }
+    state.counters["p50_us"] = percentile(micros, 0.50);
+    state.counters["p99_us"] = percentile(micros, 0.99);
+}
+BENCHMARK(learnThirtyProductSale)->Iterations(20000)->Unit(benchmark::kMicrosecond);
+
+} // namespace

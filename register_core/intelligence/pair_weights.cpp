@@ -1,0 +1,75 @@
+#include "intelligence/pair_weights.h"
+
+namespace {
+
+constexpr std::size_t initialSlots = 1024;
+
+} // namespace
+
+std::size_t PairWeights::homeOf(std::uint64_t key) const
+{
+    // Fibonacci hashing spreads the packed indexes over the table.
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20U) & (_slots.size() - 1);
+}
+
+std::size_t PairWeights::slotOf(std::uint64_t key) const
+{
+    const std::size_t mask = _slots.size() - 1;
+    std::size_t slot = homeOf(key);
+    while (_slots[slot].key != 0 && _slots[slot].key != key) {
+        slot = (slot + 1) & mask;
+    }
+    return slot;
+}
+
+void PairWeights::addToAll(std::span<const std::uint64_t> keys, double weight,
+                           std::vector<std::uint64_t> &created)
+{
+    reserveFor(keys.size());
+    // The table is far larger than the caches: reading every pair's home slot first, with no
+    // dependence between the reads, lets the processor fetch them all at once; the probes that
+    // follow then find them in the cache.
+    _homes.resize(keys.size());
+    _homeKeys.resize(keys.size());
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+        _homes[at] = homeOf(keys[at]);
+        _homeKeys[at] = _slots[_homes[at]].key;
+    }
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+        // A key never moves once stored (nothing is removed, and the table grew beforehand).
+        Slot &slot = _slots[_homeKeys[at] == keys[at] ? _homes[at] : slotOf(keys[at])];
+        if (slot.key == 0) {
+            slot.key = keys[at];
+            ++_used;
+            created.push_back(keys[at]);
+        }
+        slot.weight += weight;
+    }
+}
+
+double PairWeights::weightOf(std::uint64_t key) const
+{
+    if (_slots.empty()) {
+        return 0.0;
+    }
+    return _slots[slotOf(key)].weight;
+}
+
+void PairWeights::reserveFor(std::size_t more)
+{
+    // At most half full, so that probes stay short.
+    std::size_t size = _slots.empty() ? initialSlots : _slots.size();
+    while (2 * (_used + more) > size) {
+        size *= 2;
+    }
+    if (size == _slots.size()) {
+        return;
+    }
+    std::vector<Slot> old = std::move(_slots);
+    _slots.assign(size, Slot{});
+    for (const Slot &slot : old) {
+        if (slot.key != 0) {
+            _slots[slotOf(slot.key)] = slot;
+        }
+    }
+}

@@ -1,0 +1,69 @@
+#include "intelligence/si_calendar.h"
+
+namespace {
+
+constexpr std::int64_t daysPerEra = 146097;
+
+bool isLeapYear(int year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(int year, int month)
+{
+    constexpr int lengths[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : lengths[month - 1];
+}
+
+} // namespace
+
+// Howard Hinnant's days-from-civil: eras of 400 years starting in March, so the leap day is last.
+std::int64_t daysFromCivil(int year, int month, int day)
+{
+    const std::int64_t y = static_cast<std::int64_t>(year) - (month <= 2 ? 1 : 0);
+    const std::int64_t era = (y >= 0 ? y : y - 399) / 400;
+    const std::int64_t yearOfEra = y - era * 400;
+    const std::int64_t dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const std::int64_t dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * daysPerEra + dayOfEra - 719468;
+}
+
+CivilDate civilFromDays(std::int64_t day)
+{
+    const std::int64_t z = day + 719468;
+    const std::int64_t era = (z >= 0 ? z : z - daysPerEra + 1) / daysPerEra;
+    const std::int64_t dayOfEra = z - era * daysPerEra;
+    const std::int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+    const std::int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+    const std::int64_t shiftedMonth = (5 * dayOfYear + 2) / 153;
+    const int monthDay = static_cast<int>(dayOfYear - (153 * shiftedMonth + 2) / 5 + 1);
+    const int month = static_cast<int>(shiftedMonth < 10 ? shiftedMonth + 3 : shiftedMonth - 9);
+    const int year = static_cast<int>(yearOfEra + era * 400 + (month <= 2 ? 1 : 0));
+    return {year, month, monthDay};
+}
+
+int weekdayOfDay(std::int64_t day)
+{
+    const std::int64_t weekday = (day + 4) % 7;
+    return static_cast<int>(weekday < 0 ? weekday + 7 : weekday);
+}
+
+std::int64_t utcDayIndex(SiInstant instant)
+{
+    return std::chrono::floor<std::chrono::days>(instant).time_since_epoch().count();
+}
+
+std::int64_t localDayIndex(SiInstant instant, const LocalTimeZone &zone)
+{
+    return readLocal(instant, zone).day;
+}
+
+int paydayClassOfDay(std::int64_t day)
+{
+    const CivilDate date = civilFromDays(day);
+    if (date.day == daysInMonth(date.year, date.month)) {
+        return 0;
+    }
+    const int sincePayday = date.day >= 15 ? date.day - 15 : date.day;
+    return sincePayday < 3 ? sincePayday : 3;
+}
