@@ -120,8 +120,16 @@ void TopupScreen::redraw()
     _redrawing = true;
     const bool phoneFocused = _phoneField && _phoneField->input()->hasFocus();
     const bool againFocused = _phoneAgainField && _phoneAgainField->input()->hasFocus();
+    for (LTextField *field : {_phoneField.data(), _phoneAgainField.data()}) {
+        if (field != nullptr) {
+            field->setParent(this);
+            field->hide();
+        }
+    }
     if (_content) {
+        // Out of the tree now, deleted once the press that asked for the redraw has returned.
         _content->hide();
+        _content->setParent(nullptr);
         _content->deleteLater();
     }
     const TopupLogic &logic = *_logic;
@@ -165,7 +173,11 @@ void TopupScreen::redraw()
     const int margin = width() >= 600 ? 30 : 16;
     _content->setContentsMargins(margin, 0, margin, 16);
     _body->addWidget(_content);
-    _body->addStretch(0);
+    for (LTextField *field : {_phoneField.data(), _phoneAgainField.data()}) {
+        if (field != nullptr && field->parent() != this) {
+            field->show();
+        }
+    }
     if (phoneFocused && _phoneField) {
         _phoneField->input()->setFocus();
     } else if (againFocused && _phoneAgainField) {
@@ -204,22 +216,35 @@ QWidget *TopupScreen::middleCard()
 {
     const TopupLogic &logic = *_logic;
     const bool pins = logic.kind() == ServiceKind::pin;
-    _phoneField = new LTextField({.fieldKey = QStringLiteral("phone"),
-                                  .controller = _phone,
-                                  .label = pins ? QStringLiteral("Celular que recibe el código")
-                                                : QStringLiteral("Número a recargar (10 dígitos)"),
-                                  .hint = QStringLiteral("55 1234 5678"),
-                                  .onChanged = [this](const QString &text) { _logic->setPhone(text); },
-                                  .keyboardType = LKeyboardType::phone,
-                                  .inputFilters = {digitsOnly}});
-    _phoneAgainField = new LTextField(
-        {.fieldKey = QStringLiteral("phone-confirm"),
-         .controller = _phoneAgain,
-         .label = QStringLiteral("Confirma el número"),
-         .onChanged = [this](const QString &text) { _logic->setPhoneAgain(text); },
-         .onSubmitted = [this](const QString &) { runDetached(_logic->send(), QStringLiteral("recarga")); },
-         .keyboardType = LKeyboardType::phone,
-         .inputFilters = {digitsOnly}});
+    // The two fields live across redraws, so typing keeps its cursor and focus; a change of kind
+    // makes them anew for their labels.
+    if (!_phoneField || _fieldsKind != logic.kind()) {
+        for (LTextField *field : {_phoneField.data(), _phoneAgainField.data()}) {
+            if (field != nullptr) {
+                field->hide();
+                field->setParent(nullptr);
+                field->deleteLater();
+            }
+        }
+        _fieldsKind = logic.kind();
+        _phoneField = new LTextField({.fieldKey = QStringLiteral("phone"),
+                                      .controller = _phone,
+                                      .label = pins ? QStringLiteral("Celular que recibe el código")
+                                                    : QStringLiteral("Número a recargar (10 dígitos)"),
+                                      .hint = QStringLiteral("55 1234 5678"),
+                                      .onChanged = [this](const QString &text) { _logic->setPhone(text); },
+                                      .keyboardType = LKeyboardType::phone,
+                                      .inputFilters = {digitsOnly}});
+        _phoneAgainField = new LTextField(
+            {.fieldKey = QStringLiteral("phone-confirm"),
+             .controller = _phoneAgain,
+             .label = QStringLiteral("Confirma el número"),
+             .onChanged = [this](const QString &text) { _logic->setPhoneAgain(text); },
+             .onSubmitted =
+                 [this](const QString &) { runDetached(_logic->send(), QStringLiteral("recarga")); },
+             .keyboardType = LKeyboardType::phone,
+             .inputFilters = {digitsOnly}});
+    }
     QList<QWidget *> children{_phoneField, _phoneAgainField,
                               cardText(QString(), QStringLiteral("MONTO"), 700)};
     if (!logic.carrier()) {

@@ -63,4 +63,5 @@ private:
     QVBoxLayout *_body = nullptr;
     QPointer<QWidget> _content;
     bool _redrawing = false;
+    ServiceKind _fieldsKind = ServiceKind::topup;
 };
