@@ -11,6 +11,7 @@ struct ProductInsights;
 
 #include <functional>
 
+class BaseCatalogLoader;
 class ExportMenuButton;
 class LTextLabel;
 class ProductDrawer;
@@ -55,6 +56,7 @@ private:
     void rebuild();
     QCoro::Task<> approve(Product product);
     QCoro::Task<> removeUnpriced();
+    QCoro::Task<> loadBaseCatalog();
 
     ProductsScreenInputs _inputs;
     std::function<void(const Product &)> _continueToStock;
@@ -70,7 +72,9 @@ private:
 ProductsListSources productsListSources(const ProductsScreenInputs &inputs, const ProductInsights &insights);
 
 // The module's builder: binds the module's stores and returns the screen.
-// `printer` prints the drawer's shelf labels; without one the drawer offers none.
+// `printer` prints the drawer's shelf labels; without one the drawer offers none. `starterCatalog`
+// feeds the starter catalogue dialog; without one the screen does not offer it.
 ProductsModuleScreen *buildProductsModule(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
-                                          QWidget *parent = nullptr, ThermalPrinter *printer = nullptr);
+                                          QWidget *parent = nullptr, ThermalPrinter *printer = nullptr,
+                                          BaseCatalogLoader *starterCatalog = nullptr);

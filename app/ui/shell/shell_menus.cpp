@@ -486,7 +486,7 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         const ShellInputs &given = shell->inputs();
         ProductImageStore *photos = given.productPhotos ? given.productPhotos() : nullptr;
         return buildProductsModule(productsStoresOf(reg), nullptr, photos, given.files, nullptr,
-                                   given.printer);
+                                   given.printer, given.starterCatalog);
     };
     pages.suppliers = [shell](QWidget *, Register &reg) -> QWidget * {
         return makeSuppliersModule(receptionStoresOf(reg), receptionPagesOf(*shell));
