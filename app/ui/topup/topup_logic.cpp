@@ -126,7 +126,10 @@ QCoro::Task<> TopupLogic::send()
     _error.reset();
     const ServiceProduct product = *_product;
     const QString phone = _phone;
-    co_await run([this, product, phone] { return _service.request(product, phone); });
+    // Made before the wait: GCC 12 destroys the temporaries of a co_await expression twice, and
+    // the lambda's copies share their strings with the catalogue.
+    QCoro::Task<> sent = run([this, product, phone] { return _service.request(product, phone); });
+    co_await std::move(sent);
 }
 
 QCoro::Task<> TopupLogic::consult()
@@ -135,11 +138,10 @@ QCoro::Task<> TopupLogic::consult()
         co_return;
     }
     const QString id = _result->id;
-    if (_result->status == OperationStatus::unconfirmed) {
-        co_await run([this, id] { return _service.retry(id); });
-    } else {
-        co_await run([this, id] { return _service.check(id); });
-    }
+    QCoro::Task<> consulted = _result->status == OperationStatus::unconfirmed
+                                  ? run([this, id] { return _service.retry(id); })
+                                  : run([this, id] { return _service.check(id); });
+    co_await std::move(consulted);
 }
 
 QCoro::Task<> TopupLogic::checkPending(QString id)
@@ -147,7 +149,8 @@ QCoro::Task<> TopupLogic::checkPending(QString id)
     if (_busy) {
         co_return;
     }
-    co_await run([this, id] { return _service.check(id); });
+    QCoro::Task<> checked = run([this, id] { return _service.check(id); });
+    co_await std::move(checked);
 }
 
 QCoro::Task<> TopupLogic::run(std::function<QCoro::Task<ServiceOperation>()> step)

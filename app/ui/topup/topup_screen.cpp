@@ -173,6 +173,9 @@ void TopupScreen::redraw()
     const int margin = width() >= 600 ? 30 : 16;
     _content->setContentsMargins(margin, 0, margin, 16);
     _body->addWidget(_content);
+    // A layout of a shown widget only queues the show of what it is given: shown now, so a redraw
+    // is on screen before the event loop runs again.
+    _content->show();
     for (LTextField *field : {_phoneField.data(), _phoneAgainField.data()}) {
         if (field != nullptr && field->parent() != this) {
             field->show();

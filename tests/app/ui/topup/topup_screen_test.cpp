@@ -146,7 +146,7 @@ TEST_F(TopupScreenTest, aSoldPinIsPrintedWholeAndKeptOnFileByItsLastFourCharacte
 {
     openShift();
     TopupScreen *screen = open();
-    press(QStringLiteral("carrier-Xbox")); // not a top-up carrier: nothing happens
+    EXPECT_EQ(find(QStringLiteral("carrier-Xbox")), nullptr) << "a PIN card is no top-up carrier";
     screen->logic().chooseKind(ServiceKind::pin);
     screen->logic().chooseCarrier(QStringLiteral("Xbox"));
     screen->logic().chooseProduct(QStringLiteral("XBOX"));
