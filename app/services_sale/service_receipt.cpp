@@ -1,6 +1,8 @@
 #include "services_sale/service_receipt.h"
 
 #include "domain/base/errors.h"
+#include "services/detached_task.h"
+#include "ticket/thermal_printer.h"
 
 Ticket ServiceReceipt::ticket(const ServiceOperation &operation, const QString &businessName,
                               const QDateTime &now)
@@ -42,4 +44,17 @@ QString ServiceReceipt::describe(const ServiceOperation &operation)
         pieces.append(QStringLiteral("PIN ") + *operation.pinCode);
     }
     return pieces.join(QStringLiteral(" · "));
+}
+
+void printServiceReceipt(ThermalPrinter &printer, const ServiceOperation &operation,
+                         const QString &businessName)
+{
+    Ticket ticket;
+    try {
+        ticket = ServiceReceipt::ticket(operation, businessName, QDateTime::currentDateTime());
+    } catch (const StateError &) {
+        // An approval without an authorisation code has no ticket; the card still shows the charge.
+        return;
+    }
+    runDetached(printer.printTicket(std::move(ticket)), QStringLiteral("ticket de servicio"));
 }

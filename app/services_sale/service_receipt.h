@@ -5,6 +5,8 @@
 
 #include <QDateTime>
 
+class ThermalPrinter;
+
 // The ticket of an approved top-up, PIN or bill payment.
 struct ServiceReceipt
 {
@@ -14,3 +16,7 @@ struct ServiceReceipt
     // Kind and product, reference, authorisation and the PIN when there is one, joined by " · ".
     static QString describe(const ServiceOperation &operation);
 };
+
+// Prints the ticket of an approved operation dated now; the print outcome is the printer's to report.
+void printServiceReceipt(ThermalPrinter &printer, const ServiceOperation &operation,
+                         const QString &businessName);

@@ -16,6 +16,7 @@
 #include "session/register_groups.h"
 #include "session/services_sale_session.h"
 #include "ui/access/permission_gate.h"
+#include "ui/bill_payment/bill_payment_screen.h"
 #include "ui/cash/cash_screen.h"
 #include "ui/cash/partial_count_screen.h"
 #include "ui/catalog_tools/bulk_update_module.h"
@@ -65,6 +66,8 @@ const QString qrIcon = QStringLiteral("<path d=\"M4 4h6v6H4zM14 4h6v6h-6zM4 14h6
                                       "<path d=\"M14 14h2v2h-2zM18 18h2v2h-2zM14 18h2M18 14h2\"/>");
 const QString mobileIcon = QStringLiteral("<rect x=\"7\" y=\"2.5\" width=\"10\" height=\"19\" rx=\"2\"/>"
                                           "<path d=\"M11 18.5h2\"/>");
+const QString receiptIcon = QStringLiteral("<path d=\"M6 2.5h12v19l-2-1.5-2 1.5-2-1.5-2 1.5-2-1.5-2 1.5z\"/>"
+                                           "<path d=\"M9 7h6M9 11h6M9 15h4\"/>");
 const QString chartIcon = QStringLiteral("<path d=\"M4 20h16\"/><path d=\"M7 16v-5M12 16V7M17 16v-8\"/>");
 const QString switchIcon =
     QStringLiteral("<circle cx=\"8\" cy=\"8\" r=\"3\"/><circle cx=\"16\" cy=\"16\" r=\"3\"/>"
@@ -300,20 +303,34 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               QCoro::Task<> opening = openModal(context, std::move(checker));
               co_await std::move(opening);
           }));
-    keyed(QStringLiteral("topups"), QStringLiteral("Recargas"), mobileIcon,
-          plainRun([this, &reg](QPointer<QWidget> context) -> QCoro::Task<> {
-              std::function<QWidget *(std::function<void()>)> screen = [this,
-                                                                        &reg](std::function<void()> close) {
-                  return new TopupScreen({.service = servicesSale(),
-                                          .timers = checkerTimers(),
-                                          .currencies = reg.currencyCatalog(),
-                                          .businessName = businessNameOf(reg),
-                                          .printer = _shell.inputs().printer,
-                                          .onClose = std::move(close)});
-              };
-              QCoro::Task<> opening = openModal(context, std::move(screen));
-              co_await std::move(opening);
-          }));
+    // Both services screens open over the sale with the register's one services sale.
+    auto services = [this, &keyed](const QString &id, const QString &label, const QString &icon,
+                                   std::function<QWidget *(std::function<void()> close)> screen) {
+        keyed(id, label, icon,
+              plainRun([this, screen = std::move(screen)](QPointer<QWidget> context) -> QCoro::Task<> {
+                  std::function<QWidget *(std::function<void()>)> build = screen;
+                  QCoro::Task<> opening = openModal(context, std::move(build));
+                  co_await std::move(opening);
+              }));
+    };
+    services(QStringLiteral("topups"), QStringLiteral("Recargas"), mobileIcon,
+             [this, &reg](std::function<void()> close) {
+                 return new TopupScreen({.service = servicesSale(),
+                                         .timers = checkerTimers(),
+                                         .currencies = reg.currencyCatalog(),
+                                         .businessName = businessNameOf(reg),
+                                         .printer = _shell.inputs().printer,
+                                         .onClose = std::move(close)});
+             });
+    services(QStringLiteral("bill_payments"), QStringLiteral("Servicios"), receiptIcon,
+             [this, &reg](std::function<void()> close) {
+                 return new BillPaymentScreen({.service = servicesSale(),
+                                               .timers = checkerTimers(),
+                                               .currencies = reg.currencyCatalog(),
+                                               .businessName = businessNameOf(reg),
+                                               .printer = _shell.inputs().printer,
+                                               .onClose = std::move(close)});
+             });
     keyed(QStringLiteral("reports"), QStringLiteral("Panorama"), chartIcon,
           gatedPage(cashier, CashierPermission::viewReports, unavailable(QStringLiteral("Panorama")),
                     QStringLiteral("reports")));

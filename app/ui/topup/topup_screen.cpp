@@ -1,30 +1,25 @@
 #include "ui/topup/topup_screen.h"
 
-#include "data/services_sale/services_sale_service.h"
 #include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "services_sale/service_receipt.h"
-#include "ticket/thermal_printer.h"
+#include "services_sale/services_screen_parts.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_choice_chips.h"
-#include "ui/design/buttons/l_pill.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_card.h"
-#include "ui/design/frames/l_screen.h"
-#include "ui/design/tokens/l_icons.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/tokens/l_text_label.h"
 
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace {
 
 const QString dash = QStringLiteral("—");
 
-QString digitsOnly(const QString &, const QString &after)
+QString phoneDigits(const QString &, const QString &after)
 {
     QString digits;
     for (const QChar c : after) {
@@ -35,30 +30,10 @@ QString digitsOnly(const QString &, const QString &after)
     return digits.left(10);
 }
 
-QWidget *topupRow(const QString &key, const QString &label, const QString &value)
+// The wide or stacked arrangement and the page margin follow the width in these steps.
+int widthStep(int width)
 {
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(cardText(QString(), label), 1);
-    LTextLabel *shown = cardText(key, value, 700);
-    shown->setMaxLines(2);
-    layout->addWidget(shown, 1);
-    return row;
-}
-
-QWidget *column(const QList<QWidget *> &children)
-{
-    auto *box = new QWidget;
-    auto *layout = new QVBoxLayout(box);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(10);
-    for (QWidget *child : children) {
-        if (child != nullptr) {
-            layout->addWidget(child);
-        }
-    }
-    return box;
+    return width >= 980 ? 2 : (width >= 600 ? 1 : 0);
 }
 
 } // namespace
@@ -73,20 +48,12 @@ TopupScreen::TopupScreen(TopupScreenInputs inputs, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     _logic = std::make_unique<TopupLogic>(_inputs.service, _inputs.timers, _inputs.followUpInterval,
                                           [this] { redraw(); });
-    auto *content = new QWidget;
-    _body = new QVBoxLayout(content);
-    _body->setContentsMargins(0, 0, 0, 0);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(content);
+    _page = new ServicesPage(QStringLiteral("Recargas y pines"),
+                             _inputs.businessName + QStringLiteral(" · tiempo aire y pines electrónicos"),
+                             [this] { closeScreen(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    QString subtitle = _inputs.businessName + QStringLiteral(" · tiempo aire y pines electrónicos");
-    layout->addWidget(new LScreen(
-        {.title = QStringLiteral("Recargas y pines"), .subtitle = subtitle, .body = scroll, .onBack = [this] {
-             closeScreen();
-         }}));
+    layout->addWidget(_page);
     runDetached(_logic->load(), QStringLiteral("catálogo de servicios"));
 }
 
@@ -104,6 +71,14 @@ void TopupScreen::keyPressEvent(QKeyEvent *event)
     QWidget::keyPressEvent(event);
 }
 
+void TopupScreen::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (widthStep(event->size().width()) != widthStep(event->oldSize().width())) {
+        redraw();
+    }
+}
+
 void TopupScreen::closeScreen()
 {
     _logic->close();
@@ -114,79 +89,33 @@ void TopupScreen::closeScreen()
 
 void TopupScreen::redraw()
 {
-    if (_redrawing) {
-        return;
+    std::function<void(const ServiceOperation &)> print;
+    if (_inputs.printer != nullptr) {
+        print = [this](const ServiceOperation &operation) {
+            printServiceReceipt(*_inputs.printer, operation, _inputs.businessName);
+        };
     }
-    _redrawing = true;
-    const bool phoneFocused = _phoneField && _phoneField->input()->hasFocus();
-    const bool againFocused = _phoneAgainField && _phoneAgainField->input()->hasFocus();
-    for (LTextField *field : {_phoneField.data(), _phoneAgainField.data()}) {
-        if (field != nullptr) {
-            field->setParent(this);
-            field->hide();
-        }
-    }
-    if (_content) {
-        // Out of the tree now, deleted once the press that asked for the redraw has returned.
-        _content->hide();
-        _content->setParent(nullptr);
-        _content->deleteLater();
-    }
-    const TopupLogic &logic = *_logic;
-    QList<QWidget *> parts;
-    if (logic.catalog()) {
-        auto *pill = new LPill(QStringLiteral("Saldo de la bolsa: ")
-                                   + formatMoneyCode(logic.catalog()->balance, _inputs.currencies),
-                               LTone::blue);
-        pill->setObjectName(QStringLiteral("services-balance"));
-        parts.append(pill);
-    }
-    if (logic.isLoading()) {
-        parts.append(new LCard({.child = cardText(QStringLiteral("services-loading"),
-                                                  QStringLiteral("Cargando el catálogo…"))}));
-    } else if (logic.loadError()) {
-        parts.append(offlineNotice());
-    } else if (logic.result()) {
-        parts.append(resultCard(*logic.result()));
-    } else {
-        auto *cards = new QWidget;
-        const bool wide = width() >= 980;
-        QBoxLayout *row = wide ? static_cast<QBoxLayout *>(new QHBoxLayout(cards))
-                               : static_cast<QBoxLayout *>(new QVBoxLayout(cards));
-        row->setContentsMargins(0, 0, 0, 0);
-        row->setSpacing(16);
-        QWidget *left = leftCard();
-        QWidget *right = summaryCard();
-        if (wide) {
-            left->setFixedWidth(300);
-            right->setFixedWidth(330);
-        }
-        row->addWidget(left, 0, Qt::AlignTop);
-        row->addWidget(middleCard(), 1, Qt::AlignTop);
-        row->addWidget(right, 0, Qt::AlignTop);
-        parts.append(cards);
-    }
-    if (logic.catalog()) {
-        parts.append(pendingList());
-    }
-    _content = column(parts);
-    const int margin = width() >= 600 ? 30 : 16;
-    _content->setContentsMargins(margin, 0, margin, 16);
-    _body->addWidget(_content);
-    // A layout of a shown widget only queues the show of what it is given: shown now, so a redraw
-    // is on screen before the event loop runs again.
-    _content->show();
-    for (LTextField *field : {_phoneField.data(), _phoneAgainField.data()}) {
-        if (field != nullptr && field->parent() != this) {
-            field->show();
-        }
-    }
-    if (phoneFocused && _phoneField) {
-        _phoneField->input()->setFocus();
-    } else if (againFocused && _phoneAgainField) {
-        _phoneAgainField->input()->setFocus();
-    }
-    _redrawing = false;
+    _page->redraw(
+        {.logic = *_logic,
+         .currencies = _inputs.currencies,
+         .left = [this] { return leftCard(); },
+         .middle = [this] { return middleCard(); },
+         .right = [this] { return summaryCard(); },
+         .onRetry = [this] { runDetached(_logic->load(), QStringLiteral("catálogo de servicios")); },
+         .onConsult = [this] { runDetached(_logic->consult(), QStringLiteral("consultar servicio")); },
+         .onCheckPending =
+             [this](const QString &id) {
+                 runDetached(_logic->checkPending(id), QStringLiteral("consultar servicio"));
+             },
+         .onNew =
+             [this] {
+                 _phone->setText(QString());
+                 _phoneAgain->setText(QString());
+                 _logic->newOperation();
+             },
+         .onPrint = print,
+         .errorKey = QStringLiteral("topup-error")},
+        {_phoneField.data(), _phoneAgainField.data()});
 }
 
 QWidget *TopupScreen::leftCard()
@@ -203,16 +132,44 @@ QWidget *TopupScreen::leftCard()
         const auto count = static_cast<int>(logic.catalog()->productsOf(logic.kind(), carrier).size());
         const QString amounts =
             count == 1 ? QStringLiteral("1 monto") : QString::number(count) + QStringLiteral(" montos");
-        const bool chosen = logic.carrier() == carrier;
-        LSecondaryButtonSpec spec{.key = QStringLiteral("carrier-") + carrier,
+        children.append(
+            new LSecondaryButton({.key = QStringLiteral("carrier-") + carrier,
                                   .label = carrier + QStringLiteral(" · ") + amounts,
                                   .onPressed = [this, carrier] { _logic->chooseCarrier(carrier); },
-                                  .accent = chosen,
-                                  .fullWidth = true};
-        children.append(new LSecondaryButton(spec));
+                                  .accent = logic.carrier() == carrier,
+                                  .fullWidth = true}));
     }
-    return new LCard(
-        {.title = pins ? QStringLiteral("Tarjeta") : QStringLiteral("Compañía"), .child = column(children)});
+    return new LCard({.title = pins ? QStringLiteral("Tarjeta") : QStringLiteral("Compañía"),
+                      .child = servicesColumn(children)});
+}
+
+void TopupScreen::makeFields()
+{
+    const bool pins = _logic->kind() == ServiceKind::pin;
+    for (LTextField *field : {_phoneField.data(), _phoneAgainField.data()}) {
+        if (field != nullptr) {
+            field->hide();
+            field->setParent(nullptr);
+            field->deleteLater();
+        }
+    }
+    _fieldsKind = _logic->kind();
+    _phoneField = new LTextField({.fieldKey = QStringLiteral("phone"),
+                                  .controller = _phone,
+                                  .label = pins ? QStringLiteral("Celular que recibe el código")
+                                                : QStringLiteral("Número a recargar (10 dígitos)"),
+                                  .hint = QStringLiteral("55 1234 5678"),
+                                  .onChanged = [this](const QString &text) { _logic->setPhone(text); },
+                                  .keyboardType = LKeyboardType::phone,
+                                  .inputFilters = {phoneDigits}});
+    _phoneAgainField = new LTextField(
+        {.fieldKey = QStringLiteral("phone-confirm"),
+         .controller = _phoneAgain,
+         .label = QStringLiteral("Confirma el número"),
+         .onChanged = [this](const QString &text) { _logic->setPhoneAgain(text); },
+         .onSubmitted = [this](const QString &) { runDetached(_logic->send(), QStringLiteral("recarga")); },
+         .keyboardType = LKeyboardType::phone,
+         .inputFilters = {phoneDigits}});
 }
 
 QWidget *TopupScreen::middleCard()
@@ -222,31 +179,7 @@ QWidget *TopupScreen::middleCard()
     // The two fields live across redraws, so typing keeps its cursor and focus; a change of kind
     // makes them anew for their labels.
     if (!_phoneField || _fieldsKind != logic.kind()) {
-        for (LTextField *field : {_phoneField.data(), _phoneAgainField.data()}) {
-            if (field != nullptr) {
-                field->hide();
-                field->setParent(nullptr);
-                field->deleteLater();
-            }
-        }
-        _fieldsKind = logic.kind();
-        _phoneField = new LTextField({.fieldKey = QStringLiteral("phone"),
-                                      .controller = _phone,
-                                      .label = pins ? QStringLiteral("Celular que recibe el código")
-                                                    : QStringLiteral("Número a recargar (10 dígitos)"),
-                                      .hint = QStringLiteral("55 1234 5678"),
-                                      .onChanged = [this](const QString &text) { _logic->setPhone(text); },
-                                      .keyboardType = LKeyboardType::phone,
-                                      .inputFilters = {digitsOnly}});
-        _phoneAgainField = new LTextField(
-            {.fieldKey = QStringLiteral("phone-confirm"),
-             .controller = _phoneAgain,
-             .label = QStringLiteral("Confirma el número"),
-             .onChanged = [this](const QString &text) { _logic->setPhoneAgain(text); },
-             .onSubmitted =
-                 [this](const QString &) { runDetached(_logic->send(), QStringLiteral("recarga")); },
-             .keyboardType = LKeyboardType::phone,
-             .inputFilters = {digitsOnly}});
+        makeFields();
     }
     QList<QWidget *> children{_phoneField, _phoneAgainField,
                               cardText(QString(), QStringLiteral("MONTO"), 700)};
@@ -254,22 +187,26 @@ QWidget *TopupScreen::middleCard()
         children.append(
             cardText(QStringLiteral("topup-no-carrier"), QStringLiteral("Escoge primero la compañía.")));
     } else {
+        auto *pills = new QWidget;
+        auto *wrap = new LWrapLayout(8, 8, pills);
+        wrap->setContentsMargins(0, 0, 0, 0);
         for (const ServiceProduct &product : logic.catalog()->productsOf(logic.kind(), *logic.carrier())) {
             const QString label =
                 product.amount ? formatMoneyCode(*product.amount, _inputs.currencies) : product.name;
             const QString code = product.code;
-            children.append(new LSecondaryButton({.key = QStringLiteral("product-") + code,
+            wrap->addWidget(new LSecondaryButton({.key = QStringLiteral("product-") + code,
                                                   .label = label,
                                                   .onPressed = [this, code] { _logic->chooseProduct(code); },
                                                   .accent = logic.product() && logic.product()->code == code,
                                                   .compact = true}));
         }
+        children.append(pills);
     }
     return new LCard(
         {.title = pins ? QStringLiteral("Celular que recibe el código") : QStringLiteral("Número a recargar"),
          .subtitle = QStringLiteral(
              "Se captura dos veces: la compañía no devuelve una recarga a un número equivocado."),
-         .child = column(children)});
+         .child = servicesColumn(children)});
 }
 
 QWidget *TopupScreen::summaryCard()
@@ -287,180 +224,28 @@ QWidget *TopupScreen::summaryCard()
         submit = (pins ? QStringLiteral("Vender ") : QStringLiteral("Recargar "))
                  + formatMoneyCode(amount, _inputs.currencies);
     }
-    auto *total = cardText(QStringLiteral("topup-total"), formatMoneyCode(amount, _inputs.currencies), 800);
-    auto *button = new LPrimaryButton(
+    QList<QWidget *> children{
+        servicesSummaryRow(QStringLiteral("summary-carrier"),
+                           pins ? QStringLiteral("Tarjeta") : QStringLiteral("Compañía"),
+                           logic.carrier().value_or(dash)),
+        servicesSummaryRow(QStringLiteral("summary-number"), QStringLiteral("Número"),
+                           logic.phone().isEmpty() ? dash : logic.phone()),
+        servicesSummaryRow(QStringLiteral("summary-product"), QStringLiteral("Producto"),
+                           product ? product->name : dash),
+    };
+    children.append(
+        servicesTotal(QStringLiteral("topup-total"), formatMoneyCode(amount, _inputs.currencies)));
+    if (logic.error()) {
+        children.append(cardText(QStringLiteral("topup-error"), *logic.error(), 700));
+    }
+    children.append(new LPrimaryButton(
         {.key = QStringLiteral("topup-submit"),
          .label = submit,
          .onPressed = logic.isBusy() ? std::function<void()>() : std::function<void()>([this] {
              runDetached(_logic->send(), QStringLiteral("recarga"));
          }),
          .keyHint = QStringLiteral("Enter"),
-         .fullWidth = true});
-    QList<QWidget *> children{
-        topupRow(QStringLiteral("summary-carrier"),
-                 pins ? QStringLiteral("Tarjeta") : QStringLiteral("Compañía"),
-                 logic.carrier().value_or(dash)),
-        topupRow(QStringLiteral("summary-number"), QStringLiteral("Número"),
-                 logic.phone().isEmpty() ? dash : logic.phone()),
-        topupRow(QStringLiteral("summary-product"), QStringLiteral("Producto"),
-                 product ? product->name : dash),
-        cardText(QString(), QStringLiteral("TOTAL A COBRAR"), 700),
-        total,
-    };
-    if (logic.error()) {
-        children.append(cardText(QStringLiteral("topup-error"), *logic.error(), 700));
-    }
-    children.append(button);
+         .fullWidth = true}));
     children.append(cardText(QString(), QStringLiteral("Esc para volver a la venta.")));
-    return new LCard({.title = QStringLiteral("Resumen"), .child = column(children)});
-}
-
-QWidget *TopupScreen::resultCard(const ServiceOperation &operation)
-{
-    const bool busy = _logic->isBusy();
-    QList<QWidget *> children;
-    QString heading;
-    switch (operation.status) {
-    case OperationStatus::approved:
-        heading = QStringLiteral("✓ Aplicada");
-        break;
-    case OperationStatus::declined:
-        heading = QStringLiteral("✕ No se aplicó");
-        break;
-    default:
-        heading = QStringLiteral("⚠ Sin confirmar todavía");
-        break;
-    }
-    children.append(cardText(QStringLiteral("operation-heading"), heading, 800));
-    children.append(cardText(QString(), labelOf(operation.kind) + QLatin1Char(' ') + operation.productName
-                                            + QStringLiteral(" · ") + operation.reference));
-    QList<QWidget *> buttons;
-    const bool final = isFinal(operation.status);
-    buttons.append(new LSecondaryButton(
-        {.key = QStringLiteral("operation-new"),
-         .label = final ? QStringLiteral("Nueva operación") : QStringLiteral("Atender a otro cliente"),
-         .onPressed = busy ? std::function<void()>() : std::function<void()>([this] {
-             _phone->setText(QString());
-             _phoneAgain->setText(QString());
-             _logic->newOperation();
-         })}));
-    if (operation.status == OperationStatus::approved) {
-        children.append(cardText(QString(), QStringLiteral("Folio de autorización")));
-        auto *code = cardText(QStringLiteral("authorization-code"),
-                              operation.authorizationCode.value_or(QString()), 800);
-        children.append(code);
-        if (operation.pinCode && !operation.pinCode->isEmpty()) {
-            children.append(cardText(QString(), QStringLiteral("PIN")));
-            auto *pin = cardText(QStringLiteral("pin-code"), *operation.pinCode, 800);
-            children.append(pin);
-        }
-        children.append(
-            cardText(QStringLiteral("operation-charge"),
-                     QStringLiteral("Cobra al cliente ")
-                         + formatMoneyCode(operation.amount + operation.customerFee, _inputs.currencies),
-                     700));
-        if (_inputs.printer != nullptr) {
-            buttons.append(new LPrimaryButton({.key = QStringLiteral("operation-print"),
-                                               .label = QStringLiteral("Imprimir ticket"),
-                                               .onPressed = [this, operation] { print(operation); },
-                                               .icon = LIcons::printer()}));
-        }
-    } else if (operation.status == OperationStatus::declined) {
-        children.append(cardText(QStringLiteral("operation-message"),
-                                 operation.message.value_or(QStringLiteral("La compañía no la aceptó."))));
-        children.append(cardText(QString(), QStringLiteral("No cobres: no se descontó nada."), 800));
-    } else {
-        children.append(
-            cardText(QString(),
-                     QStringLiteral(
-                         "No sabemos todavía si se aplicó. NO la repitas con otro folio ni cobres de nuevo: "
-                         "consulta en un momento. Si la compañía la confirma, aquí aparece el folio.")));
-        if (operation.message) {
-            children.append(cardText(QStringLiteral("operation-message"), *operation.message));
-        }
-        buttons.append(
-            new LPrimaryButton({.key = QStringLiteral("operation-check"),
-                                .label = busy ? QStringLiteral("Consultando…") : QStringLiteral("Consultar"),
-                                .onPressed = busy ? std::function<void()>() : std::function<void()>([this] {
-                                    runDetached(_logic->consult(), QStringLiteral("consultar servicio"));
-                                })}));
-    }
-    if (_logic->error()) {
-        children.append(cardText(QStringLiteral("topup-error"), *_logic->error(), 700));
-    }
-    auto *row = new QWidget;
-    auto *rowLayout = new QHBoxLayout(row);
-    rowLayout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *button : buttons) {
-        rowLayout->addWidget(button);
-    }
-    rowLayout->addStretch(1);
-    children.append(row);
-    auto *card = new LCard({.child = column(children)});
-    card->setObjectName(QStringLiteral("operation-result-") + toKey(operation.status));
-    return card;
-}
-
-QWidget *TopupScreen::pendingList()
-{
-    const std::vector<StoredOperation> rows = _logic->pending();
-    if (rows.empty()) {
-        return nullptr;
-    }
-    QList<QWidget *> children;
-    for (const StoredOperation &row : rows) {
-        auto *line = new QWidget;
-        auto *layout = new QHBoxLayout(line);
-        layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(cardText(QString(), QStringLiteral("⚠ ") + labelOf(row.kind) + QLatin1Char(' ')
-                                                  + row.productName + QLatin1Char('\n') + row.reference),
-                          1);
-        const QString id = row.id;
-        layout->addWidget(new LSecondaryButton(
-            {.key = QStringLiteral("pending-check-") + id,
-             .label = QStringLiteral("Consultar"),
-             .onPressed = _logic->isBusy() ? std::function<void()>() : std::function<void()>([this, id] {
-                 runDetached(_logic->checkPending(id), QStringLiteral("consultar servicio"));
-             }),
-             .compact = true}));
-        children.append(line);
-    }
-    auto *card =
-        new LCard({.title = QStringLiteral("Por confirmar"),
-                   .subtitle = QStringLiteral("Operaciones que la compañía aún no confirma en esta caja."),
-                   .child = column(children)});
-    card->setObjectName(QStringLiteral("pending-operations"));
-    return card;
-}
-
-QWidget *TopupScreen::offlineNotice()
-{
-    QList<QWidget *> children{
-        cardText(QString(), QStringLiteral("☁ Sin internet"), 800),
-        cardText(QString(),
-                 QStringLiteral("Las recargas, los pagos de servicios y los pines necesitan conexión: la "
-                                "compañía tiene que confirmar cada operación. Puedes seguir vendiendo "
-                                "normalmente; esto se activa cuando vuelva la señal.")),
-    };
-    if (!_logic->wasUnreachable() && _logic->loadError()) {
-        children.append(cardText(QStringLiteral("services-offline-detail"), *_logic->loadError()));
-    }
-    children.append(new LPrimaryButton(
-        {.key = QStringLiteral("services-retry"), .label = QStringLiteral("Reintentar"), .onPressed = [this] {
-             runDetached(_logic->load(), QStringLiteral("catálogo de servicios"));
-         }}));
-    auto *card = new LCard({.child = column(children)});
-    card->setObjectName(QStringLiteral("services-offline"));
-    return card;
-}
-
-void TopupScreen::print(const ServiceOperation &operation)
-{
-    try {
-        const Ticket ticket =
-            ServiceReceipt::ticket(operation, _inputs.businessName, QDateTime::currentDateTime());
-        runDetached(_inputs.printer->printTicket(ticket), QStringLiteral("ticket de servicio"));
-    } catch (const std::exception &) {
-        // An approval without an authorisation code has no ticket; the card still shows the charge.
-    }
+    return new LCard({.title = QStringLiteral("Resumen"), .child = servicesColumn(children)});
 }

@@ -11,7 +11,7 @@
 class CurrencyCatalog;
 class LTextController;
 class LTextField;
-class QVBoxLayout;
+class ServicesPage;
 class ThermalPrinter;
 
 // What the top-up screen is given besides the register's services sale.
@@ -42,26 +42,22 @@ public:
 
 protected:
     void keyPressEvent(QKeyEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void redraw();
     QWidget *leftCard();
     QWidget *middleCard();
     QWidget *summaryCard();
-    QWidget *resultCard(const ServiceOperation &operation);
-    QWidget *pendingList();
-    QWidget *offlineNotice();
-    void print(const ServiceOperation &operation);
+    void makeFields();
     void closeScreen();
 
     TopupScreenInputs _inputs;
     std::unique_ptr<TopupLogic> _logic;
     LTextController *_phone;
     LTextController *_phoneAgain;
+    ServicesPage *_page = nullptr;
     QPointer<LTextField> _phoneField;
     QPointer<LTextField> _phoneAgainField;
-    QVBoxLayout *_body = nullptr;
-    QPointer<QWidget> _content;
-    bool _redrawing = false;
     ServiceKind _fieldsKind = ServiceKind::topup;
 };

@@ -1,6 +1,6 @@
 #include "ui/topup/topup_screen.h"
 
-#include "../../../register_core/data/services_sale/services_sale_fixture.h"
+#include "../../services_sale/services_screen_harness.h"
 #include "domain/base/errors.h"
 #include "services_sale/service_receipt.h"
 #include "support/escpos_text.h"
@@ -21,52 +21,24 @@ const Json topupCatalog = Json::parse(R"({"balance": 150000, "products": [
     {"code": "XBOX", "kind": "pin", "carrier": "Xbox", "name": "Xbox $300", "amount": 30000}
 ]})");
 
-class TopupScreenTest : public ::testing::Test, protected ServicesSaleFixture
+class TopupScreenTest : public ::testing::Test, protected ServicesScreenHarness<TopupScreen>
 {
 protected:
     TopupScreenTest() { server.setCatalog(topupCatalog); }
 
-    TopupScreen *open()
-    {
-        auto *screen = new TopupScreen({.service = service,
-                                        .timers = timers,
-                                        .currencies = shop.currencies,
-                                        .businessName = QStringLiteral("Abarrotes Lupita"),
-                                        .onClose = [this] { ++closed; }});
-        _screen.reset(screen);
-        screen->resize(1280, 800);
-        screen->show();
-        [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->logic().isLoading(); })); }();
-        return screen;
-    }
-
-    template <typename T = QWidget> T *find(const QString &key) { return _screen->findChild<T *>(key); }
-    void press(const QString &key)
-    {
-        auto *button = find<LButtonBase>(key);
-        ASSERT_NE(button, nullptr) << key.toStdString();
-        QTest::mouseClick(button, Qt::LeftButton);
-    }
-    void waitIdle()
-    {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !_screen->logic().isBusy(); }));
-    }
     void fillTopup(const QString &phone, const QString &again)
     {
         press(QStringLiteral("carrier-Telcel"));
         press(QStringLiteral("product-TEL100"));
-        _screen->logic().setPhone(phone);
-        _screen->logic().setPhoneAgain(again);
+        screen->logic().setPhone(phone);
+        screen->logic().setPhoneAgain(again);
     }
-
-    std::unique_ptr<TopupScreen> _screen;
-    int closed = 0;
 };
 
 TEST_F(TopupScreenTest, aTopUpIsChosenTypedTwiceAndSentByKeys)
 {
     openShift();
-    TopupScreen *screen = open();
+    open();
     ASSERT_NE(find(QStringLiteral("services-balance")), nullptr);
     fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345679"));
     press(QStringLiteral("topup-submit"));
@@ -83,18 +55,31 @@ TEST_F(TopupScreenTest, aTopUpIsChosenTypedTwiceAndSentByKeys)
     EXPECT_EQ(find(QStringLiteral("operation-result-approved")), nullptr);
     EXPECT_EQ(screen->logic().carrier(), QStringLiteral("Telcel")) << "the carrier stays";
     EXPECT_FALSE(screen->logic().product());
+    press(QStringLiteral("carrier-Telcel"));
+    press(QStringLiteral("product-TEL20"));
+    typeInto(QStringLiteral("phone"), QStringLiteral("55 1234-5678"));
+    EXPECT_EQ(screen->logic().phone(), QStringLiteral("5512345678")) << "digits only";
+    picture(QStringLiteral("topup"));
     for (const int width : {1280, 800, 500}) {
-        screen->resize(width, 800);
-        press(QStringLiteral("carrier-Telcel"));
-        screen->grab().save(QStringLiteral("/tmp/topup-%1.png").arg(width));
+        SCOPED_TRACE(width);
+        resizeTo(width);
+        // The number fields and the amounts are laid out whole as soon as they are drawn, at
+        // every width: a layout run while they were hidden squeezed them to a sliver.
+        for (const char *key : {"phone", "phone-confirm", "product-TEL20"}) {
+            QWidget *control = find(QString::fromLatin1(key));
+            ASSERT_NE(control, nullptr);
+            EXPECT_GE(control->width(), 100) << key;
+            EXPECT_GE(control->height(), control->minimumSizeHint().height()) << key;
+            EXPECT_GE(control->parentWidget()->height(), 40) << key;
+        }
     }
-    QTest::keyClick(screen, Qt::Key_Escape);
+    QTest::keyClick(screen.get(), Qt::Key_Escape);
     EXPECT_EQ(closed, 1);
 }
 
 TEST_F(TopupScreenTest, withoutAnOpenShiftNothingIsJournalled)
 {
-    TopupScreen *screen = open();
+    open();
     fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345678"));
     press(QStringLiteral("topup-submit"));
     waitIdle();
@@ -105,7 +90,7 @@ TEST_F(TopupScreenTest, withoutAnOpenShiftNothingIsJournalled)
 TEST_F(TopupScreenTest, followUpsStopAfterTwelveAndConsultResendsOrChecks)
 {
     openShift();
-    TopupScreen *screen = open();
+    open();
     server.scriptNextOperation({"pending"});
     fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345678"));
     press(QStringLiteral("topup-submit"));
@@ -145,7 +130,7 @@ TEST_F(TopupScreenTest, followUpsStopAfterTwelveAndConsultResendsOrChecks)
 TEST_F(TopupScreenTest, aSoldPinIsPrintedWholeAndKeptOnFileByItsLastFourCharacters)
 {
     openShift();
-    TopupScreen *screen = open();
+    open();
     EXPECT_EQ(find(QStringLiteral("carrier-Xbox")), nullptr) << "a PIN card is no top-up carrier";
     screen->logic().chooseKind(ServiceKind::pin);
     screen->logic().chooseCarrier(QStringLiteral("Xbox"));
@@ -158,13 +143,14 @@ TEST_F(TopupScreenTest, aSoldPinIsPrintedWholeAndKeptOnFileByItsLastFourCharacte
     const ServiceOperation sold = *screen->logic().result();
     ASSERT_NE(find(QStringLiteral("pin-code")), nullptr);
 
-    const QByteArray bytes = escPosTicket(ServiceReceipt::ticket(sold, QStringLiteral("Abarrotes Lupita"),
-                                                                 QDateTime(QDate(2026, 3, 7), QTime(12, 0))),
-                                          EscPosOptions{}, shop.currencies);
-    const QString printed = EscPosText::read(bytes).lines.join(QLatin1Char('\n'));
-    EXPECT_TRUE(printed.contains(QStringLiteral("8841-2290-7713"))) << printed.toStdString();
-    EXPECT_TRUE(printed.contains(sold.authorizationCode.value_or(QStringLiteral("?"))))
-        << printed.toStdString();
+    // Printed through the shell's printer, as the cashier's "Imprimir ticket" does.
+    press(QStringLiteral("operation-print"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link->jobs.empty(); }));
+    const QString ticketText = printed();
+    EXPECT_TRUE(ticketText.contains(QStringLiteral("8841-2290-7713"))) << ticketText.toStdString();
+    EXPECT_TRUE(ticketText.contains(sold.authorizationCode.value_or(QStringLiteral("?"))))
+        << ticketText.toStdString();
+    EXPECT_TRUE(ticketText.contains(QStringLiteral("Abarrotes Lupita"))) << ticketText.toStdString();
 
     press(QStringLiteral("operation-new"));
     EXPECT_EQ(store.byId(sold.id)->lastResponse()->pinCode, QStringLiteral("**********7713"));
