@@ -1,3 +1,4 @@
+#include "data/database/app_database.h"
 #include "data/services_sale/service_operation_store.h"
 #include "data/services_sale/services_api.h"
 #include "data/services_sale/services_sale_service.h"

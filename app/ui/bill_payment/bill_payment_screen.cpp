@@ -142,8 +142,8 @@ QWidget *BillPaymentScreen::billerCard()
     const std::optional<ServiceProduct> &chosen = _logic->biller();
     for (const ServiceProduct &biller : _logic->catalog()->ofKind(ServiceKind::billPayment)) {
         const QString code = biller.code;
-        tiles.append(new LSecondaryButton({.key = QStringLiteral("biller-") + code,
-                                           .label = biller.name + QLatin1Char('\n') + biller.label,
+        auto *tile = new LSecondaryButton({.key = QStringLiteral("biller-") + code,
+                                           .label = biller.name,
                                            .onPressed =
                                                [this, code] {
                                                    _logic->chooseBiller(code);
@@ -151,9 +151,17 @@ QWidget *BillPaymentScreen::billerCard()
                                                        _referenceField->input()->setFocus();
                                                    }
                                                },
-                                           .height = 56,
                                            .accent = chosen && chosen->code == code,
-                                           .fullWidth = true}));
+                                           .fullWidth = true});
+        // The reference the biller asks for, under its name: what the cashier looks for on the bill.
+        auto *asks = new LTextLabel(biller.label, {.size = 12, .weight = 400});
+        auto *box = new QWidget;
+        auto *stack = new QVBoxLayout(box);
+        stack->setContentsMargins(0, 0, 0, 0);
+        stack->setSpacing(2);
+        stack->addWidget(tile);
+        stack->addWidget(asks);
+        tiles.append(box);
     }
     return new LCard({.title = QStringLiteral("Servicio"), .child = servicesColumn(tiles)});
 }
