@@ -1,6 +1,8 @@
 #include "startup/startup_view.h"
 
 #include "data/cashiers/cashier_repository.h"
+#include "data/services_sale/http_services_api.h"
+#include "domain/base/errors.h"
 #include "net/timer_factory.h"
 #include "services/base_catalog_loader.h"
 #include "services/detached_task.h"
@@ -163,6 +165,17 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     inputs.files = host.files;
     inputs.cardTerminal = host.cardTerminal;
     inputs.urlLauncher = host.urlLauncher;
+    if (!credentials.token.isEmpty()) {
+        inputs.servicesApi = [url = credentials.serverUrl, token = credentials.token](
+                                 TimerFactory &timers) -> std::unique_ptr<ServicesApi> {
+            try {
+                return std::make_unique<HttpServicesApi>(SyncServerAddress::parse(url), token, timers);
+            } catch (const ArgumentError &) {
+                // An address the register cannot use leaves the services offline, as without a token.
+                return nullptr;
+            }
+        };
+    }
     inputs.onShiftClosed = [updates = host.updates] {
         // An update scheduled for the end of the shift installs now.
         if (UpdateService *service = updates ? updates() : nullptr) {

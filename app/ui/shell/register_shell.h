@@ -26,7 +26,9 @@ class QTimer;
 class Register;
 class RegisterShell;
 class SyncConnectivity;
+class ServicesApi;
 class ThermalPrinter;
+class TimerFactory;
 class UpdateService;
 class UrlLauncherPlugin;
 
@@ -68,6 +70,8 @@ struct ShellInputs
     CardTerminal *cardTerminal = nullptr;
     // The host's opener of links in other programs (payment reminders); none when it offers none.
     UrlLauncherPlugin *urlLauncher = nullptr;
+    // The server's services endpoints with the register's token; none without a credential.
+    std::function<std::unique_ptr<ServicesApi>(TimerFactory &timers)> servicesApi{};
 };
 
 // Builds the screen of one gate. The shell calls it when that gate starts to stand, never on a

@@ -4,6 +4,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/customers/customer_repository.h"
 #include "data/held_sales/held_sales_repository.h"
+#include "data/services_sale/services_api.h"
 #include "data/settings/business_settings_repository.h"
 #include "domain/sale/cart.h"
 #include "hardware/scale.h"
@@ -13,7 +14,9 @@
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "session/register_groups.h"
+#include "session/services_sale_session.h"
 #include "ui/access/permission_gate.h"
+#include "ui/bill_payment/bill_payment_screen.h"
 #include "ui/cash/cash_screen.h"
 #include "ui/cash/partial_count_screen.h"
 #include "ui/catalog_tools/bulk_update_module.h"
@@ -46,6 +49,7 @@
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/terminal/terminal_settings_screen.h"
+#include "ui/topup/topup_screen.h"
 
 #include <QWindow>
 
@@ -60,6 +64,10 @@ const QString cartPlusIcon = QStringLiteral("<path d=\"M3 4h2l2.5 11h11L21 7H7\"
                                             "<path d=\"M14 8.5v4M12 10.5h4\"/>");
 const QString qrIcon = QStringLiteral("<path d=\"M4 4h6v6H4zM14 4h6v6h-6zM4 14h6v6H4z\"/>"
                                       "<path d=\"M14 14h2v2h-2zM18 18h2v2h-2zM14 18h2M18 14h2\"/>");
+const QString mobileIcon = QStringLiteral("<rect x=\"7\" y=\"2.5\" width=\"10\" height=\"19\" rx=\"2\"/>"
+                                          "<path d=\"M11 18.5h2\"/>");
+const QString receiptIcon = QStringLiteral("<path d=\"M6 2.5h12v19l-2-1.5-2 1.5-2-1.5-2 1.5-2-1.5-2 1.5z\"/>"
+                                           "<path d=\"M9 7h6M9 11h6M9 15h4\"/>");
 const QString chartIcon = QStringLiteral("<path d=\"M4 20h16\"/><path d=\"M7 16v-5M12 16V7M17 16v-8\"/>");
 const QString switchIcon =
     QStringLiteral("<circle cx=\"8\" cy=\"8\" r=\"3\"/><circle cx=\"16\" cy=\"16\" r=\"3\"/>"
@@ -105,11 +113,33 @@ SaleAction::Run plainRun(std::function<QCoro::Task<>(QPointer<QWidget> context)>
     };
 }
 
+// The business name services tickets and screens carry; empty until the settings name one.
+QString businessNameOf(Register &reg)
+{
+    const std::optional<BusinessSettings> settings = reg.settings().read();
+    return settings ? settings->businessName : QString();
+}
+
 } // namespace
 
 ShellMenus::ShellMenus(RegisterShell &shell)
     : _shell(shell)
 {
+}
+
+ShellMenus::~ShellMenus() = default;
+
+ServicesSaleService &ShellMenus::servicesSale()
+{
+    if (!_servicesSale) {
+        const auto &makeApi = _shell.inputs().servicesApi;
+        std::unique_ptr<ServicesApi> api = makeApi ? makeApi(checkerTimers()) : nullptr;
+        if (!api) {
+            api = std::make_unique<UnavailableServicesApi>();
+        }
+        _servicesSale = std::make_unique<ServicesSaleSession>(_shell.reg(), std::move(api));
+    }
+    return _servicesSale->service();
 }
 
 QCoro::Task<> ShellMenus::openPage(QPointer<QWidget> context, ShellPageBuilder build,
@@ -273,6 +303,34 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               QCoro::Task<> opening = openModal(context, std::move(checker));
               co_await std::move(opening);
           }));
+    // Both services screens open over the sale with the register's one services sale.
+    auto services = [this, &keyed](const QString &id, const QString &label, const QString &icon,
+                                   std::function<QWidget *(std::function<void()> close)> screen) {
+        keyed(id, label, icon,
+              plainRun([this, screen = std::move(screen)](QPointer<QWidget> context) -> QCoro::Task<> {
+                  std::function<QWidget *(std::function<void()>)> build = screen;
+                  QCoro::Task<> opening = openModal(context, std::move(build));
+                  co_await std::move(opening);
+              }));
+    };
+    services(QStringLiteral("topups"), QStringLiteral("Recargas"), mobileIcon,
+             [this, &reg](std::function<void()> close) {
+                 return new TopupScreen({.service = servicesSale(),
+                                         .timers = checkerTimers(),
+                                         .currencies = reg.currencyCatalog(),
+                                         .businessName = businessNameOf(reg),
+                                         .printer = _shell.inputs().printer,
+                                         .onClose = std::move(close)});
+             });
+    services(QStringLiteral("bill_payments"), QStringLiteral("Servicios"), receiptIcon,
+             [this, &reg](std::function<void()> close) {
+                 return new BillPaymentScreen({.service = servicesSale(),
+                                               .timers = checkerTimers(),
+                                               .currencies = reg.currencyCatalog(),
+                                               .businessName = businessNameOf(reg),
+                                               .printer = _shell.inputs().printer,
+                                               .onClose = std::move(close)});
+             });
     keyed(QStringLiteral("reports"), QStringLiteral("Panorama"), chartIcon,
           gatedPage(cashier, CashierPermission::viewReports, unavailable(QStringLiteral("Panorama")),
                     QStringLiteral("reports")));

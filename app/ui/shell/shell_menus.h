@@ -10,9 +10,12 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class RegisterShell;
+class ServicesSaleService;
+class ServicesSaleSession;
 class QWidget;
 
 // Builds a page when the shell opens it; the page belongs to whoever shows it.
@@ -25,6 +28,7 @@ class ShellMenus final
 {
 public:
     explicit ShellMenus(RegisterShell &shell);
+    ~ShellMenus();
 
     // The lists for the sale screen, for the settings, the signed-in cashier and the open shift
     // of this build.
@@ -45,6 +49,8 @@ public:
                             std::function<QWidget *(std::function<void()> close)> build);
 
     const std::optional<int> &selectedLine() const { return _selectedLine; }
+    // The register's one services sale, made on first use.
+    ServicesSaleService &servicesSale();
     const std::optional<QString> &pendingSection() const { return _pendingSection; }
 
 private:
@@ -62,6 +68,7 @@ private:
     SaleAction::Run administratorPage(const Cashier &cashier, QString why, ShellPageBuilder build);
 
     RegisterShell &_shell;
+    std::unique_ptr<ServicesSaleSession> _servicesSale;
     std::optional<QString> _pendingSection;
     std::optional<int> _selectedLine;
 };

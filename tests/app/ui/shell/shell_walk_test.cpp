@@ -445,6 +445,29 @@ TEST_F(RealShellTest, thePrinterSettingsOpenFromTheLabelsAndEscGoesBackToThem)
     EXPECT_NE(shown(window, QStringLiteral("labels-screen")), nullptr);
 }
 
+TEST_F(RealShellTest, shiftF1AndShiftF2OpenTheServicesScreensOverTheSaleAndEscReturnsToIt)
+{
+    QWidget window;
+    ASSERT_NE(selling(window), nullptr);
+    struct Row
+    {
+        Qt::Key key;
+        const char *screen;
+    };
+    for (const Row &row : {Row{Qt::Key_F1, "topup-screen"}, Row{Qt::Key_F2, "bill-payment-screen"}}) {
+        SCOPED_TRACE(row.screen);
+        const QString key = QString::fromLatin1(row.screen);
+        press(row.key, Qt::ShiftModifier);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, key) != nullptr; }, 5000));
+        // This register has no server credential: the screen says the services need a connection.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return shown(window, QStringLiteral("services-offline")) != nullptr; }, 5000));
+        press(Qt::Key_Escape);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, key) == nullptr; }, 5000));
+        EXPECT_NE(qobject_cast<SaleScreen *>(shell->currentScreen()), nullptr);
+    }
+}
+
 TEST_F(RealShellTest, aSalePaidByCardOnTheSimulatedTerminalCarriesItsAuthorisationToTheTicket)
 {
     RawPrinterPort port;

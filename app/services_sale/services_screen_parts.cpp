@@ -1,0 +1,317 @@
+#include "services_sale/services_screen_parts.h"
+
+#include "l10n/money_format.h"
+#include "services_sale/services_screen_logic.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/buttons/l_pill.h"
+#include "ui/design/frames/l_card.h"
+#include "ui/design/frames/l_screen.h"
+#include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_text_label.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+namespace {
+
+// Side by side from this width of the page; narrower, the three cards stand one under the other.
+constexpr int servicesWideWidth = 980;
+
+QWidget *servicesRow(const QList<QWidget *> &children)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *child : children) {
+        layout->addWidget(child);
+    }
+    layout->addStretch(1);
+    return row;
+}
+
+QString resultHeading(OperationStatus status)
+{
+    switch (status) {
+    case OperationStatus::approved:
+        return QStringLiteral("✓ Aplicada");
+    case OperationStatus::declined:
+        return QStringLiteral("✕ No se aplicó");
+    default:
+        return QStringLiteral("⚠ Sin confirmar todavía");
+    }
+}
+
+QWidget *servicesCards(int width, QWidget *left, QWidget *middle, QWidget *right)
+{
+    auto *cards = new QWidget;
+    const bool wide = width >= servicesWideWidth;
+    QBoxLayout *row = wide ? static_cast<QBoxLayout *>(new QHBoxLayout(cards))
+                           : static_cast<QBoxLayout *>(new QVBoxLayout(cards));
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(16);
+    if (wide) {
+        left->setFixedWidth(300);
+        right->setFixedWidth(330);
+        row->addWidget(left, 0, Qt::AlignTop);
+        row->addWidget(middle, 1, Qt::AlignTop);
+        row->addWidget(right, 0, Qt::AlignTop);
+    } else {
+        for (QWidget *card : {left, middle, right}) {
+            row->addWidget(card);
+        }
+    }
+    return cards;
+}
+
+} // namespace
+
+QWidget *servicesColumn(const QList<QWidget *> &children)
+{
+    auto *box = new QWidget;
+    auto *layout = new QVBoxLayout(box);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(10);
+    for (QWidget *child : children) {
+        if (child != nullptr) {
+            layout->addWidget(child);
+        }
+    }
+    return box;
+}
+
+QWidget *servicesSummaryRow(const QString &key, const QString &label, const QString &value)
+{
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(cardText(QString(), label), 1);
+    LTextLabel *shown = cardText(key, value, 700);
+    shown->setMaxLines(2);
+    shown->setAlignment(Qt::AlignRight);
+    layout->addWidget(shown, 1);
+    return row;
+}
+
+QList<QWidget *> servicesTotal(const QString &key, const QString &amount)
+{
+    auto *total = new LTextLabel(amount, {.size = 30, .weight = 800});
+    total->setObjectName(key);
+    return {cardText(QString(), QStringLiteral("TOTAL A COBRAR"), 700), total};
+}
+
+QWidget *operationResultCard(const OperationResultSpec &spec)
+{
+    const ServiceOperation &operation = spec.operation;
+    QList<QWidget *> children{
+        cardText(QStringLiteral("operation-heading"), resultHeading(operation.status), 800),
+        cardText(QString(), labelOf(operation.kind) + QLatin1Char(' ') + operation.productName
+                                + QStringLiteral(" · ") + operation.reference)};
+    const bool final = isFinal(operation.status);
+    QList<QWidget *> buttons{new LSecondaryButton(
+        {.key = QStringLiteral("operation-new"),
+         .label = final ? QStringLiteral("Nueva operación") : QStringLiteral("Atender a otro cliente"),
+         .onPressed = spec.busy ? std::function<void()>() : spec.onNew})};
+    if (operation.status == OperationStatus::approved) {
+        children.append(cardText(QString(), QStringLiteral("Folio de autorización")));
+        children.append(
+            new LTextLabel(operation.authorizationCode.value_or(QString()), {.size = 26, .weight = 800}));
+        children.back()->setObjectName(QStringLiteral("authorization-code"));
+        if (operation.pinCode && !operation.pinCode->isEmpty()) {
+            children.append(cardText(QString(), QStringLiteral("PIN")));
+            children.append(new LTextLabel(*operation.pinCode, {.size = 26, .weight = 800}));
+            children.back()->setObjectName(QStringLiteral("pin-code"));
+        }
+        children.append(
+            cardText(QStringLiteral("operation-charge"),
+                     QStringLiteral("Cobra al cliente ")
+                         + formatMoneyCode(operation.amount + operation.customerFee, spec.currencies),
+                     700));
+        if (spec.onPrint) {
+            buttons.append(new LPrimaryButton({.key = QStringLiteral("operation-print"),
+                                               .label = QStringLiteral("Imprimir ticket"),
+                                               .onPressed = spec.onPrint,
+                                               .icon = LIcons::printer()}));
+        }
+    } else if (operation.status == OperationStatus::declined) {
+        children.append(cardText(QStringLiteral("operation-message"),
+                                 operation.message.value_or(QStringLiteral("La compañía no la aceptó."))));
+        children.append(cardText(QString(), QStringLiteral("No cobres: no se descontó nada."), 800));
+    } else {
+        children.append(
+            cardText(QString(),
+                     QStringLiteral(
+                         "No sabemos todavía si se aplicó. NO la repitas con otro folio ni cobres de nuevo: "
+                         "consulta en un momento. Si la compañía la confirma, aquí aparece el folio.")));
+        if (operation.message) {
+            children.append(cardText(QStringLiteral("operation-message"), *operation.message));
+        }
+        buttons.append(new LPrimaryButton(
+            {.key = QStringLiteral("operation-check"),
+             .label = spec.busy ? QStringLiteral("Consultando…") : QStringLiteral("Consultar"),
+             .onPressed = spec.busy ? std::function<void()>() : spec.onConsult}));
+    }
+    if (spec.error) {
+        children.append(cardText(spec.errorKey, *spec.error, 700));
+    }
+    children.append(servicesRow(buttons));
+    auto *card = new LCard({.child = servicesColumn(children)});
+    card->setObjectName(QStringLiteral("operation-result-") + toKey(operation.status));
+    return card;
+}
+
+QWidget *pendingOperationsList(const std::vector<StoredOperation> &rows, bool busy,
+                               const std::function<void(const QString &id)> &onCheck)
+{
+    if (rows.empty()) {
+        return nullptr;
+    }
+    QList<QWidget *> children;
+    for (const StoredOperation &row : rows) {
+        auto *line = new QWidget;
+        auto *layout = new QHBoxLayout(line);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(cardText(QString(), QStringLiteral("⚠ ") + labelOf(row.kind) + QLatin1Char(' ')
+                                                  + row.productName + QLatin1Char('\n') + row.reference),
+                          1);
+        const QString id = row.id;
+        layout->addWidget(
+            new LSecondaryButton({.key = QStringLiteral("pending-check-") + id,
+                                  .label = QStringLiteral("Consultar"),
+                                  .onPressed = busy ? std::function<void()>()
+                                                    : std::function<void()>([onCheck, id] { onCheck(id); }),
+                                  .compact = true}));
+        children.append(line);
+    }
+    auto *card =
+        new LCard({.title = QStringLiteral("Por confirmar"),
+                   .subtitle = QStringLiteral("Operaciones que la compañía aún no confirma en esta caja."),
+                   .child = servicesColumn(children)});
+    card->setObjectName(QStringLiteral("pending-operations"));
+    return card;
+}
+
+QWidget *servicesOfflineNotice(const std::optional<QString> &detail, std::function<void()> onRetry)
+{
+    QList<QWidget *> children{
+        cardText(QString(), QStringLiteral("☁ Sin internet"), 800),
+        cardText(QString(),
+                 QStringLiteral("Las recargas, los pagos de servicios y los pines necesitan conexión: la "
+                                "compañía tiene que confirmar cada operación. Puedes seguir vendiendo "
+                                "normalmente; esto se activa cuando vuelva la señal.")),
+    };
+    if (detail) {
+        children.append(new LCard({.child = cardText(QStringLiteral("services-offline-detail"), *detail)}));
+    }
+    children.append(servicesRow({new LPrimaryButton({.key = QStringLiteral("services-retry"),
+                                                     .label = QStringLiteral("Reintentar"),
+                                                     .onPressed = std::move(onRetry)})}));
+    auto *card = new LCard({.child = servicesColumn(children)});
+    card->setObjectName(QStringLiteral("services-offline"));
+    return card;
+}
+
+ServicesPage::ServicesPage(const QString &title, const QString &subtitle, std::function<void()> onBack,
+                           QWidget *parent)
+    : QWidget(parent)
+{
+    auto *content = new QWidget;
+    _body = new QVBoxLayout(content);
+    _body->setContentsMargins(0, 0, 0, 0);
+    // The parts stand at the top of a tall page, not spread over it.
+    _body->addStretch(1);
+    auto *scroll = new QScrollArea;
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(content);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        new LScreen({.title = title, .subtitle = subtitle, .body = scroll, .onBack = std::move(onBack)}));
+}
+
+QList<QWidget *> ServicesPage::partsOf(const ServicesBodySpec &spec) const
+{
+    const ServicesScreenLogic &logic = spec.logic;
+    QList<QWidget *> parts;
+    if (logic.catalog()) {
+        auto *pill = new LPill(QStringLiteral("Saldo de la bolsa: ")
+                                   + formatMoneyCode(logic.catalog()->balance, spec.currencies),
+                               LTone::blue);
+        pill->setObjectName(QStringLiteral("services-balance"));
+        parts.append(servicesRow({pill}));
+    }
+    if (logic.isLoading()) {
+        parts.append(new LCard({.child = cardText(QStringLiteral("services-loading"),
+                                                  QStringLiteral("Cargando el catálogo…"))}));
+    } else if (logic.loadError()) {
+        parts.append(
+            servicesOfflineNotice(logic.wasUnreachable() ? std::nullopt : logic.loadError(), spec.onRetry));
+    } else if (logic.result()) {
+        const ServiceOperation &operation = *logic.result();
+        std::function<void()> print;
+        if (spec.onPrint && operation.status == OperationStatus::approved) {
+            print = [onPrint = spec.onPrint, operation] { onPrint(operation); };
+        }
+        parts.append(operationResultCard({.operation = operation,
+                                          .busy = logic.isBusy(),
+                                          .currencies = spec.currencies,
+                                          .onConsult = spec.onConsult,
+                                          .onNew = spec.onNew,
+                                          .onPrint = print,
+                                          .error = logic.error(),
+                                          .errorKey = spec.errorKey}));
+    } else {
+        parts.append(servicesCards(width(), spec.left(), spec.middle(), spec.right()));
+    }
+    if (logic.catalog()) {
+        parts.append(pendingOperationsList(logic.pending(), logic.isBusy(), spec.onCheckPending));
+    }
+    return parts;
+}
+
+void ServicesPage::redraw(const ServicesBodySpec &spec, const QList<QWidget *> &kept)
+{
+    if (_redrawing) {
+        return;
+    }
+    _redrawing = true;
+    QWidget *focused = QApplication::focusWidget();
+    QWidget *refocus = nullptr;
+    for (QWidget *field : kept) {
+        if (field == nullptr) {
+            continue;
+        }
+        if (focused != nullptr && (field == focused || field->isAncestorOf(focused))) {
+            refocus = focused;
+        }
+        // Out of the old content before it goes, so it is not deleted with it.
+        field->setParent(this);
+        field->hide();
+    }
+    if (_content) {
+        // Out of the tree now, deleted once the press that asked for the redraw has returned.
+        _content->hide();
+        _content->setParent(nullptr);
+        _content->deleteLater();
+    }
+    _content = servicesColumn(partsOf(spec));
+    const int margin = width() >= 600 ? 30 : 16;
+    _content->setContentsMargins(margin, 0, margin, 16);
+    // The kept fields are shown before the content: a layout leaves out what is hidden when it is
+    // first laid out, and would squeeze them to nothing until the next turn of the event loop.
+    for (QWidget *field : kept) {
+        if (field != nullptr && field->parent() != this) {
+            field->show();
+        }
+    }
+    _body->insertWidget(0, _content);
+    // A layout of a shown widget only queues the show of what it is given: shown now, so a redraw
+    // is on screen before the event loop runs again.
+    _content->show();
+    if (refocus != nullptr && refocus->isVisible()) {
+        refocus->setFocus();
+    }
+    _redrawing = false;
+}

@@ -1,0 +1,86 @@
+#pragma once
+
+#include "data/services_sale/service_types.h"
+
+#include <QList>
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+#include <optional>
+#include <vector>
+
+class CurrencyCatalog;
+class QVBoxLayout;
+class ServicesScreenLogic;
+
+// A column of parts 10 apart; null parts are left out.
+QWidget *servicesColumn(const QList<QWidget *> &children);
+
+// A label on the left and its value on the right, in at most two lines.
+QWidget *servicesSummaryRow(const QString &key, const QString &label, const QString &value);
+
+// The caption "TOTAL A COBRAR" over the amount to collect.
+QList<QWidget *> servicesTotal(const QString &key, const QString &amount);
+
+// The outcome of one operation and what the cashier may do next.
+struct OperationResultSpec
+{
+    const ServiceOperation &operation;
+    bool busy = false;
+    const CurrencyCatalog &currencies;
+    // Resend of an unconfirmed operation, check of any other unresolved one.
+    std::function<void()> onConsult;
+    std::function<void()> onNew;
+    // None when no printer is configured.
+    std::function<void()> onPrint;
+    std::optional<QString> error;
+    QString errorKey;
+};
+QWidget *operationResultCard(const OperationResultSpec &spec);
+
+// The operations still to confirm with a check for each; null when there are none.
+QWidget *pendingOperationsList(const std::vector<StoredOperation> &rows, bool busy,
+                               const std::function<void(const QString &id)> &onCheck);
+
+// Shown instead of the cards when the catalogue could not be loaded.
+QWidget *servicesOfflineNotice(const std::optional<QString> &detail, std::function<void()> onRetry);
+
+// What a services screen draws from its logic and its own three cards.
+struct ServicesBodySpec
+{
+    const ServicesScreenLogic &logic;
+    const CurrencyCatalog &currencies;
+    std::function<QWidget *()> left;
+    std::function<QWidget *()> middle;
+    std::function<QWidget *()> right;
+    std::function<void()> onRetry;
+    std::function<void()> onConsult;
+    std::function<void(const QString &id)> onCheckPending;
+    std::function<void()> onNew;
+    // Given only for an approved operation with a printer to print on.
+    std::function<void(const ServiceOperation &operation)> onPrint;
+    QString errorKey;
+};
+
+// The page of a services screen: header with "Volver" and a scrolling body redrawn whole on every
+// change. Fields handed in as kept live across redraws, so typing keeps its
+// cursor and focus.
+class ServicesPage final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    ServicesPage(const QString &title, const QString &subtitle, std::function<void()> onBack,
+                 QWidget *parent = nullptr);
+
+    void redraw(const ServicesBodySpec &spec, const QList<QWidget *> &kept);
+
+private:
+    QList<QWidget *> partsOf(const ServicesBodySpec &spec) const;
+
+    QVBoxLayout *_body = nullptr;
+    QPointer<QWidget> _content;
+    bool _redrawing = false;
+};

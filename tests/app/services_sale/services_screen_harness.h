@@ -1,0 +1,108 @@
+#pragma once
+
+#include "../../register_core/data/services_sale/services_sale_fixture.h"
+#include "support/escpos_text.h"
+#include "support/network_printer.h"
+#include "ui/design/buttons/l_buttons.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+#include <memory>
+#include <sstream>
+
+// The printer at the end of the cable: it keeps every job it is sent.
+class ServicesTicketLink final : public PrinterTransport
+{
+public:
+    QCoro::Task<> send(QString, QByteArray bytes) override
+    {
+        jobs.push_back(bytes);
+        co_return;
+    }
+    QCoro::Task<std::vector<DiscoveredPrinter>> discover() override { co_return {}; }
+
+    std::vector<QByteArray> jobs;
+};
+
+// A services screen of the shop "Abarrotes Lupita" over the fake server, with a printer whose
+// jobs are kept, driven through its keys.
+template <typename Screen> struct ServicesScreenHarness : ServicesSaleFixture
+{
+    ServicesScreenHarness()
+    {
+        auto owned = std::make_unique<ServicesTicketLink>();
+        link = owned.get();
+        printer = networkPrinterOver(std::move(owned), timers, shop.currencies, console,
+                                     QStringLiteral("10.0.0.9"));
+    }
+
+    // The screen at that width, shown, once its catalogue has loaded.
+    Screen *open(int width = 1280, bool withPrinter = true)
+    {
+        screen.reset(new Screen({.service = service,
+                                 .timers = timers,
+                                 .currencies = shop.currencies,
+                                 .businessName = QStringLiteral("Abarrotes Lupita"),
+                                 .printer = withPrinter ? printer.get() : nullptr,
+                                 .onClose = [this] { ++closed; }}));
+        screen->resize(width, 800);
+        screen->show();
+        [&] { ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->logic().isLoading(); })); }();
+        return screen.get();
+    }
+
+    template <typename T = QWidget> T *find(const QString &key)
+    {
+        return screen->template findChild<T *>(key);
+    }
+    void press(const QString &key)
+    {
+        auto *button = find<LButtonBase>(key);
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        QTest::mouseClick(button, Qt::LeftButton);
+    }
+    // Types into the input of that key as the cashier does, key by key.
+    void typeInto(const QString &key, const QString &text)
+    {
+        QWidget *input = find(key);
+        ASSERT_NE(input, nullptr) << key.toStdString();
+        input->setFocus();
+        QTest::keyClicks(input, text);
+    }
+    void waitIdle()
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->logic().isBusy(); }));
+    }
+    // The text of the printed jobs, one line after another.
+    QString printed() const
+    {
+        QStringList lines;
+        for (const QByteArray &job : link->jobs) {
+            lines.append(EscPosText::read(job).lines);
+        }
+        return lines.join(QLatin1Char('\n'));
+    }
+    // The window at that width once its layouts have followed, as the event loop leaves it.
+    void resizeTo(int width)
+    {
+        screen->resize(width, 800);
+        QCoreApplication::sendPostedEvents();
+        QCoreApplication::processEvents();
+    }
+    // Saves the screen at each width for a look.
+    void picture(const QString &name)
+    {
+        for (const int width : {1280, 800, 500}) {
+            resizeTo(width);
+            screen->grab().save(QStringLiteral("/tmp/%1-%2.png").arg(name).arg(width));
+        }
+        resizeTo(1280);
+    }
+
+    std::unique_ptr<Screen> screen;
+    ServicesTicketLink *link = nullptr;
+    std::ostringstream console;
+    std::unique_ptr<ThermalPrinter> printer;
+    int closed = 0;
+};

@@ -1,0 +1,193 @@
+#include "ui/topup/topup_screen.h"
+
+#include "../../services_sale/services_screen_harness.h"
+#include "domain/base/errors.h"
+#include "services_sale/service_receipt.h"
+#include "support/escpos_text.h"
+#include "ticket/escpos_documents.h"
+#include "ui/design/buttons/l_buttons.h"
+
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const Json topupCatalog = Json::parse(R"({"balance": 150000, "products": [
+    {"code": "TEL20", "kind": "topup", "carrier": "Telcel", "name": "Telcel $20", "amount": 2000},
+    {"code": "TEL100", "kind": "topup", "carrier": "Telcel", "name": "Telcel $100", "amount": 10000},
+    {"code": "XBOX", "kind": "pin", "carrier": "Xbox", "name": "Xbox $300", "amount": 30000}
+]})");
+
+class TopupScreenTest : public ::testing::Test, protected ServicesScreenHarness<TopupScreen>
+{
+protected:
+    TopupScreenTest() { server.setCatalog(topupCatalog); }
+
+    void fillTopup(const QString &phone, const QString &again)
+    {
+        press(QStringLiteral("carrier-Telcel"));
+        press(QStringLiteral("product-TEL100"));
+        screen->logic().setPhone(phone);
+        screen->logic().setPhoneAgain(again);
+    }
+};
+
+TEST_F(TopupScreenTest, aTopUpIsChosenTypedTwiceAndSentByKeys)
+{
+    openShift();
+    open();
+    ASSERT_NE(find(QStringLiteral("services-balance")), nullptr);
+    fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345679"));
+    press(QStringLiteral("topup-submit"));
+    EXPECT_EQ(screen->logic().error(), QStringLiteral("Los números no coinciden. Captúralo otra vez."));
+    EXPECT_TRUE(server.submits().empty());
+
+    screen->logic().setPhoneAgain(QStringLiteral("5512345678"));
+    press(QStringLiteral("topup-submit"));
+    waitIdle();
+    ASSERT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+    EXPECT_EQ(deposits().size(), 1U);
+    screen->grab().save(QStringLiteral("/tmp/topup-approved-1280.png"));
+    press(QStringLiteral("operation-new"));
+    EXPECT_EQ(find(QStringLiteral("operation-result-approved")), nullptr);
+    EXPECT_EQ(screen->logic().carrier(), QStringLiteral("Telcel")) << "the carrier stays";
+    EXPECT_FALSE(screen->logic().product());
+    press(QStringLiteral("carrier-Telcel"));
+    press(QStringLiteral("product-TEL20"));
+    typeInto(QStringLiteral("phone"), QStringLiteral("55 1234-5678"));
+    EXPECT_EQ(screen->logic().phone(), QStringLiteral("5512345678")) << "digits only";
+    picture(QStringLiteral("topup"));
+    for (const int width : {1280, 800, 500}) {
+        SCOPED_TRACE(width);
+        resizeTo(width);
+        // The number fields and the amounts are laid out whole as soon as they are drawn, at
+        // every width: a layout run while they were hidden squeezed them to a sliver.
+        for (const char *key : {"phone", "phone-confirm", "product-TEL20"}) {
+            QWidget *control = find(QString::fromLatin1(key));
+            ASSERT_NE(control, nullptr);
+            EXPECT_GE(control->width(), 100) << key;
+            EXPECT_GE(control->height(), control->minimumSizeHint().height()) << key;
+            EXPECT_GE(control->parentWidget()->height(), 40) << key;
+        }
+    }
+    QTest::keyClick(screen.get(), Qt::Key_Escape);
+    EXPECT_EQ(closed, 1);
+}
+
+TEST_F(TopupScreenTest, withoutAnOpenShiftNothingIsJournalled)
+{
+    open();
+    fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345678"));
+    press(QStringLiteral("topup-submit"));
+    waitIdle();
+    EXPECT_EQ(screen->logic().error(), QStringLiteral("Abre un turno para cobrar servicios"));
+    EXPECT_EQ(column("SELECT count(*) FROM service_operations"), std::vector<std::string>{"0"});
+}
+
+TEST_F(TopupScreenTest, followUpsStopAfterTwelveAndConsultResendsOrChecks)
+{
+    openShift();
+    open();
+    server.scriptNextOperation({"pending"});
+    fillTopup(QStringLiteral("5512345678"), QStringLiteral("5512345678"));
+    press(QStringLiteral("topup-submit"));
+    waitIdle();
+    ASSERT_NE(find(QStringLiteral("operation-result-pending")), nullptr);
+    for (int round = 1; round <= TopupLogic::maxFollowUps; ++round) {
+        ASSERT_TRUE(screen->logic().isFollowingUp()) << round;
+        timers.advance(10s);
+        waitIdle();
+        EXPECT_EQ(server.statusChecks(), round);
+    }
+    EXPECT_FALSE(screen->logic().isFollowingUp()) << "no thirteenth follow-up";
+    timers.advance(60s);
+    EXPECT_EQ(server.statusChecks(), TopupLogic::maxFollowUps);
+
+    press(QStringLiteral("operation-check"));
+    waitIdle();
+    EXPECT_EQ(server.statusChecks(), TopupLogic::maxFollowUps + 1) << "a pending one is checked";
+    EXPECT_EQ(server.submits().size(), 1U);
+
+    // An unconfirmed one is resent under its own id.
+    press(QStringLiteral("operation-new"));
+    server.answerNext(503, "");
+    fillTopup(QStringLiteral("5587654321"), QStringLiteral("5587654321"));
+    press(QStringLiteral("topup-submit"));
+    waitIdle();
+    ASSERT_NE(find(QStringLiteral("operation-result-unconfirmed")), nullptr);
+    ASSERT_NE(find(QStringLiteral("pending-operations")), nullptr) << "the earlier pending one is listed";
+    press(QStringLiteral("operation-check"));
+    waitIdle();
+    const std::vector<Json> submits = server.submits();
+    ASSERT_EQ(submits.size(), 3U);
+    EXPECT_EQ(submits[1]["id"], submits[2]["id"]);
+    EXPECT_NE(find(QStringLiteral("operation-result-approved")), nullptr);
+}
+
+TEST_F(TopupScreenTest, aSoldPinIsPrintedWholeAndKeptOnFileByItsLastFourCharacters)
+{
+    openShift();
+    open();
+    EXPECT_EQ(find(QStringLiteral("carrier-Xbox")), nullptr) << "a PIN card is no top-up carrier";
+    screen->logic().chooseKind(ServiceKind::pin);
+    screen->logic().chooseCarrier(QStringLiteral("Xbox"));
+    screen->logic().chooseProduct(QStringLiteral("XBOX"));
+    screen->logic().setPhone(QStringLiteral("5512345678"));
+    screen->logic().setPhoneAgain(QStringLiteral("5512345678"));
+    press(QStringLiteral("topup-submit"));
+    waitIdle();
+    ASSERT_TRUE(screen->logic().result());
+    const ServiceOperation sold = *screen->logic().result();
+    ASSERT_NE(find(QStringLiteral("pin-code")), nullptr);
+
+    // Printed through the shell's printer, as the cashier's "Imprimir ticket" does.
+    press(QStringLiteral("operation-print"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !link->jobs.empty(); }));
+    const QString ticketText = printed();
+    EXPECT_TRUE(ticketText.contains(QStringLiteral("8841-2290-7713"))) << ticketText.toStdString();
+    EXPECT_TRUE(ticketText.contains(sold.authorizationCode.value_or(QStringLiteral("?"))))
+        << ticketText.toStdString();
+    EXPECT_TRUE(ticketText.contains(QStringLiteral("Abarrotes Lupita"))) << ticketText.toStdString();
+
+    press(QStringLiteral("operation-new"));
+    EXPECT_EQ(store.byId(sold.id)->lastResponse()->pinCode, QStringLiteral("**********7713"));
+}
+
+TEST(ServiceReceipt, onlyAnApprovedOperationWithItsAuthorisationHasATicket)
+{
+    ServiceOperation operation;
+    operation.id = QStringLiteral("01J8Z3K4M5N6P7Q8R9S0T1V2WX");
+    operation.kind = ServiceKind::billPayment;
+    operation.status = OperationStatus::approved;
+    operation.productName = QStringLiteral("CFE");
+    operation.reference = QStringLiteral("123456789012");
+    operation.amount = 45000;
+    operation.customerFee = 1200;
+    operation.authorizationCode = QStringLiteral("A77");
+    const Ticket ticket = ServiceReceipt::ticket(operation, QStringLiteral("Lupita"), QDateTime());
+    ASSERT_EQ(ticket.lines.size(), 2U);
+    EXPECT_EQ(ticket.lines[0].description,
+              QStringLiteral("Pago de servicio CFE · Ref. 123456789012 · Autorización A77"));
+    EXPECT_EQ(ticket.lines[1].description, QStringLiteral("Comisión por servicio"));
+    EXPECT_EQ(ticket.total, 46200);
+    operation.customerFee = 0;
+    EXPECT_EQ(ServiceReceipt::ticket(operation, QString(), QDateTime()).lines.size(), 1U);
+
+    ServiceOperation withoutCode = operation;
+    withoutCode.authorizationCode.reset();
+    ServiceOperation declined = operation;
+    declined.status = OperationStatus::declined;
+    for (const ServiceOperation &refused : {withoutCode, declined}) {
+        try {
+            ServiceReceipt::ticket(refused, QString(), QDateTime());
+            ADD_FAILURE() << "no ticket";
+        } catch (const StateError &error) {
+            EXPECT_EQ(error.userMessage(), QStringLiteral("Sólo hay ticket de una operación aprobada"));
+        }
+    }
+}
+
+} // namespace
