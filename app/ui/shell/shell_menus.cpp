@@ -34,6 +34,7 @@
 #include "ui/scale/scale_settings_screen.h"
 #include "ui/shell/invoice_after_sale.h"
 #include "ui/shell/module_frame.h"
+#include "ui/shell/panorama_page.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_services.h"
@@ -271,8 +272,9 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               co_await std::move(opening);
           }));
     keyed(QStringLiteral("reports"), QStringLiteral("Panorama"), chartIcon,
-          gatedPage(cashier, CashierPermission::viewReports, unavailable(QStringLiteral("Panorama")),
-                    QStringLiteral("reports")));
+          gatedPage(
+              cashier, CashierPermission::viewReports,
+              [this, &reg] { return panoramaPage(reg, _shell.inputs().files); }, QStringLiteral("reports")));
     keyed(QStringLiteral("switch_cashier"), QStringLiteral("Cambiar de cajero"), switchIcon,
           [shell = QPointer<RegisterShell>(&_shell)](QWidget *, std::optional<int>) -> QCoro::Task<> {
               if (shell) {
