@@ -3,9 +3,9 @@
 namespace {
 
 constexpr PanoramaCard panoramaCards[] = {
-    PanoramaCard::chart,      PanoramaCard::explanation, PanoramaCard::departments, PanoramaCard::methods,
-    PanoramaCard::cashiers,   PanoramaCard::best,        PanoramaCard::slowMovers,  PanoramaCard::heat,
-    PanoramaCard::money,      PanoramaCard::branches,
+    PanoramaCard::chart,    PanoramaCard::explanation, PanoramaCard::departments, PanoramaCard::methods,
+    PanoramaCard::cashiers, PanoramaCard::best,        PanoramaCard::slowMovers,  PanoramaCard::heat,
+    PanoramaCard::money,    PanoramaCard::branches,
 };
 
 } // namespace

@@ -66,8 +66,8 @@ QString PanoramaLogic::branchName() const
     if (_selected == allBranches) {
         return QStringLiteral("todas las sucursales");
     }
-    const std::optional<QString> id = _selected ? _selected : (_sources.own ? std::optional(_sources.own->id)
-                                                                            : std::nullopt);
+    const std::optional<QString> id =
+        _selected ? _selected : (_sources.own ? std::optional(_sources.own->id) : std::nullopt);
     for (const PanoramaBranch &branch : _sources.branches) {
         if (id && branch.id == *id) {
             return branch.name;
@@ -152,12 +152,13 @@ std::vector<PanoramaBranchRow> PanoramaLogic::branchRows(PanoramaPeriod period, 
         listed.push_back(*_sources.own);
     }
     if (listed.empty()) {
-        listed.push_back(_sources.own.value_or(PanoramaBranch{QStringLiteral("esta"), QStringLiteral("Esta sucursal")}));
+        listed.push_back(
+            _sources.own.value_or(PanoramaBranch{QStringLiteral("esta"), QStringLiteral("Esta sucursal")}));
     }
     const QString viewed = _selected.value_or(_sources.own ? _sources.own->id : QStringLiteral("esta"));
     std::vector<PanoramaBranchRow> rows;
     for (const PanoramaBranch &branch : listed) {
-        PanoramaBranchRow row{branch.id, branch.name, false, listed.size() == 1 || isOwn(branch.id),
+        PanoramaBranchRow row{branch.id,           branch.name, false, listed.size() == 1 || isOwn(branch.id),
                               branch.id == viewed, {}};
         if (row.local) {
             row.available = true;

@@ -4,9 +4,8 @@
 #include "data/panorama/panorama_report.h"
 #include "domain/business/cashier.h"
 
-#include <qcoro/qcorotask.h>
-
 #include <QString>
+#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <map>

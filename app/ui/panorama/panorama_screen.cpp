@@ -1,8 +1,7 @@
 #include "ui/panorama/panorama_screen.h"
 
-#include "domain/base/clock.h"
-
 #include "data/reports/reports_repository.h"
+#include "domain/base/clock.h"
 #include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "ui/access/permission_gate.h"
@@ -60,9 +59,11 @@ PanoramaScreen::PanoramaScreen(PanoramaLogic::Sources sources, PanoramaScreenInp
                 const ReportComparison comparison = _logic.dataCompare(from, to);
                 std::vector<ReportTable> tables = ReportsRepository::toTables(comparison.current);
                 tables.push_back(ReportsRepository::toTable(comparison));
-                const ExportDocument built = exportDocumentFromReports(
-                    QStringLiteral("Panorama · ") + panoramaShortLabel(period), tables, panoramaShortLabel(period));
-                return ExportDocument(built.title(), built.tables(), built.subtitle(), QStringLiteral("panorama"));
+                const ExportDocument built =
+                    exportDocumentFromReports(QStringLiteral("Panorama · ") + panoramaShortLabel(period),
+                                              tables, panoramaShortLabel(period));
+                return ExportDocument(built.title(), built.tables(), built.subtitle(),
+                                      QStringLiteral("panorama"));
             },
             {ExportFormat::xlsx, ExportFormat::pdf}, *_inputs.files, *_inputs.clock, this);
         _export->hide();
@@ -115,20 +116,22 @@ void PanoramaScreen::rebuildHeader()
         for (const PanoramaBranch &branch : _logic.branches()) {
             branches.append({branch.id, branch.name, std::nullopt, QStringLiteral("sucursal-") + branch.id});
         }
-        branches.append({QStringLiteral("*"), QStringLiteral("Todas"), std::nullopt, QStringLiteral("sucursal-todas")});
-        auto *branchControl = new SSeg(branches, _logic.chosenOption(), [this](const QVariant &value) {
-            pickBranch(value.toString());
-        });
+        branches.append(
+            {QStringLiteral("*"), QStringLiteral("Todas"), std::nullopt, QStringLiteral("sucursal-todas")});
+        auto *branchControl = new SSeg(branches, _logic.chosenOption(),
+                                       [this](const QVariant &value) { pickBranch(value.toString()); });
         branchControl->setObjectName(QStringLiteral("panorama-sucursal"));
         controls.append(branchControl);
     }
     QList<QWidget *> actions;
-    actions.append(new SBtn({.key = QStringLiteral("reports-export"),
-                             .label = narrow ? std::nullopt : std::optional<QString>(QStringLiteral("Exportar")),
-                             .icon = panoramaUploadIcon,
-                             .onPressed = [this] { exportReports(); },
-                             .tooltip = QStringLiteral("Exportar")}));
-    auto *header = new SHeader({.title = QStringLiteral("Panorama"), .controls = controls, .actions = actions});
+    actions.append(
+        new SBtn({.key = QStringLiteral("reports-export"),
+                  .label = narrow ? std::nullopt : std::optional<QString>(QStringLiteral("Exportar")),
+                  .icon = panoramaUploadIcon,
+                  .onPressed = [this] { exportReports(); },
+                  .tooltip = QStringLiteral("Exportar")}));
+    auto *header =
+        new SHeader({.title = QStringLiteral("Panorama"), .controls = controls, .actions = actions});
     if (_header != nullptr) {
         _column->replaceWidget(_header, header);
         _header->deleteLater();
@@ -166,9 +169,10 @@ QWidget *PanoramaScreen::buildBody(int width)
         return progress;
     }
     if (_logic.hasNoData()) {
-        auto *notice = new SRecommendation(QStringLiteral("No se pudo traer esa sucursal: revisa la conexión. "
-                                                          "La de esta caja siempre está disponible."),
-                                           false, LIcons::cloud());
+        auto *notice =
+            new SRecommendation(QStringLiteral("No se pudo traer esa sucursal: revisa la conexión. "
+                                               "La de esta caja siempre está disponible."),
+                                false, LIcons::cloud());
         notice->setObjectName(QStringLiteral("panorama-sin-conexion"));
         auto *holder = new QWidget;
         auto *column = new QVBoxLayout(holder);

@@ -104,10 +104,10 @@ QWidget *panoramaAmountLine(const QString &label, QWidget *value, bool first)
 }
 
 SMoney *panoramaSmallMoney(qint64 amount, const CurrencyCatalog &currencies, int weight = 700,
-                   std::optional<QColor> colour = std::nullopt)
+                           std::optional<QColor> colour = std::nullopt)
 {
-    return new SMoney({.amount = amount, .primary = currencies.primary(), .size = 13, .weight = weight,
-                       .colour = colour});
+    return new SMoney(
+        {.amount = amount, .primary = currencies.primary(), .size = 13, .weight = weight, .colour = colour});
 }
 
 } // namespace
@@ -153,7 +153,8 @@ void PanoramaChartTable::toggle()
             line->addWidget(new LTextLabel(QStringLiteral("—"), panoramaRowStyle()));
         }
         line->addWidget(new LTextLabel(QStringLiteral("  ·  "), panoramaGreyStyle()));
-        line->addWidget(panoramaSmallMoney(_expected[i], _currencies, 400, QColor::fromRgba(LPalette::muted)));
+        line->addWidget(
+            panoramaSmallMoney(_expected[i], _currencies, 400, QColor::fromRgba(LPalette::muted)));
         rows->addWidget(new SLine(_labels[i], value, i == 0));
     }
     auto *scroll = new QScrollArea;
@@ -203,11 +204,12 @@ QWidget *panoramaCashierRows(const PanoramaReport &report, const CurrencyCatalog
     QVBoxLayout *column = nullptr;
     QWidget *holder = panoramaStack(&column);
     for (size_t i = 0; i < cashiers.size(); ++i) {
-        column->addWidget(panoramaAmountLine(cashiers[i].name,
-                                     new LTextLabel(QString::number(cashiers[i].tickets) + QStringLiteral(" · ")
-                                                        + formatMoneyCode(cashiers[i].sales, currencies),
-                                                    panoramaRowStyle()),
-                                     i == 0));
+        column->addWidget(
+            panoramaAmountLine(cashiers[i].name,
+                               new LTextLabel(QString::number(cashiers[i].tickets) + QStringLiteral(" · ")
+                                                  + formatMoneyCode(cashiers[i].sales, currencies),
+                                              panoramaRowStyle()),
+                               i == 0));
     }
     return holder;
 }
@@ -221,10 +223,11 @@ QWidget *panoramaBestRows(const std::vector<PanoramaSeller> &best, const Currenc
     QWidget *holder = panoramaStack(&column);
     for (size_t i = 0; i < best.size(); ++i) {
         column->addWidget(panoramaAmountLine(best[i].name,
-                                     new LTextLabel(panoramaQuantityText(best[i].quantity) + QStringLiteral(" pzas · ")
-                                                        + formatMoneyCode(best[i].amount, currencies),
-                                                    panoramaRowStyle()),
-                                     i == 0));
+                                             new LTextLabel(panoramaQuantityText(best[i].quantity)
+                                                                + QStringLiteral(" pzas · ")
+                                                                + formatMoneyCode(best[i].amount, currencies),
+                                                            panoramaRowStyle()),
+                                             i == 0));
     }
     return holder;
 }
@@ -238,22 +241,23 @@ QWidget *panoramaSlowRows(const std::vector<PanoramaSlowMover> &movers,
         column->addWidget(panoramaEmptyNote(QString::fromUtf8("Todo se vendió en el periodo")));
     }
     for (size_t i = 0; i < movers.size(); ++i) {
-        column->addWidget(panoramaAmountLine(movers[i].description,
-                                     new LTextLabel(movers[i].daysWithoutSale
-                                                        ? QStringLiteral("Sin venta hace %1 días")
-                                                              .arg(*movers[i].daysWithoutSale)
-                                                        : QStringLiteral("Sin ventas"),
-                                                    panoramaGreyStyle()),
-                                     i == 0));
+        column->addWidget(panoramaAmountLine(
+            movers[i].description,
+            new LTextLabel(movers[i].daysWithoutSale
+                               ? QStringLiteral("Sin venta hace %1 días").arg(*movers[i].daysWithoutSale)
+                               : QStringLiteral("Sin ventas"),
+                           panoramaGreyStyle()),
+            i == 0));
     }
     const std::function<void(const QString &)> run = runAction;
     column->addWidget(new SBtn({.key = QStringLiteral("panorama-ver-productos"),
                                 .label = QStringLiteral("Ver en Productos"),
-                                .onPressed = [run] {
-                                    if (run) {
-                                        run(QStringLiteral("products"));
-                                    }
-                                },
+                                .onPressed =
+                                    [run] {
+                                        if (run) {
+                                            run(QStringLiteral("products"));
+                                        }
+                                    },
                                 .expand = true}));
     return holder;
 }
@@ -304,10 +308,14 @@ QWidget *panoramaMoneyRows(const PanoramaMoney &money, const CurrencyCatalog &cu
 {
     QVBoxLayout *column = nullptr;
     QWidget *holder = panoramaStack(&column);
-    column->addWidget(panoramaAmountLine(QStringLiteral("Inventario a costo"), panoramaSmallMoney(money.inventoryAtCost, currencies), true));
-    column->addWidget(panoramaAmountLine(QStringLiteral("Inventario a precio"), panoramaSmallMoney(money.inventoryAtPrice, currencies), false));
-    column->addWidget(panoramaAmountLine(QStringLiteral("Por cobrar a clientes"), panoramaSmallMoney(money.receivable, currencies), false));
-    column->addWidget(panoramaAmountLine(QStringLiteral("Por pagar a proveedores"), panoramaSmallMoney(money.payable, currencies), false));
+    column->addWidget(panoramaAmountLine(QStringLiteral("Inventario a costo"),
+                                         panoramaSmallMoney(money.inventoryAtCost, currencies), true));
+    column->addWidget(panoramaAmountLine(QStringLiteral("Inventario a precio"),
+                                         panoramaSmallMoney(money.inventoryAtPrice, currencies), false));
+    column->addWidget(panoramaAmountLine(QStringLiteral("Por cobrar a clientes"),
+                                         panoramaSmallMoney(money.receivable, currencies), false));
+    column->addWidget(panoramaAmountLine(QStringLiteral("Por pagar a proveedores"),
+                                         panoramaSmallMoney(money.payable, currencies), false));
     return holder;
 }
 
@@ -319,11 +327,13 @@ QWidget *panoramaBranchTable(const std::vector<PanoramaBranchRow> &rows, qint64 
     auto *grid = new QGridLayout(table);
     grid->setContentsMargins(0, 0, 0, 0);
     grid->setHorizontalSpacing(14);
-    const QStringList headings = {QStringLiteral("Sucursal"), QStringLiteral("Venta"), QStringLiteral("Contra esperado"),
-                                  QStringLiteral("Tickets"), QStringLiteral("Margen"), QString::fromUtf8("Dólares"),
+    const QStringList headings = {QStringLiteral("Sucursal"),        QStringLiteral("Venta"),
+                                  QStringLiteral("Contra esperado"), QStringLiteral("Tickets"),
+                                  QStringLiteral("Margen"),          QString::fromUtf8("Dólares"),
                                   QStringLiteral("Venta en riesgo")};
     for (int c = 0; c < headings.size(); ++c) {
-        grid->addWidget(new LTextLabel(headings[c], panoramaGreyStyle()), 0, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
+        grid->addWidget(new LTextLabel(headings[c], panoramaGreyStyle()), 0, c,
+                        c == 0 ? Qt::AlignLeft : Qt::AlignRight);
     }
     const QString dash = QStringLiteral("—");
     for (size_t r = 0; r < rows.size(); ++r) {

@@ -15,7 +15,8 @@ class PanoramaChartTable final : public QWidget
 
 public:
     PanoramaChartTable(std::vector<QString> labels, std::vector<std::optional<qint64>> actual,
-                       std::vector<qint64> expected, const CurrencyCatalog &currencies, QWidget *parent = nullptr);
+                       std::vector<qint64> expected, const CurrencyCatalog &currencies,
+                       QWidget *parent = nullptr);
 
     bool isShown() const { return _shown; }
     void toggle();
@@ -31,7 +32,8 @@ private:
     QWidget *_list = nullptr;
 };
 
-QWidget *panoramaBars(const std::vector<PanoramaRanked> &rows, const CurrencyCatalog &currencies, bool narrow);
+QWidget *panoramaBars(const std::vector<PanoramaRanked> &rows, const CurrencyCatalog &currencies,
+                      bool narrow);
 QWidget *panoramaCashierRows(const PanoramaReport &report, const CurrencyCatalog &currencies);
 QWidget *panoramaBestRows(const std::vector<PanoramaSeller> &best, const CurrencyCatalog &currencies);
 QWidget *panoramaSlowRows(const std::vector<PanoramaSlowMover> &movers,

@@ -16,8 +16,8 @@ class VsChart final : public QWidget
 public:
     using MoneyText = std::function<QString(qint64)>;
 
-    VsChart(std::vector<QString> labels, std::vector<std::optional<qint64>> actual, std::vector<qint64> expected,
-            const MoneyText &moneyCode, int height, QWidget *parent = nullptr);
+    VsChart(std::vector<QString> labels, std::vector<std::optional<qint64>> actual,
+            std::vector<qint64> expected, const MoneyText &moneyCode, int height, QWidget *parent = nullptr);
 
     static QString tooltipOf(const QString &label, std::optional<qint64> actual, qint64 expected,
                              const MoneyText &moneyCode);

@@ -23,8 +23,8 @@ QCoro::Task<std::vector<PanoramaSale>> fetchPanoramaSales(BranchSalesFetcher fet
 
 QWidget *panoramaPage(Register &reg, FileSelectorPlugin *files)
 {
-    auto data = std::make_shared<PanoramaData>(PanoramaData::Stores{
-        reg.database(), reg.catalog(), reg.stock(), reg.customers(), reg.suppliers()});
+    auto data = std::make_shared<PanoramaData>(
+        PanoramaData::Stores{reg.database(), reg.catalog(), reg.stock(), reg.customers(), reg.suppliers()});
     std::vector<PanoramaBranch> branches;
     for (const Branch &branch : reg.branches().all()) {
         branches.push_back({branch.id, branch.name});
@@ -35,7 +35,9 @@ QWidget *panoramaPage(Register &reg, FileSelectorPlugin *files)
     }
     std::optional<PanoramaFetcher> fetcher;
     if (const std::optional<BranchSalesFetcher> &fetch = reg.branchSales()) {
-        fetcher = [fetch = *fetch](QString branchId) { return fetchPanoramaSales(fetch, std::move(branchId)); };
+        fetcher = [fetch = *fetch](QString branchId) {
+            return fetchPanoramaSales(fetch, std::move(branchId));
+        };
     }
     CurrencyRepository &currencies = reg.currencies();
     const Clock &clock = reg.clock();
@@ -49,12 +51,12 @@ QWidget *panoramaPage(Register &reg, FileSelectorPlugin *files)
         // The sales-intelligence figures stay at zero until its suggestions reach the dashboard.
         .suggestions = [](Timestamp) { return PanoramaSuggestions{}; },
     };
-    auto *screen = new PanoramaScreen(std::move(sources),
-                                      {.currencies = reg.currencyCatalog(),
-                                       .branding = brandingFor(reg.settings().read()),
-                                       .files = files,
-                                       .clock = &clock,
-                                       .runAction = [](const QString &id) { runSaleAction(id); }});
+    auto *screen =
+        new PanoramaScreen(std::move(sources), {.currencies = reg.currencyCatalog(),
+                                                .branding = brandingFor(reg.settings().read()),
+                                                .files = files,
+                                                .clock = &clock,
+                                                .runAction = [](const QString &id) { runSaleAction(id); }});
     // The stores the dashboard reads live as long as the page.
     QObject::connect(screen, &QObject::destroyed, screen, [data] {});
     return screen;

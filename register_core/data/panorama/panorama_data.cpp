@@ -11,7 +11,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-
 #include <cmath>
 
 namespace {
@@ -54,7 +53,8 @@ std::vector<PanoramaSlowMover> PanoramaData::slowMovers(Timestamp from, Timestam
     for (const SlowMover &mover : reports().report(from, to, slowMoverCount).slowMovers) {
         std::optional<int> days;
         if (mover.lastSoldAt) {
-            days = static_cast<int>((now.micros() - mover.lastSoldAt->micros()) / (86400LL * Timestamp::microsPerSecond));
+            days = static_cast<int>((now.micros() - mover.lastSoldAt->micros())
+                                    / (86400LL * Timestamp::microsPerSecond));
         }
         movers.push_back({mover.description, days});
     }

@@ -1,9 +1,11 @@
 #include "ui/panorama/panorama_screen.h"
 
+#include "data/branches/branches_client_http.h"
 #include "data/panorama/panorama_sales.h"
 #include "domain/events/event.h"
 #include "session/register.h"
 #include "support/fake_sync_server.h"
+#include "support/fake_timers.h"
 #include "support/local_zone.h"
 #include "support/shop_register.h"
 #include "support/wait_for_task.h"
@@ -11,9 +13,6 @@
 #include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/tokens/l_text.h"
 #include "ui/panorama/panorama_layout.h"
-
-#include "data/branches/branches_client_http.h"
-#include "support/fake_timers.h"
 
 #include <QApplication>
 #include <QTest>
@@ -54,8 +53,8 @@ struct PanoramaScreenTest : ::testing::Test, ShopRegister
                          std::optional<PanoramaFetcher> fetcher = std::nullopt,
                          std::optional<Cashier> viewer = std::nullopt)
     {
-        data = std::make_unique<PanoramaData>(PanoramaData::Stores{reg->database(), reg->catalog(), reg->stock(),
-                                                                   reg->customers(), reg->suppliers()});
+        data = std::make_unique<PanoramaData>(PanoramaData::Stores{
+            reg->database(), reg->catalog(), reg->stock(), reg->customers(), reg->suppliers()});
         window = std::make_unique<QWidget>();
         window->resize(width, 900);
         if (viewer) {
@@ -189,7 +188,8 @@ TEST_F(PanoramaScreenTest, onlyAnOwnerFreeOfBranchLimitsSeesTheOtherBranches)
         PanoramaScreen *screen =
             open(1280, branches, row.withFetcher ? std::optional(fetcher) : std::nullopt, row.viewer);
         EXPECT_EQ(screen->findChild<SSeg *>(QStringLiteral("panorama-sucursal")) != nullptr, row.control);
-        EXPECT_EQ(screen->findChild<LTextLabel *>(QStringLiteral("sucursal-fila-1-0")) != nullptr, row.control);
+        EXPECT_EQ(screen->findChild<LTextLabel *>(QStringLiteral("sucursal-fila-1-0")) != nullptr,
+                  row.control);
     }
 }
 
@@ -222,13 +222,15 @@ TEST_F(PanoramaScreenTest, aBranchTheServerFailsShowsTheNoticeAndIsNotAskedAgain
     waitForTask(screen->logic().pick(QStringLiteral("b2"), [screen] { screen->redraw(); }));
     EXPECT_EQ(screen->logic().figures().report.total, 900);
     waitForTask(screen->logic().pick(QStringLiteral("b1"), [screen] { screen->redraw(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the replaced body
     EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("panorama-sin-conexion")), nullptr);
     EXPECT_EQ(screen->logic().figures().report.total, 700);
     const std::vector<PanoramaBranchRow> &rows = screen->logic().figures().branches;
     ASSERT_EQ(rows.size(), 3U);
     EXPECT_TRUE(rows[0].available && rows[1].available);
     EXPECT_FALSE(rows[2].available);
-    EXPECT_EQ(screen->findChild<LTextLabel *>(QStringLiteral("sucursal-fila-2-1"))->text(), QStringLiteral("—"));
+    EXPECT_EQ(screen->findChild<LTextLabel *>(QStringLiteral("sucursal-fila-2-1"))->text(),
+              QStringLiteral("—"));
 
     waitForTask(screen->logic().pick(QStringLiteral("*"), [screen] { screen->redraw(); }));
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("panorama-sin-conexion")), nullptr);
