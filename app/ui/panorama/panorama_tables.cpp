@@ -124,7 +124,6 @@ PanoramaChartTable::PanoramaChartTable(std::vector<QString> labels, std::vector<
 {
     _column->setContentsMargins(0, 0, 0, 0);
     toggle();
-    toggle();
 }
 
 void PanoramaChartTable::toggle()
