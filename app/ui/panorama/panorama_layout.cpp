@@ -10,8 +10,9 @@ constexpr PanoramaCard panoramaCards[] = {
 
 } // namespace
 
-PanoramaLayout::PanoramaLayout(int rowWidth)
-    : _width(rowWidth)
+PanoramaLayout::PanoramaLayout(int windowWidth, int rowWidth)
+    : _window(windowWidth)
+    , _width(rowWidth)
 {
 }
 
@@ -29,7 +30,7 @@ int PanoramaLayout::spanOf(PanoramaCard card) const
     const bool half = card == PanoramaCard::departments || card == PanoramaCard::methods
                       || card == PanoramaCard::cashiers || card == PanoramaCard::best
                       || card == PanoramaCard::slowMovers;
-    if (_width <= 1100) {
+    if (_window <= 1100) {
         return half ? 6 : 12;
     }
     switch (card) {

@@ -16,14 +16,15 @@ enum class PanoramaCard {
     branches,
 };
 
-// How the cards share a 12-column grid at a row width.
+// How the cards share a 12-column grid. The window's width picks the arrangement; the row's width,
+// what is left of it inside the screen's margins, sizes the cards.
 class PanoramaLayout final
 {
 public:
-    explicit PanoramaLayout(int rowWidth);
+    PanoramaLayout(int windowWidth, int rowWidth);
 
     static constexpr int gap = 10;
-    bool isNarrow() const { return _width <= 500; }
+    bool isNarrow() const { return _window <= 500; }
     int kpisPerRow() const { return isNarrow() ? 2 : 4; }
     int kpiWidth() const;
     int spanOf(PanoramaCard card) const;
@@ -32,5 +33,6 @@ public:
     std::vector<std::vector<PanoramaCard>> rows() const;
 
 private:
+    int _window;
     int _width;
 };

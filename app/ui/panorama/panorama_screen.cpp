@@ -17,6 +17,7 @@
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QScrollArea>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -43,10 +44,11 @@ PanoramaScreen::PanoramaScreen(PanoramaLogic::Sources sources, PanoramaScreenInp
     setObjectName(QStringLiteral("panorama"));
     _column->setContentsMargins(panoramaPadding, panoramaPadding, panoramaPadding, 0);
     _column->setSpacing(12);
+    _resize->setObjectName(QStringLiteral("panorama-resize-timer"));
     _resize->setSingleShot(true);
     _resize->setInterval(panoramaResizeDebounceMs);
     connect(_resize, &QTimer::timeout, this, [this] {
-        if (width() != _drawnWidth) {
+        if (std::pair(windowWidth(), width()) != _drawnWidth) {
             redraw();
         }
     });
@@ -69,6 +71,11 @@ PanoramaScreen::PanoramaScreen(PanoramaLogic::Sources sources, PanoramaScreenInp
         _export->hide();
     }
     redraw();
+}
+
+int PanoramaScreen::windowWidth() const
+{
+    return window()->width();
 }
 
 void PanoramaScreen::resizeEvent(QResizeEvent *event)
@@ -98,7 +105,7 @@ void PanoramaScreen::exportReports()
 
 void PanoramaScreen::rebuildHeader()
 {
-    const bool narrow = width() <= 500;
+    const bool narrow = windowWidth() <= 500;
     QList<QWidget *> controls;
     QList<SSegOption> periods;
     for (PanoramaPeriod period : {PanoramaPeriod::today, PanoramaPeriod::week, PanoramaPeriod::month}) {
@@ -134,30 +141,38 @@ void PanoramaScreen::rebuildHeader()
         new SHeader({.title = QStringLiteral("Panorama"), .controls = controls, .actions = actions});
     if (_header != nullptr) {
         _column->replaceWidget(_header, header);
+        // Later: the period control that asked for this drawing is inside the old header.
+        _header->hide();
         _header->deleteLater();
     } else {
         _column->addWidget(header);
     }
     _header = header;
+    _header->show();
 }
 
 void PanoramaScreen::redraw()
 {
-    _drawnWidth = width();
+    _drawnWidth = {windowWidth(), width()};
     rebuildHeader();
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("panorama-cuerpo"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setWidget(buildBody(std::max(width() - 2 * panoramaPadding - 12, 200)));
+    const int gutter = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    scroll->setWidget(buildBody(std::max(width() - 2 * panoramaPadding - gutter, 200)));
     if (_body != nullptr) {
         _column->replaceWidget(_body, scroll);
+        _body->hide();
         _body->deleteLater();
     } else {
         _column->addWidget(scroll, 1);
     }
     _body = scroll;
+    _body->show();
+    // Placed now, so a picture taken before the next turn of the event loop shows the new body.
+    _column->activate();
 }
 
 QWidget *PanoramaScreen::buildBody(int width)
@@ -181,6 +196,6 @@ QWidget *PanoramaScreen::buildBody(int width)
         return holder;
     }
     PanoramaCardContext context{_logic, _logic.figures(), _inputs.currencies, _inputs.runAction,
-                                PanoramaLayout(width)};
+                                PanoramaLayout(windowWidth(), width)};
     return buildPanoramaCards(context);
 }

@@ -5,6 +5,8 @@
 
 #include <QWidget>
 
+#include <utility>
+
 class Clock;
 class CurrencyCatalog;
 class ExportMenuButton;
@@ -42,6 +44,8 @@ private:
     void pickBranch(std::optional<QString> branch);
     void exportReports();
     QWidget *buildBody(int width);
+    // The arrangement follows the window, as the shell's other screens do.
+    int windowWidth() const;
 
     PanoramaLogic _logic;
     PanoramaScreenInputs _inputs;
@@ -50,5 +54,5 @@ private:
     QWidget *_body = nullptr;
     ExportMenuButton *_export = nullptr;
     QTimer *_resize;
-    int _drawnWidth = -1;
+    std::pair<int, int> _drawnWidth{-1, -1};
 };

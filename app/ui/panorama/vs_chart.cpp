@@ -75,7 +75,9 @@ void VsChart::paintEvent(QPaintEvent *)
         painter.setPen(QPen(QColor::fromRgba(LPalette::line), 1));
         painter.drawLine(QPointF(VsChartGeometry::left, y), QPointF(width() - VsChartGeometry::right, y));
         painter.setPen(caption.colour);
-        painter.drawText(QRectF(0, y - 7 - 14, 40, 14), Qt::AlignRight | Qt::AlignBottom,
+        // The label's box starts 7 above its line, so the text sits level with it and the top one
+        // stays inside the drawing.
+        painter.drawText(QRectF(0, y - 7, 40, 14), Qt::AlignRight | Qt::AlignVCenter,
                          VsChartGeometry::gridLabel(units));
     }
     const qreal slot = geometry.slot();

@@ -11,11 +11,13 @@
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/signal/l_signal_controls.h"
+#include "ui/design/signal/l_signal_figures.h"
 #include "ui/design/tokens/l_text.h"
 #include "ui/panorama/panorama_layout.h"
 
 #include <QApplication>
 #include <QTest>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -84,7 +86,8 @@ struct PanoramaScreenTest : ::testing::Test, ShopRegister
 
 } // namespace
 
-TEST(PanoramaLayoutGrid, cardsPerRowAndSpansFollowTheWidth)
+// The window decides the arrangement even though the row inside the screen's margins is narrower.
+TEST(PanoramaLayoutGrid, cardsPerRowAndSpansFollowTheWindowsWidth)
 {
     struct Row
     {
@@ -96,7 +99,7 @@ TEST(PanoramaLayoutGrid, cardsPerRowAndSpansFollowTheWidth)
                         {1101, 4, 8, 4, 4, 6, 8, 4, 12}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.width);
-        const PanoramaLayout layout(row.width);
+        const PanoramaLayout layout(row.width, row.width - 44);
         EXPECT_EQ(layout.kpisPerRow(), row.kpis);
         EXPECT_EQ(layout.spanOf(PanoramaCard::chart), row.chart);
         EXPECT_EQ(layout.spanOf(PanoramaCard::explanation), row.explanation);
@@ -106,11 +109,13 @@ TEST(PanoramaLayoutGrid, cardsPerRowAndSpansFollowTheWidth)
         EXPECT_EQ(layout.spanOf(PanoramaCard::heat), row.heat);
         EXPECT_EQ(layout.spanOf(PanoramaCard::money), row.money);
         EXPECT_EQ(layout.spanOf(PanoramaCard::branches), row.branches);
-        EXPECT_EQ(layout.widthOf(PanoramaCard::branches), row.width);
+        EXPECT_EQ(layout.widthOf(PanoramaCard::branches), row.width - 44);
+        EXPECT_NEAR(layout.kpiWidth() * row.kpis + PanoramaLayout::gap * (row.kpis - 1), row.width - 44,
+                    row.kpis);
     }
     // Two rows of a wide window: chart and explanation, then the three lists side by side.
-    EXPECT_EQ(PanoramaLayout(1101).rows()[1].size(), 3U);
-    EXPECT_EQ(PanoramaLayout(1101).widthOf(PanoramaCard::chart), (1101 - 110) * 8 / 12 + 70);
+    EXPECT_EQ(PanoramaLayout(1101, 1101).rows()[1].size(), 3U);
+    EXPECT_EQ(PanoramaLayout(1101, 1101).widthOf(PanoramaCard::chart), (1101 - 110) * 8 / 12 + 70);
 }
 
 // Monday 30 March, 10:30: last Monday sold 800 at 9, today 700 so far.
@@ -148,6 +153,29 @@ TEST_F(PanoramaScreenTest, resizingRedrawsTheKeptFiguresWithoutComputingThemAgai
         screen->resize(width, 900);
         screen->redraw();
     }
+    EXPECT_EQ(screen->logic().computations(), 1);
+
+    // A dragged window edge: many resizes, one drawing once they stop, at the last width.
+    const auto visibleKpi = [screen] {
+        for (SKpi *kpi : screen->findChildren<SKpi *>(QStringLiteral("panorama-kpi-venta"))) {
+            if (kpi->isVisibleTo(screen)) {
+                return kpi;
+            }
+        }
+        return static_cast<SKpi *>(nullptr);
+    };
+    auto *debounce = screen->findChild<QTimer *>(QStringLiteral("panorama-resize-timer"));
+    ASSERT_NE(debounce, nullptr);
+    for (int width : {1250, 1100, 950, 800}) {
+        window->resize(width, 900);
+        screen->resize(width, 900);
+        ASSERT_NE(visibleKpi(), nullptr);
+        EXPECT_GT(visibleKpi()->width(), 250) << "not drawn again while the edge moves";
+    }
+    EXPECT_TRUE(debounce->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !debounce->isActive(); }, 5000));
+    ASSERT_NE(visibleKpi(), nullptr);
+    EXPECT_LT(visibleKpi()->width(), 200) << "laid out again for 800";
     EXPECT_EQ(screen->logic().computations(), 1);
     EXPECT_EQ(screen->logic().figures().report, screen->logic().computeFigures().report);
 
