@@ -7,6 +7,7 @@
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/local_zone.h"
+#include "support/screen_sheet.h"
 #include "support/shop_register.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
@@ -139,7 +140,7 @@ TEST_F(PanoramaScreenTest, aSaleBelowExpectedShowsItsShortfallInItsThreePlaces)
         window->resize(width, 1400);
         screen->resize(width, 1400);
         screen->redraw();
-        screen->grab().save(QStringLiteral("/tmp/panorama-%1.png").arg(width));
+        saveSheet(*screen, QStringLiteral("panorama-%1").arg(width));
     }
 }
 
