@@ -152,6 +152,18 @@ void FakeSyncServer::setInvoicingSettings(Json settings)
     _invoicing = std::move(settings);
 }
 
+void FakeSyncServer::setBranchSales(const std::string &branchId, int status, Json body)
+{
+    std::lock_guard lock(_mutex);
+    _branchSales[branchId] = {status, std::move(body)};
+}
+
+int FakeSyncServer::branchSalesRequests() const
+{
+    std::lock_guard lock(_mutex);
+    return _branchSalesRequests;
+}
+
 void FakeSyncServer::setBranches(Json branches)
 {
     std::lock_guard lock(_mutex);
@@ -493,6 +505,19 @@ void FakeSyncServer::route()
         }
         std::lock_guard lock(_mutex);
         sendJson(response, 200, Json{{"branches", _branches}});
+    });
+    _server->Get("/sync/branch-sales", [this](const httplib::Request &request, httplib::Response &response) {
+        if (registerOf(request, response, Stage::any).empty()) {
+            return;
+        }
+        std::lock_guard lock(_mutex);
+        ++_branchSalesRequests;
+        const auto found = _branchSales.find(request.get_param_value("branchId"));
+        if (found == _branchSales.end()) {
+            sendJson(response, 200, Json{{"sales", Json::array()}});
+            return;
+        }
+        sendJson(response, found->second.first, found->second.second);
     });
     _server->Get("/invoicing/register-settings",
                  [this](const httplib::Request &request, httplib::Response &response) {

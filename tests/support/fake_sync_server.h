@@ -70,6 +70,9 @@ public:
     void setPageSize(int size);
     void setRefusal(const std::string &eventId, const std::string &reason);
     void setBranches(Json branches);
+    // The reply to GET /sync/branch-sales for one branch: its status and body.
+    void setBranchSales(const std::string &branchId, int status, Json body);
+    int branchSalesRequests() const;
     void setActiveRegisters(int count);
     // The answer of GET /invoicing/register-settings; 404 until one is set.
     void setInvoicingSettings(Json settings);
@@ -124,6 +127,8 @@ private:
     std::size_t _misbehavedBytes = 0;
     std::map<Stage, std::map<std::string, std::string>> _headers;
     Json _branches = Json::array();
+    std::map<std::string, std::pair<int, Json>> _branchSales;
+    int _branchSalesRequests = 0;
     Json _invoicing{};
     int _activeRegisters = 1;
     int _pageSize = 500;

@@ -39,6 +39,7 @@
 #include "ui/shell/catalog_import_page.h"
 #include "ui/shell/invoice_after_sale.h"
 #include "ui/shell/module_frame.h"
+#include "ui/shell/panorama_page.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_services.h"
@@ -332,8 +333,9 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
                                                .onClose = std::move(close)});
              });
     keyed(QStringLiteral("reports"), QStringLiteral("Panorama"), chartIcon,
-          gatedPage(cashier, CashierPermission::viewReports, unavailable(QStringLiteral("Panorama")),
-                    QStringLiteral("reports")));
+          gatedPage(
+              cashier, CashierPermission::viewReports,
+              [this, &reg] { return panoramaPage(reg, _shell.inputs().files); }, QStringLiteral("reports")));
     keyed(QStringLiteral("switch_cashier"), QStringLiteral("Cambiar de cajero"), switchIcon,
           [shell = QPointer<RegisterShell>(&_shell)](QWidget *, std::optional<int>) -> QCoro::Task<> {
               if (shell) {

@@ -41,6 +41,8 @@ struct PanoramaCashier
     QString name;
     qint64 sales = 0;
     int tickets = 0;
+
+    friend bool operator==(const PanoramaCashier &, const PanoramaCashier &) = default;
 };
 
 struct PanoramaReport

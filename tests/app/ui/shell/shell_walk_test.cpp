@@ -5,6 +5,7 @@
 #include "data/catalog/product_saving.h"
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
+#include "data/database/app_database.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
@@ -58,6 +59,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -84,8 +86,9 @@ struct RealShellTest : ::testing::Test, ShopRegister
         printer = std::make_unique<ThermalPrinter>(std::move(transports), timers, currencies, console);
     }
 
-    // The shell on a window of that width, the owner signed in with a shift open, on the sale.
-    SaleScreen *selling(QWidget &window, int width = 1280, CardTerminal *terminal = nullptr)
+    // The shell on a window of that width, the owner (or `who`) signed in with a shift open, on the sale.
+    SaleScreen *selling(QWidget &window, int width = 1280, CardTerminal *terminal = nullptr,
+                        const Cashier *who = nullptr)
     {
         window.resize(width, 800);
         auto *wiring = new ShellWiring(ShellAccount{QStringLiteral("Abarrotes Lupita"),
@@ -100,7 +103,7 @@ struct RealShellTest : ::testing::Test, ShopRegister
         window.show();
         QApplication::setActiveWindow(&window);
         reg->shifts().open(owner.id, owner.name, 50000);
-        shell->signIn(owner);
+        shell->signIn(who != nullptr ? *who : owner);
         QTest::qWait(50);
         auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
         if (screen != nullptr) {
@@ -853,6 +856,36 @@ TEST_F(RealShellTest, onANarrowWindowThePrinterPageAndTheExportMenuStillOpen)
     saveSheet(window, QStringLiteral("export-menu-500"));
 }
 
+TEST_F(RealShellTest, f7OpensThePanoramaForTheOwnerAndAsksACashierWithoutReportsForAnAuthorisation)
+{
+    const Cashier cashier = waitForTask(reg->cashiers().create(QStringLiteral("Luz"), QStringLiteral("2222"),
+                                                               QStringLiteral("Ríos"), NewCashier{}));
+    struct Row
+    {
+        const char *name;
+        const Cashier *who;
+        bool panorama;
+    };
+    const Row rows[] = {{"owner", &owner, true}, {"cashier without reports", &cashier, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QWidget window;
+        SaleScreen *screen = selling(window, 1280, nullptr, row.who);
+        ASSERT_NE(screen, nullptr);
+        press(Qt::Key_F7);
+        QTest::qWait(60);
+        EXPECT_EQ(shown(window, QStringLiteral("panorama")) != nullptr, row.panorama);
+        EXPECT_EQ(shown(window, QStringLiteral("authorization-dialog")) != nullptr, !row.panorama);
+        EXPECT_EQ(shown(window, QStringLiteral("modulo-no-disponible")), nullptr);
+        if (row.panorama) {
+            EXPECT_EQ(screen->section(), QStringLiteral("reports"));
+            ASSERT_NE(shown(window, QStringLiteral("periodo-week")), nullptr);
+            tap(window, QStringLiteral("periodo-week"));
+            saveSheet(window, QStringLiteral("panorama-shell-1280"));
+        }
+    }
+}
+
 // Another module's key over a page opened from the settings closes both pages in one turn.
 TEST_F(RealShellTest, aModuleKeyOverAPageOfTheSettingsClosesBothAndOpensTheModule)
 {
@@ -910,7 +943,6 @@ const char *openedName(Opened opened)
 const std::map<QString, const char *> &entriesNotBuiltYet()
 {
     static const std::map<QString, const char *> entries{
-        {QStringLiteral("reports"), "the panorama of the sales is not built yet"},
         {QStringLiteral("intelligence"), "the sales-intelligence screens are not built yet"},
         {QStringLiteral("departments"), "the departments screen is not built yet"},
         {QStringLiteral("kits"), "the kits and packages screen is not built yet"},

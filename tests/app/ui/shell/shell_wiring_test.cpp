@@ -332,7 +332,7 @@ TEST_F(ShellWiringTest, moduleAndToolKeysOpenTheirPagesInTheSaleScreenAndF1OrEsc
         {"Shift+F5 settings", Qt::Key_F5, Qt::ShiftModifier, QStringLiteral("settings"), true,
          Qt::Key_Escape},
         {"F3 intelligence", Qt::Key_F3, Qt::NoModifier, QStringLiteral("intelligence"), false, Qt::Key_F1},
-        {"F7 reports", Qt::Key_F7, Qt::NoModifier, QStringLiteral("reports"), false, Qt::Key_Escape},
+        {"F7 reports", Qt::Key_F7, Qt::NoModifier, QStringLiteral("reports"), true, Qt::Key_Escape},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <vector>
+
+// The dashboard's cards below the key figures, in their order.
+enum class PanoramaCard {
+    chart,
+    explanation,
+    departments,
+    methods,
+    cashiers,
+    best,
+    slowMovers,
+    heat,
+    money,
+    branches,
+};
+
+// How the cards share a 12-column grid. The window's width picks the arrangement; the row's width,
+// what is left of it inside the screen's margins, sizes the cards.
+class PanoramaLayout final
+{
+public:
+    PanoramaLayout(int windowWidth, int rowWidth);
+
+    static constexpr int gap = 10;
+    bool isNarrow() const { return _window <= 500; }
+    int kpisPerRow() const { return isNarrow() ? 2 : 4; }
+    int kpiWidth() const;
+    int spanOf(PanoramaCard card) const;
+    int widthOf(PanoramaCard card) const;
+    // The cards of each row, packed in order.
+    std::vector<std::vector<PanoramaCard>> rows() const;
+
+private:
+    int _window;
+    int _width;
+};

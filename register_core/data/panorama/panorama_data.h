@@ -1,0 +1,64 @@
+#pragma once
+
+#include "data/panorama/panorama_rankings.h"
+
+class AppDatabase;
+class CatalogSqlite;
+class StockSqlite;
+class CustomerRepository;
+class SupplierRepository;
+class ReportsRepository;
+struct ReportComparison;
+
+struct PanoramaMoney
+{
+    qint64 inventoryAtCost = 0;
+    qint64 inventoryAtPrice = 0;
+    qint64 receivable = 0;
+    qint64 payable = 0;
+};
+
+struct PanoramaSlowMover
+{
+    QString description;
+    std::optional<int> daysWithoutSale; // none: never sold
+};
+
+struct PanoramaBestAndDepartments
+{
+    std::vector<PanoramaSeller> best;
+    std::vector<PanoramaRanked> departments;
+};
+
+// What the dashboard reads of the register besides the sales themselves.
+class PanoramaData final
+{
+public:
+    struct Stores
+    {
+        AppDatabase &database;
+        CatalogSqlite &catalog;
+        StockSqlite &stock;
+        CustomerRepository &customers;
+        SupplierRepository &suppliers;
+    };
+
+    explicit PanoramaData(Stores stores);
+    ~PanoramaData();
+
+    std::vector<PanoramaSale> localSales(Timestamp now);
+    // Changes whenever a sale, a void or another register's history arrives.
+    qint64 salesVersion();
+    PanoramaBestAndDepartments bestAndDepartments(const std::vector<PanoramaSale> &salesInRange);
+    std::vector<PanoramaSlowMover> slowMovers(Timestamp from, Timestamp to, Timestamp now);
+    PanoramaMoney money();
+    // The first product of the catalogue that ran out.
+    std::optional<QString> soldOut();
+    ReportComparison compare(Timestamp from, Timestamp to);
+
+private:
+    ReportsRepository &reports();
+
+    Stores _stores;
+    std::unique_ptr<ReportsRepository> _reports;
+};

@@ -1,0 +1,267 @@
+#include "ui/panorama/panorama_screen.h"
+
+#include "data/branches/branches_client_http.h"
+#include "data/panorama/panorama_sales.h"
+#include "domain/events/event.h"
+#include "session/register.h"
+#include "support/fake_sync_server.h"
+#include "support/fake_timers.h"
+#include "support/local_zone.h"
+#include "support/screen_sheet.h"
+#include "support/shop_register.h"
+#include "support/wait_for_task.h"
+#include "ui/access/permission_gate.h"
+#include "ui/design/signal/l_signal_controls.h"
+#include "ui/design/signal/l_signal_figures.h"
+#include "ui/design/tokens/l_text.h"
+#include "ui/panorama/panorama_layout.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QStringList textsIn(const QWidget *root)
+{
+    QStringList texts;
+    for (const LTextLabel *label : root->findChildren<LTextLabel *>()) {
+        texts.append(label->text());
+    }
+    for (const LText *label : root->findChildren<LText *>()) {
+        texts.append(label->text());
+    }
+    return texts;
+}
+
+struct PanoramaScreenTest : ::testing::Test, ShopRegister
+{
+    PanoramaScreenTest() { clock.set(Timestamp::parseIso(QStringLiteral("2026-03-30T10:30:00"))); }
+
+    void sale(const char *when, qint64 total)
+    {
+        const Timestamp keep = clock.now();
+        clock.set(Timestamp::parseIso(QString::fromLatin1(when)));
+        reg->recorder()(EventType::saleRecorded,
+                        Json{{"total", total},
+                             {"cashierName", "Ana"},
+                             {"payments", Json::array({Json{{"method", "cash"}, {"amount", total}}})}},
+                        {});
+        clock.set(keep);
+    }
+
+    PanoramaScreen *open(int width, std::vector<PanoramaBranch> branches = {},
+                         std::optional<PanoramaFetcher> fetcher = std::nullopt,
+                         std::optional<Cashier> viewer = std::nullopt)
+    {
+        data = std::make_unique<PanoramaData>(PanoramaData::Stores{
+            reg->database(), reg->catalog(), reg->stock(), reg->customers(), reg->suppliers()});
+        window = std::make_unique<QWidget>();
+        window->resize(width, 900);
+        if (viewer) {
+            ActingCashier::install(window.get(), *viewer, reg->cashiers());
+        }
+        std::optional<PanoramaBranch> own =
+            branches.empty() ? std::nullopt : std::optional<PanoramaBranch>(branches.front());
+        auto *screen = new PanoramaScreen(
+            {.data = *data,
+             .branches = std::move(branches),
+             .own = own,
+             .fetcher = std::move(fetcher),
+             .now = [this] { return clock.now(); },
+             .currency = [] { return QStringLiteral("MXN"); },
+             .suggestions = [](Timestamp) { return PanoramaSuggestions{}; }},
+            {.currencies = reg->currencyCatalog(), .branding = {}, .runAction = {}}, window.get());
+        screen->resize(width, 900);
+        window->show();
+        screen->redraw();
+        return screen;
+    }
+
+    LocalZone zone{"America/Mexico_City"};
+    std::unique_ptr<PanoramaData> data;
+    std::unique_ptr<QWidget> window;
+};
+
+} // namespace
+
+// The window decides the arrangement even though the row inside the screen's margins is narrower.
+TEST(PanoramaLayoutGrid, cardsPerRowAndSpansFollowTheWindowsWidth)
+{
+    struct Row
+    {
+        int width, kpis, chart, explanation, departments, best, heat, money, branches;
+    };
+    const Row rows[] = {{500, 2, 12, 12, 12, 12, 12, 12, 12},
+                        {501, 4, 12, 12, 6, 6, 12, 12, 12},
+                        {1100, 4, 12, 12, 6, 6, 12, 12, 12},
+                        {1101, 4, 8, 4, 4, 6, 8, 4, 12}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.width);
+        const PanoramaLayout layout(row.width, row.width - 44);
+        EXPECT_EQ(layout.kpisPerRow(), row.kpis);
+        EXPECT_EQ(layout.spanOf(PanoramaCard::chart), row.chart);
+        EXPECT_EQ(layout.spanOf(PanoramaCard::explanation), row.explanation);
+        EXPECT_EQ(layout.spanOf(PanoramaCard::departments), row.departments);
+        EXPECT_EQ(layout.spanOf(PanoramaCard::cashiers), row.departments);
+        EXPECT_EQ(layout.spanOf(PanoramaCard::best), row.best);
+        EXPECT_EQ(layout.spanOf(PanoramaCard::heat), row.heat);
+        EXPECT_EQ(layout.spanOf(PanoramaCard::money), row.money);
+        EXPECT_EQ(layout.spanOf(PanoramaCard::branches), row.branches);
+        EXPECT_EQ(layout.widthOf(PanoramaCard::branches), row.width - 44);
+        EXPECT_NEAR(layout.kpiWidth() * row.kpis + PanoramaLayout::gap * (row.kpis - 1), row.width - 44,
+                    row.kpis);
+    }
+    // Two rows of a wide window: chart and explanation, then the three lists side by side.
+    EXPECT_EQ(PanoramaLayout(1101, 1101).rows()[1].size(), 3U);
+    EXPECT_EQ(PanoramaLayout(1101, 1101).widthOf(PanoramaCard::chart), (1101 - 110) * 8 / 12 + 70);
+}
+
+// Monday 30 March, 10:30: last Monday sold 800 at 9, today 700 so far.
+TEST_F(PanoramaScreenTest, aSaleBelowExpectedShowsItsShortfallInItsThreePlaces)
+{
+    sale("2026-03-23T09:00:00", 800);
+    sale("2026-03-30T09:15:00", 700);
+    PanoramaScreen *screen = open(1280);
+
+    const QStringList kpi = textsIn(screen->findChild<QWidget *>(QStringLiteral("panorama-kpi-venta")));
+    EXPECT_TRUE(kpi.contains(QStringLiteral("-12.5 % sobre lo esperado"))) << kpi.join('|').toStdString();
+    EXPECT_TRUE(kpi.contains(QStringLiteral("Venta a las 10 a. m."))) << kpi.join('|').toStdString();
+    const QStringList explanation = textsIn(screen->findChild<QWidget *>(QStringLiteral("panorama-explica")));
+    EXPECT_TRUE(explanation.join('|').contains(QStringLiteral("La venta va 12.5 % abajo de lo esperado.")))
+        << explanation.join('|').toStdString();
+    auto *versus = screen->findChild<LTextLabel *>(QStringLiteral("sucursal-fila-0-2"));
+    ASSERT_NE(versus, nullptr);
+    EXPECT_EQ(versus->text(), QString::fromUtf8("−12.5 %"));
+
+    for (int width : {1280, 800, 500}) {
+        window->resize(width, 1400);
+        screen->resize(width, 1400);
+        screen->redraw();
+        saveSheet(*screen, QStringLiteral("panorama-%1").arg(width));
+    }
+}
+
+TEST_F(PanoramaScreenTest, resizingRedrawsTheKeptFiguresWithoutComputingThemAgain)
+{
+    sale("2026-03-23T09:00:00", 800);
+    sale("2026-03-30T09:15:00", 700);
+    PanoramaScreen *screen = open(1280);
+    ASSERT_EQ(screen->logic().computations(), 1);
+    for (int width : {1100, 900, 501, 500, 1280}) {
+        screen->resize(width, 900);
+        screen->redraw();
+    }
+    EXPECT_EQ(screen->logic().computations(), 1);
+
+    // A dragged window edge: many resizes, one drawing once they stop, at the last width.
+    const auto visibleKpi = [screen] {
+        for (SKpi *kpi : screen->findChildren<SKpi *>(QStringLiteral("panorama-kpi-venta"))) {
+            if (kpi->isVisibleTo(screen)) {
+                return kpi;
+            }
+        }
+        return static_cast<SKpi *>(nullptr);
+    };
+    auto *debounce = screen->findChild<QTimer *>(QStringLiteral("panorama-resize-timer"));
+    ASSERT_NE(debounce, nullptr);
+    for (int width : {1250, 1100, 950, 800}) {
+        window->resize(width, 900);
+        screen->resize(width, 900);
+        ASSERT_NE(visibleKpi(), nullptr);
+        EXPECT_GT(visibleKpi()->width(), 250) << "not drawn again while the edge moves";
+    }
+    EXPECT_TRUE(debounce->isActive());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !debounce->isActive(); }, 5000));
+    ASSERT_NE(visibleKpi(), nullptr);
+    EXPECT_LT(visibleKpi()->width(), 200) << "laid out again for 800";
+    EXPECT_EQ(screen->logic().computations(), 1);
+    EXPECT_EQ(screen->logic().figures().report, screen->logic().computeFigures().report);
+
+    sale("2026-03-30T10:00:00", 50); // a new sale is new data
+    screen->redraw();
+    EXPECT_EQ(screen->logic().computations(), 3);
+    EXPECT_EQ(screen->logic().figures().report.total, 750);
+
+    screen->logic().setPeriod(PanoramaPeriod::week);
+    screen->redraw();
+    EXPECT_EQ(screen->logic().figures().report.labels.back(), QStringLiteral("Hoy"));
+    EXPECT_EQ(screen->logic().computations(), 4);
+}
+
+TEST_F(PanoramaScreenTest, onlyAnOwnerFreeOfBranchLimitsSeesTheOtherBranches)
+{
+    const std::vector<PanoramaBranch> branches = {{QStringLiteral("b1"), QStringLiteral("Centro")},
+                                                  {QStringLiteral("b2"), QStringLiteral("Norte")}};
+    const PanoramaFetcher fetcher = [](QString) -> QCoro::Task<std::vector<PanoramaSale>> { co_return {}; };
+    Cashier cashier = owner;
+    cashier.role = CashierRole::cashier;
+    Cashier limitedOwner = owner;
+    limitedOwner.branchIds = QStringList{QStringLiteral("b1")};
+    struct Row
+    {
+        const char *name;
+        std::optional<Cashier> viewer;
+        bool withFetcher;
+        bool control;
+    };
+    const Row rows[] = {{"owner", owner, true, true},
+                        {"owner without a server", owner, false, false},
+                        {"cashier", cashier, true, false},
+                        {"owner limited to a branch", limitedOwner, true, false},
+                        {"nobody known", std::nullopt, true, false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        PanoramaScreen *screen =
+            open(1280, branches, row.withFetcher ? std::optional(fetcher) : std::nullopt, row.viewer);
+        EXPECT_EQ(screen->findChild<SSeg *>(QStringLiteral("panorama-sucursal")) != nullptr, row.control);
+        EXPECT_EQ(screen->findChild<LTextLabel *>(QStringLiteral("sucursal-fila-1-0")) != nullptr,
+                  row.control);
+    }
+}
+
+TEST_F(PanoramaScreenTest, aBranchTheServerFailsShowsTheNoticeAndIsNotAskedAgain)
+{
+    FakeSyncServer server;
+    server.addToken("token", "r1");
+    server.setBranchSales("b2", 200,
+                          Json{{"sales", Json::array({Json{{"id", "s1"},
+                                                           {"occurredAt", "2026-03-30T15:00:00.000Z"},
+                                                           {"payload", {{"total", 900}}}}})}});
+    server.setBranchSales("b3", 500, Json{{"error", "caído"}});
+    FakeTimerFactory timers;
+    BranchesClientHttp client(SyncServerAddress::parse(server.base()), QStringLiteral("token"), timers);
+    const PanoramaFetcher fetcher = [&client](QString id) -> QCoro::Task<std::vector<PanoramaSale>> {
+        const std::vector<Json> entries = co_await client.fetchBranchSales(id);
+        co_return panoramaSalesFromServer(entries);
+    };
+    sale("2026-03-30T09:15:00", 700);
+    PanoramaScreen *screen = open(1280,
+                                  {{QStringLiteral("b1"), QStringLiteral("Centro")},
+                                   {QStringLiteral("b2"), QStringLiteral("Norte")},
+                                   {QStringLiteral("b3"), QStringLiteral("Sur")}},
+                                  fetcher, owner);
+
+    waitForTask(screen->logic().pick(QStringLiteral("*"), [screen] { screen->redraw(); }));
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("panorama-sin-conexion")), nullptr);
+    EXPECT_EQ(server.branchSalesRequests(), 2);
+
+    waitForTask(screen->logic().pick(QStringLiteral("b2"), [screen] { screen->redraw(); }));
+    EXPECT_EQ(screen->logic().figures().report.total, 900);
+    waitForTask(screen->logic().pick(QStringLiteral("b1"), [screen] { screen->redraw(); }));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // the replaced body
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("panorama-sin-conexion")), nullptr);
+    EXPECT_EQ(screen->logic().figures().report.total, 700);
+    const std::vector<PanoramaBranchRow> &rows = screen->logic().figures().branches;
+    ASSERT_EQ(rows.size(), 3U);
+    EXPECT_TRUE(rows[0].available && rows[1].available);
+    EXPECT_FALSE(rows[2].available);
+    EXPECT_EQ(screen->findChild<LTextLabel *>(QStringLiteral("sucursal-fila-2-1"))->text(),
+              QStringLiteral("—"));
+
+    waitForTask(screen->logic().pick(QStringLiteral("*"), [screen] { screen->redraw(); }));
+    EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("panorama-sin-conexion")), nullptr);
+    EXPECT_EQ(server.branchSalesRequests(), 2);
+}
