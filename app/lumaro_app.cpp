@@ -155,7 +155,8 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
                         host.fileSelector, _cardTerminal.get(), host.urlLauncher,
                         [sync = _sync.get()](QObject &context, auto show) {
                             sync->watchPull(context, std::move(show));
-                        }});
+                        },
+                        [background = _background.get()] { return background->backups(); }});
     layout->addWidget(_view);
     // Closing the window waits for the closing backup.
     _exitGate =

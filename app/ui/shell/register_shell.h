@@ -22,6 +22,8 @@ class ModuleFrame;
 class ProductImageStore;
 class QStackedLayout;
 class QTimer;
+class BackupScheduler;
+class DataLocation;
 class Register;
 class RegisterShell;
 class SyncConnectivity;
@@ -65,6 +67,12 @@ struct ShellInputs
     CardTerminal *cardTerminal = nullptr;
     // The host's opener of links in other programs (payment reminders); none when it offers none.
     UrlLauncherPlugin *urlLauncher = nullptr;
+    // The backup scheduler once start-up has made one; none while backups are off.
+    std::function<BackupScheduler *()> backups{};
+    // The data folder; none where the register has none of its own (tests).
+    const DataLocation *location = nullptr;
+    // Ends the program with the code, without the usual close of the register.
+    std::function<void(int code)> exitProgram{};
 };
 
 // Builds the screen of one gate. The shell calls it when that gate starts to stand, never on a
