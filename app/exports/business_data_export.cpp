@@ -7,8 +7,8 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <SQLiteCpp/SQLiteCpp.h>
 
+#include <SQLiteCpp/SQLiteCpp.h>
 #include <charconv>
 #include <fstream>
 #include <map>
@@ -204,36 +204,37 @@ qint64 BusinessDataExport::writeTable(SQLite::Database &connection, const Table 
 QString BusinessDataExport::readme(const QDateTime &localNow, const std::vector<ExportedTable> &files)
 {
     const QString title = QStringLiteral("Datos del negocio exportados de Lumaro");
-    QStringList lines{title,
-                      QString(title.size(), QLatin1Char('=')),
-                      {},
-                      QStringLiteral("Fecha: ") + localNow.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
-                      {},
-                      QStringLiteral("Cada archivo .csv es una tabla de la caja. Se abren con Excel, LibreOffice o"),
-                      QStringLiteral("Google Sheets (codificación UTF-8, separado por comas)."),
-                      {},
-                      QStringLiteral("- Los importes (precio, costo, total, efectivo, abonos) están en CENTAVOS:"),
-                      QStringLiteral("  2250 significa $22.50."),
-                      QStringLiteral("- Las fechas están en UTC, formato ISO 8601."),
-                      QStringLiteral("- «operaciones.csv» es el historial completo: cada venta, cancelación,"),
-                      QStringLiteral("  movimiento de caja y alta de producto, con su detalle en la columna"),
-                      QStringLiteral("  «payload» (JSON)."),
-                      QStringLiteral("- No se incluyen los PIN de los cajeros."),
-                      {},
-                      QStringLiteral("AVISO: estos archivos contienen datos personales de sus clientes (nombres,"),
-                      QStringLiteral("teléfonos, adeudos). Guárdelos en un lugar seguro. La Ley Federal de"),
-                      QStringLiteral("Protección de Datos Personales en Posesión de los Particulares le obliga a"),
-                      QStringLiteral("protegerlos."),
-                      {},
-                      QStringLiteral("Archivos:")};
+    QStringList lines{
+        title,
+        QString(title.size(), QLatin1Char('=')),
+        {},
+        QStringLiteral("Fecha: ") + localNow.toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz")),
+        {},
+        QStringLiteral("Cada archivo .csv es una tabla de la caja. Se abren con Excel, LibreOffice o"),
+        QStringLiteral("Google Sheets (codificación UTF-8, separado por comas)."),
+        {},
+        QStringLiteral("- Los importes (precio, costo, total, efectivo, abonos) están en CENTAVOS:"),
+        QStringLiteral("  2250 significa $22.50."),
+        QStringLiteral("- Las fechas están en UTC, formato ISO 8601."),
+        QStringLiteral("- «operaciones.csv» es el historial completo: cada venta, cancelación,"),
+        QStringLiteral("  movimiento de caja y alta de producto, con su detalle en la columna"),
+        QStringLiteral("  «payload» (JSON)."),
+        QStringLiteral("- No se incluyen los PIN de los cajeros."),
+        {},
+        QStringLiteral("AVISO: estos archivos contienen datos personales de sus clientes (nombres,"),
+        QStringLiteral("teléfonos, adeudos). Guárdelos en un lugar seguro. La Ley Federal de"),
+        QStringLiteral("Protección de Datos Personales en Posesión de los Particulares le obliga a"),
+        QStringLiteral("protegerlos."),
+        {},
+        QStringLiteral("Archivos:")};
     for (const ExportedTable &file : files) {
         lines.append(QStringLiteral("  %1 — %2 renglones").arg(file.fileName).arg(file.rows));
     }
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
-std::vector<ExportedTable> BusinessDataExport::writeArchive(const QString &databasePath, const QString &zipPath,
-                                                            const QDateTime &localNow)
+std::vector<ExportedTable> BusinessDataExport::writeArchive(const QString &databasePath,
+                                                            const QString &zipPath, const QDateTime &localNow)
 {
     SQLite::Database connection(databasePath.toStdString(), SQLite::OPEN_READONLY);
     const QString folder = QFileInfo(zipPath).absolutePath();
@@ -284,8 +285,8 @@ std::vector<ExportedTable> BusinessDataExport::writeArchive(const QString &datab
                 zip_source_file(archive, QFile::encodeName(csvPath).constData(), 0, -1));
         }
         readmeBytes = readme(localNow, files).toUtf8();
-        add(QStringLiteral("LEEME.txt"),
-            zip_source_buffer(archive, readmeBytes.constData(), static_cast<zip_uint64_t>(readmeBytes.size()), 0));
+        add(QStringLiteral("LEEME.txt"), zip_source_buffer(archive, readmeBytes.constData(),
+                                                           static_cast<zip_uint64_t>(readmeBytes.size()), 0));
     } catch (const SQLite::Exception &failure) {
         abandon(failure.what());
     }

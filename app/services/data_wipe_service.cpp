@@ -10,8 +10,9 @@
 #include <system_error>
 
 const QStringList DataWipeService::registerFileNames = {
-    QStringLiteral("caja.db"),         QStringLiteral("credencial.json"),      QStringLiteral("equipo.json"),
-    QStringLiteral("impresora.json"),  QStringLiteral("terminal.json"),        QStringLiteral("terminal-cobros.json"),
+    QStringLiteral("caja.db"),         QStringLiteral("credencial.json"),
+    QStringLiteral("equipo.json"),     QStringLiteral("impresora.json"),
+    QStringLiteral("terminal.json"),   QStringLiteral("terminal-cobros.json"),
     QStringLiteral("respaldos.llave"),
 };
 
@@ -48,8 +49,8 @@ QCoro::Task<DataWipeReport> DataWipeService::run(std::function<QCoro::Task<>()> 
 DataWipeReport DataWipeService::deleteAll(const QString &base)
 {
     DataWipeReport report;
-    const QFileInfoList entries =
-        QDir(base).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
+    const QFileInfoList entries = QDir(base).entryInfoList(
+        QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::NoSort);
     for (const QFileInfo &entry : entries) {
         if (const std::optional<QString> error = _files.remove(entry.filePath())) {
             report.failures.emplace_back(entry.fileName(), *error);
@@ -74,12 +75,13 @@ void DataWipeService::deleteLegacyFolders(DataWipeReport &report)
             continue;
         }
         const QDir dir(folder);
-        const bool holdsRegisterData = !info.isSymLink() && info.isDir()
-                                       && std::any_of(registerFileNames.begin(), registerFileNames.end(),
-                                                      [&dir](const QString &name) { return dir.exists(name); });
+        const bool holdsRegisterData =
+            !info.isSymLink() && info.isDir()
+            && std::any_of(registerFileNames.begin(), registerFileNames.end(),
+                           [&dir](const QString &name) { return dir.exists(name); });
         if (!holdsRegisterData) {
-            report.failures.emplace_back(
-                folder, QStringLiteral("no tiene datos de la caja; se dejó como estaba"));
+            report.failures.emplace_back(folder,
+                                         QStringLiteral("no tiene datos de la caja; se dejó como estaba"));
             continue;
         }
         if (const std::optional<QString> error = _files.remove(folder)) {

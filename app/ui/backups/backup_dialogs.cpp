@@ -87,8 +87,9 @@ QCoro::Task<std::optional<QString>> askNewPassword(QWidget *context)
         column->setSpacing(12);
         column->addWidget(cardText(
             QStringLiteral("backup-password-help"),
-            QStringLiteral("El respaldo lleva los datos de tus clientes, así que va cifrado. Con esta contraseña "
-                           "se podrá abrir en otro equipo. Anótala: si se pierde, nadie puede recuperarla.")));
+            QStringLiteral(
+                "El respaldo lleva los datos de tus clientes, así que va cifrado. Con esta contraseña "
+                "se podrá abrir en otro equipo. Anótala: si se pierde, nadie puede recuperarla.")));
         column->addWidget(new LTextField({.fieldKey = QStringLiteral("backup-password"),
                                           .controller = first,
                                           .label = QStringLiteral("Contraseña"),
@@ -100,14 +101,15 @@ QCoro::Task<std::optional<QString>> askNewPassword(QWidget *context)
                                           .onSubmitted = [submit](const QString &) { submit(); },
                                           .obscured = true}));
         column->addWidget(error);
-        return new LDialog({.key = QStringLiteral("backup-password-dialog"),
-                            .title = QStringLiteral("Contraseña del respaldo"),
-                            .tone = LTone::amber,
-                            .body = {content},
-                            .confirmFooter = LDialogConfirmFooter{.confirmKey = QStringLiteral("backup-password-ok"),
-                                                                  .confirmLabel = QStringLiteral("Continuar"),
-                                                                  .onConfirm = submit},
-                            .maxWidth = 560});
+        return new LDialog(
+            {.key = QStringLiteral("backup-password-dialog"),
+             .title = QStringLiteral("Contraseña del respaldo"),
+             .tone = LTone::amber,
+             .body = {content},
+             .confirmFooter = LDialogConfirmFooter{.confirmKey = QStringLiteral("backup-password-ok"),
+                                                   .confirmLabel = QStringLiteral("Continuar"),
+                                                   .onConfirm = submit},
+             .maxWidth = 560});
     });
     if (answer.typeId() != QMetaType::QString) {
         co_return std::nullopt;
@@ -186,23 +188,25 @@ QCoro::Task<std::optional<bool>> confirmWipe(QWidget *context)
             auto *column = new QVBoxLayout(body);
             column->setContentsMargins(0, 0, 0, 0);
             column->setSpacing(10);
-            column->addWidget(bullet(
-                QStringLiteral("wipe-what"),
-                QStringLiteral("Se borran de este equipo: ventas y tickets, catálogo y precios, clientes y su "
-                               "fiado, inventario, turnos y cortes, cajeros y sus PIN, ajustes del negocio y los "
-                               "respaldos guardados aquí.")));
+            column->addWidget(
+                bullet(QStringLiteral("wipe-what"),
+                       QStringLiteral(
+                           "Se borran de este equipo: ventas y tickets, catálogo y precios, clientes y su "
+                           "fiado, inventario, turnos y cortes, cajeros y sus PIN, ajustes del negocio y los "
+                           "respaldos guardados aquí.")));
             column->addWidget(bullet(QStringLiteral("wipe-cloud"),
                                      QStringLiteral("Lo que ya subió a la nube no se borra.")));
             column->addWidget(
                 bullet(QStringLiteral("wipe-undo"), QStringLiteral("Esto NO se puede deshacer desde aquí.")));
-            auto *toggle = new LSwitchRow({.key = QStringLiteral("wipe-understood"),
-                                           .title = QStringLiteral("Entiendo que se pierde todo lo de esta caja")});
+            auto *toggle =
+                new LSwitchRow({.key = QStringLiteral("wipe-understood"),
+                                .title = QStringLiteral("Entiendo que se pierde todo lo de esta caja")});
             LSwitchRowSpec spec = toggle->spec();
             spec.onChanged = understandingSwitch(QPointer<LSwitchRow>(toggle), understood, refresh);
             toggle->setSpec(spec);
             column->addWidget(toggle);
-            column->addWidget(
-                cardText(QStringLiteral("wipe-word-label"), QStringLiteral("Escribe BORRAR para continuar:")));
+            column->addWidget(cardText(QStringLiteral("wipe-word-label"),
+                                       QStringLiteral("Escribe BORRAR para continuar:")));
             column->addWidget(new LTextField({.fieldKey = QStringLiteral("wipe-word"),
                                               .controller = word,
                                               .hint = QStringLiteral("BORRAR"),
@@ -219,9 +223,10 @@ QCoro::Task<std::optional<bool>> confirmWipe(QWidget *context)
                      .onConfirm = [shown] { shown ? shown->close(answerOf(true)) : void(); },
                      .cancelKey = QStringLiteral("wipe-cancel"),
                      .onCancel = [shown] { shown ? shown->close(answerOf(false)) : void(); },
-                     .canConfirm = [understood, word] {
-                         return BackupScreenRules::confirmWipeReady(*understood, word->text());
-                     }}});
+                     .canConfirm =
+                         [understood, word] {
+                             return BackupScreenRules::confirmWipeReady(*understood, word->text());
+                         }}});
             *frame = dialog;
             return dialog;
         },
@@ -241,15 +246,17 @@ QCoro::Task<std::optional<bool>> lastChanceWipe(QWidget *context)
                                                   .danger = true});
             const auto arm = [confirm, word, shown] {
                 LSecondaryButtonSpec spec = confirm->spec();
-                spec.onPressed = BackupScreenRules::lastWipeReady(word->text())
-                                     ? std::function<void()>([shown] { shown ? shown->close(answerOf(true)) : void(); })
-                                     : std::function<void()>();
+                spec.onPressed =
+                    BackupScreenRules::lastWipeReady(word->text())
+                        ? std::function<void()>([shown] { shown ? shown->close(answerOf(true)) : void(); })
+                        : std::function<void()>();
                 confirm->setSpec(spec);
             };
             arm();
-            auto *cancel = new LSecondaryButton({.key = QStringLiteral("wipe-last-cancel"),
-                                                 .label = QStringLiteral("Cancelar"),
-                                                 .onPressed = [shown] { shown ? shown->close(answerOf(false)) : void(); }});
+            auto *cancel = new LSecondaryButton(
+                {.key = QStringLiteral("wipe-last-cancel"),
+                 .label = QStringLiteral("Cancelar"),
+                 .onPressed = [shown] { shown ? shown->close(answerOf(false)) : void(); }});
             return new LDialog(
                 {.key = QStringLiteral("wipe-last"),
                  .title = QStringLiteral("Última confirmación"),

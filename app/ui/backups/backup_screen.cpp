@@ -20,8 +20,9 @@
 #include <QProgressBar>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-#include <SQLiteCpp/Database.h>
 #include <qcoro/qcorofuture.h>
+
+#include <SQLiteCpp/Database.h>
 
 namespace {
 
@@ -41,10 +42,34 @@ std::optional<QString> writeExport(const QString &database, const QString &zip, 
     }
 }
 
-QCoro::Task<QString> exportArchive(QString database, QString zip, QDateTime now)
+// The register holds its database exclusively: a consistent copy (VACUUM INTO, the only part on
+// this thread) is read on a worker instead, then deleted, since it holds the PINs' material.
+std::optional<QString> copyDatabase(SQLite::Database &connection, const QString &copy)
 {
-    const std::optional<QString> failed =
-        co_await QtConcurrent::run([database, zip, now] { return writeExport(database, zip, now); });
+    try {
+        connection.exec("VACUUM INTO " + BackupFiles::sqlString(copy).toStdString());
+        return std::nullopt;
+    } catch (const std::exception &error) {
+        return QString::fromUtf8(error.what());
+    }
+}
+
+// On the worker: the archive from the copy, then the copy goes, whatever happened.
+std::optional<QString> exportCopy(const QString &copy, const QString &zip, const QDateTime &now,
+                                  const std::optional<QString> &copyFailed)
+{
+    std::optional<QString> failed = copyFailed ? copyFailed : writeExport(copy, zip, now);
+    BackupFiles::deleteQuietly(copy);
+    return failed;
+}
+
+QCoro::Task<QString> exportArchive(SQLite::Database *connection, QString workFolder, QString zip,
+                                   QDateTime now)
+{
+    const QString copy = BackupFiles::tempIn(workFolder, QStringLiteral("exportar"),
+                                             QDateTime::currentMSecsSinceEpoch() * 1000);
+    const std::optional<QString> copyFailed = copyDatabase(*connection, copy);
+    const std::optional<QString> failed = co_await QtConcurrent::run(exportCopy, copy, zip, now, copyFailed);
     if (failed) {
         throw UserError(*failed);
     }
@@ -111,8 +136,7 @@ void BackupScreen::begin(const QString &busy)
     rebuild();
 }
 
-template <typename T>
-QCoro::Task<std::optional<T>> BackupScreen::finish(QCoro::Task<T> running)
+template <typename T> QCoro::Task<std::optional<T>> BackupScreen::finish(QCoro::Task<T> running)
 {
     QPointer<BackupScreen> alive(this);
     std::optional<T> result;
@@ -159,7 +183,8 @@ QCoro::Task<> BackupScreen::backupNowAsync()
     const std::optional<BackupInfo> made = co_await finish(std::move(creating));
     if (alive && made) {
         say(QStringLiteral("Respaldo guardado en este equipo (")
-            + BackupScreenRules::formatDate(made->createdAt.toDateTime().toLocalTime()) + QStringLiteral(")."));
+            + BackupScreenRules::formatDate(made->createdAt.toDateTime().toLocalTime())
+            + QStringLiteral(")."));
     }
 }
 
@@ -231,8 +256,9 @@ QCoro::Task<> BackupScreen::exportDataAsync()
     QPointer<BackupScreen> alive(this);
     // The archive carries names, phones and debts unencrypted: an owner or an administrator says so.
     QCoro::Task<std::optional<QString>> asking = _inputs.authorize(
-        this, QStringLiteral("Para exportar los datos del negocio se necesita la autorización del dueño o de un "
-                             "administrador."));
+        this,
+        QStringLiteral("Para exportar los datos del negocio se necesita la autorización del dueño o de un "
+                       "administrador."));
     const std::optional<QString> allowed = co_await std::move(asking);
     if (!allowed || !alive || !_inputs.pickFolder) {
         co_return;
@@ -242,11 +268,12 @@ QCoro::Task<> BackupScreen::exportDataAsync()
         co_return;
     }
     const QDateTime now = localNow();
-    const QString zip = BackupFiles::join(
-        *folder, QStringLiteral("lumaro-datos-") + BackupScreenRules::fileStamp(now) + QStringLiteral(".zip"));
-    const QString database = QString::fromStdString(_inputs.scheduler.service().connection().getFilename());
+    const QString zip =
+        BackupFiles::join(*folder, QStringLiteral("lumaro-datos-") + BackupScreenRules::fileStamp(now)
+                                       + QStringLiteral(".zip"));
+    BackupService &service = _inputs.scheduler.service();
     begin(QStringLiteral("Exportando…"));
-    QCoro::Task<QString> exporting = exportArchive(database, zip, now);
+    QCoro::Task<QString> exporting = exportArchive(&service.connection(), service.folder(), zip, now);
     const std::optional<QString> written = co_await finish(std::move(exporting));
     if (written && alive) {
         say(QStringLiteral("Datos exportados a ") + *written + QStringLiteral("."));
@@ -268,8 +295,9 @@ QCoro::Task<> BackupScreen::wipeDataAsync()
         co_return;
     }
     QCoro::Task<std::optional<QString>> asking = _inputs.authorize(
-        this, QStringLiteral("Para borrar los datos de esta caja se necesita la autorización del dueño o de un "
-                             "administrador."));
+        this,
+        QStringLiteral("Para borrar los datos de esta caja se necesita la autorización del dueño o de un "
+                       "administrador."));
     const std::optional<QString> authoriser = co_await std::move(asking);
     if (!authoriser || !alive) {
         co_return;
@@ -371,23 +399,25 @@ QWidget *BackupScreen::automaticSection()
     }
     QList<QWidget *> children{
         cardText(QStringLiteral("backup-auto-text"),
-                 QStringLiteral("Lumaro guarda una copia cifrada de todo al cerrar el programa y una vez al día, en "
-                                "este equipo. Además, cada venta ya se respalda en la nube en cuanto hay internet.")),
+                 QStringLiteral(
+                     "Lumaro guarda una copia cifrada de todo al cerrar el programa y una vez al día, en "
+                     "este equipo. Además, cada venta ya se respalda en la nube en cuanto hay internet.")),
         new LSelect(keep),
         cardText(QStringLiteral("backup-external"),
                  settings.externalFolder ? QStringLiteral("Copiar también a: ") + *settings.externalFolder
                                                + QStringLiteral(" (si está conectada).")
                                          : QStringLiteral("Copiar también a una USB: no configurado."))};
-    QList<QWidget *> buttons{new LSecondaryButton(
-        {.key = QStringLiteral("backup-external-pick"),
-         .label = QStringLiteral("Elegir USB o carpeta"),
-         .onPressed = whenIdle([this] {
-             const std::optional<QString> folder = _inputs.pickFolder ? _inputs.pickFolder() : std::nullopt;
-             if (folder) {
-                 _inputs.scheduler.setExternalFolder(*folder);
-                 rebuild();
-             }
-         })})};
+    QList<QWidget *> buttons{new LSecondaryButton({.key = QStringLiteral("backup-external-pick"),
+                                                   .label = QStringLiteral("Elegir USB o carpeta"),
+                                                   .onPressed = whenIdle([this] {
+                                                       const std::optional<QString> folder =
+                                                           _inputs.pickFolder ? _inputs.pickFolder()
+                                                                              : std::nullopt;
+                                                       if (folder) {
+                                                           _inputs.scheduler.setExternalFolder(*folder);
+                                                           rebuild();
+                                                       }
+                                                   })})};
     if (settings.externalFolder) {
         buttons.append(new LSecondaryButton({.key = QStringLiteral("backup-external-clear"),
                                              .label = QStringLiteral("Quitar"),
@@ -413,15 +443,17 @@ QWidget *BackupScreen::backupSection()
                                           .onPressed = whenIdle([this] { backupToFolder(); }),
                                           .icon = LIcons::lock()})}),
          cardText(QStringLiteral("backup-manual-text"),
-                  QStringLiteral("El respaldo a USB o para compartir lleva contraseña: con ella se puede restaurar "
-                                 "en otro equipo si éste se descompone. Sin ella nadie puede abrirlo."))});
+                  QStringLiteral(
+                      "El respaldo a USB o para compartir lleva contraseña: con ella se puede restaurar "
+                      "en otro equipo si éste se descompone. Sin ella nadie puede abrirlo."))});
 }
 
 QWidget *BackupScreen::listSection()
 {
     QList<QWidget *> children;
     if (_state.backups.empty()) {
-        children.append(cardText(QStringLiteral("backup-empty"), QStringLiteral("Todavía no hay respaldos.")));
+        children.append(
+            cardText(QStringLiteral("backup-empty"), QStringLiteral("Todavía no hay respaldos.")));
     }
     for (const BackupInfo &backup : _state.backups) {
         auto *row = new QWidget;
@@ -430,7 +462,8 @@ QWidget *BackupScreen::listSection()
         layout->setContentsMargins(0, 0, 0, 0);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        texts->addWidget(cardText({}, BackupScreenRules::formatDate(backup.createdAt.toDateTime().toLocalTime()), 600));
+        texts->addWidget(
+            cardText({}, BackupScreenRules::formatDate(backup.createdAt.toDateTime().toLocalTime()), 600));
         texts->addWidget(cardText({}, BackupScreenRules::rowSubtitle(backup)));
         layout->addLayout(texts, 1);
         layout->addWidget(new LIconButton({.key = QStringLiteral("backup-copy-") + backup.file,
@@ -447,10 +480,12 @@ QWidget *BackupScreen::exportSection()
     return columnCard(
         QStringLiteral("Exportar los datos del negocio"),
         {cardText(QStringLiteral("export-text"),
-                  QStringLiteral("Todos tus productos, clientes, ventas, turnos y movimientos en archivos CSV que se "
-                                 "abren en Excel. Sirve para llevártelos a otro sistema o para tu contador.")),
-         new LNote(QStringLiteral("Este archivo NO va cifrado y contiene datos personales de tus clientes: guárdalo "
-                                  "en un lugar seguro (Ley Federal de Protección de Datos Personales)."),
+                  QStringLiteral(
+                      "Todos tus productos, clientes, ventas, turnos y movimientos en archivos CSV que se "
+                      "abren en Excel. Sirve para llevártelos a otro sistema o para tu contador.")),
+         new LNote(QStringLiteral(
+                       "Este archivo NO va cifrado y contiene datos personales de tus clientes: guárdalo "
+                       "en un lugar seguro (Ley Federal de Protección de Datos Personales)."),
                    LTone::amber),
          buttonRow({new LSecondaryButton({.key = QStringLiteral("export-data"),
                                           .label = QStringLiteral("Exportar datos"),
@@ -463,15 +498,18 @@ QWidget *BackupScreen::wipeSection()
     return columnCard(
         QStringLiteral("Empezar de cero"),
         {cardText(QStringLiteral("wipe-text"),
-                  QStringLiteral("Deja esta caja como recién instalada: se borran las ventas, el catálogo, los "
-                                 "clientes y su fiado, el inventario, los turnos, los cajeros y sus PIN, los ajustes "
-                                 "y los respaldos guardados en este equipo.")),
-         new LNote(QStringLiteral("Esto NO se puede deshacer y no borra lo que ya subió a la nube. Saca antes un "
-                                  "respaldo a USB o exporta tus datos si quieres conservarlos."),
-                   LTone::amber),
-         buttonRow({new LSecondaryButton({.key = QStringLiteral("wipe-data"),
-                                          .label = QStringLiteral("Borrar los datos de esta caja y empezar de cero"),
-                                          .onPressed = whenIdle([this] { wipeData(); }),
-                                          .icon = LIcons::close(),
-                                          .danger = true})})});
+                  QStringLiteral(
+                      "Deja esta caja como recién instalada: se borran las ventas, el catálogo, los "
+                      "clientes y su fiado, el inventario, los turnos, los cajeros y sus PIN, los ajustes "
+                      "y los respaldos guardados en este equipo.")),
+         new LNote(
+             QStringLiteral("Esto NO se puede deshacer y no borra lo que ya subió a la nube. Saca antes un "
+                            "respaldo a USB o exporta tus datos si quieres conservarlos."),
+             LTone::amber),
+         buttonRow({new LSecondaryButton(
+             {.key = QStringLiteral("wipe-data"),
+              .label = QStringLiteral("Borrar los datos de esta caja y empezar de cero"),
+              .onPressed = whenIdle([this] { wipeData(); }),
+              .icon = LIcons::close(),
+              .danger = true})})});
 }

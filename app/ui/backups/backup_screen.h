@@ -56,8 +56,7 @@ private:
     void rebuild();
     void say(const QString &text, bool error = false);
     void begin(const QString &busy);
-    template <typename T>
-    QCoro::Task<std::optional<T>> finish(QCoro::Task<T> running);
+    template <typename T> QCoro::Task<std::optional<T>> finish(QCoro::Task<T> running);
     QDateTime localNow() const;
 
     QCoro::Task<> backupNowAsync();

@@ -74,8 +74,9 @@ QString wipeResultTitle(const DataWipeReport &report)
 QString wipeResultText(const DataWipeReport &report, const QString &authorisedBy)
 {
     if (report.ok()) {
-        return QStringLiteral("Se borraron las ventas, el catálogo, los cajeros, los ajustes, los respaldos de "
-                              "este equipo (autorizó ")
+        return QStringLiteral(
+                   "Se borraron las ventas, el catálogo, los cajeros, los ajustes, los respaldos de "
+                   "este equipo (autorizó ")
                + authorisedBy + QStringLiteral(").\n\nLumaro se tiene que cerrar para terminar.");
     }
     QStringList names;
@@ -92,8 +93,9 @@ QString copiedNotice(const QString &copy, bool hasPassword)
         return QStringLiteral("Copiado a ") + copy + QStringLiteral(".");
     }
     return QStringLiteral("Copiado a ") + copy
-           + QStringLiteral(". Ojo: este respaldo sólo se abre en este equipo. Para uno que abra en otro equipo, "
-                            "usa «Respaldar a USB o carpeta».");
+           + QStringLiteral(
+               ". Ojo: este respaldo sólo se abre en este equipo. Para uno que abra en otro equipo, "
+               "usa «Respaldar a USB o carpeta».");
 }
 
 } // namespace BackupScreenRules

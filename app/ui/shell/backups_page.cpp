@@ -7,8 +7,8 @@
 #include "session/register.h"
 #include "ui/access/authorization_dialog.h"
 #include "ui/backups/backup_screen.h"
-#include "ui/shell/register_shell.h"
 #include "ui/sale/screen/sale_screen.h"
+#include "ui/shell/register_shell.h"
 
 #include <QPointer>
 
@@ -36,7 +36,8 @@ QCoro::Task<std::optional<QString>> administratorName(QPointer<QWidget> context,
                                  .authorize = [cashiers](std::optional<qint64> number, QString pin) {
                                      return cashiers->authorizeAdministrator(std::move(pin), number);
                                  }};
-    const std::optional<Cashier> allowed = co_await AuthorizationDialog::show(context.data(), std::move(request));
+    const std::optional<Cashier> allowed =
+        co_await AuthorizationDialog::show(context.data(), std::move(request));
     if (!allowed) {
         co_return std::nullopt;
     }
@@ -57,11 +58,13 @@ QWidget *backupsPage(RegisterShell &shell, BackupScheduler &scheduler)
         .wipe = holder->service,
         .clock = reg.clock(),
         .pickFolder = [files]() -> std::optional<QString> {
-            return files != nullptr ? files->pickFolder(QStringLiteral("Elige la USB o carpeta")) : std::nullopt;
+            return files != nullptr ? files->pickFolder(QStringLiteral("Elige la USB o carpeta"))
+                                    : std::nullopt;
         },
-        .authorize = [cashiers](QWidget *context, QString message) {
-            return administratorName(QPointer<QWidget>(context), std::move(message), cashiers);
-        },
+        .authorize =
+            [cashiers](QWidget *context, QString message) {
+                return administratorName(QPointer<QWidget>(context), std::move(message), cashiers);
+            },
         .closeDatabase = [&reg] { reg.database().close(); },
         .exitProgram = shell.inputs().exitProgram,
         .onBack = [] { closeInShell(); },

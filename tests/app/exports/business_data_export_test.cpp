@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+
 #include <SQLiteCpp/SQLiteCpp.h>
 #include <gtest/gtest.h>
 
@@ -16,23 +17,24 @@ QString exportFixture(const QTemporaryDir &dir)
 {
     const QString path = dir.filePath(QStringLiteral("caja.db"));
     SQLite::Database db(path.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
-    db.exec("CREATE TABLE products (id TEXT, description TEXT, price REAL, note TEXT, photo BLOB);"
-            "INSERT INTO products VALUES ('p1', 'Leche, entera', 2.0, NULL, x'00FF');"
-            "INSERT INTO products VALUES ('p2', 'Pan \"bimbo\"', 0.1, '', NULL);"
-            "INSERT INTO products VALUES ('p3', 'Año ñandú á', 3, 'dos\nrenglones', NULL);"
-            "CREATE TABLE cashiers (id TEXT, name TEXT, pin_hash TEXT, pin_verifier TEXT, pin_index TEXT,"
-            " token TEXT);"
-            "INSERT INTO cashiers VALUES ('c1', 'Ana', 'HASHSECRET', 'VERIFSECRET', 'INDEXSECRET', 'TOKSECRET');"
-            "CREATE TABLE cashier_pin_key (id INTEGER, key TEXT);"
-            "INSERT INTO cashier_pin_key VALUES (1, 'KEYSECRET');"
-            "CREATE TABLE credentials (token TEXT); CREATE TABLE product_word (w TEXT);"
-            "CREATE TABLE kits (id TEXT, name TEXT);"
-            "CREATE TABLE events (id TEXT, type TEXT, payload TEXT);"
-            "INSERT INTO events VALUES ('e1', 'cashier.saved',"
-            " '{\"id\":\"c1\",\"name\":\"Ana\",\"pinVerifier\":\"VERIFSECRET\",\"role\":\"owner\"}');"
-            "INSERT INTO events VALUES ('e2', 'sale.recorded', '{\"total\":2250}');"
-            "CREATE TABLE \"odd\"\"name\" (\"col\"\"x\" TEXT); INSERT INTO \"odd\"\"name\" VALUES ('v');"
-            "CREATE TABLE only_secrets (pin_hash TEXT);");
+    db.exec(
+        "CREATE TABLE products (id TEXT, description TEXT, price REAL, note TEXT, photo BLOB);"
+        "INSERT INTO products VALUES ('p1', 'Leche, entera', 2.0, NULL, x'00FF');"
+        "INSERT INTO products VALUES ('p2', 'Pan \"bimbo\"', 0.1, '', NULL);"
+        "INSERT INTO products VALUES ('p3', 'Año ñandú á', 3, 'dos\nrenglones', NULL);"
+        "CREATE TABLE cashiers (id TEXT, name TEXT, pin_hash TEXT, pin_verifier TEXT, pin_index TEXT,"
+        " token TEXT);"
+        "INSERT INTO cashiers VALUES ('c1', 'Ana', 'HASHSECRET', 'VERIFSECRET', 'INDEXSECRET', 'TOKSECRET');"
+        "CREATE TABLE cashier_pin_key (id INTEGER, key TEXT);"
+        "INSERT INTO cashier_pin_key VALUES (1, 'KEYSECRET');"
+        "CREATE TABLE credentials (token TEXT); CREATE TABLE product_word (w TEXT);"
+        "CREATE TABLE kits (id TEXT, name TEXT);"
+        "CREATE TABLE events (id TEXT, type TEXT, payload TEXT);"
+        "INSERT INTO events VALUES ('e1', 'cashier.saved',"
+        " '{\"id\":\"c1\",\"name\":\"Ana\",\"pinVerifier\":\"VERIFSECRET\",\"role\":\"owner\"}');"
+        "INSERT INTO events VALUES ('e2', 'sale.recorded', '{\"total\":2250}');"
+        "CREATE TABLE \"odd\"\"name\" (\"col\"\"x\" TEXT); INSERT INTO \"odd\"\"name\" VALUES ('v');"
+        "CREATE TABLE only_secrets (pin_hash TEXT);");
     return path;
 }
 
@@ -58,8 +60,9 @@ protected:
         const std::optional<QString> names = readers::run(
             readers::python(),
             {QStringLiteral("-c"),
-             QStringLiteral("import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); z.extractall(sys.argv[2]);"
-                            " print('\\n'.join(z.namelist()))"),
+             QStringLiteral(
+                 "import sys, zipfile; z = zipfile.ZipFile(sys.argv[1]); z.extractall(sys.argv[2]);"
+                 " print('\\n'.join(z.namelist()))"),
              zip, dir.filePath(QStringLiteral("out"))});
         ASSERT_TRUE(names.has_value());
         entries = names->trimmed().split(QLatin1Char('\n'));
@@ -94,7 +97,8 @@ TEST_F(BusinessDataExportTest, fieldsAreQuotedOnlyWhenTheyMustBeAndEveryLineEnds
                                 "id,description,price,note,photo\r\n"
                                 "p1,\"Leche, entera\",2.0,,AP8=\r\n"
                                 "p2,\"Pan \"\"bimbo\"\"\",0.1,,\r\n"
-                                "p3,Año ñandú á,3,\"dos\nrenglones\",\r\n";
+                                // A whole number in a REAL column is stored as a real: 3 reads 3.0.
+                                "p3,Año ñandú á,3.0,\"dos\nrenglones\",\r\n";
     EXPECT_EQ(entry("productos.csv"), expected);
     EXPECT_EQ(entry("kits.csv"), QByteArray("\xEF\xBB\xBFid,name\r\n"));
     EXPECT_EQ(entry("odd\"name.csv"), QByteArray("\xEF\xBB\xBF\"col\"\"x\"\r\nv\r\n"));
@@ -103,8 +107,9 @@ TEST_F(BusinessDataExportTest, fieldsAreQuotedOnlyWhenTheyMustBeAndEveryLineEnds
     const std::optional<QString> rows = readers::run(
         readers::python(),
         {QStringLiteral("-c"),
-         QStringLiteral("import csv, sys; r = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')));"
-                        " print(r[1][1] + '|' + r[2][1] + '|' + r[3][2] + '|' + repr(r[3][3]))"),
+         QStringLiteral(
+             "import csv, sys; r = list(csv.reader(open(sys.argv[1], encoding='utf-8-sig', newline='')));"
+             " print(r[1][1] + '|' + r[2][1] + '|' + r[3][1] + '|' + repr(r[3][3]))"),
          dir.filePath(QStringLiteral("out/productos.csv"))});
     ASSERT_TRUE(rows.has_value());
     EXPECT_EQ(rows->trimmed(), QStringLiteral("Leche, entera|Pan \"bimbo\"|Año ñandú á|'dos\\nrenglones'"));
@@ -123,7 +128,8 @@ TEST_F(BusinessDataExportTest, noPinMaterialLeavesTheRegister)
     for (const char *secret : {"SECRET"}) {
         EXPECT_FALSE(archive.contains(secret));
         for (const QString &name : entries) {
-            EXPECT_FALSE(exportedBytes(dir.filePath(QStringLiteral("out/") + name)).contains(secret)) << name.toStdString();
+            EXPECT_FALSE(exportedBytes(dir.filePath(QStringLiteral("out/") + name)).contains(secret))
+                << name.toStdString();
         }
     }
 }
@@ -137,7 +143,8 @@ TEST_F(BusinessDataExportTest, theReadMeDatesTheExportAndCountsTheRowsOfEachFile
     EXPECT_EQ(lines.at(14), QStringLiteral("- No se incluyen los PIN de los cajeros."));
     EXPECT_EQ(lines.mid(21),
               (QStringList{QStringLiteral("Archivos:"), QStringLiteral("  cajeros.csv — 1 renglones"),
-                           QStringLiteral("  operaciones.csv — 2 renglones"), QStringLiteral("  kits.csv — 0 renglones"),
+                           QStringLiteral("  operaciones.csv — 2 renglones"),
+                           QStringLiteral("  kits.csv — 0 renglones"),
                            QStringLiteral("  odd\"name.csv — 1 renglones"),
                            QStringLiteral("  productos.csv — 3 renglones"), QString()}));
     EXPECT_FALSE(entry("LEEME.txt").startsWith("\xEF\xBB\xBF"));

@@ -3,12 +3,14 @@
 #include "domain/base/user_error.h"
 #include "services/data_location.h"
 #include "support/fixed_platform_folders.h"
+#include "support/wait_for_task.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <qcoro/qcorotask.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -18,6 +20,18 @@ void plantWipeFile(const QString &path, const QByteArray &bytes = "x")
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+
+QCoro::Task<> noteWhatIsLeft(QString folder, QStringList *seen)
+{
+    *seen = QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+    co_return;
+}
+
+QCoro::Task<> failToStop()
+{
+    throw UserError(QStringLiteral("no se pudo cerrar"));
+    co_return;
 }
 
 // Deletes for real, except the entries named as held open by another program.
@@ -53,7 +67,7 @@ protected:
     DataWipeReport wipe(std::function<QCoro::Task<>()> before = {})
     {
         DataWipeService service(location, files);
-        return QCoro::waitFor(service.run(std::move(before)));
+        return waitForTask(service.run(std::move(before)));
     }
 
     QStringList left() const
@@ -64,7 +78,8 @@ protected:
     QTemporaryDir root;
     QString data;
     QString documents;
-    FixedPlatformFolders folders{root.filePath(QStringLiteral("support")), root.filePath(QStringLiteral("Documents"))};
+    FixedPlatformFolders folders{root.filePath(QStringLiteral("support")),
+                                 root.filePath(QStringLiteral("Documents"))};
     DataLocation location{folders};
     HeldFiles files;
 };
@@ -145,19 +160,12 @@ TEST_F(DataWipeServiceTest, nothingIsDeletedBeforeTheStopEndsNorWhenItFails)
 {
     plantWipeFile(data + QStringLiteral("/caja.db"));
     QStringList seenDuringStop;
-    wipe([&]() -> QCoro::Task<> {
-        seenDuringStop = left();
-        co_return;
-    });
+    wipe([this, &seenDuringStop] { return noteWhatIsLeft(data, &seenDuringStop); });
     EXPECT_EQ(seenDuringStop, QStringList{QStringLiteral("caja.db")});
 
     plantWipeFile(data + QStringLiteral("/caja.db"));
     DataWipeService service(location, files);
-    EXPECT_THROW(QCoro::waitFor(service.run([]() -> QCoro::Task<> {
-                     throw UserError(QStringLiteral("no se pudo cerrar"));
-                     co_return;
-                 })),
-                 UserError);
+    EXPECT_THROW(waitForTask(service.run([] { return failToStop(); })), UserError);
     EXPECT_EQ(left(), QStringList{QStringLiteral("caja.db")});
 }
 

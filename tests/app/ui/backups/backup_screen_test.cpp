@@ -9,6 +9,7 @@
 #include "support/local_zone.h"
 #include "support/screen_sheet.h"
 #include "support/test_register_database.h"
+#include "support/wait_for_task.h"
 #include "ui/backups/backup_dialogs.h"
 #include "ui/design/buttons/l_button_base.h"
 #include "ui/design/buttons/l_switch_row.h"
@@ -17,16 +18,15 @@
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
 
-#include "support/wait_for_task.h"
-
 #include <QDir>
-#include <QFuture>
-#include <QPromise>
 #include <QFile>
+#include <QFuture>
 #include <QLineEdit>
+#include <QPromise>
 #include <QTest>
-#include <gtest/gtest.h>
 #include <qcoro/qcorofuture.h>
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -88,10 +88,7 @@ struct BackupScreenFixture
 
     static QCoro::Task<std::optional<QString>> answer(std::optional<QString> name) { co_return name; }
 
-    template <typename T = QWidget> T *find(const QString &key) const
-    {
-        return window.findChild<T *>(key);
-    }
+    template <typename T = QWidget> T *find(const QString &key) const { return window.findChild<T *>(key); }
 
     void press(const QString &key)
     {
@@ -101,7 +98,10 @@ struct BackupScreenFixture
         QTest::mouseClick(button, Qt::LeftButton);
     }
 
-    bool idle() { return QTest::qWaitFor([&] { return !screen->state().isBusy(); }, 20000); }
+    bool idle()
+    {
+        return QTest::qWaitFor([&] { return !screen->state().isBusy(); }, 20000);
+    }
 
     QString notice() const
     {
@@ -160,15 +160,17 @@ TEST(BackupScreenRules, aNewPasswordIsCheckedAsTyped)
         const char *name, *first, *second;
         std::optional<QString> error;
     };
-    const Row rows[] = {{"five characters", "12345", "12345", QStringLiteral("Usa al menos 6 caracteres.")},
-                        {"mismatch", "123456", "123457", QStringLiteral("Las contraseñas no coinciden.")},
-                        {"blanks count and are kept", " 12345", " 12345", std::nullopt},
-                        {"trailing blank differs", "123456 ", "123456", QStringLiteral("Las contraseñas no coinciden.")},
-                        {"six", "ñandú1", "ñandú1", std::nullopt}};
+    const Row rows[] = {
+        {"five characters", "12345", "12345", QStringLiteral("Usa al menos 6 caracteres.")},
+        {"mismatch", "123456", "123457", QStringLiteral("Las contraseñas no coinciden.")},
+        {"blanks count and are kept", " 12345", " 12345", std::nullopt},
+        {"trailing blank differs", "123456 ", "123456", QStringLiteral("Las contraseñas no coinciden.")},
+        {"six", "ñandú1", "ñandú1", std::nullopt}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(BackupScreenRules::passwordError(QString::fromUtf8(row.first), QString::fromUtf8(row.second)),
-                  row.error);
+        EXPECT_EQ(
+            BackupScreenRules::passwordError(QString::fromUtf8(row.first), QString::fromUtf8(row.second)),
+            row.error);
     }
 }
 
@@ -180,11 +182,15 @@ TEST(BackupScreenRules, theWipeWordsCountTrimmedInAnyCase)
         const char *word;
         bool ready;
     };
-    const Row first[] = {{true, "borrar", true},   {true, "  BORRAR  ", true}, {false, "BORRAR", false},
-                         {true, "BORRA", false},   {true, "BORRAR TODO", false}};
+    const Row first[] = {{true, "borrar", true},
+                         {true, "  BORRAR  ", true},
+                         {false, "BORRAR", false},
+                         {true, "BORRA", false},
+                         {true, "BORRAR TODO", false}};
     for (const Row &row : first) {
         SCOPED_TRACE(row.word);
-        EXPECT_EQ(BackupScreenRules::confirmWipeReady(row.understood, QString::fromUtf8(row.word)), row.ready);
+        EXPECT_EQ(BackupScreenRules::confirmWipeReady(row.understood, QString::fromUtf8(row.word)),
+                  row.ready);
     }
     const std::pair<const char *, bool> last[] = {
         {"borrar todo", true}, {" BORRAR TODO ", true}, {"BORRAR  TODO", false}, {"BORRAR", false}};
@@ -210,8 +216,10 @@ TEST(BackupScreen, backingUpNowTwiceMakesTwoAutomaticBackupsAndTheSchedulerWaits
     EXPECT_NE(fixture.find(QStringLiteral("backup-empty")), nullptr);
     for (int i = 0; i < 2; ++i) {
         fixture.press(QStringLiteral("backup-now"));
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         // Every button is disabled while the backup is written.
-        for (const char *key : {"backup-now", "backup-manual", "export-data", "wipe-data", "backup-external-pick"}) {
+        for (const char *key :
+             {"backup-now", "backup-manual", "export-data", "wipe-data", "backup-external-pick"}) {
             auto *button = fixture.find(QString::fromLatin1(key));
             ASSERT_NE(button, nullptr) << key;
             EXPECT_FALSE(button->isEnabled()) << key;
@@ -250,8 +258,8 @@ TEST(BackupScreen, aPasswordBackupGoesToTheChosenFolder)
     fixture.type(QStringLiteral("backup-password"), QStringLiteral(" clave segura "));
     fixture.type(QStringLiteral("backup-password-confirm"), QStringLiteral(" clave segura "));
     QTest::keyClick(fixture.find(QStringLiteral("backup-password-confirm")), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.notice().startsWith(QStringLiteral("Respaldo guardado en ")); },
-                                20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return fixture.notice().startsWith(QStringLiteral("Respaldo guardado en ")); }, 20000));
     const QStringList copies = QDir(fixture.outside.path()).entryList({QStringLiteral("*.lbk")});
     ASSERT_EQ(copies.size(), 1);
     const std::optional<BackupInfo> copy =
@@ -291,8 +299,9 @@ TEST(BackupScreen, theExportAsksForAnAdministratorFirstAndWritesNothingWhenRefus
     fixture.authoriser = QStringLiteral("Rosa");
     fixture.data.clock.set(Timestamp::fromDateTime(QDateTime(QDate(2026, 3, 15), QTime(9, 30))));
     fixture.press(QStringLiteral("export-data"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.notice().startsWith(QStringLiteral("Datos exportados a ")); },
-                                20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.notice().isEmpty(); }, 20000));
+    ASSERT_TRUE(fixture.notice().startsWith(QStringLiteral("Datos exportados a ")))
+        << fixture.notice().toStdString();
     const QString zip = fixture.outside.filePath(QStringLiteral("lumaro-datos-20260315-0930.zip"));
     EXPECT_TRUE(QFile::exists(zip));
     EXPECT_EQ(fixture.notice(), QStringLiteral("Datos exportados a ") + zip + QStringLiteral("."));
@@ -304,7 +313,8 @@ TEST(BackupScreen, aFailedExportShowsItsErrorAndTheScreenStaysUsable)
     fixture.picked = fixture.outside.filePath(QStringLiteral("no-existe"));
     fixture.press(QStringLiteral("export-data"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !fixture.notice().isEmpty(); }, 20000));
-    EXPECT_TRUE(fixture.notice().startsWith(QStringLiteral("No se pudo completar: "))) << fixture.notice().toStdString();
+    EXPECT_TRUE(fixture.notice().startsWith(QStringLiteral("No se pudo completar: ")))
+        << fixture.notice().toStdString();
     EXPECT_TRUE(fixture.find(QStringLiteral("backup-now"))->isEnabled());
 }
 
