@@ -73,8 +73,10 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     , _timers(std::make_unique<QtTimerFactory>())
     , _spooler(std::make_unique<CupsSpooler>())
     , _missingPhotos(std::make_unique<MissingCatalogPhotos>())
-    // No public web address is configured yet: the starter catalogue is the one in the data folder.
-    , _starterCatalog(std::make_unique<BaseCatalogLoader>(QUrl(), *_location, *_timers))
+    // The public web address comes from the environment; without one the starter catalogue is the
+    // copy already in the data folder.
+    , _starterCatalog(std::make_unique<BaseCatalogLoader>(QUrl(qEnvironmentVariable("LUMARO_PUBLIC_WEB")),
+                                                          *_location, *_timers))
     , _sync(std::make_unique<ServerSyncStarter>(*_clock, *_timers, *_random))
 {
     setObjectName(QStringLiteral("lumaro-app"));

@@ -62,6 +62,8 @@ public:
     QCoro::Task<int> seedDefaultSet(CatalogSqlite &catalog, QSet<QString> leaveOut);
 
     QString localFile() const;
+    // Whether a public web address is set, so that a download is tried at all.
+    bool canDownload() const { return !_publicBase.isEmpty(); }
 
 signals:
     void loadFinished();

@@ -177,6 +177,7 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     };
     if (BaseCatalogLoader *starter = state.starterCatalog()) {
         inputs.loadStarterCatalog = [starter] { return starter->load(); };
+        inputs.starterCatalog = starter;
     }
     return inputs;
 }

@@ -1,9 +1,11 @@
 #include "session/catalog_tools.h"
 
+#include "data/catalog/catalog_batch.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_saving.h"
 #include "data/catalog_import/catalog_import_writes.h"
 #include "data/departments/department_service.h"
+#include "data/settings/business_settings_repository.h"
 #include "domain/base/errors.h"
 #include "domain/catalog/department.h"
 #include "session/register.h"
@@ -56,4 +58,15 @@ DepartmentCreator departmentCreatorFor(Register &reg)
             return std::nullopt;
         }
     };
+}
+
+qint64 generalMarginOf(Register &reg)
+{
+    const std::optional<BusinessSettings> settings = reg.settings().read();
+    return settings ? settings->defaultMarginPercent : BusinessSettings{}.defaultMarginPercent;
+}
+
+EventUnit catalogBatchOf(Register &reg)
+{
+    return catalogBatch(reg.eventLog(), reg.catalog());
 }

@@ -47,3 +47,9 @@ DepartmentService departmentServiceFor(Register &reg);
 // Creates (or finds) a department by name; none for a name the departments refuse.
 using DepartmentCreator = std::function<std::optional<QString>(const QString &name)>;
 DepartmentCreator departmentCreatorFor(Register &reg);
+
+// The margin of products in a department without one of its own: the business's, or 30 % while
+// the business settings are not complete.
+qint64 generalMarginOf(Register &reg);
+// One commit for a run of product saves of a long loop, announced to the catalogue's listeners once.
+EventUnit catalogBatchOf(Register &reg);

@@ -184,6 +184,7 @@ KitService &Register::kitService() { return stores().kitService.get(); }
 DrawerRepository &Register::drawer() { return stores().drawer.get(); }
 SalesIntelligenceStore &Register::intelligence() { return stores().intelligence.get(); }
 CustomerService &Register::customerService() { return stores().customerService.get(); }
+StepRunner &Register::steps() { return stores().steps; }
 // clang-format on
 
 QStringList Register::departmentNames()

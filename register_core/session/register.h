@@ -41,6 +41,7 @@ class ReceiptCounterSqlite;
 class SalesIntelligenceStore;
 class ShiftRepository;
 class SiDecisionRepository;
+class StepRunner;
 class StockSqlite;
 class SupplierRepository;
 class SyncClient;
@@ -114,6 +115,9 @@ public:
     SalesIntelligenceStore &intelligence();
     // The customer-credit service: a cash credit payment goes into the shift open at that moment.
     CustomerService &customerService();
+
+    // Runs the long loops over many products, so they outlive the screen that started them.
+    StepRunner &steps();
 
     // The names of all departments, in the order of their summaries.
     QStringList departmentNames();

@@ -23,6 +23,7 @@
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
+#include "data/steps/step_runner.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
@@ -77,4 +78,6 @@ struct RegisterStores
     // From its creation on, every event recorded here reaches it too.
     LateStore<SalesIntelligenceStore> intelligence;
     LateStore<CustomerService> customerService;
+    // Last, so it goes first: a long loop still running stops before the stores it writes go.
+    StepRunner steps;
 };

@@ -8,8 +8,8 @@
 #include "ui/design/fields/l_select.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/onboarding/base_catalog_preview.h"
 #include "ui/onboarding/onboarding_texts.h"
+#include "ui/starter_catalog/base_catalog_preview.h"
 
 #include <QApplication>
 #include <QHBoxLayout>

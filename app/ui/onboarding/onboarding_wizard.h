@@ -1,7 +1,7 @@
 #pragma once
 
-#include "ui/onboarding/base_catalog_picker.h"
 #include "ui/onboarding/onboarding_flow.h"
+#include "ui/starter_catalog/base_catalog_picker.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>

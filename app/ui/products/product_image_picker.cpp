@@ -8,7 +8,7 @@
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
-#include "ui/products/product_icon.h"
+#include "ui/product_icon/product_icon.h"
 
 #include <QFile>
 #include <QHBoxLayout>

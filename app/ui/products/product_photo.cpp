@@ -3,7 +3,7 @@
 #include "net/timer_factory.h"
 #include "services/detached_task.h"
 #include "services/product_image_store.h"
-#include "ui/products/product_icon.h"
+#include "ui/product_icon/product_icon.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -64,6 +64,11 @@ QCoro::Task<> removeUnpricedProducts(QPointer<QWidget> place, ProductsStores sto
 
 } // namespace
 
+bool offersStarterCatalog(const std::optional<BusinessSettings> &settings)
+{
+    return !settings || !settings->country || *settings->country == QStringLiteral("México");
+}
+
 LConfirmSpec removeUnpricedQuestion(int count)
 {
     return LConfirmSpec{

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/catalog/catalog_types.h"
+#include "domain/business/business_settings.h"
 #include "domain/cash/currency.h"
 #include "domain/catalog/product.h"
 #include "domain/sale/tax_rate.h"
@@ -19,6 +20,7 @@
 #include <vector>
 
 class BaseCatalog;
+class BaseCatalogLoader;
 class CatalogChanges;
 class Clock;
 class FileSelectorPlugin;
@@ -59,6 +61,9 @@ struct ProductsScreenInputs
     // Asks, then takes out the starter products never priced; absent when there were none as the
     // screen was built.
     std::function<QCoro::Task<>(QPointer<QWidget> context)> removeUnpriced{};
+    // Opens the starter catalogue dialog; true when it brought products in. Absent where the shop's
+    // country has no starter catalogue.
+    std::function<QCoro::Task<bool>(QPointer<QWidget> context)> loadBaseCatalog{};
     FileSelectorPlugin *files = nullptr;
     // The export of the list: the business's heading, read when a file is made, and the clock that
     // dates it. Without them, or without `files`, the list offers no export.
@@ -71,6 +76,9 @@ struct ProductsScreenInputs
 ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
                                           ThermalPrinter *printer = nullptr);
+
+// The starter catalogue is Mexican: offered without settings, without a country, or in México.
+bool offersStarterCatalog(const std::optional<BusinessSettings> &settings);
 
 // "¿Quitar 3 productos sin precio?"
 LConfirmSpec removeUnpricedQuestion(int count);

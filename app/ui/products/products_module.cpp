@@ -1,5 +1,6 @@
 #include "ui/products/products_module.h"
 
+#include "data/settings/business_settings_repository.h"
 #include "data/stock/stock_types.h"
 #include "domain/base/user_error.h"
 #include "domain/catalog/product_draft.h"
@@ -18,6 +19,7 @@
 #include "ui/products/products_export.h"
 #include "ui/products/products_list_view.h"
 #include "ui/products/stock_adjustment.h"
+#include "ui/starter_catalog/base_catalog_dialog.h"
 
 #include <QHBoxLayout>
 #include <QPointer>
@@ -48,6 +50,12 @@ ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
                             .icon = LIconRef{.markup = QStringLiteral("<path d=\"M12 5v14M5 12h14\"/>")}}),
         0, Qt::AlignTop);
     QList<STool> tools;
+    if (_inputs.loadBaseCatalog) {
+        tools.append(STool{
+            .id = QStringLiteral("products-base-catalog"),
+            .label = QStringLiteral("Traer catálogo base"),
+            .action = [this] { runDetached(loadBaseCatalog(), QStringLiteral("traer catálogo base")); }});
+    }
     if (_inputs.removeUnpriced) {
         tools.append(
             STool{.id = QStringLiteral("products-remove-unpriced"),
@@ -215,6 +223,9 @@ void ProductsModuleScreen::openDrawer(const Product &product)
     given.photoPicker = _inputs.photos;
     given.files = _inputs.files;
     given.moneyText = _inputs.moneyCode;
+    if (_promotionEditor) {
+        given.promoEditor = [editor = _promotionEditor, product] { return editor(product); };
+    }
     _drawer = new ProductDrawer(std::move(given));
     _list->setSelected(product.id);
     if (width() <= 500) {
@@ -287,6 +298,16 @@ QCoro::Task<> ProductsModuleScreen::approve(Product product)
     }
 }
 
+QCoro::Task<> ProductsModuleScreen::loadBaseCatalog()
+{
+    QPointer<ProductsModuleScreen> alive(this);
+    QCoro::Task<bool> loading = _inputs.loadBaseCatalog(QPointer<QWidget>(this));
+    const bool brought = co_await std::move(loading);
+    if (alive && brought) {
+        rebuild();
+    }
+}
+
 QCoro::Task<> ProductsModuleScreen::removeUnpriced()
 {
     QPointer<ProductsModuleScreen> alive(this);
@@ -320,9 +341,16 @@ QCoro::Task<> receiveStock(QPointer<QWidget> place, ProductsStores stores, Produ
 
 ProductsModuleScreen *buildProductsModule(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
-                                          QWidget *parent, ThermalPrinter *printer)
+                                          QWidget *parent, ThermalPrinter *printer,
+                                          BaseCatalogLoader *starterCatalog)
 {
     ProductsScreenInputs inputs = productsScreenInputs(stores, baseCatalog, photos, files, printer);
+    if (starterCatalog != nullptr && offersStarterCatalog(stores.settings.read())) {
+        CatalogSqlite *catalog = &stores.catalog;
+        inputs.loadBaseCatalog = [starterCatalog, catalog](QPointer<QWidget> context) {
+            return showBaseCatalogDialog(context, *starterCatalog, *catalog);
+        };
+    }
     ProductsListSources list = productsListSources(inputs, inputs.insights);
     auto place = std::make_shared<QPointer<QWidget>>();
     auto *screen = new ProductsModuleScreen(

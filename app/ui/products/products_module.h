@@ -11,6 +11,7 @@ struct ProductInsights;
 
 #include <functional>
 
+class BaseCatalogLoader;
 class ExportMenuButton;
 class LTextLabel;
 class ProductDrawer;
@@ -44,6 +45,11 @@ public:
     // Shows the product in the drawer beside the list (over it on a narrow screen).
     void openDrawer(const Product &product);
     ProductDrawer *drawer() const { return _drawer; }
+    // The promotions editor of a product, shown from the drawer; without one the drawer adds none.
+    void setPromotionEditor(std::function<QWidget *(const Product &)> editor)
+    {
+        _promotionEditor = std::move(editor);
+    }
     ProductsListView *list() const { return _list; }
 
 private:
@@ -55,6 +61,7 @@ private:
     void rebuild();
     QCoro::Task<> approve(Product product);
     QCoro::Task<> removeUnpriced();
+    QCoro::Task<> loadBaseCatalog();
 
     ProductsScreenInputs _inputs;
     std::function<void(const Product &)> _continueToStock;
@@ -62,6 +69,7 @@ private:
     ProductsListView *_list = nullptr;
     QHBoxLayout *_body = nullptr;
     DrawerLink _link;
+    std::function<QWidget *(const Product &)> _promotionEditor;
     ProductDrawer *_drawer = nullptr;
     ExportMenuButton *_export = nullptr;
 };
@@ -70,7 +78,9 @@ private:
 ProductsListSources productsListSources(const ProductsScreenInputs &inputs, const ProductInsights &insights);
 
 // The module's builder: binds the module's stores and returns the screen.
-// `printer` prints the drawer's shelf labels; without one the drawer offers none.
+// `printer` prints the drawer's shelf labels; without one the drawer offers none. `starterCatalog`
+// feeds the starter catalogue dialog; without one the screen does not offer it.
 ProductsModuleScreen *buildProductsModule(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
-                                          QWidget *parent = nullptr, ThermalPrinter *printer = nullptr);
+                                          QWidget *parent = nullptr, ThermalPrinter *printer = nullptr,
+                                          BaseCatalogLoader *starterCatalog = nullptr);

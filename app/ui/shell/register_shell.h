@@ -14,6 +14,7 @@
 #include <optional>
 
 class BaseCatalog;
+class BaseCatalogLoader;
 class CardTerminal;
 class Cart;
 class FileSelectorPlugin;
@@ -59,6 +60,8 @@ struct ShellInputs
     std::function<int()> countPendingSuggestions{};
     // Reads the starter catalogue the unknown-code dialog fills its fields from; none without one.
     std::function<QCoro::Task<std::shared_ptr<const BaseCatalog>>()> loadStarterCatalog{};
+    // Downloads and seeds the starter catalogue for the products screen's dialog; none without one.
+    BaseCatalogLoader *starterCatalog = nullptr;
     // The register's product photo store, made on first use; none where no store exists.
     std::function<ProductImageStore *()> productPhotos{};
     // The host's file picker for product photos; none when the host offers none.

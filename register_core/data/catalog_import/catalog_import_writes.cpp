@@ -1,6 +1,6 @@
 #include "data/catalog_import/catalog_import_writes.h"
 
-#include "data/catalog/catalog_changes.h"
+#include "data/catalog/catalog_batch.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_saving.h"
 #include "data/events/event_log.h"
@@ -26,30 +26,6 @@ std::optional<InventoryMovement> bookOpeningStock(StockSqlite &stock, const Impo
     return stock.record(product.id, InventoryMovementType::adjustment, item.row.stock - onHand, details);
 }
 
-// The catalogue's listeners hear of a whole batch once, when it is over.
-class HeldChanges final
-{
-public:
-    explicit HeldChanges(CatalogChanges *changes)
-        : _changes(changes)
-    {
-        if (_changes) {
-            _changes->hold();
-        }
-    }
-    ~HeldChanges()
-    {
-        if (_changes) {
-            _changes->release();
-        }
-    }
-    HeldChanges(const HeldChanges &) = delete;
-    HeldChanges &operator=(const HeldChanges &) = delete;
-
-private:
-    CatalogChanges *_changes;
-};
-
 } // namespace
 
 QString catalogImportReference()
@@ -62,10 +38,7 @@ ImportWrites catalogImportWrites(EventLog &log, CatalogSqlite &catalog, const Ev
 {
     ImportWrites writes;
     writes.item = [&log](const std::function<void()> &work) { log.recordTogether(work); };
-    writes.batch = [&log, &catalog](const std::function<void()> &work) {
-        const HeldChanges held(catalog.changes());
-        log.recordTogether(work);
-    };
+    writes.batch = catalogBatch(log, catalog);
     writes.save = [saver = catalogProductSaver(log, catalog, record)](const ImportPlanItem &item) {
         saver(item.product, std::nullopt);
     };

@@ -86,10 +86,20 @@ std::optional<qint64> DepartmentService::marginOf(const QString &name) const
     return std::nullopt;
 }
 
+namespace {
+
+void recordDepartmentTo(const EventRecorder &record, DepartmentRepository &departments,
+                        const Department &department)
+{
+    record(EventType::departmentSaved, departmentSavedPayload(department),
+           [&departments](const Event &event) { departments.applyEvent(event); });
+}
+
+} // namespace
+
 void DepartmentService::recordDepartment(const Department &department)
 {
-    _record(EventType::departmentSaved, departmentSavedPayload(department),
-            [this](const Event &event) { _departments.applyEvent(event); });
+    recordDepartmentTo(_record, _departments, department);
 }
 
 Department DepartmentService::create(const QString &name, std::optional<qint64> marginPercent)
@@ -134,7 +144,32 @@ void DepartmentService::setMargin(const QString &name, std::optional<qint64> mar
     ensure(cleaned, marginPercent);
 }
 
+namespace {
+
+int runAtOnce(DepartmentMove move)
+{
+    for (int index = 0; index < move.work.total; ++index) {
+        move.work.step(index);
+    }
+    if (move.work.finish) {
+        move.work.finish();
+    }
+    return *move.moved;
+}
+
+} // namespace
+
 int DepartmentService::rename(const QString &oldName, const QString &newName)
+{
+    return runAtOnce(startRename(oldName, newName));
+}
+
+int DepartmentService::remove(const QString &name, const std::optional<QString> &destination)
+{
+    return runAtOnce(startRemove(name, destination));
+}
+
+DepartmentMove DepartmentService::startRename(const QString &oldName, const QString &newName)
 {
     const QString cleaned = cleanName(newName);
     if (foldText(cleaned) != foldText(oldName) && exists(cleaned)) {
@@ -147,7 +182,7 @@ int DepartmentService::rename(const QString &oldName, const QString &newName)
     return moveProducts(oldName, cleaned);
 }
 
-int DepartmentService::remove(const QString &name, const std::optional<QString> &destination)
+DepartmentMove DepartmentService::startRemove(const QString &name, const std::optional<QString> &destination)
 {
     const QStringList products = _departments.productIdsIn(name);
     if (!products.isEmpty() && !destination) {
@@ -160,7 +195,7 @@ int DepartmentService::remove(const QString &name, const std::optional<QString> 
         throw DepartmentException(
             QStringLiteral("Escoge un departamento distinto para mover los productos."));
     }
-    int moved = 0;
+    DepartmentMove move;
     if (!products.isEmpty()) {
         const QString target = destination->trimmed();
         std::optional<QString> newName;
@@ -170,27 +205,33 @@ int DepartmentService::remove(const QString &name, const std::optional<QString> 
             }
             newName = canonical(target);
         }
-        moved = moveProducts(name, newName);
+        move = moveProducts(name, newName);
     }
-    if (const std::optional<Department> found = _departments.findByName(name)) {
-        recordDepartment(Department{found->id, found->name, false, found->marginPercent});
-    }
-    return moved;
+    move.work.finish = [record = _record, departments = &_departments, name] {
+        if (const std::optional<Department> found = departments->findByName(name)) {
+            recordDepartmentTo(record, *departments,
+                               Department{found->id, found->name, false, found->marginPercent});
+        }
+    };
+    return move;
 }
 
-int DepartmentService::moveProducts(const QString &oldName, const std::optional<QString> &newName)
+DepartmentMove DepartmentService::moveProducts(const QString &oldName, const std::optional<QString> &newName)
 {
-    int moved = 0;
-    for (const QString &id : _departments.productIdsIn(oldName)) {
-        std::optional<Product> product = _catalog.findById(id);
+    DepartmentMove move;
+    const QStringList ids = _departments.productIdsIn(oldName);
+    move.work.total = static_cast<int>(ids.size());
+    move.work.step = [catalog = &_catalog, save = _saveProduct, ids, newName, moved = move.moved](int index) {
+        // A product that left the catalogue since the list was read is passed over.
+        std::optional<Product> product = catalog->findById(ids.at(index));
         if (!product) {
-            continue;
+            return;
         }
         product->department = newName;
-        _saveProduct(*product, std::nullopt);
-        ++moved;
-    }
-    return moved;
+        save(*product, std::nullopt);
+        ++*moved;
+    };
+    return move;
 }
 
 DepartmentService departmentServiceFor(DepartmentRepository &departments, CatalogSqlite &catalog,

@@ -2,14 +2,25 @@
 
 #include "data/departments/product_saver.h"
 #include "data/events/events_types.h"
+#include "data/steps/step_runner.h"
 #include "domain/catalog/department.h"
 
+#include <memory>
 #include <optional>
 #include <vector>
 
 class CatalogSqlite;
 class DepartmentRepository;
 class UlidGenerator;
+
+// What is left of a rename or a removal once its rules passed: moving the products, one save per
+// step, for a step runner (a department of thousands of products is not moved inside one call).
+// `moved` counts the products moved so far.
+struct DepartmentMove
+{
+    StepWork work;
+    std::shared_ptr<int> moved = std::make_shared<int>(0);
+};
 
 // The departments screen's use cases. Rule failures throw DepartmentException before anything is
 // recorded; renaming and deleting move products one save at a time and are not atomic.
@@ -29,13 +40,18 @@ public:
     // Deletes the department, moving its products to `destination` (none when blank). Returns how
     // many products moved.
     int remove(const QString &name, const std::optional<QString> &destination);
+    // The same two, checked and with their first department event recorded now; the products move
+    // as the returned work runs (the removal's department goes after the last one). The work
+    // holds the register's stores, not the service, so it outlives the service.
+    DepartmentMove startRename(const QString &oldName, const QString &newName);
+    DepartmentMove startRemove(const QString &name, const std::optional<QString> &destination);
 
 private:
     bool exists(const QString &name) const;
     QString canonical(const QString &name) const;
     std::optional<qint64> marginOf(const QString &name) const;
     void recordDepartment(const Department &department);
-    int moveProducts(const QString &oldName, const std::optional<QString> &newName);
+    DepartmentMove moveProducts(const QString &oldName, const std::optional<QString> &newName);
 
     DepartmentRepository &_departments;
     CatalogSqlite &_catalog;

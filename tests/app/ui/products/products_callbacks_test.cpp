@@ -713,3 +713,67 @@ TEST(ProposedOrderQuantity, isTheShortfallRoundedUpAndAtLeastOne)
 }
 
 } // namespace
+
+namespace {
+
+QCoro::Task<bool> starterDialogAnswer(bool brought)
+{
+    co_return brought;
+}
+
+} // namespace
+
+TEST(OffersStarterCatalog, onlyWhereTheCountryIsMexicoOrNotKnown)
+{
+    struct Row
+    {
+        const char *name;
+        bool withSettings;
+        std::optional<QString> country;
+        bool offered;
+    };
+    const Row rows[] = {{"no settings", false, std::nullopt, true},
+                        {"no country", true, std::nullopt, true},
+                        {"México", true, QStringLiteral("México"), true},
+                        {"without the accent", true, QStringLiteral("Mexico"), false},
+                        {"another country", true, QStringLiteral("Colombia"), false}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        std::optional<BusinessSettings> settings;
+        if (row.withSettings) {
+            settings = BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes Luz"));
+            settings->country = row.country;
+        }
+        EXPECT_EQ(offersStarterCatalog(settings), row.offered);
+    }
+}
+
+TEST_F(ProductsModule, theStarterCatalogueToolRebuildsTheCountOnlyWhenProductsCameIn)
+{
+    screen->hide(); // the fixture's screen offers no starter catalogue
+    for (const bool brought : {false, true}) {
+        SCOPED_TRACE(brought ? "products came in" : "nothing came in");
+        ProductsScreenInputs given = inputs;
+        int opened = 0;
+        given.loadBaseCatalog = [this, &opened, brought](QPointer<QWidget>) {
+            ++opened;
+            // A product comes in either way; only the answer tells the screen to count again.
+            ProductDraft draft = breadDraft(newProductId(ids));
+            draft.code += brought ? QStringLiteral("1") : QStringLiteral("2");
+            inputs.save({draft, std::nullopt});
+            return starterDialogAnswer(brought);
+        };
+        auto *tool = new ProductsModuleScreen(given, {}, &window);
+        tool->resize(window.size());
+        tool->show();
+        tool->raise();
+        const QString before = qobject_cast<LTextLabel *>(shown(QStringLiteral("products-count")))->text();
+        click(QStringLiteral("herramientas-products"));
+        click(QStringLiteral("herramienta-products-base-catalog"));
+        ASSERT_TRUE(QTest::qWaitFor([&opened] { return opened == 1; }, 3000));
+        QCoreApplication::processEvents();
+        const QString after = qobject_cast<LTextLabel *>(shown(QStringLiteral("products-count")))->text();
+        EXPECT_EQ(after != before, brought) << before.toStdString() << " → " << after.toStdString();
+        delete tool;
+    }
+}

@@ -1,6 +1,6 @@
-#include "ui/products/product_icon.h"
+#include "ui/product_icon/product_icon.h"
 
-#include "ui/products/product_icon_look.h"
+#include "ui/product_icon/product_icon_look.h"
 
 #include <QDir>
 #include <QGridLayout>

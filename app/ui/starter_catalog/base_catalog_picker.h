@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/onboarding/base_catalog_picker_logic.h"
+#include "ui/starter_catalog/base_catalog_picker_logic.h"
 
 #include <QWidget>
 

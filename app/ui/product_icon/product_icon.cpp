@@ -1,7 +1,7 @@
-#include "ui/products/product_icon.h"
+#include "ui/product_icon/product_icon.h"
 
 #include "ui/line_icon/line_icon.h"
-#include "ui/products/product_icon_look.h"
+#include "ui/product_icon/product_icon_look.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,4 +1,4 @@
-#include "ui/onboarding/base_catalog_picker.h"
+#include "ui/starter_catalog/base_catalog_picker.h"
 
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_switch_row.h"
@@ -8,7 +8,7 @@
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 #include "ui/line_icon/line_icon.h"
-#include "ui/onboarding/base_catalog_preview.h"
+#include "ui/starter_catalog/base_catalog_preview.h"
 
 #include <QHBoxLayout>
 #include <QLineEdit>

@@ -1,4 +1,4 @@
-#include "ui/products/product_icon_look.h"
+#include "ui/product_icon/product_icon_look.h"
 
 #include "domain/catalog/product.h"
 
@@ -30,7 +30,7 @@ const ProductIconLook phone{"assets/products/celular.svg", "", 0x5957D6, 0xECECF
 const ProductIconLook jar{"assets/products/frasco.svg", "M9 3h6v3l3 4v11H6V10l3-4z", 0xC9A227, 0xFFFBEA};
 const ProductIconLook grainSack{"assets/products/costal.svg", "M6 6h12v14H6zM6 6l2-3h8l2 3", 0x8A6B3F,
                                 0xF6F1EA};
-const ProductIconLook label{"assets/products/etiqueta.svg", "", 0x5A6B85, 0xF1F4F9};
+const ProductIconLook labelLook{"assets/products/etiqueta.svg", "", 0x5A6B85, 0xF1F4F9};
 
 using Words = std::initializer_list<const char *>;
 
@@ -156,7 +156,7 @@ const ProductIconLook &productIconLook(const Product &product)
             return *rule.look;
         }
     }
-    return label;
+    return labelLook;
 }
 
 QString productIconResource(const ProductIconLook &look)

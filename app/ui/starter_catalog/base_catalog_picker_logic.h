@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/starter_catalog/base_catalog_types.h"
+#include "domain/catalog/product.h"
 
 #include <QSet>
 #include <QString>
@@ -58,6 +59,8 @@ struct SplitDescription
 SplitDescription splitPresentation(const QString &description);
 // The preview's line under its departments: "y 3 departamentos más"; none when all are listed.
 std::optional<QString> moreDepartmentsText(int departments, int listed);
+// The product a sample card draws its icon for: the entry as the catalogue would hold it, unpriced.
+Product sampleProduct(const BaseCatalogEntry &entry);
 // Sample cards per row of the preview and the width of each at an available width.
 int cardsPerRow(qreal width);
 qreal cardWidth(qreal width);

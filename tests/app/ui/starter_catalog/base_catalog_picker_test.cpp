@@ -1,12 +1,13 @@
-#include "ui/onboarding/base_catalog_picker.h"
+#include "ui/starter_catalog/base_catalog_picker.h"
 
 #include "app/ui/settings/settings_fixture.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/frames/l_boot.h"
 #include "ui/design/tokens/l_text_label.h"
-#include "ui/onboarding/base_catalog_preview.h"
 #include "ui/onboarding/onboarding_wizard.h"
+#include "ui/product_icon/product_icon.h"
+#include "ui/starter_catalog/base_catalog_preview.h"
 
 #include <QLineEdit>
 #include <QScrollArea>
@@ -355,4 +356,45 @@ TEST(OnboardingWizard, thePreviewCountsTheProductsThePickerShowsWhenTheSummaryCa
     EXPECT_EQ(ui.wizard->flow().previewBody(),
               QStringLiteral(
                   "Los 17 traen su código y no traen precio: se lo pones la primera vez que lo vendes."));
+}
+
+TEST(BaseCatalogPreview, eachSampleCardDrawsTheIconOfItsProduct)
+{
+    const BaseCatalogSummary summary = nineDepartments();
+    TestWindow window({600, 900});
+    auto *preview = new BaseCatalogPreview(summary, 6);
+    window.show(preview);
+    ASSERT_FALSE(summary.sampleEntries.empty());
+    for (const BaseCatalogEntry &entry : summary.sampleEntries) {
+        SCOPED_TRACE(entry.code.toStdString());
+        auto *icon = child<ProductIcon>(window.window, QStringLiteral("muestra-icono-") + entry.code);
+        ASSERT_NE(icon, nullptr);
+        EXPECT_EQ(icon->height(), 54);
+    }
+    window.sheet(QStringLiteral("base-catalog-preview-600"));
+
+    struct Row
+    {
+        const char *name;
+        BaseCatalogEntry entry;
+        std::optional<QString> department;
+    };
+    const Row rows[] = {
+        {"with a department",
+         {QStringLiteral("7501"), QStringLiteral("Leche 1 l"), QStringLiteral("Lácteos"), {}},
+         QStringLiteral("Lácteos")},
+        {"blank department",
+         {QStringLiteral("7502"), QStringLiteral("Pila AA"), QStringLiteral(" "), {}},
+         std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Product product = BaseCatalogPicking::sampleProduct(row.entry);
+        EXPECT_EQ(product.id, QStringLiteral("base-") + row.entry.code);
+        EXPECT_EQ(product.code, row.entry.code);
+        EXPECT_EQ(product.description, row.entry.description);
+        EXPECT_EQ(product.price, 0);
+        EXPECT_EQ(product.unit, QStringLiteral("unit"));
+        EXPECT_EQ(product.department, row.department);
+    }
 }

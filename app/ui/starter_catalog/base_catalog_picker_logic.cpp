@@ -1,7 +1,6 @@
-#include "ui/onboarding/base_catalog_picker_logic.h"
+#include "ui/starter_catalog/base_catalog_picker_logic.h"
 
 #include "l10n/money_format.h"
-#include "ui/onboarding/onboarding_flow.h"
 
 #include <QRegularExpression>
 
@@ -132,6 +131,19 @@ qreal cardWidth(qreal width)
 {
     const int perRow = cardsPerRow(width);
     return (width - (perRow - 1) * 10.0) / perRow;
+}
+
+Product sampleProduct(const BaseCatalogEntry &entry)
+{
+    Product product;
+    product.id = baseProductId(entry.code);
+    product.code = entry.code;
+    product.description = entry.description;
+    const QString department = entry.department.trimmed();
+    if (!department.isEmpty()) {
+        product.department = department;
+    }
+    return product;
 }
 
 } // namespace BaseCatalogPicking

@@ -1,10 +1,10 @@
-#include "ui/onboarding/base_catalog_preview.h"
+#include "ui/starter_catalog/base_catalog_preview.h"
 
 #include "l10n/money_format.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
-#include "ui/onboarding/base_catalog_picker_logic.h"
-#include "ui/onboarding/onboarding_flow.h"
+#include "ui/product_icon/product_icon.h"
+#include "ui/starter_catalog/base_catalog_picker_logic.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -54,6 +54,11 @@ QWidget *sampleCard(const BaseCatalogEntry &entry)
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(10, 10, 10, 10);
     column->setSpacing(2);
+    auto *icon = new ProductIcon(BaseCatalogPicking::sampleProduct(entry), 54,
+                                 ProductIcon::Card{.height = 54, .glyphSize = 26});
+    icon->setObjectName(QStringLiteral("muestra-icono-") + entry.code);
+    column->addWidget(icon);
+    column->addSpacing(6);
     column->addWidget(catalogPreviewText(split.name, 13, 700, LPalette::ink, 2));
     if (split.presentation) {
         column->addWidget(catalogPreviewText(*split.presentation, 12, 500, LPalette::secondaryText));

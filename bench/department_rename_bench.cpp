@@ -1,0 +1,94 @@
+// Renaming a department of 2,000 products: the department's event, then every product saved again
+// under the new name through the register's step runner, batched commits on a file database whose
+// every commit is synced, with the progress the screen paints between batches.
+#include "data/catalog/catalog_sqlite.h"
+#include "data/departments/department_service.h"
+#include "data/steps/step_runner.h"
+#include "data/sync/no_server_sync_client.h"
+#include "domain/base/clock.h"
+#include "domain/base/random_source.h"
+#include "domain/base/ulid.h"
+#include "domain/cash/currency_catalog.h"
+#include "session/catalog_tools.h"
+#include "session/register.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int departmentProducts = 2000;
+
+void seed(Register &reg)
+{
+    const ProductSaver save = catalogProductSaver(reg);
+    catalogBatchOf(reg)([&] {
+        for (int index = 0; index < departmentProducts; ++index) {
+            Product product;
+            product.id = newProductId(reg.ids());
+            product.code = QString::number(7501000000000LL + index);
+            product.description = QStringLiteral("Refresco de prueba %1").arg(index);
+            product.price = 1800 + index;
+            product.cost = 1200;
+            product.department = QStringLiteral("Bebidas");
+            save(product, std::nullopt);
+        }
+    });
+}
+
+void renameADepartmentOfTwoThousand(benchmark::State &state)
+{
+    int argc = 1;
+    char name[] = "department_rename_bench";
+    char *argv[] = {name, nullptr};
+    QCoreApplication app(argc, argv);
+    double longestGapMs = 0;
+    int progressReports = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        QTemporaryDir dir;
+        SystemClock clock;
+        SecureRandomSource random;
+        UlidGenerator ids(clock, random);
+        CurrencyCatalog currencies;
+        std::unique_ptr<Register> reg =
+            Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                           Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
+                                    QStringLiteral("u"), QStringLiteral("A")},
+                           RegisterContext{clock, ids, currencies, random});
+        seed(*reg);
+        DepartmentService service = departmentServiceFor(*reg);
+        state.ResumeTiming();
+
+        DepartmentMove move = service.startRename(QStringLiteral("Bebidas"), QStringLiteral("Bebidas frías"));
+        move.work.batch = catalogBatchOf(*reg);
+        const QPointer<StepJob> job = reg->steps().start(std::move(move.work));
+        QElapsedTimer sinceLastReport;
+        sinceLastReport.start();
+        QObject::connect(job, &StepJob::progressed, [&](int, int) {
+            ++progressReports;
+            longestGapMs = std::max(longestGapMs, static_cast<double>(sinceLastReport.nsecsElapsed()) / 1e6);
+            sinceLastReport.restart();
+        });
+        while (job && !job->isEnded()) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        }
+
+        state.PauseTiming();
+        if (*move.moved != departmentProducts) {
+            state.SkipWithError("not every product moved");
+        }
+        reg->close();
+        state.ResumeTiming();
+    }
+    state.counters["longest_gap_ms"] = longestGapMs;
+    state.counters["progress_reports"] = progressReports;
+}
+
+} // namespace
+
+BENCHMARK(renameADepartmentOfTwoThousand)->Unit(benchmark::kMillisecond)->Iterations(3);
