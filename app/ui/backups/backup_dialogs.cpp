@@ -58,11 +58,25 @@ LTextLabel *bullet(const QString &key, const QString &text)
     return cardText(key, QStringLiteral("•  ") + text);
 }
 
+// A label draws no line breaks: each paragraph of the result is a label of its own, the first
+// keyed "wipe-done-text", the next ones "wipe-done-text-2" and on.
+QList<QWidget *> paragraphs(const QString &text)
+{
+    QList<QWidget *> labels;
+    const QStringList parts = text.split(QStringLiteral("\n\n"));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QString suffix = i == 0 ? QString() : QStringLiteral("-%1").arg(i + 1);
+        labels.append(cardText(QStringLiteral("wipe-done-text") + suffix, parts.at(i)));
+    }
+    return labels;
+}
+
 } // namespace
 
 QCoro::Task<std::optional<QString>> askNewPassword(QWidget *context)
 {
-    const QVariant answer = co_await showLDialogAsync(context, [](LRoute &route) -> QWidget * {
+    // Named before the wait: GCC 12 destroys a closure built inside a co_await expression twice.
+    const LDialogBuilder builder = [](LRoute &route) -> QWidget * {
         QPointer<LRoute> shown(&route);
         auto *first = new LTextController({}, &route);
         auto *second = new LTextController({}, &route);
@@ -110,7 +124,9 @@ QCoro::Task<std::optional<QString>> askNewPassword(QWidget *context)
                                                    .confirmLabel = QStringLiteral("Continuar"),
                                                    .onConfirm = submit},
              .maxWidth = 560});
-    });
+    };
+    QCoro::Task<QVariant> showing = showLDialogAsync(context, builder);
+    const QVariant answer = co_await std::move(showing);
     if (answer.typeId() != QMetaType::QString) {
         co_return std::nullopt;
     }
@@ -171,127 +187,123 @@ QCoro::Task<QVariant> runWorking(QWidget *context, std::function<QCoro::Task<QVa
 
 QCoro::Task<std::optional<bool>> confirmWipe(QWidget *context)
 {
-    const QVariant answer = co_await showLDialogAsync(
-        context,
-        [](LRoute &route) -> QWidget * {
-            QPointer<LRoute> shown(&route);
-            auto *word = new LTextController({}, &route);
-            auto understood = std::make_shared<bool>(false);
-            // The frame is made last, around the body; the body's controls reach it through this.
-            auto frame = std::make_shared<QPointer<LDialog>>();
-            const auto refresh = [frame] {
-                if (*frame) {
-                    (*frame)->refreshFooter();
-                }
-            };
-            auto *body = new QWidget;
-            auto *column = new QVBoxLayout(body);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->setSpacing(10);
-            column->addWidget(
-                bullet(QStringLiteral("wipe-what"),
-                       QStringLiteral(
-                           "Se borran de este equipo: ventas y tickets, catálogo y precios, clientes y su "
+    const LDialogBuilder builder = [](LRoute &route) -> QWidget * {
+        QPointer<LRoute> shown(&route);
+        auto *word = new LTextController({}, &route);
+        auto understood = std::make_shared<bool>(false);
+        // The frame is made last, around the body; the body's controls reach it through this.
+        auto frame = std::make_shared<QPointer<LDialog>>();
+        const auto refresh = [frame] {
+            if (*frame) {
+                (*frame)->refreshFooter();
+            }
+        };
+        auto *body = new QWidget;
+        auto *column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->setSpacing(10);
+        column->addWidget(bullet(
+            QStringLiteral("wipe-what"),
+            QStringLiteral("Se borran de este equipo: ventas y tickets, catálogo y precios, clientes y su "
                            "fiado, inventario, turnos y cortes, cajeros y sus PIN, ajustes del negocio y los "
                            "respaldos guardados aquí.")));
-            column->addWidget(bullet(QStringLiteral("wipe-cloud"),
-                                     QStringLiteral("Lo que ya subió a la nube no se borra.")));
-            column->addWidget(
-                bullet(QStringLiteral("wipe-undo"), QStringLiteral("Esto NO se puede deshacer desde aquí.")));
-            auto *toggle =
-                new LSwitchRow({.key = QStringLiteral("wipe-understood"),
-                                .title = QStringLiteral("Entiendo que se pierde todo lo de esta caja")});
-            LSwitchRowSpec spec = toggle->spec();
-            spec.onChanged = understandingSwitch(QPointer<LSwitchRow>(toggle), understood, refresh);
-            toggle->setSpec(spec);
-            column->addWidget(toggle);
-            column->addWidget(cardText(QStringLiteral("wipe-word-label"),
-                                       QStringLiteral("Escribe BORRAR para continuar:")));
-            column->addWidget(new LTextField({.fieldKey = QStringLiteral("wipe-word"),
-                                              .controller = word,
-                                              .hint = QStringLiteral("BORRAR"),
-                                              .autofocus = true,
-                                              .onChanged = [refresh](const QString &) { refresh(); }}));
-            auto *dialog = new LDialog(
-                {.key = QStringLiteral("wipe-confirm"),
-                 .title = QStringLiteral("¿Borrar todo lo de esta caja?"),
-                 .tone = LTone::amber,
-                 .body = {body},
-                 .confirmFooter = LDialogConfirmFooter{
-                     .confirmKey = QStringLiteral("wipe-continue"),
-                     .confirmLabel = QStringLiteral("Continuar"),
-                     .onConfirm = [shown] { shown ? shown->close(answerOf(true)) : void(); },
-                     .cancelKey = QStringLiteral("wipe-cancel"),
-                     .onCancel = [shown] { shown ? shown->close(answerOf(false)) : void(); },
-                     .canConfirm =
-                         [understood, word] {
-                             return BackupScreenRules::confirmWipeReady(*understood, word->text());
-                         }}});
-            *frame = dialog;
-            return dialog;
-        },
-        false);
+        column->addWidget(
+            bullet(QStringLiteral("wipe-cloud"), QStringLiteral("Lo que ya subió a la nube no se borra.")));
+        column->addWidget(
+            bullet(QStringLiteral("wipe-undo"), QStringLiteral("Esto NO se puede deshacer desde aquí.")));
+        auto *toggle =
+            new LSwitchRow({.key = QStringLiteral("wipe-understood"),
+                            .title = QStringLiteral("Entiendo que se pierde todo lo de esta caja")});
+        LSwitchRowSpec spec = toggle->spec();
+        spec.onChanged = understandingSwitch(QPointer<LSwitchRow>(toggle), understood, refresh);
+        toggle->setSpec(spec);
+        column->addWidget(toggle);
+        column->addWidget(
+            cardText(QStringLiteral("wipe-word-label"), QStringLiteral("Escribe BORRAR para continuar:")));
+        column->addWidget(new LTextField({.fieldKey = QStringLiteral("wipe-word"),
+                                          .controller = word,
+                                          .hint = QStringLiteral("BORRAR"),
+                                          .autofocus = true,
+                                          .onChanged = [refresh](const QString &) { refresh(); }}));
+        auto *dialog =
+            new LDialog({.key = QStringLiteral("wipe-confirm"),
+                         .title = QStringLiteral("¿Borrar todo lo de esta caja?"),
+                         .tone = LTone::amber,
+                         .body = {body},
+                         .confirmFooter = LDialogConfirmFooter{
+                             .confirmKey = QStringLiteral("wipe-continue"),
+                             .confirmLabel = QStringLiteral("Continuar"),
+                             .onConfirm = [shown] { shown ? shown->close(answerOf(true)) : void(); },
+                             .cancelKey = QStringLiteral("wipe-cancel"),
+                             .onCancel = [shown] { shown ? shown->close(answerOf(false)) : void(); },
+                             .canConfirm =
+                                 [understood, word] {
+                                     return BackupScreenRules::confirmWipeReady(*understood, word->text());
+                                 }}});
+        *frame = dialog;
+        return dialog;
+    };
+    QCoro::Task<QVariant> showing = showLDialogAsync(context, builder, false);
+    const QVariant answer = co_await std::move(showing);
     co_return boolAnswer(answer);
 }
 
 QCoro::Task<std::optional<bool>> lastChanceWipe(QWidget *context)
 {
-    const QVariant answer = co_await showLDialogAsync(
-        context,
-        [](LRoute &route) -> QWidget * {
-            QPointer<LRoute> shown(&route);
-            auto *word = new LTextController({}, &route);
-            auto *confirm = new LSecondaryButton({.key = QStringLiteral("wipe-final"),
-                                                  .label = QStringLiteral("Borrar y empezar de cero"),
-                                                  .danger = true});
-            const auto arm = [confirm, word, shown] {
-                LSecondaryButtonSpec spec = confirm->spec();
-                spec.onPressed =
-                    BackupScreenRules::lastWipeReady(word->text())
-                        ? std::function<void()>([shown] { shown ? shown->close(answerOf(true)) : void(); })
-                        : std::function<void()>();
-                confirm->setSpec(spec);
-            };
-            arm();
-            auto *cancel = new LSecondaryButton(
-                {.key = QStringLiteral("wipe-last-cancel"),
-                 .label = QStringLiteral("Cancelar"),
-                 .onPressed = [shown] { shown ? shown->close(answerOf(false)) : void(); }});
-            return new LDialog(
-                {.key = QStringLiteral("wipe-last"),
-                 .title = QStringLiteral("Última confirmación"),
-                 .tone = LTone::amber,
-                 .body = {cardText(QStringLiteral("wipe-last-text"),
-                                   QStringLiteral("Al aceptar, Lumaro borra los datos y se cierra.")),
-                          cardText(QStringLiteral("wipe-last-label"), QStringLiteral("Escribe BORRAR TODO:")),
-                          new LTextField({.fieldKey = QStringLiteral("wipe-word-final"),
-                                          .controller = word,
-                                          .hint = QStringLiteral("BORRAR TODO"),
-                                          .autofocus = true,
-                                          .onChanged = [arm](const QString &) { arm(); }})},
-                 .actions = {cancel, confirm}});
-        },
-        false);
+    const LDialogBuilder builder = [](LRoute &route) -> QWidget * {
+        QPointer<LRoute> shown(&route);
+        auto *word = new LTextController({}, &route);
+        auto *confirm = new LSecondaryButton({.key = QStringLiteral("wipe-final"),
+                                              .label = QStringLiteral("Borrar y empezar de cero"),
+                                              .danger = true});
+        const auto arm = [confirm, word, shown] {
+            LSecondaryButtonSpec spec = confirm->spec();
+            spec.onPressed =
+                BackupScreenRules::lastWipeReady(word->text())
+                    ? std::function<void()>([shown] { shown ? shown->close(answerOf(true)) : void(); })
+                    : std::function<void()>();
+            confirm->setSpec(spec);
+        };
+        arm();
+        auto *cancel =
+            new LSecondaryButton({.key = QStringLiteral("wipe-last-cancel"),
+                                  .label = QStringLiteral("Cancelar"),
+                                  .onPressed = [shown] { shown ? shown->close(answerOf(false)) : void(); }});
+        return new LDialog(
+            {.key = QStringLiteral("wipe-last"),
+             .title = QStringLiteral("Última confirmación"),
+             .tone = LTone::amber,
+             .body = {cardText(QStringLiteral("wipe-last-text"),
+                               QStringLiteral("Al aceptar, Lumaro borra los datos y se cierra.")),
+                      cardText(QStringLiteral("wipe-last-label"), QStringLiteral("Escribe BORRAR TODO:")),
+                      new LTextField({.fieldKey = QStringLiteral("wipe-word-final"),
+                                      .controller = word,
+                                      .hint = QStringLiteral("BORRAR TODO"),
+                                      .autofocus = true,
+                                      .onChanged = [arm](const QString &) { arm(); }})},
+             .actions = {cancel, confirm}});
+    };
+    QCoro::Task<QVariant> showing = showLDialogAsync(context, builder, false);
+    const QVariant answer = co_await std::move(showing);
     co_return boolAnswer(answer);
 }
 
 QCoro::Task<> showWipeResult(QWidget *context, QString title, QString text)
 {
-    co_await showLDialogAsync(
-        context,
-        [title, text](LRoute &route) -> QWidget * {
-            QPointer<LRoute> shown(&route);
-            auto *close = new LPrimaryButton({.key = QStringLiteral("wipe-close"),
-                                              .label = QStringLiteral("Cerrar Lumaro"),
-                                              .onPressed = [shown] { shown ? shown->close(true) : void(); },
-                                              .autofocus = true});
-            return new LDialog({.key = QStringLiteral("wipe-done"),
-                                .title = title,
-                                .tone = LTone::amber,
-                                .body = {cardText(QStringLiteral("wipe-done-text"), text)},
-                                .actions = {close}});
-        },
-        false);
+    const LDialogBuilder builder = [title, text](LRoute &route) -> QWidget * {
+        QPointer<LRoute> shown(&route);
+        auto *close = new LPrimaryButton({.key = QStringLiteral("wipe-close"),
+                                          .label = QStringLiteral("Cerrar Lumaro"),
+                                          .onPressed = [shown] { shown ? shown->close(true) : void(); },
+                                          .autofocus = true});
+        return new LDialog({.key = QStringLiteral("wipe-done"),
+                            .title = title,
+                            .tone = LTone::amber,
+                            .body = paragraphs(text),
+                            .actions = {close}});
+    };
+    QCoro::Task<QVariant> showing = showLDialogAsync(context, builder, false);
+    co_await std::move(showing);
 }
 
 } // namespace BackupDialogs

@@ -323,13 +323,19 @@ QCoro::Task<> BackupScreen::wipeDataAsync()
         co_return;
     }
     if (alive) {
+        // Texts named before the wait: GCC 12 destroys temporaries of a co_await expression twice.
+        std::optional<std::pair<QString, QString>> result;
         if (report) {
-            co_await BackupDialogs::showWipeResult(this, BackupScreenRules::wipeResultTitle(*report),
-                                                   BackupScreenRules::wipeResultText(*report, *authoriser));
+            result.emplace(BackupScreenRules::wipeResultTitle(*report),
+                           BackupScreenRules::wipeResultText(*report, *authoriser));
         } else if (_state.notice) {
-            co_await BackupDialogs::showWipeResult(
-                this, QStringLiteral("Quedó algo sin borrar"),
-                _state.notice->text + QStringLiteral("\n\nLumaro se tiene que cerrar para terminar."));
+            result.emplace(QStringLiteral("Quedó algo sin borrar"),
+                           _state.notice->text
+                               + QStringLiteral("\n\nLumaro se tiene que cerrar para terminar."));
+        }
+        if (result) {
+            QCoro::Task<> showing = BackupDialogs::showWipeResult(this, result->first, result->second);
+            co_await std::move(showing);
         }
     }
     if (exitProgram) {
@@ -371,6 +377,14 @@ void BackupScreen::rebuild()
     _content->addWidget(exportSection());
     _content->addWidget(wipeSection());
     _content->addStretch();
+    // A layout shows new children only at the next turn of the event loop: a picture or a check
+    // taken as an action ends would find the body empty.
+    for (int i = 0; i < _content->count(); ++i) {
+        if (QWidget *section = _content->itemAt(i)->widget()) {
+            section->show();
+        }
+    }
+    _content->activate();
 }
 
 QWidget *BackupScreen::automaticSection()

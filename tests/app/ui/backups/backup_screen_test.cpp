@@ -17,7 +17,9 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFuture>
@@ -45,10 +47,15 @@ public:
     std::optional<QString> remove(const QString &path) override
     {
         removed.append(path);
+        if (held.contains(QFileInfo(path).fileName())) {
+            return QStringLiteral("El archivo está abierto en otro programa.");
+        }
         return real.remove(path);
     }
 
     QStringList removed;
+    // Names of entries another program holds open: they stay.
+    QStringList held;
     SystemWipeFiles real;
 };
 
@@ -77,7 +84,15 @@ struct BackupScreenFixture
                  asked.append(message);
                  return answer(authoriser);
              },
-             .closeDatabase = [this] { databaseClosed = true; },
+             .closeDatabase =
+                 [this] {
+                     databaseClosed = true;
+                     if (breakDataFolderOnClose) {
+                         // A file where the data folder's parent should be: locating it fails.
+                         QFile blocker(data.dir.filePath(QStringLiteral("support")));
+                         blocker.open(QIODevice::WriteOnly);
+                     }
+                 },
              .exitProgram = [this](int code) { exitCode = code; }},
             &window);
         auto *layout = new QVBoxLayout(&window);
@@ -102,6 +117,58 @@ struct BackupScreenFixture
     {
         return QTest::qWaitFor([&] { return !screen->state().isBusy(); }, 20000);
     }
+
+    // The top dialog of that key, once it is shown.
+    QWidget *dialog(const QString &key) const
+    {
+        QWidget *shown = nullptr;
+        const bool appeared = QTest::qWaitFor(
+            [&] {
+                shown = find(key);
+                return shown != nullptr && shown->isVisible();
+            },
+            5000);
+        return appeared ? shown : nullptr;
+    }
+
+    // Esc on the dialog of that key, as a keyboard gives it to the focused control inside.
+    void escape(const QString &key)
+    {
+        QWidget *shown = dialog(key);
+        ASSERT_NE(shown, nullptr) << key.toStdString();
+        QWidget *focused = QApplication::focusWidget();
+        QTest::keyClick(focused != nullptr && shown->isAncestorOf(focused) ? focused : shown, Qt::Key_Escape);
+    }
+
+    // The first confirmation answered with the switch on and the word typed.
+    void confirmFirst()
+    {
+        ASSERT_NE(dialog(QStringLiteral("wipe-confirm")), nullptr);
+        press(QStringLiteral("wipe-understood"));
+        type(QStringLiteral("wipe-word"), QStringLiteral("borrar"));
+        press(QStringLiteral("wipe-continue"));
+    }
+
+    void confirmLast()
+    {
+        ASSERT_NE(dialog(QStringLiteral("wipe-last")), nullptr);
+        type(QStringLiteral("wipe-word-final"), QStringLiteral("borrar todo"));
+        press(QStringLiteral("wipe-final"));
+    }
+
+    // The result dialog's text, its paragraphs joined by an empty line.
+    QString doneText() const
+    {
+        QStringList parts;
+        for (const QString &key : {QStringLiteral("wipe-done-text"), QStringLiteral("wipe-done-text-2")}) {
+            if (const auto *label = find<LTextLabel>(key)) {
+                parts.append(label->text());
+            }
+        }
+        return parts.join(QStringLiteral("\n\n"));
+    }
+
+    QString dataFolder() const { return location.base(); }
 
     QString notice() const
     {
@@ -133,6 +200,7 @@ struct BackupScreenFixture
     std::optional<QString> authoriser = QStringLiteral("Rosa");
     QStringList asked;
     bool databaseClosed = false;
+    bool breakDataFolderOnClose = false;
     std::optional<int> exitCode;
     QWidget window;
     BackupScreen *screen = nullptr;
@@ -231,8 +299,13 @@ TEST(BackupScreen, backingUpNowTwiceMakesTwoAutomaticBackupsAndTheSchedulerWaits
     ASSERT_EQ(listed.size(), 2U);
     for (const BackupInfo &backup : listed) {
         EXPECT_EQ(backup.reason, BackupReason::automatic);
-        EXPECT_NE(fixture.find(QStringLiteral("backup-") + backup.file), nullptr);
+        QWidget *row = fixture.find(QStringLiteral("backup-") + backup.file);
+        ASSERT_NE(row, nullptr);
+        // Drawn as the action ends, not one turn of the event loop later.
+        EXPECT_TRUE(row->isVisible());
+        EXPECT_GT(row->height(), 0);
     }
+    EXPECT_TRUE(fixture.find(QStringLiteral("wipe-data"))->isVisible());
     EXPECT_TRUE(fixture.notice().startsWith(QStringLiteral("Respaldo guardado en este equipo (")));
     EXPECT_FALSE(waitForTask(fixture.scheduler->runIfDue()).has_value());
     saveSheet(fixture.window, QStringLiteral("backups-1280"));
@@ -341,4 +414,152 @@ TEST(BackupScreen, theWorkingDialogCannotBeClosedWhileItsTaskRuns)
     release->finish();
     ASSERT_TRUE(QTest::qWaitFor([&] { return result.has_value(); }, 5000));
     EXPECT_EQ(result->toInt(), 42);
+}
+
+TEST(BackupScreenWipe, theTypedWordsAndTheSwitchArmTheConfirmingButtons)
+{
+    BackupScreenFixture fixture;
+    fixture.press(QStringLiteral("wipe-data"));
+    ASSERT_NE(fixture.dialog(QStringLiteral("wipe-confirm")), nullptr);
+    const auto armed = [&](const char *key) { return fixture.find(QString::fromLatin1(key))->isEnabled(); };
+    fixture.type(QStringLiteral("wipe-word"), QStringLiteral("BORRAR"));
+    EXPECT_FALSE(armed("wipe-continue")) << "the switch is still off";
+    fixture.press(QStringLiteral("wipe-understood"));
+    for (const char *word : {"borrar", "  BORRAR  "}) {
+        fixture.type(QStringLiteral("wipe-word"), QString::fromUtf8(word));
+        EXPECT_TRUE(armed("wipe-continue")) << word;
+    }
+    fixture.type(QStringLiteral("wipe-word"), QStringLiteral("BORRA"));
+    EXPECT_FALSE(armed("wipe-continue"));
+    fixture.type(QStringLiteral("wipe-word"), QStringLiteral("borrar"));
+    fixture.press(QStringLiteral("wipe-continue"));
+
+    ASSERT_NE(fixture.dialog(QStringLiteral("wipe-last")), nullptr);
+    const std::pair<const char *, bool> last[] = {
+        {"BORRAR  TODO", false}, {"BORRAR", false}, {" borrar todo ", true}};
+    for (const auto &[word, ready] : last) {
+        fixture.type(QStringLiteral("wipe-word-final"), QString::fromUtf8(word));
+        EXPECT_EQ(armed("wipe-final"), ready) << word;
+    }
+    fixture.press(QStringLiteral("wipe-last-cancel"));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(fixture.asked.size(), 1);
+    EXPECT_TRUE(fixture.files.removed.isEmpty());
+}
+
+TEST(BackupScreenWipe, leavingAnyStepBeforeTheWorkDeletesNothingAndTheRegisterGoesOn)
+{
+    enum class Step { firstEsc, firstCancel, pinRefused, lastCancel, lastEsc };
+    const std::pair<const char *, Step> rows[] = {{"Esc on the first dialog", Step::firstEsc},
+                                                  {"Cancelar on the first dialog", Step::firstCancel},
+                                                  {"authorisation refused", Step::pinRefused},
+                                                  {"Cancelar on the last dialog", Step::lastCancel},
+                                                  {"Esc on the last dialog", Step::lastEsc}};
+    for (const auto &[name, step] : rows) {
+        SCOPED_TRACE(name);
+        BackupScreenFixture fixture;
+        const QString kept = DataLocation::join(fixture.dataFolder(), QStringLiteral("caja.db"));
+        QFile(kept).open(QIODevice::WriteOnly);
+        if (step == Step::pinRefused) {
+            fixture.authoriser.reset();
+        }
+        fixture.press(QStringLiteral("wipe-data"));
+        if (step == Step::firstEsc || step == Step::firstCancel) {
+            ASSERT_NE(fixture.dialog(QStringLiteral("wipe-confirm")), nullptr);
+            step == Step::firstEsc ? fixture.escape(QStringLiteral("wipe-confirm"))
+                                   : fixture.press(QStringLiteral("wipe-cancel"));
+        } else {
+            fixture.confirmFirst();
+        }
+        if (step == Step::lastCancel || step == Step::lastEsc) {
+            ASSERT_NE(fixture.dialog(QStringLiteral("wipe-last")), nullptr);
+            step == Step::lastEsc ? fixture.escape(QStringLiteral("wipe-last"))
+                                  : fixture.press(QStringLiteral("wipe-last-cancel"));
+        }
+        QCoreApplication::processEvents();
+        for (const char *key : {"wipe-confirm", "wipe-last"}) {
+            const QWidget *left = fixture.find(QString::fromLatin1(key));
+            EXPECT_TRUE(left == nullptr || !left->isVisible()) << key;
+        }
+        EXPECT_EQ(fixture.asked.size(), step == Step::firstEsc || step == Step::firstCancel ? 0 : 1);
+        EXPECT_TRUE(fixture.files.removed.isEmpty());
+        EXPECT_TRUE(QFile::exists(kept));
+        EXPECT_FALSE(fixture.databaseClosed);
+        EXPECT_FALSE(fixture.exitCode.has_value());
+        EXPECT_TRUE(fixture.find(QStringLiteral("wipe-data"))->isEnabled());
+    }
+}
+
+TEST(BackupScreenWipe, theWipeEmptiesTheFolderShowsItsResultAndEndsWithZeroOnceClosed)
+{
+    enum class Close { button, escape };
+    for (const Close close : {Close::button, Close::escape}) {
+        SCOPED_TRACE(close == Close::button ? "Cerrar Lumaro" : "Esc");
+        BackupScreenFixture fixture;
+        const QString base = fixture.dataFolder();
+        QDir(base).mkpath(QStringLiteral("fotos/productos"));
+        QFile(DataLocation::join(base, QStringLiteral("fotos/productos/p1.jpg"))).open(QIODevice::WriteOnly);
+        QFile(DataLocation::join(base, QStringLiteral("caja.db"))).open(QIODevice::WriteOnly);
+        fixture.press(QStringLiteral("wipe-data"));
+        fixture.confirmFirst();
+        fixture.confirmLast();
+        QWidget *done = fixture.dialog(QStringLiteral("wipe-done"));
+        ASSERT_NE(done, nullptr);
+        EXPECT_TRUE(fixture.databaseClosed);
+        EXPECT_FALSE(fixture.exitCode.has_value()) << "the result is read first";
+        EXPECT_TRUE(QDir(base).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden));
+        EXPECT_EQ(fixture.doneText(),
+                  QStringLiteral("Se borraron las ventas, el catálogo, los cajeros, los ajustes, "
+                                 "los respaldos de este equipo (autorizó Rosa).\n\n"
+                                 "Lumaro se tiene que cerrar para terminar."));
+        EXPECT_EQ(done->findChild<LTextLabel *>(QStringLiteral("dialog-title"))->text(),
+                  QStringLiteral("La caja quedó vacía"));
+        saveSheet(fixture.window, QStringLiteral("wipe-done-1280"));
+        close == Close::button ? fixture.press(QStringLiteral("wipe-close"))
+                               : fixture.escape(QStringLiteral("wipe-done"));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.exitCode.has_value(); }, 5000));
+        EXPECT_EQ(*fixture.exitCode, 0);
+    }
+}
+
+TEST(BackupScreenWipe, whatStaysIsListedByNameAndTheProgramStillEnds)
+{
+    BackupScreenFixture fixture;
+    const QString base = fixture.dataFolder();
+    QFile(DataLocation::join(base, QStringLiteral("caja.db"))).open(QIODevice::WriteOnly);
+    QFile(DataLocation::join(base, QStringLiteral("ajustes.json"))).open(QIODevice::WriteOnly);
+    fixture.files.held = {QStringLiteral("caja.db")};
+    fixture.press(QStringLiteral("wipe-data"));
+    fixture.confirmFirst();
+    fixture.confirmLast();
+    QWidget *done = fixture.dialog(QStringLiteral("wipe-done"));
+    ASSERT_NE(done, nullptr);
+    EXPECT_EQ(done->findChild<LTextLabel *>(QStringLiteral("dialog-title"))->text(),
+              QStringLiteral("Quedó algo sin borrar"));
+    EXPECT_EQ(fixture.doneText(),
+              QStringLiteral("No se pudo borrar todo: caja.db.\n\n"
+                             "Cierra Lumaro y vuelve a intentarlo; si sigue igual, reinicia el equipo."));
+    EXPECT_FALSE(QFile::exists(DataLocation::join(base, QStringLiteral("ajustes.json"))));
+    fixture.press(QStringLiteral("wipe-close"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.exitCode.has_value(); }, 5000));
+    EXPECT_EQ(*fixture.exitCode, 0);
+}
+
+// Once the database is closed nothing may use it again: a failure after that still ends the
+// program, after saying what happened.
+TEST(BackupScreenWipe, aFailureAfterTheDatabaseClosedIsShownThenTheProgramEnds)
+{
+    BackupScreenFixture fixture;
+    fixture.breakDataFolderOnClose = true;
+    fixture.press(QStringLiteral("wipe-data"));
+    fixture.confirmFirst();
+    fixture.confirmLast();
+    ASSERT_NE(fixture.dialog(QStringLiteral("wipe-done")), nullptr);
+    EXPECT_TRUE(fixture.databaseClosed);
+    EXPECT_TRUE(fixture.doneText().startsWith(
+        QStringLiteral("No se pudo completar: No se pudo crear la carpeta de datos")));
+    EXPECT_FALSE(fixture.exitCode.has_value());
+    fixture.escape(QStringLiteral("wipe-done"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.exitCode.has_value(); }, 5000));
+    EXPECT_EQ(*fixture.exitCode, 0);
 }
