@@ -25,6 +25,10 @@ struct ExportedTable
 class BusinessDataExport final
 {
 public:
+    // Pages of the register's database copied per turn of the event loop before an export: about
+    // a megabyte, well under a frame's worth of stall.
+    static constexpr int copyPagesPerTurn = 256;
+
     // Streams the database at `databasePath` (read through a connection of its own, so a worker
     // thread may run it) table by table into "<zipPath>.part", flushed, then renamed to `zipPath`.
     // Returns the files in archive order. Throws UserError; nothing is left at `zipPath` then.

@@ -18,11 +18,15 @@
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QProgressBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
 
+#include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -42,16 +46,30 @@ std::optional<QString> writeExport(const QString &database, const QString &zip, 
     }
 }
 
-// The register holds its database exclusively: a consistent copy (VACUUM INTO, the only part on
-// this thread) is read on a worker instead, then deleted, since it holds the PINs' material.
-std::optional<QString> copyDatabase(SQLite::Database &connection, const QString &copy)
+// The register holds its database exclusively, so the export reads a copy on a worker. The copy
+// is made here through SQLite's online backup, a few pages per turn of the event loop so that the
+// screen never stalls on it; this connection's writes meanwhile are carried into the copy. It is
+// deleted after the export, since it holds the PINs' material.
+QCoro::Task<std::optional<QString>> copyDatabase(QPointer<QObject> owner, SQLite::Database *connection,
+                                                 QString copy)
 {
     try {
-        connection.exec("VACUUM INTO " + BackupFiles::sqlString(copy).toStdString());
-        return std::nullopt;
+        SQLite::Database target(copy.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Backup backup(target, *connection);
+        while (backup.executeStep(BusinessDataExport::copyPagesPerTurn) != SQLITE_DONE) {
+            QTimer turn;
+            turn.setSingleShot(true);
+            turn.start(0);
+            co_await turn;
+            if (!owner) {
+                // The register may be closing: its connection is not ours to touch any more.
+                co_return QStringLiteral("La exportación se interrumpió.");
+            }
+        }
     } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
+        co_return QString::fromUtf8(error.what());
     }
+    co_return std::nullopt;
 }
 
 // On the worker: the archive from the copy, then the copy goes, whatever happened.
@@ -63,12 +81,13 @@ std::optional<QString> exportCopy(const QString &copy, const QString &zip, const
     return failed;
 }
 
-QCoro::Task<QString> exportArchive(SQLite::Database *connection, QString workFolder, QString zip,
-                                   QDateTime now)
+QCoro::Task<QString> exportArchive(QPointer<QObject> owner, SQLite::Database *connection, QString workFolder,
+                                   QString zip, QDateTime now)
 {
     const QString copy = BackupFiles::tempIn(workFolder, QStringLiteral("exportar"),
                                              QDateTime::currentMSecsSinceEpoch() * 1000);
-    const std::optional<QString> copyFailed = copyDatabase(*connection, copy);
+    QCoro::Task<std::optional<QString>> copying = copyDatabase(owner, connection, copy);
+    const std::optional<QString> copyFailed = co_await std::move(copying);
     const std::optional<QString> failed = co_await QtConcurrent::run(exportCopy, copy, zip, now, copyFailed);
     if (failed) {
         throw UserError(*failed);
@@ -273,7 +292,7 @@ QCoro::Task<> BackupScreen::exportDataAsync()
                                        + QStringLiteral(".zip"));
     BackupService &service = _inputs.scheduler.service();
     begin(QStringLiteral("Exportando…"));
-    QCoro::Task<QString> exporting = exportArchive(&service.connection(), service.folder(), zip, now);
+    QCoro::Task<QString> exporting = exportArchive(this, &service.connection(), service.folder(), zip, now);
     const std::optional<QString> written = co_await finish(std::move(exporting));
     if (written && alive) {
         say(QStringLiteral("Datos exportados a ") + *written + QStringLiteral("."));
