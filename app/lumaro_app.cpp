@@ -143,21 +143,21 @@ LumaroApp::LumaroApp(std::optional<QString> bootVersionText, std::unique_ptr<Pla
     layout->setContentsMargins(0, 0, 0, 0);
     _view = new StartupView(
         *_startup, _bootVersionText, this,
-        StartupViewHost{host.windowChannel, [sync = _sync.get()] { return sync->connectivity(); },
-                        [background = _background.get()] { return background->updates(); },
-                        [this]() -> ProductImageStore * {
-                            Register *open = _startup ? _startup->handedOver() : nullptr;
-                            if (open == nullptr || !open->hasProductImageStore()) {
-                                return nullptr;
-                            }
-                            // The register makes its store on first use; the factory above keeps it.
-                            open->productImages();
-                            return _photoStore.data();
-                        },
-                        host.fileSelector, _cardTerminal.get(), host.urlLauncher,
-                        [sync = _sync.get()](QObject &context, auto show) {
-                            sync->watchPull(context, std::move(show));
-                        }});
+        StartupViewHost{
+            host.windowChannel, [sync = _sync.get()] { return sync->connectivity(); },
+            [background = _background.get()] { return background->updates(); },
+            [this]() -> ProductImageStore * {
+                Register *open = _startup ? _startup->handedOver() : nullptr;
+                if (open == nullptr || !open->hasProductImageStore()) {
+                    return nullptr;
+                }
+                // The register makes its store on first use; the factory above keeps it.
+                open->productImages();
+                return _photoStore.data();
+            },
+            host.fileSelector, _cardTerminal.get(), host.urlLauncher,
+            [sync = _sync.get()](QObject &context, auto show) { sync->watchPull(context, std::move(show)); },
+            [background = _background.get()] { return background->backups(); }});
     layout->addWidget(_view);
     // Closing the window waits for the closing backup.
     _exitGate =

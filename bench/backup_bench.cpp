@@ -2,6 +2,7 @@
 #include "data/backup/backup_service.h"
 #include "data/database/app_database.h"
 #include "domain/base/clock.h"
+#include "large_register.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -22,80 +23,11 @@
 
 namespace {
 
-QCoreApplication &application()
-{
-    static int argc = 1;
-    static char name[] = "backup_bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication instance(argc, argv);
-    return instance;
-}
-
-// Kilobytes of one line of /proc/self/status ("VmRSS", "VmHWM").
-long statusKb(const std::string &key)
-{
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line)) {
-        if (line.rfind(key + ":", 0) == 0) {
-            return std::stol(line.substr(key.size() + 1));
-        }
-    }
-    return 0;
-}
-
-void resetPeakMemory()
-{
-    std::ofstream("/proc/self/clear_refs") << "5";
-}
-
-// A register database of 200,000 events and 100,000 products, made once.
-struct LargeRegister
-{
-    LargeRegister()
-        : database(AppDatabase::open(dir.filePath(QStringLiteral("caja.db"))))
-    {
-        SQLite::Database &db = database.connection();
-        SQLite::Transaction transaction(db);
-        SQLite::Statement event(db, "INSERT INTO events (id, type, organization_id, branch_id, register_id, "
-                                    "user_id, sequence, occurred_at, payload) VALUES (?, ?, 'org', 'branch', "
-                                    "'register', 'user', ?, '2025-03-07T18:04:05.120Z', ?)");
-        const std::string payload =
-            R"({"lines":[{"productId":"p-12345","quantity":"2","price":1550}],"total":3100,)"
-            R"("payments":[{"method":"cash","amount":5000}],"folio":"A-000123"})";
-        for (int index = 0; index < 200000; ++index) {
-            event.bind(1, "ev-" + std::to_string(index));
-            event.bind(2, index % 3 == 0 ? "sale.recorded" : "stock.adjusted");
-            event.bind(3, index + 1);
-            event.bind(4, payload);
-            event.exec();
-            event.reset();
-        }
-        SQLite::Statement product(db, "INSERT INTO products (id, code, description, normalized_description, "
-                                      "price, cost, updated_at) VALUES (?, ?, ?, ?, 1550, 900, "
-                                      "'2025-03-07T18:04:05.120Z')");
-        for (int index = 0; index < 100000; ++index) {
-            const std::string id = std::to_string(index);
-            product.bind(1, "p-" + id);
-            product.bind(2, "750100" + id);
-            product.bind(3, "Producto de prueba número " + id);
-            product.bind(4, "producto de prueba numero " + id);
-            product.exec();
-            product.reset();
-        }
-        transaction.commit();
-    }
-
-    QTemporaryDir dir;
-    AppDatabase database;
-    SystemClock clock;
-};
-
-LargeRegister &largeRegister()
-{
-    static LargeRegister instance;
-    return instance;
-}
+using large_register::application;
+using large_register::LargeRegister;
+using large_register::largeRegister;
+using large_register::resetPeakMemory;
+using large_register::statusKb;
 
 // One whole automatic backup of the large register: copy, compress, encrypt, write, prune.
 void backupOfALargeRegister(benchmark::State &state)

@@ -115,6 +115,7 @@ public:
     const std::optional<QString> &printerProblem() const { return _printerProblem; }
     bool isKiosk() const { return _kiosk; }
     const std::optional<QString> &appVersion() const { return _dependencies.appVersion; }
+    const DataLocation &location() const { return _location; }
     std::function<void()> syncNow() const;
     BaseCatalogLoader *starterCatalog() const { return _dependencies.starterCatalog; }
     QString databasePath() const;

@@ -22,6 +22,8 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <cstdlib>
+
 namespace {
 
 QWidget *centredText(const QString &key, const QString &text, const LTextStyle &style)
@@ -161,6 +163,10 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     inputs.version = state.appVersion();
     inputs.onKiosk = [&state] { state.setKiosk(true); };
     inputs.updates = host.updates;
+    inputs.backups = host.backups;
+    inputs.location = &state.location();
+    // A wipe ends the program here: the register's usual close would reopen what it deleted.
+    inputs.exitProgram = [](int code) { std::exit(code); };
     inputs.productPhotos = host.productPhotos;
     inputs.files = host.files;
     inputs.cardTerminal = host.cardTerminal;

@@ -12,6 +12,7 @@ class FileSelectorPlugin;
 class MethodChannel;
 class ProductImageStore;
 struct ShellInputs;
+class BackupScheduler;
 class StartupState;
 class SyncConnectivity;
 class UpdateService;
@@ -35,6 +36,8 @@ struct StartupViewHost
     UrlLauncherPlugin *urlLauncher = nullptr;
     // The progress of the pulls; none without a server.
     PullProgressWatch watchPull{};
+    // The backup scheduler once the background services made it; none while backups are off.
+    std::function<BackupScheduler *()> backups{};
 };
 
 // What the shell of the open register is handed: the register, the sale in progress and the

@@ -23,6 +23,8 @@ class ModuleFrame;
 class ProductImageStore;
 class QStackedLayout;
 class QTimer;
+class BackupScheduler;
+class DataLocation;
 class Register;
 class RegisterShell;
 class SyncConnectivity;
@@ -72,6 +74,12 @@ struct ShellInputs
     UrlLauncherPlugin *urlLauncher = nullptr;
     // The server's services endpoints with the register's token; none without a credential.
     std::function<std::unique_ptr<ServicesApi>(TimerFactory &timers)> servicesApi{};
+    // The backup scheduler once start-up has made one; none while backups are off.
+    std::function<BackupScheduler *()> backups{};
+    // The data folder; none where the register has none of its own (tests).
+    const DataLocation *location = nullptr;
+    // Ends the program with the code, without the usual close of the register.
+    std::function<void(int code)> exitProgram{};
 };
 
 // Builds the screen of one gate. The shell calls it when that gate starts to stand, never on a

@@ -36,6 +36,7 @@
 #include "ui/sale/dialogs/note_dialog.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/scale/scale_settings_screen.h"
+#include "ui/shell/backups_page.h"
 #include "ui/shell/catalog_import_page.h"
 #include "ui/shell/invoice_after_sale.h"
 #include "ui/shell/module_frame.h"
@@ -417,6 +418,13 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
                       return TerminalSettingsScreen::forTerminal(*terminal, reg.currencyCatalog(),
                                                                  [] { closeInShell(); });
                   }));
+    }
+    if (BackupScheduler *backups = _shell.inputs().backups ? _shell.inputs().backups() : nullptr;
+        backups != nullptr && _shell.inputs().location != nullptr) {
+        plain(QStringLiteral("backups"), QStringLiteral("Respaldos"), LIcons::lock(),
+              administratorPage(cashier,
+                                QStringLiteral("Sólo el dueño o un administrador puede abrir los respaldos."),
+                                [this, backups]() -> QWidget * { return backupsPage(_shell, *backups); }));
     }
 
     // Each run first sets the section its group names, so the page it opens lands there.

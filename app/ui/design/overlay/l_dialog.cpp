@@ -263,22 +263,24 @@ QWidget *LDialog::buildHeading()
         row->addWidget(_spec.headerExtra, 0, Qt::AlignTop);
         _spec.headerExtra->show();
     }
-    row->addSpacing(8);
-    auto *close = new LIconButton({.key = QStringLiteral("dialog-close"),
-                                   .icon = {.markup = LControlGlyphs::closeCross(),
-                                            .strokeWidth = 2.0,
-                                            .size = 18.0,
-                                            .colour = QColor::fromRgba(LPalette::secondaryText)},
-                                   .onPressed =
-                                       [this] {
-                                           if (LRoute *route = LRoute::enclosing(this)) {
-                                               route->close();
-                                           }
-                                       },
-                                   .tooltip = QStringLiteral("Cerrar (Esc)"),
-                                   .round = true,
-                                   .size = 32});
-    row->addWidget(close, 0, Qt::AlignTop);
+    if (_spec.closable) {
+        row->addSpacing(8);
+        auto *close = new LIconButton({.key = QStringLiteral("dialog-close"),
+                                       .icon = {.markup = LControlGlyphs::closeCross(),
+                                                .strokeWidth = 2.0,
+                                                .size = 18.0,
+                                                .colour = QColor::fromRgba(LPalette::secondaryText)},
+                                       .onPressed =
+                                           [this] {
+                                               if (LRoute *route = LRoute::enclosing(this)) {
+                                                   route->close();
+                                               }
+                                           },
+                                       .tooltip = QStringLiteral("Cerrar (Esc)"),
+                                       .round = true,
+                                       .size = 32});
+        row->addWidget(close, 0, Qt::AlignTop);
+    }
     column->addLayout(row);
     if (_spec.headerExtra != nullptr && _mode.narrow) {
         column->addSpacing(12);

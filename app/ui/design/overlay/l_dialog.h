@@ -56,6 +56,8 @@ struct LDialogSpec
     qreal maxWidth = 560;
     bool scrollable = true;
     bool sideBySide = false;
+    // False for work that must not be abandoned half-way: the frame then offers no close control.
+    bool closable = true;
 };
 
 class LDialog final : public QWidget

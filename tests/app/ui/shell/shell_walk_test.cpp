@@ -18,13 +18,16 @@
 #include "domain/cash/currency_catalog.h"
 #include "domain/catalog/product_draft.h"
 #include "domain/sale/cart.h"
+#include "services/backup_scheduler.h"
 #include "services/card_terminal.h"
+#include "services/data_location.h"
 #include "session/register.h"
 #include "support/chosen_file_selector.h"
 #include "support/escpos_text.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
+#include "support/fixed_platform_folders.h"
 #include "support/screen_sheet.h"
 #include "support/shop_register.h"
 #include "support/test_files.h"
@@ -98,6 +101,10 @@ struct RealShellTest : ::testing::Test, ShopRegister
         inputs.printerSettingsPath = settingsFile();
         inputs.files = &files;
         inputs.cardTerminal = terminal;
+        if (backups) {
+            inputs.backups = [this] { return backups.get(); };
+            inputs.location = location.get();
+        }
         shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
         window.show();
@@ -160,6 +167,15 @@ struct RealShellTest : ::testing::Test, ShopRegister
         return settings;
     }
 
+    // Tabs on until the control of that key has the keyboard; whether it got there.
+    static bool tabTo(const QString &key)
+    {
+        for (int i = 0; i < 40 && QApplication::focusWidget()->objectName() != key; ++i) {
+            press(Qt::Key_Tab);
+        }
+        return QApplication::focusWidget()->objectName() == key;
+    }
+
     // Runs the sale screen's entry of that id, as its key or its tile does.
     static void runEntry(SaleScreen &screen, const QString &id)
     {
@@ -195,6 +211,10 @@ struct RealShellTest : ::testing::Test, ShopRegister
     std::ostringstream console;
     std::unique_ptr<ThermalPrinter> printer;
     ChosenFileSelector files;
+    // The data folder and the backups, for the tests that give them to the shell.
+    std::unique_ptr<FixedPlatformFolders> folders;
+    std::unique_ptr<DataLocation> location;
+    std::unique_ptr<BackupScheduler> backups;
     RegisterShell *shell = nullptr;
 };
 
@@ -1157,12 +1177,6 @@ TEST_F(RealShellTest, theSettingsAreWalkedByTabFromTheirKeyDownToTheEquipment)
     ASSERT_NE(selling(window), nullptr);
     press(Qt::Key_F5, Qt::ShiftModifier);
     ASSERT_NE(window.findChild<SettingsScreen *>(), nullptr);
-    const auto tabTo = [](const QString &key) {
-        for (int i = 0; i < 30 && QApplication::focusWidget()->objectName() != key; ++i) {
-            press(Qt::Key_Tab);
-        }
-        return QApplication::focusWidget()->objectName() == key;
-    };
     QStringList walked;
     for (int i = 0; i < 10; ++i) {
         press(Qt::Key_Tab);
@@ -1181,6 +1195,29 @@ TEST_F(RealShellTest, theSettingsAreWalkedByTabFromTheirKeyDownToTheEquipment)
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("settings-printer"))
         << "the equipment rows follow the sections, not the window's end";
     EXPECT_TRUE(tabTo(QStringLiteral("equipo-scale")));
+}
+
+// The backups are one row of the settings' equipment, opened by keyboard alone.
+TEST_F(RealShellTest, theBackupsOpenByKeyboardFromTheSettingsEquipment)
+{
+    folders = std::make_unique<FixedPlatformFolders>(dir.filePath(QStringLiteral("support")));
+    location = std::make_unique<DataLocation>(*folders);
+    backups = BackupScheduler::open(reg->database().connection(), *location, clock, timers);
+    QWidget window;
+    ASSERT_NE(selling(window), nullptr);
+    press(Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_NE(window.findChild<SettingsScreen *>(), nullptr);
+    ASSERT_TRUE(tabTo(QStringLiteral("settings-open-equipment")));
+    press(Qt::Key_Space);
+    EXPECT_EQ(shown(window, QStringLiteral("equipo-pendiente-backups")), nullptr)
+        << "no longer tagged as not available";
+    ASSERT_TRUE(tabTo(QStringLiteral("equipo-backups")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("backup-now")) != nullptr; }, 5000));
+    EXPECT_NE(shown(window, QStringLiteral("export-data")), nullptr);
+    EXPECT_NE(shown(window, QStringLiteral("wipe-data")), nullptr);
+    saveSheet(window, QStringLiteral("shell-backups-1280"));
 }
 
 // A business that sells on credit charges a sale to the customer on it: the sale screen's "Crédito"

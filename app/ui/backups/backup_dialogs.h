@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QVariant>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class QWidget;
+
+// The dialogs of the backups screen. Each answers once it closes; none means closed with Esc or
+// its close control.
+namespace BackupDialogs {
+
+// The password of a backup meant for another computer, exactly as typed; none when cancelled.
+QCoro::Task<std::optional<QString>> askNewPassword(QWidget *context);
+
+// Runs the task the moment the dialog opens and closes with its result, or with the error's
+// message (a QString in an "error" map) when it failed. Until then nothing closes it: not Esc,
+// not a tap outside, and it has no close control.
+QCoro::Task<QVariant> runWorking(QWidget *context, std::function<QCoro::Task<QVariant>()> task);
+
+// The first wipe confirmation: a switch and the word BORRAR.
+QCoro::Task<std::optional<bool>> confirmWipe(QWidget *context);
+// The last one: the words BORRAR TODO.
+QCoro::Task<std::optional<bool>> lastChanceWipe(QWidget *context);
+// The outcome of a wipe; returns once it is closed by its button, Esc or its close control.
+QCoro::Task<> showWipeResult(QWidget *context, QString title, QString text);
+
+} // namespace BackupDialogs

@@ -1,0 +1,79 @@
+#pragma once
+
+#include "data/backup/backup_types.h"
+#include "ui/backups/backup_screen_logic.h"
+
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <optional>
+
+class BackupScheduler;
+class Clock;
+class DataWipeService;
+class QVBoxLayout;
+
+// What the backups screen works with; the functions stand for the host and the shell.
+struct BackupScreenInputs
+{
+    BackupScheduler &scheduler;
+    DataWipeService &wipe;
+    const Clock &clock;
+    // The host's folder picker; none when cancelled.
+    std::function<std::optional<QString>()> pickFolder{};
+    // Asks an owner's or an administrator's PIN with the message; the authoriser's name, none
+    // when refused or cancelled.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString message)> authorize{};
+    // Closes the register's database for the rest of the run: a wipe deletes its file next.
+    std::function<void()> closeDatabase{};
+    // Ends the program with the code, without the usual close of the register.
+    std::function<void(int code)> exitProgram{};
+    std::function<void()> onBack{};
+};
+
+// "Respaldos": the automatic backups' settings, a backup now or to a USB drive with a password,
+// the backups on this computer, the export of the business's data and the wipe. One action at a
+// time: every button is disabled while one runs.
+class BackupScreen final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    explicit BackupScreen(BackupScreenInputs inputs, QWidget *parent = nullptr);
+
+    const BackupScreenState &state() const { return _state; }
+
+    void backupNow();
+    void backupToFolder();
+    void copyBackup(const BackupInfo &backup);
+    void exportData();
+    void wipeData();
+
+private:
+    void reload();
+    void rebuild();
+    void say(const QString &text, bool error = false);
+    void begin(const QString &busy);
+    template <typename T> QCoro::Task<std::optional<T>> finish(QCoro::Task<T> running);
+    QDateTime localNow() const;
+
+    QCoro::Task<> backupNowAsync();
+    QCoro::Task<> backupToFolderAsync();
+    QCoro::Task<> copyBackupAsync(BackupInfo backup);
+    QCoro::Task<> exportDataAsync();
+    QCoro::Task<> wipeDataAsync();
+
+    QWidget *automaticSection();
+    QWidget *backupSection();
+    QWidget *listSection();
+    QWidget *exportSection();
+    QWidget *wipeSection();
+    // The action, or none while busy: a design button without one is disabled.
+    std::function<void()> whenIdle(std::function<void()> action) const;
+
+    BackupScreenInputs _inputs;
+    BackupScreenState _state;
+    QVBoxLayout *_content;
+};
