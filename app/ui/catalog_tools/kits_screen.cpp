@@ -27,20 +27,20 @@ const QString kitPlusIcon = QStringLiteral("<path d=\"M12 5v14M5 12h14\"/>");
 const QString kitUnlinkIcon = QStringLiteral("<path d=\"M9 15l-2 2a3 3 0 0 1-4-4l3-3a3 3 0 0 1 4 0M15 "
                                              "9l2-2a3 3 0 0 1 4 4l-3 3a3 3 0 0 1-4 0M4 4l16 16\"/>");
 
-LTextLabel *sectionTitle(const QString &text)
+LTextLabel *kitSectionTitle(const QString &text)
 {
     return new LTextLabel(text,
                           {.size = 13, .weight = 700, .colour = QColor::fromRgba(LPalette::secondaryText)});
 }
 
-void clearLayout(QLayout *layout)
+void clearKitLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
             widget->hide();
             widget->deleteLater();
         } else if (QLayout *inner = item->layout()) {
-            clearLayout(inner);
+            clearKitLayout(inner);
         }
         delete item;
     }
@@ -72,9 +72,9 @@ public:
 
     void rebuild()
     {
-        clearLayout(_column);
+        clearKitLayout(_column);
         _cost = nullptr;
-        _column->addWidget(sectionTitle(QStringLiteral("Lo que se vende")));
+        _column->addWidget(kitSectionTitle(QStringLiteral("Lo que se vende")));
         if (const std::optional<Product> &sold = _logic.sold()) {
             auto *row = new QHBoxLayout;
             auto *texts = new QVBoxLayout;
@@ -124,7 +124,7 @@ public:
                                                     },
                                                 .icon = LIconRef{.markup = kitPlusIcon}}));
         }
-        _column->addWidget(sectionTitle(QStringLiteral("Lo que lleva")));
+        _column->addWidget(kitSectionTitle(QStringLiteral("Lo que lleva")));
         const std::vector<KitLine> &lines = _logic.lines();
         for (std::size_t index = 0; index < lines.size(); ++index) {
             _column->addLayout(lineRow(lines[index], static_cast<int>(index)));
@@ -232,7 +232,7 @@ KitSearchPicker::KitSearchPicker(const QString &key, const QString &hint,
 
 void KitSearchPicker::refresh()
 {
-    clearLayout(_results);
+    clearKitLayout(_results);
     const QString text = _text->text().trimmed();
     if (text.isEmpty()) {
         return;
@@ -320,7 +320,7 @@ KitsScreen::KitsScreen(KitsScreenInputs inputs, QWidget *parent)
 
 void KitsScreen::rebuild()
 {
-    clearLayout(_body);
+    clearKitLayout(_body);
     const std::vector<Kit> kits = _inputs.kits->list();
     if (auto *subtitle = findChild<LTextLabel *>(QStringLiteral("catalog-tool-subtitle"))) {
         subtitle->setText(kitsSubtitle(static_cast<int>(kits.size())));
