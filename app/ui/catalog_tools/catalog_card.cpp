@@ -19,7 +19,8 @@ CatalogCard::CatalogCard(QWidget *child, QMargins insets, QWidget *parent)
 {
     setObjectName(QStringLiteral("catalog-card"));
     auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(insets + QMargins(cardShadowRoom, cardShadowRoom, cardShadowRoom, cardShadowRoom));
+    layout->setContentsMargins(insets
+                               + QMargins(cardShadowRoom, cardShadowRoom, cardShadowRoom, cardShadowRoom));
     if (child != nullptr) {
         child->setAttribute(Qt::WA_TranslucentBackground);
         child->setAutoFillBackground(false);
@@ -31,7 +32,8 @@ void CatalogCard::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF shape = QRectF(rect()).adjusted(cardShadowRoom, cardShadowRoom, -cardShadowRoom, -cardShadowRoom);
+    const QRectF shape =
+        QRectF(rect()).adjusted(cardShadowRoom, cardShadowRoom, -cardShadowRoom, -cardShadowRoom);
     paintShadow(painter, shape, radius, radius, catalogCardShadow);
     fillRounded(painter, shape, radius, QColor::fromRgba(LPalette::surface));
 }

@@ -2,6 +2,7 @@
 
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QKeyEvent>
 #include <QTimer>
@@ -36,6 +37,13 @@ CatalogToolScaffold::CatalogToolScaffold(CatalogToolSpec spec, QWidget *parent)
     QWidget *body = spec.body != nullptr ? spec.body : new QWidget;
     _column->addWidget(body, 1);
     applyMargins();
+}
+
+void CatalogToolScaffold::setSubtitle(const QString &subtitle)
+{
+    if (auto *label = findChild<LTextLabel *>(QStringLiteral("catalog-tool-subtitle"))) {
+        label->setText(subtitle);
+    }
 }
 
 void CatalogToolScaffold::showEvent(QShowEvent *event)

@@ -30,6 +30,9 @@ public:
 
     static constexpr int wideFrom = 600;
 
+    // Shows another subtitle under the title, as the tool moves from step to step.
+    void setSubtitle(const QString &subtitle);
+
 protected:
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;

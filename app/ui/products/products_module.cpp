@@ -229,6 +229,9 @@ void ProductsModuleScreen::openDrawer(const Product &product)
     given.photoPicker = _inputs.photos;
     given.files = _inputs.files;
     given.moneyText = _inputs.moneyCode;
+    if (_promotionEditor) {
+        given.promoEditor = [editor = _promotionEditor, product] { return editor(product); };
+    }
     _drawer = new ProductDrawer(std::move(given));
     _list->setSelected(product.id);
     if (width() <= 500) {

@@ -45,6 +45,11 @@ public:
     // Shows the product in the drawer beside the list (over it on a narrow screen).
     void openDrawer(const Product &product);
     ProductDrawer *drawer() const { return _drawer; }
+    // The promotions editor of a product, shown from the drawer; without one the drawer adds none.
+    void setPromotionEditor(std::function<QWidget *(const Product &)> editor)
+    {
+        _promotionEditor = std::move(editor);
+    }
     ProductsListView *list() const { return _list; }
 
 private:
@@ -65,6 +70,7 @@ private:
     ProductsListView *_list = nullptr;
     QHBoxLayout *_body = nullptr;
     DrawerLink _link;
+    std::function<QWidget *(const Product &)> _promotionEditor;
     ProductDrawer *_drawer = nullptr;
     ExportMenuButton *_export = nullptr;
 };

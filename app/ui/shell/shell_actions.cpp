@@ -121,7 +121,8 @@ SaleLists composeSaleLists(const SaleListSources &sources)
     if (sources.shiftOpen) {
         append(lists.saleTools, findAction(sources.tools, QStringLiteral("partial_count")));
     }
-    // No key of its own reaches the shelf labels: the cashier opens them from this menu.
+    // No key of its own reaches the catalogue import or the shelf labels: they open from this menu.
+    append(lists.saleTools, findAction(sources.tools, QStringLiteral("catalog_import")));
     append(lists.saleTools, findAction(sources.tools, QStringLiteral("labels")));
 
     lists.settings = module("settings");

@@ -17,6 +17,7 @@
 #include "ui/access/permission_gate.h"
 #include "ui/cash/cash_screen.h"
 #include "ui/cash/partial_count_screen.h"
+#include "ui/catalog_tools/bulk_update_module.h"
 #include "ui/catalog_tools/kits_module.h"
 #include "ui/customers/customers_module.h"
 #include "ui/design/overlay/l_dialog.h"
@@ -34,6 +35,7 @@
 #include "ui/sale/dialogs/note_dialog.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/scale/scale_settings_screen.h"
+#include "ui/shell/catalog_import_page.h"
 #include "ui/shell/catalog_tool_pages.h"
 #include "ui/shell/invoice_after_sale.h"
 #include "ui/shell/module_frame.h"
@@ -43,6 +45,7 @@
 #include "ui/shell/sales_history_page.h"
 #include "ui/shell/settings_pages.h"
 #include "ui/shell/shell_gates.h"
+#include "ui/shell/shell_promotions.h"
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shell_texts.h"
 #include "ui/terminal/terminal_settings_screen.h"
@@ -308,8 +311,9 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               return PartialCountScreen::forOpenShift(cashStoresOf(reg), [] { closeInShell(); });
           }));
     plain(QStringLiteral("promotions"), QStringLiteral("Promociones"), LIcons::tag(),
-          gatedPage(cashier, std::nullopt,
-                    [&reg]() -> QWidget * { return makePromotionsModule(promotionsStoresOf(reg)); }));
+          gatedPage(cashier, std::nullopt, [&reg]() -> QWidget * {
+              return makePromotionsModule(promotionsStoresOf(reg), promotionEditorOpener(reg));
+          }));
     if (settings.moduleEnabled(QStringLiteral("customersEnabled"))
         && settings.moduleEnabled(QStringLiteral("creditEnabled"))) {
         plain(QStringLiteral("invoices"), QStringLiteral("Facturas"), documentIcon,
@@ -323,10 +327,11 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
           }));
     plain(QStringLiteral("catalog_import"), QStringLiteral("Importar catálogo"), uploadIcon,
           gatedPage(cashier, CashierPermission::createProduct,
-                    unavailable(QStringLiteral("Importar catálogo"))));
+                    [&reg, files = _shell.inputs().files] { return catalogImportScreenFor(reg, files); }));
     plain(QStringLiteral("bulk_update"), QStringLiteral("Cambiar precios en bloque"), LIcons::percent(),
-          gatedPage(cashier, CashierPermission::changePrice,
-                    unavailable(QStringLiteral("Cambiar precios en bloque"))));
+          gatedPage(cashier, CashierPermission::changePrice, [&reg]() -> QWidget * {
+              return bulkUpdateScreenFor(productsStoresOf(reg), [] { closeInShell(); });
+          }));
     plain(QStringLiteral("labels"), QStringLiteral("Etiquetas de anaquel"), LIcons::printer(),
           gatedPage(cashier, std::nullopt, [this, &reg, printer = _shell.inputs().printer]() -> QWidget * {
               return labelsScreenFor(productsStoresOf(reg), reg.identity().receiptPrefix, printer,
@@ -460,8 +465,11 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
     pages.products = [shell](QWidget *, Register &reg) -> QWidget * {
         const ShellInputs &given = shell->inputs();
         ProductImageStore *photos = given.productPhotos ? given.productPhotos() : nullptr;
-        return buildProductsModule(productsStoresOf(reg), nullptr, photos, given.files, nullptr,
-                                   given.printer, given.starterCatalog, productKitEditorFor(reg));
+        ProductsModuleScreen *screen =
+            buildProductsModule(productsStoresOf(reg), nullptr, photos, given.files, nullptr, given.printer,
+                                given.starterCatalog, productKitEditorFor(reg));
+        screen->setPromotionEditor(drawerPromotionEditor(reg));
+        return screen;
     };
     pages.suppliers = [shell](QWidget *, Register &reg) -> QWidget * {
         return makeSuppliersModule(receptionStoresOf(reg), receptionPagesOf(*shell));

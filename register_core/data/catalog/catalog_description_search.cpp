@@ -2,6 +2,7 @@
 // hold every typed word, chosen by how many products the words reach.
 
 #include "data/catalog/catalog_sqlite.h"
+#include "data/catalog/product_row.h"
 #include "data/catalog/product_words.h"
 #include "data/catalog/word_search.h"
 #include "data/sql_values.h"
@@ -300,7 +301,7 @@ std::vector<Product> CatalogSqlite::productsByIds(const QStringList &ids) const
     if (ids.isEmpty()) {
         return {};
     }
-    SQLite::Statement query(_connection, "SELECT * FROM products WHERE id IN ("
+    SQLite::Statement query(_connection, "SELECT " + productColumns() + " FROM products WHERE id IN ("
                                              + searchBindMarks(static_cast<std::size_t>(ids.size())) + ")"
                                              + saleOrder);
     int index = 0;

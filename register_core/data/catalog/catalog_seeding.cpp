@@ -1,6 +1,7 @@
 // Seeding the catalogue from the starter catalogue, and taking unpriced seeded products out again.
 
 #include "data/catalog/catalog_sqlite.h"
+#include "data/catalog/product_row.h"
 #include "data/catalog/product_words.h"
 #include "data/database/indexes_set_aside.h"
 #include "data/database/scoped_pragma.h"
@@ -142,7 +143,8 @@ const char *const unpricedBaseCondition =
 
 std::vector<Product> CatalogSqlite::unpricedBase() const
 {
-    SQLite::Statement query(_connection, std::string("SELECT *") + unpricedBaseCondition + " ORDER BY rowid");
+    SQLite::Statement query(_connection,
+                            "SELECT " + productColumns() + unpricedBaseCondition + " ORDER BY rowid");
     return products(query);
 }
 

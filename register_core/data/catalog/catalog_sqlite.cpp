@@ -3,8 +3,10 @@
 #include "data/catalog/catalog_changes.h"
 #include "data/catalog/catalog_filter_clause.h"
 #include "data/catalog/prepared_statements.h"
+#include "data/catalog/product_row.h"
 #include "data/catalog/product_words.h"
 #include "data/catalog/word_search.h"
+#include "data/database/core_schema.h"
 #include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/sql_values.h"
@@ -124,7 +126,16 @@ void CatalogSqlite::setSearchIndexesAside()
     for (const CatalogIndex &index : catalogIndexes) {
         _connection.exec(std::string("DROP INDEX IF EXISTS ") + index.name);
     }
+    // Every bulk writer inserts word rows with their order copied from the product already; the
+    // trigger that checks each row against its product again is one more look-up per word.
+    _connection.exec("DROP TRIGGER IF EXISTS product_word_order_new");
     savepoint.release();
+}
+
+void CatalogSqlite::buildMissingIndexes()
+{
+    addProductWordOrderTriggers(_connection);
+    migrate(_connection);
 }
 
 QString newProductId(UlidGenerator &ids)
@@ -132,50 +143,21 @@ QString newProductId(UlidGenerator &ids)
     return ids.next();
 }
 
-Product CatalogSqlite::rowToProduct(const SQLite::Statement &row)
-{
-    Product product;
-    product.id = textOf(row.getColumn("id"));
-    product.code = textOf(row.getColumn("code"));
-    product.description = textOf(row.getColumn("description"));
-    product.unit = textOf(row.getColumn("unit"));
-    const qint64 catalogPrice = row.getColumn("price").getInt64();
-    const std::optional<qint64> catalogWholesale = optionalInt(row.getColumn("wholesale_price"));
-    const std::optional<qint64> branchPrice = optionalInt(row.getColumn("branch_price"));
-    product.price = branchPrice.value_or(catalogPrice);
-    // A branch price states the branch's wholesale price with it: none there means the branch
-    // sells without one, not at the catalogue's.
-    product.wholesalePrice =
-        branchPrice ? optionalInt(row.getColumn("branch_wholesale_price")) : catalogWholesale;
-    product.basePrice = catalogPrice;
-    product.baseWholesalePrice = catalogWholesale;
-    product.cost = row.getColumn("cost").getInt64();
-    product.wholesaleMinQuantity = row.getColumn("wholesale_min_quantity").getDouble();
-    product.minStock = row.getColumn("min_stock").getDouble();
-    product.taxRate = optionalInt(row.getColumn("tax_rate"));
-    product.taxExempt = optionalInt(row.getColumn("tax_exempt")) == 1;
-    product.requiresId = optionalInt(row.getColumn("requires_id")) == 1;
-    product.department = optionalText(row.getColumn("department"));
-    product.imageSha256 = optionalText(row.getColumn("image_sha256"));
-    product.imageUrl = optionalText(row.getColumn("image_url"));
-    product.note = optionalText(row.getColumn("note"));
-    return product;
-}
-
 std::vector<Product> CatalogSqlite::products(SQLite::Statement &query) const
 {
     std::vector<Product> found;
     while (query.executeStep()) {
-        found.push_back(rowToProduct(query));
+        found.push_back(productOfRow(query));
     }
     return found;
 }
 
-std::optional<Product> CatalogSqlite::findOne(std::unique_ptr<SQLite::Statement> &query, const char *sql,
-                                              const QString &key) const
+std::optional<Product> CatalogSqlite::findOne(std::unique_ptr<SQLite::Statement> &query,
+                                              const char *condition, const QString &key) const
 {
     if (!query) {
-        query = std::make_unique<SQLite::Statement>(_connection, sql);
+        query = std::make_unique<SQLite::Statement>(_connection, "SELECT " + productColumns()
+                                                                     + " FROM products WHERE " + condition);
     }
     // A statement left on a row would hold a read transaction open; it is reset whatever happens.
     struct ResetAtExit
@@ -184,17 +166,17 @@ std::optional<Product> CatalogSqlite::findOne(std::unique_ptr<SQLite::Statement>
         ~ResetAtExit() { statement.tryReset(); }
     } resetAtExit{*query};
     query->bind(1, key.toStdString());
-    return query->executeStep() ? std::optional(rowToProduct(*query)) : std::nullopt;
+    return query->executeStep() ? std::optional(productOfRow(*query)) : std::nullopt;
 }
 
 std::optional<Product> CatalogSqlite::findById(const QString &id) const
 {
-    return findOne(_findById, "SELECT * FROM products WHERE id = ? AND active = 1", id);
+    return findOne(_findById, "id = ? AND active = 1", id);
 }
 
 std::optional<Product> CatalogSqlite::findByCode(const QString &code) const
 {
-    return findOne(_findByCode, "SELECT * FROM products WHERE code = ? AND active = 1", code);
+    return findOne(_findByCode, "code = ? AND active = 1", code);
 }
 
 namespace {
@@ -279,7 +261,7 @@ std::optional<std::vector<Product>> CatalogSqlite::listByWords(const CatalogList
 
 std::optional<Product> CatalogSqlite::findInactiveByCode(const QString &code) const
 {
-    return findOne(_findInactiveByCode, "SELECT * FROM products WHERE code = ? AND active = 0", code);
+    return findOne(_findInactiveByCode, "code = ? AND active = 0", code);
 }
 
 std::vector<Product> CatalogSqlite::list(const CatalogListQuery &request) const
@@ -295,8 +277,8 @@ std::vector<Product> CatalogSqlite::list(const CatalogListQuery &request) const
     if (request.department) {
         where = "(" + where + ") AND p.department = ?";
     }
-    SQLite::Statement query(_connection,
-                            "SELECT p.* FROM " + clause.from + " WHERE " + where + listOrder + " LIMIT ?");
+    SQLite::Statement query(_connection, "SELECT " + productColumns("p.") + " FROM " + clause.from + " WHERE "
+                                             + where + listOrder + " LIMIT ?");
     int index = 0;
     for (const std::string &parameter : clause.parameters) {
         query.bind(++index, parameter);

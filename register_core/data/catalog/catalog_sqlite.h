@@ -43,9 +43,10 @@ public:
     // Around a bulk load of products from elsewhere: the search indexes go before it, and are built
     // again from the loaded rows after it, which sorts each index once instead of inserting every
     // row into it at a random place. Searches in between still answer, only slower; a register
-    // stopped in between builds them at its next start.
+    // stopped in between builds them at its next start. The check of each word row's order copy
+    // against its product goes aside with them.
     void setSearchIndexesAside();
-    void buildMissingIndexes() { migrate(_connection); }
+    void buildMissingIndexes();
 
     // Active products only.
     std::optional<Product> findById(const QString &id) const;
@@ -94,9 +95,6 @@ public:
     // Null when this catalogue announces nothing.
     CatalogChanges *changes() const { return _changes; }
 
-    // Reads a `products` row by column name; the branch price wins over the catalogue's.
-    static Product rowToProduct(const SQLite::Statement &row);
-
 private:
     std::vector<Product> products(SQLite::Statement &query) const;
     // The products of the ids, in the grid's order.
@@ -104,7 +102,8 @@ private:
     // `list` of a text over the price filters, found on the word rows as the sale's grid finds
     // its products; none when the general query answers it.
     std::optional<std::vector<Product>> listByWords(const CatalogListQuery &request) const;
-    std::optional<Product> findOne(std::unique_ptr<SQLite::Statement> &query, const char *sql,
+    // The product of `products` meeting the condition on `key`, read with a statement kept in `query`.
+    std::optional<Product> findOne(std::unique_ptr<SQLite::Statement> &query, const char *condition,
                                    const QString &key) const;
     void announce();
 

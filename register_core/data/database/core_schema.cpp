@@ -135,6 +135,17 @@ BEGIN
 END)sql",
 };
 
+} // namespace
+
+void addProductWordOrderTriggers(SQLite::Database &connection)
+{
+    for (const char *trigger : productWordOrderTriggers) {
+        connection.exec(trigger);
+    }
+}
+
+namespace {
+
 void addProductWordOrder(SQLite::Database &connection)
 {
     bool present = false;
@@ -161,9 +172,7 @@ void addProductWordOrder(SQLite::Database &connection)
     if (staleWordTrigger) {
         connection.exec("DROP TRIGGER product_word_order_new");
     }
-    for (const char *trigger : productWordOrderTriggers) {
-        connection.exec(trigger);
-    }
+    addProductWordOrderTriggers(connection);
 }
 
 // Every product's words in one full-text row under the product's rowid, so SQLite intersects the

@@ -108,6 +108,23 @@ QCoro::Task<Json> SyncServerRequests::requestJson(QByteArray method, QString pat
     co_return json;
 }
 
+QCoro::Task<SyncRawReply> SyncServerRequests::requestRaw(QByteArray method, QString path,
+                                                         std::optional<QByteArray> body,
+                                                         std::chrono::milliseconds stepTimeout)
+{
+    const QUrl url = _address.url(path);
+    std::unique_ptr<HttpExchange> exchange =
+        send(method, url, {}, body, HttpLimits{stepTimeout, stepTimeout, std::nullopt, stepTimeout});
+    SyncRawReply reply;
+    reply.status = co_await exchange->head();
+    std::optional<QByteArray> whole = co_await exchange->readAtMost(maxReplyBytes);
+    if (!whole) {
+        throw SyncServerError(reply.status, QStringLiteral("La respuesta del servidor es demasiado grande."));
+    }
+    reply.body = std::move(*whole);
+    co_return reply;
+}
+
 QString SyncServerRequests::errorMessage(int status, const QByteArray &body)
 {
     QString message = bodyMessage(body);

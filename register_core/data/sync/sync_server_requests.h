@@ -18,6 +18,13 @@ class QNetworkAccessManager;
 class TimerFactory;
 
 using SyncHeaders = std::vector<std::pair<QByteArray, QByteArray>>;
+
+// A whole answer, whatever its status.
+struct SyncRawReply
+{
+    int status = 0;
+    QByteArray body;
+};
 // Extra headers computed at each request; empty function: none.
 using SyncExtraHeaders = std::function<SyncHeaders()>;
 
@@ -42,6 +49,11 @@ public:
     // a broken or too slow exchange with SyncNetworkError.
     QCoro::Task<Json> requestJson(QByteArray method, QString path, QByteArray encodedQuery,
                                   std::optional<QByteArray> body, SyncExtraHeaders extraHeaders = {});
+    // The status and whole body of one request, each step bounded by `stepTimeout`, for callers that
+    // judge every status themselves. Throws NetworkError when no whole answer came, SyncServerError
+    // for a reply past maxReplyBytes.
+    QCoro::Task<SyncRawReply> requestRaw(QByteArray method, QString path, std::optional<QByteArray> body,
+                                         std::chrono::milliseconds stepTimeout);
     // Starts a request of the server's own origin with the token and the given headers.
     std::unique_ptr<HttpExchange> open(const QString &path, const SyncHeaders &headers,
                                        const HttpLimits &limits);

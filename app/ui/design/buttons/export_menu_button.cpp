@@ -26,21 +26,6 @@ QString errorText(const std::exception &error)
     return QString::fromUtf8(error.what());
 }
 
-QCoro::Task<bool> askReplace(QPointer<QWidget> screen, QString path)
-{
-    if (!screen) {
-        co_return false;
-    }
-    LConfirmSpec spec;
-    spec.key = QStringLiteral("export-replace");
-    spec.title = QStringLiteral("¿Reemplazar el archivo?");
-    spec.message = QStringLiteral("Ya existe %1. Si sigues, se reemplaza.").arg(path);
-    spec.confirmLabel = QStringLiteral("Reemplazar");
-    spec.confirmKey = QStringLiteral("export-replace-confirm");
-    spec.cancelKey = QStringLiteral("export-replace-cancel");
-    co_return co_await showLConfirmAsync(screen.data(), spec);
-}
-
 QWidget *formatRow(ExportFormat format, const ExportLabels &labels, bool last, LRoute &route)
 {
     const bool xlsx = format == ExportFormat::xlsx;
@@ -137,8 +122,9 @@ QCoro::Task<> ExportMenuButton::runExport(QWidget *screen, ExportFormat format)
     FileSelectorPlugin &files = _files;
     const Clock &clock = _clock;
     try {
-        SaveDialogDelivery delivery(files,
-                                    [place](QString path) { return askReplace(place, std::move(path)); });
+        SaveDialogDelivery delivery(files, [place](QString path) {
+            return askReplaceFile(place, std::move(path), QStringLiteral("export-replace"));
+        });
         ExportService service(branding, delivery, labels, clock);
         const ExportOutcome outcome = co_await service.exportDocument(builder(), format);
         if (const auto *saved = std::get_if<ExportSaved>(&outcome); saved != nullptr && place) {

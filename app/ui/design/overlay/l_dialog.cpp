@@ -550,3 +550,18 @@ QCoro::Task<bool> showLConfirmAsync(QWidget *context, LConfirmSpec spec)
     const bool confirmed = co_await closed;
     co_return confirmed;
 }
+
+QCoro::Task<bool> askReplaceFile(QPointer<QWidget> context, QString path, QString key)
+{
+    if (!context) {
+        co_return false;
+    }
+    LConfirmSpec spec;
+    spec.key = key;
+    spec.title = QStringLiteral("¿Reemplazar el archivo?");
+    spec.message = QStringLiteral("Ya existe %1. Si sigues, se reemplaza.").arg(path);
+    spec.confirmLabel = QStringLiteral("Reemplazar");
+    spec.confirmKey = key + QStringLiteral("-confirm");
+    spec.cancelKey = key + QStringLiteral("-cancel");
+    co_return co_await showLConfirmAsync(context.data(), spec);
+}

@@ -4,6 +4,7 @@
 #include "ui/design/tokens/l_tokens.h"
 
 #include <QCoro/QCoroTask>
+#include <QPointer>
 #include <QVariant>
 #include <QWidget>
 
@@ -144,3 +145,6 @@ struct LConfirmSpec
 // answer false.
 LRoute *showLConfirm(QWidget *context, const LConfirmSpec &spec, std::function<void(bool)> onAnswer);
 QCoro::Task<bool> showLConfirmAsync(QWidget *context, LConfirmSpec spec);
+// Asks before the file at `path` is replaced; the keys are `key`, `key` + "-confirm" and `key` +
+// "-cancel". A context already gone answers false.
+QCoro::Task<bool> askReplaceFile(QPointer<QWidget> context, QString path, QString key);

@@ -7,6 +7,7 @@
 #include "data/customers/customer_service.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
+#include "data/stock/stock_sqlite.h"
 #include "data/sync/no_server_sync_client.h"
 #include "data/terminal/charge_journal.h"
 #include "data/terminal/simulated_terminal.h"
@@ -371,6 +372,59 @@ TEST_F(RealShellTest, aProductWithoutABarcodeGetsAnInternalCodeAndTwoLabelsOnThe
         },
         10000));
     EXPECT_TRUE(printer->incidents().empty());
+}
+
+// From the sale's "Importar catálogo" by keys: a list of twenty products picked in the file dialog
+// goes into the catalogue with their stock.
+TEST_F(RealShellTest, twentyProductsOfAListGoIntoTheCatalogueWithTheirStock)
+{
+    QString list = QStringLiteral("Código,Descripción,Precio,Existencia\n");
+    for (int row = 1; row <= 20; ++row) {
+        list += QStringLiteral("75020000%1,Producto %2,%3.50,%4\n")
+                    .arg(row, 5, 10, QLatin1Char('0'))
+                    .arg(row)
+                    .arg(10 + row)
+                    .arg(row * 2);
+    }
+    const QString source = dir.filePath(QStringLiteral("lista.csv"));
+    QFile file(source);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(list.toUtf8());
+    file.close();
+    files.chosen = source;
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+
+    press(Qt::Key_Home);
+    QWidget *entry = shown(window, QStringLiteral("herramienta-catalog_import"));
+    ASSERT_NE(entry, nullptr) << "Home's menu offers Importar catálogo";
+    for (int step = 0; step < 20 && QApplication::focusWidget() != entry; ++step) {
+        press(Qt::Key_Down);
+    }
+    ASSERT_EQ(QApplication::focusWidget(), entry);
+    press(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown(window, QStringLiteral("catalog-import-screen")) != nullptr; }, 10000))
+        << "Enter opens the import";
+    press(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("import-run")) != nullptr; }, 10000))
+        << "Enter on the focused Escoger archivo reads the list";
+    saveSheet(window, QStringLiteral("catalog-import-in-shell-1280"));
+    tap(window, QStringLiteral("import-run"));
+    tapOnceShown(window, QStringLiteral("import-confirm-run"));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown(window, QStringLiteral("import-done-heading")) != nullptr; }, 20000));
+    for (int row = 1; row <= 20; ++row) {
+        SCOPED_TRACE(row);
+        const std::optional<Product> product =
+            reg->catalog().findByCode(QStringLiteral("75020000%1").arg(row, 5, 10, QLatin1Char('0')));
+        ASSERT_TRUE(product.has_value());
+        EXPECT_EQ(product->description, QStringLiteral("Producto %1").arg(row));
+        EXPECT_EQ(product->price, (10 + row) * 100 + 50);
+        EXPECT_EQ(reg->stock().quantity(product->id), row * 2);
+    }
 }
 
 TEST_F(RealShellTest, thePrinterSettingsOpenFromTheLabelsAndEscGoesBackToThem)
@@ -838,7 +892,6 @@ const std::map<QString, const char *> &entriesNotBuiltYet()
         {QStringLiteral("departments"), "the departments screen is not built yet"},
         {QStringLiteral("kits"), "the kits and packages screen is not built yet"},
         {QStringLiteral("catalog_import"), "the catalogue import is not built yet"},
-        {QStringLiteral("bulk_update"), "the bulk price change is not built yet"},
     };
     return entries;
 }

@@ -1464,7 +1464,12 @@ TEST_F(ShellWiringTest, theRailShowsTheSyncStateAndFollowsTheOutbox)
     const std::optional<SyncStatus> after = reg->pushSynchronizer().lastStatus();
     ASSERT_TRUE(after.has_value());
     ASSERT_NE(*after, before);
+    // The rail is rebuilt on a later turn of the event loop: a loaded machine may need several.
     indicator = shownSyncIndicator(window);
+    for (int turn = 0; turn < 100 && indicator == nullptr; ++turn) {
+        QTest::qWait(20);
+        indicator = shownSyncIndicator(window);
+    }
     ASSERT_NE(indicator, nullptr);
     EXPECT_EQ(indicator->accessibleName(), sync_indicator_texts::shortLegend(*after));
 }

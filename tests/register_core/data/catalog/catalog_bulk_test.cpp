@@ -159,8 +159,9 @@ TEST(CatalogBulk, seedingAllAtOnceEndsAsSeedingOneByOne)
 const std::string indexesAndTriggers = "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN"
                                        " ('index', 'trigger') ORDER BY type, name";
 // A register's file holds other stores' tables beside the catalogue's.
-const std::string catalogueIndexes = "SELECT name, tbl_name, sql FROM sqlite_master WHERE type = 'index'"
-                                     " AND tbl_name IN ('products', 'product_word') ORDER BY name";
+const std::string catalogueIndexes = "SELECT type, name, tbl_name, sql FROM sqlite_master"
+                                     " WHERE type IN ('index', 'trigger')"
+                                     " AND tbl_name IN ('products', 'product_word') ORDER BY type, name";
 
 struct PullCase
 {

@@ -1,0 +1,62 @@
+#pragma once
+
+#include "ui/catalog_tools/bulk_update_logic.h"
+
+#include <QPointer>
+#include <QStringList>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+
+class LTextController;
+class LTextLabel;
+class QBoxLayout;
+class QProgressBar;
+
+struct BulkUpdateInputs
+{
+    BulkUpdateLogic::Selector selector;
+    // Starts saving the changing products; its progress callback is called after each one. The
+    // work belongs to the register, so it goes on when the screen closes.
+    std::function<QCoro::Task<BulkApplyResult>(std::vector<BulkPlanItem> plan,
+                                               std::function<void(int done, int total)> onProgress)>
+        apply;
+    QStringList departmentNames;
+    std::function<void()> onClose{};
+};
+
+// "Cambio masivo": says which products, what changes, previews product by product and saves.
+class BulkUpdateScreen final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    BulkUpdateScreen(BulkUpdateInputs inputs, const CurrencyCatalog &currencies, QWidget *parent = nullptr);
+
+    const BulkUpdateLogic &logic() const { return _logic; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void rebuild();
+    void refresh();
+    QWidget *form();
+    QWidget *valueInput();
+    QWidget *panel();
+    QWidget *planPanel();
+    void apply();
+    QCoro::Task<> applyAsync();
+
+    BulkUpdateInputs _inputs;
+    BulkUpdateLogic _logic;
+    bool _wide = true;
+    LTextController *_search;
+    LTextController *_value;
+    LTextLabel *_subtitle = nullptr;
+    QBoxLayout *_body = nullptr;
+    QWidget *_bodyHost = nullptr;
+    QProgressBar *_progress = nullptr;
+    LTextLabel *_progressText = nullptr;
+};

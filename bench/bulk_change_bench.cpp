@@ -1,0 +1,125 @@
+// Bulk changes over a catalogue of 50,000 products in a file database whose every commit is
+// synced: selecting and planning a preview of the whole catalogue, and saving 5,000 changes with
+// the progress the screen paints.
+#include "data/catalog/catalog_sqlite.h"
+#include "data/catalog_import/bulk_change.h"
+#include "data/database/app_database.h"
+#include "data/sync/no_server_sync_client.h"
+#include "domain/base/clock.h"
+#include "domain/base/random_source.h"
+#include "domain/base/ulid.h"
+#include "domain/cash/currency_catalog.h"
+#include "session/catalog_tools.h"
+#include "session/register.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <SQLiteCpp/Database.h>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+
+namespace {
+
+constexpr int shopProducts = 50000;
+// One product in ten is in the department the owner reprices.
+constexpr int departments = 10;
+
+struct BulkShop
+{
+    BulkShop()
+        : ids(clock, random)
+        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
+                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
+                                      QStringLiteral("u"), QStringLiteral("A")},
+                             RegisterContext{clock, ids, currencies, random}))
+    {
+        SQLite::Database &connection = reg->database().connection();
+        connection.exec("BEGIN");
+        for (int index = 0; index < shopProducts; ++index) {
+            Json payload{{"productId", QStringLiteral("p%1").arg(index).toStdString()},
+                         {"code", std::to_string(7500000000000LL + index)},
+                         {"description", "producto " + std::to_string(index)},
+                         {"price", 1000 + index % 5000},
+                         {"cost", 700},
+                         {"department", "Depto " + std::to_string(index % departments)}};
+            reg->catalog().applyProductEvent(Event(
+                QStringLiteral("e%1").arg(index), EventType::productSaved, QStringLiteral("o"),
+                QStringLiteral("b"), QStringLiteral("r"), QStringLiteral("u"), QStringLiteral("register"),
+                index, Timestamp::fromMicros(1741370645120000), std::move(payload)));
+        }
+        connection.exec("COMMIT");
+    }
+
+    QTemporaryDir dir;
+    SystemClock clock;
+    SecureRandomSource random;
+    UlidGenerator ids;
+    CurrencyCatalog currencies;
+    std::unique_ptr<Register> reg;
+};
+
+QCoreApplication &benchApplication()
+{
+    static int argc = 1;
+    static char name[] = "bulk_change_bench";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication app(argc, argv);
+    return app;
+}
+
+void previewTheWholeCatalogue(benchmark::State &state)
+{
+    BulkShop shop;
+    for (auto _ : state) {
+        const std::vector<Product> selected = selectForBulk(shop.reg->catalog(), {});
+        const std::vector<BulkPlanItem> plan = planBulkChange(selected, ChangePriceByPercent{8, 50});
+        benchmark::DoNotOptimize(plan.data());
+        if (plan.size() != shopProducts) {
+            state.SkipWithError("not every product was planned");
+        }
+    }
+}
+
+void applyFiveThousandChanges(benchmark::State &state)
+{
+    benchApplication();
+    double longestGapMs = 0;
+    int progressCalls = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        BulkShop shop;
+        state.ResumeTiming();
+        const std::vector<BulkPlanItem> plan =
+            planBulkChange(selectForBulk(shop.reg->catalog(), {.department = QStringLiteral("depto 3")}),
+                           ChangePriceByPercent{8, 1});
+        QElapsedTimer sinceLastTurn;
+        sinceLastTurn.start();
+        ImportPacing pacing;
+        pacing.pause = [&sinceLastTurn, &longestGapMs]() -> QCoro::Task<> {
+            longestGapMs = std::max(longestGapMs, static_cast<double>(sinceLastTurn.nsecsElapsed()) / 1e6);
+            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            sinceLastTurn.restart();
+        };
+        Register &reg = *shop.reg;
+        const BulkApplyResult result = QCoro::waitFor(applyBulkChange(
+            plan, bulkChangeWrites(reg.eventLog(), reg.catalog(), catalogProductSaver(reg)),
+            [&progressCalls](int, int) { ++progressCalls; }, pacing));
+        state.PauseTiming();
+        if (result.saved != shopProducts / departments || result.failed()) {
+            state.SkipWithError("not every change was saved");
+        }
+        shop.reg->close();
+        state.ResumeTiming();
+    }
+    state.counters["longest_gap_ms"] = longestGapMs;
+    state.counters["progress_calls"] = progressCalls;
+}
+
+} // namespace
+
+BENCHMARK(previewTheWholeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(applyFiveThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,0 +1,63 @@
+#pragma once
+
+#include "domain/base/json.h"
+#include "domain/base/timestamp.h"
+
+#include <QString>
+#include <QtGlobal>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+// One sale as the dashboard sees it, from this register's database or from the server: the
+// `sale.recorded` payload exactly as recorded. Missing values count as 0.
+struct PanoramaSale
+{
+    Timestamp occurredAt;
+    Json payload;
+
+    // The entries of "lines" and "payments" that are maps; a missing list is empty.
+    std::vector<const Json *> lines() const;
+    std::vector<const Json *> payments() const;
+    qint64 total() const;
+    // Each line's cost is rounded to whole cents before summing.
+    qint64 cost() const;
+};
+
+enum class PanoramaPeriod {
+    today,
+    week,
+    month,
+};
+
+int panoramaDays(PanoramaPeriod period);
+QString panoramaShortLabel(PanoramaPeriod period);
+QString panoramaChartTitle(PanoramaPeriod period);
+QString panoramaKey(PanoramaPeriod period);
+
+struct PanoramaCashier
+{
+    QString name;
+    qint64 sales = 0;
+    int tickets = 0;
+};
+
+struct PanoramaReport
+{
+    std::vector<QString> labels;
+    std::vector<std::optional<qint64>> actual; // absent for an hour of today not yet begun
+    std::vector<qint64> expected;
+    qint64 expectedSoFar = 0;
+    qint64 total = 0;
+    qint64 profit = 0;
+    int tickets = 0;
+    std::optional<double> previousMargin;
+    std::vector<std::pair<QString, qint64>> foreign; // in units of that currency, first seen first
+    std::vector<PanoramaCashier> cashiers;           // first seen first
+    std::vector<std::vector<int>> heat;              // Monday first, one count per hour of `hours`
+    std::vector<int> hours;
+    std::optional<int> peakHour;
+
+    friend bool operator==(const PanoramaReport &, const PanoramaReport &) = default;
+};

@@ -1,0 +1,307 @@
+#include "app/ui/settings/settings_fixture.h"
+#include "domain/cash/currency_catalog.h"
+#include "ui/catalog_tools/bulk_update_logic.h"
+#include "ui/catalog_tools/bulk_update_screen.h"
+#include "ui/design/buttons/l_buttons.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/tokens/l_text_label.h"
+
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Product bulkShelfProduct(int number, qint64 price)
+{
+    Product product;
+    product.id = QStringLiteral("p%1").arg(number);
+    product.code = QString::number(7500000 + number);
+    product.description = QStringLiteral("Producto %1").arg(number);
+    product.price = price;
+    return product;
+}
+
+// `changing` priced products, then `skipped` without a price.
+std::vector<Product> bulkShelf(int changing, int skipped)
+{
+    std::vector<Product> products;
+    for (int index = 0; index < changing + skipped; ++index) {
+        products.push_back(bulkShelfProduct(index, index < changing ? 1000 : 0));
+    }
+    return products;
+}
+
+struct ValueCase
+{
+    BulkKind kind;
+    const char *typed;
+    // The change read, as a text to compare; empty when the form refuses it.
+    const char *read;
+    const char *error;
+};
+
+QString describeChange(const BulkChange &change)
+{
+    return std::visit(
+        [](const auto &kind) -> QString {
+            using Kind = std::decay_t<decltype(kind)>;
+            if constexpr (std::is_same_v<Kind, SetPrice>) {
+                return QStringLiteral("price %1").arg(kind.price);
+            } else if constexpr (std::is_same_v<Kind, ChangePriceByPercent>) {
+                return QStringLiteral("percent %1").arg(kind.percent);
+            } else if constexpr (std::is_same_v<Kind, SetMargin>) {
+                return QStringLiteral("margin %1").arg(kind.marginPercent);
+            } else if constexpr (std::is_same_v<Kind, SetTax>) {
+                return QStringLiteral("tax ") + kind.rate.code;
+            } else {
+                return QStringLiteral("department ") + kind.department.value_or(QStringLiteral("<none>"));
+            }
+        },
+        change);
+}
+
+const char *const percentError = "Escribe cuánto sube (8) o baja (-5) en porcentaje.";
+const char *const marginError = "Escribe la ganancia sobre el costo, de 0 a 1000.";
+const char *const priceError = "Escribe el precio nuevo.";
+
+TEST(BulkUpdateLogic, readsTypedValuesAsTheMoneyFieldsDo)
+{
+    const CurrencyCatalog currencies;
+    const std::vector<ValueCase> cases{
+        {BulkKind::pricePercent, "8,5", "percent 8.5", ""},
+        {BulkKind::pricePercent, "8 %", "percent 8", ""},
+        {BulkKind::pricePercent, "-99.9", "percent -99.9", ""},
+        {BulkKind::pricePercent, "1000", "percent 1000", ""},
+        {BulkKind::pricePercent, "1,000", "percent 1000", ""},
+        {BulkKind::pricePercent, "0", "", percentError},
+        {BulkKind::pricePercent, "-100", "", percentError},
+        {BulkKind::pricePercent, "1001", "", percentError},
+        {BulkKind::pricePercent, "ocho", "", percentError},
+        {BulkKind::pricePercent, "8,5,0", "", percentError},
+        {BulkKind::price, "12,50", "price 1250", ""},
+        {BulkKind::price, "$1,234.50", "price 123450", ""},
+        {BulkKind::price, "25", "price 2500", ""},
+        {BulkKind::price, "0", "", priceError},
+        {BulkKind::price, "", "", priceError},
+        {BulkKind::price, "-5", "", priceError},
+        {BulkKind::margin, "0", "margin 0", ""},
+        {BulkKind::margin, "35%", "margin 35", ""},
+        {BulkKind::margin, "12.5", "", marginError},
+        {BulkKind::margin, "1001", "", marginError},
+        {BulkKind::margin, "-1", "", marginError},
+    };
+    for (const ValueCase &row : cases) {
+        BulkUpdateLogic logic([](const BulkFilter &) { return std::vector<Product>{}; }, currencies);
+        logic.setKind(row.kind);
+        logic.setValueText(QString::fromUtf8(row.typed));
+        const std::optional<BulkChange> change = logic.change();
+        SCOPED_TRACE(row.typed);
+        EXPECT_EQ(change ? describeChange(*change) : QString(), QString::fromUtf8(row.read));
+        EXPECT_EQ(logic.error(), QString::fromUtf8(row.error));
+    }
+}
+
+TEST(BulkUpdateLogic, aDepartmentMoveNeedsATargetAndNoDepartmentIsOne)
+{
+    const CurrencyCatalog currencies;
+    BulkUpdateLogic logic([](const BulkFilter &) { return std::vector<Product>{}; }, currencies);
+    logic.setKind(BulkKind::department);
+    EXPECT_FALSE(logic.change());
+    EXPECT_EQ(logic.error(), QStringLiteral("Escoge el departamento de destino."));
+    logic.setTargetDepartment(QString());
+    ASSERT_TRUE(logic.change());
+    EXPECT_EQ(describeChange(*logic.change()), QStringLiteral("department <none>"));
+    logic.setKind(BulkKind::tax);
+    logic.setTaxCode(QStringLiteral("exempt"));
+    EXPECT_EQ(describeChange(*logic.change()), QStringLiteral("tax exempt"));
+}
+
+TEST(BulkUpdateLogic, countsTheSelectionOncePerFilter)
+{
+    const CurrencyCatalog currencies;
+    int reads = 0;
+    BulkUpdateLogic logic(
+        [&reads](const BulkFilter &filter) {
+            ++reads;
+            return filter.filter == CatalogFilter::priced ? bulkShelf(2, 0) : bulkShelf(2, 1);
+        },
+        currencies);
+    EXPECT_EQ(logic.subtitle(), QStringLiteral("3 productos en el filtro"));
+    logic.setValueText(QStringLiteral("8"));
+    logic.setKind(BulkKind::margin);
+    EXPECT_EQ(logic.subtitle(), QStringLiteral("3 productos en el filtro"));
+    EXPECT_EQ(reads, 1) << "the value and the kind are not the filter";
+    logic.setSearchText(QStringLiteral("  "));
+    EXPECT_EQ(logic.selectedCount(), 3);
+    EXPECT_EQ(reads, 1) << "blanks around the text select the same";
+    logic.setProductFilter(CatalogFilter::priced);
+    EXPECT_EQ(logic.subtitle(), QStringLiteral("2 productos en el filtro"));
+    EXPECT_EQ(reads, 2);
+}
+
+// The screen over products held in memory; saving records what it is given.
+class BulkUpdateScreenTest : public ::testing::Test
+{
+protected:
+    BulkUpdateScreen *open(std::vector<Product> shelved, QSize size = {1280, 800})
+    {
+        products = std::move(shelved);
+        window = std::make_unique<TestWindow>(size);
+        BulkUpdateInputs inputs;
+        inputs.selector = [this](const BulkFilter &) { return products; };
+        inputs.apply = [this](std::vector<BulkPlanItem> plan,
+                              std::function<void(int, int)> onProgress) -> QCoro::Task<BulkApplyResult> {
+            ++applies;
+            BulkApplyResult result;
+            const int total = static_cast<int>(
+                std::count_if(plan.begin(), plan.end(), [](const auto &item) { return item.changes(); }));
+            for (const BulkPlanItem &item : plan) {
+                if (!item.changes()) {
+                    continue;
+                }
+                if (failAt && result.saved == *failAt) {
+                    result.error = QStringLiteral("sin espacio en disco");
+                    break;
+                }
+                saved.push_back(item.after);
+                ++result.saved;
+                onProgress(result.saved, total);
+                progressShown.push_back(textOf(QStringLiteral("bulk-saving")));
+            }
+            co_return result;
+        };
+        inputs.departmentNames = {QStringLiteral("Bebidas")};
+        inputs.onClose = [] {};
+        screen = new BulkUpdateScreen(std::move(inputs), currencies);
+        window->show(screen);
+        return screen;
+    }
+
+    QWidget &root() { return window->window; }
+
+    void type(const QString &key, const QString &text)
+    {
+        auto *input = child<QLineEdit>(root(), key);
+        ASSERT_NE(input, nullptr) << key.toStdString();
+        input->setFocus();
+        QTest::keyClicks(input, text);
+        QCoreApplication::processEvents();
+    }
+
+    QString textOf(const QString &key)
+    {
+        auto *label = child<LTextLabel>(root(), key);
+        return label ? label->text() : QString();
+    }
+
+    void previewAPercent(const QString &percent)
+    {
+        type(QStringLiteral("bulk-value"), percent);
+        click(child<QWidget>(root(), QStringLiteral("bulk-preview")));
+    }
+
+    CurrencyCatalog currencies;
+    std::vector<Product> products;
+    std::unique_ptr<TestWindow> window;
+    BulkUpdateScreen *screen = nullptr;
+    std::vector<Product> saved;
+    std::vector<QString> progressShown;
+    std::optional<int> failAt;
+    int applies = 0;
+};
+
+TEST_F(BulkUpdateScreenTest, aLongPlanShowsPartOfItAndCountsAll)
+{
+    open(bulkShelf(500, 150));
+    EXPECT_EQ(textOf(QStringLiteral("catalog-tool-subtitle")), QStringLiteral("650 productos en el filtro"));
+    previewAPercent(QStringLiteral("8"));
+    EXPECT_EQ(textOf(QStringLiteral("bulk-header")), QStringLiteral("500 cambian · 150 se saltan"));
+    EXPECT_EQ(root().findChildren<QWidget *>(QStringLiteral("bulk-row")).size(), 400);
+    auto *apply = child<LPrimaryButton>(root(), QStringLiteral("bulk-apply"));
+    ASSERT_NE(apply, nullptr);
+    EXPECT_EQ(apply->spec().label, QStringLiteral("Aplicar a 500 productos"));
+    const std::vector<BulkRowText> rows = screen->logic().shownRows();
+    EXPECT_EQ(rows[299].after, QStringLiteral("$10.80 MXN"));
+    EXPECT_EQ(rows[300].skipReason, QStringLiteral("no tiene precio"));
+    window->sheet(QStringLiteral("bulk-plan-1280"));
+}
+
+TEST_F(BulkUpdateScreenTest, aChangeToTheFormDropsThePlan)
+{
+    open(bulkShelf(2, 0));
+    previewAPercent(QStringLiteral("8"));
+    ASSERT_NE(child<QWidget>(root(), QStringLiteral("bulk-header")), nullptr);
+    type(QStringLiteral("bulk-text"), QStringLiteral("a"));
+    EXPECT_EQ(child<QWidget>(root(), QStringLiteral("bulk-header")), nullptr);
+    EXPECT_NE(child<QWidget>(root(), QStringLiteral("bulk-hint")), nullptr);
+    EXPECT_EQ(QApplication::focusWidget(), child<QLineEdit>(root(), QStringLiteral("bulk-text")))
+        << "typing keeps its field";
+
+    type(QStringLiteral("bulk-value"), QStringLiteral("x"));
+    click(child<QWidget>(root(), QStringLiteral("bulk-preview")));
+    ASSERT_NE(child<LNote>(root(), QStringLiteral("bulk-error")), nullptr);
+    click(child<QWidget>(root(), QStringLiteral("bulk-kind-price")));
+    EXPECT_EQ(child<LNote>(root(), QStringLiteral("bulk-error")), nullptr);
+    EXPECT_EQ(child<QLineEdit>(root(), QStringLiteral("bulk-value"))->text(), QString());
+}
+
+TEST_F(BulkUpdateScreenTest, applyAsksOnceSavesWithProgressAndSaysHowMany)
+{
+    open(bulkShelf(1, 1));
+    previewAPercent(QStringLiteral("8"));
+    click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
+    click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
+    EXPECT_EQ(root().findChildren<QWidget *>(QStringLiteral("bulk-confirm")).size(), 1)
+        << "a second press asks nothing more";
+    click(child<QWidget>(root(), QStringLiteral("bulk-confirm-cancel")));
+    EXPECT_EQ(applies, 0);
+    EXPECT_NE(child<QWidget>(root(), QStringLiteral("bulk-header")), nullptr) << "cancelling keeps the plan";
+
+    click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
+    click(child<QWidget>(root(), QStringLiteral("bulk-confirm-yes")));
+    EXPECT_EQ(applies, 1);
+    ASSERT_EQ(saved.size(), 1U);
+    EXPECT_EQ(saved[0].price, 1080);
+    EXPECT_EQ(progressShown, (std::vector<QString>{QStringLiteral("Guardando 1 de 1…")}));
+    EXPECT_EQ(textOf(QStringLiteral("bulk-result")), QStringLiteral("Listo: 1 producto cambiado."));
+    EXPECT_EQ(child<QProgressBar>(root(), QStringLiteral("bulk-progress")), nullptr);
+}
+
+TEST_F(BulkUpdateScreenTest, aFailedSaveEndsSavingAndLeavesTheRestPlanned)
+{
+    open(bulkShelf(3, 0), {500, 800});
+    failAt = 1;
+    previewAPercent(QStringLiteral("8"));
+    click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
+    click(child<QWidget>(root(), QStringLiteral("bulk-confirm-yes")));
+    EXPECT_EQ(child<QProgressBar>(root(), QStringLiteral("bulk-progress")), nullptr);
+    EXPECT_EQ(textOf(QStringLiteral("bulk-header")), QStringLiteral("2 cambian"));
+    EXPECT_FALSE(screen->logic().isSaving());
+    EXPECT_EQ(screen->logic().error(),
+              QStringLiteral("Se guardaron 1 de 3. No se pudo seguir: sin espacio en disco"));
+
+    failAt.reset();
+    click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
+    click(child<QWidget>(root(), QStringLiteral("bulk-confirm-yes")));
+    ASSERT_EQ(saved.size(), 3U);
+    EXPECT_EQ(saved[1].id, QStringLiteral("p1")) << "the rest, not the saved one again";
+    EXPECT_EQ(textOf(QStringLiteral("bulk-result")), QStringLiteral("Listo: 2 productos cambiados."));
+}
+
+TEST_F(BulkUpdateScreenTest, drawsAtEveryWidth)
+{
+    for (const int width : {1280, 800, 500}) {
+        open(bulkShelf(3, 1), {width, 800});
+        window->sheet(QStringLiteral("bulk-form-%1").arg(width));
+        previewAPercent(QStringLiteral("8"));
+        EXPECT_NE(child<QWidget>(root(), QStringLiteral("bulk-header")), nullptr) << width;
+        EXPECT_EQ(child<QWidget>(root(), QStringLiteral("bulk-back-to-form")) != nullptr, width < 600)
+            << width;
+        window->sheet(QStringLiteral("bulk-preview-%1").arg(width));
+    }
+}
+
+} // namespace
