@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QTest>
 
+#include <deque>
 #include <gtest/gtest.h>
 
 namespace {
@@ -35,13 +36,16 @@ protected:
             product.department = department;
             save(product, std::nullopt);
         }
+        // A later save of the same product wins only when it is later than this one.
+        open.startup.clock.advanceSeconds(1);
     }
 
-    DepartmentsScreen *show(TestWindow &window)
+    DepartmentsScreen *show(TestWindow &window) { return show(window, reg().steps()); }
+    DepartmentsScreen *show(TestWindow &window, StepRunner &steps)
     {
         auto *screen = new DepartmentsScreen({.service = departmentServiceFor(reg()),
                                               .generalMargin = 30,
-                                              .steps = reg().steps(),
+                                              .steps = steps,
                                               .batch = catalogBatchOf(reg())});
         window.show(screen);
         return screen;
@@ -61,10 +65,15 @@ protected:
         QTest::keyClicks(input, text);
     }
 
-    // Runs the event loop until the screen's move of products ended.
+    // Runs the event loop until the screen's move of products ended. The dialog's answer reaches
+    // the screen a few turns after the press, so the move may not have started yet.
     static void finishMove(const DepartmentsScreen &screen)
     {
-        for (int turn = 0; turn < 1000 && screen.moving(); ++turn) {
+        int turn = 0;
+        for (; turn < 50 && !screen.moving(); ++turn) {
+            QCoreApplication::processEvents();
+        }
+        for (; turn < 1000 && screen.moving(); ++turn) {
             QCoreApplication::processEvents();
         }
         ASSERT_FALSE(screen.moving());
@@ -278,22 +287,36 @@ TEST_F(DepartmentsScreenTest, deletingAskWhereTheProductsGoOnlyWhenThereAreSome)
 TEST_F(DepartmentsScreenTest, aMoveGoesOnWhenTheScreenCloses)
 {
     addProducts(QStringLiteral("Bebidas"), 5);
+    // The runner's turns wait here until the test runs them, so the screen goes before any step.
+    std::deque<std::function<void()>> turns;
+    StepPacing pacing;
+    pacing.batchItems = 2;
+    pacing.batchTime = std::chrono::hours(1);
+    pacing.nextTurn = [&turns](std::function<void()> next) { turns.push_back(std::move(next)); };
+    StepRunner steps(pacing);
     {
         TestWindow window;
-        show(window);
+        DepartmentsScreen *screen = show(window, steps);
         click(child<QWidget>(window.window, QStringLiteral("department-rename-0")));
         type(window.window, QStringLiteral("department-name"), QStringLiteral("Refrescos"));
-        // Pressed with no turn of the event loop after it: the move has not run a step yet when
-        // the screen goes.
-        QWidget *save = child<QWidget>(window.window, QStringLiteral("department-save"));
-        ASSERT_NE(save, nullptr);
-        QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
-        ASSERT_TRUE(reg().steps().isBusy());
+        click(child<QWidget>(window.window, QStringLiteral("department-save")));
+        for (int turn = 0; turn < 100 && !screen->moving(); ++turn) {
+            QCoreApplication::processEvents();
+        }
+        ASSERT_TRUE(screen->moving());
+        EXPECT_EQ(textOf(window.window, QStringLiteral("department-progress")), departmentMoveProgress(0, 5));
         EXPECT_EQ(departmentsOfProducts(), QStringList(5, QStringLiteral("Bebidas")));
     }
-    for (int turn = 0; turn < 1000 && reg().steps().isBusy(); ++turn) {
-        QCoreApplication::processEvents();
+    ASSERT_TRUE(steps.isBusy());
+    int batches = 0;
+    while (!turns.empty()) {
+        std::function<void()> next = std::move(turns.front());
+        turns.pop_front();
+        next();
+        ++batches;
     }
+    EXPECT_FALSE(steps.isBusy());
+    EXPECT_EQ(batches, 3) << "two, two and one product";
     EXPECT_EQ(departmentsOfProducts(), QStringList(5, QStringLiteral("Refrescos")));
 }
 

@@ -5,6 +5,7 @@
 #include "session/catalog_tools.h"
 #include "session/register.h"
 #include "session/register_groups.h"
+#include "support/key_typing.h"
 #include "ui/catalog_tools/kits_logic.h"
 #include "ui/catalog_tools/kits_module.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
@@ -31,6 +32,8 @@ protected:
         product.cost = cost;
         product.price = price;
         catalogProductSaver(reg())(product, std::nullopt);
+        // A later save of the same product wins only when it is later than this one.
+        open.startup.clock.advanceSeconds(1);
         return *reg().catalog().findById(product.id);
     }
 
@@ -44,7 +47,7 @@ protected:
         auto *input = child<QLineEdit>(root, fieldKey);
         ASSERT_NE(input, nullptr) << fieldKey.toStdString();
         input->selectAll();
-        QTest::keyClicks(input, text);
+        typeKeys(input, text);
     }
 
     QString errorShown(const QWidget &root)
