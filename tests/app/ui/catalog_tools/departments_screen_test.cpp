@@ -343,3 +343,24 @@ TEST_F(DepartmentsScreenTest, aSaveThatFailsHalfWayShowsHowManyMovedAndTheRestSt
     EXPECT_EQ(departmentsOfProducts(),
               (QStringList{QStringLiteral("-"), QStringLiteral("Bebidas"), QStringLiteral("Bebidas")}));
 }
+
+TEST_F(DepartmentsScreenTest, drawsAtEveryWidth)
+{
+    DepartmentService service = departmentServiceFor(reg());
+    service.create(QStringLiteral("Abarrotes y artículos de limpieza para el hogar"), 35);
+    service.create(QStringLiteral("Dulces"), std::nullopt);
+    addProducts(QStringLiteral("Dulces"), 2);
+    for (const int width : {1280, 800, 500}) {
+        TestWindow window({width, 800});
+        show(window);
+        for (const QString &key :
+             {QStringLiteral("department-rename-0"), QStringLiteral("department-margin-0"),
+              QStringLiteral("department-delete-1")}) {
+            QWidget *action = child<QWidget>(window.window, key);
+            ASSERT_NE(action, nullptr) << key.toStdString() << " at " << width;
+            EXPECT_LE(action->mapTo(&window.window, QPoint(action->width(), 0)).x(), width)
+                << key.toStdString() << " at " << width;
+        }
+        window.sheet(QStringLiteral("departments-%1").arg(width));
+    }
+}

@@ -235,3 +235,22 @@ TEST_F(KitsTest, theEditorOpenedFromAProductStartsWithItAsFirstPart)
     click(child<QWidget>(window.window, QStringLiteral("kit-cancel")));
     EXPECT_FALSE(waitForTask(std::move(editing)));
 }
+
+TEST_F(KitsTest, drawsAtEveryWidth)
+{
+    const Product despensa = addProduct(QStringLiteral("100"), QStringLiteral("Despensa básica familiar"), 0);
+    const Product arroz = addProduct(QStringLiteral("101"), QStringLiteral("Arroz"), 1000);
+    KitEditorLogic logic(inputs().editor, std::nullopt, arroz);
+    logic.pickSold(despensa);
+    ASSERT_TRUE(logic.save()) << logic.error().value_or(QString()).toStdString();
+    for (const int width : {1280, 800, 500}) {
+        TestWindow window({width, 800});
+        window.show(kitsScreenFor(productsStoresOf(reg()), reg().identity().receiptPrefix));
+        QWidget *name = child<QWidget>(window.window, QStringLiteral("kit-name-0"));
+        ASSERT_NE(name, nullptr) << width;
+        EXPECT_LE(name->mapTo(&window.window, QPoint(name->width(), 0)).x(), width) << width;
+        window.sheet(QStringLiteral("kits-%1").arg(width));
+        click(child<QWidget>(window.window, QStringLiteral("kit-new")));
+        window.sheet(QStringLiteral("kit-editor-%1").arg(width));
+    }
+}
