@@ -1,20 +1,15 @@
 // Bulk changes over a catalogue of 50,000 products in a file database whose every commit is
 // synced: selecting and planning a preview of the whole catalogue, and saving 5,000 changes with
 // the progress the screen paints.
+#include "bench_register.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog_import/bulk_change.h"
 #include "data/database/app_database.h"
-#include "data/sync/no_server_sync_client.h"
-#include "domain/base/clock.h"
-#include "domain/base/random_source.h"
-#include "domain/base/ulid.h"
-#include "domain/cash/currency_catalog.h"
 #include "session/catalog_tools.h"
 #include "session/register.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
@@ -28,14 +23,9 @@ constexpr int shopProducts = 50000;
 // One product in ten is in the department the owner reprices.
 constexpr int departments = 10;
 
-struct BulkShop
+struct BulkShop : BenchRegister
 {
     BulkShop()
-        : ids(clock, random)
-        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                      QStringLiteral("u"), QStringLiteral("A")},
-                             RegisterContext{clock, ids, currencies, random}))
     {
         SQLite::Database &connection = reg->database().connection();
         connection.exec("BEGIN");
@@ -53,13 +43,6 @@ struct BulkShop
         }
         connection.exec("COMMIT");
     }
-
-    QTemporaryDir dir;
-    SystemClock clock;
-    SecureRandomSource random;
-    UlidGenerator ids;
-    CurrencyCatalog currencies;
-    std::unique_ptr<Register> reg;
 };
 
 QCoreApplication &benchApplication()
@@ -81,6 +64,17 @@ void previewTheWholeCatalogue(benchmark::State &state)
         if (plan.size() != shopProducts) {
             state.SkipWithError("not every product was planned");
         }
+    }
+}
+
+// The plan alone, over products already read: how much of the preview is the reading.
+void planTheWholeCatalogue(benchmark::State &state)
+{
+    BulkShop shop;
+    const std::vector<Product> selected = selectForBulk(shop.reg->catalog(), {});
+    for (auto _ : state) {
+        const std::vector<BulkPlanItem> plan = planBulkChange(selected, ChangePriceByPercent{8, 50});
+        benchmark::DoNotOptimize(plan.data());
     }
 }
 
@@ -122,4 +116,5 @@ void applyFiveThousandChanges(benchmark::State &state)
 } // namespace
 
 BENCHMARK(previewTheWholeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(planTheWholeCatalogue)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(applyFiveThousandChanges)->Unit(benchmark::kMillisecond)->Iterations(2);

@@ -1,19 +1,14 @@
 // Applying the largest import the register accepts: 5,000 new products, each with its opening
 // stock, into a file database whose every commit is synced, with the progress the screen paints.
+#include "bench_register.h"
 #include "data/catalog/catalog_changes.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog_import/import_apply.h"
-#include "data/sync/no_server_sync_client.h"
-#include "domain/base/clock.h"
-#include "domain/base/random_source.h"
-#include "domain/base/ulid.h"
-#include "domain/cash/currency_catalog.h"
 #include "session/catalog_tools.h"
 #include "session/register.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 #include <qcoro/qcorotask.h>
 #include <qcoro/qcorotimer.h>
 
@@ -52,16 +47,8 @@ void applyFiveThousandWithStock(benchmark::State &state)
     int gapsOver100Ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        SystemClock clock;
-        SecureRandomSource random;
-        UlidGenerator ids(clock, random);
-        CurrencyCatalog currencies;
-        std::unique_ptr<Register> reg =
-            Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                           Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                    QStringLiteral("u"), QStringLiteral("A")},
-                           RegisterContext{clock, ids, currencies, random});
+        BenchRegister shop;
+        std::unique_ptr<Register> &reg = shop.reg;
         // A listener like the sale grid's: told once per batch.
         int announcements = 0;
         QObject::connect(reg->catalog().changes(), &CatalogChanges::changed,

@@ -1,20 +1,15 @@
 // Renaming a department of 2,000 products: the department's event, then every product saved again
 // under the new name through the register's step runner, batched commits on a file database whose
 // every commit is synced, with the progress the screen paints between batches.
+#include "bench_register.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/departments/department_service.h"
 #include "data/steps/step_runner.h"
-#include "data/sync/no_server_sync_client.h"
-#include "domain/base/clock.h"
-#include "domain/base/random_source.h"
-#include "domain/base/ulid.h"
-#include "domain/cash/currency_catalog.h"
 #include "session/catalog_tools.h"
 #include "session/register.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
@@ -50,16 +45,8 @@ void renameADepartmentOfTwoThousand(benchmark::State &state)
     int progressReports = 0;
     for (auto _ : state) {
         state.PauseTiming();
-        QTemporaryDir dir;
-        SystemClock clock;
-        SecureRandomSource random;
-        UlidGenerator ids(clock, random);
-        CurrencyCatalog currencies;
-        std::unique_ptr<Register> reg =
-            Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                           Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                    QStringLiteral("u"), QStringLiteral("A")},
-                           RegisterContext{clock, ids, currencies, random});
+        BenchRegister shop;
+        std::unique_ptr<Register> &reg = shop.reg;
         seed(*reg);
         DepartmentService service = departmentServiceFor(*reg);
         state.ResumeTiming();

@@ -2,6 +2,7 @@
 // products (settings read, the whole-code check, decode, up to three lookups), and a reading from
 // a scale on a pseudo-terminal from the moment the scale sends its line to the moment the weight
 // dialog's reading returns.
+#include "bench_register.h"
 #include "data/database/app_database.h"
 #include "data/sync/no_server_sync_client.h"
 #include "domain/base/clock.h"
@@ -53,14 +54,9 @@ QString labelCode(const QString &prefix, const QString &key, int value)
     return twelve + QString::number((10 - sum % 10) % 10);
 }
 
-struct LabelShop
+struct LabelShop : BenchRegister
 {
     LabelShop()
-        : ids(clock, random)
-        , reg(Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
-                             Identity{QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r1"),
-                                      QStringLiteral("u"), QStringLiteral("A")},
-                             RegisterContext{clock, ids, currencies, random}))
     {
         SQLite::Database &db = reg->database().connection();
         SQLite::Transaction filling(db);
@@ -79,13 +75,6 @@ struct LabelShop
         filling.commit();
         ScaleSettingsRepository(reg->database()).save(ScaleSettings{});
     }
-
-    QTemporaryDir dir;
-    SystemClock clock;
-    SecureRandomSource random;
-    UlidGenerator ids;
-    CurrencyCatalog currencies;
-    std::unique_ptr<Register> reg;
 };
 
 // What the cashier scans: labels found by their first candidate, labels of keys nobody has (all

@@ -29,6 +29,11 @@ class ThermalPrinter;
 
 // What the products screens are given: the register's repositories bound into plain functions,
 // so the screens never hold a repository and can be driven with any functions of these shapes.
+// Opens the kit editor over the context: the kit sold as `kitProductId`, or without one a new kit
+// whose first part is `product`. True once the kit was saved.
+using ProductKitEditor = std::function<QCoro::Task<bool>(
+    QPointer<QWidget> context, std::optional<QString> kitProductId, Product product)>;
+
 struct ProductsScreenInputs
 {
     // The figures and actions of the drawer and the table.
@@ -64,6 +69,8 @@ struct ProductsScreenInputs
     // Opens the starter catalogue dialog; true when it brought products in. Absent where the shop's
     // country has no starter catalogue.
     std::function<QCoro::Task<bool>(QPointer<QWidget> context)> loadBaseCatalog{};
+    // The kit editor of the drawer; absent, the drawer offers no kits.
+    ProductKitEditor kitEditor{};
     FileSelectorPlugin *files = nullptr;
     // The export of the list: the business's heading, read when a file is made, and the clock that
     // dates it. Without them, or without `files`, the list offers no export.

@@ -220,6 +220,12 @@ void ProductsModuleScreen::openDrawer(const Product &product)
     };
     given.onSave = [this, product](ProductDraft draft) { return saveFromDrawer(product, std::move(draft)); };
     given.allowUnlink = mayUnlinkSuppliers;
+    if (_inputs.kitEditor) {
+        given.newKit = [this, product] { return editKit(std::nullopt, product); };
+        given.openKit = [this, product](QString kitProductId) {
+            return editKit(std::move(kitProductId), product);
+        };
+    }
     given.photoPicker = _inputs.photos;
     given.files = _inputs.files;
     given.moneyText = _inputs.moneyCode;
@@ -235,6 +241,13 @@ void ProductsModuleScreen::openDrawer(const Product &product)
         _drawer->setFixedWidth(420);
         _body->addWidget(_drawer);
     }
+}
+
+QCoro::Task<> ProductsModuleScreen::editKit(std::optional<QString> kitProductId, Product product)
+{
+    QCoro::Task<bool> editing =
+        _inputs.kitEditor(QPointer<QWidget>(this), std::move(kitProductId), std::move(product));
+    co_await std::move(editing);
 }
 
 void ProductsModuleScreen::closeDrawer()
@@ -342,9 +355,10 @@ QCoro::Task<> receiveStock(QPointer<QWidget> place, ProductsStores stores, Produ
 ProductsModuleScreen *buildProductsModule(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
                                           QWidget *parent, ThermalPrinter *printer,
-                                          BaseCatalogLoader *starterCatalog)
+                                          BaseCatalogLoader *starterCatalog, ProductKitEditor kitEditor)
 {
     ProductsScreenInputs inputs = productsScreenInputs(stores, baseCatalog, photos, files, printer);
+    inputs.kitEditor = std::move(kitEditor);
     if (starterCatalog != nullptr && offersStarterCatalog(stores.settings.read())) {
         CatalogSqlite *catalog = &stores.catalog;
         inputs.loadBaseCatalog = [starterCatalog, catalog](QPointer<QWidget> context) {

@@ -62,6 +62,7 @@ private:
     QCoro::Task<> approve(Product product);
     QCoro::Task<> removeUnpriced();
     QCoro::Task<> loadBaseCatalog();
+    QCoro::Task<> editKit(std::optional<QString> kitProductId, Product product);
 
     ProductsScreenInputs _inputs;
     std::function<void(const Product &)> _continueToStock;
@@ -83,4 +84,5 @@ ProductsListSources productsListSources(const ProductsScreenInputs &inputs, cons
 ProductsModuleScreen *buildProductsModule(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
                                           QWidget *parent = nullptr, ThermalPrinter *printer = nullptr,
-                                          BaseCatalogLoader *starterCatalog = nullptr);
+                                          BaseCatalogLoader *starterCatalog = nullptr,
+                                          ProductKitEditor kitEditor = {});

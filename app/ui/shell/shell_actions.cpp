@@ -121,9 +121,10 @@ SaleLists composeSaleLists(const SaleListSources &sources)
     if (sources.shiftOpen) {
         append(lists.saleTools, findAction(sources.tools, QStringLiteral("partial_count")));
     }
-    // No key of its own reaches the catalogue import or the shelf labels: they open from this menu.
-    append(lists.saleTools, findAction(sources.tools, QStringLiteral("catalog_import")));
-    append(lists.saleTools, findAction(sources.tools, QStringLiteral("labels")));
+    // No key of its own reaches the catalogue tools: they open from this menu.
+    for (const char *id : {"departments", "kits", "catalog_import", "bulk_update", "labels"}) {
+        append(lists.saleTools, findAction(sources.tools, QString::fromLatin1(id)));
+    }
 
     lists.settings = module("settings");
     lists.afterSale = sources.invoice;

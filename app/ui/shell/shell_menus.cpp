@@ -4,6 +4,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/customers/customer_repository.h"
 #include "data/held_sales/held_sales_repository.h"
+#include "data/kits/kit_repository.h"
 #include "data/services_sale/services_api.h"
 #include "data/settings/business_settings_repository.h"
 #include "domain/sale/cart.h"
@@ -20,6 +21,7 @@
 #include "ui/cash/cash_screen.h"
 #include "ui/cash/partial_count_screen.h"
 #include "ui/catalog_tools/bulk_update_module.h"
+#include "ui/catalog_tools/kits_module.h"
 #include "ui/customers/customers_module.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -38,6 +40,7 @@
 #include "ui/scale/scale_settings_screen.h"
 #include "ui/shell/backups_page.h"
 #include "ui/shell/catalog_import_page.h"
+#include "ui/shell/catalog_tool_pages.h"
 #include "ui/shell/invoice_after_sale.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/panorama_page.h"
@@ -56,6 +59,18 @@
 #include <QWindow>
 
 namespace {
+
+// The product drawer's kit editor over the open register.
+ProductKitEditor productKitEditorFor(Register &reg)
+{
+    return [&reg](QPointer<QWidget> context, std::optional<QString> kitProductId, Product product) {
+        const ProductsStores stores = productsStoresOf(reg);
+        std::optional<Kit> kit = kitProductId ? stores.kits.kitOf(*kitProductId) : std::nullopt;
+        std::optional<Product> first = kit ? std::nullopt : std::optional<Product>(std::move(product));
+        return showKitEditorFor(context, stores, reg.identity().receiptPrefix, std::move(kit),
+                                std::move(first));
+    };
+}
 
 constexpr int modalMinimumWidth = 700;
 
@@ -366,10 +381,11 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               gatedPage(cashier, std::nullopt, [&reg] { return makeInvoicesModule(invoicesStoresOf(reg)); }));
     }
     plain(QStringLiteral("departments"), QStringLiteral("Departamentos"), shapesIcon,
-          gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Departamentos"))));
-    plain(
-        QStringLiteral("kits"), QStringLiteral("Kits y paquetes"), LIcons::box(),
-        gatedPage(cashier, CashierPermission::createProduct, unavailable(QStringLiteral("Kits y paquetes"))));
+          gatedPage(cashier, CashierPermission::createProduct, [&reg] { return departmentsPage(reg); }));
+    plain(QStringLiteral("kits"), QStringLiteral("Kits y paquetes"), LIcons::box(),
+          gatedPage(cashier, CashierPermission::createProduct, [&reg]() -> QWidget * {
+              return kitsScreenFor(productsStoresOf(reg), reg.identity().receiptPrefix);
+          }));
     plain(QStringLiteral("catalog_import"), QStringLiteral("Importar catálogo"), uploadIcon,
           gatedPage(cashier, CashierPermission::createProduct,
                     [&reg, files = _shell.inputs().files] { return catalogImportScreenFor(reg, files); }));
@@ -519,7 +535,7 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         ProductImageStore *photos = given.productPhotos ? given.productPhotos() : nullptr;
         ProductsModuleScreen *screen =
             buildProductsModule(productsStoresOf(reg), nullptr, photos, given.files, nullptr, given.printer,
-                                given.starterCatalog);
+                                given.starterCatalog, productKitEditorFor(reg));
         screen->setPromotionEditor(drawerPromotionEditor(reg));
         return screen;
     };

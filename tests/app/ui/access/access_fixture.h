@@ -3,6 +3,7 @@
 #include "app/ui/design/design_fixture.h"
 #include "data/cashiers/cashier_repository.h"
 #include "data/pin/pin_hasher.h"
+#include "support/key_typing.h"
 #include "support/screen_sheet.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
@@ -89,18 +90,7 @@ protected:
         typeInto(target, keys);
     }
 
-    // Key by key, accents included (the test library's typing knows only ASCII).
-    static void typeInto(QWidget *target, const QString &keys)
-    {
-        for (const QChar character : keys) {
-            if (character.unicode() < 128) {
-                QTest::keyClicks(target, QString(character));
-            } else {
-                QTest::sendKeyEvent(QTest::Click, target, Qt::Key_unknown, QString(character),
-                                    Qt::NoModifier);
-            }
-        }
-    }
+    static void typeInto(QWidget *target, const QString &keys) { typeKeys(target, keys); }
 
     static bool eventually(const std::function<bool()> &condition)
     {

@@ -39,7 +39,8 @@ struct ListCase
 std::vector<SaleAction> ownTools()
 {
     std::vector<SaleAction> tools;
-    for (const char *id : {"hold", "reports", "partial_count", "catalog_import", "labels", "scale"}) {
+    for (const char *id : {"hold", "reports", "partial_count", "departments", "kits", "catalog_import",
+                           "bulk_update", "labels", "scale"}) {
         tools.push_back(toolAction(QString::fromLatin1(id), QString::fromLatin1(id), {}, {}));
     }
     return tools;
@@ -86,7 +87,8 @@ TEST(SaleListsTest, theRailFollowsPermissionsAndWhatItLeavesOutStaysInTheTools)
          {"cash", "intelligence", "products", "customers", "suppliers", "reports"},
          {"cash", "intelligence", "products"},
          {},
-         {"sales_history", "partial_count", "catalog_import", "labels"}},
+         {"sales_history", "partial_count", "departments", "kits", "catalog_import", "bulk_update",
+          "labels"}},
         {"no permissions, everything on",
          {},
          true,
@@ -96,7 +98,8 @@ TEST(SaleListsTest, theRailFollowsPermissionsAndWhatItLeavesOutStaysInTheTools)
          {"cash", "customers"},
          {"cash", "customers"},
          {"intelligence", "products", "suppliers"},
-         {"sales_history", "partial_count", "catalog_import", "labels"}},
+         {"sales_history", "partial_count", "departments", "kits", "catalog_import", "bulk_update",
+          "labels"}},
         {"price changes only, shifts and credit off",
          {CashierPermission::changePrice},
          false,
@@ -106,7 +109,7 @@ TEST(SaleListsTest, theRailFollowsPermissionsAndWhatItLeavesOutStaysInTheTools)
          {"products", "suppliers"},
          {},
          {"intelligence"},
-         {"sales_history", "catalog_import", "labels"}},
+         {"sales_history", "departments", "kits", "catalog_import", "bulk_update", "labels"}},
         {"no permissions, suppliers off, shift not open",
          {},
          true,
@@ -116,7 +119,7 @@ TEST(SaleListsTest, theRailFollowsPermissionsAndWhatItLeavesOutStaysInTheTools)
          {"cash", "customers"},
          {"cash", "customers"},
          {"intelligence", "products"},
-         {"sales_history", "catalog_import", "labels"}},
+         {"sales_history", "departments", "kits", "catalog_import", "bulk_update", "labels"}},
     };
     for (const ListCase &row : rows) {
         SCOPED_TRACE(row.name);

@@ -351,7 +351,7 @@ TEST_F(RealShellTest, aProductWithoutABarcodeGetsAnInternalCodeAndTwoLabelsOnThe
     QWidget *entry = shown(window, QStringLiteral("herramienta-labels"));
     ASSERT_NE(entry, nullptr) << "Home's menu offers Etiquetas de anaquel";
     saveSheet(window, QStringLiteral("sale-tools-labels-1280"));
-    for (int step = 0; step < 5 && QApplication::focusWidget() != entry; ++step) {
+    for (int step = 0; step < 10 && QApplication::focusWidget() != entry; ++step) {
         press(Qt::Key_Down);
     }
     ASSERT_EQ(QApplication::focusWidget(), entry);
@@ -447,6 +447,38 @@ TEST_F(RealShellTest, twentyProductsOfAListGoIntoTheCatalogueWithTheirStock)
         EXPECT_EQ(product->description, QStringLiteral("Producto %1").arg(row));
         EXPECT_EQ(product->price, (10 + row) * 100 + 50);
         EXPECT_EQ(reg->stock().quantity(product->id), row * 2);
+    }
+}
+
+// Home's catalogue tools open by keys alone: Home, arrows down to the entry, Enter.
+TEST_F(RealShellTest, homeOpensTheCatalogueToolsByKeys)
+{
+    struct Row
+    {
+        QString entry;
+        QString screen;
+    };
+    for (const Row &row : {
+             Row{QStringLiteral("departments"), QStringLiteral("departments-screen")},
+             Row{QStringLiteral("kits"), QStringLiteral("kits-screen")},
+             Row{QStringLiteral("bulk_update"), QStringLiteral("bulk-update-screen")},
+         }) {
+        SCOPED_TRACE(row.entry.toStdString());
+        QWidget window;
+        SaleScreen *screen = selling(window);
+        ASSERT_NE(screen, nullptr);
+        press(Qt::Key_Home);
+        QWidget *entry = shown(window, QStringLiteral("herramienta-") + row.entry);
+        ASSERT_NE(entry, nullptr) << "Home's menu offers it";
+        for (int step = 0; step < 30 && QApplication::focusWidget() != entry; ++step) {
+            press(Qt::Key_Down);
+        }
+        ASSERT_EQ(QApplication::focusWidget(), entry);
+        press(Qt::Key_Return);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shown(window, row.screen) != nullptr; }, 10000))
+            << "Enter opens its screen";
+        EXPECT_EQ(shown(window, QStringLiteral("modulo-no-disponible")), nullptr);
+        screen->backToSale();
     }
 }
 
@@ -964,8 +996,6 @@ const std::map<QString, const char *> &entriesNotBuiltYet()
 {
     static const std::map<QString, const char *> entries{
         {QStringLiteral("intelligence"), "the sales-intelligence screens are not built yet"},
-        {QStringLiteral("departments"), "the departments screen is not built yet"},
-        {QStringLiteral("kits"), "the kits and packages screen is not built yet"},
         {QStringLiteral("catalog_import"), "the catalogue import is not built yet"},
     };
     return entries;

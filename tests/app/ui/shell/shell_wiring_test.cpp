@@ -994,7 +994,7 @@ TEST_F(ShellWiringTest, theSalesHistoryOpensFromTheSaleToolsAndFromTheTicketPick
     EXPECT_TRUE(QTest::qWaitFor(historyShown, 2000));
 }
 
-TEST_F(ShellWiringTest, customersInvoicesAndPromotionsOpenTheirScreens)
+TEST_F(ShellWiringTest, customersInvoicesPromotionsDepartmentsAndKitsOpenTheirScreens)
 {
     QWidget window;
     SaleScreen *screen = sellingWithCredit(window);
@@ -1007,7 +1007,8 @@ TEST_F(ShellWiringTest, customersInvoicesAndPromotionsOpenTheirScreens)
     std::vector<SaleAction> actions = lists.rail;
     actions.insert(actions.end(), lists.tools.begin(), lists.tools.end());
     for (const QString &id :
-         {QStringLiteral("customers"), QStringLiteral("invoices"), QStringLiteral("promotions")}) {
+         {QStringLiteral("customers"), QStringLiteral("invoices"), QStringLiteral("promotions"),
+          QStringLiteral("departments"), QStringLiteral("kits")}) {
         SCOPED_TRACE(id.toStdString());
         const auto action = std::find_if(actions.begin(), actions.end(),
                                          [&id](const SaleAction &candidate) { return candidate.id == id; });
