@@ -187,5 +187,6 @@ QWidget *buildOrderDetail(const OrderDetailSpec &spec)
                                  .tone = SBtnTone::danger});
         column->addWidget(cancel, 0, Qt::AlignLeft);
     }
+    column->addStretch(1);
     return detail;
 }

@@ -14,6 +14,7 @@
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QFile>
 #include <QLineEdit>
@@ -94,13 +95,32 @@ protected:
         return screen;
     }
 
-    QWidget *find(const QString &key) const { return window->findChild<QWidget *>(key); }
+    // The shown control of that key: a redrawn row's old control may still wait for deletion.
+    QWidget *find(const QString &key) const
+    {
+        const QList<QWidget *> found = window->findChildren<QWidget *>(key);
+        for (QWidget *widget : found) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+        return found.isEmpty() ? nullptr : found.front();
+    }
 
     void click(const QString &key)
     {
         QWidget *button = find(key);
         ASSERT_NE(button, nullptr) << key.toStdString();
         QTest::mouseClick(button, Qt::LeftButton);
+        settleOrders();
+    }
+
+    // Quick repeated taps, as on a stepper: pressed without a mouse, so no two make a double click.
+    void tap(const QString &key)
+    {
+        auto *button = qobject_cast<QAbstractButton *>(find(key));
+        ASSERT_NE(button, nullptr) << key.toStdString();
+        button->click();
         settleOrders();
     }
 
@@ -126,6 +146,8 @@ protected:
     // The send dialog through the channel pill; the send runs until the order or a toast tells.
     void sendThrough(const QString &via)
     {
+        screen->select(order.id);
+        settleOrders();
         click(QStringLiteral("send-") + order.number);
         click(QStringLiteral("via-") + via);
         click(QStringLiteral("confirm-send"));
@@ -304,7 +326,7 @@ TEST_F(PurchaseOrdersScreenTest, aGroupOrdersItsEditedQuantitiesAndAnEmptyGroupI
     click(QStringLiteral("mas-harina"));
     EXPECT_NE(total->text(), before) << "the card total follows a step";
     for (int step = 0; step < 4; ++step) {
-        click(QStringLiteral("menos-sal"));
+        tap(QStringLiteral("menos-sal"));
     }
     click(QStringLiteral("order-from-s-molinos"));
     const std::vector<PurchaseOrder> made = shop.reg->purchaseOrders().list();
@@ -317,7 +339,7 @@ TEST_F(PurchaseOrdersScreenTest, aGroupOrdersItsEditedQuantitiesAndAnEmptyGroupI
               QStringLiteral("Orden ") + fromGroup.number + QStringLiteral(" creada para Molinos del Sur"));
 
     for (int step = 0; step < 4; ++step) {
-        click(QStringLiteral("menos-harina"));
+        tap(QStringLiteral("menos-harina"));
     }
     click(QStringLiteral("order-from-s-molinos"));
     EXPECT_EQ(shop.reg->purchaseOrders().list().size(), 2U);
