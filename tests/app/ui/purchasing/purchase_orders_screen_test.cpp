@@ -331,7 +331,7 @@ TEST_F(PurchaseOrdersScreenTest, aGroupOrdersItsEditedQuantitiesAndAnEmptyGroupI
     click(QStringLiteral("order-from-s-molinos"));
     const std::vector<PurchaseOrder> made = shop.reg->purchaseOrders().list();
     ASSERT_EQ(made.size(), 2U);
-    const PurchaseOrder &fromGroup = made.front();
+    const PurchaseOrder &fromGroup = made.front().id == order.id ? made.back() : made.front();
     ASSERT_EQ(fromGroup.lines.size(), 1U) << "a product stepped down to 0 is left out";
     EXPECT_EQ(fromGroup.lines.front().productId, QStringLiteral("harina"));
     EXPECT_EQ(fromGroup.lines.front().quantity, 4);
