@@ -25,6 +25,17 @@ ReceptionStores receptionStoresOf(Register &reg)
                            .currencies = reg.currencyCatalog()};
 }
 
+PurchaseOrdersStores purchaseOrdersStoresOf(Register &reg)
+{
+    return PurchaseOrdersStores{.suppliers = reg.suppliers(),
+                                .orders = reg.purchaseOrders(),
+                                .catalog = reg.catalog(),
+                                .stock = reg.stock(),
+                                .settings = reg.settings(),
+                                .currencies = reg.currencyCatalog(),
+                                .clock = reg.clock()};
+}
+
 ProductsStores productsStoresOf(Register &reg)
 {
     return ProductsStores{.database = reg.database(),

@@ -3,6 +3,7 @@
 #include "data/stock/stock_sqlite.h"
 #include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
+#include "domain/base/user_error.h"
 #include "domain/suppliers/purchase_order.h"
 #include "domain/suppliers/supplier.h"
 #include "ui/design/fields/l_contact_fields.h"
@@ -19,6 +20,7 @@
 
 #include <QVBoxLayout>
 
+#include <chrono>
 #include <cmath>
 #include <memory>
 
@@ -106,10 +108,18 @@ QCoro::Task<> orderProductFrom(QPointer<QWidget> context, SupplierRepository &su
     }
     const SupplierDeliveryLine line{product.id,   product.description, **chosen,
                                     product.cost, std::nullopt,        std::nullopt};
-    const PurchaseOrder order = orders.create(supplier->id, {line});
-    showLToast(context,
-               QStringLiteral("Orden ") + order.number + QStringLiteral(" creada para ") + supplier->name,
-               LTone::green);
+    try {
+        const PurchaseOrder order = orders.create(supplier->id, {line});
+        showLToast(context,
+                   QStringLiteral("Orden ") + order.number + QStringLiteral(" creada para ") + supplier->name,
+                   LTone::green);
+    } catch (const UserError &error) {
+        showLToast(context, error.userMessage(), LTone::red, std::chrono::seconds(8));
+    } catch (const std::exception &) {
+        // A database that refused the write: the order is not there and the cashier may try again.
+        showLToast(context, QStringLiteral("No se pudo crear la orden en esta caja."), LTone::red,
+                   std::chrono::seconds(8));
+    }
 }
 
 namespace {

@@ -2,6 +2,7 @@
 
 #include "app/ui/design/design_fixture.h"
 #include "data/catalog/catalog_sqlite.h"
+#include "data/database/app_database.h"
 #include "data/starter_catalog/base_catalog.h"
 #include "data/sync/no_server_sync_client.h"
 #include "data/terminal/charge_journal.h"
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
 namespace {
