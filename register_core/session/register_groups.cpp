@@ -24,6 +24,15 @@ ReceptionStores receptionStoresOf(Register &reg)
                            .currencies = reg.currencyCatalog()};
 }
 
+PurchasingStores purchasingStoresOf(Register &reg)
+{
+    return PurchasingStores{.suppliers = reg.suppliers(),
+                            .orders = reg.purchaseOrders(),
+                            .branches = reg.branches(),
+                            .shifts = reg.shifts(),
+                            .currencies = reg.currencyCatalog()};
+}
+
 ProductsStores productsStoresOf(Register &reg)
 {
     return ProductsStores{.database = reg.database(),

@@ -9,6 +9,7 @@
 #include "session/price_checker_stores.h"
 #include "session/products_stores.h"
 #include "session/promotions_stores.h"
+#include "session/purchasing_stores.h"
 #include "session/reception_stores.h"
 #include "session/settings_stores.h"
 #include "session/sign_in_stores.h"
@@ -20,6 +21,7 @@ class Register;
 // store is made here, with its tables, when the group is taken.
 CashStores cashStoresOf(Register &reg);
 ReceptionStores receptionStoresOf(Register &reg);
+PurchasingStores purchasingStoresOf(Register &reg);
 ProductsStores productsStoresOf(Register &reg);
 SettingsStores settingsStoresOf(Register &reg);
 PriceCheckerStores priceCheckerStoresOf(Register &reg);
