@@ -3,6 +3,7 @@
 #include "data/branches/branch_repository.h"
 #include "domain/cash/currency_catalog.h"
 #include "register_core/data/suppliers/purchasing_fixture.h"
+#include "support/screen_sheet.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -171,4 +172,16 @@ TEST_F(PurchasingFrame, aChangeReportedByTheReceptionsReadsTheHeaderAgain)
     settlePurchasing();
     EXPECT_TRUE(owedText().contains(QStringLiteral("35.00"))) << owedText().toStdString();
     EXPECT_EQ(screen->logic().tab(), QStringLiteral("receipts"));
+}
+
+TEST_F(PurchasingFrame, keepsItsHeaderAndEveryTabAtEachWidth)
+{
+    for (const int width : {1280, 800, 500}) {
+        SCOPED_TRACE(width);
+        open(width);
+        for (const PurchasingTab &tab : SuppliersModuleLogic::tabs()) {
+            EXPECT_NE(tabButton(tab.key), nullptr) << tab.key.toStdString();
+        }
+        saveSheet(*window, QStringLiteral("compras-%1").arg(width));
+    }
 }
