@@ -6,6 +6,7 @@
 #include "ui/design/signal/l_signal_module.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -17,6 +18,8 @@ SuppliersModuleScreen::SuppliersModuleScreen(const PurchasingStores &stores, Sup
     , _logic(stores)
 {
     setObjectName(QStringLiteral("suppliers-module"));
+    // Holds the focus when no control inside does, so the tab keys work as soon as the module opens.
+    setFocusPolicy(Qt::StrongFocus);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     const auto shortcut = [this](QKeyCombination keys, int step) {
@@ -80,6 +83,23 @@ void SuppliersModuleScreen::redraw()
     }
     _module = module;
     layout()->addWidget(module);
+    keepFocusInside();
+}
+
+void SuppliersModuleScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    keepFocusInside();
+}
+
+void SuppliersModuleScreen::keepFocusInside()
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (isVisible()
+        && (focused == nullptr || (focused != this && !isAncestorOf(focused))
+            || (_module == nullptr || !focused->isVisible()))) {
+        setFocus();
+    }
 }
 
 QWidget *SuppliersModuleScreen::buildBody()

@@ -36,7 +36,11 @@ public:
     // Reads the header's figures again and builds the current tab afresh.
     void redraw();
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void keepFocusInside();
     void stepTab(int step);
     QWidget *buildBody();
 
