@@ -36,6 +36,15 @@ PurchaseOrdersStores purchaseOrdersStoresOf(Register &reg)
                                 .clock = reg.clock()};
 }
 
+PurchasingStores purchasingStoresOf(Register &reg)
+{
+    return PurchasingStores{.suppliers = reg.suppliers(),
+                            .orders = reg.purchaseOrders(),
+                            .branches = reg.branches(),
+                            .shifts = reg.shifts(),
+                            .currencies = reg.currencyCatalog()};
+}
+
 ProductsStores productsStoresOf(Register &reg)
 {
     return ProductsStores{.database = reg.database(),

@@ -10,6 +10,7 @@
 #include "session/products_stores.h"
 #include "session/promotions_stores.h"
 #include "session/purchase_orders_stores.h"
+#include "session/purchasing_stores.h"
 #include "session/reception_stores.h"
 #include "session/settings_stores.h"
 #include "session/sign_in_stores.h"
@@ -22,6 +23,7 @@ class Register;
 CashStores cashStoresOf(Register &reg);
 ReceptionStores receptionStoresOf(Register &reg);
 PurchaseOrdersStores purchaseOrdersStoresOf(Register &reg);
+PurchasingStores purchasingStoresOf(Register &reg);
 ProductsStores productsStoresOf(Register &reg);
 SettingsStores settingsStoresOf(Register &reg);
 PriceCheckerStores priceCheckerStoresOf(Register &reg);

@@ -2,6 +2,7 @@
 
 #include "domain/base/user_error.h"
 #include "domain/cash/currency_catalog.h"
+#include "domain/suppliers/supplier_initials.h"
 #include "ui/cash/cash_texts.h"
 #include "ui/cash/cash_widgets.h"
 #include "ui/design/buttons/l_buttons.h"
@@ -148,8 +149,8 @@ void CashMovementForm::rebuild()
     if (_logic.reason() == CashMovementReason::supplierPayment) {
         _column->addWidget(cashLabel(QStringLiteral("A qué proveedor")));
         auto *row = new QHBoxLayout;
-        if (const auto initials = supplierInitials(_supplier->text())) {
-            row->addWidget(new LPill(*initials, LTone::neutral));
+        if (!_supplier->text().trimmed().isEmpty()) {
+            row->addWidget(new LPill(supplierInitials(_supplier->text()), LTone::neutral));
         } else {
             row->addWidget(new LIconTile(LIcons::box(), LTone::neutral, 32));
         }

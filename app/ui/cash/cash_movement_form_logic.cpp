@@ -5,8 +5,6 @@
 #include "domain/cash/currency_catalog.h"
 #include "ui/cash/cash_texts.h"
 
-#include <QRegularExpression>
-
 #include <algorithm>
 #include <cmath>
 
@@ -155,18 +153,4 @@ void CashMovementFormLogic::finish(bool recorded)
         _reason.reset();
         _error.reset();
     }
-}
-
-std::optional<QString> supplierInitials(const QString &text)
-{
-    static const QRegularExpression blanks(QStringLiteral("\\s+"));
-    const QStringList words = text.trimmed().split(blanks, Qt::SkipEmptyParts);
-    if (words.isEmpty()) {
-        return std::nullopt;
-    }
-    QString initials = words.first().left(1);
-    if (words.size() > 1) {
-        initials += words.last().left(1);
-    }
-    return initials.toUpper();
 }

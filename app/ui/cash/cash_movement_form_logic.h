@@ -69,6 +69,3 @@ private:
     std::optional<QString> _error;
     bool _busy = false;
 };
-
-// "AE" for "abarrotes la esquina": the first letters of the first and last words, none when blank.
-std::optional<QString> supplierInitials(const QString &text);

@@ -6,7 +6,6 @@
 #include "l10n/money_format.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_boot.h"
-#include "ui/design/frames/l_screen.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
@@ -283,10 +282,4 @@ void SupplierReceiptsList::showReception(int index)
                             .maxWidth = 520});
     };
     showLDialog(this, builder);
-}
-
-QWidget *makeSuppliersModule(const ReceptionStores &stores, ReceptionPages pages)
-{
-    auto *receptions = new SupplierReceiptsList(stores.suppliers, stores.currencies, std::move(pages));
-    return new LScreen({.title = QStringLiteral("Compras"), .body = receptions});
 }

@@ -58,7 +58,3 @@ private:
     std::shared_ptr<std::vector<SupplierDeliverySummary>> _rows;
     int _widthClass = -1;
 };
-
-// The "Compras" page of the purchasing module: the receptions of the suppliers in `stores`, with
-// the reception of a new delivery opened through `pages`.
-QWidget *makeSuppliersModule(const ReceptionStores &stores, ReceptionPages pages);

@@ -31,6 +31,7 @@
 #include "ui/price_checker/price_checker_module.h"
 #include "ui/products/products_module.h"
 #include "ui/products/promotions_module.h"
+#include "ui/purchasing/suppliers_module_screen.h"
 #include "ui/reception/supplier_receipts_list.h"
 #include "ui/sale/dialogs/change_price_dialog.h"
 #include "ui/sale/dialogs/discount_dialog.h"
@@ -540,7 +541,13 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         return screen;
     };
     pages.suppliers = [shell](QWidget *, Register &reg) -> QWidget * {
-        return makeSuppliersModule(receptionStoresOf(reg), receptionPagesOf(*shell));
+        SuppliersModuleInputs inputs;
+        inputs.receipts = [shell = QPointer<RegisterShell>(shell), &reg](std::function<void()> changed) {
+            ReceptionPages reception = shell ? receptionPagesOf(*shell) : ReceptionPages{};
+            reception.afterReception = std::move(changed);
+            return new SupplierReceiptsList(reg.suppliers(), reg.currencyCatalog(), std::move(reception));
+        };
+        return new SuppliersModuleScreen(purchasingStoresOf(reg), std::move(inputs));
     };
     pages.settings = [this, shell, cashier, equipment = std::move(equipment)](QWidget *,
                                                                               Register &) -> QWidget * {

@@ -71,8 +71,6 @@ TEST(CashMovementFormLogic, checksTheReasonAndTheSupplier)
     logic.finish(true);
     EXPECT_TRUE(logic.amountText.isEmpty());
     EXPECT_FALSE(logic.reason());
-    EXPECT_EQ(supplierInitials(QStringLiteral("abarrotes la esquina")), QStringLiteral("AE"));
-    EXPECT_FALSE(supplierInitials(QStringLiteral("  ")));
 }
 
 TEST(CashMovementFormLogic, keepsOrDropsTheReasonWhenTheTypeChanges)

@@ -50,6 +50,7 @@
 #include "ui/payment/payment_panel.h"
 #include "ui/products/product_drawer.h"
 #include "ui/products/products_module.h"
+#include "ui/purchasing/suppliers_module_screen.h"
 #include "ui/reception/receive_goods_screen.h"
 #include "ui/reception/supplier_receipts_list.h"
 #include "ui/sale/catalogue/catalogue_column.h"
@@ -511,6 +512,20 @@ TEST_F(ShellWiringTest, f6ShowsTheReceptionsAndAChosenSupplierOpensTheGoodsRecep
     auto *frame = screen->findChild<ModuleFrame *>(QStringLiteral("module-frame"));
     ASSERT_NE(frame, nullptr);
     EXPECT_NE(frame->page()->objectName(), QStringLiteral("modulo-no-disponible"));
+    auto *purchasing = frame->findChild<SuppliersModuleScreen *>();
+    ASSERT_NE(purchasing, nullptr);
+    EXPECT_EQ(purchasing->logic().tab(), QStringLiteral("orders"));
+    // Every tab by keyboard: Ctrl+PgDn walks them all and comes back to the first.
+    QStringList walked;
+    for (int step = 0; step < 5; ++step) {
+        press(Qt::Key_PageDown, Qt::ControlModifier);
+        walked << purchasing->logic().tab();
+    }
+    EXPECT_EQ(walked,
+              (QStringList{QStringLiteral("shopping"), QStringLiteral("receipts"),
+                           QStringLiteral("suppliers"), QStringLiteral("prices"), QStringLiteral("orders")}));
+    press(Qt::Key_PageDown, Qt::ControlModifier);
+    press(Qt::Key_PageDown, Qt::ControlModifier);
     ASSERT_NE(frame->findChild<SupplierReceiptsList *>(), nullptr);
     sheet(window, QStringLiteral("shell-module-suppliers-1280"));
 

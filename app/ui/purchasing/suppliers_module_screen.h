@@ -1,0 +1,51 @@
+#pragma once
+
+#include "ui/purchasing/suppliers_module_logic.h"
+
+#include <QPointer>
+#include <QWidget>
+
+#include <functional>
+
+// Builds the orders screen on one of its tabs: 0 orders, 1 shopping list, 2 prices.
+using PurchaseOrdersScreenFactory = std::function<QWidget *(int tab)>;
+// Builds the receptions list; it calls `changed` after receptions changed, so the header is read again.
+using SupplierReceiptsFactory = std::function<QWidget *(std::function<void()> changed)>;
+
+// The screens of other modules the purchasing frame shows, handed in by the shell. A tab whose
+// builder is missing shows an empty body.
+struct SuppliersModuleInputs
+{
+    PurchaseOrdersScreenFactory purchaseOrders{};
+    SupplierReceiptsFactory receipts{};
+    std::function<QWidget *()> suppliers{};
+};
+
+// The purchasing module: what is owed to suppliers, and five tabs (orders, shopping list,
+// receptions, suppliers, prices). Ctrl+PgDn and Ctrl+PgUp step through the tabs.
+class SuppliersModuleScreen final : public QWidget
+{
+    Q_OBJECT
+
+public:
+    SuppliersModuleScreen(const PurchasingStores &stores, SuppliersModuleInputs inputs,
+                          QWidget *parent = nullptr);
+
+    const SuppliersModuleLogic &logic() const { return _logic; }
+    void selectTab(const QString &key);
+    // Reads the header's figures again and builds the current tab afresh.
+    void redraw();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void keepFocusInside();
+    void stepTab(int step);
+    QWidget *buildBody();
+
+    const PurchasingStores _stores;
+    SuppliersModuleInputs _inputs;
+    SuppliersModuleLogic _logic;
+    QPointer<QWidget> _module;
+};
