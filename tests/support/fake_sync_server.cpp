@@ -385,8 +385,27 @@ Json FakeSyncServer::pushLocked(const Json &body, const std::string &registerId)
     return Json{{"accepted", accepted}, {"duplicates", duplicates}, {"rejected", rejected}};
 }
 
+void FakeSyncServer::answerSession(int status, std::string body)
+{
+    std::lock_guard lock(_mutex);
+    _sessionStatus = status;
+    _sessionBody = std::move(body);
+}
+
+std::vector<std::pair<std::string, std::string>> FakeSyncServer::sessionRequests() const
+{
+    std::lock_guard lock(_mutex);
+    return _sessionRequests;
+}
+
 void FakeSyncServer::route()
 {
+    _server->Post("/auth/session", [this](const httplib::Request &request, httplib::Response &response) {
+        std::lock_guard lock(_mutex);
+        _sessionRequests.emplace_back(request.body, request.get_header_value("authorization"));
+        response.status = _sessionStatus;
+        response.set_content(_sessionBody, "application/json");
+    });
     _server->Post("/sync/push", [this](const httplib::Request &request, httplib::Response &response) {
         const std::string registerId = registerOf(request, response, Stage::push);
         {

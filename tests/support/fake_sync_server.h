@@ -84,6 +84,10 @@ public:
     std::vector<Json> events() const;
     int pushRequests() const;
     int pullRequests() const;
+    // The answer of POST /auth/session (the owner signing in), and the bodies it was sent, in order,
+    // with the authorization header each came with.
+    void answerSession(int status, std::string body);
+    std::vector<std::pair<std::string, std::string>> sessionRequests() const;
     // Headers of the last request of the stage (lower-case names).
     std::map<std::string, std::string> lastHeaders(Stage stage) const;
     std::string lastPullCursor() const;
@@ -134,6 +138,9 @@ private:
     int _pageSize = 500;
     int _pushRequests = 0;
     int _pullRequests = 0;
+    int _sessionStatus = 401;
+    std::string _sessionBody = R"({"error":"sin cuenta"})";
+    std::vector<std::pair<std::string, std::string>> _sessionRequests;
     int _openStreams = 0;
     int _streamGeneration = 0;
     bool _stopping = false;

@@ -43,6 +43,16 @@ inline const QString deviceOnly =
     QStringLiteral("Este respaldo sólo se puede abrir en el equipo donde se hizo.");
 inline const QString notRestorable = QStringLiteral("El respaldo está dañado y no se puede restaurar.");
 inline const QString integrityPrefix = QStringLiteral("La base no pasó la revisión de integridad: ");
+// Functions, not objects: the core is linked into two images that would each destroy an object.
+inline QString otherBusiness()
+{
+    return QStringLiteral(
+        "Ese respaldo es de otro negocio. Restaurarlo mezclaría sus ventas con las de éste.");
+}
+inline QString openShiftBeforeRestore()
+{
+    return QStringLiteral("Hay un turno abierto. Ciérralo (corte de caja) antes de restaurar.");
+}
 } // namespace BackupMessages
 
 // The receipt prefixes and their last numbers, in the order the table gives them.

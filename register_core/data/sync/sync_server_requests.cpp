@@ -43,7 +43,10 @@ std::unique_ptr<HttpExchange> SyncServerRequests::send(const QByteArray &method,
                "the token goes only to the configured server");
     QNetworkRequest request(url);
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    request.setRawHeader("authorization", QByteArrayLiteral("Bearer ") + _token.toUtf8());
+    // A request on someone else's behalf (an owner signing in) carries no register token.
+    if (!_token.isEmpty()) {
+        request.setRawHeader("authorization", QByteArrayLiteral("Bearer ") + _token.toUtf8());
+    }
     for (const auto &[name, value] : headers) {
         request.setRawHeader(name, value);
     }

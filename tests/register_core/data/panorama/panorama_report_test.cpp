@@ -8,7 +8,7 @@
 
 namespace {
 
-Timestamp at(const char *localText)
+Timestamp atLocal(const char *localText)
 {
     return Timestamp::parseIso(QString::fromLatin1(localText));
 }
@@ -19,7 +19,7 @@ PanoramaSale saleOf(const char *when, qint64 total, Json extra = Json::object())
     for (auto &[key, value] : extra.items()) {
         payload[key] = value;
     }
-    return {at(when), payload};
+    return {atLocal(when), payload};
 }
 
 std::vector<qint64> present(const std::vector<std::optional<qint64>> &values)
@@ -51,7 +51,7 @@ TEST_F(PanoramaFigures, expectsPerHourTheHistorysSalesOverTheDistinctDatesOfThat
         saleOf("2026-03-30T10:29:00", 1),
     };
     const PanoramaReport report =
-        computePanorama(sales, PanoramaPeriod::today, at("2026-03-30T10:30:00"), pesos);
+        computePanorama(sales, PanoramaPeriod::today, atLocal("2026-03-30T10:30:00"), pesos);
 
     ASSERT_EQ(report.hours.front(), 8);
     ASSERT_EQ(report.hours.back(), 20);
@@ -75,7 +75,7 @@ TEST_F(PanoramaFigures, expectsPerHourTheHistorysSalesOverTheDistinctDatesOfThat
 TEST_F(PanoramaFigures, withoutSalesShowsTheDefaultAxisAndNoComparison)
 {
     const PanoramaReport report =
-        computePanorama({}, PanoramaPeriod::today, at("2026-03-30T10:30:00"), pesos);
+        computePanorama({}, PanoramaPeriod::today, atLocal("2026-03-30T10:30:00"), pesos);
 
     EXPECT_EQ(report.hours, (std::vector<int>{8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}));
     EXPECT_EQ(report.expectedSoFar, 0);
@@ -96,7 +96,7 @@ TEST_F(PanoramaFigures, anEarlySaleAnywhereWidensTheAxisForEveryPeriodAndTheHeat
                                              saleOf("2026-03-28T06:15:00", 100),
                                              saleOf("2026-03-30T21:05:00", 100)};
     for (PanoramaPeriod period : {PanoramaPeriod::today, PanoramaPeriod::week, PanoramaPeriod::month}) {
-        const PanoramaReport report = computePanorama(sales, period, at("2026-03-30T22:00:00"), pesos);
+        const PanoramaReport report = computePanorama(sales, period, atLocal("2026-03-30T22:00:00"), pesos);
         EXPECT_EQ(report.hours.front(), 6);
         EXPECT_EQ(report.hours.back(), 21);
         ASSERT_EQ(report.heat[5].size(), 16U);
@@ -126,7 +126,7 @@ TEST_F(PanoramaFigures, countsTotalsProfitCashiersAndForeignTakingsOfThePeriodOn
         saleOf("2026-03-30T10:00:00", 500, {{"cashierName", "Ana"}}),
     };
     const PanoramaReport report =
-        computePanorama(sales, PanoramaPeriod::today, at("2026-03-30T10:30:00"), pesos);
+        computePanorama(sales, PanoramaPeriod::today, atLocal("2026-03-30T10:30:00"), pesos);
 
     EXPECT_EQ(report.total, 40500);
     EXPECT_EQ(report.tickets, 3);
@@ -154,7 +154,7 @@ TEST_F(PanoramaFigures, aPreviousPeriodWithoutSalesHasNoMarginWhateverItsCosts)
                {{"lines", Json::array({saleLine("p", "Pan", 1.0, 1000, 0, 300)})}}),
     };
     const PanoramaReport report =
-        computePanorama(sales, PanoramaPeriod::today, at("2026-03-30T10:30:00"), pesos);
+        computePanorama(sales, PanoramaPeriod::today, atLocal("2026-03-30T10:30:00"), pesos);
     EXPECT_FALSE(report.previousMargin.has_value());
     EXPECT_DOUBLE_EQ(*panoramaMargin(report), 70.0);
     EXPECT_FALSE(panoramaMarginFavourable(report));
@@ -165,7 +165,8 @@ TEST_F(PanoramaFigures, thePeakHourIsTheLargestAndOnATieTheFirstToAppear)
     const std::vector<PanoramaSale> sales = {
         saleOf("2026-03-30T11:10:00", 300), saleOf("2026-03-30T09:10:00", 200),
         saleOf("2026-03-30T09:20:00", 100), saleOf("2026-03-30T10:10:00", 299)};
-    EXPECT_EQ(computePanorama(sales, PanoramaPeriod::today, at("2026-03-30T12:00:00"), pesos).peakHour, 11);
+    EXPECT_EQ(computePanorama(sales, PanoramaPeriod::today, atLocal("2026-03-30T12:00:00"), pesos).peakHour,
+              11);
 }
 
 TEST_F(PanoramaFigures, daysRunTwentyFourHoursFromTheFirstMidnightAndTodayCountsInFull)
@@ -176,7 +177,7 @@ TEST_F(PanoramaFigures, daysRunTwentyFourHoursFromTheFirstMidnightAndTodayCounts
         // a Monday's history: 900 at 9 and 60 at 20 on one Monday
         saleOf("2026-03-16T09:00:00", 900), saleOf("2026-03-16T20:00:00", 60)};
     const PanoramaReport week =
-        computePanorama(sales, PanoramaPeriod::week, at("2026-03-30T10:30:00"), pesos);
+        computePanorama(sales, PanoramaPeriod::week, atLocal("2026-03-30T10:30:00"), pesos);
 
     EXPECT_EQ(week.labels, (std::vector<QString>{QStringLiteral("Mar 24"), QStringLiteral("Mié 25"),
                                                  QStringLiteral("Jue 26"), QStringLiteral("Vie 27"),
@@ -190,7 +191,7 @@ TEST_F(PanoramaFigures, daysRunTwentyFourHoursFromTheFirstMidnightAndTodayCounts
     EXPECT_EQ(week.total, 150);
 
     const PanoramaReport month =
-        computePanorama(sales, PanoramaPeriod::month, at("2026-03-30T10:30:00"), pesos);
+        computePanorama(sales, PanoramaPeriod::month, atLocal("2026-03-30T10:30:00"), pesos);
     ASSERT_EQ(month.labels.size(), 30U);
     EXPECT_EQ(month.labels.front(), QStringLiteral("1/3"));
     EXPECT_EQ(month.labels.back(), QStringLiteral("30/3"));
@@ -205,12 +206,12 @@ TEST(PanoramaDaylightSaving, periodsAreWholeDaysCountedBackFromTodaysMidnight)
         saleOf("2026-03-24T22:30:00", 1), saleOf("2026-03-24T23:30:00", 10),
         saleOf("2026-03-29T12:00:00", 100), saleOf("2026-03-31T08:00:00", 1000)};
     const PanoramaReport week =
-        computePanorama(sales, PanoramaPeriod::week, at("2026-03-31T10:00:00"), QStringLiteral("EUR"));
+        computePanorama(sales, PanoramaPeriod::week, atLocal("2026-03-31T10:00:00"), QStringLiteral("EUR"));
 
     EXPECT_EQ(week.total, 1110);
     EXPECT_EQ(week.labels.front(), QStringLiteral("Mar 24"));
     EXPECT_EQ(present(week.actual), (std::vector<qint64>{10, 0, 0, 0, 100, 0, 1000}));
-    const auto [from, to] = panoramaRange(PanoramaPeriod::week, at("2026-03-31T10:00:00"));
+    const auto [from, to] = panoramaRange(PanoramaPeriod::week, atLocal("2026-03-31T10:00:00"));
     EXPECT_EQ(from, Timestamp::parseIso(QStringLiteral("2026-03-24T22:00:00Z")));
     EXPECT_EQ(to, Timestamp::parseIso(QStringLiteral("2026-03-31T22:00:00Z")));
 }
@@ -252,7 +253,7 @@ TEST(PanoramaRankings, amountsSharesAndBarsOfLinesAndPayments)
 
     const Json usd{{"method", "cash"}, {"amount", 38000}, {"currency", "USD"}, {"amountInCurrency", 2000}};
     const std::vector<PanoramaSale> sales = {
-        {at("2026-03-30T09:00:00"),
+        {atLocal("2026-03-30T09:00:00"),
          Json{{"payments",
                Json::array({usd, Json{{"amount", 2000}}, Json{{"method", "card"}, {"amount", 60000}},
                             Json{{"method", "crypto"}, {"amount", 100}}})}}}};

@@ -1,0 +1,464 @@
+#include "data/backup/restore_reconcile.h"
+
+#include "data/backup/restore_live_state.h"
+#include "data/database/app_database.h"
+#include "data/database/scoped_savepoint.h"
+#include "data/sql_values.h"
+#include "domain/events/event.h"
+
+#include <QLoggingCategory>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <sqlite3.h>
+#include <unordered_map>
+#include <unordered_set>
+
+Q_LOGGING_CATEGORY(restoreLog, "lumaro.restore")
+
+namespace {
+
+using RestoreRows::integerIn;
+using RestoreRows::textIn;
+
+struct EventMarks
+{
+    bool sent = false;
+    bool failed = false;
+};
+
+// The live events go in through one statement prepared for the live table's layout: a backup's
+// table may have fewer columns, and those the target lacks are dropped.
+class LiveEventInserter final
+{
+public:
+    LiveEventInserter(SQLite::Database &target, const SqlRow &layout)
+    {
+        const std::set<std::string> columns = RestoreRows::columnsOf(target, "events");
+        std::string names;
+        std::string marks;
+        for (std::size_t index = 0; index < layout.size(); ++index) {
+            if (!columns.contains(layout[index].first)) {
+                continue;
+            }
+            names += (_kept.empty() ? "" : ", ") + RestoreRows::quoted(layout[index].first);
+            marks += _kept.empty() ? "?" : ", ?";
+            _kept.push_back(index);
+        }
+        _insert.emplace(target, "INSERT INTO events (" + names + ") VALUES (" + marks + ")");
+    }
+
+    void insert(const SqlRow &row)
+    {
+        for (std::size_t index = 0; index < _kept.size(); ++index) {
+            RestoreRows::bind(*_insert, static_cast<int>(index) + 1, row.at(_kept[index]).second);
+        }
+        _insert->exec();
+        _insert->reset();
+    }
+
+private:
+    std::vector<std::size_t> _kept;
+    std::optional<SQLite::Statement> _insert;
+};
+
+qint64 singleInteger(SQLite::Database &connection, const char *sql)
+{
+    SQLite::Statement query(connection, sql);
+    return query.executeStep() && !query.getColumn(0).isNull() ? query.getColumn(0).getInt64() : 0;
+}
+
+std::unordered_set<std::string> addLiveEvents(SQLite::Database &target, const LiveState &live)
+{
+    std::unordered_map<std::string, EventMarks> present;
+    {
+        SQLite::Statement rows(target, "SELECT id, sent, failed FROM events");
+        while (rows.executeStep()) {
+            present.emplace(rows.getColumn(0).getString(),
+                            EventMarks{rows.getColumn(1).getInt() == 1, rows.getColumn(2).getInt() == 1});
+        }
+    }
+    std::unordered_set<std::string> added;
+    if (live.events.empty()) {
+        return added;
+    }
+    LiveEventInserter inserter(target, live.events.front());
+    SQLite::Statement markSent(target, "UPDATE events SET sent = 1, sent_at = ?, failed = ? WHERE id = ?");
+    SQLite::Statement markFailed(target, "UPDATE events SET failed = 1 WHERE id = ?");
+    for (const SqlRow &row : live.events) {
+        const std::string id = textIn(row, "id").value_or(QString()).toStdString();
+        const auto found = present.find(id);
+        if (found == present.end()) {
+            inserter.insert(row);
+            added.insert(id);
+            continue;
+        }
+        if (integerIn(row, "sent") == 1 && !found->second.sent) {
+            RestoreRows::bind(markSent, 1, *RestoreRows::find(row, "sent_at"));
+            markSent.bind(2, static_cast<int64_t>(integerIn(row, "failed").value_or(0)));
+            markSent.bind(3, id);
+            markSent.exec();
+            markSent.reset();
+        } else if (integerIn(row, "failed") == 1) {
+            markFailed.bind(1, id);
+            markFailed.exec();
+            markFailed.reset();
+        }
+    }
+    return added;
+}
+
+// Keeps for each prefix the larger number, in the order the prefixes were first seen.
+void bump(ReceiptCounters &counters, const QString &prefix, qint64 number)
+{
+    for (auto &[known, held] : counters) {
+        if (known == prefix) {
+            held = std::max(held, number);
+            return;
+        }
+    }
+    counters.emplace_back(prefix, std::max<qint64>(0, number));
+}
+
+std::optional<QString> targetReceiptPrefix(SQLite::Database &target)
+{
+    if (!BackupFiles::hasTable(target, "credentials")) {
+        return std::nullopt;
+    }
+    SQLite::Statement row(target, "SELECT receipt_prefix FROM credentials WHERE id = 1");
+    return row.executeStep() ? optionalText(row.getColumn(0)) : std::nullopt;
+}
+
+// The register's own prefix is written first: the next receipt shown after a restore is its own.
+void storeReceiptCounters(SQLite::Database &target, ReceiptCounters counters,
+                          const std::optional<QString> &own)
+{
+    if (own) {
+        std::stable_partition(counters.begin(), counters.end(),
+                              [&](const auto &counter) { return counter.first == *own; });
+    }
+    target.exec("DELETE FROM receipt_counter");
+    SQLite::Statement insert(target,
+                             "INSERT OR REPLACE INTO receipt_counter (prefix, sequence) VALUES (?, ?)");
+    for (const auto &[prefix, number] : counters) {
+        bindText(insert, 1, prefix);
+        insert.bind(2, static_cast<int64_t>(number));
+        insert.exec();
+        insert.reset();
+    }
+}
+
+void keepLiveCredentials(SQLite::Database &target, const SqlRow &liveRow)
+{
+    QString cursor = QStringLiteral("0");
+    {
+        SQLite::Statement row(target, "SELECT pull_cursor, organization_id FROM credentials WHERE id = 1");
+        if (row.executeStep() && optionalText(row.getColumn(1)) == textIn(liveRow, "organization_id")) {
+            cursor = optionalText(row.getColumn(0)).value_or(cursor);
+        }
+    }
+    SqlRow copy = liveRow;
+    bool hasCursor = false;
+    for (auto &[name, value] : copy) {
+        if (name == "pull_cursor") {
+            value = cursor.toStdString();
+            hasCursor = true;
+        }
+    }
+    if (!hasCursor) {
+        copy.emplace_back("pull_cursor", cursor.toStdString());
+    }
+    RestoreRows::replaceSingleRow(target, "credentials", copy);
+}
+
+void closeShiftsClosedByEvents(SQLite::Database &target)
+{
+    if (!BackupFiles::hasTable(target, "shifts")) {
+        return;
+    }
+    std::unordered_map<std::string, Json> closes;
+    {
+        SQLite::Statement rows(target,
+                               "SELECT occurred_at, payload FROM events WHERE type = ? ORDER BY sequence");
+        rows.bind(1, "shift.closed");
+        while (rows.executeStep()) {
+            try {
+                Json payload = parseJson(rows.getColumn(1).getString());
+                if (!payload.is_object() || !payload.contains("shiftId")
+                    || !payload.at("shiftId").is_string()) {
+                    continue;
+                }
+                payload["occurredAt"] = rows.getColumn(0).getString();
+                const std::string shiftId = payload.at("shiftId").get<std::string>();
+                closes[shiftId] = std::move(payload);
+            } catch (const std::exception &error) {
+                qCWarning(restoreLog) << "Cierre de turno ilegible en el registro:" << error.what();
+            }
+        }
+    }
+    std::vector<std::string> open;
+    {
+        SQLite::Statement rows(target, "SELECT id FROM shifts WHERE closed_at IS NULL");
+        while (rows.executeStep()) {
+            open.push_back(rows.getColumn(0).getString());
+        }
+    }
+    const auto amount = [](const Json &payload, const char *key) -> std::optional<qint64> {
+        const auto found = payload.find(key);
+        if (found == payload.end() || !found->is_number()) {
+            return std::nullopt;
+        }
+        return found->is_number_integer() ? found->get<qint64>() : static_cast<qint64>(found->get<double>());
+    };
+    SQLite::Statement close(target, "UPDATE shifts SET closed_at = ?, counted_cash = ?, expected_cash = ?, "
+                                    "difference = ? WHERE id = ?");
+    for (const std::string &id : open) {
+        const auto found = closes.find(id);
+        if (found == closes.end()) {
+            continue;
+        }
+        const Json &payload = found->second;
+        const std::optional<qint64> counted = amount(payload, "countedCash");
+        const std::optional<qint64> expected = amount(payload, "expectedCash");
+        const std::optional<qint64> difference =
+            counted && expected ? std::optional<qint64>(*counted - *expected) : std::nullopt;
+        close.bind(1, payload.at("occurredAt").get<std::string>());
+        bindOptional(close, 2, counted);
+        bindOptional(close, 3, expected);
+        bindOptional(close, 4, difference);
+        close.bind(5, id);
+        close.exec();
+        close.reset();
+    }
+}
+
+// A statement from another database runs only when it is one CREATE TABLE of the named table.
+bool isSingleCreateTable(SQLite::Database &connection, const std::string &table, const std::string &sql)
+{
+    const QString text = QString::fromStdString(sql).simplified();
+    if (!text.startsWith(QStringLiteral("CREATE TABLE "), Qt::CaseInsensitive)) {
+        return false;
+    }
+    sqlite3_stmt *statement = nullptr;
+    const char *tail = nullptr;
+    const int prepared = sqlite3_prepare_v2(connection.getHandle(), sql.c_str(), static_cast<int>(sql.size()),
+                                            &statement, &tail);
+    sqlite3_finalize(statement);
+    if (prepared != SQLITE_OK || tail == nullptr
+        || !QString::fromUtf8(tail).trimmed().remove(QLatin1Char(';')).trimmed().isEmpty()) {
+        return false;
+    }
+    const QString name = QString::fromStdString(table);
+    const QString afterVerb = text.mid(13).trimmed();
+    return afterVerb.startsWith(name + QLatin1Char(' ')) || afterVerb.startsWith(name + QLatin1Char('('))
+           || afterVerb.startsWith(QLatin1Char('"') + name + QLatin1Char('"'));
+}
+
+void carryStockMovements(SQLite::Database &target, const LiveState &live)
+{
+    const std::vector<SqlRow> *movements = live.ledger("stock_movements");
+    if (movements == nullptr || movements->empty()) {
+        return;
+    }
+    std::unordered_set<std::string> present;
+    {
+        SQLite::Statement rows(target, "SELECT id FROM stock_movements");
+        while (rows.executeStep()) {
+            present.insert(rows.getColumn(0).getString());
+        }
+    }
+    std::unordered_set<std::string> touched;
+    SQLite::Statement product(target, "SELECT 1 FROM products WHERE id = ?");
+    SQLite::Statement addStock(
+        target, "INSERT INTO stock (product_id, quantity) VALUES (?, ?) "
+                "ON CONFLICT(product_id) DO UPDATE SET quantity = quantity + excluded.quantity");
+    for (const SqlRow &row : *movements) {
+        const std::string id = textIn(row, "id").value_or(QString()).toStdString();
+        if (present.contains(id)) {
+            continue;
+        }
+        RestoreRows::insertRow(target, "stock_movements", row);
+        const std::string productId = textIn(row, "product_id").value_or(QString()).toStdString();
+        const SqlValue *delta = RestoreRows::find(row, "delta");
+        double amount = 0;
+        if (delta != nullptr) {
+            if (const auto *real = std::get_if<double>(delta)) {
+                amount = *real;
+            } else if (const auto *integer = std::get_if<std::int64_t>(delta)) {
+                amount = static_cast<double>(*integer);
+            } else if (const auto *text = std::get_if<std::string>(delta)) {
+                amount = QString::fromStdString(*text).toDouble();
+            }
+        }
+        product.bind(1, productId);
+        const bool known = product.executeStep();
+        product.reset();
+        if (amount != 0 && known) {
+            addStock.bind(1, productId);
+            addStock.bind(2, amount);
+            addStock.exec();
+            addStock.reset();
+        }
+        touched.insert(productId);
+    }
+    if (const std::vector<SqlRow> *costs = live.ledger("stock_costs")) {
+        for (const SqlRow &row : *costs) {
+            if (touched.contains(textIn(row, "product_id").value_or(QString()).toStdString())) {
+                RestoreRows::insertRow(target, "stock_costs", row, RestoreRows::OnConflict::replace);
+            }
+        }
+    }
+}
+
+} // namespace
+
+namespace RestoreReconcile {
+
+Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backupCreatedAt, Timestamp now,
+                     const ReplayTools &tools)
+{
+    SQLite::Database &connection = target.connection();
+    std::unordered_set<std::string> added;
+    {
+        SQLite::Transaction unit(connection);
+        added = addLiveEvents(connection, live);
+        if (const std::optional<QString> registerId = live.registerId()) {
+            SQLite::Statement others(connection, "UPDATE events SET failed = 1 WHERE sent = 0 AND source = "
+                                                 "'register' AND register_id <> ?");
+            bindText(others, 1, *registerId);
+            others.exec();
+        }
+        qint64 sequence = std::max(
+            {singleInteger(connection, "SELECT MAX(sequence) AS m FROM events"),
+             singleInteger(connection, "SELECT value FROM sequence_counter WHERE id = 1"), live.sequence});
+        if (live.isUnreadable) {
+            sequence += margin(connection, backupCreatedAt, now, std::nullopt, 1000);
+        }
+        SQLite::Statement storeSequence(connection,
+                                        "INSERT OR REPLACE INTO sequence_counter (id, value) VALUES (1, ?)");
+        storeSequence.bind(1, static_cast<int64_t>(sequence));
+        storeSequence.exec();
+
+        ReceiptCounters counters;
+        for (const auto &[prefix, number] : BackupFiles::receiptCounters(connection)) {
+            bump(counters, prefix, number);
+        }
+        for (const auto &[prefix, number] : live.receiptCounters) {
+            bump(counters, prefix, number);
+        }
+        for (const auto &[prefix, number] : foliosInLog(connection)) {
+            bump(counters, prefix, number);
+        }
+        if (live.isUnreadable) {
+            const qint64 extra =
+                margin(connection, backupCreatedAt, now, QStringLiteral("sale.recorded"), 500);
+            for (auto &counter : counters) {
+                counter.second += extra;
+            }
+        }
+        storeReceiptCounters(connection, counters,
+                             live.receiptPrefix() ? live.receiptPrefix() : targetReceiptPrefix(connection));
+        if (live.credentials) {
+            keepLiveCredentials(connection, *live.credentials);
+        }
+        unit.commit();
+    }
+
+    Reconciled result;
+    if (!added.empty()) {
+        std::vector<SqlRow> rows;
+        SQLite::Statement query(connection, "SELECT * FROM events ORDER BY sequence");
+        while (query.executeStep()) {
+            if (added.contains(query.getColumn("id").getString())) {
+                rows.push_back(RestoreRows::readRow(query));
+            }
+        }
+        QStringList unreadable;
+        const std::vector<Event> events = eventsFromRows(rows, unreadable);
+        result.replay = replayEvents(target, events, tools);
+        result.replay.skipped = unreadable + result.replay.skipped;
+    }
+    carryLedgers(connection, live);
+    closeShiftsClosedByEvents(connection);
+    result.receiptCounters = BackupFiles::receiptCounters(connection);
+    return result;
+}
+
+qint64 margin(SQLite::Database &target, Timestamp backupCreatedAt, Timestamp now,
+              const std::optional<QString> &eventType, qint64 floor)
+{
+    constexpr qint64 thirtyDays = 2'592'000LL * Timestamp::microsPerSecond;
+    const QString since = Timestamp::fromMicros(backupCreatedAt.micros() - thirtyDays).toIso();
+    SQLite::Statement count(target,
+                            eventType ? "SELECT COUNT(*) AS n FROM events WHERE occurred_at >= ? AND type = ?"
+                                      : "SELECT COUNT(*) AS n FROM events WHERE occurred_at >= ?");
+    bindText(count, 1, since);
+    if (eventType) {
+        bindText(count, 2, *eventType);
+    }
+    const qint64 n = count.executeStep() ? count.getColumn(0).getInt64() : 0;
+    const qint64 hours = (now.micros() - backupCreatedAt.micros()) / 3'600'000'000LL;
+    // n / 30 per day × (hours / 24 + 1) days × 3, rounded up, in whole numbers: n × (hours + 24) / 240.
+    const qint64 scaled = n * (hours + 24);
+    const qint64 estimate = scaled > 0 ? (scaled + 239) / 240 : 0;
+    return std::max(estimate, floor);
+}
+
+void carryLedgers(SQLite::Database &target, const LiveState &live)
+{
+    if (live.ledgers.empty()) {
+        return;
+    }
+    SQLite::Transaction unit(target);
+    for (const auto &[table, rows] : live.ledgers) {
+        if (BackupFiles::hasTable(target, table.c_str())) {
+            continue;
+        }
+        for (const auto &[name, sql] : live.schema) {
+            if (name == table && isSingleCreateTable(target, table, sql)) {
+                target.exec(sql);
+            }
+        }
+    }
+    carryStockMovements(target, live);
+    const auto carry = [&](const char *table, RestoreRows::OnConflict onConflict) {
+        if (const std::vector<SqlRow> *rows = live.ledger(table)) {
+            for (const SqlRow &row : *rows) {
+                RestoreRows::insertRow(target, table, row, onConflict);
+            }
+        }
+    };
+    carry("cash_movements", RestoreRows::OnConflict::replace);
+    carry("shifts", RestoreRows::OnConflict::replace);
+    carry("shift_exchange_rates", RestoreRows::OnConflict::ignore);
+    unit.commit();
+}
+
+std::map<QString, qint64> foliosInLog(SQLite::Database &connection)
+{
+    std::map<QString, qint64> highest;
+    SQLite::Statement rows(connection, "SELECT json_extract(payload, '$.receiptNumber') AS folio FROM events "
+                                       "WHERE type = ? AND source = 'register'");
+    rows.bind(1, "sale.recorded");
+    while (rows.executeStep()) {
+        if (rows.getColumn(0).getType() != SQLITE_TEXT) {
+            continue;
+        }
+        const QString folio = QString::fromStdString(rows.getColumn(0).getString());
+        const qsizetype hyphen = folio.lastIndexOf(QLatin1Char('-'));
+        if (hyphen <= 0) {
+            continue;
+        }
+        bool ok = false;
+        const qint64 number = folio.mid(hyphen + 1).toLongLong(&ok);
+        if (!ok) {
+            continue;
+        }
+        qint64 &held = highest[folio.left(hyphen)];
+        held = std::max(held, number);
+    }
+    return highest;
+}
+
+} // namespace RestoreReconcile

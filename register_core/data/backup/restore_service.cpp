@@ -1,0 +1,316 @@
+#include "data/backup/restore_service.h"
+
+#include "data/backup/backup_cipher.h"
+#include "data/backup/backup_service.h"
+#include "data/backup/restore_live_state.h"
+#include "data/database/app_database.h"
+#include "domain/base/clock.h"
+#include "domain/events/event.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
+#include <unordered_set>
+
+Q_DECLARE_LOGGING_CATEGORY(restoreLog)
+
+namespace {
+
+std::exception_ptr decryptInto(const QString &file, const QString &target, const QByteArray &deviceKey,
+                               const QString &password)
+{
+    try {
+        QFile in(file);
+        if (!in.open(QIODevice::ReadOnly)) {
+            throw BackupException(BackupFailure::notABackup, BackupMessages::notABackup);
+        }
+        QFile out(target);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+            throw UserError(
+                QStringLiteral("No se pudo escribir la copia del respaldo: %1").arg(out.errorString()));
+        }
+        out.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+        BackupCipher::openTo(in, out, deviceKey, password);
+        if (!BackupFiles::syncToDisk(out)) {
+            throw UserError(
+                QStringLiteral("No se pudo escribir la copia del respaldo: %1").arg(out.errorString()));
+        }
+        return nullptr;
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+void deleteWithCompanions(const QString &path)
+{
+    BackupFiles::deleteQuietly(path);
+    BackupFiles::deleteQuietly(path + QStringLiteral("-wal"));
+    BackupFiles::deleteQuietly(path + QStringLiteral("-shm"));
+}
+
+// Decrypts the backup into a new temporary file of `folder` and checks the copy; a copy that does
+// not open or fails its check is deleted at once.
+QCoro::Task<QString> decryptToTemp(QString file, QString folder, QByteArray deviceKey, QString password,
+                                   qint64 nowMicros)
+{
+    if (!QDir().mkpath(folder)) {
+        throw UserError(QStringLiteral("No se pudo crear la carpeta de respaldos %1.").arg(folder));
+    }
+    const QString temporary = BackupFiles::tempIn(folder, QStringLiteral("restaurar"), nowMicros);
+    const std::exception_ptr failure =
+        co_await QtConcurrent::run(decryptInto, file, temporary, deviceKey, password);
+    if (failure) {
+        deleteWithCompanions(temporary);
+        std::rethrow_exception(failure);
+    }
+    try {
+        SQLite::Database copy(QFile::encodeName(temporary).toStdString(), SQLite::OPEN_READONLY);
+        BackupFiles::requireIntegrity(copy);
+    } catch (const std::exception &) {
+        deleteWithCompanions(temporary);
+        throw BackupException(BackupFailure::damaged, BackupMessages::notRestorable);
+    }
+    co_return temporary;
+}
+
+std::unordered_set<std::string> eventIdsOf(const QString &path)
+{
+    std::unordered_set<std::string> ids;
+    SQLite::Database copy(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+    if (!BackupFiles::hasTable(copy, "events")) {
+        return ids;
+    }
+    SQLite::Statement rows(copy, "SELECT id FROM events");
+    while (rows.executeStep()) {
+        ids.insert(rows.getColumn(0).getString());
+    }
+    return ids;
+}
+
+void requireSameBusiness(const std::optional<QString> &backup, const std::optional<QString> &here)
+{
+    if (backup && here && *backup != *here) {
+        throw BackupException(BackupFailure::otherBusiness, BackupMessages::otherBusiness());
+    }
+}
+
+// Reconciles and checks the prepared copy; it is closed whatever happens.
+Reconciled prepareCopy(const QString &temporary, const LiveState &live, Timestamp createdAt, Timestamp now,
+                       const ReplayTools &tools)
+{
+    AppDatabase copy = AppDatabase::open(temporary);
+    Reconciled reconciled = RestoreReconcile::reconcile(copy, live, createdAt, now, tools);
+    BackupFiles::requireIntegrity(copy.connection());
+    copy.close();
+    return reconciled;
+}
+
+// SQLite's online backup in one step: the whole copy into the open connection's main database.
+void copyInto(SQLite::Database &live, const QString &temporary)
+{
+    SQLite::Database source(QFile::encodeName(temporary).toStdString(), SQLite::OPEN_READONLY);
+    sqlite3_backup *copy = sqlite3_backup_init(live.getHandle(), "main", source.getHandle(), "main");
+    if (copy == nullptr) {
+        throw UserError(QStringLiteral("No se pudo copiar el respaldo a la base: %1")
+                            .arg(QString::fromUtf8(sqlite3_errmsg(live.getHandle()))));
+    }
+    const int stepped = sqlite3_backup_step(copy, -1);
+    const int finished = sqlite3_backup_finish(copy);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
+        throw UserError(
+            QStringLiteral("No se pudo copiar el respaldo a la base: %1")
+                .arg(QString::fromUtf8(sqlite3_errstr(stepped != SQLITE_DONE ? stepped : finished))));
+    }
+}
+
+LiveState readBroken(const QString &databasePath)
+{
+    if (!QFileInfo::exists(databasePath)) {
+        return LiveState::unreadable();
+    }
+    try {
+        SQLite::Database broken(QFile::encodeName(databasePath).toStdString(), SQLite::OPEN_READONLY);
+        return LiveState::read(broken);
+    } catch (const std::exception &error) {
+        qCWarning(restoreLog) << "La base dañada no se pudo leer:" << error.what();
+        return LiveState::unreadable();
+    }
+}
+
+// Moves the files that exist aside; on a failure the ones already moved get their names back.
+std::vector<std::pair<QString, QString>> setAside(const QString &databasePath, const QString &stamp)
+{
+    std::vector<std::pair<QString, QString>> moved;
+    for (const QString &path :
+         {databasePath, databasePath + QStringLiteral("-wal"), databasePath + QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(path)) {
+            continue;
+        }
+        const QString aside = path + QStringLiteral(".danada-") + stamp;
+        try {
+            BackupFiles::renameDurably(path, aside);
+        } catch (...) {
+            for (const auto &[from, to] : moved) {
+                QFile::rename(to, from);
+            }
+            throw;
+        }
+        moved.emplace_back(path, aside);
+    }
+    return moved;
+}
+
+void logSkipped(const Reconciled &reconciled)
+{
+    for (const QString &skipped : reconciled.replay.skipped) {
+        qCWarning(restoreLog) << "Operación no aplicada al restaurar:" << skipped;
+    }
+}
+
+} // namespace
+
+BackupRestore::BackupRestore(BackupService &backups, const Clock &clock, ReplayTools tools,
+                             RestorePause &pause)
+    : _backups(backups)
+    , _clock(clock)
+    , _tools(tools)
+    , _pause(pause)
+{
+}
+
+bool BackupRestore::configTravelsAsEvents()
+{
+    try {
+        return eventTypeFromKey(QStringLiteral("cashier.saved")) == EventType::cashierSaved
+               && eventTypeFromKey(QStringLiteral("business.settings_saved"))
+                      == EventType::businessSettingsSaved;
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+QCoro::Task<RestorePlan> BackupRestore::inspect(QString file, QString password)
+{
+    const std::optional<BackupInfo> info = BackupService::readInfo(file, _backups.deviceKey());
+    if (!info) {
+        throw BackupException(BackupFailure::notABackup, BackupMessages::notABackup);
+    }
+    _pause.pause();
+    RestorePause &pause = _pause;
+    try {
+        const LiveState live = LiveState::read(_backups.connection());
+        requireSameBusiness(info->organizationId, live.organizationId());
+        const QString temporary = co_await decryptToTemp(file, _backups.folder(), _backups.deviceKey(),
+                                                         password, _clock.now().micros());
+        RestorePlan plan{*info, temporary};
+        try {
+            const std::unordered_set<std::string> inBackup = eventIdsOf(temporary);
+            for (const SqlRow &event : live.events) {
+                plan.newerEvents +=
+                    inBackup.contains(RestoreRows::textIn(event, "id").value_or(QString()).toStdString()) ? 0
+                                                                                                          : 1;
+            }
+        } catch (...) {
+            deleteWithCompanions(temporary);
+            throw;
+        }
+        plan.hasOpenShift = live.openShifts > 0;
+        const std::optional<QString> here = live.registerId();
+        plan.sameRegister = !info->registerId || !here || *info->registerId == *here;
+        co_return plan;
+    } catch (...) {
+        pause.resume();
+        throw;
+    }
+}
+
+void BackupRestore::discard(const RestorePlan &plan)
+{
+    deleteWithCompanions(plan.tempPath);
+    _pause.resume();
+}
+
+QCoro::Task<RestoreReport> BackupRestore::restore(RestorePlan plan)
+{
+    RestorePause &pause = _pause;
+    BackupService &backups = _backups;
+    const Clock &clock = _clock;
+    const ReplayTools tools = _tools;
+    try {
+        LiveState live = LiveState::read(backups.connection());
+        if (live.openShifts > 0) {
+            throw BackupException(BackupFailure::openShift, BackupMessages::openShiftBeforeRestore());
+        }
+        co_await backups.create(BackupReason::beforeRestore);
+        // The safety backup waited: what was written meanwhile must be carried over too.
+        live = LiveState::read(backups.connection());
+        const Reconciled reconciled =
+            prepareCopy(plan.tempPath, live, plan.info.createdAt, clock.now(), tools);
+        logSkipped(reconciled);
+        copyInto(backups.connection(), plan.tempPath);
+        backups.connection().exec("PRAGMA journal_mode = WAL;");
+        BackupFiles::requireIntegrity(backups.connection());
+        deleteWithCompanions(plan.tempPath);
+        co_return RestoreReport{plan.info.createdAt, reconciled.receiptCounters, false,
+                                reconciled.replay.skipped};
+    } catch (...) {
+        deleteWithCompanions(plan.tempPath);
+        pause.resume();
+        throw;
+    }
+}
+
+QCoro::Task<RestoreReport> BackupRestore::recoverDatabaseFile(QString file, QString databasePath,
+                                                              QByteArray deviceKey, QString backupsFolder,
+                                                              QString password,
+                                                              std::optional<QString> organizationId,
+                                                              const Clock &clock, ReplayTools tools)
+{
+    const std::optional<BackupInfo> info = BackupService::readInfo(file, deviceKey);
+    if (!info) {
+        throw BackupException(BackupFailure::notABackup, BackupMessages::notABackup);
+    }
+    requireSameBusiness(info->organizationId, organizationId);
+    const LiveState live = readBroken(databasePath);
+    requireSameBusiness(info->organizationId, live.organizationId());
+    const QString temporary =
+        co_await decryptToTemp(file, backupsFolder, deviceKey, password, clock.now().micros());
+    try {
+        const Reconciled reconciled = prepareCopy(temporary, live, info->createdAt, clock.now(), tools);
+        logSkipped(reconciled);
+        const QString stamp = BackupFiles::stamp(clock.now().toDateTime().toLocalTime());
+        const std::vector<std::pair<QString, QString>> moved = setAside(databasePath, stamp);
+        try {
+            BackupFiles::renameDurably(temporary, databasePath);
+        } catch (...) {
+            for (const auto &[from, to] : moved) {
+                QFile::rename(to, from);
+            }
+            throw;
+        }
+        co_return RestoreReport{info->createdAt, reconciled.receiptCounters, live.isUnreadable,
+                                reconciled.replay.skipped};
+    } catch (...) {
+        deleteWithCompanions(temporary);
+        throw;
+    }
+}
+
+QCoro::Task<std::optional<std::vector<SqlRow>>>
+BackupRestore::readTableFromBackup(QString file, QByteArray deviceKey, QString backupsFolder,
+                                   QString password, const Clock &clock)
+{
+    const QString temporary =
+        co_await decryptToTemp(file, backupsFolder, deviceKey, password, clock.now().micros());
+    std::optional<std::vector<SqlRow>> rows = readTableFromDamaged(temporary, "cashiers");
+    deleteWithCompanions(temporary);
+    co_return rows;
+}

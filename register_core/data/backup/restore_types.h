@@ -1,0 +1,41 @@
+#pragma once
+
+#include "data/backup/backup_files.h"
+#include "data/backup/backup_types.h"
+
+#include <QString>
+#include <QStringList>
+
+// An inspected backup, decrypted into `tempPath`, ready to be restored. The plan owns that file
+// until it is discarded or restored.
+struct RestorePlan
+{
+    BackupInfo info;
+    QString tempPath;
+    // Live events the backup lacks: they are carried over.
+    qint64 newerEvents = 0;
+    bool hasOpenShift = false;
+    bool sameRegister = true;
+};
+
+// The outcome of a restore or of the recovery of a broken database.
+struct RestoreReport
+{
+    Timestamp createdAt;
+    // The register's own prefix first.
+    ReceiptCounters receiptCounters;
+    // The replaced database could not be read: numbering was pushed ahead by a margin.
+    bool liveUnreadable = false;
+    // Carried operations that could not be applied, each named with its reason; the log has them too.
+    QStringList skipped;
+};
+
+// Keeps the register's other writers (sync, the event stream, the scheduled backups) still while a
+// restore reads the live database and writes it. The application connects it to its services.
+class RestorePause
+{
+public:
+    virtual ~RestorePause() = default;
+    virtual void pause() = 0;
+    virtual void resume() = 0;
+};

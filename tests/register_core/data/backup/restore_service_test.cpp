@@ -1,0 +1,243 @@
+#include "data/backup/restore_service.h"
+
+#include "data/backup/backup_service.h"
+#include "restore_fixture.h"
+#include "support/local_zone.h"
+#include "support/sale_payloads.h"
+#include "support/wait_for_task.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QByteArray restoreDeviceKey(32, '\x44');
+
+struct CountingPause final : RestorePause
+{
+    void pause() override { ++paused; }
+    void resume() override { ++resumed; }
+    int paused = 0;
+    int resumed = 0;
+};
+
+// A register with ten events and a backup of them, then five more events: one a sale A-000120.
+struct RestoreScene
+{
+    RestoreScene()
+    {
+        shop.recordPlain(10);
+        RestoreShop::setCounter(shop.live.db(), "A", 80);
+    }
+
+    BackupInfo backupNow() { return waitForTask(backups.create(BackupReason::manual)); }
+
+    void recordLater()
+    {
+        shop.live.clock.advanceSeconds(3600);
+        shop.recordPlain(4);
+        shop.live.record(EventType::saleRecorded,
+                         salePayload("A-000120", Json::array({saleLine("p1", "Pan", 1, 1000)}),
+                                     Json::array({salePayment("cash", 1000)}), 1000));
+        RestoreShop::setCounter(shop.live.db(), "A", 120);
+    }
+
+    QStringList leftovers() const
+    {
+        QStringList names = QDir(folder).entryList(QDir::Files | QDir::Hidden);
+        return names.filter(QRegularExpression(QStringLiteral("\\.tmp|-wal$|-shm$")));
+    }
+
+    LocalZone zone{"America/Mexico_City"};
+    RestoreShop shop;
+    QString folder = shop.live.dir.filePath(QStringLiteral("respaldos"));
+    BackupService backups{shop.live.db(), folder, restoreDeviceKey, shop.live.clock};
+    CountingPause pause;
+    BackupRestore restore{backups, shop.live.clock, shop.tools(), pause};
+};
+
+template <typename Task> BackupFailure failureOf(Task task)
+{
+    try {
+        waitForTask(std::move(task));
+    } catch (const BackupException &error) {
+        return error.failure();
+    }
+    ADD_FAILURE() << "no refusal";
+    return BackupFailure::notABackup;
+}
+
+} // namespace
+
+TEST(BackupRestore, bringsTheBackupBackWithEverythingRecordedSinceAndKeepsTheOthersPausedToTheEnd)
+{
+    RestoreScene scene;
+    const BackupInfo backup = scene.backupNow();
+    scene.recordLater();
+
+    const RestorePlan plan = waitForTask(scene.restore.inspect(backup.file));
+    EXPECT_EQ(plan.newerEvents, 5);
+    EXPECT_FALSE(plan.hasOpenShift);
+    EXPECT_TRUE(plan.sameRegister);
+    EXPECT_EQ(scene.pause.paused, 1);
+
+    const RestoreReport report = waitForTask(scene.restore.restore(plan));
+
+    EXPECT_EQ(BackupFiles::lastFolio(report.receiptCounters), QStringLiteral("A-000121"));
+    EXPECT_FALSE(report.liveUnreadable);
+    EXPECT_TRUE(report.skipped.isEmpty());
+    EXPECT_EQ(scene.shop.live.scalar("SELECT COUNT(*) FROM events"), 15);
+    EXPECT_EQ(scene.shop.textIn(scene.shop.live.db(), "SELECT token FROM credentials"), "live-token");
+    EXPECT_EQ(scene.pause.resumed, 0);
+    EXPECT_FALSE(QFileInfo::exists(plan.tempPath));
+    EXPECT_EQ(scene.leftovers(), QStringList());
+    const std::vector<BackupInfo> all = scene.backups.list();
+    EXPECT_EQ(
+        std::count_if(all.begin(), all.end(),
+                      [](const BackupInfo &info) { return info.reason == BackupReason::beforeRestore; }),
+        1);
+}
+
+TEST(BackupRestore, refusalsChangeNothingLeaveNoCopyAndLetTheOthersGoOn)
+{
+    struct Row
+    {
+        const char *name;
+        BackupFailure failure;
+        bool atInspection;
+    };
+    const Row rows[] = {{"another business", BackupFailure::otherBusiness, true},
+                        {"an open shift", BackupFailure::openShift, false},
+                        {"a wrong password", BackupFailure::wrongPassword, true},
+                        {"not a backup", BackupFailure::notABackup, true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        RestoreScene scene;
+        if (row.failure == BackupFailure::otherBusiness) {
+            RestoreShop::setCredentials(scene.shop.live.db(), "otra", "t", "0");
+        }
+        QString file = scene.backupNow().file;
+        QString password;
+        if (row.failure == BackupFailure::otherBusiness) {
+            RestoreShop::setCredentials(scene.shop.live.db(), "org", "live-token", "live-cursor");
+        } else if (row.failure == BackupFailure::wrongPassword) {
+            file = waitForTask(scene.backups.create(BackupReason::manual, QStringLiteral("buena"))).file;
+            QFile raw(file);
+            ASSERT_TRUE(raw.open(QIODevice::ReadWrite));
+            QByteArray bytes = raw.readAll();
+            // Only the password can open it, as on another device.
+            bytes.replace(QByteArrayLiteral("\"device\""), QByteArrayLiteral("\"devicx\""));
+            raw.seek(0);
+            raw.write(bytes);
+            raw.close();
+            password = QStringLiteral("mala");
+        } else if (row.failure == BackupFailure::notABackup) {
+            file = scene.shop.live.dir.filePath(QStringLiteral("otro.lbk"));
+            QFile other(file);
+            ASSERT_TRUE(other.open(QIODevice::WriteOnly));
+            other.write(QByteArray(100, 'x'));
+        }
+        scene.recordLater();
+        if (row.failure == BackupFailure::openShift) {
+            scene.shop.live.db().exec(
+                "INSERT INTO shifts (id, cashier_id, cashier_name, opened_at, opening_float, "
+                "cash_total) VALUES ('s1', 'c', 'Ana', '2025-03-07T15:00:00Z', 100, 100)");
+        }
+
+        if (row.atInspection) {
+            EXPECT_EQ(failureOf(scene.restore.inspect(file, password)), row.failure);
+        } else {
+            const RestorePlan plan = waitForTask(scene.restore.inspect(file));
+            EXPECT_TRUE(plan.hasOpenShift);
+            EXPECT_EQ(failureOf(scene.restore.restore(plan)), row.failure);
+            EXPECT_FALSE(QFileInfo::exists(plan.tempPath));
+        }
+
+        EXPECT_EQ(scene.shop.live.scalar("SELECT COUNT(*) FROM events"), 15);
+        EXPECT_EQ(scene.leftovers(), QStringList());
+        EXPECT_EQ(scene.pause.resumed, scene.pause.paused);
+    }
+}
+
+TEST(BackupRestore, aDiscardedPlanLeavesNoCopyAndResumesTheOthers)
+{
+    RestoreScene scene;
+    const BackupInfo backup = scene.backupNow();
+    const RestorePlan plan = waitForTask(scene.restore.inspect(backup.file));
+
+    scene.restore.discard(plan);
+
+    EXPECT_FALSE(QFileInfo::exists(plan.tempPath));
+    EXPECT_EQ(scene.pause.resumed, 1);
+    EXPECT_TRUE(BackupRestore::configTravelsAsEvents());
+}
+
+TEST(RecoverDatabaseFile, putsTheBackupInPlaceOfABrokenDatabaseAndSetsTheBrokenFilesAside)
+{
+    struct Row
+    {
+        const char *name;
+        const char *damage;
+        bool unreadable;
+        qint64 nextA;
+        qint64 events;
+    };
+    const Row rows[] = {{"random bytes", "bytes", true, 581, 10},
+                        {"no file at all", "missing", true, 581, 10},
+                        {"readable with a journal beside it", "readable", false, 121, 15}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        RestoreScene scene;
+        const BackupInfo backup = scene.backupNow();
+        scene.recordLater();
+        const QString broken = scene.shop.copy(QStringLiteral("caja-rota.db"));
+        const std::string damage = row.damage;
+        if (damage == "bytes") {
+            QFile file(broken);
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(QByteArray(100, '\x5a'));
+        } else if (damage == "missing") {
+            QFile::remove(broken);
+        } else {
+            QFile wal(broken + QStringLiteral("-wal"));
+            ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+        }
+
+        const RestoreReport report = waitForTask(BackupRestore::recoverDatabaseFile(
+            backup.file, broken, restoreDeviceKey, scene.folder, {}, QStringLiteral("org"),
+            scene.shop.live.clock, scene.shop.tools()));
+
+        EXPECT_EQ(report.liveUnreadable, row.unreadable);
+        EXPECT_EQ(BackupFiles::lastFolio(report.receiptCounters),
+                  QStringLiteral("A-%1").arg(row.nextA, 6, 10, QLatin1Char('0')));
+        const QStringList aside = QDir(QFileInfo(broken).absolutePath())
+                                      .entryList({QStringLiteral("caja-rota.db*.danada-*")}, QDir::Files);
+        EXPECT_EQ(aside.size(), damage == "missing"    ? 0
+                                : damage == "readable" ? 2
+                                                       : 1)
+            << aside.join(' ').toStdString();
+        EXPECT_FALSE(QFileInfo::exists(broken + QStringLiteral("-shm")));
+        SQLite::Database recovered(broken.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(scene.shop.scalarIn(recovered, "SELECT COUNT(*) FROM events"), row.events);
+        EXPECT_EQ(scene.leftovers(), QStringList());
+    }
+}
+
+TEST(RecoverDatabaseFile, aBackupOfAnotherBusinessIsRefusedAndTheBrokenFileStays)
+{
+    RestoreScene scene;
+    const BackupInfo backup = scene.backupNow();
+    const QString broken = scene.shop.copy(QStringLiteral("caja-rota.db"));
+
+    EXPECT_EQ(failureOf(BackupRestore::recoverDatabaseFile(backup.file, broken, restoreDeviceKey,
+                                                           scene.folder, {}, QStringLiteral("otro-negocio"),
+                                                           scene.shop.live.clock, scene.shop.tools())),
+              BackupFailure::otherBusiness);
+    EXPECT_TRUE(QFileInfo::exists(broken));
+    EXPECT_TRUE(
+        QDir(scene.shop.live.dir.path()).entryList({QStringLiteral("*.danada-*")}, QDir::Files).isEmpty());
+}

@@ -1,0 +1,121 @@
+#include "data/sync/owner_check.h"
+
+#include "data/backup/backup_files.h"
+#include "data/sync/sync_errors.h"
+#include "net/network_errors.h"
+#include "support/fake_sync_server.h"
+#include "support/fake_timers.h"
+#include "support/wait_for_task.h"
+
+#include <QCoreApplication>
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::optional<QString> verifyAgainst(FakeSyncServer &server, int status, const std::string &body,
+                                     const QString &email = QStringLiteral("dueña@tienda.mx"),
+                                     const QString &password = QStringLiteral("clave"))
+{
+    server.answerSession(status, body);
+    FakeTimerFactory timers;
+    PanelOwnerCheck check(server.base(), QStringLiteral("org"), timers);
+    return waitForTask(check.verify(email, password));
+}
+
+} // namespace
+
+TEST(PanelOwnerCheck, onlyAnOwnerOrAdministratorOfThisBusinessAuthorises)
+{
+    struct Row
+    {
+        const char *name;
+        int status;
+        const char *body;
+        std::optional<const char *> message;
+    };
+    const Row rows[] = {
+        {"owner", 200, R"({"organizationId":"org","role":"owner","token":"t"})", std::nullopt},
+        {"admin", 200, R"({"organizationId":"org","role":"admin"})", std::nullopt},
+        {"no role", 200, R"({"organizationId":"org"})",
+         "Se necesita la cuenta del dueño o de un administrador."},
+        {"another role", 200, R"({"organizationId":"org","role":"gerente"})",
+         "Se necesita la cuenta del dueño o de un administrador."},
+        {"cashier", 200, R"({"organizationId":"org","role":"cashier"})",
+         "Se necesita la cuenta del dueño o de un administrador."},
+        {"another business", 200, R"({"organizationId":"otra","role":"owner"})",
+         "Esa cuenta es de otro negocio."},
+        {"no business", 200, R"({"role":"owner"})", "Esa cuenta es de otro negocio."},
+        {"a 200 that is not an object", 200, R"(["owner"])",
+         "El servidor respondió algo que no se entiende. Intenta de nuevo."},
+        {"a 200 that is not JSON", 200, "<html>",
+         "El servidor respondió algo que no se entiende. Intenta de nuevo."},
+        {"wrong password", 401, R"({"error":"no"})", "Correo o contraseña incorrectos."},
+        {"throttled", 429, "{}", "Demasiados intentos. Espera un minuto."},
+        {"server error", 500, "{}", "El servidor respondió 500."},
+    };
+    FakeSyncServer server;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::optional<QString> message = verifyAgainst(server, row.status, row.body);
+        if (row.message) {
+            EXPECT_EQ(message, QString::fromUtf8(*row.message));
+        } else {
+            EXPECT_EQ(message, std::nullopt);
+        }
+    }
+}
+
+TEST(PanelOwnerCheck, sendsTheEmailTrimmedAndThePasswordAsTypedWithoutARegisterToken)
+{
+    FakeSyncServer server;
+    verifyAgainst(server, 401, "{}", QStringLiteral("  dueña@tienda.mx \t"),
+                  QStringLiteral(" clave con espacios "));
+
+    const std::vector<std::pair<std::string, std::string>> sent = server.sessionRequests();
+    ASSERT_EQ(sent.size(), 1U);
+    const auto &[body, authorization] = sent.front();
+    EXPECT_EQ(Json::parse(body), (Json{{"email", "dueña@tienda.mx"}, {"password", " clave con espacios "}}));
+    EXPECT_EQ(authorization, "");
+}
+
+TEST(PanelOwnerCheck, aPlainHttpAddressOfAnotherMachineNeverGetsThePassword)
+{
+    FakeTimerFactory timers;
+    PanelOwnerCheck check(QStringLiteral("http://127.0.0.2.example:8080"), QStringLiteral("org"), timers);
+    const std::optional<QString> message =
+        waitForTask(check.verify(QStringLiteral("a@b.mx"), QStringLiteral("x")));
+    ASSERT_TRUE(message.has_value());
+    EXPECT_FALSE(message->isEmpty());
+}
+
+TEST(PanelOwnerCheck, aServerThatNeverAnswersIsAMessageNotAWaitWithoutEnd)
+{
+    QTcpServer silent;
+    ASSERT_TRUE(silent.listen(QHostAddress::LocalHost));
+    FakeTimerFactory timers;
+    PanelOwnerCheck check(QStringLiteral("http://127.0.0.1:%1").arg(silent.serverPort()),
+                          QStringLiteral("org"), timers);
+    QCoro::Task<std::optional<QString>> verifying =
+        check.verify(QStringLiteral("a@b.mx"), QStringLiteral("x"));
+    while (!silent.hasPendingConnections()) {
+        silent.waitForNewConnection(50);
+        QCoreApplication::processEvents();
+    }
+    timers.advance(std::chrono::seconds(21));
+
+    EXPECT_EQ(waitForTask(std::move(verifying)),
+              QStringLiteral("Sin conexión: la recuperación desde la nube necesita internet."));
+}
+
+TEST(DescribeCloudError, wordsEachKindOfFailure)
+{
+    const auto describe = [](auto error) { return describeCloudError(std::make_exception_ptr(error)); };
+    EXPECT_EQ(describe(AuthenticationError(QStringLiteral("token revocado"))),
+              QStringLiteral("El servidor no reconoce esta caja: token revocado"));
+    EXPECT_EQ(describe(SyncServerError(500, QStringLiteral("caído"))), QStringLiteral("caído"));
+    EXPECT_EQ(describe(BackupException(BackupFailure::wrongPassword, BackupMessages::wrongPassword)),
+              BackupMessages::wrongPassword);
+    EXPECT_EQ(describe(std::runtime_error("raro")), QStringLiteral("raro"));
+}
