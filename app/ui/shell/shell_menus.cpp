@@ -272,9 +272,6 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
     Register &reg = _shell.reg();
     Cart &cart = _shell.cart();
     const std::optional<QString> shiftId = shift ? std::optional<QString>(shift->id) : std::nullopt;
-    auto unavailable = [](const QString &title) -> ShellPageBuilder {
-        return [title] { return notAvailablePage(title); };
-    };
     std::vector<SaleAction> tools;
     // The keyed rows keep the ticket line they were started on; the others ignore it.
     auto keyed = [this, &tools](const QString &id, const QString &label, const QString &icon,
