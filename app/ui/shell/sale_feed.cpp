@@ -19,7 +19,7 @@
 #include "ui/after_sale/refund_dialog.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/sale/catalogue/catalogue_texts.h"
-#include "ui/sale/catalogue/standin_ranking.h"
+#include "ui/sale/catalogue/quick_list_ranking.h"
 #include "ui/shell/sale_services.h"
 
 namespace {
@@ -77,8 +77,9 @@ ReprintContext reprintContextFor(Register &reg, const std::optional<BusinessSett
     return reprint;
 }
 
-CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &services, StandInRanking &ranking,
-                                         bool inventory, std::function<void()> syncNow)
+CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &services,
+                                         QuickListRanking &ranking, bool inventory,
+                                         std::function<void()> syncNow)
 {
     CatalogueColumnInputs column;
     CatalogSqlite &catalog = reg.catalog();
