@@ -33,7 +33,7 @@ const Json &objectMember(const Json &map, const char *key)
     return *found;
 }
 
-bool isTrue(const Json &map, const char *key)
+bool accessFlagOn(const Json &map, const char *key)
 {
     if (!map.is_object()) {
         return false;
@@ -42,7 +42,7 @@ bool isTrue(const Json &map, const char *key)
     return found != map.end() && found->is_boolean() && found->get<bool>();
 }
 
-bool isFalse(const Json &map, const char *key)
+bool accessFlagOff(const Json &map, const char *key)
 {
     if (!map.is_object()) {
         return false;
@@ -133,10 +133,10 @@ SiPolicy SiPolicy::fromJson(const Json &policy, const Json &autoApprove)
             }
         }
     }
-    if (isTrue(autoApprove, "promotions") && !isSet(SiFamily::promotion)) {
+    if (accessFlagOn(autoApprove, "promotions") && !isSet(SiFamily::promotion)) {
         result.levels.emplace_back(SiFamily::promotion, SiLevel::autoLevel);
     }
-    if (isTrue(autoApprove, "orders") && !isSet(SiFamily::order)) {
+    if (accessFlagOn(autoApprove, "orders") && !isSet(SiFamily::order)) {
         result.levels.emplace_back(SiFamily::order, SiLevel::autoLevel);
     }
     const Json &limits = objectMember(policy, "limits");
@@ -146,7 +146,7 @@ SiPolicy SiPolicy::fromJson(const Json &policy, const Json &autoApprove)
     // Not clamped; only kept within what an amount of centavos can hold.
     result.weeklyOrderBudget =
         wholeNumber(limits, "weeklyOrderBudget", -9'000'000'000'000'000'000, 9'000'000'000'000'000'000);
-    result.clearanceBelowCost = !isFalse(limits, "clearanceBelowCost");
+    result.clearanceBelowCost = !accessFlagOff(limits, "clearanceBelowCost");
     return result;
 }
 
@@ -191,10 +191,10 @@ SiAccess SiAccess::fromJson(const Json &access)
     if (!access.is_object()) {
         throw std::invalid_argument("the access map is not an object");
     }
-    result.shareAnonymousData = !isFalse(access, "shareAnonymousData");
+    result.shareAnonymousData = !accessFlagOff(access, "shareAnonymousData");
     const Json &autoApprove = objectMember(access, "autoApprove");
-    result.autoPromotions = isTrue(autoApprove, "promotions");
-    result.autoOrders = isTrue(autoApprove, "orders");
+    result.autoPromotions = accessFlagOn(autoApprove, "promotions");
+    result.autoOrders = accessFlagOn(autoApprove, "orders");
     result.policy = SiPolicy::fromJson(objectMember(access, "policy"), autoApprove);
     return result;
 }
