@@ -226,7 +226,10 @@ SaleAction::Run ShellMenus::gatedPage(const Cashier &cashier, std::optional<Cash
                 ensurePermission(place, cashier, _shell.reg().cashiers(), *permission);
             const std::optional<Cashier> allowed = co_await std::move(asking);
             if (!allowed || !place || !shell) {
-                menus._pendingSection.reset();
+                // The menus live inside the shell: once it is gone there is nothing to reset.
+                if (shell) {
+                    menus._pendingSection.reset();
+                }
                 co_return;
             }
         }
