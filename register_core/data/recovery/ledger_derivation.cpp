@@ -1,9 +1,7 @@
 #include "data/backup/backup_files.h"
 #include "data/backup/restore_rows.h"
-#include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/kits/kit_repository.h"
-#include "data/kits/kit_units.h"
 #include "data/recovery/cloud_recovery.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
@@ -13,6 +11,7 @@
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
 #include "domain/cash/currency_catalog.h"
+#include "domain/catalog/kit.h"
 #include "domain/events/event.h"
 
 #include <SQLiteCpp/Database.h>
@@ -69,12 +68,12 @@ public:
     LedgerWalk(AppDatabase &database, const ReplayTools &tools)
         : _connection(database.connection())
         , _stock(database.connection(), tools.clock, tools.ids)
-        , _catalog(database.connection())
         , _kits(database.connection())
-        , _unitsOf(unitsPerSold(_catalog, _kits))
+        , _known(database.connection(), "SELECT 1 FROM products WHERE id = ?")
     {
         CurrencyCatalog formatting;
         BusinessSettingsRepository settings(database, std::nullopt, formatting, tools.clock, tools.ids);
+        settings.migrate();
         const std::optional<BusinessSettings> read = settings.read();
         _stockOn = !read || read->inventoryEnabled;
         _primary = primaryCurrency(_connection);
@@ -168,7 +167,7 @@ private:
                 continue;
             }
             // Today's catalogue does not rewrite history: a product deactivated later still sold.
-            for (const ProductQuantity &unit : _unitsOf(productId)) {
+            for (const ProductQuantity &unit : unitsOf(productId)) {
                 const double taken = unit.quantity * quantity;
                 const InventoryMovement moved = _stock.applyChange(
                     {-taken, event.occurredAt(), unit.productId, taken, InventoryMovementType::sale,
@@ -198,7 +197,7 @@ private:
     // A return carries the time of the void or refund, not of the rebuild.
     void returnToStock(const QString &productId, double quantity, Timestamp at)
     {
-        if (quantity <= 0 || !_catalog.findById(productId)) {
+        if (quantity <= 0 || !isKnown(productId)) {
             return;
         }
         _stock.record(productId, InventoryMovementType::refund, quantity, MovementDetails{at});
@@ -207,7 +206,7 @@ private:
     void movement(const Event &event, const Json &payload)
     {
         const QString productId = jsonString(payload, "productId");
-        if (!_catalog.findById(productId)) {
+        if (!isKnown(productId)) {
             return;
         }
         const double quantity = jsonNumber(payload, "quantity");
@@ -325,6 +324,32 @@ private:
         }
     }
 
+    // Products as the rebuilt catalogue has them, deactivated ones too: a sale made while a product
+    // was on sale moved its stock, whatever became of the product later.
+    bool isKnown(const QString &productId)
+    {
+        _known.reset();
+        _known.bind(1, utf8(productId));
+        return _known.executeStep();
+    }
+
+    // What one sold unit takes off the shelf: an active kit's components, else the product itself.
+    std::vector<ProductQuantity> unitsOf(const QString &productId)
+    {
+        std::vector<ProductQuantity> units;
+        const std::optional<Kit> kit = _kits.kitOf(productId);
+        if (kit && kit->active) {
+            for (const KitComponent &component : kit->components) {
+                if (isKnown(component.productId)) {
+                    units.push_back({component.productId, component.quantity});
+                }
+            }
+        } else if (isKnown(productId)) {
+            units.push_back({productId, 1});
+        }
+        return units;
+    }
+
     static void bindOptional(SQLite::Statement &statement, int index, const std::optional<qint64> &value)
     {
         if (value) {
@@ -349,9 +374,8 @@ private:
 
     SQLite::Database &_connection;
     StockSqlite _stock;
-    CatalogSqlite _catalog;
     KitRepository _kits;
-    UnitsPerSold _unitsOf;
+    SQLite::Statement _known;
     bool _stockOn = true;
     QString _primary;
     std::unordered_map<QString, MetSale> _sales;
