@@ -1,6 +1,8 @@
 #include "data/recovery/cloud_recovery.h"
 
+#include "data/backup/backup_service.h"
 #include "data/backup/restore_reconcile.h"
+#include "data/backup/restore_types.h"
 #include "data/pin/pin_hasher.h"
 #include "data/sync/sync_errors.h"
 #include "domain/base/errors.h"
@@ -10,6 +12,7 @@
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -282,4 +285,56 @@ TEST_F(CloudRebuildTest, aDamagedFileIsSetAsideAndTheRebuildTakesItsName)
     const QStringList aside = QDir(_after.dir.path()).entryList({QStringLiteral("rota.db.danada-*")});
     EXPECT_EQ(aside.size(), 1);
     EXPECT_EQ(server.lastRecoverQuery(), "cursor=1");
+}
+
+namespace {
+
+struct PauseCounter final : RestorePause
+{
+    void pause() override { ++paused; }
+    void resume() override { ++resumed; }
+    int paused = 0;
+    int resumed = 0;
+};
+
+} // namespace
+
+TEST_F(CloudRebuildTest, theWorkingDatabaseIsReplacedOnlyWithoutAnOpenShiftAndAfterASafetyBackup)
+{
+    const QString folder = _after.dir.filePath(QStringLiteral("respaldos"));
+    BackupService backups(_live.db(), folder, QByteArray(32, '\x21'), _live.clock);
+    PauseCounter pause;
+    const auto recovery = [&](std::vector<RecoveryPage> pages) {
+        return CloudRecovery(std::make_unique<ScriptedSource>(std::move(pages), _asked), _live.identity,
+                             QStringLiteral("token"), ReplayTools{_after.clock, _after.ids, _hasher});
+    };
+    const Json fromServer = own(EventType::creditPayment, Json{{"amount", 10}});
+    _live.db().exec("UPDATE events SET sent = 1");
+    _live.db().exec("INSERT INTO shifts (id, cashier_id, cashier_name, opened_at, opening_float, cash_total)"
+                    " VALUES ('s1', 'c1', 'Ana', '2026-03-01T08:00:00.000Z', 0, 0)");
+
+    try {
+        waitForTask(
+            recoverFromCloud(backups, recovery({pageOf({fromServer}, "1", false)}), pause, _live.clock, {}));
+        FAIL() << "an open shift was replaced";
+    } catch (const BackupException &error) {
+        EXPECT_EQ(error.failure(), BackupFailure::openShift);
+    }
+    EXPECT_TRUE(_asked.empty()) << "nothing is downloaded before the shift is closed";
+    EXPECT_EQ(pause.paused, 0);
+
+    _live.db().exec("UPDATE shifts SET closed_at = '2026-03-01T09:00:00.000Z'");
+    std::vector<QString> phases;
+    const CloudRecoveryReport report = waitForTask(recoverFromCloud(
+        backups, recovery({pageOf({fromServer}, "1", false)}), pause, _live.clock,
+        [&phases](const CloudRecoveryProgress &progress) { phases.push_back(progress.phase); }));
+
+    EXPECT_EQ(report.events, 1);
+    EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM shifts"), 0) << "the ledgers are the rebuilt ones";
+    EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM events"), 1);
+    EXPECT_EQ(backups.list().size(), 1u) << "the state before the copy is kept";
+    EXPECT_EQ(phases.back(), QStringLiteral("Guardando copia de seguridad…"));
+    EXPECT_EQ(pause.paused, 1);
+    EXPECT_EQ(pause.resumed, 0) << "the register ends next; its writers stay still";
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*nube*")}).size(), 0);
 }
