@@ -68,7 +68,8 @@ TEST(SupplierFormLogic, aPickedDirectoryEntryPutsItsLegalNameAndTheSuggestionsGo
     SupplierFormLogic logic(newSupplierInputs());
     const KnownSupplier known{.name = QStringLiteral("Sabritas"),
                               .legalName = QStringLiteral("Sabritas S. de R.L. de C.V."),
-                              .category = QStringLiteral("Botanas")};
+                              .category = QStringLiteral("Botanas"),
+                              .aliases = {}};
     logic.name = QStringLiteral("sab");
     logic.submit();
     ASSERT_FALSE(logic.error(SupplierFormField::name));
@@ -152,12 +153,12 @@ TEST(SupplierFormLogic, makesTheSupplierWithTrimmedTextsAndTheChosenSchedule)
     EXPECT_EQ(made->contact, QStringLiteral("Rosa"));
     EXPECT_EQ(made->phone, std::nullopt);
     EXPECT_EQ(made->email, QStringLiteral("pedidos@bimbo.mx"));
-    EXPECT_EQ(made->schedule, (VisitSchedule{.everyDays = 15, .since = QDate(2025, 3, 7)}))
+    EXPECT_EQ(made->schedule, (VisitSchedule{.weekdays = {}, .everyDays = 15, .since = QDate(2025, 3, 7)}))
         << "only the chosen mode's data, from today";
     EXPECT_TRUE(made->active);
 
     Supplier stored = storedSupplier("s9", "Gamesa");
-    stored.schedule = {.everyDays = 10, .since = QDate(2024, 1, 1)};
+    stored.schedule = {.weekdays = {}, .everyDays = 10, .since = QDate(2024, 1, 1)};
     stored.active = false;
     SupplierFormInputs editing = newSupplierInputs();
     editing.supplier = stored;

@@ -18,6 +18,21 @@ Supplier namedSupplier(const char *name, std::optional<QString> contact = std::n
     return supplier;
 }
 
+VisitSchedule weekly(std::set<int> weekdays)
+{
+    VisitSchedule schedule;
+    schedule.weekdays = std::move(weekdays);
+    return schedule;
+}
+
+VisitSchedule everyFrom(int days, QDate since)
+{
+    VisitSchedule schedule;
+    schedule.everyDays = days;
+    schedule.since = since;
+    return schedule;
+}
+
 } // namespace
 
 TEST(SuppliersShown, matchesNameOrContactIgnoringCaseButNotAccentsAndThePhoneAsStored)
@@ -61,42 +76,18 @@ TEST(VisitPhrase, saysWhenTheSupplierComesNextFromToday)
         QString expected;
     };
     const Row rows[] = {
-        {"monday seen on saturday",
-         {.weekdays = {1}},
-         std::nullopt,
-         saturday,
-         QStringLiteral("Surte el lunes")},
-        {"monday seen on monday", {.weekdays = {1}}, std::nullopt, monday, QStringLiteral("Surte hoy")},
-        {"next listed day, not the first",
-         {.weekdays = {1, 3}},
-         std::nullopt,
-         monday,
-         QStringLiteral("Surte hoy")},
-        {"wednesday after monday",
-         {.weekdays = {3, 6}},
-         std::nullopt,
-         monday,
+        {"monday seen on saturday", weekly({1}), std::nullopt, saturday, QStringLiteral("Surte el lunes")},
+        {"monday seen on monday", weekly({1}), std::nullopt, monday, QStringLiteral("Surte hoy")},
+        {"next listed day, not the first", weekly({1, 3}), std::nullopt, monday, QStringLiteral("Surte hoy")},
+        {"wednesday after monday", weekly({3, 6}), std::nullopt, monday,
          QStringLiteral("Surte el miércoles")},
-        {"sunday wraps the week",
-         {.weekdays = {7}},
-         std::nullopt,
-         monday,
-         QStringLiteral("Surte el domingo")},
-        {"every fifteen days, not today",
-         {.everyDays = 15, .since = QDate(2025, 1, 1)},
-         std::nullopt,
-         saturday,
+        {"sunday wraps the week", weekly({7}), std::nullopt, monday, QStringLiteral("Surte el domingo")},
+        {"every fifteen days, not today", everyFrom(15, QDate(2025, 1, 1)), std::nullopt, saturday,
          QStringLiteral("Cada 15 días")},
-        {"every fifteen days, today",
-         {.everyDays = 15, .since = QDate(2024, 12, 20)},
-         std::nullopt,
-         saturday,
+        {"every fifteen days, today", everyFrom(15, QDate(2024, 12, 20)), std::nullopt, saturday,
          QStringLiteral("Surte hoy")},
-        {"no schedule", {}, std::nullopt, saturday, QStringLiteral("Sin día fijo")},
-        {"a contact comes first",
-         {.weekdays = {1}},
-         QStringLiteral("Rosa"),
-         saturday,
+        {"no schedule", VisitSchedule(), std::nullopt, saturday, QStringLiteral("Sin día fijo")},
+        {"a contact comes first", weekly({1}), QStringLiteral("Rosa"), saturday,
          QStringLiteral("Rosa · surte el lunes")},
     };
     for (const Row &row : rows) {

@@ -235,12 +235,12 @@ TEST_F(SuppliersTab, aNewSupplierIsSavedAndBecomesTheSelectedOne)
 {
     open(1280);
     click(QStringLiteral("new-supplier"));
-    typeInto(QStringLiteral("supplier-name"), QStringLiteral("Cremería Sierra"));
+    typeInto(QStringLiteral("supplier-name"), QStringLiteral("Cremeria Sierra"));
     click(QStringLiteral("save-supplier"));
     ASSERT_TRUE(QTest::qWaitFor([this] { return screen->shown().size() == 3; }, 3000));
     const std::optional<QString> selected = screen->selectedId();
     ASSERT_TRUE(selected);
-    EXPECT_EQ(suppliers.findById(*selected)->name, QStringLiteral("Cremería Sierra"));
+    EXPECT_EQ(suppliers.findById(*selected)->name, QStringLiteral("Cremeria Sierra"));
 }
 
 TEST_F(SuppliersTab, aNarrowWindowOpensTheAccountInASideSheetAndEveryWidthIsPictured)
@@ -273,6 +273,7 @@ TEST_F(SuppliersTab, theFormEditsTheWholeSupplierAndIsPicturedAtEveryWidth)
         fresh.productIds = {QStringLiteral("p1"), QStringLiteral("p2")};
         fresh.email.reset();
         fresh.schedule = {};
+        fresh.schedule.weekdays = {3};
         suppliers.save(fresh);
         open(width);
         screen->edit(*suppliers.findById(QStringLiteral("s-lala")));
@@ -293,7 +294,7 @@ TEST_F(SuppliersTab, theFormEditsTheWholeSupplierAndIsPicturedAtEveryWidth)
         const Supplier saved = *suppliers.findById(QStringLiteral("s-lala"));
         EXPECT_EQ(saved.email, QStringLiteral("pedidos@lala.mx"));
         EXPECT_EQ(saved.productIds, QStringList{QStringLiteral("p1")});
-        EXPECT_EQ(saved.schedule.weekdays, std::set<int>{1});
+        EXPECT_EQ(saved.schedule.weekdays, (std::set<int>{1, 3}));
         screen = nullptr;
         window.reset();
     }

@@ -520,8 +520,20 @@ TEST_F(ShellWiringTest, f6ShowsTheReceptionsAndAChosenSupplierOpensTheGoodsRecep
     // Every tab by keyboard: Ctrl+PgDn walks them all, each showing its own body, and comes back to
     // the first.
     const auto ordersTab = [&frame]() -> std::optional<int> {
-        const auto *orders = frame->findChild<PurchaseOrdersScreen *>();
-        return orders && orders->isVisible() ? std::optional<int>(orders->tab()) : std::nullopt;
+        for (const PurchaseOrdersScreen *orders : frame->findChildren<PurchaseOrdersScreen *>()) {
+            if (orders->isVisible()) {
+                return orders->tab();
+            }
+        }
+        return std::nullopt;
+    };
+    const auto showing = [&frame](auto *type) {
+        for (const QWidget *body : frame->findChildren<std::remove_pointer_t<decltype(type)> *>()) {
+            if (body->isVisible()) {
+                return true;
+            }
+        }
+        return false;
     };
     EXPECT_EQ(ordersTab(), 0);
     struct Step
@@ -542,10 +554,8 @@ TEST_F(ShellWiringTest, f6ShowsTheReceptionsAndAChosenSupplierOpensTheGoodsRecep
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         EXPECT_EQ(purchasing->logic().tab(), QLatin1String(step.tab));
         EXPECT_EQ(ordersTab(), step.ordersTab);
-        const auto *receipts = frame->findChild<SupplierReceiptsList *>();
-        EXPECT_EQ(receipts != nullptr && receipts->isVisible(), step.receipts);
-        const auto *suppliers = frame->findChild<SuppliersScreen *>();
-        EXPECT_EQ(suppliers != nullptr && suppliers->isVisible(), step.suppliers);
+        EXPECT_EQ(showing(static_cast<SupplierReceiptsList *>(nullptr)), step.receipts);
+        EXPECT_EQ(showing(static_cast<SuppliersScreen *>(nullptr)), step.suppliers);
     }
     press(Qt::Key_PageDown, Qt::ControlModifier);
     press(Qt::Key_PageDown, Qt::ControlModifier);
