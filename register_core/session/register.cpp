@@ -145,6 +145,11 @@ bool Register::isOpen() const
     return _stores && _database && _database->isOpen();
 }
 
+const PinHasher &Register::pinHasher()
+{
+    return stores().pinHasher;
+}
+
 RegisterStores &Register::stores()
 {
     if (!_stores) {
