@@ -539,6 +539,7 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
     };
     pages.suppliers = [shell](QWidget *, Register &reg) -> QWidget * {
         SuppliersModuleInputs inputs;
+        inputs.purchaseOrders = [shell](int tab) { return purchaseOrdersPage(*shell, tab); };
         inputs.receipts = [shell = QPointer<RegisterShell>(shell), &reg](std::function<void()> changed) {
             ReceptionPages reception = shell ? receptionPagesOf(*shell) : ReceptionPages{};
             reception.afterReception = std::move(changed);
