@@ -22,7 +22,9 @@ ReceptionStores receptionStoresOf(Register &reg)
                            .shifts = reg.shifts(),
                            .settings = reg.settings(),
                            .suppliers = reg.suppliers(),
-                           .currencies = reg.currencyCatalog()};
+                           .orders = reg.purchaseOrders(),
+                           .currencies = reg.currencyCatalog(),
+                           .clock = reg.clock()};
 }
 
 PurchasingStores purchasingStoresOf(Register &reg)

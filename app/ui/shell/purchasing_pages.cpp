@@ -37,10 +37,11 @@ QWidget *purchaseOrdersPage(RegisterShell &shell, int tab)
     inputs.launch = launchExternal(shell.inputs().urlLauncher);
     inputs.files = shell.inputs().files;
     inputs.branding = [&reg] { return brandingFor(reg.settings().read()); };
-    inputs.receive = [place = QPointer<RegisterShell>(&shell)](
-                         const Supplier &supplier, const PurchaseOrder &, std::function<void()> recorded) {
+    inputs.receive = [place = QPointer<RegisterShell>(&shell)](const Supplier &supplier,
+                                                               const PurchaseOrder &order,
+                                                               std::function<void()> recorded) {
         if (place) {
-            openReception(*place, supplier, std::move(recorded));
+            openReception(*place, supplier, std::move(recorded), order);
         }
     };
     return new PurchaseOrdersScreen(purchasingStoresOf(reg), std::move(inputs), tab);
