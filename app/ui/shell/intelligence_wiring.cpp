@@ -3,6 +3,7 @@
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "domain/base/clock.h"
+#include "domain/cash/currency_catalog.h"
 #include "session/register.h"
 
 #include <QLoggingCategory>
