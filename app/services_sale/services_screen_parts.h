@@ -55,12 +55,12 @@ struct ServicesBodySpec
     std::function<QWidget *()> left;
     std::function<QWidget *()> middle;
     std::function<QWidget *()> right;
-    std::function<void()> onRetry;
-    std::function<void()> onConsult;
-    std::function<void(const QString &id)> onCheckPending;
+    std::function<void()> onRetry{};
+    std::function<void()> onConsult{};
+    std::function<void(const QString &id)> onCheckPending{};
     std::function<void()> onNew;
     // Given only for an approved operation with a printer to print on.
-    std::function<void(const ServiceOperation &operation)> onPrint;
+    std::function<void(const ServiceOperation &operation)> onPrint{};
     QString errorKey;
 };
 

@@ -37,22 +37,6 @@ std::optional<bool> boolAnswer(const QVariant &answer)
     return answer.toBool();
 }
 
-// The switch shows what it is given: each change hands it the new value and this same action.
-LFlagAction understandingSwitch(QPointer<LSwitchRow> row, std::shared_ptr<bool> understood,
-                                std::function<void()> refresh)
-{
-    return [row, understood, refresh](bool on) {
-        *understood = on;
-        if (row) {
-            LSwitchRowSpec spec = row->spec();
-            spec.value = on;
-            spec.onChanged = understandingSwitch(row, understood, refresh);
-            row->setSpec(spec);
-        }
-        refresh();
-    };
-}
-
 LTextLabel *bullet(const QString &key, const QString &text)
 {
     return cardText(key, QStringLiteral("•  ") + text);
@@ -72,6 +56,22 @@ QList<QWidget *> paragraphs(const QString &text)
 }
 
 } // namespace
+
+// The switch shows what it is given: each change hands it the new value and this same action.
+std::function<void(bool)> understandingSwitch(QPointer<LSwitchRow> row, std::shared_ptr<bool> understood,
+                                              std::function<void()> refresh)
+{
+    return [row, understood, refresh](bool on) {
+        *understood = on;
+        if (row) {
+            LSwitchRowSpec spec = row->spec();
+            spec.value = on;
+            spec.onChanged = understandingSwitch(row, understood, refresh);
+            row->setSpec(spec);
+        }
+        refresh();
+    };
+}
 
 QCoro::Task<std::optional<QString>> askNewPassword(QWidget *context)
 {

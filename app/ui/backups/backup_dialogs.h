@@ -1,17 +1,25 @@
 #pragma once
 
+#include <QPointer>
 #include <QString>
 #include <QVariant>
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
+class LSwitchRow;
 class QWidget;
 
 // The dialogs of the backups screen. Each answers once it closes; none means closed with Esc or
 // its close control.
 namespace BackupDialogs {
+
+// The action of an "I understand" switch: keeps `understood`, redraws the switch with the new
+// value (handing it this same action) and calls `refresh`.
+std::function<void(bool)> understandingSwitch(QPointer<LSwitchRow> row, std::shared_ptr<bool> understood,
+                                              std::function<void()> refresh);
 
 // The password of a backup meant for another computer, exactly as typed; none when cancelled.
 QCoro::Task<std::optional<QString>> askNewPassword(QWidget *context);

@@ -3,6 +3,7 @@
 #include "data/backup/backup_files.h"
 #include "data/backup/backup_service.h"
 #include "data/backup/restore_service.h"
+#include "ui/backups/backup_dialogs.h"
 #include "ui/backups/backup_screen_logic.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_switch_row.h"
@@ -21,22 +22,6 @@ namespace {
 QString dateOf(const BackupInfo &info)
 {
     return BackupScreenRules::formatDate(info.createdAt.toDateTime().toLocalTime());
-}
-
-// The switch shows what it is given: each change hands it the new value and this same action.
-LFlagAction restoreSwitch(QPointer<LSwitchRow> row, std::shared_ptr<bool> understood,
-                          std::function<void()> refresh)
-{
-    return [row, understood, refresh](bool on) {
-        *understood = on;
-        if (row) {
-            LSwitchRowSpec spec = row->spec();
-            spec.value = on;
-            spec.onChanged = restoreSwitch(row, understood, refresh);
-            row->setSpec(spec);
-        }
-        refresh();
-    };
 }
 
 QCoro::Task<bool> confirmRestore(QWidget *context, RestorePlan plan)
@@ -63,7 +48,8 @@ QCoro::Task<bool> confirmRestore(QWidget *context, RestorePlan plan)
         auto *toggle = new LSwitchRow(
             {.key = QStringLiteral("restore-understood"), .title = RestoreTexts::understoodTitle(date)});
         LSwitchRowSpec spec = toggle->spec();
-        spec.onChanged = restoreSwitch(QPointer<LSwitchRow>(toggle), understood, refresh);
+        spec.onChanged =
+            BackupDialogs::understandingSwitch(QPointer<LSwitchRow>(toggle), understood, refresh);
         toggle->setSpec(spec);
         column->addWidget(toggle);
         auto *dialog = new LDialog({.key = QStringLiteral("restore-confirm"),

@@ -45,60 +45,23 @@ QString amountCharacters(const QString &, const QString &after)
     return kept;
 }
 
-int billWidthStep(int width)
-{
-    return width >= 980 ? 2 : (width >= 600 ? 1 : 0);
-}
-
 } // namespace
 
 BillPaymentScreen::BillPaymentScreen(BillPaymentScreenInputs inputs, QWidget *parent)
-    : QWidget(parent)
-    , _inputs(std::move(inputs))
+    : ServicesScreen(std::move(inputs), QStringLiteral("bill-payment-screen"),
+                     QStringLiteral("Pago de servicios"), QStringLiteral(" · luz, agua, teléfono y TV"),
+                     parent)
     , _reference(new LTextController(QString(), this))
     , _amount(new LTextController(QString(), this))
 {
-    setObjectName(QStringLiteral("bill-payment-screen"));
-    setFocusPolicy(Qt::StrongFocus);
     _logic = std::make_unique<BillPaymentLogic>(_inputs.service, _inputs.timers, _inputs.followUpInterval,
                                                 [this] { redraw(); });
-    _page = new ServicesPage(QStringLiteral("Pago de servicios"),
-                             _inputs.businessName + QStringLiteral(" · luz, agua, teléfono y TV"),
-                             [this] { closeScreen(); });
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_page);
-    runDetached(_logic->load(), QStringLiteral("catálogo de servicios"));
+    start(*_logic);
 }
 
 BillPaymentScreen::~BillPaymentScreen()
 {
     _logic->close();
-}
-
-void BillPaymentScreen::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        closeScreen();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void BillPaymentScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (billWidthStep(event->size().width()) != billWidthStep(event->oldSize().width())) {
-        redraw();
-    }
-}
-
-void BillPaymentScreen::closeScreen()
-{
-    _logic->close();
-    if (_inputs.onClose) {
-        _inputs.onClose();
-    }
 }
 
 void BillPaymentScreen::redraw()
@@ -107,33 +70,19 @@ void BillPaymentScreen::redraw()
     if (_amount->text() != _logic->amountText()) {
         _amount->setText(_logic->amountText());
     }
-    std::function<void(const ServiceOperation &)> print;
-    if (_inputs.printer != nullptr) {
-        print = [this](const ServiceOperation &operation) {
-            printServiceReceipt(*_inputs.printer, operation, _inputs.businessName);
-        };
-    }
-    _page->redraw(
-        {.logic = *_logic,
-         .currencies = _inputs.currencies,
-         .left = [this] { return billerCard(); },
-         .middle = [this] { return referenceCard(); },
-         .right = [this] { return summaryCard(); },
-         .onRetry = [this] { runDetached(_logic->load(), QStringLiteral("catálogo de servicios")); },
-         .onConsult = [this] { runDetached(_logic->consult(), QStringLiteral("consultar servicio")); },
-         .onCheckPending =
-             [this](const QString &id) {
-                 runDetached(_logic->checkPending(id), QStringLiteral("consultar servicio"));
-             },
-         .onNew =
-             [this] {
-                 _reference->setText(QString());
-                 _amount->setText(QString());
-                 _logic->newOperation();
-             },
-         .onPrint = print,
-         .errorKey = QStringLiteral("bill-error")},
-        {_referenceField.data(), _amountField.data()});
+    redrawPage({.logic = *_logic,
+                .currencies = _inputs.currencies,
+                .left = [this] { return billerCard(); },
+                .middle = [this] { return referenceCard(); },
+                .right = [this] { return summaryCard(); },
+                .onNew =
+                    [this] {
+                        _reference->setText(QString());
+                        _amount->setText(QString());
+                        _logic->newOperation();
+                    },
+                .errorKey = QStringLiteral("bill-error")},
+               {_referenceField.data(), _amountField.data()});
 }
 
 QWidget *BillPaymentScreen::billerCard()

@@ -12,34 +12,10 @@
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/supplier_payment/supplier_payment_fields.h"
 
 #include <QLayoutItem>
 #include <QVBoxLayout>
-
-namespace {
-
-constexpr SupplierPaymentMethod payMethods[] = {SupplierPaymentMethod::cash, SupplierPaymentMethod::transfer,
-                                                SupplierPaymentMethod::check, SupplierPaymentMethod::card};
-
-void clearPayLayout(QLayout *layout)
-{
-    while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget()) {
-            widget->hide();
-            widget->deleteLater();
-        }
-        delete item;
-    }
-}
-
-LTextLabel *payText(const QString &text, qreal size, int weight, QRgb colour)
-{
-    auto *label =
-        new LTextLabel(text, LTextStyle{.size = size, .weight = weight, .colour = QColor::fromRgba(colour)});
-    return label;
-}
-
-} // namespace
 
 PaySupplierDialog::PaySupplierDialog(const Supplier &supplier, const CurrencyCatalog &currencies,
                                      LRoute &route, std::optional<SupplierPaymentRequest> &result)
@@ -64,19 +40,24 @@ PaySupplierDialog::PaySupplierDialog(const Supplier &supplier, const CurrencyCat
                                                _logic.amountText = text;
                                                if (_logic.error()) {
                                                    _logic.clearError();
-                                                   refresh();
+                                                   _fields->refresh();
                                                }
                                            },
                                        .onSubmitted = [this](const QString &) { submit(); }}));
-    _varying = new QVBoxLayout;
-    _varying->setSpacing(8);
-    column->addLayout(_varying);
-    refresh();
+    _fields = new SupplierPaymentFields(
+        _logic,
+        {.methodKeyPrefix = QStringLiteral("pay-method-"),
+         .detailKeyPrefix = QStringLiteral("proveedor-pago-"),
+         .errorKey = QStringLiteral("pay-error"),
+         .cashNote = QStringLiteral("En efectivo sale del cajón del turno abierto."),
+         .cashNoteKey = QStringLiteral("pay-cash-note"),
+         .onSubmit = [this] { submit(); }},
+        this);
+    column->addWidget(_fields);
 }
 
 QWidget *PaySupplierDialog::frame()
 {
-    QPointer<LRoute> route = _route;
     return new LDialog(
         {.key = QStringLiteral("pay-supplier"),
          .title = QStringLiteral("Pagar a ") + _supplier.name,
@@ -87,64 +68,9 @@ QWidget *PaySupplierDialog::frame()
                                                .confirmLabel = QStringLiteral("Registrar pago"),
                                                .onConfirm = [this] { submit(); },
                                                .cancelKey = QStringLiteral("cancel-payment"),
-                                               .onCancel =
-                                                   [route] {
-                                                       if (route) {
-                                                           route->close();
-                                                       }
-                                                   },
                                                .cancelHint = QStringLiteral("Esc"),
                                                .tone = LButtonTone::blue},
          .maxWidth = 560});
-}
-
-void PaySupplierDialog::refresh()
-{
-    clearPayLayout(_varying);
-    if (const std::optional<QString> &error = _logic.error()) {
-        LTextLabel *note = payText(*error, 13, 600, LPalette::danger);
-        note->setObjectName(QStringLiteral("pay-error"));
-        _varying->addWidget(note);
-    }
-    QList<LChoice> choices;
-    for (const SupplierPaymentMethod method : payMethods) {
-        choices.append({.value = int(method),
-                        .label = supplierPaymentMethodLabel(method),
-                        .key = QStringLiteral("pay-method-") + supplierPaymentMethodKey(method)});
-    }
-    _varying->addWidget(new LChoicePills(choices, int(_logic.method()), [this](const QVariant &value) {
-        _logic.chooseMethod(SupplierPaymentMethod(value.toInt()));
-        refresh();
-    }));
-    if (_logic.method() == SupplierPaymentMethod::cash) {
-        LTextLabel *note = payText(QStringLiteral("En efectivo sale del cajón del turno abierto."), 13, 500,
-                                   LPalette::muted);
-        note->setObjectName(QStringLiteral("pay-cash-note"));
-        _varying->addWidget(note);
-        return;
-    }
-    for (const SupplierReferenceField &field : SupplierPaymentCapture::fields(_logic.method())) {
-        _varying->addWidget(
-            payText(field.required ? field.label : field.label + QStringLiteral(" (opcional)"), 12.5, 600,
-                    LPalette::secondaryText));
-        const QString key = field.key;
-        _varying->addWidget(
-            new SField({.controller = detailController(key),
-                        .fieldKey = QStringLiteral("proveedor-pago-") + key,
-                        .hint = field.hint,
-                        .onChanged = [this, key](const QString &text) { _logic.capture.setText(key, text); },
-                        .onSubmitted = [this](const QString &) { submit(); }}));
-    }
-}
-
-LTextController *PaySupplierDialog::detailController(const QString &key)
-{
-    // One entry per detail for the dialog's life: a switch of method and back shows what was typed.
-    LTextController *&controller = _details[key];
-    if (controller == nullptr) {
-        controller = new LTextController(_logic.capture.text(key), this);
-    }
-    return controller;
 }
 
 void PaySupplierDialog::submit()
@@ -154,7 +80,7 @@ void PaySupplierDialog::submit()
     }
     const std::optional<SupplierPaymentRequest> request = _logic.submit();
     if (!request) {
-        refresh();
+        _fields->refresh();
         return;
     }
     _result = request;

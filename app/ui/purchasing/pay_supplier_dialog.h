@@ -5,7 +5,6 @@
 #include "ui/purchasing/supplier_payment_logic.h"
 
 #include <QCoro/QCoroTask>
-#include <QHash>
 #include <QPointer>
 #include <QWidget>
 
@@ -13,8 +12,7 @@
 #include <optional>
 
 class LRoute;
-class LTextController;
-class QVBoxLayout;
+class SupplierPaymentFields;
 
 // Asks how much is paid to a supplier, how and with which reference; it records nothing.
 class PaySupplierDialog final : public QWidget
@@ -30,16 +28,12 @@ public:
     void submit();
 
 private:
-    void refresh();
-    LTextController *detailController(const QString &key);
-
     const Supplier _supplier;
     const CurrencyCatalog &_currencies;
     PaySupplierLogic _logic;
     QPointer<LRoute> _route;
     std::optional<SupplierPaymentRequest> &_result;
-    QHash<QString, LTextController *> _details;
-    QVBoxLayout *_varying = nullptr;
+    SupplierPaymentFields *_fields = nullptr;
 };
 
 QCoro::Task<std::optional<SupplierPaymentRequest>> showPaySupplierDialog(QWidget *context, Supplier supplier,

@@ -184,7 +184,6 @@ SupplierFormDialog::SupplierFormDialog(SupplierFormInputs inputs, const Currency
 
 QWidget *SupplierFormDialog::frame()
 {
-    QPointer<LRoute> route = _route;
     return new LDialog(
         {.key = QStringLiteral("supplier-form"),
          .title = _logic.isEditing() ? QStringLiteral("Editar proveedor") : QStringLiteral("Nuevo proveedor"),
@@ -194,12 +193,6 @@ QWidget *SupplierFormDialog::frame()
                                                .confirmLabel = QStringLiteral("Guardar"),
                                                .onConfirm = [this] { submit(); },
                                                .cancelKey = QStringLiteral("cancel-supplier"),
-                                               .onCancel =
-                                                   [route] {
-                                                       if (route) {
-                                                           route->close();
-                                                       }
-                                                   },
                                                .cancelHint = QStringLiteral("Esc"),
                                                .tone = LButtonTone::blue},
          .maxWidth = 560});

@@ -7,12 +7,6 @@ PaySupplierLogic::PaySupplierLogic(qint64 balance)
 {
 }
 
-void PaySupplierLogic::chooseMethod(SupplierPaymentMethod method)
-{
-    _method = method;
-    _error.reset();
-}
-
 std::optional<SupplierPaymentRequest> PaySupplierLogic::submit()
 {
     const std::optional<qint64> amount = parsePesos(amountText);

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "domain/suppliers/supplier_payment_capture.h"
+#include "ui/supplier_payment/supplier_payment_choice.h"
 
 #include <QString>
 
@@ -15,25 +15,14 @@ struct SupplierPaymentRequest
 };
 
 // The decisions of the supplier payment dialog: the amount typed, the method, its details.
-class PaySupplierLogic final
+class PaySupplierLogic final : public SupplierPaymentChoice
 {
 public:
     // Prefilled with the balance in pesos with two decimals and no separators: 950 cents gives "9.50".
     explicit PaySupplierLogic(qint64 balance);
 
     QString amountText;
-    SupplierPaymentCapture capture;
-
-    SupplierPaymentMethod method() const { return _method; }
-    // Clears the error: it spoke of the method left.
-    void chooseMethod(SupplierPaymentMethod method);
-    const std::optional<QString> &error() const { return _error; }
-    void clearError() { _error.reset(); }
 
     // The payment, or none with the error set. More than the balance is accepted.
     std::optional<SupplierPaymentRequest> submit();
-
-private:
-    SupplierPaymentMethod _method = SupplierPaymentMethod::cash;
-    std::optional<QString> _error;
 };

@@ -10,12 +10,6 @@ ReceivePayNowLogic::ReceivePayNowLogic(qint64 total)
 {
 }
 
-void ReceivePayNowLogic::chooseMethod(SupplierPaymentMethod method)
-{
-    _method = method;
-    _error.reset();
-}
-
 std::optional<DeliveryPayment> ReceivePayNowLogic::submit()
 {
     qint64 amount = _total;

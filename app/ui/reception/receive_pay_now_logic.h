@@ -1,14 +1,14 @@
 #pragma once
 
 #include "data/suppliers/supplier_repository.h"
-#include "domain/suppliers/supplier_payment_capture.h"
+#include "ui/supplier_payment/supplier_payment_choice.h"
 
 #include <QString>
 
 #include <optional>
 
 // The decisions of paying a delivery on the spot: how much of its total, how, with which reference.
-class ReceivePayNowLogic final
+class ReceivePayNowLogic final : public SupplierPaymentChoice
 {
 public:
     explicit ReceivePayNowLogic(qint64 total);
@@ -16,13 +16,6 @@ public:
     qint64 total() const { return _total; }
     // Empty pays the whole total.
     QString amountText;
-    SupplierPaymentCapture capture;
-
-    SupplierPaymentMethod method() const { return _method; }
-    // Clears the error: it spoke of the method left.
-    void chooseMethod(SupplierPaymentMethod method);
-    const std::optional<QString> &error() const { return _error; }
-    void clearError() { _error.reset(); }
 
     // The payment, from nothing up to the whole total, or none with the error set. A reference
     // is asked only when something is paid.
@@ -30,6 +23,4 @@ public:
 
 private:
     qint64 _total;
-    SupplierPaymentMethod _method = SupplierPaymentMethod::cash;
-    std::optional<QString> _error;
 };

@@ -30,31 +30,17 @@ QString phoneDigits(const QString &, const QString &after)
     return digits.left(10);
 }
 
-// The wide or stacked arrangement and the page margin follow the width in these steps.
-int widthStep(int width)
-{
-    return width >= 980 ? 2 : (width >= 600 ? 1 : 0);
-}
-
 } // namespace
 
 TopupScreen::TopupScreen(TopupScreenInputs inputs, QWidget *parent)
-    : QWidget(parent)
-    , _inputs(std::move(inputs))
+    : ServicesScreen(std::move(inputs), QStringLiteral("topup-screen"), QStringLiteral("Recargas y pines"),
+                     QStringLiteral(" · tiempo aire y pines electrónicos"), parent)
     , _phone(new LTextController(QString(), this))
     , _phoneAgain(new LTextController(QString(), this))
 {
-    setObjectName(QStringLiteral("topup-screen"));
-    setFocusPolicy(Qt::StrongFocus);
     _logic = std::make_unique<TopupLogic>(_inputs.service, _inputs.timers, _inputs.followUpInterval,
                                           [this] { redraw(); });
-    _page = new ServicesPage(QStringLiteral("Recargas y pines"),
-                             _inputs.businessName + QStringLiteral(" · tiempo aire y pines electrónicos"),
-                             [this] { closeScreen(); });
-    auto *layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(_page);
-    runDetached(_logic->load(), QStringLiteral("catálogo de servicios"));
+    start(*_logic);
 }
 
 TopupScreen::~TopupScreen()
@@ -62,60 +48,21 @@ TopupScreen::~TopupScreen()
     _logic->close();
 }
 
-void TopupScreen::keyPressEvent(QKeyEvent *event)
-{
-    if (event->key() == Qt::Key_Escape) {
-        closeScreen();
-        return;
-    }
-    QWidget::keyPressEvent(event);
-}
-
-void TopupScreen::resizeEvent(QResizeEvent *event)
-{
-    QWidget::resizeEvent(event);
-    if (widthStep(event->size().width()) != widthStep(event->oldSize().width())) {
-        redraw();
-    }
-}
-
-void TopupScreen::closeScreen()
-{
-    _logic->close();
-    if (_inputs.onClose) {
-        _inputs.onClose();
-    }
-}
-
 void TopupScreen::redraw()
 {
-    std::function<void(const ServiceOperation &)> print;
-    if (_inputs.printer != nullptr) {
-        print = [this](const ServiceOperation &operation) {
-            printServiceReceipt(*_inputs.printer, operation, _inputs.businessName);
-        };
-    }
-    _page->redraw(
-        {.logic = *_logic,
-         .currencies = _inputs.currencies,
-         .left = [this] { return leftCard(); },
-         .middle = [this] { return middleCard(); },
-         .right = [this] { return summaryCard(); },
-         .onRetry = [this] { runDetached(_logic->load(), QStringLiteral("catálogo de servicios")); },
-         .onConsult = [this] { runDetached(_logic->consult(), QStringLiteral("consultar servicio")); },
-         .onCheckPending =
-             [this](const QString &id) {
-                 runDetached(_logic->checkPending(id), QStringLiteral("consultar servicio"));
-             },
-         .onNew =
-             [this] {
-                 _phone->setText(QString());
-                 _phoneAgain->setText(QString());
-                 _logic->newOperation();
-             },
-         .onPrint = print,
-         .errorKey = QStringLiteral("topup-error")},
-        {_phoneField.data(), _phoneAgainField.data()});
+    redrawPage({.logic = *_logic,
+                .currencies = _inputs.currencies,
+                .left = [this] { return leftCard(); },
+                .middle = [this] { return middleCard(); },
+                .right = [this] { return summaryCard(); },
+                .onNew =
+                    [this] {
+                        _phone->setText(QString());
+                        _phoneAgain->setText(QString());
+                        _logic->newOperation();
+                    },
+                .errorKey = QStringLiteral("topup-error")},
+               {_phoneField.data(), _phoneAgainField.data()});
 }
 
 QWidget *TopupScreen::leftCard()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "services_sale/services_screen.h"
 #include "ui/topup/topup_logic.h"
 
 #include <QPointer>
@@ -8,29 +9,15 @@
 #include <functional>
 #include <memory>
 
-class CurrencyCatalog;
 class LTextController;
 class LTextField;
-class ServicesPage;
-class ThermalPrinter;
 
-// What the top-up screen is given besides the register's services sale.
-struct TopupScreenInputs
-{
-    ServicesSaleService &service;
-    TimerFactory &timers;
-    const CurrencyCatalog &currencies;
-    QString businessName;
-    // None when no printer is configured: no ticket is offered.
-    ThermalPrinter *printer = nullptr;
-    std::chrono::milliseconds followUpInterval{10000};
-    std::function<void()> onClose;
-};
+using TopupScreenInputs = ServicesScreenInputs;
 
 // Sells phone airtime and electronic PINs: the cashier picks the kind, the carrier and the
 // amount, types the number twice and sends; the screen shows the outcome and follows up an
 // unconfirmed one by itself.
-class TopupScreen final : public QWidget
+class TopupScreen final : public ServicesScreen
 {
     Q_OBJECT
 
@@ -40,23 +27,16 @@ public:
 
     TopupLogic &logic() { return *_logic; }
 
-protected:
-    void keyPressEvent(QKeyEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-
 private:
-    void redraw();
+    void redraw() override;
     QWidget *leftCard();
     QWidget *middleCard();
     QWidget *summaryCard();
     void makeFields();
-    void closeScreen();
 
-    TopupScreenInputs _inputs;
     std::unique_ptr<TopupLogic> _logic;
     LTextController *_phone;
     LTextController *_phoneAgain;
-    ServicesPage *_page = nullptr;
     QPointer<LTextField> _phoneField;
     QPointer<LTextField> _phoneAgainField;
     ServiceKind _fieldsKind = ServiceKind::topup;

@@ -657,11 +657,15 @@ TEST_F(RealShellTest, theReceiptTemplateOpensFromTheSettingsAndItsFooterComesBac
     press(Qt::Key_Escape);
     ASSERT_TRUE(screen->sectionOpen());
     EXPECT_EQ(shown(window, QStringLiteral("receipt-footer-text")), nullptr);
-    bool footerRow = false;
-    for (LTextLabel *label : window.findChildren<LTextLabel *>()) {
-        footerRow = footerRow || (label->isVisible() && label->text() == QStringLiteral("Vuelva pronto"));
-    }
-    EXPECT_TRUE(footerRow) << "the settings show the footer stored on the template page";
+    // The settings redraw on a later turn of the event loop; on a busy machine that can take a while.
+    const auto footerRow = [&window] {
+        const QList<LTextLabel *> labels = window.findChildren<LTextLabel *>();
+        return std::any_of(labels.begin(), labels.end(), [](const LTextLabel *label) {
+            return label->isVisible() && label->text() == QStringLiteral("Vuelva pronto");
+        });
+    };
+    EXPECT_TRUE(QTest::qWaitFor(footerRow, 2000))
+        << "the settings show the footer stored on the template page";
 }
 
 // The rows of a saved workbook's first sheet as python's zipfile and XML parser read them, each
