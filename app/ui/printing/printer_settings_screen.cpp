@@ -12,6 +12,7 @@
 #include "ui/design/table/l_row.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>
 #include <QIntValidator>
@@ -324,6 +325,12 @@ void PrinterSettingsScreen::rebuild()
             focused = edit;
         }
     }
+    // Any other control of the page is drawn anew; its namesake in the new page gets the focus.
+    QString focusedKey;
+    if (QWidget *current = QApplication::focusWidget();
+        focused == nullptr && current != nullptr && _body->isAncestorOf(current)) {
+        focusedKey = current->objectName();
+    }
     for (QLineEdit *edit : {_ip, _port, _windowsPort}) {
         if (edit != nullptr) {
             edit->setParent(nullptr); // kept with its text and cursor across rebuilds
@@ -363,8 +370,25 @@ void PrinterSettingsScreen::rebuild()
             edit->hide();
         }
     }
+    // The new sections are shown now rather than on the next turn of the event loop, so the focus
+    // is back before the next key is read: keys typed quickly would otherwise land nowhere.
+    QList<QWidget *> fresh;
+    for (int index = 0; index < _content->count(); ++index) {
+        if (QWidget *widget = _content->itemAt(index)->widget()) {
+            widget->show();
+            fresh.append(widget);
+        }
+    }
     if (focused != nullptr && focused->parent() != this) {
-        // The field is shown again by its new layout only after this returns.
-        QMetaObject::invokeMethod(focused, qOverload<>(&QWidget::setFocus), Qt::QueuedConnection);
+        focused->setFocus(Qt::OtherFocusReason);
+    } else if (!focusedKey.isEmpty()) {
+        for (QWidget *widget : fresh) {
+            QWidget *namesake =
+                widget->objectName() == focusedKey ? widget : widget->findChild<QWidget *>(focusedKey);
+            if (namesake != nullptr) {
+                namesake->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
     }
 }

@@ -150,18 +150,26 @@ TEST_F(PrinterSettingsTest, theScreenIsDrivenByItsKeys)
     screen.show();
     screen.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
-    QTest::mouseClick(screen.findChild<QWidget *>(QStringLiteral("printer-link-network")), Qt::LeftButton);
+    auto *network = screen.findChild<QWidget *>(QStringLiteral("printer-link-network"));
+    ASSERT_NE(network, nullptr);
+    network->setFocus();
+    QTest::keyClick(network, Qt::Key_Space);
+    QWidget *afterChoice = QApplication::focusWidget();
+    ASSERT_NE(afterChoice, nullptr) << "choosing a connection by keyboard leaves the focus on the page";
+    EXPECT_EQ(afterChoice->objectName(), QStringLiteral("printer-link-network"));
+    EXPECT_NE(afterChoice, network) << "the page was drawn anew";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     auto *ip = screen.findChild<QLineEdit *>(QStringLiteral("printer-ip"));
     ASSERT_NE(ip, nullptr);
     ip->setFocus();
-    // Typed as a person types: each key goes where the focus is, and the screen redraws between.
+    // Typed quickly: each key goes where the focus is, the next one before any other event is
+    // handled, and the screen redraws after each.
     for (const QChar typed : QStringLiteral("10.0.0.9")) {
-        QTest::keyClick(QApplication::focusWidget(), typed.toLatin1());
-        QCoreApplication::processEvents();
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_EQ(target, ip) << "the typed field keeps the focus between keys";
+        QTest::keyClick(target, typed.toLatin1());
     }
     EXPECT_EQ(screen.logic().working().deviceId, QStringLiteral("10.0.0.9:9100"));
-    EXPECT_TRUE(QTest::qWaitFor([ip] { return ip->hasFocus(); })) << "the typed field keeps the focus";
     EXPECT_EQ(ip->text(), QStringLiteral("10.0.0.9"));
     QTest::mouseClick(screen.findChild<QWidget *>(QStringLiteral("printer-save")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&screen] {
