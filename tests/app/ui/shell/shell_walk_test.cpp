@@ -289,7 +289,17 @@ TEST_F(RealShellTest, aNetworkPrinterSetUpFromTheSettingsPrintsTheNextTicket)
     auto *portField = window.findChild<QLineEdit *>(QStringLiteral("printer-port"));
     ASSERT_NE(ip, nullptr);
     ASSERT_NE(portField, nullptr);
-    QTest::keyClicks(ip, QStringLiteral("127.0.0.1"));
+    // Typed as the keyboard types: each key goes where the focus is, between turns of the event
+    // loop in which the page redraws and the sale screen watches where the focus went.
+    ip->setFocus();
+    QTest::qWait(20);
+    for (const QChar typed : QStringLiteral("127.0.0.1")) {
+        QWidget *target = QApplication::focusWidget();
+        ASSERT_NE(target, nullptr);
+        QTest::keyClick(target, typed.toLatin1());
+        QCoreApplication::processEvents();
+    }
+    EXPECT_EQ(ip->text(), QStringLiteral("127.0.0.1")) << "no key is taken by the sale behind the settings";
     portField->selectAll();
     QTest::keyClicks(portField, QString::number(port.server.serverPort()));
     QTest::qWait(50);
