@@ -5,7 +5,7 @@
 #include "grocery_catalogue.h"
 #include "ui/sale/catalogue/catalogue_grid.h"
 #include "ui/sale/catalogue/catalogue_query.h"
-#include "ui/sale/catalogue/standin_ranking.h"
+#include "ui/sale/catalogue/quick_list_ranking.h"
 #include "widget_bench_application.h"
 
 #include <QApplication>
@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <numeric>
 
 namespace {
 
@@ -47,8 +48,15 @@ void idleRankingPerRepaint(benchmark::State &state)
         pool[index].id = QStringLiteral("p%1").arg(index);
     }
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'741'370'645);
-    StandInRanking ranking([](const QString &id) { return static_cast<int>(qHash(id) % 50); },
-                           [now] { return now; });
+    const QuickListRanking::Order bySold = [](const QStringList &ids, const QStringList &) {
+        std::vector<std::size_t> order(static_cast<std::size_t>(ids.size()));
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&ids](std::size_t a, std::size_t b) {
+            return qHash(ids[static_cast<qsizetype>(a)]) % 50 > qHash(ids[static_cast<qsizetype>(b)]) % 50;
+        });
+        return order;
+    };
+    QuickListRanking ranking(bySold, [now] { return now; });
     CatalogueQuery query;
     const QStringList cart{QStringLiteral("p7"), QStringLiteral("p9")};
     const ProductRanking rank = [&ranking](const std::vector<Product> &candidates, const QStringList &ids) {

@@ -125,7 +125,7 @@ struct PurchasingScreens
         window = std::make_unique<QWidget>();
         window->resize(1280, 800);
         auto *layout = new QVBoxLayout(window.get());
-        screen = new PurchaseOrdersScreen(purchaseOrdersStoresOf(*shop.reg), {}, tab);
+        screen = new PurchaseOrdersScreen(purchasingStoresOf(*shop.reg), {}, tab);
         layout->addWidget(screen);
         window->show();
         QApplication::processEvents();

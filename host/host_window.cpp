@@ -11,6 +11,16 @@ HostWindow::HostWindow()
     layout->setSpacing(0);
 }
 
+// The application inside leaves full screen as it goes (closing while selling), through the window
+// channel that reaches this window: it must go while the window is still whole, not from the base
+// class's destructor, when this window's own part is already gone.
+HostWindow::~HostWindow()
+{
+    while (!children().isEmpty()) {
+        delete children().first();
+    }
+}
+
 bool HostWindow::hasHandle() const
 {
     return windowHandle() != nullptr;

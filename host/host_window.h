@@ -10,6 +10,7 @@ class HostWindow final : public QWidget, public FullScreenTarget
 {
 public:
     HostWindow();
+    ~HostWindow() override;
 
     bool hasHandle() const override;
     bool isMaximized() const override;

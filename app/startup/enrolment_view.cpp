@@ -6,6 +6,8 @@
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/theme/app_theme.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QVBoxLayout>
 
@@ -87,6 +89,26 @@ EnrolmentView::EnrolmentView(Actions actions, std::optional<QString> bootVersion
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new LBootFrame(frame));
+}
+
+// A fresh register opens on this screen: the marked way of working holds the keys, so that Enter
+// already continues with it, as it does from the fields of the server form.
+void EnrolmentView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    QWidget *focus = QApplication::focusWidget();
+    if (focus == nullptr || !isAncestorOf(focus)) {
+        (_server ? _serverOption : _withoutOption)->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void EnrolmentView::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+        confirm();
+        return;
+    }
+    QWidget::keyPressEvent(event);
 }
 
 QLineEdit *EnrolmentView::addField(QWidget *form, const QString &key, const QString &placeholder)

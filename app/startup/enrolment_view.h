@@ -25,6 +25,10 @@ public:
 
     EnrolmentView(Actions actions, std::optional<QString> bootVersion, QWidget *parent = nullptr);
 
+protected:
+    void showEvent(QShowEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
 private:
     void choose(bool server);
     void confirm();

@@ -276,7 +276,7 @@ QCoro::Task<> ServerSyncStarter::refreshBranches()
 
 void ServerSyncStarter::syncNowQuietly()
 {
-    if (_synchronizer) {
+    if (_synchronizer && !_paused) {
         runDetached(_synchronizer->syncNow(), QStringLiteral("sync pass"));
     }
 }
@@ -304,6 +304,29 @@ std::function<void()> ServerSyncStarter::syncNow()
             self->syncNowQuietly();
         }
     };
+}
+
+void ServerSyncStarter::setPaused(bool paused)
+{
+    if (paused == _paused) {
+        return;
+    }
+    _paused = paused;
+    if (paused) {
+        if (_synchronizer) {
+            _synchronizer->stop();
+        }
+        if (_stream) {
+            runDetached(_stream->stop(), QStringLiteral("stream pause"));
+        }
+        return;
+    }
+    if (_synchronizer) {
+        _synchronizer->start();
+    }
+    if (_stream) {
+        _stream->start();
+    }
 }
 
 void ServerSyncStarter::stop()

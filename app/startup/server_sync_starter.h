@@ -47,6 +47,7 @@ public:
     QCoro::Task<> start(Register &reg, const StoredCredentials &credentials) override;
     std::function<void()> syncNow() override;
     void stop() override;
+    void setPaused(bool paused) override;
 
     // Steps of other services that run after each full pull too (the update check, for one).
     void addHousekeepingStep(HousekeepingStep step);
@@ -70,6 +71,7 @@ private:
     QCoro::Task<> refreshBranches();
 
     const Clock &_clock;
+    bool _paused = false;
     TimerFactory &_timers;
     RandomSource &_random;
     SyncExtraHeaders _headers;

@@ -269,6 +269,13 @@ std::function<void()> StartupState::syncNow() const
     return _dependencies.sync->syncNow();
 }
 
+void StartupState::pauseSync(bool paused)
+{
+    if (_dependencies.sync != nullptr && _syncStarted) {
+        _dependencies.sync->setPaused(paused);
+    }
+}
+
 QString StartupState::databasePath() const
 {
     return _location.archivo(databaseFileName);

@@ -96,6 +96,8 @@ public:
     void setKiosk(bool kiosk);
     // Stops the running services in reverse order of start, then closes the register.
     void closeRegister();
+    // Holds synchronisation still while a restore works on the open register, and lets it go.
+    void pauseSync(bool paused);
 
     StartupScreenKind screen() const;
     const QString &stage() const { return _stage; }
@@ -116,6 +118,8 @@ public:
     bool isKiosk() const { return _kiosk; }
     const std::optional<QString> &appVersion() const { return _dependencies.appVersion; }
     const DataLocation &location() const { return _location; }
+    const Clock &clock() const { return _dependencies.clock; }
+    RandomSource &random() const { return _dependencies.random; }
     std::function<void()> syncNow() const;
     BaseCatalogLoader *starterCatalog() const { return _dependencies.starterCatalog; }
     QString databasePath() const;

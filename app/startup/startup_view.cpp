@@ -4,20 +4,27 @@
 #include "data/services_sale/http_services_api.h"
 #include "domain/base/errors.h"
 #include "net/timer_factory.h"
+#include "platform/host_plugins.h"
+#include "services/backup_scheduler.h"
 #include "services/base_catalog_loader.h"
+#include "services/data_location.h"
 #include "services/detached_task.h"
 #include "session/register.h"
 #include "session/register_groups.h"
 #include "startup/boot_splash.h"
 #include "startup/enrolment_view.h"
 #include "startup/startup_state.h"
+#include "startup/stored_credentials.h"
 #include "ui/access/authorization_dialog.h"
+#include "ui/backups/local_restore.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/price_checker/price_checker_module.h"
 #include "ui/shell/shell_screens.h"
 #include "update/update_service.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -126,6 +133,10 @@ QWidget *StartupView::buildError()
         QStringLiteral("QLabel { background: #F3F5F9; border: 1px solid #E2E7EF; padding: 12px;"
                        " color: #111A2B; }"));
     column->addWidget(box);
+    if (_state.offersRecovery()) {
+        column->addSpacing(16);
+        column->addWidget(buildRecoveryButtons());
+    }
     column->addStretch();
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("arranque-error"));
@@ -133,6 +144,37 @@ QWidget *StartupView::buildError()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(page);
     return scroll;
+}
+
+QWidget *StartupView::buildRecoveryButtons()
+{
+    static QtTimerFactory timers;
+    const StoredCredentials &credentials = *_state.credentials();
+    const DataLocation &location = _state.location();
+    FileSelectorPlugin *files = _host.files;
+    QPointer<StartupState> state(&_state);
+    LocalRestoreInputs inputs{.databasePath = _state.databasePath(),
+                              .backupsFolder = location.archivo(BackupScheduler::folderName),
+                              .deviceKeyFile = location.archivo(BackupScheduler::keyFileName),
+                              .organizationId = credentials.identity.organizationId,
+                              .apiBase = credentials.serverUrl,
+                              .clock = _state.clock(),
+                              .random = _state.random(),
+                              .timers = timers,
+                              .onRecovered = [state] { state ? state->retryAfterRecovery() : void(); },
+                              .dialogs = LocalRestoreDialogs::system([files]() -> std::optional<QString> {
+                                  return files != nullptr
+                                             ? files->openFile(QStringLiteral("Elige un respaldo"),
+                                                               QStringLiteral("Respaldos de Lumaro (*.lbk)"))
+                                             : std::nullopt;
+                              })};
+    auto *row = new QWidget;
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addStretch();
+    layout->addWidget(localRestoreButton(std::move(inputs)));
+    layout->addStretch();
+    return row;
 }
 
 QWidget *StartupView::buildEnrolment()
@@ -167,6 +209,7 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     inputs.location = &state.location();
     // A wipe ends the program here: the register's usual close would reopen what it deleted.
     inputs.exitProgram = [](int code) { std::exit(code); };
+    inputs.pauseSync = [&state](bool paused) { state.pauseSync(paused); };
     inputs.productPhotos = host.productPhotos;
     inputs.files = host.files;
     inputs.cardTerminal = host.cardTerminal;

@@ -61,6 +61,8 @@ private:
     void rebuild();
     QWidget *buildSplash();
     QWidget *buildError();
+    // What can mend a database that no longer opens: a local backup in its place.
+    QWidget *buildRecoveryButtons();
     QWidget *buildEnrolment();
     QWidget *buildShell();
     QWidget *buildKiosk();

@@ -28,4 +28,7 @@ public:
     virtual std::function<void()> syncNow() = 0;
     // Stops and forgets what `start` started, without waiting; the register is closed after it.
     virtual void stop() = 0;
+    // Holds every exchange with the server (the synchronizers and the event stream) while a restore
+    // reads and replaces the database, and lets them go again. A pass under way runs to its end.
+    virtual void setPaused(bool paused) { static_cast<void>(paused); }
 };

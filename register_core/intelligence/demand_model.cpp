@@ -8,8 +8,6 @@
 
 namespace {
 
-constexpr std::int64_t minutesPerHalfLife = 30240;
-
 void addFloored(double &total, double change)
 {
     total = std::max(0.0, total + change);
@@ -38,13 +36,7 @@ DemandModel::DemandModel(SiInstant startedAt, const LocalTimeZone &zone)
 
 double DemandModel::weightAt(SiInstant instant) const
 {
-    const std::int64_t minutes =
-        std::chrono::duration_cast<std::chrono::minutes>(instant - _startedAt).count();
-    if (minutes % minutesPerHalfLife == 0) {
-        return std::ldexp(
-            1.0, static_cast<int>(std::clamp<std::int64_t>(minutes / minutesPerHalfLife, -2000, 2000)));
-    }
-    return std::exp2(static_cast<double>(minutes) / static_cast<double>(minutesPerHalfLife));
+    return halfLifeWeight(_startedAt, instant);
 }
 
 double DemandModel::scaleAt(SiInstant instant) const

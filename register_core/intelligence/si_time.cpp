@@ -2,11 +2,14 @@
 
 #include "intelligence/si_calendar.h"
 
+#include <algorithm>
+#include <cmath>
 #include <ctime>
 
 namespace {
 
 constexpr std::int64_t secondsPerDay = 86400;
+constexpr std::int64_t minutesPerHalfLife = 30240;
 
 std::int64_t floorDivide(std::int64_t value, std::int64_t divisor)
 {
@@ -44,4 +47,14 @@ LocalReading readLocal(SiInstant instant, const LocalTimeZone &zone)
                               + zone.utcOffsetAt(instant).count();
     const std::int64_t day = floorDivide(wall, secondsPerDay);
     return {day, static_cast<int>((wall - day * secondsPerDay) / 3600), weekdayOfDay(day)};
+}
+
+double halfLifeWeight(SiInstant origin, SiInstant at)
+{
+    const std::int64_t minutes = std::chrono::duration_cast<std::chrono::minutes>(at - origin).count();
+    if (minutes % minutesPerHalfLife == 0) {
+        return std::ldexp(
+            1.0, static_cast<int>(std::clamp<std::int64_t>(minutes / minutesPerHalfLife, -2000, 2000)));
+    }
+    return std::exp2(static_cast<double>(minutes) / static_cast<double>(minutesPerHalfLife));
 }

@@ -54,3 +54,8 @@ struct LocalReading
 };
 
 LocalReading readLocal(SiInstant instant, const LocalTimeZone &zone);
+
+// The weight of a record at `at` in a model started at `origin`: 2^(m / 30240), m being the whole
+// minutes between them, so it doubles every 21 days and reading a weighted total at `now` times
+// 1 / weight(now) counts each record by its age without revisiting the total.
+double halfLifeWeight(SiInstant origin, SiInstant at);

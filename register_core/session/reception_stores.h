@@ -2,7 +2,9 @@
 
 class BusinessSettingsRepository;
 class CatalogSqlite;
+class Clock;
 class CurrencyCatalog;
+class PurchaseOrderRepository;
 class ShiftRepository;
 class StockSqlite;
 class SupplierRepository;
@@ -19,5 +21,9 @@ struct ReceptionStores
     // Says whether the shop keeps inventory.
     BusinessSettingsRepository &settings;
     SupplierRepository &suppliers;
+    // Turns an order into the lines still to arrive.
+    PurchaseOrderRepository &orders;
     const CurrencyCatalog &currencies;
+    // Tells the expiry field what today is.
+    const Clock &clock;
 };

@@ -92,7 +92,10 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
     })
     , kitService([this] { return std::make_unique<KitService>(kits.get(), catalog, record); })
     , drawer([&database, &context] { return std::make_unique<DrawerRepository>(database, context.clock); })
-    , intelligence([&database] { return std::make_unique<SalesIntelligenceStore>(database); })
+    , intelligence([&database, &context] {
+        return std::make_unique<SalesIntelligenceStore>(database, context.clock,
+                                                        std::make_unique<SystemTimeZone>());
+    })
     , customerService([&database, this, &ids = context.ids] {
         return std::make_unique<CustomerService>(database, record, openShiftCashIn(shifts),
                                                  [&ids] { return ids.next(); });
@@ -140,6 +143,11 @@ void Register::close()
 bool Register::isOpen() const
 {
     return _stores && _database && _database->isOpen();
+}
+
+const PinHasher &Register::pinHasher()
+{
+    return stores().pinHasher;
 }
 
 RegisterStores &Register::stores()

@@ -45,6 +45,7 @@ class StepRunner;
 class StockSqlite;
 class SupplierRepository;
 class SyncClient;
+class PinHasher;
 class UlidGenerator;
 struct RegisterStores;
 
@@ -89,6 +90,8 @@ public:
     ShiftRepository &shifts();
     const Clock &clock() const { return _context.clock; }
     UlidGenerator &ids() { return _context.ids; }
+    // How PINs are hashed here: a restore replays cashier events with it.
+    const PinHasher &pinHasher();
     CurrencyCatalog &currencyCatalog() { return _context.currencies; }
 
     // Late members: each is created, with its tables, on its first read. A failure leaves it

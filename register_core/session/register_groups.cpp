@@ -22,27 +22,23 @@ ReceptionStores receptionStoresOf(Register &reg)
                            .shifts = reg.shifts(),
                            .settings = reg.settings(),
                            .suppliers = reg.suppliers(),
-                           .currencies = reg.currencyCatalog()};
-}
-
-PurchaseOrdersStores purchaseOrdersStoresOf(Register &reg)
-{
-    return PurchaseOrdersStores{.suppliers = reg.suppliers(),
-                                .orders = reg.purchaseOrders(),
-                                .catalog = reg.catalog(),
-                                .stock = reg.stock(),
-                                .settings = reg.settings(),
-                                .currencies = reg.currencyCatalog(),
-                                .clock = reg.clock()};
+                           .orders = reg.purchaseOrders(),
+                           .currencies = reg.currencyCatalog(),
+                           .clock = reg.clock()};
 }
 
 PurchasingStores purchasingStoresOf(Register &reg)
 {
     return PurchasingStores{.suppliers = reg.suppliers(),
                             .orders = reg.purchaseOrders(),
+                            .catalog = reg.catalog(),
+                            .stock = reg.stock(),
+                            .settings = reg.settings(),
                             .branches = reg.branches(),
                             .shifts = reg.shifts(),
-                            .currencies = reg.currencyCatalog()};
+                            .currencies = reg.currencyCatalog(),
+                            .clock = reg.clock(),
+                            .ids = reg.ids()};
 }
 
 ProductsStores productsStoresOf(Register &reg)

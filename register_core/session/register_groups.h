@@ -9,7 +9,6 @@
 #include "session/price_checker_stores.h"
 #include "session/products_stores.h"
 #include "session/promotions_stores.h"
-#include "session/purchase_orders_stores.h"
 #include "session/purchasing_stores.h"
 #include "session/reception_stores.h"
 #include "session/settings_stores.h"
@@ -22,7 +21,6 @@ class Register;
 // store is made here, with its tables, when the group is taken.
 CashStores cashStoresOf(Register &reg);
 ReceptionStores receptionStoresOf(Register &reg);
-PurchaseOrdersStores purchaseOrdersStoresOf(Register &reg);
 PurchasingStores purchasingStoresOf(Register &reg);
 ProductsStores productsStoresOf(Register &reg);
 SettingsStores settingsStoresOf(Register &reg);

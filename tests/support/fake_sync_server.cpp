@@ -140,6 +140,24 @@ void FakeSyncServer::setPageSize(int size)
     _pageSize = size;
 }
 
+void FakeSyncServer::repeatRecoveryPages()
+{
+    std::lock_guard lock(_mutex);
+    _repeatRecovery = true;
+}
+
+int FakeSyncServer::recoverRequests() const
+{
+    std::lock_guard lock(_mutex);
+    return _recoverRequests;
+}
+
+std::string FakeSyncServer::lastRecoverQuery() const
+{
+    std::lock_guard lock(_mutex);
+    return _lastRecoverQuery;
+}
+
 void FakeSyncServer::setRefusal(const std::string &eventId, const std::string &reason)
 {
     std::lock_guard lock(_mutex);
@@ -460,6 +478,48 @@ void FakeSyncServer::route()
             page.push_back(_events[index]);
         }
         Json reply{{"events", page}, {"cursor", std::to_string(to)}, {"hasMore", to < _events.size()}};
+        const auto progress = _progress.find(registerId);
+        if (progress != _progress.end()) {
+            reply["register"] = Json{{"receiptPrefix", progress->second.receiptPrefix},
+                                     {"lastReceiptSequence", progress->second.lastReceiptSequence},
+                                     {"lastSequence", progress->second.lastSequence}};
+        }
+        sendJson(response, 200, reply);
+    });
+    // The business's whole log for a register rebuilding its database, with the server's record of
+    // that register on every page.
+    _server->Get("/sync/recover", [this](const httplib::Request &request, httplib::Response &response) {
+        const std::string registerId = registerOf(request, response, Stage::recover);
+        {
+            std::lock_guard lock(_mutex);
+            ++_recoverRequests;
+            _lastRecoverQuery =
+                request.target.substr(std::min(request.target.size(), request.target.find('?') + 1));
+        }
+        if (registerId.empty() || takeFailure(Stage::recover, response)
+            || takeMisbehaviour(Stage::recover, response)) {
+            return;
+        }
+        if (holdIfAsked(Stage::recover, false)) {
+            dropAnswer(response);
+            return;
+        }
+        std::lock_guard lock(_mutex);
+        std::size_t from = 0;
+        try {
+            from = _repeatRecovery ? 0 : std::stoul(request.get_param_value("cursor"));
+        } catch (const std::exception &) {
+            from = 0;
+        }
+        from = std::min(from, _events.size());
+        const std::size_t to = std::min(_events.size(), from + static_cast<std::size_t>(_pageSize));
+        Json page = Json::array();
+        for (std::size_t index = from; index < to; ++index) {
+            page.push_back(_events[index]);
+        }
+        Json reply{{"events", page},
+                   {"cursor", _repeatRecovery ? request.get_param_value("cursor") : std::to_string(to)},
+                   {"hasMore", _repeatRecovery || to < _events.size()}};
         const auto progress = _progress.find(registerId);
         if (progress != _progress.end()) {
             reply["register"] = Json{{"receiptPrefix", progress->second.receiptPrefix},

@@ -27,7 +27,7 @@ struct Response;
 class FakeSyncServer final
 {
 public:
-    enum class Stage { push, pull, stream, any };
+    enum class Stage { push, pull, stream, recover, any };
     // Answers of a broken or hostile server: a 200 whose body never ends.
     enum class Misbehaviour {
         // One byte every 20 ms, never a line break.
@@ -66,8 +66,12 @@ public:
     void release();
     // True while a request is held.
     bool isHolding() const;
-    // Pull pages hold at most this many events.
+    // Pull and recovery pages hold at most this many events.
     void setPageSize(int size);
+    // The recovery endpoint answers every cursor with its first page and "hasMore" true, forever.
+    void repeatRecoveryPages();
+    int recoverRequests() const;
+    std::string lastRecoverQuery() const;
     void setRefusal(const std::string &eventId, const std::string &reason);
     void setBranches(Json branches);
     // The reply to GET /sync/branch-sales for one branch: its status and body.
@@ -138,6 +142,9 @@ private:
     int _pageSize = 500;
     int _pushRequests = 0;
     int _pullRequests = 0;
+    int _recoverRequests = 0;
+    bool _repeatRecovery = false;
+    std::string _lastRecoverQuery;
     int _sessionStatus = 401;
     std::string _sessionBody = R"({"error":"sin cuenta"})";
     std::vector<std::pair<std::string, std::string>> _sessionRequests;

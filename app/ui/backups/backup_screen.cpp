@@ -7,6 +7,7 @@
 #include "services/data_wipe_service.h"
 #include "services/detached_task.h"
 #include "ui/backups/backup_dialogs.h"
+#include "ui/backups/restore_flow.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/frames/l_card.h"
@@ -272,6 +273,35 @@ QCoro::Task<> BackupScreen::copyBackupAsync(BackupInfo backup)
     }
 }
 
+void BackupScreen::restore(const QString &file)
+{
+    if (_state.isBusy() || !_inputs.restore) {
+        return;
+    }
+    QPointer<BackupScreen> alive(this);
+    RestoreScreenSide side{.fail = [alive](const QString &text) { alive ? alive->say(text, true) : void(); },
+                           .busy = [alive](const QString &text) { alive ? alive->begin(text) : void(); },
+                           .idle =
+                               [alive] {
+                                   if (alive) {
+                                       alive->_state.busy.reset();
+                                       alive->reload();
+                                   }
+                               }};
+    runDetached(RestoreFlow::run(_inputs.restore, QPointer<QWidget>(this), std::move(side), file),
+                QStringLiteral("restaurar un respaldo"));
+}
+
+void BackupScreen::restoreFromFile()
+{
+    if (_state.isBusy() || !_inputs.pickBackupFile) {
+        return;
+    }
+    if (const std::optional<QString> file = _inputs.pickBackupFile()) {
+        restore(*file);
+    }
+}
+
 void BackupScreen::exportData()
 {
     if (!_state.isBusy()) {
@@ -512,7 +542,19 @@ QWidget *BackupScreen::listSection()
                                            .icon = LIcons::download(),
                                            .onPressed = whenIdle([this, backup] { copyBackup(backup); }),
                                            .tooltip = QStringLiteral("Copiar a USB o carpeta")}));
+        if (_inputs.restore) {
+            layout->addWidget(
+                new LSecondaryButton({.key = QStringLiteral("backup-restore-") + backup.file,
+                                      .label = QStringLiteral("Restaurar"),
+                                      .onPressed = whenIdle([this, file = backup.file] { restore(file); })}));
+        }
         children.append(row);
+    }
+    if (_inputs.restore && _inputs.pickBackupFile) {
+        children.append(
+            buttonRow({new LSecondaryButton({.key = QStringLiteral("restore-file"),
+                                             .label = QStringLiteral("Restaurar desde un archivo…"),
+                                             .onPressed = whenIdle([this] { restoreFromFile(); })})}));
     }
     return columnCard(QStringLiteral("Respaldos en este equipo"), children);
 }

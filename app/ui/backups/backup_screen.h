@@ -8,9 +8,11 @@
 #include <qcoro/qcorotask.h>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class BackupScheduler;
+class RestoreFlow;
 class Clock;
 class DataWipeService;
 class QVBoxLayout;
@@ -23,6 +25,10 @@ struct BackupScreenInputs
     const Clock &clock;
     // The host's folder picker; none when cancelled.
     std::function<std::optional<QString>()> pickFolder{};
+    // The host's picker of a backup file; none when cancelled.
+    std::function<std::optional<QString>()> pickBackupFile{};
+    // Brings a backup back over this register; without it no backup offers a restore.
+    std::shared_ptr<RestoreFlow> restore{};
     // Asks an owner's or an administrator's PIN with the message; the authoriser's name, none
     // when refused or cancelled.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString message)> authorize{};
@@ -48,6 +54,8 @@ public:
     void backupNow();
     void backupToFolder();
     void copyBackup(const BackupInfo &backup);
+    void restore(const QString &file);
+    void restoreFromFile();
     void exportData();
     void wipeData();
 

@@ -50,7 +50,10 @@ QWidget *panoramaCard(const QString &key, const QString &title, const QString &c
     auto *heading = new QHBoxLayout;
     heading->addWidget(new LTextLabel(title, cardTitleStyle()));
     if (!caption.isEmpty()) {
-        heading->addWidget(new LTextLabel(caption, cardSmallStyle()));
+        // A short caption beside the title keeps its one line; a wide card below must not fold it.
+        auto *small = new LTextLabel(caption, cardSmallStyle());
+        small->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+        heading->addWidget(small);
     }
     heading->addStretch(1);
     column->addLayout(heading);

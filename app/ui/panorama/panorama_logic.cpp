@@ -119,31 +119,32 @@ QCoro::Task<> PanoramaLogic::pick(std::optional<QString> branch, std::function<v
     changed();
 }
 
-std::vector<PanoramaSale> PanoramaLogic::salesOf(const std::optional<QString> &branch, Timestamp now) const
+const std::vector<PanoramaSale> &PanoramaLogic::salesOf(const std::optional<QString> &branch, Timestamp now)
 {
     if (!branch || isOwn(*branch)) {
         return _sources.data.localSales(now);
     }
-    const auto cached = [this](const QString &id) {
+    static const std::vector<PanoramaSale> none;
+    const auto cached = [this](const QString &id) -> const std::vector<PanoramaSale> & {
         const auto found = _cache.find(id);
-        return found != _cache.end() && found->second ? *found->second : std::vector<PanoramaSale>{};
+        return found != _cache.end() && found->second ? *found->second : none;
     };
     if (*branch != allBranches) {
         return cached(*branch);
     }
-    std::vector<PanoramaSale> sales = _sources.data.localSales(now);
+    _allSales = _sources.data.localSales(now);
     for (const PanoramaBranch &other : _sources.branches) {
         if (!isOwn(other.id)) {
-            const std::vector<PanoramaSale> theirs = cached(other.id);
-            sales.insert(sales.end(), theirs.begin(), theirs.end());
+            const std::vector<PanoramaSale> &theirs = cached(other.id);
+            _allSales.insert(_allSales.end(), theirs.begin(), theirs.end());
         }
     }
-    return sales;
+    return _allSales;
 }
 
 std::vector<PanoramaBranchRow> PanoramaLogic::branchRows(PanoramaPeriod period, Timestamp now,
                                                          const QString &currency,
-                                                         const std::vector<PanoramaSale> &local) const
+                                                         const std::optional<PanoramaReport> &localReport)
 {
     std::vector<PanoramaBranch> listed;
     if (mayShowOthers()) {
@@ -162,7 +163,8 @@ std::vector<PanoramaBranchRow> PanoramaLogic::branchRows(PanoramaPeriod period, 
                               branch.id == viewed, {}};
         if (row.local) {
             row.available = true;
-            row.report = computePanorama(local, period, now, currency);
+            row.report = localReport ? *localReport
+                                     : computePanorama(_sources.data.localSales(now), period, now, currency);
         } else if (const auto found = _cache.find(branch.id); found != _cache.end() && found->second) {
             row.available = true;
             row.report = computePanorama(*found->second, period, now, currency);
@@ -178,9 +180,9 @@ PanoramaFigures PanoramaLogic::computeFigures()
     PanoramaFigures figures;
     figures.now = _sources.now();
     figures.currency = _sources.currency();
-    const std::vector<PanoramaSale> sales = salesOf(_selected, figures.now);
+    const std::vector<PanoramaSale> &sales = salesOf(_selected, figures.now);
     figures.report = computePanorama(sales, _period, figures.now, figures.currency);
-    const std::vector<PanoramaSale> inRange = panoramaInRange(sales, _period, figures.now);
+    const PanoramaSalesInRange inRange = panoramaInRange(sales, _period, figures.now);
     PanoramaBestAndDepartments ranked = _sources.data.bestAndDepartments(inRange);
     figures.best = std::move(ranked.best);
     figures.departments = std::move(ranked.departments);
@@ -192,9 +194,11 @@ PanoramaFigures PanoramaLogic::computeFigures()
     figures.soldOut = _sources.data.soldOut();
     figures.daysToPayday = panoramaDaysToPayday(figures.now.toDateTime().toLocalTime().date());
     figures.suggestions = _sources.suggestions ? _sources.suggestions(figures.now) : PanoramaSuggestions{};
+    // Viewing this branch, its row shows the figures just computed from the same sales.
     const bool viewingLocal = !_selected || isOwn(*_selected);
     figures.branches = branchRows(_period, figures.now, figures.currency,
-                                  viewingLocal ? sales : _sources.data.localSales(figures.now));
+                                  viewingLocal ? std::optional(figures.report) : std::nullopt);
+    _allSales.clear();
     return figures;
 }
 

@@ -105,9 +105,9 @@ public:
 
 private:
     bool isOwn(const QString &id) const;
-    std::vector<PanoramaSale> salesOf(const std::optional<QString> &branch, Timestamp now) const;
+    const std::vector<PanoramaSale> &salesOf(const std::optional<QString> &branch, Timestamp now);
     std::vector<PanoramaBranchRow> branchRows(PanoramaPeriod period, Timestamp now, const QString &currency,
-                                              const std::vector<PanoramaSale> &local) const;
+                                              const std::optional<PanoramaReport> &localReport);
 
     struct Key
     {
@@ -125,6 +125,7 @@ private:
     std::optional<QString> _selected;
     bool _loading = false;
     std::map<QString, std::optional<std::vector<PanoramaSale>>> _cache;
+    std::vector<PanoramaSale> _allSales; // every branch's sales, only while they are computed
     std::optional<Key> _keptKey;
     PanoramaFigures _kept;
     int _computations = 0;

@@ -106,6 +106,16 @@ void PanoramaScreen::exportReports()
 void PanoramaScreen::rebuildHeader()
 {
     const bool narrow = windowWidth() <= 500;
+    const bool others = _logic.mayShowOthers();
+    const QString shows = QStringLiteral("%1|%2|%3|%4")
+                              .arg(narrow)
+                              .arg(others)
+                              .arg(static_cast<int>(_logic.period()))
+                              .arg(_logic.chosenOption());
+    if (_header != nullptr && shows == _headerShows) {
+        return;
+    }
+    _headerShows = shows;
     QList<QWidget *> controls;
     QList<SSegOption> periods;
     for (PanoramaPeriod period : {PanoramaPeriod::today, PanoramaPeriod::week, PanoramaPeriod::month}) {
@@ -118,7 +128,7 @@ void PanoramaScreen::rebuildHeader()
     });
     periodControl->setObjectName(QStringLiteral("reportes-fecha"));
     controls.append(periodControl);
-    if (_logic.mayShowOthers()) {
+    if (others) {
         QList<SSegOption> branches;
         for (const PanoramaBranch &branch : _logic.branches()) {
             branches.append({branch.id, branch.name, std::nullopt, QStringLiteral("sucursal-") + branch.id});

@@ -55,4 +55,6 @@ private:
     ExportMenuButton *_export = nullptr;
     QTimer *_resize;
     std::pair<int, int> _drawnWidth{-1, -1};
+    // What the header shows; a resize that keeps it leaves the header as it is.
+    QString _headerShows;
 };

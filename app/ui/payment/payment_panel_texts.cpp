@@ -1,7 +1,7 @@
 #include "ui/payment/payment_panel_texts.h"
 
+#include "data/intelligence/cash_options.h"
 #include "l10n/money_format.h"
-#include "ui/payment/cash_options.h"
 #include "ui/payment/payment_panel_logic.h"
 
 #include <algorithm>

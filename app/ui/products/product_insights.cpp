@@ -67,9 +67,9 @@ QCoro::Task<> linkSupplierTo(SupplierRepository *suppliers, Product product, QSt
 
 // A dismissed form records nothing.
 QCoro::Task<> newSupplierFor(QPointer<QWidget> context, SupplierRepository *suppliers,
-                             SupplierFormInputs inputs)
+                             SupplierFormOpener form, Product product)
 {
-    QCoro::Task<std::optional<Supplier>> asking = showSupplierForm(context, std::move(inputs));
+    QCoro::Task<std::optional<Supplier>> asking = form(context, std::move(product));
     const std::optional<Supplier> made = co_await std::move(asking);
     if (!made) {
         co_return;
@@ -282,15 +282,12 @@ ProductInsights productInsights(const ProductsStores &stores, const ProductInsig
                                 std::move(product));
     };
     // The form opens with the product already in the new supplier's list.
-    insights.newSupplier = [ids = &stores.ids, suppliers, catalog](QPointer<QWidget> context,
-                                                                   Product product) {
-        SupplierFormInputs inputs{
-            .presetProductIds = {product.id},
-            .suppliers = suppliers->list(),
-            .lookup = [catalog](const QString &productId) { return catalog->findById(productId); },
-            .newId = [ids] { return ids->next(); }};
-        return newSupplierFor(std::move(context), suppliers, std::move(inputs));
-    };
+    if (services.supplierForm) {
+        insights.newSupplier = [suppliers, form = services.supplierForm](QPointer<QWidget> context,
+                                                                         Product product) {
+            return newSupplierFor(std::move(context), suppliers, form, std::move(product));
+        };
+    }
     insights.linkSupplier = [suppliers](Product product, QString supplierId, bool linked) {
         return linkSupplierTo(suppliers, std::move(product), std::move(supplierId), linked);
     };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "domain/catalog/product.h"
+#include "domain/suppliers/supplier.h"
 #include "session/products_stores.h"
 #include "ui/products/product_drawer_logic.h"
 #include "ui/products/product_si.h"
@@ -89,6 +90,11 @@ struct ProductInsights
 
 class ThermalPrinter;
 
+// The supplier form, handed in by the shell, opened for a new supplier of the product: the supplier
+// made (not yet saved), or none when it was dismissed.
+using SupplierFormOpener =
+    std::function<QCoro::Task<std::optional<Supplier>>(QPointer<QWidget> context, Product product)>;
+
 // `suppliersOn` is the suppliers module's switch; `printer` prints the shelf labels (absent, the
 // drawer offers none); `pending` and `approve` are the suggestion engine's (absent, nothing is
 // pending and nothing is approved).
@@ -99,6 +105,8 @@ struct ProductInsightsServices
     QString businessName{};
     SiPendingSource pending{};
     std::function<QCoro::Task<std::pair<QString, bool>>(SiSuggestion suggestion)> approve{};
+    // Without one, the drawer offers no new supplier.
+    SupplierFormOpener supplierForm{};
 };
 
 ProductInsights productInsights(const ProductsStores &stores, const ProductInsightsServices &services = {});

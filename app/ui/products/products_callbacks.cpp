@@ -97,7 +97,7 @@ Product saveProductFromForm(const ProductsStores &stores, ProductImageStore *pho
 
 ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
-                                          ThermalPrinter *printer)
+                                          ThermalPrinter *printer, SupplierFormOpener supplierForm)
 {
     const std::optional<BusinessSettings> settings = stores.settings.read();
     CatalogSqlite *catalog = &stores.catalog;
@@ -161,7 +161,8 @@ ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const Ba
     inputs.insights = productInsights(
         stores, {.suppliersOn = settings && settings->moduleEnabled(QStringLiteral("suppliers")),
                  .printer = printer,
-                 .businessName = settings ? settings->businessName : QString()});
+                 .businessName = settings ? settings->businessName : QString(),
+                 .supplierForm = std::move(supplierForm)});
     return inputs;
 }
 

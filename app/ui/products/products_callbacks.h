@@ -82,7 +82,8 @@ struct ProductsScreenInputs
 // the business settings once.
 ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
-                                          ThermalPrinter *printer = nullptr);
+                                          ThermalPrinter *printer = nullptr,
+                                          SupplierFormOpener supplierForm = {});
 
 // The starter catalogue is Mexican: offered without settings, without a country, or in México.
 bool offersStarterCatalog(const std::optional<BusinessSettings> &settings);

@@ -355,9 +355,11 @@ QCoro::Task<> receiveStock(QPointer<QWidget> place, ProductsStores stores, Produ
 ProductsModuleScreen *buildProductsModule(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
                                           QWidget *parent, ThermalPrinter *printer,
-                                          BaseCatalogLoader *starterCatalog, ProductKitEditor kitEditor)
+                                          BaseCatalogLoader *starterCatalog, ProductKitEditor kitEditor,
+                                          SupplierFormOpener supplierForm)
 {
-    ProductsScreenInputs inputs = productsScreenInputs(stores, baseCatalog, photos, files, printer);
+    ProductsScreenInputs inputs =
+        productsScreenInputs(stores, baseCatalog, photos, files, printer, std::move(supplierForm));
     inputs.kitEditor = std::move(kitEditor);
     if (starterCatalog != nullptr && offersStarterCatalog(stores.settings.read())) {
         CatalogSqlite *catalog = &stores.catalog;

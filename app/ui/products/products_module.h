@@ -80,9 +80,11 @@ ProductsListSources productsListSources(const ProductsScreenInputs &inputs, cons
 
 // The module's builder: binds the module's stores and returns the screen.
 // `printer` prints the drawer's shelf labels; without one the drawer offers none. `starterCatalog`
-// feeds the starter catalogue dialog; without one the screen does not offer it.
+// feeds the starter catalogue dialog; without one the screen does not offer it. `supplierForm` is the
+// purchasing module's supplier form, for a new supplier from the drawer.
 ProductsModuleScreen *buildProductsModule(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
                                           QWidget *parent = nullptr, ThermalPrinter *printer = nullptr,
                                           BaseCatalogLoader *starterCatalog = nullptr,
-                                          ProductKitEditor kitEditor = {});
+                                          ProductKitEditor kitEditor = {},
+                                          SupplierFormOpener supplierForm = {});

@@ -96,7 +96,7 @@ LDialogBuilder comparisonBuilder(const QString &title, std::vector<SupplierPrice
                     return QList<QWidget *>{
                         LDataTable::cellText(purchaseDate(price.occurredAt)),
                         LDataTable::cellText(price.supplierName),
-                        LDataTable::cellText(orderQuantityText(price.quantity), true),
+                        LDataTable::cellText(formatQuantity(price.quantity), true),
                         LDataTable::cellText(formatMoney(price.unitCost, currencies), true)};
                 },
             .emptyText = QStringLiteral("Sin compras registradas."),
@@ -123,7 +123,7 @@ LDialogBuilder comparisonBuilder(const QString &title, std::vector<SupplierPrice
 
 } // namespace
 
-PricesTab::PricesTab(const PurchaseOrdersStores &stores, QWidget *parent)
+PricesTab::PricesTab(const PurchasingStores &stores, QWidget *parent)
     : QWidget(parent)
     , _stores(stores)
     , _search(new LTextController({}, this))

@@ -18,7 +18,7 @@ class PricesTab final : public QWidget
     Q_OBJECT
 
 public:
-    explicit PricesTab(const PurchaseOrdersStores &stores, QWidget *parent = nullptr);
+    explicit PricesTab(const PurchasingStores &stores, QWidget *parent = nullptr);
 
     const std::vector<PriceRow> &rows() const { return *_rows; }
     // Reads the products and their purchases again for the search.
@@ -33,7 +33,7 @@ private:
     int widthClass() const;
     QList<QWidget *> buildRow(int row) const;
 
-    PurchaseOrdersStores _stores;
+    PurchasingStores _stores;
     LTextController *_search;
     std::shared_ptr<std::vector<PriceRow>> _rows;
     QWidget *_field = nullptr;

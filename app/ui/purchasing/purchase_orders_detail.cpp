@@ -16,8 +16,6 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace {
 
 const QString &sendIcon()
@@ -75,14 +73,6 @@ const QString &orderPlusIcon()
     return icon;
 }
 
-QString orderQuantityText(double quantity)
-{
-    if (quantity == std::round(quantity)) {
-        return QString::number(qint64(std::llround(quantity)));
-    }
-    return QString::number(quantity, 'g', 12);
-}
-
 QWidget *orderStatusTag(const PurchaseOrder &order)
 {
     auto *tag = new STag(orderStatusText(order), tagToneOf(orderTone(order)));
@@ -127,9 +117,9 @@ QWidget *buildOrderDetail(const OrderDetailSpec &spec)
     }
     for (std::size_t index = 0; index < order.lines.size(); ++index) {
         const PurchaseOrderLine &line = order.lines[index];
-        QString label = orderQuantityText(line.quantity) + QStringLiteral(" × ") + line.description;
+        QString label = formatQuantity(line.quantity) + QStringLiteral(" × ") + line.description;
         if (line.received > 0) {
-            label += QStringLiteral(" · recibido ") + orderQuantityText(line.received);
+            label += QStringLiteral(" · recibido ") + formatQuantity(line.received);
         }
         column->addWidget(new SLine(label, formatMoney(line.amount(), spec.currencies), index == 0));
     }

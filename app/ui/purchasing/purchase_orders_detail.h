@@ -2,6 +2,7 @@
 
 #include "domain/suppliers/purchase_order.h"
 #include "exports/export_document.h"
+#include "exports/export_text.h"
 
 #include <QColor>
 
@@ -39,8 +40,6 @@ struct OrderDetailSpec
 QWidget *buildOrderDetail(const OrderDetailSpec &spec);
 // The status of an order as a tag in its tone.
 QWidget *orderStatusTag(const PurchaseOrder &order);
-// A quantity as the detail writes it: whole numbers without decimals.
-QString orderQuantityText(double quantity);
 const QString &orderPlusIcon();
 // A text of the purchase-order tabs in one style, cut with "…" past its lines.
 LTextLabel *orderLabel(const QString &text, qreal size, int weight, QRgb colour, int maxLines = 1);

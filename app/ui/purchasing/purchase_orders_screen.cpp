@@ -69,7 +69,7 @@ QString storeFailureText(const std::exception &error)
 
 } // namespace
 
-PurchaseOrdersScreen::PurchaseOrdersScreen(PurchaseOrdersStores stores, PurchaseOrdersInputs inputs, int tab,
+PurchaseOrdersScreen::PurchaseOrdersScreen(PurchasingStores stores, PurchaseOrdersInputs inputs, int tab,
                                            QWidget *parent)
     : QWidget(parent)
     , _stores(stores)

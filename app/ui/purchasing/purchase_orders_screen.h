@@ -2,7 +2,7 @@
 
 #include "exports/export_document.h"
 #include "services/purchase_order_channels.h"
-#include "session/purchase_orders_stores.h"
+#include "session/purchasing_stores.h"
 #include "ui/purchasing/purchase_orders_logic.h"
 
 #include <QCoro/QCoroTask>
@@ -46,7 +46,7 @@ class PurchaseOrdersScreen final : public QWidget
     Q_OBJECT
 
 public:
-    PurchaseOrdersScreen(PurchaseOrdersStores stores, PurchaseOrdersInputs inputs, int tab,
+    PurchaseOrdersScreen(PurchasingStores stores, PurchaseOrdersInputs inputs, int tab,
                          QWidget *parent = nullptr);
     ~PurchaseOrdersScreen() override;
 
@@ -82,7 +82,7 @@ private:
     QCoro::Task<> cancelAsync(PurchaseOrder order);
     QCoro::Task<> newOrderAsync();
 
-    PurchaseOrdersStores _stores;
+    PurchasingStores _stores;
     PurchaseOrdersInputs _inputs;
     int _tab;
     QVBoxLayout *_column;

@@ -45,7 +45,7 @@ const QString &boltIcon()
 
 } // namespace
 
-ShoppingListTab::ShoppingListTab(const PurchaseOrdersStores &stores, QWidget *parent)
+ShoppingListTab::ShoppingListTab(const PurchasingStores &stores, QWidget *parent)
     : QWidget(parent)
     , _stores(stores)
     , _column(new QVBoxLayout(this))
@@ -199,7 +199,7 @@ QList<QWidget *> ShoppingListTab::buildRow(int row)
         orderLabel(group.supplierName, 12, 400, group.supplierId ? LPalette::muted : amberText()));
     QList<QWidget *> cells{product};
     if (_widthClass == 1) {
-        cells.append(LDataTable::cellText(orderQuantityText(item.onHand), true));
+        cells.append(LDataTable::cellText(formatQuantity(item.onHand), true));
     }
     const QString productId = item.productId;
     auto *stepper = new SStepper({.text = QString::number(_logic.quantityOf(item)),

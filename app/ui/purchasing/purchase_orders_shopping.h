@@ -20,7 +20,7 @@ class ShoppingListTab final : public QWidget
     Q_OBJECT
 
 public:
-    explicit ShoppingListTab(const PurchaseOrdersStores &stores, QWidget *parent = nullptr);
+    explicit ShoppingListTab(const PurchasingStores &stores, QWidget *parent = nullptr);
 
     const ShoppingListLogic &logic() const { return _logic; }
     // Reads the list and the costs again and redraws everything.
@@ -40,7 +40,7 @@ private:
     QList<QWidget *> buildRow(int row);
     int cardWidth() const;
 
-    PurchaseOrdersStores _stores;
+    PurchasingStores _stores;
     ShoppingListLogic _logic;
     std::vector<QString> _visitPhrases;
     QVBoxLayout *_column;

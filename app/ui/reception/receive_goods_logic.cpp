@@ -3,7 +3,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
-#include "data/suppliers/supplier_repository.h"
+#include "data/suppliers/purchase_order_repository.h"
 #include "domain/base/money.h"
 #include "domain/base/typed_number.h"
 
@@ -29,11 +29,31 @@ QString refusedCostMessage(const TypedNumber &typed)
 
 } // namespace
 
-ReceiveGoodsLogic::ReceiveGoodsLogic(const ReceptionStores &stores, Supplier supplier)
+ReceiveGoodsLogic::ReceiveGoodsLogic(const ReceptionStores &stores, Supplier supplier,
+                                     std::optional<PurchaseOrder> order)
     : _stores(stores)
     , _supplier(std::move(supplier))
-    , _draft(_supplier.id)
+    , _order(std::move(order))
+    , _draft(_order ? _stores.orders.draftFor(*_order) : DeliveryDraft(_supplier.id))
 {
+}
+
+std::optional<double> ReceiveGoodsLogic::orderedQuantity(const QString &productId) const
+{
+    if (!_order) {
+        return std::nullopt;
+    }
+    for (const PurchaseOrderLine &line : _order->lines) {
+        if (line.productId == productId) {
+            return line.quantity;
+        }
+    }
+    return std::nullopt;
+}
+
+bool ReceiveGoodsLogic::isShiftOpen() const
+{
+    return _stores.shifts.currentOpen().has_value();
 }
 
 bool ReceiveGoodsLogic::submitScan(const QString &text)
@@ -51,6 +71,7 @@ bool ReceiveGoodsLogic::submitScan(const QString &text)
     }
     if (!found) {
         _error = QStringLiteral("No encontré «") + wanted + QStringLiteral("» en el catálogo");
+        _notFound = wanted;
         return false;
     }
     addProduct(*found);
@@ -76,6 +97,7 @@ void ReceiveGoodsLogic::addProduct(const Product &product)
                                     .expiresAt = std::nullopt,
                                     .lot = std::nullopt});
     _error.clear();
+    _notFound.reset();
 }
 
 bool ReceiveGoodsLogic::typeQuantity(std::size_t index, const QString &text)
@@ -123,7 +145,17 @@ void ReceiveGoodsLogic::step(std::size_t index, int delta)
     _error.clear();
 }
 
-std::optional<Supplier> ReceiveGoodsLogic::confirm(const QString &reference)
+void ReceiveGoodsLogic::setExpiry(std::size_t index, const std::optional<QDate> &expiresAt,
+                                  const QString &lot)
+{
+    if (index >= _draft.lines().size()) {
+        return;
+    }
+    const QString trimmed = lot.trimmed();
+    _draft.setExpiryAt(index, expiresAt, trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed));
+}
+
+std::optional<Supplier> ReceiveGoodsLogic::confirm(const QString &reference, const DeliveryPayment &payment)
 {
     if (!canConfirm()) {
         return std::nullopt;
@@ -134,7 +166,8 @@ std::optional<Supplier> ReceiveGoodsLogic::confirm(const QString &reference)
         const std::optional<Shift> shift = _stores.shifts.currentOpen();
         const Supplier stored = _stores.suppliers.recordDelivery(
             _draft, inventoryOn() ? &_stores.stock : nullptr,
-            shift ? std::optional<QString>(shift->id) : std::nullopt, DeliveryPayment{});
+            shift ? std::optional<QString>(shift->id) : std::nullopt, payment,
+            _order ? std::optional<QString>(_order->id) : std::nullopt);
         return stored;
     } catch (...) {
         // Nothing of the delivery was kept: the cashier may try again with the same lines.

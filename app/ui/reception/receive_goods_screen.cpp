@@ -4,7 +4,9 @@
 #include "domain/cash/currency_catalog.h"
 #include "exports/export_text.h"
 #include "l10n/money_format.h"
+#include "services/detached_task.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/fields/l_expiry_field.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_screen.h"
@@ -13,6 +15,8 @@
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/reception/receive_expiry_dialog.h"
+#include "ui/reception/receive_pay_now_dialog.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -66,10 +70,13 @@ void clearReceptionLayout(QLayout *layout)
 } // namespace
 
 ReceiveGoodsScreen::ReceiveGoodsScreen(const ReceptionStores &stores, const Supplier &supplier,
-                                       Closed onClosed, QWidget *parent)
+                                       ReceptionInputs inputs, Closed onClosed, QWidget *parent)
     : QWidget(parent)
-    , _logic(stores, supplier)
+    , _logic(stores, supplier, std::move(inputs.order))
     , _currencies(stores.currencies)
+    , _clock(stores.clock)
+    , _requireWithdrawal(std::move(inputs.requireWithdrawal))
+    , _createProduct(std::move(inputs.createProduct))
     , _onClosed(std::move(onClosed))
     , _scan(new LTextController(QString(), this))
     , _reference(new LTextController(QString(), this))
@@ -81,11 +88,13 @@ ReceiveGoodsScreen::ReceiveGoodsScreen(const ReceptionStores &stores, const Supp
     auto *column = new QVBoxLayout(page);
     column->setContentsMargins(24, 20, 24, 20);
     column->setSpacing(14);
-    column->addWidget(new LHeader({.title = QStringLiteral("Recibir"),
-                                   .subtitle = supplier.name,
-                                   .subtitleKey = QStringLiteral("receive-supplier"),
-                                   .onBack = [this] { leave(); },
-                                   .backLabel = QStringLiteral("Volver")}));
+    const std::optional<PurchaseOrder> &order = _logic.order();
+    column->addWidget(
+        new LHeader({.title = order ? QStringLiteral("Recibir ") + order->number : QStringLiteral("Recibir"),
+                     .subtitle = supplier.name,
+                     .subtitleKey = QStringLiteral("receive-supplier"),
+                     .onBack = [this] { leave(); },
+                     .backLabel = QStringLiteral("Volver")}));
 
     _fieldsRow = new QBoxLayout(QBoxLayout::LeftToRight);
     _fieldsRow->setSpacing(12);
@@ -107,6 +116,8 @@ ReceiveGoodsScreen::ReceiveGoodsScreen(const ReceptionStores &stores, const Supp
     _error->setMaxLines(0);
     _error->hide();
     column->addWidget(_error);
+    _offer = new QVBoxLayout;
+    column->addLayout(_offer);
     _suggestions = new QVBoxLayout;
     _suggestions->setSpacing(6);
     column->addLayout(_suggestions);
@@ -136,6 +147,10 @@ ReceiveGoodsScreen::ReceiveGoodsScreen(const ReceptionStores &stores, const Supp
                                          .label = QStringLiteral("Pagar después"),
                                          .keyHint = QStringLiteral("F12")});
     footerRow->addWidget(_confirmButton, 0, Qt::AlignVCenter);
+    _payButton = new LPrimaryButton({.key = QStringLiteral("receive-and-pay"),
+                                     .label = QStringLiteral("Recibir y pagar"),
+                                     .tone = LButtonTone::charge});
+    footerRow->addWidget(_payButton, 0, Qt::AlignVCenter);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -216,6 +231,31 @@ QWidget *ReceiveGoodsScreen::buildLine(std::size_t index)
     row->setObjectName(QStringLiteral("line-%1-%2").arg(line.productId).arg(at));
     auto *description = receptionLabel(line.description, receptionText(700, LPalette::ink, 14));
     description->setMaxLines(1);
+    auto *about = new QVBoxLayout;
+    about->setSpacing(4);
+    about->addWidget(description);
+    if (const std::optional<double> ordered = _logic.orderedQuantity(line.productId)) {
+        const bool short_ = line.quantity < *ordered;
+        const QString text = short_ ? QStringLiteral("Llegó menos de lo pedido (") + formatQuantity(*ordered)
+                                          + QStringLiteral(")")
+                                    : QStringLiteral("Pedido ") + formatQuantity(*ordered);
+        about->addWidget(receptionLabel(
+            text, receptionText(600, short_ ? toneColors(LTone::amber).ink : LPalette::muted, 12),
+            QStringLiteral("line-ordered-%1").arg(at)));
+    }
+    QString expiry = QStringLiteral("Anotar");
+    if (line.expiresAt) {
+        expiry = LExpiryField::format(*line.expiresAt);
+        if (line.lot && !line.lot->isEmpty()) {
+            expiry += QStringLiteral(" · ") + *line.lot;
+        }
+    }
+    about->addWidget(new SBtn({.key = QStringLiteral("line-expiry-%1").arg(at),
+                               .label = expiry,
+                               .icon = LIcons::note(),
+                               .onPressed = [this, index] { editExpiry(index); },
+                               .tooltip = QStringLiteral("Caducidad")}),
+                     0, Qt::AlignLeft);
 
     auto *quantity = new LTextController(formatQuantity(line.quantity), row);
     auto *cost = new LTextController(receptionCostText(line.unitCost), row);
@@ -266,7 +306,7 @@ QWidget *ReceiveGoodsScreen::buildLine(std::size_t index)
     box->setSpacing(8);
     if (_narrow.value_or(false)) {
         auto *top = new QHBoxLayout;
-        top->addWidget(description, 1, Qt::AlignVCenter);
+        top->addLayout(about, 1);
         top->addWidget(amount, 0, Qt::AlignVCenter);
         box->addLayout(top);
         controls->addStretch(1);
@@ -274,7 +314,7 @@ QWidget *ReceiveGoodsScreen::buildLine(std::size_t index)
     } else {
         auto *single = new QHBoxLayout;
         single->setSpacing(12);
-        single->addWidget(description, 1, Qt::AlignVCenter);
+        single->addLayout(about, 1);
         single->addLayout(controls);
         single->addWidget(amount, 0, Qt::AlignVCenter);
         box->addLayout(single);
@@ -297,25 +337,124 @@ void ReceiveGoodsScreen::showFigures()
     const QString &error = _logic.error();
     _error->setText(error);
     _error->setVisible(!error.isEmpty());
+    clearReceptionLayout(_offer);
+    if (const std::optional<QString> &missing = _logic.notFound(); missing && _createProduct) {
+        const QString code = *missing;
+        _offer->addWidget(
+            new SBtn(
+                {.key = QStringLiteral("surtido-dar-de-alta"),
+                 .label = QStringLiteral("Dar de alta «") + code + QStringLiteral("» y surtirlo"),
+                 .icon = LIcons::box(),
+                 .onPressed =
+                     [this, code] { runDetached(createProductAsync(code), QStringLiteral("dar de alta")); }}),
+            0, Qt::AlignLeft);
+    }
     const std::vector<SupplierDeliveryLine> &lines = _logic.draft().lines();
     for (std::size_t index = 0; index < _amounts.size() && index < lines.size(); ++index) {
         _amounts[index]->setText(formatMoney(lines[index].amount(), _currencies));
     }
     _total->setText(formatMoneyCode(_logic.total(), _currencies));
-    LPrimaryButtonSpec spec = _confirmButton->spec();
-    spec.onPressed =
-        _logic.canConfirm() ? std::function<void()>([this] { confirm(); }) : std::function<void()>();
-    _confirmButton->setSpec(std::move(spec));
+    showConfirmable();
+}
+
+void ReceiveGoodsScreen::showConfirmable()
+{
+    const bool open = _logic.canConfirm() && !_asking;
+    LPrimaryButtonSpec later = _confirmButton->spec();
+    later.onPressed = open ? std::function<void()>([this] { confirm(); }) : std::function<void()>();
+    _confirmButton->setSpec(std::move(later));
+    LPrimaryButtonSpec paid = _payButton->spec();
+    paid.onPressed = open ? std::function<void()>([this] { payNow(); }) : std::function<void()>();
+    _payButton->setSpec(std::move(paid));
+}
+
+QCoro::Task<> ReceiveGoodsScreen::createProductAsync(QString code)
+{
+    QPointer<ReceiveGoodsScreen> alive(this);
+    QCoro::Task<std::optional<Product>> creating = _createProduct(QPointer<QWidget>(this), code);
+    const std::optional<Product> created = co_await std::move(creating);
+    if (!alive || _closed) {
+        co_return;
+    }
+    if (created) {
+        add(*created);
+    } else {
+        _scanField->input()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void ReceiveGoodsScreen::editExpiry(std::size_t index)
+{
+    runDetached(editExpiryAsync(index), QStringLiteral("caducidad del renglón"));
+}
+
+QCoro::Task<> ReceiveGoodsScreen::editExpiryAsync(std::size_t index)
+{
+    if (index >= _logic.draft().lines().size()) {
+        co_return;
+    }
+    QPointer<ReceiveGoodsScreen> alive(this);
+    QCoro::Task<std::optional<LineExpiry>> asking =
+        showLineExpiryDialog(this, _logic.draft().lines()[index], _clock);
+    const std::optional<LineExpiry> chosen = co_await std::move(asking);
+    if (!alive || !chosen || _closed) {
+        co_return;
+    }
+    _logic.setExpiry(index, chosen->expiresAt, chosen->lot);
+    rebuildLines();
 }
 
 void ReceiveGoodsScreen::confirm()
 {
-    if (_closed || !_logic.canConfirm()) {
+    if (_closed || _asking || !_logic.canConfirm()) {
         return;
     }
+    record(DeliveryPayment{});
+}
+
+void ReceiveGoodsScreen::payNow()
+{
+    if (_closed || _asking || !_logic.canConfirm()) {
+        return;
+    }
+    runDetached(payNowAsync(), QStringLiteral("recibir y pagar"));
+}
+
+QCoro::Task<> ReceiveGoodsScreen::payNowAsync()
+{
+    QPointer<ReceiveGoodsScreen> alive(this);
+    _asking = true;
+    showConfirmable();
+    QCoro::Task<std::optional<DeliveryPayment>> asking =
+        showReceivePayNowDialog(this, _logic.total(), _logic.isShiftOpen(), _currencies);
+    const std::optional<DeliveryPayment> payment = co_await std::move(asking);
+    if (!alive) {
+        co_return;
+    }
+    bool allowed = payment.has_value();
+    if (allowed && payment->method == SupplierPaymentMethod::cash && payment->amount > 0) {
+        // Cash leaves the drawer: the same right as any other withdrawal.
+        allowed = false;
+        if (_requireWithdrawal) {
+            QCoro::Task<bool> gate = _requireWithdrawal(QPointer<QWidget>(this));
+            allowed = co_await std::move(gate);
+        }
+        if (!alive) {
+            co_return;
+        }
+    }
+    _asking = false;
+    showConfirmable();
+    if (allowed) {
+        record(*payment);
+    }
+}
+
+void ReceiveGoodsScreen::record(const DeliveryPayment &payment)
+{
     std::optional<Supplier> recorded;
     try {
-        recorded = _logic.confirm(_reference->text());
+        recorded = _logic.confirm(_reference->text(), payment);
     } catch (const UserError &error) {
         _error->setText(error.userMessage());
         _error->show();

@@ -3,10 +3,12 @@
 #include "data/cashiers/cashier_repository.h"
 #include "data/database/app_database.h"
 #include "platform/host_plugins.h"
+#include "services/backup_scheduler.h"
 #include "services/data_wipe_service.h"
 #include "session/register.h"
 #include "ui/access/authorization_dialog.h"
 #include "ui/backups/backup_screen.h"
+#include "ui/backups/restore_flow.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/shell/register_shell.h"
 
@@ -44,6 +46,42 @@ QCoro::Task<std::optional<QString>> administratorName(QPointer<QWidget> context,
     co_return allowed->name;
 }
 
+// While a restore reads the live database and replaces it, nothing else writes to it: no sync
+// pass, no event from the stream, no scheduled backup.
+class ShellRestorePause final : public RestorePause
+{
+public:
+    ShellRestorePause(std::function<void(bool)> pauseSync, BackupScheduler &scheduler)
+        : _pauseSync(std::move(pauseSync))
+        , _scheduler(&scheduler)
+    {
+    }
+
+    void pause() override
+    {
+        if (_pauseSync) {
+            _pauseSync(true);
+        }
+        if (_scheduler) {
+            _scheduler->dispose();
+        }
+    }
+
+    void resume() override
+    {
+        if (_pauseSync) {
+            _pauseSync(false);
+        }
+        if (_scheduler) {
+            _scheduler->start();
+        }
+    }
+
+private:
+    std::function<void(bool)> _pauseSync;
+    QPointer<BackupScheduler> _scheduler;
+};
+
 } // namespace
 
 QWidget *backupsPage(RegisterShell &shell, BackupScheduler &scheduler)
@@ -53,6 +91,13 @@ QWidget *backupsPage(RegisterShell &shell, BackupScheduler &scheduler)
     auto holder = std::make_unique<WipeHolder>(*shell.inputs().location);
     FileSelectorPlugin *files = shell.inputs().files;
     CashierRepository *cashiers = &reg.cashiers();
+    const auto authorize = [cashiers](QWidget *context, QString message) {
+        return administratorName(QPointer<QWidget>(context), std::move(message), cashiers);
+    };
+    auto restore = std::make_shared<RestoreFlow>(
+        scheduler.service(), reg.clock(), ReplayTools{reg.clock(), reg.ids(), reg.pinHasher()},
+        std::make_unique<ShellRestorePause>(shell.inputs().pauseSync, scheduler),
+        RestoreDialogs::system(authorize), shell.inputs().exitProgram);
     BackupScreenInputs inputs{
         .scheduler = scheduler,
         .wipe = holder->service,
@@ -61,10 +106,13 @@ QWidget *backupsPage(RegisterShell &shell, BackupScheduler &scheduler)
             return files != nullptr ? files->pickFolder(QStringLiteral("Elige la USB o carpeta"))
                                     : std::nullopt;
         },
-        .authorize =
-            [cashiers](QWidget *context, QString message) {
-                return administratorName(QPointer<QWidget>(context), std::move(message), cashiers);
-            },
+        .pickBackupFile = [files]() -> std::optional<QString> {
+            return files != nullptr ? files->openFile(QStringLiteral("Elige un respaldo"),
+                                                      QStringLiteral("Respaldos de Lumaro (*.lbk)"))
+                                    : std::nullopt;
+        },
+        .restore = std::move(restore),
+        .authorize = authorize,
         .closeDatabase = [&reg] { reg.database().close(); },
         .exitProgram = shell.inputs().exitProgram,
         .onBack = [] { closeInShell(); },

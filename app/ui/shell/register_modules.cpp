@@ -6,11 +6,13 @@
 #include "domain/business/business_settings.h"
 #include "session/register.h"
 #include "session/register_groups.h"
+#include "ui/access/permission_gate.h"
 #include "ui/after_sale/credit_payment_dialog.h"
 #include "ui/after_sale/sale_receipt_dialog.h"
 #include "ui/customers/customer_form.h"
 #include "ui/customers/customers_screen.h"
 #include "ui/design/tokens/l_icons.h"
+#include "ui/products/product_from_code.h"
 #include "ui/reception/receive_goods_screen.h"
 #include "ui/reception/supplier_receipts_list.h"
 #include "ui/shell/module_frame.h"
@@ -199,7 +201,8 @@ QWidget *notAvailablePage(const QString &title, QWidget *parent)
     return page;
 }
 
-void openReception(RegisterShell &shell, const Supplier &supplier, std::function<void()> recorded)
+void openReception(RegisterShell &shell, const Supplier &supplier, std::function<void()> recorded,
+                   std::optional<PurchaseOrder> order)
 {
     Register &reg = shell.reg();
     auto frame = std::make_shared<QPointer<ModuleFrame>>();
@@ -212,8 +215,20 @@ void openReception(RegisterShell &shell, const Supplier &supplier, std::function
                 recorded();
             }
         };
-    *frame = shell.push(new ReceiveGoodsScreen(receptionStoresOf(reg), supplier, std::move(closed)),
-                        QStringLiteral("recibir-mercancia"));
+    ProductImageStore *photos = shell.inputs().productPhotos ? shell.inputs().productPhotos() : nullptr;
+    ReceptionInputs inputs{
+        .order = std::move(order),
+        .requireWithdrawal =
+            [](QPointer<QWidget> place) {
+                return requirePermission(std::move(place), CashierPermission::cashWithdrawal);
+            },
+        .createProduct =
+            [products = productsStoresOf(reg), photos](QPointer<QWidget> place, QString code) {
+                return createProductWithCode(std::move(place), products, photos, std::move(code));
+            }};
+    *frame = shell.push(
+        new ReceiveGoodsScreen(receptionStoresOf(reg), supplier, std::move(inputs), std::move(closed)),
+        QStringLiteral("recibir-mercancia"));
 }
 
 ReceptionPages receptionPagesOf(RegisterShell &shell)

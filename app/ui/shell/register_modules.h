@@ -1,5 +1,6 @@
 #pragma once
 
+#include "domain/suppliers/purchase_order.h"
 #include "ui/sale/dialogs/customer_picker.h"
 
 #include <QKeyCombination>
@@ -78,7 +79,8 @@ QWidget *notAvailablePage(const QString &title, QWidget *parent = nullptr);
 
 // Pushes the reception of a delivery from the supplier as a page of the shell; `recorded` is
 // called once that page has closed with a recorded delivery.
-void openReception(RegisterShell &shell, const Supplier &supplier, std::function<void()> recorded);
+void openReception(RegisterShell &shell, const Supplier &supplier, std::function<void()> recorded,
+                   std::optional<PurchaseOrder> order = std::nullopt);
 // The receptions list's way to that page.
 ReceptionPages receptionPagesOf(RegisterShell &shell);
 // The customers page's ties to the rest of the register: a credit ticket opens its sale from this

@@ -80,6 +80,8 @@ struct ShellInputs
     const DataLocation *location = nullptr;
     // Ends the program with the code, without the usual close of the register.
     std::function<void(int code)> exitProgram{};
+    // Holds synchronisation still while a restore works on the database (true), and lets it go.
+    std::function<void(bool paused)> pauseSync{};
 };
 
 // Builds the screen of one gate. The shell calls it when that gate starts to stand, never on a

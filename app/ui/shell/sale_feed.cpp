@@ -19,7 +19,7 @@
 #include "ui/after_sale/refund_dialog.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/sale/catalogue/catalogue_texts.h"
-#include "ui/sale/catalogue/standin_ranking.h"
+#include "ui/sale/catalogue/quick_list_ranking.h"
 #include "ui/shell/sale_services.h"
 
 namespace {
@@ -80,8 +80,9 @@ std::optional<QString> invoiceLegendOf(Register &reg)
     return invoicing.enabled ? invoicing.ticketLegend : std::nullopt;
 }
 
-CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &services, StandInRanking &ranking,
-                                         bool inventory, std::function<void()> syncNow)
+CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &services,
+                                         QuickListRanking &ranking, bool inventory,
+                                         std::function<void()> syncNow)
 {
     CatalogueColumnInputs column;
     CatalogSqlite &catalog = reg.catalog();

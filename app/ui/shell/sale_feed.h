@@ -16,7 +16,7 @@ class Register;
 class SaleHistoryRepository;
 class SaleStockReturns;
 class SaleServices;
-class StandInRanking;
+class QuickListRanking;
 class QWidget;
 
 // Products the catalogue search offers per keystroke.
@@ -43,8 +43,9 @@ std::optional<QString> invoiceLegendOf(Register &reg);
 
 // The catalogue column's answers from the open register: the description search, the department
 // lists, the ranking, the card texts and, while inventory is on, the stock.
-CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &services, StandInRanking &ranking,
-                                         bool inventory, std::function<void()> syncNow);
+CatalogueColumnInputs catalogueColumnFor(Register &reg, const SaleServices &services,
+                                         QuickListRanking &ranking, bool inventory,
+                                         std::function<void()> syncNow);
 
 // Opens the refund of one receipt of the history and records what the cashier gives back. A
 // receipt no longer found, or a refund the history refuses, is told in a toast and records nothing.

@@ -14,13 +14,14 @@
 #include "ui/access/permission_gate.h"
 #include "ui/cash/cash_ledger.h"
 #include "ui/payment/payment_module.h"
-#include "ui/sale/catalogue/standin_ranking.h"
+#include "ui/sale/catalogue/quick_list_ranking.h"
 #include "ui/sale/dialogs/amount_sale_dialog.h"
 #include "ui/sale/dialogs/weight_dialog.h"
 #include "ui/sale/screen/sale_checkout.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/sale/screen/sale_screen_logic.h"
 #include "ui/shell/cash_limit_flow.h"
+#include "ui/shell/intelligence_wiring.h"
 #include "ui/shell/sale_extras.h"
 #include "ui/shell/sale_feed.h"
 #include "ui/shell/sale_services.h"
@@ -99,8 +100,8 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     };
 
     if (!_ranking) {
-        _ranking = std::make_unique<StandInRanking>(StandInRanking::SoldCount{},
-                                                    [&reg] { return reg.clock().now().toDateTime(); });
+        _ranking = std::make_unique<QuickListRanking>(quickListOrder(reg),
+                                                      [&reg] { return reg.clock().now().toDateTime(); });
         if (CatalogChanges *changes = catalog.changes()) {
             connect(changes, &CatalogChanges::changed, this, [this] { _ranking->catalogueChanged(); });
         }
@@ -130,6 +131,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
 
     PaymentOptions options;
     options.intelligence = isOwnerOrAdmin(cashier);
+    options.likelyTenders = likelyTendersOf(reg);
     options.receiptPrintMode = shell.inputs().printer ? shell.inputs().printer->settings().receiptPrintMode
                                                       : ReceiptPrintMode::always;
     std::vector<QString> methods;

@@ -46,6 +46,7 @@
 #include "ui/shell/module_frame.h"
 #include "ui/shell/panorama_page.h"
 #include "ui/shell/pause_flows.h"
+#include "ui/shell/purchasing_pages.h"
 #include "ui/shell/register_shell.h"
 #include "ui/shell/sale_services.h"
 #include "ui/shell/sales_history_page.h"
@@ -226,7 +227,10 @@ SaleAction::Run ShellMenus::gatedPage(const Cashier &cashier, std::optional<Cash
                 ensurePermission(place, cashier, _shell.reg().cashiers(), *permission);
             const std::optional<Cashier> allowed = co_await std::move(asking);
             if (!allowed || !place || !shell) {
-                menus._pendingSection.reset();
+                // The menus live inside the shell: once it is gone there is nothing to reset.
+                if (shell) {
+                    menus._pendingSection.reset();
+                }
                 co_return;
             }
         }
@@ -533,12 +537,18 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         ProductImageStore *photos = given.productPhotos ? given.productPhotos() : nullptr;
         ProductsModuleScreen *screen =
             buildProductsModule(productsStoresOf(reg), nullptr, photos, given.files, nullptr, given.printer,
-                                given.starterCatalog, productKitEditorFor(reg));
+                                given.starterCatalog, productKitEditorFor(reg), drawerSupplierForm(reg));
         screen->setPromotionEditor(drawerPromotionEditor(reg));
         return screen;
     };
     pages.suppliers = [shell](QWidget *, Register &reg) -> QWidget * {
         SuppliersModuleInputs inputs;
+        inputs.purchaseOrders = [shell = QPointer<RegisterShell>(shell)](int tab) -> QWidget * {
+            return shell ? purchaseOrdersPage(*shell, tab) : nullptr;
+        };
+        inputs.suppliers = [shell = QPointer<RegisterShell>(shell)]() -> QWidget * {
+            return shell ? suppliersPage(*shell) : nullptr;
+        };
         inputs.receipts = [shell = QPointer<RegisterShell>(shell), &reg](std::function<void()> changed) {
             ReceptionPages reception = shell ? receptionPagesOf(*shell) : ReceptionPages{};
             reception.afterReception = std::move(changed);

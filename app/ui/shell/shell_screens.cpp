@@ -22,7 +22,7 @@
 #include "ui/cash/open_shift_screen.h"
 #include "ui/cash/shift_gate_screens.h"
 #include "ui/onboarding/onboarding_module.h"
-#include "ui/sale/catalogue/standin_ranking.h"
+#include "ui/sale/catalogue/quick_list_ranking.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/shell/pause_flows.h"
 #include "ui/shell/shell_gates.h"

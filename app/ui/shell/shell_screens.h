@@ -20,7 +20,7 @@ struct SaleLists;
 class ShellMenus;
 class ConsolePrinter;
 class SaleServices;
-class StandInRanking;
+class QuickListRanking;
 class ThermalPrinter;
 
 // The shell's lists as the sale screen takes them; the history tool's run is kept for the
@@ -78,6 +78,6 @@ private:
     Cart *_pricedCart = nullptr;
     // Kept for the register while the wiring stands: the idle grid's ranking is recomputed only
     // when the catalogue, the cart or the hour changes.
-    std::unique_ptr<StandInRanking> _ranking;
+    std::unique_ptr<QuickListRanking> _ranking;
     ShellSaleHistory _history;
 };

@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <cstdio>
 #include <fcntl.h>
+#include <sqlite3.h>
 #include <unistd.h>
 
 BackupException::BackupException(BackupFailure failure, const QString &message)
@@ -138,6 +139,52 @@ void renameDurably(const QString &from, const QString &to)
     if (folder >= 0) {
         ::fsync(folder);
         ::close(folder);
+    }
+}
+
+void replaceSettingAside(const QString &databasePath, const QString &replacement, const QString &stamp)
+{
+    std::vector<std::pair<QString, QString>> moved;
+    const auto giveNamesBack = [&moved] {
+        for (const auto &[from, to] : moved) {
+            QFile::rename(to, from);
+        }
+    };
+    for (const QString &path :
+         {databasePath, databasePath + QStringLiteral("-wal"), databasePath + QStringLiteral("-shm")}) {
+        if (!QFileInfo::exists(path)) {
+            continue;
+        }
+        const QString aside = path + QStringLiteral(".danada-") + stamp;
+        try {
+            renameDurably(path, aside);
+        } catch (...) {
+            giveNamesBack();
+            throw;
+        }
+        moved.emplace_back(path, aside);
+    }
+    try {
+        renameDurably(replacement, databasePath);
+    } catch (...) {
+        giveNamesBack();
+        throw;
+    }
+}
+
+void copyWholeInto(SQLite::Database &target, const QString &sourcePath, const QString &failure)
+{
+    SQLite::Database source(QFile::encodeName(sourcePath).toStdString(), SQLite::OPEN_READONLY);
+    sqlite3_backup *copy = sqlite3_backup_init(target.getHandle(), "main", source.getHandle(), "main");
+    if (copy == nullptr) {
+        throw UserError(
+            QStringLiteral("%1: %2").arg(failure, QString::fromUtf8(sqlite3_errmsg(target.getHandle()))));
+    }
+    const int stepped = sqlite3_backup_step(copy, -1);
+    const int finished = sqlite3_backup_finish(copy);
+    if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
+        throw UserError(QStringLiteral("%1: %2").arg(
+            failure, QString::fromUtf8(sqlite3_errstr(stepped != SQLITE_DONE ? stepped : finished))));
     }
 }
 

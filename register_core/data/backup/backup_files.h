@@ -81,4 +81,12 @@ bool syncToDisk(QFile &file);
 // Moves `from` over `to` in one step and makes the new name itself durable; throws UserError.
 void renameDurably(const QString &from, const QString &to);
 
+// Sets the database at `databasePath` and its "-wal" and "-shm" companions aside under
+// ".danada-<stamp>" and moves `replacement` into its place; when any step fails, the files already
+// moved get their names back and the error reaches the caller.
+void replaceSettingAside(const QString &databasePath, const QString &replacement, const QString &stamp);
+// SQLite's online backup in one step: the whole database at `sourcePath` into the connection's main
+// database. Throws UserError starting with `failure`.
+void copyWholeInto(SQLite::Database &target, const QString &sourcePath, const QString &failure);
+
 } // namespace BackupFiles

@@ -29,9 +29,11 @@ std::unique_ptr<BrokenDatabaseAdmins> BrokenDatabaseAdmins::fromRows(const std::
         return nullptr;
     }
     try {
-        std::unique_ptr<BrokenDatabaseAdmins> admins(new BrokenDatabaseAdmins(AppDatabase::inMemory(), tools));
+        std::unique_ptr<BrokenDatabaseAdmins> admins(
+            new BrokenDatabaseAdmins(AppDatabase::inMemory(), tools));
         for (const SqlRow &row : rows) {
-            RestoreRows::insertRow(admins->_database.connection(), "cashiers", row, RestoreRows::OnConflict::replace);
+            RestoreRows::insertRow(admins->_database.connection(), "cashiers", row,
+                                   RestoreRows::OnConflict::replace);
         }
         const std::vector<Cashier> active = admins->_cashiers->list();
         const bool anyAdmin = std::any_of(active.begin(), active.end(), [](const Cashier &cashier) {
@@ -58,7 +60,8 @@ bool BrokenDatabaseAdmins::askNumber()
     return row.executeStep();
 }
 
-QCoro::Task<std::optional<Cashier>> BrokenDatabaseAdmins::authorize(std::optional<qint64> personNumber, QString pin)
+QCoro::Task<std::optional<Cashier>> BrokenDatabaseAdmins::authorize(std::optional<qint64> personNumber,
+                                                                    QString pin)
 {
     return _cashiers->authorizeAdministrator(std::move(pin), personNumber);
 }

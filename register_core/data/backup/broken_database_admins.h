@@ -26,8 +26,10 @@ public:
 
     // None without rows or without an active owner or administrator among them; columns of another
     // layout are dropped and missing ones take their defaults. Never throws.
-    static std::unique_ptr<BrokenDatabaseAdmins> fromRows(const std::vector<SqlRow> &rows, const ReplayTools &tools);
-    static std::unique_ptr<BrokenDatabaseAdmins> tryOpen(const QString &databasePath, const ReplayTools &tools);
+    static std::unique_ptr<BrokenDatabaseAdmins> fromRows(const std::vector<SqlRow> &rows,
+                                                          const ReplayTools &tools);
+    static std::unique_ptr<BrokenDatabaseAdmins> tryOpen(const QString &databasePath,
+                                                         const ReplayTools &tools);
 
     // Person numbers are in use: the prompt asks for one.
     bool askNumber();

@@ -113,24 +113,6 @@ Reconciled prepareCopy(const QString &temporary, const LiveState &live, Timestam
     return reconciled;
 }
 
-// SQLite's online backup in one step: the whole copy into the open connection's main database.
-void copyInto(SQLite::Database &live, const QString &temporary)
-{
-    SQLite::Database source(QFile::encodeName(temporary).toStdString(), SQLite::OPEN_READONLY);
-    sqlite3_backup *copy = sqlite3_backup_init(live.getHandle(), "main", source.getHandle(), "main");
-    if (copy == nullptr) {
-        throw UserError(QStringLiteral("No se pudo copiar el respaldo a la base: %1")
-                            .arg(QString::fromUtf8(sqlite3_errmsg(live.getHandle()))));
-    }
-    const int stepped = sqlite3_backup_step(copy, -1);
-    const int finished = sqlite3_backup_finish(copy);
-    if (stepped != SQLITE_DONE || finished != SQLITE_OK) {
-        throw UserError(
-            QStringLiteral("No se pudo copiar el respaldo a la base: %1")
-                .arg(QString::fromUtf8(sqlite3_errstr(stepped != SQLITE_DONE ? stepped : finished))));
-    }
-}
-
 LiveState readBroken(const QString &databasePath)
 {
     if (!QFileInfo::exists(databasePath)) {
@@ -143,29 +125,6 @@ LiveState readBroken(const QString &databasePath)
         qCWarning(restoreLog) << "La base dañada no se pudo leer:" << error.what();
         return LiveState::unreadable();
     }
-}
-
-// Moves the files that exist aside; on a failure the ones already moved get their names back.
-std::vector<std::pair<QString, QString>> setAside(const QString &databasePath, const QString &stamp)
-{
-    std::vector<std::pair<QString, QString>> moved;
-    for (const QString &path :
-         {databasePath, databasePath + QStringLiteral("-wal"), databasePath + QStringLiteral("-shm")}) {
-        if (!QFileInfo::exists(path)) {
-            continue;
-        }
-        const QString aside = path + QStringLiteral(".danada-") + stamp;
-        try {
-            BackupFiles::renameDurably(path, aside);
-        } catch (...) {
-            for (const auto &[from, to] : moved) {
-                QFile::rename(to, from);
-            }
-            throw;
-        }
-        moved.emplace_back(path, aside);
-    }
-    return moved;
 }
 
 void logSkipped(const Reconciled &reconciled)
@@ -255,7 +214,8 @@ QCoro::Task<RestoreReport> BackupRestore::restore(RestorePlan plan)
         const Reconciled reconciled =
             prepareCopy(plan.tempPath, live, plan.info.createdAt, clock.now(), tools);
         logSkipped(reconciled);
-        copyInto(backups.connection(), plan.tempPath);
+        BackupFiles::copyWholeInto(backups.connection(), plan.tempPath,
+                                   QStringLiteral("No se pudo copiar el respaldo a la base"));
         backups.connection().exec("PRAGMA journal_mode = WAL;");
         BackupFiles::requireIntegrity(backups.connection());
         deleteWithCompanions(plan.tempPath);
@@ -287,15 +247,7 @@ QCoro::Task<RestoreReport> BackupRestore::recoverDatabaseFile(QString file, QStr
         const Reconciled reconciled = prepareCopy(temporary, live, info->createdAt, clock.now(), tools);
         logSkipped(reconciled);
         const QString stamp = BackupFiles::stamp(clock.now().toDateTime().toLocalTime());
-        const std::vector<std::pair<QString, QString>> moved = setAside(databasePath, stamp);
-        try {
-            BackupFiles::renameDurably(temporary, databasePath);
-        } catch (...) {
-            for (const auto &[from, to] : moved) {
-                QFile::rename(to, from);
-            }
-            throw;
-        }
+        BackupFiles::replaceSettingAside(databasePath, temporary, stamp);
         co_return RestoreReport{info->createdAt, reconciled.receiptCounters, live.isUnreadable,
                                 reconciled.replay.skipped};
     } catch (...) {

@@ -178,7 +178,8 @@ void CatalogSqlite::applyProductEvent(const Event &event)
     }
     const QString folded = foldText(payload.product.description);
     writeProduct(*_prepared, event, payload, stored, folded);
-    rebuildProductWords(*_prepared, payload.product.id, folded, _searchRowWrite);
+    rebuildProductWords(*_prepared, payload.product.id, folded, _searchRowWrite,
+                        stored ? WordsBefore::some : WordsBefore::none);
     if (savepoint) {
         savepoint->release();
     }

@@ -148,12 +148,14 @@ void writePutOffSearchRows(SQLite::Database &connection)
 }
 
 void rebuildProductWords(PreparedStatements &statements, const QString &productId,
-                         const QString &foldedDescription, SearchRowWrite when)
+                         const QString &foldedDescription, SearchRowWrite when, WordsBefore before)
 {
     const std::string id = productId.toStdString();
-    SQLite::Statement &remove = statements.statement("DELETE FROM product_word WHERE product_id = ?");
-    remove.bind(1, id);
-    remove.exec();
+    if (before == WordsBefore::some) {
+        SQLite::Statement &remove = statements.statement("DELETE FROM product_word WHERE product_id = ?");
+        remove.bind(1, id);
+        remove.exec();
+    }
     const QStringList words = productWordsOf(foldedDescription);
     // All the words in one statement, in order of first appearance. Each row takes its copy of the
     // product's order columns as it goes in, so the order trigger finds nothing to rewrite.
@@ -168,10 +170,12 @@ void rebuildProductWords(PreparedStatements &statements, const QString &productI
     insert.bind(1, wordList.dump());
     insert.bind(2, id);
     insert.exec();
-    SQLite::Statement &clear = statements.statement(
-        "DELETE FROM product_search WHERE rowid = (SELECT rowid FROM products WHERE id = ?)");
-    clear.bind(1, id);
-    clear.exec();
+    if (before == WordsBefore::some) {
+        SQLite::Statement &clear = statements.statement(
+            "DELETE FROM product_search WHERE rowid = (SELECT rowid FROM products WHERE id = ?)");
+        clear.bind(1, id);
+        clear.exec();
+    }
     if (when == SearchRowWrite::atPageEnd) {
         statements.statement(createPutOffRows).exec();
         SQLite::Statement &putOff =

@@ -58,9 +58,15 @@ std::vector<qint64> productRowsUpTo(SQLite::Database &connection, const std::str
 // own) wrote thousands of tiny segments: a pulled page writes its rows once, at its end.
 enum class SearchRowWrite { now, atPageEnd };
 
+// Whether the product may already have word rows and a full-text row. A product row this register
+// did not hold has neither: its words go with it through the foreign key, its full-text row through
+// the delete trigger, so there is nothing to look up and take away first.
+enum class WordsBefore { none, some };
+
 // Replaces the product's rows of `product_word` with the words of its folded description, and its
 // full-text row with one holding them (none when it has no words).
 void rebuildProductWords(PreparedStatements &statements, const QString &productId,
-                         const QString &foldedDescription, SearchRowWrite when = SearchRowWrite::now);
+                         const QString &foldedDescription, SearchRowWrite when = SearchRowWrite::now,
+                         WordsBefore before = WordsBefore::some);
 // Writes the full-text rows put off to the page's end, for the products still there.
 void writePutOffSearchRows(SQLite::Database &connection);

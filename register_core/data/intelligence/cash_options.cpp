@@ -1,47 +1,40 @@
 #include "data/intelligence/cash_options.h"
 
-#include <algorithm>
+#include "intelligence/si_cash.h"
+#include "intelligence/si_knowledge.h"
 
-namespace {
-
-// Nobody pays a large amount in coins.
-constexpr qint64 largestCoin = 999;
-constexpr qint64 coinFreeFrom = 2001;
-constexpr qint64 farMargin = 50000;
-
-} // namespace
+#include <map>
+#include <string>
 
 std::vector<qint64> cashOptions(qint64 amount, const std::vector<qint64> &denominations, int count)
 {
-    if (amount < 1 || count < 1) {
-        return {};
-    }
-    const qint64 ceiling = std::max(5 * amount, amount + farMargin);
-    std::vector<qint64> options{amount};
-    const auto offer = [&](qint64 option) {
-        if (option <= ceiling && std::find(options.begin(), options.end(), option) == options.end()) {
-            options.push_back(option);
-        }
-    };
-    for (const qint64 denomination : denominations) {
-        if (denomination < 1 || (amount >= coinFreeFrom && denomination <= largestCoin)) {
-            continue;
-        }
-        offer((amount + denomination - 1) / denomination * denomination);
-        if (denomination >= amount) {
-            offer(denomination);
-        }
-    }
-    std::sort(options.begin(), options.end());
-    if (options.size() > static_cast<std::size_t>(count)) {
-        options.resize(static_cast<std::size_t>(count));
-    }
-    return options;
+    const std::vector<std::int64_t> options = cashOptions(
+        std::int64_t{amount}, std::vector<std::int64_t>(denominations.begin(), denominations.end()), count);
+    return {options.begin(), options.end()};
 }
 
 const std::vector<qint64> &denominationsOf(const QString &currencyCode)
 {
-    static const std::vector<qint64> pesos{50, 100, 200, 500, 1000, 2000, 5000, 10000, 20000, 50000, 100000};
-    static const std::vector<qint64> dollars{100, 500, 1000, 2000, 5000, 10000};
-    return currencyCode.compare(QLatin1String("USD"), Qt::CaseInsensitive) == 0 ? dollars : pesos;
+    // The engine's table, in the register's integer type, read once.
+    static const std::map<std::string, std::vector<qint64>> tables = [] {
+        std::map<std::string, std::vector<qint64>> converted;
+        for (const auto &[code, cents] : siKnowledge().denominations) {
+            converted.emplace(code, std::vector<qint64>(cents.begin(), cents.end()));
+        }
+        return converted;
+    }();
+    const auto found = tables.find(currencyCode.toUpper().toStdString());
+    return found != tables.end() ? found->second : tables.at("MXN");
+}
+
+std::vector<std::pair<qint64, int>> changeBreakdown(qint64 change, const std::vector<qint64> &denominations)
+{
+    const std::vector<std::pair<std::int64_t, std::int64_t>> pieces = changeBreakdown(
+        std::int64_t{change}, std::vector<std::int64_t>(denominations.begin(), denominations.end()));
+    std::vector<std::pair<qint64, int>> converted;
+    converted.reserve(pieces.size());
+    for (const auto &[denomination, count] : pieces) {
+        converted.emplace_back(denomination, static_cast<int>(count));
+    }
+    return converted;
 }

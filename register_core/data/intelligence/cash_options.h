@@ -3,6 +3,7 @@
 #include <QString>
 #include <QtGlobal>
 
+#include <utility>
 #include <vector>
 
 // Amounts a customer may hand over for `amount` cents, ascending, at most `count` of them: the
@@ -13,3 +14,7 @@ std::vector<qint64> cashOptions(qint64 amount, const std::vector<qint64> &denomi
 
 // The built-in bills and coins, in cents, of a currency: pesos for any code but US dollars.
 const std::vector<qint64> &denominationsOf(const QString &currencyCode);
+
+// Change in the fewest pieces, largest first, as (denomination, count); a rest no denomination
+// covers comes last as (rest, 1).
+std::vector<std::pair<qint64, int>> changeBreakdown(qint64 change, const std::vector<qint64> &denominations);

@@ -1,18 +1,55 @@
 #include "data/intelligence/sales_intelligence_store.h"
 
 #include "data/database/app_database.h"
+#include "data/intelligence/si_sale_payload.h"
 #include "data/sql_values.h"
-#include "domain/base/json.h"
+#include "domain/base/clock.h"
 #include "domain/base/timestamp.h"
 #include "domain/events/event.h"
-#include "domain/events/sale_recorded.h"
 
 #include <QDateTime>
+#include <QLoggingCategory>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <unordered_set>
+
+Q_LOGGING_CATEGORY(intelligenceLog, "lumaro.intelligence")
 
 namespace {
+
+const char *const createState = R"sql(
+CREATE TABLE IF NOT EXISTS si_state (
+    key TEXT PRIMARY KEY,
+    json TEXT NOT NULL
+))sql";
+
+const char *const createExperiments = R"sql(
+CREATE TABLE IF NOT EXISTS si_experiments (
+    id TEXT PRIMARY KEY,
+    product_id TEXT NOT NULL,
+    category TEXT NOT NULL,
+    pct INTEGER NOT NULL,
+    started_at TEXT NOT NULL,
+    ends_at TEXT NOT NULL,
+    target_units REAL NOT NULL,
+    evaluated INTEGER NOT NULL DEFAULT 0,
+    success INTEGER
+))sql";
+
+const char *const createExpiryForecasts = R"sql(
+CREATE TABLE IF NOT EXISTS si_expiry_forecasts (
+    product_id TEXT NOT NULL,
+    expires_on TEXT NOT NULL,
+    category TEXT NOT NULL,
+    predicted REAL NOT NULL,
+    forecast_at TEXT NOT NULL,
+    wasted REAL,
+    PRIMARY KEY (product_id, expires_on)
+))sql";
+
+constexpr int historyDays = 400;
+constexpr int stockoutReachDays = 56;
 
 bool isHistoryType(EventType type)
 {
@@ -20,14 +57,152 @@ bool isHistoryType(EventType type)
            || type == EventType::supplierDelivery;
 }
 
-} // namespace
-
-SalesIntelligenceStore::SalesIntelligenceStore(AppDatabase &database)
-    : _connection(database.connection())
+std::optional<std::string> voidedSaleId(const Json &payload)
 {
+    if (!payload.is_object()) {
+        return std::nullopt;
+    }
+    const auto found = payload.find("saleEventId");
+    return found != payload.end() && found->is_string() ? std::optional(found->get<std::string>())
+                                                        : std::nullopt;
 }
 
-void SalesIntelligenceStore::apply(const Event &) {}
+// Ids of the sales voided at or after `since`.
+std::unordered_set<std::string> voidedSince(SQLite::Database &connection, const Timestamp &since)
+{
+    SQLite::Statement query(connection, "SELECT payload FROM si_history WHERE type = 'sale.voided'"
+                                        " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
+    query.bind(1, utf8(since.toIso()));
+    std::unordered_set<std::string> voided;
+    while (query.executeStep()) {
+        const Json payload = Json::parse(query.getColumn(0).getText(), nullptr, false);
+        if (std::optional<std::string> id = voidedSaleId(payload)) {
+            voided.insert(std::move(*id));
+        }
+    }
+    return voided;
+}
+
+// Every sale recorded at or after `since` and not voided since, oldest first; payloads that teach
+// nothing and times that do not read are passed over.
+template <typename Visit>
+void forEachSaleSince(SQLite::Database &connection, const Timestamp &since, Visit visit)
+{
+    const std::unordered_set<std::string> voided = voidedSince(connection, since);
+    SQLite::Statement query(connection,
+                            "SELECT id, occurred_at, payload FROM si_history"
+                            " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')"
+                            " ORDER BY rtrim(occurred_at, 'Z')");
+    query.bind(1, utf8(since.toIso()));
+    while (query.executeStep()) {
+        if (voided.contains(query.getColumn(0).getString())) {
+            continue;
+        }
+        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(1)));
+        if (!at) {
+            continue;
+        }
+        const Json payload = Json::parse(query.getColumn(2).getText(), nullptr, false);
+        if (const std::optional<SiSale> sale = saleFromPayload(*at, payload)) {
+            visit(*at, *sale);
+        }
+    }
+}
+
+int versionOf(const Json &map)
+{
+    if (!map.is_object()) {
+        return 0;
+    }
+    const auto found = map.find("version");
+    return found != map.end() && found->is_number() ? static_cast<int>(found->get<double>()) : 0;
+}
+
+} // namespace
+
+SalesIntelligenceStore::SalesIntelligenceStore(AppDatabase &database, const Clock &clock,
+                                               std::unique_ptr<LocalTimeZone> zone)
+    : _connection(database.connection())
+    , _clock(clock)
+    , _zone(std::move(zone))
+    , _engine(std::make_unique<SalesIntelligence>(siInstantOf(clock.now()), *_zone))
+{
+    _connection.exec(createState);
+    _connection.exec(createExperiments);
+    _connection.exec(createExpiryForecasts);
+}
+
+void SalesIntelligenceStore::load(const QString &currency)
+{
+    if (_loaded) {
+        return;
+    }
+    try {
+        const Timestamp now = _clock.now();
+        SQLite::Statement purge(_connection,
+                                "DELETE FROM si_history WHERE rtrim(occurred_at, 'Z') < rtrim(?, 'Z')");
+        purge.bind(1, utf8(now.plusDays(-historyDays).toIso()));
+        purge.exec();
+        _engine->setAccess(access());
+        _engine->setCurrency(currency.toStdString());
+        learnHistory();
+        markStockouts();
+        _loaded = true;
+    } catch (const std::exception &error) {
+        // Half a history would mislead every suggestion until the next start: start over instead.
+        qCWarning(intelligenceLog) << "no se pudo aprender el historial de ventas:" << error.what();
+        _engine = std::make_unique<SalesIntelligence>(siInstantOf(_clock.now()), *_zone);
+    }
+}
+
+void SalesIntelligenceStore::learnHistory()
+{
+    forEachSaleSince(_connection, _clock.now().plusDays(-learningDays),
+                     [this](const Timestamp &, const SiSale &sale) { _engine->learn(sale); });
+}
+
+void SalesIntelligenceStore::apply(const Event &event)
+{
+    if (!_loaded) {
+        return;
+    }
+    if (event.type() == EventType::saleRecorded) {
+        // A void pulled before its sale already stands in the history: the sale never counts.
+        if (isVoided(event.id())) {
+            return;
+        }
+        if (const std::optional<SiSale> sale = saleFromPayload(event.occurredAt(), event.payload())) {
+            _engine->learn(*sale);
+        }
+    } else if (event.type() == EventType::saleVoided) {
+        const std::optional<std::string> saleId = voidedSaleId(event.payload());
+        if (!saleId) {
+            return;
+        }
+        SQLite::Statement query(_connection, "SELECT occurred_at, payload FROM si_history"
+                                             " WHERE id = ? AND type = 'sale.recorded'");
+        query.bind(1, *saleId);
+        if (!query.executeStep()) {
+            return;
+        }
+        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(0)));
+        const Json payload = Json::parse(query.getColumn(1).getText(), nullptr, false);
+        if (!at) {
+            return;
+        }
+        if (const std::optional<SiSale> sale = saleFromPayload(*at, payload)) {
+            _engine->unlearn(*sale);
+        }
+    }
+}
+
+bool SalesIntelligenceStore::isVoided(const QString &saleId) const
+{
+    SQLite::Statement query(_connection, "SELECT 1 FROM si_history WHERE type = 'sale.voided'"
+                                         " AND json_extract(payload, '$.saleEventId') = ? LIMIT 1");
+    query.bind(1, utf8(saleId));
+    return query.executeStep();
+}
 
 void SalesIntelligenceStore::applyFromBranch(const Event &event, const QString &branchId,
                                              const QString &registerId)
@@ -48,39 +223,97 @@ void SalesIntelligenceStore::applyFromBranch(const Event &event, const QString &
     }
 }
 
+void SalesIntelligenceStore::markStockouts()
+{
+    std::vector<std::string> empty;
+    try {
+        SQLite::Statement query(_connection, "SELECT product_id FROM stock WHERE quantity <= 0");
+        while (query.executeStep()) {
+            empty.push_back(query.getColumn(0).getString());
+        }
+    } catch (const SQLite::Exception &) {
+        return;
+    }
+    const SiInstant now = siInstantOf(_clock.now());
+    const std::int64_t today = readLocal(now, *_zone).day;
+    DemandModel &demand = _engine->demand();
+    for (const std::string &productId : empty) {
+        const ProductDemand *product = demand.product(productId);
+        if (product == nullptr || !product->lastSale) {
+            continue;
+        }
+        const std::int64_t start =
+            std::max(readLocal(*product->lastSale, *_zone).day, today - stockoutReachDays);
+        for (std::int64_t day = start; day <= today; ++day) {
+            demand.markStockout(productId, now - std::chrono::days{today - day});
+        }
+    }
+}
+
+SiAccess SalesIntelligenceStore::access() const
+{
+    const std::optional<Json> stored = readState("access");
+    try {
+        return SiAccess::fromJson(stored.value_or(Json()));
+    } catch (const std::exception &error) {
+        qCWarning(intelligenceLog) << "permisos del servidor ilegibles; se usan los de fábrica:"
+                                   << error.what();
+        return {};
+    }
+}
+
+void SalesIntelligenceStore::saveAccess(const Json &map)
+{
+    writeState("access", map);
+    _engine->setAccess(access());
+}
+
+void SalesIntelligenceStore::saveNetwork(const Json &map)
+{
+    const std::optional<Json> stored = readState("network");
+    if (stored && versionOf(*stored) >= versionOf(map)) {
+        return;
+    }
+    writeState("network", map);
+}
+
+std::optional<Json> SalesIntelligenceStore::readState(const char *key) const
+{
+    SQLite::Statement query(_connection, "SELECT json FROM si_state WHERE key = ?");
+    query.bind(1, key);
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    Json value = Json::parse(query.getColumn(0).getText(), nullptr, false);
+    return value.is_discarded() ? std::nullopt : std::optional(std::move(value));
+}
+
+void SalesIntelligenceStore::writeState(const char *key, const Json &map)
+{
+    SQLite::Statement upsert(_connection, "INSERT INTO si_state (key, json) VALUES (?, ?)"
+                                          " ON CONFLICT (key) DO UPDATE SET json = excluded.json");
+    upsert.bind(1, key);
+    upsert.bind(2, dumpJson(map));
+    upsert.exec();
+}
+
 QHash<QString, QList<double>> SalesIntelligenceStore::dailySales(Timestamp now, int days) const
 {
     const QDate lastDay = now.toDateTime().toLocalTime().date();
-    // A day more than asked: the first local day may start before its UTC date does.
-    SQLite::Statement query(_connection,
-                            "SELECT occurred_at, payload FROM si_history WHERE type = 'sale.recorded'"
-                            " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
-    query.bind(1, utf8(now.plusDays(-(days + 1)).toIso()));
     QHash<QString, QList<double>> sales;
-    while (query.executeStep()) {
-        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(0)));
-        if (!at) {
-            continue;
-        }
-        const qint64 back = at->toDateTime().toLocalTime().date().daysTo(lastDay);
+    // A day more than asked: the first local day may start before its UTC date does.
+    forEachSaleSince(_connection, now.plusDays(-(days + 1)), [&](const Timestamp &at, const SiSale &sale) {
+        const qint64 back = at.toDateTime().toLocalTime().date().daysTo(lastDay);
         if (back < 0 || back >= days) {
-            continue;
+            return;
         }
-        try {
-            const SaleRecorded sale = SaleRecorded::fromJson(parseJson(query.getColumn(1).getString()));
-            for (const SaleRecordedLine &line : sale.lines()) {
-                if (!line.productId) {
-                    continue;
-                }
-                QList<double> &perDay = sales[*line.productId];
-                if (perDay.isEmpty()) {
-                    perDay.fill(0, days);
-                }
-                perDay[days - 1 - static_cast<int>(back)] += line.quantity;
+        for (const SiLine &line : sale.lines) {
+            QList<double> &perDay = sales[QString::fromStdString(line.productId)];
+            if (perDay.isEmpty()) {
+                perDay.fill(0, days);
             }
-        } catch (const std::exception &) {
-            continue;
+            perDay[days - 1 - static_cast<int>(back)] += line.quantity;
         }
-    }
+    });
     return sales;
 }

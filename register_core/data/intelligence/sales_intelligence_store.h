@@ -1,10 +1,17 @@
 #pragma once
 
+#include "domain/base/json.h"
+#include "intelligence/sales_intelligence.h"
+
 #include <QHash>
 #include <QList>
 #include <QString>
 
+#include <memory>
+#include <optional>
+
 class AppDatabase;
+class Clock;
 class Event;
 class Timestamp;
 
@@ -12,25 +19,50 @@ namespace SQLite {
 class Database;
 }
 
-// The branch sales history the sales-intelligence engine learns from. This register's own sales,
-// voids, shift closes and deliveries reach `si_history` through the database; the branch's other
-// registers' arrive here from the pull. Nothing learns event by event yet, so `apply` only marks
-// the place where recorded and pulled events reach the store; the history itself is complete.
+// The database side of the sales-intelligence engine: it holds the register's one engine, teaches
+// it the branch's sales of the last 120 days once per run from `si_history`, then keeps it current
+// as this register and the branch's others record and void sales, and keeps the server's settings
+// in `si_state`. A failed load leaves a fresh engine behind and is tried again at the next ask.
 class SalesIntelligenceStore final
 {
 public:
-    explicit SalesIntelligenceStore(AppDatabase &database);
+    static constexpr int learningDays = 120;
 
-    // The projection of one event recorded here.
+    SalesIntelligenceStore(AppDatabase &database, const Clock &clock, std::unique_ptr<LocalTimeZone> zone);
+
+    SalesIntelligence &engine() { return *_engine; }
+    const SalesIntelligence &engine() const { return *_engine; }
+    bool isLoaded() const { return _loaded; }
+
+    // Teaches the engine the stored history, once per run; `currency` is the primary currency's code.
+    void load(const QString &currency);
+    // The projection of one event recorded here: a sale is learned, a void unlearns its sale.
     void apply(const Event &event);
     // Stores a sale, void, shift close or delivery of `branchId` recorded by a register other than
-    // `registerId`, once; the same event delivered again changes nothing.
+    // `registerId`, once, and applies it; the same event delivered again changes nothing.
     void applyFromBranch(const Event &event, const QString &branchId, const QString &registerId);
+    // Marks every day since the last sale, at most 57 days, as a stock-out of each product without stock.
+    void markStockouts();
+
+    // The server's access settings in force; the defaults while none or an unreadable one is stored.
+    SiAccess access() const;
+    void saveAccess(const Json &map);
+    // Keeps the newest network map only: one whose version is not above the stored one is ignored.
+    void saveNetwork(const Json &map);
+    std::optional<Json> readState(const char *key) const;
 
     // Units sold per product on each of the `days` local calendar days that end with the day of
-    // `now`, oldest first. A sale whose payload cannot be read counts for nothing.
+    // `now`, oldest first. Voided sales and sales whose payload cannot be read count for nothing.
     QHash<QString, QList<double>> dailySales(Timestamp now, int days = 14) const;
 
 private:
+    void learnHistory();
+    bool isVoided(const QString &saleId) const;
+    void writeState(const char *key, const Json &map);
+
     SQLite::Database &_connection;
+    const Clock &_clock;
+    std::unique_ptr<LocalTimeZone> _zone;
+    std::unique_ptr<SalesIntelligence> _engine;
+    bool _loaded = false;
 };

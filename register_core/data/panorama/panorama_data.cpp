@@ -28,20 +28,20 @@ PanoramaData::PanoramaData(Stores stores)
 
 PanoramaData::~PanoramaData() = default;
 
-std::vector<PanoramaSale> PanoramaData::localSales(Timestamp now)
+const std::vector<PanoramaSale> &PanoramaData::localSales(Timestamp now)
 {
-    return localPanoramaSales(_stores.database.connection(), now);
+    if (!_localSales) {
+        _localSales = std::make_unique<PanoramaKeptSales>();
+    }
+    return _localSales->at(_stores.database.connection(), now, salesVersion());
 }
 
 qint64 PanoramaData::salesVersion()
 {
-    SQLite::Statement query(_stores.database.connection(),
-                            "SELECT coalesce((SELECT max(rowid) FROM events), 0) * 1000003 "
-                            "+ coalesce((SELECT max(rowid) FROM si_history), 0)");
-    return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+    return panoramaSalesVersion(_stores.database.connection());
 }
 
-PanoramaBestAndDepartments PanoramaData::bestAndDepartments(const std::vector<PanoramaSale> &salesInRange)
+PanoramaBestAndDepartments PanoramaData::bestAndDepartments(const PanoramaSalesInRange &salesInRange)
 {
     PanoramaProducts products(_stores.database.connection());
     return {panoramaTopSellers(salesInRange, products), panoramaDepartments(salesInRange, products)};

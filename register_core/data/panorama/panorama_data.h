@@ -8,6 +8,7 @@ class StockSqlite;
 class CustomerRepository;
 class SupplierRepository;
 class ReportsRepository;
+class PanoramaKeptSales;
 struct ReportComparison;
 
 struct PanoramaMoney
@@ -46,10 +47,11 @@ public:
     explicit PanoramaData(Stores stores);
     ~PanoramaData();
 
-    std::vector<PanoramaSale> localSales(Timestamp now);
+    // Kept between calls while the sales do not change.
+    const std::vector<PanoramaSale> &localSales(Timestamp now);
     // Changes whenever a sale, a void or another register's history arrives.
     qint64 salesVersion();
-    PanoramaBestAndDepartments bestAndDepartments(const std::vector<PanoramaSale> &salesInRange);
+    PanoramaBestAndDepartments bestAndDepartments(const PanoramaSalesInRange &salesInRange);
     std::vector<PanoramaSlowMover> slowMovers(Timestamp from, Timestamp to, Timestamp now);
     PanoramaMoney money();
     // The first product of the catalogue that ran out.
@@ -61,4 +63,5 @@ private:
 
     Stores _stores;
     std::unique_ptr<ReportsRepository> _reports;
+    std::unique_ptr<PanoramaKeptSales> _localSales;
 };

@@ -65,13 +65,12 @@ qint64 panoramaLineAmount(const Json &line)
            - panoramaWhole(line, "discount");
 }
 
-std::vector<PanoramaSeller> panoramaTopSellers(const std::vector<PanoramaSale> &sales,
-                                               PanoramaProducts &products)
+std::vector<PanoramaSeller> panoramaTopSellers(const PanoramaSalesInRange &sales, PanoramaProducts &products)
 {
     std::vector<QString> keys;
     QHash<QString, PanoramaSeller> sellers;
-    for (const PanoramaSale &sale : sales) {
-        for (const Json *line : sale.lines()) {
+    for (const PanoramaSale *sale : sales) {
+        for (const Json *line : sale->lines()) {
             const QString key = panoramaText(*line, "productId").value_or(QString());
             auto seller = sellers.find(key);
             if (seller == sellers.end()) {
@@ -102,9 +101,19 @@ std::vector<PanoramaSeller> panoramaTopSellers(const std::vector<PanoramaSale> &
 
 std::vector<PanoramaRanked> panoramaMethods(const std::vector<PanoramaSale> &sales)
 {
-    std::vector<PanoramaRanked> rows;
+    PanoramaSalesInRange all;
+    all.reserve(sales.size());
     for (const PanoramaSale &sale : sales) {
-        for (const Json *payment : sale.payments()) {
+        all.push_back(&sale);
+    }
+    return panoramaMethods(all);
+}
+
+std::vector<PanoramaRanked> panoramaMethods(const PanoramaSalesInRange &sales)
+{
+    std::vector<PanoramaRanked> rows;
+    for (const PanoramaSale *sale : sales) {
+        for (const Json *payment : sale->payments()) {
             const QString method = panoramaText(*payment, "method").value_or(QStringLiteral("cash"));
             addRanked(rows, paymentMethodLabel(method), panoramaWhole(*payment, "amount"));
         }
@@ -113,12 +122,11 @@ std::vector<PanoramaRanked> panoramaMethods(const std::vector<PanoramaSale> &sal
     return rows;
 }
 
-std::vector<PanoramaRanked> panoramaDepartments(const std::vector<PanoramaSale> &sales,
-                                                PanoramaProducts &products)
+std::vector<PanoramaRanked> panoramaDepartments(const PanoramaSalesInRange &sales, PanoramaProducts &products)
 {
     std::vector<PanoramaRanked> rows;
-    for (const PanoramaSale &sale : sales) {
-        for (const Json *line : sale.lines()) {
+    for (const PanoramaSale *sale : sales) {
+        for (const Json *line : sale->lines()) {
             const std::optional<PanoramaProducts::Product> product =
                 products.find(panoramaText(*line, "productId").value_or(QString()));
             const QString department = product && product->department && !product->department->isEmpty()

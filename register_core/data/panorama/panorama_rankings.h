@@ -45,10 +45,10 @@ struct PanoramaSeller
 };
 
 // Rankings over sales already cut to the period; larger amounts first, ties in order of first sale.
-std::vector<PanoramaSeller> panoramaTopSellers(const std::vector<PanoramaSale> &sales,
-                                               PanoramaProducts &products);
+std::vector<PanoramaSeller> panoramaTopSellers(const PanoramaSalesInRange &sales, PanoramaProducts &products);
+std::vector<PanoramaRanked> panoramaMethods(const PanoramaSalesInRange &sales);
 std::vector<PanoramaRanked> panoramaMethods(const std::vector<PanoramaSale> &sales);
-std::vector<PanoramaRanked> panoramaDepartments(const std::vector<PanoramaSale> &sales,
+std::vector<PanoramaRanked> panoramaDepartments(const PanoramaSalesInRange &sales,
                                                 PanoramaProducts &products);
 std::vector<PanoramaRanked> panoramaCashierRanking(const PanoramaReport &report);
 

@@ -249,15 +249,16 @@ std::pair<Timestamp, Timestamp> panoramaRange(PanoramaPeriod period, Timestamp n
     return {midnight.plusDays(-(panoramaDays(period) - 1)), midnight.plusDays(1)};
 }
 
-std::vector<PanoramaSale> panoramaInRange(const std::vector<PanoramaSale> &sales, PanoramaPeriod period,
-                                          Timestamp now)
+PanoramaSalesInRange panoramaInRange(const std::vector<PanoramaSale> &sales, PanoramaPeriod period,
+                                     Timestamp now)
 {
     const auto [from, to] = panoramaRange(period, now);
-    std::vector<PanoramaSale> kept;
-    std::copy_if(sales.begin(), sales.end(), std::back_inserter(kept),
-                 [from = from, to = to](const PanoramaSale &sale) {
-                     return from <= sale.occurredAt && sale.occurredAt < to;
-                 });
+    PanoramaSalesInRange kept;
+    for (const PanoramaSale &sale : sales) {
+        if (from <= sale.occurredAt && sale.occurredAt < to) {
+            kept.push_back(&sale);
+        }
+    }
     return kept;
 }
 

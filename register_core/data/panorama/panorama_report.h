@@ -17,8 +17,8 @@ std::vector<int> panoramaHoursOf(const std::vector<PanoramaSale> &sales);
 // The dashboard's own queries (best sellers, payment methods, departments, slow movers, export)
 // cover from the period's first midnight up to the end of today.
 std::pair<Timestamp, Timestamp> panoramaRange(PanoramaPeriod period, Timestamp now);
-std::vector<PanoramaSale> panoramaInRange(const std::vector<PanoramaSale> &sales, PanoramaPeriod period,
-                                          Timestamp now);
+PanoramaSalesInRange panoramaInRange(const std::vector<PanoramaSale> &sales, PanoramaPeriod period,
+                                     Timestamp now);
 
 // "9 a. m.", "12 p. m.", "3 p. m."
 QString panoramaHourLabel(int hour);

@@ -30,18 +30,25 @@ QSet<QString> voidedPanoramaSales(SQLite::Database &connection)
     return voided;
 }
 
-} // namespace
+// The recorded times are compared without their zone letter, as text, so a window start is
+// matched the same way whether it is checked by the query or against a kept read.
+std::string sortableTime(std::string time)
+{
+    while (!time.empty() && time.back() == 'Z') {
+        time.pop_back();
+    }
+    return time;
+}
 
-std::vector<PanoramaSale> localPanoramaSales(SQLite::Database &connection, Timestamp now)
+void readLocalSales(SQLite::Database &connection, const std::string &cutOff, std::vector<PanoramaSale> &sales,
+                    std::vector<std::string> &times)
 {
     const QSet<QString> voided = voidedPanoramaSales(connection);
-    const std::string cutOff = utf8(now.plusDays(-windowDays).toIso());
     QSet<QString> taken;
-    std::vector<PanoramaSale> sales;
     for (const char *sql : {"SELECT id, occurred_at, payload FROM events WHERE type = 'sale.recorded' "
-                            "AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')",
+                            "AND rtrim(occurred_at, 'Z') >= ?",
                             "SELECT id, occurred_at, payload FROM si_history WHERE type = 'sale.recorded' "
-                            "AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')"}) {
+                            "AND rtrim(occurred_at, 'Z') >= ?"}) {
         SQLite::Statement rows(connection, sql);
         rows.bind(1, cutOff);
         while (rows.executeStep()) {
@@ -49,7 +56,8 @@ std::vector<PanoramaSale> localPanoramaSales(SQLite::Database &connection, Times
             if (voided.contains(id) || taken.contains(id)) {
                 continue;
             }
-            const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(rows.getColumn(1)));
+            std::string time = rows.getColumn(1).getString();
+            const std::optional<Timestamp> at = Timestamp::tryParseIso(QString::fromStdString(time));
             Json payload = Json::parse(rows.getColumn(2).getString(), nullptr, false);
             // A row that cannot be read is left out rather than hiding the whole dashboard.
             if (!at || !payload.is_object()) {
@@ -57,9 +65,59 @@ std::vector<PanoramaSale> localPanoramaSales(SQLite::Database &connection, Times
             }
             taken.insert(id);
             sales.push_back({*at, std::move(payload)});
+            times.push_back(sortableTime(std::move(time)));
         }
     }
+}
+
+std::string windowStart(Timestamp now)
+{
+    return sortableTime(utf8(now.plusDays(-windowDays).toIso()));
+}
+
+} // namespace
+
+std::vector<PanoramaSale> localPanoramaSales(SQLite::Database &connection, Timestamp now)
+{
+    std::vector<PanoramaSale> sales;
+    std::vector<std::string> times;
+    readLocalSales(connection, windowStart(now), sales, times);
     return sales;
+}
+
+qint64 panoramaSalesVersion(SQLite::Database &connection)
+{
+    SQLite::Statement query(connection, "SELECT coalesce((SELECT max(rowid) FROM events), 0) * 1000003 "
+                                        "+ coalesce((SELECT max(rowid) FROM si_history), 0)");
+    return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+}
+
+const std::vector<PanoramaSale> &PanoramaKeptSales::at(SQLite::Database &connection, Timestamp now,
+                                                       qint64 version)
+{
+    const std::string cutOff = windowStart(now);
+    if (_version != version || cutOff < _cutOff) {
+        _sales.clear();
+        _times.clear();
+        readLocalSales(connection, cutOff, _sales, _times);
+        _version = version;
+    } else if (cutOff > _cutOff) {
+        size_t kept = 0;
+        for (size_t i = 0; i < _sales.size(); ++i) {
+            if (_times[i] < cutOff) {
+                continue;
+            }
+            if (kept != i) {
+                _sales[kept] = std::move(_sales[i]);
+                _times[kept] = std::move(_times[i]);
+            }
+            ++kept;
+        }
+        _sales.resize(kept);
+        _times.resize(kept);
+    }
+    _cutOff = cutOff;
+    return _sales;
 }
 
 std::vector<PanoramaSale> panoramaSalesFromServer(const std::vector<Json> &entries)

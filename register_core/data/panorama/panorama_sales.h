@@ -2,6 +2,8 @@
 
 #include "data/panorama/panorama_types.h"
 
+#include <string>
+
 namespace SQLite {
 class Database;
 }
@@ -10,6 +12,24 @@ class Database;
 // and those of the branch's other registers that reached its sales history. A sale present in
 // both tables counts once; a sale voided on any register of the branch counts nowhere.
 std::vector<PanoramaSale> localPanoramaSales(SQLite::Database &connection, Timestamp now);
+
+// Changes whenever a sale, a void or another register's history arrives.
+qint64 panoramaSalesVersion(SQLite::Database &connection);
+
+// The same sales kept between drawings. They are read again only when the database's sales
+// change (`version`) or a window reaches further back than the kept read; a later window only drops
+// the sales it leaves behind, compared as the query compares them.
+class PanoramaKeptSales final
+{
+public:
+    const std::vector<PanoramaSale> &at(SQLite::Database &connection, Timestamp now, qint64 version);
+
+private:
+    std::optional<qint64> _version;
+    std::string _cutOff;
+    std::vector<PanoramaSale> _sales;
+    std::vector<std::string> _times; // each sale's recorded time, as the window compares it
+};
 
 // Another branch's sales as the server lists them. Throws TypeError on an entry that is not a
 // sale (an id that is not text, a time that is not ISO-8601 text, a payload that is not a map).

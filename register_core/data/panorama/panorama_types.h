@@ -25,6 +25,9 @@ struct PanoramaSale
     qint64 cost() const;
 };
 
+// Sales picked out of a list that outlives them, in the list's order.
+using PanoramaSalesInRange = std::vector<const PanoramaSale *>;
+
 enum class PanoramaPeriod {
     today,
     week,

@@ -45,7 +45,8 @@ std::optional<QString> judge(const SyncRawReply &reply, const QString &organizat
     }
     // Only an answer that names a role that may authorise is an acceptance.
     const auto role = answer.find("role");
-    const std::string named = role != answer.end() && role->is_string() ? role->get<std::string>() : std::string();
+    const std::string named =
+        role != answer.end() && role->is_string() ? role->get<std::string>() : std::string();
     if (named != "owner" && named != "admin") {
         return QStringLiteral("Se necesita la cuenta del dueño o de un administrador.");
     }

@@ -113,9 +113,10 @@ QCoro::Task<Json> SyncServerRequests::requestJson(QByteArray method, QString pat
 
 QCoro::Task<SyncRawReply> SyncServerRequests::requestRaw(QByteArray method, QString path,
                                                          std::optional<QByteArray> body,
-                                                         std::chrono::milliseconds stepTimeout)
+                                                         std::chrono::milliseconds stepTimeout,
+                                                         QByteArray encodedQuery)
 {
-    const QUrl url = _address.url(path);
+    const QUrl url = _address.url(path, encodedQuery);
     std::unique_ptr<HttpExchange> exchange =
         send(method, url, {}, body, HttpLimits{stepTimeout, stepTimeout, std::nullopt, stepTimeout});
     SyncRawReply reply;

@@ -53,7 +53,7 @@ public:
     // judge every status themselves. Throws NetworkError when no whole answer came, SyncServerError
     // for a reply past maxReplyBytes.
     QCoro::Task<SyncRawReply> requestRaw(QByteArray method, QString path, std::optional<QByteArray> body,
-                                         std::chrono::milliseconds stepTimeout);
+                                         std::chrono::milliseconds stepTimeout, QByteArray encodedQuery = {});
     // Starts a request of the server's own origin with the token and the given headers.
     std::unique_ptr<HttpExchange> open(const QString &path, const SyncHeaders &headers,
                                        const HttpLimits &limits);

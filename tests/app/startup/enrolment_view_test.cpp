@@ -29,7 +29,8 @@ TEST(EnrolmentView, theKeyboardShowsWhereItIsOnTheWayToContinue)
     window.activateWindow();
     QApplication::processEvents();
 
-    QStringList reached;
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    QStringList reached{QApplication::focusWidget()->objectName()};
     for (int press = 0; press < 6 && !reached.contains(QStringLiteral("enrolamiento-continuar")); ++press) {
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : &window, Qt::Key_Tab);
         QApplication::processEvents();
@@ -45,6 +46,29 @@ TEST(EnrolmentView, theKeyboardShowsWhereItIsOnTheWayToContinue)
         QDir().mkpath(folder);
         window.grab().save(folder + QStringLiteral("/enrolamiento-teclado.png"));
     }
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    EXPECT_EQ(alone, 1);
+}
+
+// A fresh register opens here with nothing chosen by the cashier yet: Enter continues at once
+// without a server, the way already marked.
+TEST(EnrolmentView, enterOnTheFreshScreenContinuesWithTheMarkedWay)
+{
+    loadDesignFonts();
+    int alone = 0;
+    QWidget window;
+    window.resize(1280, 800);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(
+        new EnrolmentView({.withoutServer = [&alone] { ++alone; }, .withServer = {}}, std::nullopt));
+    LOverlay::install(&window);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("trabajar-sin-servidor"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(alone, 1);
 }

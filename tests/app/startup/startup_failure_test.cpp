@@ -4,9 +4,13 @@
 #include "domain/base/user_error.h"
 #include "startup/startup_view.h"
 #include "startup_fixture.h"
+#include "support/screen_sheet.h"
+#include "ui/design/tokens/l_text_label.h"
 
+#include <QFile>
 #include <QLabel>
 #include <QScrollArea>
+#include <QTest>
 
 #include <SQLiteCpp/Exception.h>
 #include <gtest/gtest.h>
@@ -88,4 +92,47 @@ TEST(StartupView, theErrorScreenShowsTheStageAndSQLitesWordsWithoutInertButtons)
     for (const char *button : {"recuperar-nube", "restaurar-respaldo"}) {
         EXPECT_EQ(view.findChild<QWidget *>(QString::fromLatin1(button)), nullptr) << button;
     }
+}
+
+TEST(StartupView, aDatabaseThatNoLongerOpensOffersALocalBackupAndLeavingThePickChangesNothing)
+{
+    StartupFixture fixture;
+    StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
+        .write(fixture.serverCredentials(QStringLiteral("token")));
+    const QByteArray broken(4096, 'x');
+    fixture.writeDataFile(QStringLiteral("caja.db"), broken);
+    auto state = fixture.makeState();
+    StartupView view(*state, std::nullopt);
+    view.resize(1280, 800);
+    view.show();
+    QCoro::waitFor(state->bootstrap());
+    ASSERT_EQ(state->screen(), StartupScreenKind::error);
+
+    auto *button = view.findChild<QWidget *>(QStringLiteral("local-restore-broken"));
+    ASSERT_NE(button, nullptr);
+    for (const int width : {1280, 800, 500}) {
+        view.resize(width, 800);
+        saveSheet(view, QStringLiteral("startup-local-restore-%1").arg(width));
+    }
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    QWidget *pick = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        pick = view.window()->findChild<QWidget *>(QStringLiteral("pick-backup"));
+        return pick != nullptr && pick->isVisible();
+    }));
+    auto *empty = view.window()->findChild<LTextLabel *>(QStringLiteral("pick-empty"));
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), QStringLiteral("No hay respaldos en este equipo."));
+    EXPECT_NE(view.window()->findChild<QWidget *>(QStringLiteral("pick-other")), nullptr);
+    saveSheet(*view.window(), QStringLiteral("startup-local-restore-pick"));
+    QTest::mouseClick(view.window()->findChild<QWidget *>(QStringLiteral("pick-cancel")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return view.window()->findChild<QWidget *>(QStringLiteral("pick-backup")) == nullptr
+               || !pick->isVisible();
+    }));
+    QFile database(fixture.dataFile(QStringLiteral("caja.db")));
+    ASSERT_TRUE(database.open(QIODevice::ReadOnly));
+    EXPECT_EQ(database.readAll(), broken);
+    EXPECT_EQ(state->screen(), StartupScreenKind::error);
 }

@@ -1,4 +1,4 @@
-#include "ui/payment/cash_options.h"
+#include "data/intelligence/cash_options.h"
 
 #include "checkout/payment_references.h"
 #include "ui/payment/payment_types.h"

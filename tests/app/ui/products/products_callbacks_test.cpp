@@ -34,6 +34,7 @@
 #include "ui/products/product_insights.h"
 #include "ui/products/product_save_flow.h"
 #include "ui/products/products_module.h"
+#include "ui/shell/purchasing_pages.h"
 
 #include <QApplication>
 #include <QBuffer>
@@ -624,62 +625,28 @@ TEST_F(ProductsModule, orderingFromASupplierCreatesTheOrderWithTheTypedQuantity)
                                       + QStringLiteral(" creada para Abarrotera del Norte")));
 }
 
-TEST(SupplierFormLogic, needsANameNoOtherSupplierHas)
-{
-    Supplier north;
-    north.id = QStringLiteral("s1");
-    north.name = QStringLiteral("Abarrotera del Norte");
-    struct Row
-    {
-        QString name;
-        std::optional<QString> error;
-    };
-    const Row rows[] = {
-        {QString(), QStringLiteral("Escribe el nombre del proveedor.")},
-        {QStringLiteral("   "), QStringLiteral("Escribe el nombre del proveedor.")},
-        {QStringLiteral(" abarrotera DEL norte "),
-         QStringLiteral("Ya hay un proveedor que se llama Abarrotera del Norte.")},
-        {QStringLiteral(" Lácteos Sierra "), std::nullopt},
-    };
-    for (const Row &row : rows) {
-        SupplierFormLogic logic(SupplierFormInputs{.presetProductIds = {QStringLiteral("p1")},
-                                                   .suppliers = {north},
-                                                   .newId = [] { return QStringLiteral("s2"); }});
-        logic.name = row.name;
-        logic.phone = QStringLiteral(" ");
-        logic.contact = QStringLiteral(" Rosa ");
-        const std::optional<Supplier> made = logic.supplier();
-        EXPECT_EQ(logic.error(), row.error) << row.name.toStdString();
-        ASSERT_EQ(made.has_value(), !row.error.has_value()) << row.name.toStdString();
-        if (made) {
-            EXPECT_EQ(made->id, QStringLiteral("s2"));
-            EXPECT_EQ(made->name, QStringLiteral("Lácteos Sierra"));
-            EXPECT_EQ(made->phone, std::nullopt) << "a blank phone is no phone";
-            EXPECT_EQ(made->contact, QStringLiteral("Rosa"));
-            EXPECT_EQ(made->productIds, QStringList{QStringLiteral("p1")});
-        }
-    }
-}
-
 TEST_F(ProductsModule, aNewSupplierFromTheDrawerBringsTheProductAndACancelledOneRecordsNothing)
 {
     const Product bread = inputs.save({breadDraft(newProductId(ids)), std::nullopt});
-    const ProductInsights insights = productInsights(productsStoresOf(*open), {.suppliersOn = true});
+    const ProductInsights insights = productInsights(
+        productsStoresOf(*open), {.suppliersOn = true, .supplierForm = drawerSupplierForm(*open)});
     ASSERT_TRUE(insights.newSupplier);
+    EXPECT_FALSE(productInsights(productsStoresOf(*open), {.suppliersOn = true}).newSupplier)
+        << "without the purchasing form the drawer offers no new supplier";
     const auto saved = [this] { return count("SELECT COUNT(*) FROM events WHERE type = 'supplier.saved'"); };
 
     QCoro::Task<> dismissed = insights.newSupplier(&window, bread);
     ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("supplier-name")) != nullptr; }, 3000));
-    EXPECT_TRUE(showsText(window, QStringLiteral("Surte: Pan de caja")));
+    EXPECT_NE(shown(QStringLiteral("supplied-") + bread.id), nullptr) << "the product is already listed";
     typeInto(QStringLiteral("supplier-name"), QStringLiteral("Cremeria Sierra"));
-    click(QStringLiteral("supplier-cancel"));
+    click(QStringLiteral("cancel-supplier"));
     waitForTask(std::move(dismissed));
     EXPECT_EQ(saved(), 0);
     EXPECT_TRUE(open->suppliers().list().empty());
 
     QCoro::Task<> adding = insights.newSupplier(&window, bread);
     ASSERT_TRUE(QTest::qWaitFor([this] { return shown(QStringLiteral("supplier-name")) != nullptr; }, 3000));
-    click(QStringLiteral("supplier-save"));
+    click(QStringLiteral("save-supplier"));
     EXPECT_NE(shown(QStringLiteral("supplier-name")), nullptr) << "no name: the form stays open";
     EXPECT_EQ(saved(), 0);
     typeInto(QStringLiteral("supplier-name"), QStringLiteral("Cremeria Sierra"));
@@ -687,7 +654,7 @@ TEST_F(ProductsModule, aNewSupplierFromTheDrawerBringsTheProductAndACancelledOne
     typeInto(QStringLiteral("supplier-contact"), QStringLiteral("Rosa"));
     QCoreApplication::processEvents();
     saveSheet(window, QStringLiteral("products_new_supplier_form"));
-    click(QStringLiteral("supplier-save"));
+    click(QStringLiteral("save-supplier"));
     waitForTask(std::move(adding));
     EXPECT_EQ(shown(QStringLiteral("supplier-name")), nullptr);
     EXPECT_EQ(saved(), 1);

@@ -63,7 +63,8 @@ TEST(NewOrderLogic, pickingListsTheSuppliersProductsWithSuggestionsUnderGivenQua
 
     logic.pick(QStringLiteral("s-vacio"));
     EXPECT_FALSE(logic.hasLinkedProducts());
-    EXPECT_EQ(texts(logic), (QStringList{"crema=3", "butter=2"})) << "given quantities stay with any supplier";
+    EXPECT_EQ(texts(logic), (QStringList{"crema=3", "butter=2"}))
+        << "given quantities stay with any supplier";
 }
 
 TEST(NewOrderLogic, rowsCostAtTheLastDeliveryElseTheCatalogueAndOnlyPositiveQuantitiesOrder)

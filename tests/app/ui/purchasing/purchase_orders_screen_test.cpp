@@ -87,7 +87,7 @@ protected:
             return launchAnswers;
         };
         inputs.files = &files;
-        screen = new PurchaseOrdersScreen(purchaseOrdersStoresOf(*shop.reg), std::move(inputs), tab);
+        screen = new PurchaseOrdersScreen(purchasingStoresOf(*shop.reg), std::move(inputs), tab);
         layout->addWidget(screen);
         LOverlay::install(window.get());
         window->show();

@@ -1,6 +1,7 @@
 #include "ui/purchasing/suppliers_module_screen.h"
 
 #include "data/branches/branch_repository.h"
+#include "data/catalog/catalog_sqlite.h"
 #include "domain/cash/currency_catalog.h"
 #include "register_core/data/suppliers/purchasing_fixture.h"
 #include "support/screen_sheet.h"
@@ -81,7 +82,9 @@ protected:
 
     CurrencyCatalog currencies;
     BranchRepository branches{db.db()};
-    PurchasingStores stores{suppliers, orders, branches, shifts, currencies};
+    CatalogSqlite catalog{db.db()};
+    PurchasingStores stores{suppliers, orders, catalog,    stock,    business.settings,
+                            branches,  shifts, currencies, db.clock, db.ids};
     std::unique_ptr<QWidget> window;
     SuppliersModuleScreen *screen = nullptr;
     std::vector<int> ordersTabs;

@@ -1,5 +1,6 @@
 #include "ui/reception/receive_goods_screen.h"
 
+#include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
 #include "session/register_groups.h"
 #include "support/sale_test_register.h"
@@ -14,9 +15,21 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
 namespace {
+
+QCoro::Task<bool> answerWithdrawalGate(int *asked, bool allow)
+{
+    ++*asked;
+    co_return allow;
+}
+
+QCoro::Task<std::optional<Product>> answerNewProduct(std::optional<Product> created)
+{
+    co_return created;
+}
 
 void settleReception()
 {
@@ -47,7 +60,7 @@ protected:
         auto *layout = new QVBoxLayout(window.get());
         layout->setContentsMargins(0, 0, 0, 0);
         screen = new ReceiveGoodsScreen(
-            receptionStoresOf(*shop.reg), supplier,
+            receptionStoresOf(*shop.reg), supplier, inputs,
             [this](const std::optional<Supplier> &recorded) { closings.push_back(recorded); });
         layout->addWidget(screen);
         LOverlay::install(window.get());
@@ -116,8 +129,31 @@ protected:
 
     void sheet(const QString &name) { saveSheet(*window, name); }
 
+    // The cashier's answer when cash would leave the drawer; counts the questions.
+    void gateAnswers(bool allow)
+    {
+        inputs.requireWithdrawal = [this, allow](QPointer<QWidget>) {
+            return answerWithdrawalGate(&gateAsked, allow);
+        };
+    }
+
+    // "Recibir y pagar" with an amount typed (or left empty) and a method.
+    void payNow(const QString &amount, const QString &method = QStringLiteral("cash"))
+    {
+        click(QStringLiteral("receive-and-pay"));
+        ASSERT_NE(window->findChild<QWidget *>(QStringLiteral("receive-pay-now")), nullptr);
+        click(QStringLiteral("receive-method-") + method);
+        if (!amount.isEmpty()) {
+            type(QStringLiteral("receive-paid"), amount);
+        }
+        click(QStringLiteral("confirm-receive-paid"));
+    }
+
+    int gateAsked = 0;
+
     SaleTestRegister shop;
     Supplier supplier;
+    ReceptionInputs inputs;
     std::unique_ptr<QWidget> window;
     ReceiveGoodsScreen *screen = nullptr;
     std::vector<std::optional<Supplier>> closings;
@@ -335,4 +371,218 @@ TEST_F(ReceiveGoods, sheetsAtTheWidthClasses)
         EXPECT_NE(window->findChild<QWidget *>(QStringLiteral("line-pan-1")), nullptr);
         sheet(QStringLiteral("recibir-%1").arg(width));
     }
+}
+
+TEST_F(ReceiveGoods, receivingAnOrderStartsWithWhatIsStillMissingAndFollowsItsReceipt)
+{
+    shop.addProduct(QStringLiteral("queso"), QStringLiteral("Queso fresco"), 9000, 6000, 0);
+    SupplierDeliveryLine leche{.productId = QStringLiteral("leche"),
+                               .description = QStringLiteral("Leche entera 1 L"),
+                               .quantity = 10,
+                               .unitCost = 1750,
+                               .expiresAt = std::nullopt,
+                               .lot = std::nullopt};
+    SupplierDeliveryLine queso{.productId = QStringLiteral("queso"),
+                               .description = QStringLiteral("Queso fresco"),
+                               .quantity = 2,
+                               .unitCost = 6000,
+                               .expiresAt = std::nullopt,
+                               .lot = std::nullopt};
+    PurchaseOrderRepository &orders = shop.reg->purchaseOrders();
+    const PurchaseOrder order = orders.create(supplier.id, {leche, queso});
+    // Four of the milk and all the cheese arrived before.
+    DeliveryDraft earlier(supplier.id);
+    earlier.add(leche.copyWith({.quantity = 4}));
+    earlier.add(queso);
+    shop.reg->suppliers().recordDelivery(earlier, nullptr, std::nullopt, DeliveryPayment{}, order.id);
+
+    inputs.order = orders.findById(order.id);
+    open(1280);
+    EXPECT_EQ(lines(), (std::vector<std::pair<double, qint64>>{{6, 1750}}));
+    EXPECT_NE(window->findChild<QWidget *>(QStringLiteral("line-leche-0")), nullptr);
+    EXPECT_EQ(text(QStringLiteral("line-ordered-0")), QStringLiteral("Llegó menos de lo pedido (10)"));
+    EXPECT_EQ(text(QStringLiteral("receive-total")), QStringLiteral("$105.00 MXN"));
+    EXPECT_EQ(orders.findById(order.id)->receiptStatus(), ReceiptStatus::partial);
+    sheet(QStringLiteral("recibir-orden-1280"));
+
+    click(QStringLiteral("confirm-delivery"));
+    ASSERT_EQ(closings.size(), 1U);
+    EXPECT_EQ(orders.findById(order.id)->receiptStatus(), ReceiptStatus::received);
+}
+
+TEST_F(ReceiveGoods, payingOnTheSpotTakesFromNothingToTheWholeTotal)
+{
+    struct Row
+    {
+        const char *name, *typed;
+        bool shiftOpen;
+        bool allow;
+        bool recorded;
+        qint64 paid;
+        int withdrawals, asked;
+    };
+    // Leche at $18.00 and pan at $9.00: $27.00 in all.
+    const Row rows[] = {{"empty pays it all", "", true, true, true, 2700, 1, 1},
+                        {"a part leaves the rest owed", "12,5", true, true, true, 1250, 1, 1},
+                        {"nothing is unpaid, no question", "0", true, true, true, 0, 0, 0},
+                        {"no shift, no drawer", "", false, true, true, 2700, 0, 1},
+                        {"refused withdrawal records nothing", "", true, false, false, 0, 0, 1}};
+    std::optional<QString> shiftId;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.shiftOpen && !shiftId) {
+            shiftId = shop.reg->shifts().open(shop.owner.id, shop.owner.name, 50000).id;
+        } else if (!row.shiftOpen && shiftId) {
+            shop.reg->shifts().close(*shiftId, 50000);
+            shiftId.reset();
+        }
+        const int deliveriesBefore = eventsOf(EventType::supplierDelivery);
+        const int withdrawalsBefore = eventsOf(EventType::registerCashMovement);
+        closings.clear();
+        gateAsked = 0;
+        gateAnswers(row.allow);
+        shop.clock.advanceSeconds(60);
+        open();
+        scan(QStringLiteral("leche"));
+        scan(QStringLiteral("pan"));
+        payNow(QString::fromUtf8(row.typed));
+        settleReception();
+
+        EXPECT_EQ(gateAsked, row.asked);
+        EXPECT_EQ(eventsOf(EventType::registerCashMovement) - withdrawalsBefore, row.withdrawals);
+        EXPECT_EQ(eventsOf(EventType::supplierDelivery) - deliveriesBefore, row.recorded ? 1 : 0);
+        if (row.recorded) {
+            ASSERT_EQ(closings.size(), 1U);
+            EXPECT_EQ(shop.reg->suppliers().deliveries().front().paidAmount, row.paid);
+        } else {
+            EXPECT_TRUE(closings.empty());
+            EXPECT_EQ(lines().size(), 2U);
+            EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("receive-and-pay"))->isEnabled());
+        }
+    }
+}
+
+TEST_F(ReceiveGoods, thePayNowDialogRefusesMoreThanTheTotalAndAsksTheReference)
+{
+    gateAnswers(true);
+    open();
+    scan(QStringLiteral("leche"));
+    click(QStringLiteral("receive-and-pay"));
+    EXPECT_EQ(
+        text(QStringLiteral("receive-cash-note")),
+        QStringLiteral("No hay turno abierto: el pago se anota, pero no se descuenta de ningún cajón."));
+    struct Row
+    {
+        const char *method, *typed, *message;
+    };
+    const Row rows[] = {{"cash", "18.01", "Lo pagado tiene que ir de $0 al total de la entrega"},
+                        {"cash", "-5", "Lo pagado tiene que ir de $0 al total de la entrega"},
+                        {"cash", "diez", "Lo pagado tiene que ir de $0 al total de la entrega"},
+                        {"transfer", "18", "Falta: folio o clave de rastreo"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(std::string(row.method) + " " + row.typed);
+        click(QStringLiteral("receive-method-") + QString::fromLatin1(row.method));
+        type(QStringLiteral("receive-paid"), QString::fromUtf8(row.typed));
+        click(QStringLiteral("confirm-receive-paid"));
+        EXPECT_EQ(text(QStringLiteral("receive-paid-error")), QString::fromUtf8(row.message));
+        EXPECT_NE(window->findChild<QWidget *>(QStringLiteral("receive-pay-now")), nullptr);
+    }
+    type(QStringLiteral("receive-pay-fol"), QStringLiteral("0291"));
+    click(QStringLiteral("confirm-receive-paid"));
+    ASSERT_EQ(closings.size(), 1U);
+    EXPECT_EQ(gateAsked, 0);
+    EXPECT_EQ(shop.reg->suppliers().deliveries().front().paidAmount, 1800);
+    EXPECT_EQ(closings.front()->balance, 0);
+}
+
+TEST_F(ReceiveGoods, aFailedPaidRecordingTakesNoCashAndTheRetryRecordsOnce)
+{
+    shop.reg->shifts().open(shop.owner.id, shop.owner.name, 50000);
+    gateAnswers(true);
+    open();
+    scan(QStringLiteral("leche"));
+    SQLite::Database &db = shop.reg->database().connection();
+    db.exec("CREATE TEMP TRIGGER refuse_lines BEFORE INSERT ON supplier_delivery_lines "
+            "BEGIN SELECT RAISE(ABORT, 'disco lleno'); END");
+    payNow(QString());
+    EXPECT_TRUE(closings.empty());
+    EXPECT_FALSE(text(QStringLiteral("receive-error")).isEmpty());
+    EXPECT_EQ(eventsOf(EventType::registerCashMovement), 0);
+    EXPECT_EQ(eventsOf(EventType::supplierDelivery), 0);
+
+    db.exec("DROP TRIGGER refuse_lines");
+    payNow(QString());
+    ASSERT_EQ(closings.size(), 1U);
+    EXPECT_EQ(eventsOf(EventType::registerCashMovement), 1);
+    EXPECT_EQ(eventsOf(EventType::supplierDelivery), 1);
+    EXPECT_EQ(gateAsked, 2);
+}
+
+TEST_F(ReceiveGoods, expiryAndLotGoWithTheLineIntoTheDelivery)
+{
+    open(1280);
+    scan(QStringLiteral("leche"));
+    EXPECT_EQ(window->findChild<SBtn *>(QStringLiteral("line-expiry-0"))->spec().label,
+              QStringLiteral("Anotar"));
+    // A third of a unit at $10.00 is $3.33.
+    type(QStringLiteral("line-qty-0"), QStringLiteral("0.333"));
+    type(QStringLiteral("line-cost-0"), QStringLiteral("10"));
+    EXPECT_EQ(text(QStringLiteral("line-amount-0")), QStringLiteral("$3.33"));
+
+    click(QStringLiteral("line-expiry-0"));
+    type(QStringLiteral("caducidad"), QStringLiteral("05/03/27"));
+    type(QStringLiteral("lote"), QStringLiteral("  L-2611 "));
+    sheet(QStringLiteral("recibir-caducidad-1280"));
+    click(QStringLiteral("guardar-caducidad"));
+    ASSERT_EQ(screen->logic().draft().lines().size(), 1U);
+    const SupplierDeliveryLine &line = screen->logic().draft().lines().front();
+    EXPECT_EQ(line.expiresAt, QDate(2027, 3, 5));
+    EXPECT_EQ(line.lot, QStringLiteral("L-2611"));
+    EXPECT_EQ(window->findChild<SBtn *>(QStringLiteral("line-expiry-0"))->spec().label,
+              QStringLiteral("05/03/27 · L-2611"));
+
+    // Cancelling leaves it; clearing the date drops the expiry.
+    click(QStringLiteral("line-expiry-0"));
+    type(QStringLiteral("caducidad"), QString());
+    QTest::keyClick(field(QStringLiteral("lote")), Qt::Key_Escape);
+    settleReception();
+    EXPECT_EQ(screen->logic().draft().lines().front().expiresAt, QDate(2027, 3, 5));
+
+    click(QStringLiteral("confirm-delivery"));
+    const std::vector<SupplierDeliverySummary> deliveries = shop.reg->suppliers().deliveries();
+    ASSERT_EQ(deliveries.size(), 1U);
+    SQLite::Statement recorded(
+        shop.reg->database().connection(),
+        "SELECT json_extract(payload, '$.lines[0].expiresAt'), "
+        "json_extract(payload, '$.lines[0].lot') FROM events WHERE type = 'supplier.delivery'");
+    ASSERT_TRUE(recorded.executeStep());
+    EXPECT_EQ(recorded.getColumn(0).getString(), "2027-03-05");
+    EXPECT_EQ(recorded.getColumn(1).getString(), "L-2611");
+    EXPECT_EQ(deliveries.front().total, 333);
+}
+
+TEST_F(ReceiveGoods, anUnknownCodeOffersANewProductThatJoinsTheDelivery)
+{
+    std::vector<QString> asked;
+    std::optional<Product> created;
+    inputs.createProduct = [&](QPointer<QWidget>, QString code) {
+        asked.push_back(code);
+        return answerNewProduct(created);
+    };
+    open();
+    scan(QStringLiteral("7509999"));
+    auto *offer = window->findChild<SBtn *>(QStringLiteral("surtido-dar-de-alta"));
+    ASSERT_NE(offer, nullptr);
+    EXPECT_EQ(offer->spec().label, QStringLiteral("Dar de alta «7509999» y surtirlo"));
+
+    // Left unsaved: nothing joins.
+    click(QStringLiteral("surtido-dar-de-alta"));
+    EXPECT_EQ(asked, (std::vector<QString>{QStringLiteral("7509999")}));
+    EXPECT_TRUE(lines().empty());
+
+    created = shop.addProduct(QStringLiteral("atole"), QStringLiteral("Atole de vainilla"), 1500, 950, 0);
+    click(QStringLiteral("surtido-dar-de-alta"));
+    EXPECT_EQ(lines(), (std::vector<std::pair<double, qint64>>{{1, 950}}));
+    EXPECT_EQ(window->findChild<SBtn *>(QStringLiteral("surtido-dar-de-alta")), nullptr);
+    EXPECT_TRUE(text(QStringLiteral("receive-error")).isEmpty());
 }

@@ -50,7 +50,9 @@
 #include "ui/payment/payment_panel.h"
 #include "ui/products/product_drawer.h"
 #include "ui/products/products_module.h"
+#include "ui/purchasing/purchase_orders_screen.h"
 #include "ui/purchasing/suppliers_module_screen.h"
+#include "ui/purchasing/suppliers_screen.h"
 #include "ui/reception/receive_goods_screen.h"
 #include "ui/reception/supplier_receipts_list.h"
 #include "ui/sale/catalogue/catalogue_column.h"
@@ -515,15 +517,46 @@ TEST_F(ShellWiringTest, f6ShowsTheReceptionsAndAChosenSupplierOpensTheGoodsRecep
     auto *purchasing = frame->findChild<SuppliersModuleScreen *>();
     ASSERT_NE(purchasing, nullptr);
     EXPECT_EQ(purchasing->logic().tab(), QStringLiteral("orders"));
-    // Every tab by keyboard: Ctrl+PgDn walks them all and comes back to the first.
-    QStringList walked;
-    for (int step = 0; step < 5; ++step) {
+    // Every tab by keyboard: Ctrl+PgDn walks them all, each showing its own body, and comes back to
+    // the first.
+    const auto ordersTab = [&frame]() -> std::optional<int> {
+        for (const PurchaseOrdersScreen *orders : frame->findChildren<PurchaseOrdersScreen *>()) {
+            if (orders->isVisible()) {
+                return orders->tab();
+            }
+        }
+        return std::nullopt;
+    };
+    const auto showing = [&frame](auto *type) {
+        for (const QWidget *body : frame->findChildren<std::remove_pointer_t<decltype(type)> *>()) {
+            if (body->isVisible()) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_EQ(ordersTab(), 0);
+    struct Step
+    {
+        const char *tab;
+        std::optional<int> ordersTab;
+        bool receipts;
+        bool suppliers;
+    };
+    const Step steps[] = {{"shopping", 1, false, false},
+                          {"receipts", std::nullopt, true, false},
+                          {"suppliers", std::nullopt, false, true},
+                          {"prices", 2, false, false},
+                          {"orders", 0, false, false}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.tab);
         press(Qt::Key_PageDown, Qt::ControlModifier);
-        walked << purchasing->logic().tab();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_EQ(purchasing->logic().tab(), QLatin1String(step.tab));
+        EXPECT_EQ(ordersTab(), step.ordersTab);
+        EXPECT_EQ(showing(static_cast<SupplierReceiptsList *>(nullptr)), step.receipts);
+        EXPECT_EQ(showing(static_cast<SuppliersScreen *>(nullptr)), step.suppliers);
     }
-    EXPECT_EQ(walked,
-              (QStringList{QStringLiteral("shopping"), QStringLiteral("receipts"),
-                           QStringLiteral("suppliers"), QStringLiteral("prices"), QStringLiteral("orders")}));
     press(Qt::Key_PageDown, Qt::ControlModifier);
     press(Qt::Key_PageDown, Qt::ControlModifier);
     ASSERT_NE(frame->findChild<SupplierReceiptsList *>(), nullptr);

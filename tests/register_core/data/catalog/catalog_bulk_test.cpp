@@ -167,6 +167,7 @@ struct PullCase
 {
     const char *name;
     std::vector<Event> events;
+    int pageSize = 250;
 };
 
 std::vector<Event> manySaves(int count)
@@ -193,6 +194,17 @@ TEST(CatalogBulk, aPulledCatalogueEndsAsEachSaveAppliedAlone)
           saveAt(QStringLiteral("d"), QStringLiteral("7504"), "Agua", 100, 10),
           saveAt(QStringLiteral("e"), QStringLiteral("7505"), "Café café", 0, 10)}},
         {"many new products", manySaves(700)},
+        // One event a page: the full-text rows are written before the next event. The last product,
+        // new here, takes the code of the one before it and with it the highest rowid, whose
+        // full-text row must go with the older product.
+        {"new products reusing the rowid of a product that lost its code",
+         {saveAt(QStringLiteral("a"), QStringLiteral("7501"), "Leche entera", 2000, 5),
+          saveAt(QStringLiteral("b"), QStringLiteral("7502"), "Pan blanco", 0, 5),
+          saveAt(QStringLiteral("c"), QStringLiteral("7502"), "Café molido", 3000, 9),
+          saveAt(QStringLiteral("d"), QStringLiteral("7503"), "Agua", 100, 9),
+          saveAt(QStringLiteral("e"), QStringLiteral("7503"), "", 100, 10),
+          saveAt(QStringLiteral("a"), QStringLiteral("7501"), "Leche deslactosada", 2100, 11)},
+         1},
     };
     Event inactive = saveAt(QStringLiteral("f"), QStringLiteral("7506"), "Leche vieja", 900, 11);
     Json payload = inactive.payload();
@@ -206,7 +218,7 @@ TEST(CatalogBulk, aPulledCatalogueEndsAsEachSaveAppliedAlone)
         }
         FakeSyncServer server;
         server.start();
-        server.setPageSize(250);
+        server.setPageSize(row.pageSize);
         int sequence = 0;
         for (const Event &event : row.events) {
             Json json = event.toJson();

@@ -2,6 +2,7 @@
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_decision_repository.h"
 #include "domain/base/timestamp.h"
+#include "support/fake_clock.h"
 #include "support/test_events.h"
 
 #include <QTimeZone>
@@ -137,7 +138,8 @@ TEST(SalesIntelligenceStoreTest, keepsTheBranchHistoryOfOtherRegistersOnce)
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         AppDatabase database = AppDatabase::inMemory();
-        SalesIntelligenceStore store(database);
+        FakeClock clock(at("2026-12-15T12:30:00.000Z"));
+        SalesIntelligenceStore store(database, clock, std::make_unique<SystemTimeZone>());
         TestEvents events;
         const Event event =
             events.makeAs(QString::fromLatin1(row.branch), QString::fromLatin1(row.registerId), row.type,
@@ -151,7 +153,8 @@ TEST(SalesIntelligenceStoreTest, keepsTheBranchHistoryOfOtherRegistersOnce)
 TEST(SalesIntelligenceStoreTest, dailySalesCountTheUnitsOfEachOfTheLastFourteenDaysOldestFirst)
 {
     AppDatabase database = AppDatabase::inMemory();
-    SalesIntelligenceStore store(database);
+    FakeClock clock(at("2026-12-15T12:30:00.000Z"));
+    SalesIntelligenceStore store(database, clock, std::make_unique<SystemTimeZone>());
     TestEvents events;
     const auto sale = [&](const char *when, Json lines, EventType type = EventType::saleRecorded) {
         store.applyFromBranch(events.makeAs(QStringLiteral("branch-1"), QStringLiteral("register-2"), type,

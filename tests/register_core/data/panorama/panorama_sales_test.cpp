@@ -1,11 +1,14 @@
 #include "data/panorama/panorama_sales.h"
 
+#include "data/panorama/panorama_rankings.h"
 #include "domain/base/errors.h"
 #include "support/local_zone.h"
 #include "support/test_register_database.h"
 
 #include <algorithm>
+#include <functional>
 #include <gtest/gtest.h>
+#include <tuple>
 
 namespace {
 
@@ -89,4 +92,100 @@ TEST(PanoramaServerSales, keepsWellFormedEntriesAndRejectsAnyOther)
         SCOPED_TRACE(row.name);
         EXPECT_THROW(panoramaSalesFromServer({good, row.entry}), TypeError);
     }
+}
+
+// The kept read is what a fresh read gives at every step: a window that moves past a sale, a void
+// from another register, another register's sale, and a clock set back past the kept read.
+TEST_F(LocalPanoramaSales, aKeptReadGivesWhatAFreshReadGivesAsTheSalesAndTheWindowChange)
+{
+    recordSale("2025-12-20T12:00:00.000Z", 1);
+    recordSale("2025-12-21T09:00:00.000Z", 2);
+    recordSale("2026-03-29T10:00:00.000Z", 4);
+    otherRegister("B1", "sale.recorded", "2026-03-28T10:00:00.000Z", R"({"total":8})");
+
+    struct Step
+    {
+        const char *name;
+        const char *now;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"first read", "2026-03-30T12:00:00Z", [] {}},
+        {"the window passes the oldest sale", "2026-03-30T12:00:00.001Z", [] {}},
+        {"the window reaches the second sale exactly", "2026-03-31T09:00:00Z", [] {}},
+        {"a void from another register", "2026-03-31T09:00:00Z",
+         [this] {
+             otherRegister("V1", "sale.voided", "2026-03-31T08:00:00.000Z", R"({"saleEventId":"B1"})");
+         }},
+        {"another register's sale", "2026-03-31T10:00:00Z",
+         [this] { otherRegister("B2", "sale.recorded", "2026-03-31T09:30:00.000Z", R"({"total":16})"); }},
+        {"the clock set back", "2026-03-30T12:00:00Z", [] {}},
+    };
+    PanoramaKeptSales kept;
+    const auto read = [](const std::vector<PanoramaSale> &sales) {
+        std::vector<std::pair<Timestamp, qint64>> seen;
+        for (const PanoramaSale &sale : sales) {
+            seen.emplace_back(sale.occurredAt, sale.total());
+        }
+        return seen;
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        const Timestamp now = Timestamp::parseIso(QString::fromLatin1(step.now));
+        const auto fresh = read(localPanoramaSales(registerDb.db(), now));
+        EXPECT_EQ(read(kept.at(registerDb.db(), now, panoramaSalesVersion(registerDb.db()))), fresh);
+    }
+    EXPECT_EQ(read(kept.at(registerDb.db(), Timestamp::parseIso(QStringLiteral("2026-03-31T10:00:00Z")),
+                           panoramaSalesVersion(registerDb.db())))
+                  .size(),
+              2U)
+        << "the sale of 2025-12-21 09:00 left the window, B1 was voided and B2 arrived";
+}
+
+// Each product is looked up once per drawing; what the look-up gives must still reach every line
+// that names the product, in every sale, and a product the catalogue lacks must not borrow another's.
+TEST_F(LocalPanoramaSales, rankingsNameEveryLineOfAProductFromItsOneLookUp)
+{
+    registerDb.db().exec(
+        "INSERT INTO products (id, code, description, normalized_description, price, cost, updated_at, "
+        "department, active) VALUES "
+        "('leche', '1', 'Leche entera', 'leche entera', 100, 50, '2026-01-01T00:00:00.000Z', 'Lácteos', 1), "
+        "('pan', '2', 'Pan blanco', 'pan blanco', 100, 50, '2026-01-01T00:00:00.000Z', '', 1), "
+        "('viejo', '3', 'Ya no se vende', 'ya no se vende', 100, 50, '2026-01-01T00:00:00.000Z', "
+        "'Abarrotes', 0)");
+    const auto line = [](const char *id, qint64 price) {
+        return Json{{"productId", id}, {"quantity", 1}, {"unitPrice", price}};
+    };
+    const std::vector<PanoramaSale> sales = {
+        {Timestamp::parseIso(QStringLiteral("2026-03-30T10:00:00Z")),
+         Json{{"lines", Json::array({line("leche", 100), line("pan", 30), line("leche", 100)})}}},
+        {Timestamp::parseIso(QStringLiteral("2026-03-30T11:00:00Z")),
+         Json{{"lines", Json::array({line("viejo", 500), line("leche", 100), line("fantasma", 40)})}}},
+    };
+    PanoramaSalesInRange all;
+    for (const PanoramaSale &sale : sales) {
+        all.push_back(&sale);
+    }
+    PanoramaProducts products(registerDb.db());
+
+    std::vector<std::tuple<QString, double, qint64>> best;
+    for (const PanoramaSeller &seller : panoramaTopSellers(all, products)) {
+        best.emplace_back(seller.name, seller.quantity, seller.amount);
+    }
+    EXPECT_EQ(best, (std::vector<std::tuple<QString, double, qint64>>{
+                        {QStringLiteral("viejo"), 1, 500},
+                        {QStringLiteral("Leche entera"), 3, 300},
+                        {QStringLiteral("fantasma"), 1, 40},
+                        {QStringLiteral("Pan blanco"), 1, 30},
+                    }));
+
+    std::vector<std::pair<QString, qint64>> departments;
+    for (const PanoramaRanked &row : panoramaDepartments(all, products)) {
+        departments.emplace_back(row.label, row.amount);
+    }
+    EXPECT_EQ(departments, (std::vector<std::pair<QString, qint64>>{
+                               {QStringLiteral("Sin departamento"), 570},
+                               {QStringLiteral("Lácteos"), 300},
+                           }));
 }

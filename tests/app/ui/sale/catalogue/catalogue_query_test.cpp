@@ -1,10 +1,11 @@
 #include "ui/sale/catalogue/catalogue_query.h"
 
 #include "ui/sale/catalogue/catalogue_texts.h"
+#include "ui/sale/catalogue/quick_list_ranking.h"
 #include "ui/sale/catalogue/sale_suggestions.h"
-#include "ui/sale/catalogue/standin_ranking.h"
 
 #include <gtest/gtest.h>
+#include <numeric>
 
 namespace {
 
@@ -88,11 +89,24 @@ TEST(CatalogueQuery, gridShowsSearchAnswersAsTheyCameAndRanksTheRest)
     EXPECT_EQ(department.front().id, QStringLiteral("p69"));
 }
 
-TEST(StandInRanking, ordersByWhatSoldAndRanksOncePerCartCatalogueAndHour)
+// Orders by what sold, ties in candidate order, as the engine does.
+QuickListRanking::Order bySold(const QMap<QString, int> &sold)
+{
+    return [&sold](const QStringList &ids, const QStringList &) {
+        std::vector<std::size_t> order(static_cast<std::size_t>(ids.size()));
+        std::iota(order.begin(), order.end(), std::size_t{0});
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+            return sold.value(ids[static_cast<qsizetype>(a)]) > sold.value(ids[static_cast<qsizetype>(b)]);
+        });
+        return order;
+    };
+}
+
+TEST(QuickListRanking, ordersAsRankedAndRanksOncePerCartCatalogueAndHour)
 {
     QMap<QString, int> sold{{QStringLiteral("p2"), 5}, {QStringLiteral("p1"), 5}, {QStringLiteral("p0"), 1}};
     QDateTime now = QDateTime::fromSecsSinceEpoch(1'700'000'000);
-    StandInRanking ranking([&sold](const QString &id) { return sold.value(id); }, [&now] { return now; });
+    QuickListRanking ranking(bySold(sold), [&now] { return now; });
     std::vector<Product> pool = manyProducts(4);
     pool.push_back(queryProduct(QStringLiteral("p1")));
 
@@ -110,6 +124,39 @@ TEST(StandInRanking, ordersByWhatSoldAndRanksOncePerCartCatalogueAndHour)
     sold[QStringLiteral("p3")] = 9;
     ranking.catalogueChanged();
     EXPECT_EQ(ranking.rank(pool, {QStringLiteral("p0")}).front().id, QStringLiteral("p3"));
+}
+
+TEST(QuickListRanking, keepsTheGivenOrderWhenTheRankingFails)
+{
+    struct Row
+    {
+        const char *name;
+        QuickListRanking::Order order;
+    };
+    const Row rows[] = {
+        {"throws",
+         [](const QStringList &, const QStringList &) -> std::vector<std::size_t> {
+             throw std::runtime_error("roto");
+         }},
+        {"leaves a product out",
+         [](const QStringList &, const QStringList &) {
+             return std::vector<std::size_t>{2, 1};
+         }},
+        {"names one twice",
+         [](const QStringList &, const QStringList &) {
+             return std::vector<std::size_t>{2, 2, 0};
+         }},
+        {"names one past the end",
+         [](const QStringList &, const QStringList &) {
+             return std::vector<std::size_t>{3, 1, 0};
+         }},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        QuickListRanking ranking(row.order, [] { return QDateTime::fromSecsSinceEpoch(1'700'000'000); });
+        EXPECT_EQ(queryIdsOf(ranking.rank(manyProducts(3), {QStringLiteral("p1")})),
+                  (QStringList{QStringLiteral("p0"), QStringLiteral("p1"), QStringLiteral("p2")}));
+    }
 }
 
 TEST(ProductPromoTexts, wordsEachKindOfOffer)

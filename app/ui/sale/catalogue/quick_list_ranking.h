@@ -8,16 +8,18 @@
 #include <functional>
 #include <memory>
 
-// The grid's order until the sales-intelligence engine ranks it: products that sold more often
-// first, ties in candidate order. The order is kept per (catalogue version, cart contents, hour),
-// so a repaint never ranks again.
-class StandInRanking final
+// The idle grid's order: what is most likely sold next first, as the sales-intelligence engine
+// ranks it. The order is kept per (catalogue version, cart contents, hour), so a repaint never
+// ranks again; a ranking that fails or answers nonsense leaves the candidates in their own order.
+class QuickListRanking final
 {
 public:
-    using SoldCount = std::function<int(const QString &productId)>;
+    // The candidates' indices, best first.
+    using Order = std::function<std::vector<std::size_t>(const QStringList &candidateIds,
+                                                         const QStringList &cartProductIds)>;
     using Now = std::function<QDateTime()>;
 
-    StandInRanking(SoldCount soldCount, Now now);
+    QuickListRanking(Order order, Now now);
 
     // The catalogue changed: the next ranking is computed anew.
     void catalogueChanged() { ++_catalogueVersion; }
@@ -37,7 +39,9 @@ private:
         bool operator==(const Key &) const = default;
     };
 
-    SoldCount _soldCount;
+    std::vector<std::size_t> orderOf(const QStringList &candidateIds, const QStringList &cart) const;
+
+    Order _order;
     Now _now;
     quint64 _catalogueVersion = 0;
     std::optional<Key> _key;

@@ -1,0 +1,65 @@
+#include "ui/shell/intelligence_wiring.h"
+
+#include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_sale_payload.h"
+#include "domain/base/clock.h"
+#include "domain/cash/currency_catalog.h"
+#include "session/register.h"
+
+#include <QLoggingCategory>
+
+Q_LOGGING_CATEGORY(engineWiringLog, "lumaro.intelligence.shell")
+
+namespace {
+
+SalesIntelligence &loadedEngine(Register &reg)
+{
+    SalesIntelligenceStore &store = reg.intelligence();
+    store.load(reg.currencyCatalog().primary().code);
+    return store.engine();
+}
+
+} // namespace
+
+QuickListRanking::Order quickListOrder(Register &reg)
+{
+    return [&reg](const QStringList &candidateIds, const QStringList &cartProductIds) {
+        std::vector<std::string> candidates;
+        candidates.reserve(static_cast<std::size_t>(candidateIds.size()));
+        for (const QString &id : candidateIds) {
+            candidates.push_back(id.toStdString());
+        }
+        std::vector<std::string> cart;
+        cart.reserve(static_cast<std::size_t>(cartProductIds.size()));
+        for (const QString &id : cartProductIds) {
+            cart.push_back(id.toStdString());
+        }
+        const std::vector<RankedProduct> ranked =
+            loadedEngine(reg).ranker().rank(candidates, cart, siInstantOf(reg.clock().now()));
+        std::vector<std::size_t> order;
+        order.reserve(ranked.size());
+        for (const RankedProduct &product : ranked) {
+            order.push_back(product.position);
+        }
+        return order;
+    };
+}
+
+std::function<std::vector<LikelyTender>(qint64 amount)> likelyTendersOf(Register &reg)
+{
+    return [&reg](qint64 amount) {
+        std::vector<LikelyTender> likely;
+        try {
+            const SalesIntelligence &engine = loadedEngine(reg);
+            for (const SiTenderShare &tender :
+                 engine.payments().likelyTenders(amount, engine.denominationsOf("MXN"))) {
+                likely.push_back({tender.amount, tender.share});
+            }
+        } catch (const std::exception &error) {
+            // The payment goes on with the plain cash options.
+            qCWarning(engineWiringLog) << "no se pudieron sugerir billetes:" << error.what();
+            likely.clear();
+        }
+        return likely;
+    };
+}

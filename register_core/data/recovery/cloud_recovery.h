@@ -1,0 +1,84 @@
+#pragma once
+
+#include "data/backup/restore_reconcile.h"
+#include "data/recovery/cloud_recovery_source.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+#include <functional>
+#include <memory>
+
+class BackupService;
+class RestorePause;
+
+namespace SQLite {
+class Database;
+}
+
+using CloudRecoveryProgressCallback = std::function<void(const CloudRecoveryProgress &)>;
+
+// Builds a whole register database in a new file from the events the business's server holds:
+// this register's own events back in its log, catalogue, customers and settings projected from
+// the business's events, stock, shifts and cash derived from its own, numbering that continues
+// after every number used, and the events that had not gone up still waiting to go up.
+class CloudRecovery final
+{
+public:
+    CloudRecovery(std::unique_ptr<RecoverySource> source, Identity identity, QString token,
+                  ReplayTools tools);
+
+    // Leaves a closed, complete database at `path`, which must not exist, or fails and leaves
+    // nothing usable there (the caller removes it). Each page goes into a staging table of the new
+    // file as it comes: the whole business's log never sits in memory. `live`, when given, is only
+    // read: its settings tables, its unsent events and its counters.
+    QCoro::Task<CloudRecoveryReport> rebuildInto(QString path, CloudRecoveryProgressCallback onProgress,
+                                                 SQLite::Database *live);
+
+    const Identity &identity() const { return _identity; }
+
+private:
+    std::unique_ptr<RecoverySource> _source;
+    Identity _identity;
+    QString _token;
+    ReplayTools _tools;
+};
+
+// Replaces the content of the open register's working database with a rebuild; the program must
+// end afterwards. The register's other writers stay paused from the start: a failure resumes them.
+// An open shift refuses it before anything is downloaded. A safety backup is made just before the
+// copy; a check failing after the copy says so, since the working database was already changed.
+QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudRecovery recovery,
+                                                  RestorePause &pause, const Clock &clock,
+                                                  CloudRecoveryProgressCallback onProgress);
+
+// Replaces a database file that cannot be opened (or is missing or empty) with a rebuild, reading
+// what can still be read of it. The damaged files are set aside under ".danada-<stamp>" and get
+// their names back when the rebuilt file cannot take the database's name. The file must not be
+// open elsewhere.
+QCoro::Task<CloudRecoveryReport> recoverDatabaseFileFromCloud(QString path, CloudRecovery recovery,
+                                                              const Clock &clock,
+                                                              CloudRecoveryProgressCallback onProgress = {});
+
+namespace CloudRecoveryMessages {
+inline QString changedAfterCopy(const QString &problem)
+{
+    return QStringLiteral("La caja ya se cambió con lo recuperado, pero la revisión final falló: %1 "
+                          "El respaldo hecho justo antes guarda el estado anterior.")
+        .arg(problem);
+}
+inline QString repeatedPage()
+{
+    return QStringLiteral("El servidor repite la misma página de la recuperación. No se recupera nada.");
+}
+inline QString settingsNotCopied(const QString &table, const QString &problem)
+{
+    return QStringLiteral("No se pudo copiar la tabla %1 de la base actual: %2. No se recupera nada.")
+        .arg(table, problem);
+}
+} // namespace CloudRecoveryMessages
+
+// Rebuilds the register's own stock, shift and drawer ledgers in a freshly rebuilt database from its
+// own events, read from its event log in sequence order. One transaction: any failure that is not a
+// documented skip rolls everything back and propagates, naming the event.
+void deriveLedgers(AppDatabase &database, const ReplayTools &tools);

@@ -1,0 +1,133 @@
+#pragma once
+
+#include "domain/base/json.h"
+#include "domain/base/user_error.h"
+#include "domain/events/event.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+#include <qcoro/qcorotask.h>
+
+#include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
+
+class SyncServerRequests;
+class TimerFactory;
+
+// Every refusal of a cloud recovery; the message is for the person at the register.
+class CloudRecoveryException final : public UserError
+{
+public:
+    explicit CloudRecoveryException(const QString &message)
+        : UserError(message)
+    {
+    }
+
+    QString toText() const { return QStringLiteral("CloudRecoveryException: ") + userMessage(); }
+};
+
+namespace CloudRecoveryMessages {
+// Functions, not objects: the core is linked into two images that would each destroy an object.
+inline QString fileExists(const QString &path)
+{
+    return QStringLiteral("Ya existe un archivo en ") + path;
+}
+inline QString otherBusiness()
+{
+    return QStringLiteral("El servidor entregó datos de otro negocio. No se recupera nada.");
+}
+inline QString downloading()
+{
+    return QStringLiteral("Descargando…");
+}
+inline QString rebuilding()
+{
+    return QStringLiteral("Reconstruyendo…");
+}
+inline QString savingBackup()
+{
+    return QStringLiteral("Guardando copia de seguridad…");
+}
+} // namespace CloudRecoveryMessages
+
+struct CloudRecoveryProgress
+{
+    QString phase;
+    int pages = 0;
+    qint64 events = 0;
+
+    bool operator==(const CloudRecoveryProgress &) const = default;
+};
+
+struct CloudRecoveryReport
+{
+    // Events the server delivered that the rebuild took.
+    qint64 events = 0;
+    // Local events that had not reached the server yet and stay to go up.
+    qint64 kept = 0;
+    // The rebuilt database's receipt counters, in its table's order.
+    std::vector<std::pair<QString, qint64>> receiptCounters;
+    // Server events this build could not read or apply, and local parts that could not be read,
+    // each named with the reason: nothing is left out without a trace.
+    QStringList skipped;
+};
+
+// One answer of the recovery endpoint.
+struct RecoveryPage
+{
+    std::vector<Json> events;
+    QString cursor;
+    bool hasMore = false;
+    std::optional<QString> receiptPrefix;
+    qint64 lastSequence = 0;
+    qint64 lastReceiptSequence = 0;
+
+    // A required key missing or of another type throws TypeError.
+    static RecoveryPage fromJson(const Json &map);
+};
+
+// Where the recovery log comes from; tests and the HTTP client implement it.
+class RecoverySource
+{
+public:
+    virtual ~RecoverySource() = default;
+    // The first page is asked with "0", each next one with the cursor of the answer before.
+    virtual QCoro::Task<RecoveryPage> page(QString cursor) = 0;
+};
+
+// GET /sync/recover over the register's own HTTP client: the token only to the configured
+// server, bounded waits, a size cap per page and strict UTF-8.
+class HttpRecoverySource final : public RecoverySource
+{
+public:
+    HttpRecoverySource(const QString &apiBase, QString token, TimerFactory &timers);
+    ~HttpRecoverySource() override;
+
+    QCoro::Task<RecoveryPage> page(QString cursor) override;
+
+    // The cursor as a form-encoded query value: a blank becomes "+", reserved characters %XX.
+    static QByteArray cursorQuery(const QString &cursor);
+    // Fails for a 401 with AuthenticationError, for another status outside 2xx with
+    // SyncServerError, and for a body that is not UTF-8 or not a JSON object with its own error.
+    static RecoveryPage readAnswer(int status, const QByteArray &body);
+
+private:
+    std::unique_ptr<SyncServerRequests> _requests;
+};
+
+class CloudRecovery;
+struct ReplayTools;
+
+// What a recovery needs, built from the register's stored credentials.
+struct CloudRecoveryTarget
+{
+    QString apiBase;
+    Identity identity;
+    QString token;
+
+    // A new source over a new HTTP client for every recovery.
+    CloudRecovery recovery(TimerFactory &timers, const ReplayTools &tools) const;
+};

@@ -1,0 +1,217 @@
+#include "data/intelligence/sales_intelligence_store.h"
+
+#include "data/database/app_database.h"
+#include "data/intelligence/si_sale_payload.h"
+#include "domain/base/timestamp.h"
+#include "support/fake_clock.h"
+#include "support/test_events.h"
+
+#include <SQLiteCpp/Database.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace std::chrono_literals;
+
+Timestamp storeAt(const char *iso)
+{
+    return Timestamp::parseIso(QString::fromLatin1(iso));
+}
+
+Json oneLine(const char *productId, double quantity)
+{
+    return Json{
+        {"lines", Json::array({{{"productId", productId}, {"quantity", quantity}, {"unitPrice", 1000}}})},
+        {"payments", Json::array({{{"method", "cash"}, {"amount", 1000 * quantity}}})}};
+}
+
+// A register of branch-1 in a shop six hours west of UTC; the other register of the branch sells.
+class SalesIntelligenceStoreFixture : public ::testing::Test
+{
+protected:
+    Event otherRegister(EventType type, Json payload, const char *when)
+    {
+        return events.makeAs(QStringLiteral("branch-1"), QStringLiteral("register-2"), type,
+                             std::move(payload), storeAt(when));
+    }
+    void pull(const Event &event)
+    {
+        store.applyFromBranch(event, QStringLiteral("branch-1"), QStringLiteral("register-1"));
+    }
+    Event pullSale(const char *productId, double quantity, const char *when)
+    {
+        Event sale = otherRegister(EventType::saleRecorded, oneLine(productId, quantity), when);
+        pull(sale);
+        return sale;
+    }
+    void pullVoidOf(const Event &sale, const char *when)
+    {
+        pull(otherRegister(EventType::saleVoided, Json{{"saleEventId", sale.id().toStdString()}}, when));
+    }
+    // The model's time-weighted units of a product.
+    double unitsOf(const char *productId) const
+    {
+        const ProductDemand *product = store.engine().demand().product(productId);
+        return product == nullptr ? 0.0 : product->units;
+    }
+    double weighted(double quantity, const char *when) const
+    {
+        return quantity * store.engine().demand().weightAt(siInstantOf(storeAt(when)));
+    }
+
+    AppDatabase database = AppDatabase::inMemory();
+    FakeClock clock{storeAt("2026-12-15T18:00:00.000Z")};
+    TestEvents events;
+    SalesIntelligenceStore store{database, clock, std::make_unique<FixedOffsetZone>(-6h)};
+};
+
+} // namespace
+
+TEST_F(SalesIntelligenceStoreFixture, learnsEachSaleOnceWhetherItCameBeforeOrAfterTheLoad)
+{
+    const Event early = pullSale("p1", 2, "2026-12-14T12:00:00.000Z");
+    EXPECT_EQ(unitsOf("p1"), 0.0);
+    store.load(QStringLiteral("MXN"));
+    ASSERT_TRUE(store.isLoaded());
+    const double learned = weighted(2, "2026-12-14T12:00:00.000Z");
+    EXPECT_DOUBLE_EQ(unitsOf("p1"), learned);
+    // Delivered again by the backfill: already in the history, not learned twice.
+    pull(early);
+    const Event late = pullSale("p1", 3, "2026-12-15T12:00:00.000Z");
+    pull(late);
+    const double both = learned + weighted(3, "2026-12-15T12:00:00.000Z");
+    EXPECT_DOUBLE_EQ(unitsOf("p1"), both);
+    // A second load in the same run changes nothing.
+    store.load(QStringLiteral("USD"));
+    EXPECT_DOUBLE_EQ(unitsOf("p1"), both);
+    EXPECT_EQ(store.engine().currency(), "MXN");
+}
+
+TEST_F(SalesIntelligenceStoreFixture, leavesVoidedSalesOutWhateverTheOrderTheyArrive)
+{
+    const Event voidedBefore = pullSale("p1", 4, "2026-12-10T12:00:00.000Z");
+    pullVoidOf(voidedBefore, "2026-12-10T13:00:00.000Z");
+    pullSale("p2", 1, "2026-12-11T12:00:00.000Z");
+    store.load(QStringLiteral("MXN"));
+    EXPECT_EQ(unitsOf("p1"), 0.0);
+    EXPECT_DOUBLE_EQ(unitsOf("p2"), weighted(1, "2026-12-11T12:00:00.000Z"));
+
+    // Voided after the load: unlearned.
+    const Event voidedAfter = pullSale("p3", 2, "2026-12-15T10:00:00.000Z");
+    EXPECT_DOUBLE_EQ(unitsOf("p3"), weighted(2, "2026-12-15T10:00:00.000Z"));
+    pullVoidOf(voidedAfter, "2026-12-15T11:00:00.000Z");
+    EXPECT_EQ(unitsOf("p3"), 0.0);
+
+    // The void pulled before its sale: the sale, arriving later, is never learned.
+    const Event outOfOrder =
+        otherRegister(EventType::saleRecorded, oneLine("p4", 5), "2026-12-15T11:30:00.000Z");
+    pullVoidOf(outOfOrder, "2026-12-15T11:40:00.000Z");
+    pull(outOfOrder);
+    EXPECT_EQ(unitsOf("p4"), 0.0);
+
+    // Nor do voided sales count among the daily sales.
+    const QHash<QString, QList<double>> daily = store.dailySales(clock.now());
+    EXPECT_FALSE(daily.contains(QStringLiteral("p1")));
+    EXPECT_FALSE(daily.contains(QStringLiteral("p3")));
+    EXPECT_FALSE(daily.contains(QStringLiteral("p4")));
+    EXPECT_EQ(daily.value(QStringLiteral("p2")).value(9), 1.0);
+}
+
+TEST_F(SalesIntelligenceStoreFixture, aLoadFailingHalfWayLeavesAFreshEngineAndIsTriedAgain)
+{
+    pullSale("p1", 2, "2026-12-13T12:00:00.000Z");
+    pullSale("p2", 1, "2026-12-14T12:00:00.000Z");
+    SQLite::Database &sql = database.connection();
+    // The second sale's payload breaks the scan after the first was learned.
+    sql.exec("DROP TRIGGER si_history_own");
+    sql.exec("CREATE TABLE kept_history AS SELECT * FROM si_history");
+    sql.exec("DROP TABLE si_history");
+    sql.exec("CREATE VIEW si_history AS SELECT id, type, register_id, user_id, occurred_at,"
+             " CASE WHEN occurred_at LIKE '2026-12-14%' THEN json('{') ELSE payload END AS payload"
+             " FROM kept_history");
+    sql.exec("CREATE TRIGGER keep_history INSTEAD OF DELETE ON si_history BEGIN SELECT 1; END");
+
+    store.load(QStringLiteral("MXN"));
+    EXPECT_FALSE(store.isLoaded());
+    EXPECT_TRUE(store.engine().demand().products().empty());
+
+    sql.exec("DROP VIEW si_history");
+    sql.exec("ALTER TABLE kept_history RENAME TO si_history");
+    store.load(QStringLiteral("MXN"));
+    EXPECT_TRUE(store.isLoaded());
+    EXPECT_DOUBLE_EQ(unitsOf("p1"), weighted(2, "2026-12-13T12:00:00.000Z"));
+    EXPECT_DOUBLE_EQ(unitsOf("p2"), weighted(1, "2026-12-14T12:00:00.000Z"));
+}
+
+TEST_F(SalesIntelligenceStoreFixture, marksTheDaysSinceTheLastSaleOfAnEmptyShelfAtMostFiftySevenDays)
+{
+    pullSale("old", 1, "2026-09-06T18:00:00.000Z");
+    pullSale("recent", 1, "2026-12-14T18:00:00.000Z");
+    pullSale("stocked", 1, "2026-12-14T18:00:00.000Z");
+    // Products the catalogue of this test does not hold.
+    database.connection().exec("PRAGMA foreign_keys = OFF");
+    database.connection().exec("INSERT INTO stock (product_id, quantity) VALUES ('old', 0), ('recent', -1),"
+                               " ('stocked', 4), ('never', 0)");
+    store.load(QStringLiteral("MXN"));
+    const auto &stockouts = store.engine().demand().stockoutDays();
+    EXPECT_EQ(stockouts.at("old").size(), 57U);
+    EXPECT_EQ(stockouts.at("recent").size(), 2U);
+    EXPECT_FALSE(stockouts.contains("stocked"));
+    EXPECT_FALSE(stockouts.contains("never"));
+}
+
+TEST_F(SalesIntelligenceStoreFixture, keepsTheNewestNetworkMapAndTheServersAccess)
+{
+    struct Row
+    {
+        Json incoming;
+        int storedVersion;
+    };
+    const Row rows[] = {{Json{{"place", "a"}}, 0},
+                        {Json{{"version", 2}}, 2},
+                        {Json{{"version", 3}}, 3},
+                        {Json{{"version", 3}, {"place", "b"}}, 3},
+                        {Json{{"version", 1}}, 3}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.incoming.dump());
+        store.saveNetwork(row.incoming);
+        EXPECT_EQ(store.readState("network")->value("version", 0), row.storedVersion);
+    }
+    EXPECT_FALSE(store.readState("network")->contains("place"));
+
+    EXPECT_EQ(store.access(), SiAccess{});
+    store.saveAccess(Json{{"autoApprove", {{"orders", true}}}});
+    EXPECT_TRUE(store.engine().access().autoOrders);
+    // A map the engine cannot read keeps the defaults in force.
+    store.saveAccess(Json{{"policy", "todo"}});
+    EXPECT_EQ(store.access(), SiAccess{});
+}
+
+TEST(SiSalePayload, readsTheLinesAndPaymentsOfASale)
+{
+    const Timestamp at = storeAt("2026-12-15T18:00:00.000Z");
+    const std::optional<SiSale> sale = saleFromPayload(at, Json::parse(R"({"customerId": "c1",
+            "lines": [{"productId": "p1", "unitPrice": 1250, "quantity": 2, "discount": 300},
+                      {"description": "sin producto", "unitPrice": 10, "quantity": 1},
+                      {"productId": "p2", "unitPrice": 333.5, "quantity": 1}],
+            "payments": [{"amount": 2000, "tendered": 2500.5}, {"method": "card"}]})"));
+    ASSERT_TRUE(sale);
+    EXPECT_EQ(sale->at, siInstantOf(at));
+    ASSERT_EQ(sale->lines.size(), 2U);
+    EXPECT_EQ(sale->lines[0].amount, 2200);
+    EXPECT_EQ(sale->lines[1].amount, 334);
+    EXPECT_EQ(sale->customerId, "c1");
+    ASSERT_EQ(sale->payments.size(), 2U);
+    EXPECT_EQ(sale->payments[0].method, "cash");
+    EXPECT_EQ(sale->payments[0].tendered, 2501);
+    EXPECT_EQ(sale->payments[1].method, "card");
+    EXPECT_EQ(sale->payments[1].amount, 0);
+    EXPECT_FALSE(sale->payments[1].tendered);
+
+    const char *noSale[] = {R"({"lines": [{"productId": 7}, {"description": "x"}]})", R"({"lines": "x"})",
+                            R"([])", R"({})"};
+    for (const char *text : noSale) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(saleFromPayload(at, Json::parse(text)));
+    }
+}

@@ -1,0 +1,340 @@
+#include "data/recovery/cloud_recovery.h"
+
+#include "data/backup/backup_service.h"
+#include "data/backup/restore_reconcile.h"
+#include "data/backup/restore_types.h"
+#include "data/pin/pin_hasher.h"
+#include "data/sync/sync_errors.h"
+#include "domain/base/errors.h"
+#include "support/fake_sync_server.h"
+#include "support/fake_timers.h"
+#include "support/sale_payloads.h"
+#include "support/test_register_database.h"
+#include "support/wait_for_task.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(HttpRecoverySource, sendsTheCursorFormEncoded)
+{
+    EXPECT_EQ(HttpRecoverySource::cursorQuery(QStringLiteral("a b&c")), QByteArray("cursor=a+b%26c"));
+}
+
+TEST(HttpRecoverySource, answersOutside2xxFailWithTheServersOwnWords)
+{
+    struct Case
+    {
+        int status;
+        QByteArray body;
+        bool authentication;
+        QString message;
+    };
+    const Case cases[] = {
+        {500, R"({"error":"x"})", false, QStringLiteral("x")},
+        {502, "Bad gateway", false, QStringLiteral("Bad gateway")},
+        {503, R"({"error":7})", false, QStringLiteral(R"({"error":7})")},
+        {401, "", true, QString()},
+    };
+    for (const Case &c : cases) {
+        try {
+            HttpRecoverySource::readAnswer(c.status, c.body);
+            ADD_FAILURE() << c.status << " was accepted";
+        } catch (const AuthenticationError &error) {
+            EXPECT_TRUE(c.authentication) << c.status;
+            EXPECT_EQ(error.userMessage(), c.message);
+        } catch (const SyncServerError &error) {
+            EXPECT_FALSE(c.authentication) << c.status;
+            EXPECT_EQ(error.status(), c.status);
+            EXPECT_EQ(error.userMessage(), c.message);
+        }
+    }
+}
+
+TEST(HttpRecoverySource, aSuccessfulAnswerMustBeAWholeRecoveryPage)
+{
+    EXPECT_THROW(HttpRecoverySource::readAnswer(204, ""), TypeError) << "an empty 2xx is a format error";
+    EXPECT_THROW(HttpRecoverySource::readAnswer(200, "{\"events\":[],\"cursor\":\"\xff\",\"hasMore\":false}"),
+                 TypeError)
+        << "malformed UTF-8";
+    EXPECT_THROW(HttpRecoverySource::readAnswer(200, R"({"events":[],"cursor":"1"})"), TypeError);
+    EXPECT_THROW(HttpRecoverySource::readAnswer(200, R"({"events":[],"cursor":"1","hasMore":"false"})"),
+                 TypeError);
+
+    const RecoveryPage last =
+        HttpRecoverySource::readAnswer(200, R"({"events":[],"cursor":"0","hasMore":false})");
+    EXPECT_FALSE(last.hasMore);
+    EXPECT_FALSE(last.receiptPrefix.has_value());
+    EXPECT_EQ(last.lastSequence, 0);
+    EXPECT_EQ(last.lastReceiptSequence, 0);
+
+    const RecoveryPage block = HttpRecoverySource::readAnswer(
+        200,
+        R"({"events":[],"cursor":"9","hasMore":true,"register":{"lastSequence":41.9,"lastReceiptSequence":null}})");
+    EXPECT_EQ(block.lastSequence, 41);
+    EXPECT_EQ(block.lastReceiptSequence, 0);
+}
+
+// Pages served in order from memory; a page may be a failure.
+class ScriptedSource final : public RecoverySource
+{
+public:
+    ScriptedSource(std::vector<RecoveryPage> pages, std::vector<QString> &asked)
+        : asked(asked)
+        , _pages(std::move(pages))
+    {
+    }
+
+    QCoro::Task<RecoveryPage> page(QString cursor) override
+    {
+        asked.push_back(cursor);
+        if (_next >= _pages.size()) {
+            throw StateError(QStringLiteral("no hay más páginas"));
+        }
+        co_return _pages[_next++];
+    }
+
+    std::vector<QString> &asked;
+
+private:
+    std::vector<RecoveryPage> _pages;
+    std::size_t _next = 0;
+};
+
+RecoveryPage pageOf(std::vector<Json> events, const char *cursor, bool hasMore)
+{
+    RecoveryPage page;
+    page.events = std::move(events);
+    page.cursor = QString::fromLatin1(cursor);
+    page.hasMore = hasMore;
+    return page;
+}
+
+class CloudRebuildTest : public ::testing::Test
+{
+protected:
+    Json own(EventType type, Json payload) { return _live.record(type, std::move(payload)).toJson(); }
+
+    Json other(const char *id, const char *registerId, const char *organization, Json payload)
+    {
+        return Json{{"id", id},
+                    {"type", "product.saved"},
+                    {"organizationId", organization},
+                    {"branchId", "branch"},
+                    {"registerId", registerId},
+                    {"userId", "user"},
+                    {"source", "register"},
+                    {"sequence", 1},
+                    {"occurredAt", "2026-03-01T00:00:00.000Z"},
+                    {"payload", std::move(payload)}};
+    }
+
+    CloudRecoveryReport rebuild(std::vector<RecoveryPage> pages, bool withLive = true)
+    {
+        auto source = std::make_unique<ScriptedSource>(std::move(pages), _asked);
+        CloudRecovery recovery(std::move(source), _live.identity, QStringLiteral("token"),
+                               ReplayTools{_after.clock, _after.ids, _hasher});
+        return waitForTask(recovery.rebuildInto(path(), {}, withLive ? &_live.db() : nullptr));
+    }
+
+    QString path() const { return _after.dir.filePath(QStringLiteral("nueva.db")); }
+
+    std::string text(const std::string &sql)
+    {
+        SQLite::Database rebuilt(path().toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement query(rebuilt, sql);
+        return query.executeStep() && !query.getColumn(0).isNull() ? query.getColumn(0).getString() : "NULL";
+    }
+
+    TestRegisterDatabase _live;
+    TestRegisterDatabase _after;
+    PinHasher _hasher{_after.random, 2};
+    // The cursors the source was asked for, in order.
+    std::vector<QString> _asked;
+};
+
+} // namespace
+
+TEST_F(CloudRebuildTest, ownEventsComeBackSentOthersOnlyProjectedAndNumbersContinue)
+{
+    std::vector<Json> log;
+    for (int receipt = 1; receipt <= 118; receipt += 117) {
+        const std::string number =
+            "A-" + QString::number(receipt).rightJustified(6, QLatin1Char('0')).toStdString();
+        log.push_back(
+            own(EventType::saleRecorded,
+                salePayload(number.c_str(), Json::array(), Json::array({salePayment("cash", 100)}), 100)));
+    }
+    _live.db().exec("UPDATE events SET sent = 1");
+    const Event unsentOnServer = _live.record(EventType::creditPayment, Json{{"amount", 50}});
+    log.push_back(unsentOnServer.toJson());
+    _live.record(EventType::creditPayment, Json{{"amount", 70}});
+    log.push_back(
+        other("01other", "other", "org", Json{{"id", "p9"}, {"code", "9"}, {"description", "Sal"}}));
+    RecoveryPage last = pageOf({log.begin() + 2, log.end()}, "final", false);
+    last.receiptPrefix = QStringLiteral("A");
+    last.lastReceiptSequence = 120;
+    last.lastSequence = 2;
+
+    const CloudRecoveryReport report = rebuild({pageOf({log[0], log[1]}, "1", true), last});
+
+    EXPECT_EQ(report.events, 4);
+    EXPECT_EQ(report.kept, 1) << "the unsent event the server already has is not kept twice";
+    ASSERT_FALSE(report.receiptCounters.empty());
+    EXPECT_EQ(report.receiptCounters.front(), std::make_pair(QStringLiteral("A"), qint64{120}));
+    EXPECT_EQ(text("SELECT COUNT(*) FROM events WHERE sent = 1"), "3");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM events WHERE sent = 0"), "1");
+    EXPECT_EQ(text("SELECT COUNT(*) FROM events WHERE register_id = 'other'"), "0");
+    EXPECT_EQ(text("SELECT pull_cursor FROM credentials"), "final");
+    EXPECT_EQ(std::vector<QString>({QStringLiteral("0"), QStringLiteral("1")}), _asked);
+    EXPECT_EQ(text("SELECT value FROM sequence_counter"), "4");
+}
+
+TEST_F(CloudRebuildTest, aLiveReceiptCounterAboveTheServersWinsAndTheOwnPrefixComesFirstEvenAtZero)
+{
+    _live.db().exec("INSERT OR REPLACE INTO receipt_counter (prefix, sequence) VALUES ('Z', 5), ('A', 130)");
+    EXPECT_EQ(rebuild({pageOf({}, "0", false)}).receiptCounters.front(),
+              std::make_pair(QStringLiteral("A"), qint64{130}));
+    QFile::remove(path());
+    EXPECT_EQ(rebuild({pageOf({}, "0", false)}, false).receiptCounters,
+              (std::vector<std::pair<QString, qint64>>{{QStringLiteral("A"), 0}}));
+}
+
+TEST_F(CloudRebuildTest, unreadableEventsAreNamedAndCountedOut)
+{
+    _live.record(EventType::creditPayment, Json{{"amount", 70}});
+    const CloudRecoveryReport report = rebuild(
+        {pageOf({Json{{"id", "01broken"}, {"type", "no.such"}}, Json::array({1})}, "0", false)}, false);
+
+    EXPECT_EQ(report.events, 0);
+    EXPECT_EQ(report.kept, 0) << "no live database, nothing kept";
+    ASSERT_EQ(report.skipped.size(), 2);
+    EXPECT_TRUE(report.skipped.front().startsWith(QStringLiteral("01broken:")))
+        << report.skipped.front().toStdString();
+}
+
+TEST_F(CloudRebuildTest, refusalsLeaveNoUsableFile)
+{
+    struct Case
+    {
+        const char *name;
+        std::vector<RecoveryPage> pages;
+        QString message;
+    };
+    const std::vector<Case> cases{
+        {"another business on the last page",
+         {pageOf({}, "1", true), pageOf({other("01x", "other", "elsewhere", Json::object())}, "2", false)},
+         QStringLiteral("El servidor entregó datos de otro negocio. No se recupera nada.")},
+        {"the same cursor again with more to come",
+         {pageOf({}, "1", true), pageOf({}, "1", true)},
+         QStringLiteral("El servidor repite la misma página de la recuperación. No se recupera nada.")},
+    };
+    for (const Case &c : cases) {
+        try {
+            rebuild(c.pages);
+            ADD_FAILURE() << c.name;
+        } catch (const CloudRecoveryException &error) {
+            EXPECT_EQ(error.userMessage(), c.message) << c.name;
+        }
+        QFile::remove(path());
+    }
+}
+
+TEST_F(CloudRebuildTest, aSettingsTableThatDoesNotCopyFailsTheRebuild)
+{
+    _live.db().exec("DROP TABLE cashiers");
+    _live.db().exec("CREATE TABLE cashiers (id TEXT PRIMARY KEY, name TEXT)");
+    _live.db().exec("INSERT INTO cashiers (id, name) VALUES ('c1', NULL)");
+
+    try {
+        rebuild({pageOf({}, "0", false)});
+        FAIL() << "a half-copied cashiers table was accepted";
+    } catch (const CloudRecoveryException &error) {
+        EXPECT_TRUE(error.userMessage().contains(QStringLiteral("cashiers")))
+            << error.userMessage().toStdString();
+    }
+}
+
+TEST_F(CloudRebuildTest, aDamagedFileIsSetAsideAndTheRebuildTakesItsName)
+{
+    const QString damaged = _after.dir.filePath(QStringLiteral("rota.db"));
+    {
+        QFile file(damaged);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(4096, '\x5a'));
+    }
+    FakeSyncServer server;
+    server.addToken("token", "register");
+    server.start();
+    server.addEvent(own(EventType::creditPayment, Json{{"amount", 10}}));
+    server.addEvent(own(EventType::creditPayment, Json{{"amount", 20}}));
+    server.setPageSize(1);
+    FakeTimerFactory timers;
+    const CloudRecoveryTarget target{server.base(), _live.identity, QStringLiteral("token")};
+
+    const CloudRecoveryReport report = waitForTask(recoverDatabaseFileFromCloud(
+        damaged, target.recovery(timers, ReplayTools{_after.clock, _after.ids, _hasher}), _after.clock));
+
+    EXPECT_EQ(report.events, 2);
+    EXPECT_EQ(report.kept, 0);
+    SQLite::Database rebuilt(damaged.toStdString(), SQLite::OPEN_READONLY);
+    EXPECT_TRUE(SQLite::Statement(rebuilt, "SELECT 1 FROM events").executeStep());
+    const QStringList aside = QDir(_after.dir.path()).entryList({QStringLiteral("rota.db.danada-*")});
+    EXPECT_EQ(aside.size(), 1);
+    EXPECT_EQ(server.lastRecoverQuery(), "cursor=1");
+}
+
+namespace {
+
+struct PauseCounter final : RestorePause
+{
+    void pause() override { ++paused; }
+    void resume() override { ++resumed; }
+    int paused = 0;
+    int resumed = 0;
+};
+
+} // namespace
+
+TEST_F(CloudRebuildTest, theWorkingDatabaseIsReplacedOnlyWithoutAnOpenShiftAndAfterASafetyBackup)
+{
+    const QString folder = _after.dir.filePath(QStringLiteral("respaldos"));
+    BackupService backups(_live.db(), folder, QByteArray(32, '\x21'), _live.clock);
+    PauseCounter pause;
+    const auto recovery = [&](std::vector<RecoveryPage> pages) {
+        return CloudRecovery(std::make_unique<ScriptedSource>(std::move(pages), _asked), _live.identity,
+                             QStringLiteral("token"), ReplayTools{_after.clock, _after.ids, _hasher});
+    };
+    const Json fromServer = own(EventType::creditPayment, Json{{"amount", 10}});
+    _live.db().exec("UPDATE events SET sent = 1");
+    _live.db().exec("INSERT INTO shifts (id, cashier_id, cashier_name, opened_at, opening_float, cash_total)"
+                    " VALUES ('s1', 'c1', 'Ana', '2026-03-01T08:00:00.000Z', 0, 0)");
+
+    try {
+        waitForTask(
+            recoverFromCloud(backups, recovery({pageOf({fromServer}, "1", false)}), pause, _live.clock, {}));
+        FAIL() << "an open shift was replaced";
+    } catch (const BackupException &error) {
+        EXPECT_EQ(error.failure(), BackupFailure::openShift);
+    }
+    EXPECT_TRUE(_asked.empty()) << "nothing is downloaded before the shift is closed";
+    EXPECT_EQ(pause.paused, 0);
+
+    _live.db().exec("UPDATE shifts SET closed_at = '2026-03-01T09:00:00.000Z'");
+    std::vector<QString> phases;
+    const CloudRecoveryReport report = waitForTask(recoverFromCloud(
+        backups, recovery({pageOf({fromServer}, "1", false)}), pause, _live.clock,
+        [&phases](const CloudRecoveryProgress &progress) { phases.push_back(progress.phase); }));
+
+    EXPECT_EQ(report.events, 1);
+    EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM shifts"), 0) << "the ledgers are the rebuilt ones";
+    EXPECT_EQ(_live.scalar("SELECT COUNT(*) FROM events"), 1);
+    EXPECT_EQ(backups.list().size(), 1u) << "the state before the copy is kept";
+    EXPECT_EQ(phases.back(), QStringLiteral("Guardando copia de seguridad…"));
+    EXPECT_EQ(pause.paused, 1);
+    EXPECT_EQ(pause.resumed, 0) << "the register ends next; its writers stay still";
+    EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*nube*")}).size(), 0);
+}

@@ -1,0 +1,181 @@
+#include "data/backup/restore_reconcile.h"
+#include "data/kits/kit_repository.h"
+#include "data/pin/pin_hasher.h"
+#include "data/recovery/cloud_recovery.h"
+#include "data/stock/stock_sqlite.h"
+#include "support/sale_payloads.h"
+#include "support/test_register_database.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A rebuilt database whose log holds this register's own events; the catalogue stands as the
+// replay left it.
+class LedgerDerivationTest : public ::testing::Test
+{
+protected:
+    LedgerDerivationTest()
+    {
+        StockSqlite(_db.db(), _db.clock, _db.ids).migrate();
+        KitRepository(_db.db()).migrate();
+        product("rice");
+        product("bean");
+    }
+
+    void product(const char *id, bool active = true)
+    {
+        SQLite::Statement insert(_db.db(),
+                                 "INSERT INTO products (id, code, description, normalized_description,"
+                                 " price, cost, updated_at, active) VALUES (?, ?, ?, ?, 100, 50, "
+                                 "'2026-01-01T00:00:00.000Z', ?)");
+        insert.bind(1, id);
+        insert.bind(2, std::string("c-") + id);
+        insert.bind(3, id);
+        insert.bind(4, id);
+        insert.bind(5, active ? 1 : 0);
+        insert.exec();
+    }
+
+    void kit(const char *id, const char *component, double quantity)
+    {
+        product(id);
+        _db.db().exec(std::string("INSERT INTO kits (product_id, updated_at) VALUES ('") + id
+                      + "', '2026-01-01T00:00:00.000Z')");
+        SQLite::Statement insert(
+            _db.db(), "INSERT INTO kit_components (kit_id, component_id, quantity) VALUES (?, ?, ?)");
+        insert.bind(1, id);
+        insert.bind(2, component);
+        insert.bind(3, quantity);
+        insert.exec();
+    }
+
+    Event at(const char *iso, EventType type, Json payload)
+    {
+        _db.clock.set(Timestamp::parseIso(QString::fromLatin1(iso)));
+        return _db.record(type, payload);
+    }
+
+    Event sale(const char *shift, Json lines, qint64 cash)
+    {
+        Json payload =
+            salePayload("A-000001", std::move(lines), Json::array({salePayment("cash", cash)}), cash);
+        payload["shiftId"] = shift;
+        return at("2026-03-01T10:00:00.000Z", EventType::saleRecorded, payload);
+    }
+
+    void derive()
+    {
+        PinHasher hasher(_db.random, 2);
+        deriveLedgers(_db.database, ReplayTools{_db.clock, _db.ids, hasher});
+    }
+
+    double stock(const char *id)
+    {
+        return quantity("SELECT quantity FROM stock WHERE product_id = '" + std::string(id) + "'");
+    }
+
+    double quantity(const std::string &sql)
+    {
+        SQLite::Statement query(_db.db(), sql);
+        return query.executeStep() ? query.getColumn(0).getDouble() : 0;
+    }
+
+    std::string text(const std::string &sql)
+    {
+        SQLite::Statement query(_db.db(), sql);
+        return query.executeStep() && !query.getColumn(0).isNull() ? query.getColumn(0).getString() : "NULL";
+    }
+
+    TestRegisterDatabase _db;
+};
+
+} // namespace
+
+TEST_F(LedgerDerivationTest, stockFollowsSalesVoidsRefundsKitsAndTransfersAtTheirOwnTimes)
+{
+    kit("pack", "rice", 2);
+    product("old", false);
+    at("2026-03-01T09:00:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "rice"}, {"type", "in"}, {"quantity", 10}});
+    at("2026-03-01T09:00:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "old"}, {"type", "in"}, {"quantity", 5}});
+    const Event kitSale = sale("s1", Json::array({saleLine("pack", "Paquete", 1, 100)}), 100);
+    sale("s1", Json::array({saleLine("old", "Viejo", 2, 100)}), 200);
+    at("2026-03-01T11:00:00.000Z", EventType::saleVoided, Json{{"saleEventId", kitSale.id().toStdString()}});
+    at("2026-03-01T12:00:00.000Z", EventType::saleRefunded,
+       Json{{"lines", Json::array({saleLine("bean", "Frijol", 3, 100)})}, {"cashAmount", 300}});
+    const Json transferIn{{"productId", "bean"},
+                          {"type", "in"},
+                          {"quantity", 4},
+                          {"reference", "transfer_in:b2:t1"},
+                          {"unitCost", 12.6}};
+    at("2026-03-01T13:00:00.000Z", EventType::inventoryMovement, transferIn);
+    at("2026-03-01T13:30:00.000Z", EventType::inventoryMovement, transferIn);
+    at("2026-03-01T14:00:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "bean"}, {"type", "in"}, {"quantity", 0}});
+
+    derive();
+
+    EXPECT_DOUBLE_EQ(stock("rice"), 8) << "the kit took two rice";
+    EXPECT_DOUBLE_EQ(stock("pack"), 1) << "its void returned the kit as sold";
+    EXPECT_DOUBLE_EQ(stock("old"), 3) << "a product deactivated later still sold";
+    EXPECT_DOUBLE_EQ(stock("bean"), 7) << "refund 3, the transfer once, quantity 0 skipped";
+    EXPECT_EQ(text("SELECT occurred_at FROM stock_movements WHERE product_id = 'pack' AND type = 'refund'"),
+              "2026-03-01T11:00:00.000Z");
+    EXPECT_EQ(text("SELECT occurred_at FROM stock_movements WHERE product_id = 'bean' AND type = 'refund'"),
+              "2026-03-01T12:00:00.000Z");
+}
+
+TEST_F(LedgerDerivationTest, shiftsAndDrawerCashComeBackFromTheirEvents)
+{
+    at("2026-03-01T08:00:00.000Z", EventType::shiftOpened,
+       Json{{"shiftId", "s1"}, {"cashierId", "c1"}, {"cashierName", "Ana"}, {"openingFloat", 1000}});
+    sale("s1", Json::array({saleLine("rice", "Arroz", 1, 500)}), 500);
+    at("2026-03-01T10:10:00.000Z", EventType::registerCashMovement,
+       Json{{"shiftId", "s1"}, {"type", "withdrawal"}, {"amount", 200}, {"reason", "gasto"}});
+    at("2026-03-01T10:20:00.000Z", EventType::registerCashMovement,
+       Json{{"shiftId", "s1"},
+            {"type", "deposit"},
+            {"amount", 5000},
+            {"currency", "USD"},
+            {"reason", "cambio"}});
+    at("2026-03-01T10:30:00.000Z", EventType::creditPayment, Json{{"amount", 300}});
+    at("2026-03-01T10:40:00.000Z", EventType::saleRefunded, Json{{"cashAmount", 100}});
+    at("2026-03-01T11:00:00.000Z", EventType::shiftClosed, Json{{"shiftId", "s1"}, {"countedCash", 1450}});
+    at("2026-03-01T12:00:00.000Z", EventType::shiftOpened, Json{{"shiftId", "s2"}, {"openingFloat", 700}});
+    at("2026-03-01T12:30:00.000Z", EventType::creditPayment, Json{{"amount", 50}});
+    at("2026-03-01T13:00:00.000Z", EventType::shiftOpened, Json{{"shiftId", "s3"}, {"openingFloat", 400}});
+
+    derive();
+
+    EXPECT_EQ(
+        text("SELECT expected_cash || '/' || difference || '/' || closed_at FROM shifts WHERE id = 's1'"),
+        "1500/-50/2026-03-01T11:00:00.000Z")
+        << "float 1000 + sale 500 − withdrawal 200 + credit 300 − refund 100; dollars leave it alone";
+    EXPECT_EQ(text("SELECT currency || '/' || amount FROM cash_movements WHERE type = 'deposit'"),
+              "USD/5000");
+    EXPECT_EQ(
+        text("SELECT expected_cash || '/' || closed_at || '/' || recovered FROM shifts WHERE id = 's2'"),
+        "750/2026-03-01T13:00:00.000Z/1");
+    EXPECT_EQ(text("SELECT cash_total || '/' || IFNULL(closed_at, 'abierto') || '/' || recovered FROM shifts"
+                   " WHERE id = 's3'"),
+              "400/abierto/1");
+}
+
+TEST_F(LedgerDerivationTest, anUnknownMovementTypeFailsNamingTheEventAndWritesNothing)
+{
+    at("2026-03-01T09:00:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "rice"}, {"type", "in"}, {"quantity", 10}});
+    const Event wrong = at("2026-03-01T09:30:00.000Z", EventType::inventoryMovement,
+                           Json{{"productId", "rice"}, {"type", "teleport"}, {"quantity", 1}});
+
+    try {
+        derive();
+        FAIL() << "an unknown movement type was accepted";
+    } catch (const std::exception &error) {
+        EXPECT_TRUE(QString::fromUtf8(error.what()).contains(wrong.id(), Qt::CaseInsensitive))
+            << error.what();
+    }
+    EXPECT_DOUBLE_EQ(stock("rice"), 0);
+}
