@@ -13,9 +13,11 @@ HostWindow::HostWindow()
 
 // The application inside leaves full screen as it goes (closing while selling), through the window
 // channel that reaches this window: it must go while the window is still whole, not from the base
-// class's destructor, when this window's own part is already gone.
+// class's destructor, when this window's own part is already gone. A window on its way out has no
+// handle to restore: showing it again there would build a new native window mid-destruction.
 HostWindow::~HostWindow()
 {
+    _going = true;
     while (!children().isEmpty()) {
         delete children().first();
     }
@@ -23,7 +25,7 @@ HostWindow::~HostWindow()
 
 bool HostWindow::hasHandle() const
 {
-    return windowHandle() != nullptr;
+    return !_going && windowHandle() != nullptr;
 }
 
 bool HostWindow::isMaximized() const

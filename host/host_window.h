@@ -18,4 +18,7 @@ public:
     std::optional<QRect> nearestMonitor() const override;
     void coverMonitor(const QRect &monitor) override;
     void restoreFrameMaximized() override;
+
+private:
+    bool _going = false;
 };

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <optional>
 
 namespace {
 
@@ -11,15 +12,17 @@ namespace {
 class LeavingContent final : public QWidget
 {
 public:
-    LeavingContent(QWidget *parent, WindowChannel &channel)
+    LeavingContent(QWidget *parent, WindowChannel &channel, std::optional<ChannelReply::Kind> &answer)
         : QWidget(parent)
         , _channel(channel)
+        , _answer(answer)
     {
     }
-    ~LeavingContent() override { _channel.invoke(QStringLiteral("setFullScreen"), false); }
+    ~LeavingContent() override { _answer = _channel.invoke(QStringLiteral("setFullScreen"), false).kind; }
 
 private:
     WindowChannel &_channel;
+    std::optional<ChannelReply::Kind> &_answer;
 };
 
 } // namespace
@@ -32,8 +35,10 @@ TEST(HostWindow, contentThatLeavesFullScreenAsItGoesFindsTheWindowWhole)
     QApplication::processEvents();
     ASSERT_EQ(channel.invoke(QStringLiteral("setFullScreen"), true).kind, ChannelReply::Kind::success);
     ASSERT_TRUE(channel.isFullScreen());
-    new LeavingContent(window.get(), channel);
+    std::optional<ChannelReply::Kind> answer;
+    new LeavingContent(window.get(), channel, answer);
 
+    window->close();
     window.reset();
-    EXPECT_FALSE(channel.isFullScreen());
+    EXPECT_EQ(answer, ChannelReply::Kind::success) << "the window was still there to answer";
 }

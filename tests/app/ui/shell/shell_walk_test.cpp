@@ -996,7 +996,6 @@ const std::map<QString, const char *> &entriesNotBuiltYet()
 {
     static const std::map<QString, const char *> entries{
         {QStringLiteral("intelligence"), "the sales-intelligence screens are not built yet"},
-        {QStringLiteral("catalog_import"), "the catalogue import is not built yet"},
     };
     return entries;
 }

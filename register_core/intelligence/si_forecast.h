@@ -1,0 +1,117 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+class DemandModel;
+
+// Days here are local day numbers (`localDayIndex`); the weekday of day n is (n + 4) mod 7,
+// 0 = Sunday.
+
+// The store's demand shape: weekday factors (0 = Sunday) and payday-class factors; all 1 when
+// neutral.
+struct SiStoreProfile
+{
+    std::array<double, 7> weekdayFactors{1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+    std::array<double, 4> paydayFactors{1.0, 1.0, 1.0, 1.0};
+};
+
+// Demand over a run of days. In tickets it is negative binomial with mean `mean / unitsPerTicket`
+// and variance `variance / unitsPerTicket²`.
+struct SiDemandDistribution
+{
+    double mean = 0.0;
+    double variance = 0.0;
+    double unitsPerTicket = 1.0;
+
+    // The probability that fewer than `quantity` units are demanded.
+    double probBelow(double quantity) const;
+    double probAtLeast(double quantity) const { return 1.0 - probBelow(quantity); }
+    // The expected part of `stock` left unsold.
+    double expectedLeftover(double stock) const;
+    // Units that cover the demand with probability `p`.
+    double quantile(double p) const;
+};
+
+// One product's fitted daily demand from `day` on.
+struct SiDemandForecast
+{
+    std::int64_t day = 0;
+    // Units per day before the weekday and payday factors.
+    double level = 0.0;
+    std::array<double, 7> weekdayFactors{1.0, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+    std::array<double, 4> paydayFactors{1.0, 1.0, 1.0, 1.0};
+    // A day's ticket variance is μ + dispersion·μ².
+    double dispersion = 0.0;
+    // Uncertainty of the level; adds levelVariance·(Σμ)² to a horizon's variance.
+    double levelVariance = 0.0;
+    // At least 0.05.
+    double unitsPerTicket = 1.0;
+
+    // Demand from `fromDay` over `days` days; the last day counts by the fractional part.
+    SiDemandDistribution horizon(std::int64_t fromDay, double days, double scale = 1.0) const;
+};
+
+// A calibrated service level between 0.5 and 0.9999 (or the target itself with nothing to
+// calibrate on).
+struct SiCalibration
+{
+    double level = 0.9;
+};
+
+// Calls `visitor(n, P(n))` for n = 0, 1, 2, … while it answers true: Poisson when the variance is
+// at most the mean, else negative binomial.
+void nbIterate(const std::function<bool(std::int64_t, double)> &visitor, double mean, double variance);
+// P(count ≤ k).
+double nbCdf(std::int64_t k, double mean, double variance);
+// The smallest count whose cumulative probability reaches p.
+std::int64_t nbQuantile(double mean, double variance, double p);
+double normalCdf(double x);
+double normalQuantile(double p);
+// 32-bit FNV-1a over the text's UTF-16 code units.
+std::uint32_t stableHash(std::u16string_view text);
+// Pairs of (p, censored).
+SiCalibration conformalLevel(const std::vector<std::pair<double, bool>> &scores, double target);
+
+// Turns the demand model's history into probabilistic daily demand and calibrates service levels
+// on the shop's own past. Every result is cached; a new sale, a voided sale or a stock-out drops
+// exactly the entries it makes stale. One thread.
+class SiForecaster final
+{
+public:
+    explicit SiForecaster(const DemandModel &model);
+    ~SiForecaster();
+    SiForecaster(const SiForecaster &) = delete;
+    SiForecaster &operator=(const SiForecaster &) = delete;
+
+    // The product's fit from `day`, memoised (an absent result too).
+    std::optional<SiDemandForecast> forecast(const std::string &productId, std::int64_t day);
+    SiStoreProfile storeProfile(std::int64_t day);
+    // The calibrated level to use in place of `target` for a horizon of `days`.
+    double levelFor(const SiDemandForecast &forecast, double days, double target);
+    // Demand class (0, 1, 2, and −1 for all) → calibration.
+    std::map<int, SiCalibration> calibrate(std::int64_t day, int horizonBucket, double target);
+    std::vector<std::string> calibrationSample(std::int64_t day);
+    static int horizonBucket(double days);
+    // Demand class of a forecast: 0 below 0.3 units a day, 1 below 3, else 2.
+    static int demandClass(const SiDemandForecast &forecast);
+
+    void noteSale(const std::vector<std::string> &productIds, std::int64_t day);
+    void invalidateProduct(const std::string &productId, std::int64_t day);
+    void invalidate();
+    void setNetworkPrior(std::optional<SiStoreProfile> prior);
+
+private:
+    struct Caches;
+    const DemandModel &_model;
+    std::optional<SiStoreProfile> _networkPrior;
+    std::unique_ptr<Caches> _caches;
+};

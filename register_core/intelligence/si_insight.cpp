@@ -1,0 +1,88 @@
+#include "intelligence/si_insight.h"
+
+#include <array>
+
+namespace {
+
+struct KindRow
+{
+    InsightKind kind;
+    std::string_view name;
+    SiFamily family;
+};
+
+// One row per kind: its stored name and its family.
+constexpr std::array insightKindRows{
+    KindRow{InsightKind::belowCost, "belowCost", SiFamily::price},
+    KindRow{InsightKind::costIncrease, "costIncrease", SiFamily::price},
+    KindRow{InsightKind::zonePrice, "zonePrice", SiFamily::price},
+    KindRow{InsightKind::priceTest, "priceTest", SiFamily::price},
+    KindRow{InsightKind::priceTestResult, "priceTestResult", SiFamily::price},
+    KindRow{InsightKind::expiry, "expiry", SiFamily::promotion},
+    KindRow{InsightKind::bundle, "bundle", SiFamily::promotion},
+    KindRow{InsightKind::slowStock, "slowStock", SiFamily::promotion},
+    KindRow{InsightKind::slowHours, "slowHours", SiFamily::promotion},
+    KindRow{InsightKind::cannibalization, "cannibalization", SiFamily::promotion},
+    KindRow{InsightKind::networkBundle, "networkBundle", SiFamily::promotion},
+    KindRow{InsightKind::reorder, "reorder", SiFamily::order},
+    KindRow{InsightKind::stockout, "stockout", SiFamily::order},
+    KindRow{InsightKind::calendar, "calendar", SiFamily::order},
+    KindRow{InsightKind::weatherDemand, "weatherDemand", SiFamily::order},
+    KindRow{InsightKind::betterSupplier, "betterSupplier", SiFamily::order},
+    KindRow{InsightKind::volumeSaving, "volumeSaving", SiFamily::order},
+    KindRow{InsightKind::starterStock, "starterStock", SiFamily::order},
+    KindRow{InsightKind::overstock, "overstock", SiFamily::inventory},
+    KindRow{InsightKind::deadStock, "deadStock", SiFamily::inventory},
+    KindRow{InsightKind::phantomStock, "phantomStock", SiFamily::inventory},
+    KindRow{InsightKind::demandSpike, "demandSpike", SiFamily::inventory},
+    KindRow{InsightKind::unexplainedShrink, "unexplainedShrink", SiFamily::inventory},
+    KindRow{InsightKind::discontinue, "discontinue", SiFamily::assortment},
+    KindRow{InsightKind::missingProduct, "missingProduct", SiFamily::assortment},
+    KindRow{InsightKind::voidAnomaly, "voidAnomaly", SiFamily::operation},
+    KindRow{InsightKind::cashShortage, "cashShortage", SiFamily::operation},
+    KindRow{InsightKind::peakHour, "peakHour", SiFamily::operation},
+    KindRow{InsightKind::creditRisk, "creditRisk", SiFamily::customers},
+    KindRow{InsightKind::lapsedCustomer, "lapsedCustomer", SiFamily::customers},
+};
+
+const KindRow &rowOf(InsightKind kind)
+{
+    return insightKindRows[static_cast<std::size_t>(kind)];
+}
+
+} // namespace
+
+// The rows follow the enumeration's order, so a kind indexes its own row.
+static_assert(insightKindRows.size() == static_cast<std::size_t>(InsightKind::lapsedCustomer) + 1);
+
+SiFamily familyOf(InsightKind kind)
+{
+    return rowOf(kind).family;
+}
+
+std::string_view nameOf(InsightKind kind)
+{
+    return rowOf(kind).name;
+}
+
+std::optional<InsightKind> insightKindFromName(std::string_view name)
+{
+    for (const auto &row : insightKindRows) {
+        if (row.name == name) {
+            return row.kind;
+        }
+    }
+    return std::nullopt;
+}
+
+const std::vector<InsightKind> &allInsightKinds()
+{
+    static const std::vector<InsightKind> kinds = [] {
+        std::vector<InsightKind> all;
+        for (const auto &row : insightKindRows) {
+            all.push_back(row.kind);
+        }
+        return all;
+    }();
+    return kinds;
+}
