@@ -175,10 +175,7 @@ protected:
                 }
                 saved.push_back(plan[static_cast<std::size_t>(index)].after);
             };
-            const QPointer<StepJob> job = steps->start(std::move(work));
-            // After the screen's own listener, so the text read is the one it just wrote.
-            QObject::connect(job, &StepJob::progressed,
-                             [this] { progressShown.push_back(textOf(QStringLiteral("bulk-saving"))); });
+            job = steps->start(std::move(work));
             return job;
         };
         inputs.departmentNames = {QStringLiteral("Bebidas")};
@@ -198,9 +195,13 @@ protected:
         }
     }
 
+    // Listens to the job once the screen follows it: Qt calls listeners in the order they were
+    // connected, so the text read is the one the screen just wrote.
     void confirmAndSave()
     {
         click(child<QWidget>(root(), QStringLiteral("bulk-confirm-yes")));
+        QObject::connect(job, &StepJob::progressed,
+                         [this] { progressShown.push_back(textOf(QStringLiteral("bulk-saving"))); });
         runSteps();
     }
 
@@ -238,6 +239,7 @@ protected:
     std::vector<QString> progressShown;
     std::optional<int> failAt;
     int applies = 0;
+    QPointer<StepJob> job;
     std::deque<std::function<void()>> turns;
     std::unique_ptr<StepRunner> steps;
 };
