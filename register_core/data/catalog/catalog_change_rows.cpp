@@ -49,19 +49,28 @@ std::vector<Product> CatalogSqlite::listForChange(const QString &text, CatalogFi
         }
         where = "(" + where + ") AND (" + among + ")";
     }
+    const auto bound = [&](SQLite::Statement &query) {
+        int index = 0;
+        for (const std::string &parameter : clause.parameters) {
+            query.bind(++index, parameter);
+        }
+        for (const QString &name : names) {
+            query.bind(++index, name.toStdString());
+        }
+    };
+    // Counted first so the list is allocated once: grown by doubling, a whole catalogue of products
+    // would be written to fresh memory about twice over, and that writing is most of the reading.
+    SQLite::Statement counting(_connection, "SELECT COUNT(*) FROM " + clause.from + " WHERE " + where);
+    bound(counting);
+    counting.executeStep();
+    std::vector<Product> found;
+    found.reserve(static_cast<std::size_t>(counting.getColumn(0).getInt64()));
     SQLite::Statement query(
         _connection, "SELECT p.id, p.description, COALESCE(p.branch_price, p.price), p.cost, p.tax_rate,"
                      " p.tax_exempt, p.department FROM "
                          + clause.from + " WHERE " + where
                          + " ORDER BY (COALESCE(p.branch_price, p.price) > 0) DESC, p.description, p.id");
-    int index = 0;
-    for (const std::string &parameter : clause.parameters) {
-        query.bind(++index, parameter);
-    }
-    for (const QString &name : names) {
-        query.bind(++index, name.toStdString());
-    }
-    std::vector<Product> found;
+    bound(query);
     while (query.executeStep()) {
         Product &product = found.emplace_back();
         product.id = textOf(query.getColumn(0));
