@@ -56,6 +56,7 @@ QCoro::Task<std::optional<QString>> copyDatabase(QPointer<QObject> owner, SQLite
 {
     try {
         SQLite::Database target(copy.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        BusinessDataExport::prepareCopy(target);
         SQLite::Backup backup(target, *connection);
         while (backup.executeStep(BusinessDataExport::copyPagesPerTurn) != SQLITE_DONE) {
             QTimer turn;
