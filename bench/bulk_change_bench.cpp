@@ -5,13 +5,14 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog_import/bulk_change.h"
 #include "data/database/app_database.h"
+#include "data/steps/step_runner.h"
 #include "session/catalog_tools.h"
 #include "session/register.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <qcoro/qcorotask.h>
-#include <qcoro/qcorotimer.h>
+#include <QEventLoop>
+#include <QTimer>
 
 #include <SQLiteCpp/Database.h>
 #include <algorithm>
@@ -92,16 +93,27 @@ void applyFiveThousandChanges(benchmark::State &state)
                            ChangePriceByPercent{8, 1});
         QElapsedTimer sinceLastTurn;
         sinceLastTurn.start();
-        ImportPacing pacing;
-        pacing.pause = [&sinceLastTurn, &longestGapMs]() -> QCoro::Task<> {
+        StepPacing pacing;
+        // The event loop's own turn, measured: the longest stretch the register did not answer.
+        pacing.nextTurn = [&sinceLastTurn, &longestGapMs](std::function<void()> next) {
             longestGapMs = std::max(longestGapMs, static_cast<double>(sinceLastTurn.nsecsElapsed()) / 1e6);
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-            sinceLastTurn.restart();
+            QTimer::singleShot(0, [&sinceLastTurn, next = std::move(next)] {
+                sinceLastTurn.restart();
+                next();
+            });
         };
         Register &reg = *shop.reg;
-        const BulkApplyResult result = QCoro::waitFor(applyBulkChange(
-            plan, bulkChangeWrites(reg.eventLog(), reg.catalog(), catalogProductSaver(reg)),
-            [&progressCalls](int, int) { ++progressCalls; }, pacing));
+        StepRunner steps(pacing);
+        const QPointer<StepJob> job = steps.start(
+            bulkChangeWork(plan, bulkChangeWrites(reg.eventLog(), reg.catalog(), catalogProductSaver(reg))));
+        QObject::connect(job, &StepJob::progressed, [&progressCalls] { ++progressCalls; });
+        BulkApplyResult result;
+        QEventLoop loop;
+        QObject::connect(job, &StepJob::ended, [&result, &loop, job] {
+            result = bulkApplyResultOf(*job);
+            loop.quit();
+        });
+        loop.exec();
         state.PauseTiming();
         if (result.saved != shopProducts / departments || result.failed()) {
             state.SkipWithError("not every change was saved");

@@ -41,6 +41,7 @@ void exportOfALargeRegister(benchmark::State &state)
         clock.start();
         {
             SQLite::Database target(copy.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+            BusinessDataExport::prepareCopy(target);
             SQLite::Backup backup(target, reg.database.connection());
             int result = SQLITE_OK;
             while (result != SQLITE_DONE) {

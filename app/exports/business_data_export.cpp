@@ -233,6 +233,11 @@ QString BusinessDataExport::readme(const QDateTime &localNow, const std::vector<
     return lines.join(QLatin1Char('\n')) + QLatin1Char('\n');
 }
 
+void BusinessDataExport::prepareCopy(SQLite::Database &copy)
+{
+    copy.exec("PRAGMA synchronous = OFF");
+}
+
 std::vector<ExportedTable> BusinessDataExport::writeArchive(const QString &databasePath,
                                                             const QString &zipPath, const QDateTime &localNow)
 {

@@ -26,8 +26,12 @@ class BusinessDataExport final
 {
 public:
     // Pages of the register's database copied per turn of the event loop before an export: about
-    // a megabyte, well under a frame's worth of stall.
-    static constexpr int copyPagesPerTurn = 256;
+    // a quarter of a megabyte, so a turn stays short even while the disk is busy.
+    static constexpr int copyPagesPerTurn = 64;
+    // Readies the empty database the register's is copied into before an export: the copy is
+    // read once and deleted, so it is written without waiting for the disk, which would otherwise
+    // stall the copy's last turn for as long as the whole file takes to reach it.
+    static void prepareCopy(SQLite::Database &copy);
 
     // Streams the database at `databasePath` (read through a connection of its own, so a worker
     // thread may run it) table by table into "<zipPath>.part", flushed, then renamed to `zipPath`.

@@ -56,6 +56,7 @@ QCoro::Task<std::optional<QString>> copyDatabase(QPointer<QObject> owner, SQLite
 {
     try {
         SQLite::Database target(copy.toStdString(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        BusinessDataExport::prepareCopy(target);
         SQLite::Backup backup(target, *connection);
         while (backup.executeStep(BusinessDataExport::copyPagesPerTurn) != SQLITE_DONE) {
             QTimer turn;
@@ -106,6 +107,15 @@ QCoro::Task<> stopEverything(QPointer<BackupScheduler> scheduler, std::function<
         closeDatabase();
     }
     co_return;
+}
+
+// A backup's date or its details: one line each, so a list of a hundred rows is laid out without
+// wrapping two hundred texts at every width.
+LTextLabel *rowLine(const QString &text, int weight)
+{
+    auto *label = new LTextLabel(text, {.size = 14, .weight = weight});
+    label->setMaxLines(1);
+    return label;
 }
 
 QWidget *buttonRow(const QList<QWidget *> &buttons)
@@ -526,8 +536,8 @@ QWidget *BackupScreen::listSection()
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
         texts->addWidget(
-            cardText({}, BackupScreenRules::formatDate(backup.createdAt.toDateTime().toLocalTime()), 600));
-        texts->addWidget(cardText({}, BackupScreenRules::rowSubtitle(backup)));
+            rowLine(BackupScreenRules::formatDate(backup.createdAt.toDateTime().toLocalTime()), 600));
+        texts->addWidget(rowLine(BackupScreenRules::rowSubtitle(backup), 400));
         layout->addLayout(texts, 1);
         layout->addWidget(new LIconButton({.key = QStringLiteral("backup-copy-") + backup.file,
                                            .icon = LIcons::download(),

@@ -6,17 +6,16 @@
 #include "session/products_stores.h"
 #include "ui/catalog_tools/bulk_update_screen.h"
 
-QWidget *bulkUpdateScreenFor(const ProductsStores &stores, std::function<void()> onClose)
+QWidget *bulkUpdateScreenFor(const ProductsStores &stores, StepRunner &steps, std::function<void()> onClose)
 {
     BulkUpdateInputs inputs;
     inputs.selector = [&catalog = stores.catalog](const BulkFilter &filter) {
         return selectForBulk(catalog, filter);
     };
-    inputs.apply = [&log = stores.log, &catalog = stores.catalog, record = stores.record](
-                       std::vector<BulkPlanItem> plan, std::function<void(int done, int total)> onProgress) {
-        return applyBulkChange(std::move(plan),
-                               bulkChangeWrites(log, catalog, catalogProductSaver(log, catalog, record)),
-                               std::move(onProgress));
+    inputs.apply = [&steps, &log = stores.log, &catalog = stores.catalog,
+                    record = stores.record](std::vector<BulkPlanItem> plan) {
+        return steps.start(bulkChangeWork(
+            std::move(plan), bulkChangeWrites(log, catalog, catalogProductSaver(log, catalog, record))));
     };
     for (const DepartmentSummary &summary : stores.departments.summaries()) {
         inputs.departmentNames.append(summary.name);

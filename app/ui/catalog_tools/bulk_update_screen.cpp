@@ -1,5 +1,6 @@
 #include "ui/catalog_tools/bulk_update_screen.h"
 
+#include "data/steps/step_runner.h"
 #include "services/detached_task.h"
 #include "ui/catalog_tools/catalog_card.h"
 #include "ui/catalog_tools/catalog_tool_scaffold.h"
@@ -504,20 +505,31 @@ QCoro::Task<> BulkUpdateScreen::applyAsync()
     }
     _logic.progress(0);
     rebuild();
-    QCoro::Task<BulkApplyResult> saving = _inputs.apply(*_logic.plan(), [self](int done, int) {
-        if (!self) {
-            return;
-        }
-        self->_logic.progress(done);
-        if (self->_progress) {
-            self->_progress->setValue(done);
-            self->_progressText->setText(self->_logic.savingText());
+    follow(_inputs.apply(*_logic.plan()));
+}
+
+void BulkUpdateScreen::follow(const QPointer<StepJob> &job)
+{
+    _saving = job;
+    if (!job) {
+        _logic.finishApply({.error = QStringLiteral("No se pudo empezar a guardar.")});
+        rebuild();
+        return;
+    }
+    // Connected with the screen as context: when it closes, the job goes on and nobody listens.
+    connect(job, &StepJob::progressed, this, [this](int done) {
+        _logic.progress(done);
+        if (_progress) {
+            _progress->setValue(done);
+            _progressText->setText(_logic.savingText());
         }
     });
-    const BulkApplyResult result = co_await std::move(saving);
-    if (!self) {
-        co_return;
-    }
-    _logic.finishApply(result);
-    rebuild();
+    connect(job, &StepJob::ended, this, [this, job] {
+        if (!job) {
+            return;
+        }
+        _saving = nullptr;
+        _logic.finishApply(bulkApplyResultOf(*job));
+        rebuild();
+    });
 }

@@ -13,15 +13,14 @@ class LTextController;
 class LTextLabel;
 class QBoxLayout;
 class QProgressBar;
+class StepJob;
 
 struct BulkUpdateInputs
 {
     BulkUpdateLogic::Selector selector;
-    // Starts saving the changing products; its progress callback is called after each one. The
-    // work belongs to the register, so it goes on when the screen closes.
-    std::function<QCoro::Task<BulkApplyResult>(std::vector<BulkPlanItem> plan,
-                                               std::function<void(int done, int total)> onProgress)>
-        apply;
+    // Starts saving the changing products as a job of the register's runner, so it goes on when
+    // the screen closes; the screen only follows it.
+    std::function<QPointer<StepJob>(std::vector<BulkPlanItem> plan)> apply;
     QStringList departmentNames;
     std::function<void()> onClose{};
 };
@@ -48,6 +47,7 @@ private:
     QWidget *planPanel();
     void apply();
     QCoro::Task<> applyAsync();
+    void follow(const QPointer<StepJob> &job);
 
     BulkUpdateInputs _inputs;
     BulkUpdateLogic _logic;
@@ -59,4 +59,6 @@ private:
     QWidget *_bodyHost = nullptr;
     QProgressBar *_progress = nullptr;
     LTextLabel *_progressText = nullptr;
+    // Null once the saving ended or the register closed.
+    QPointer<StepJob> _saving;
 };

@@ -393,7 +393,7 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
                     [&reg, files = _shell.inputs().files] { return catalogImportScreenFor(reg, files); }));
     plain(QStringLiteral("bulk_update"), QStringLiteral("Cambiar precios en bloque"), LIcons::percent(),
           gatedPage(cashier, CashierPermission::changePrice, [&reg]() -> QWidget * {
-              return bulkUpdateScreenFor(productsStoresOf(reg), [] { closeInShell(); });
+              return bulkUpdateScreenFor(productsStoresOf(reg), reg.steps(), [] { closeInShell(); });
           }));
     plain(QStringLiteral("labels"), QStringLiteral("Etiquetas de anaquel"), LIcons::printer(),
           gatedPage(cashier, std::nullopt, [this, &reg, printer = _shell.inputs().printer]() -> QWidget * {

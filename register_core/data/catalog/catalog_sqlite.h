@@ -58,6 +58,13 @@ public:
     std::vector<Product> findByDescription(const QString &text, int limit) const;
 
     std::vector<Product> list(const CatalogListQuery &query = {}) const;
+    // The active products a change across the catalogue reaches, in the list's order, with only
+    // what such a change plans with: id, description, price (the branch's when set), cost, tax
+    // rate and exemption, department; every other field keeps its default, so save a product
+    // read whole, never one of these. `department`: none for any, empty for the products without
+    // one, else the products whose department folds to it.
+    std::vector<Product> listForChange(const QString &text, CatalogFilter filter,
+                                       const std::optional<QString> &department) const;
     // How many products `list` would find without department and limit.
     qint64 countBy(CatalogFilter filter, const QString &text) const;
     qint64 count() const;

@@ -1,20 +1,13 @@
 #include "data/catalog_import/bulk_change.h"
 
-#include "data/catalog/catalog_changes.h"
+#include "data/catalog/catalog_batch.h"
 #include "data/catalog/catalog_sqlite.h"
-#include "data/events/event_log.h"
 #include "domain/base/text_fold.h"
-#include "domain/base/user_error.h"
-
-#include <QElapsedTimer>
-#include <qcoro/qcorotimer.h>
 
 #include <cmath>
-#include <exception>
+#include <memory>
 
 namespace {
-
-constexpr int wholeCatalogue = 1'000'000;
 
 // Halves away from zero, as the owner rounds by hand.
 qint64 roundedCents(double value)
@@ -37,9 +30,10 @@ struct Planner
 {
     const Product &product;
 
-    BulkPlanItem skip(const char *reason) const
+    // The reasons are literals: a skipped product costs no text of its own.
+    BulkPlanItem skip(QString reason) const
     {
-        return {.before = product, .after = product, .skipReason = QString::fromUtf8(reason)};
+        return {.before = product, .after = product, .skipReason = std::move(reason)};
     }
     BulkPlanItem change(Product after) const { return {.before = product, .after = std::move(after)}; }
     BulkPlanItem priced(qint64 price) const
@@ -52,10 +46,10 @@ struct Planner
     BulkPlanItem operator()(const SetPrice &set) const
     {
         if (set.price <= 0) {
-            return skip("el precio debe ser mayor que cero");
+            return skip(QStringLiteral("el precio debe ser mayor que cero"));
         }
         if (set.price == product.price) {
-            return skip("ya tiene ese precio");
+            return skip(QStringLiteral("ya tiene ese precio"));
         }
         return priced(set.price);
     }
@@ -63,15 +57,15 @@ struct Planner
     BulkPlanItem operator()(const ChangePriceByPercent &percent) const
     {
         if (product.price <= 0) {
-            return skip("no tiene precio");
+            return skip(QStringLiteral("no tiene precio"));
         }
         const double moved = static_cast<double>(product.price) * (percent.percent + 100) / 100;
         const qint64 price = toStep(moved, percent.roundTo);
         if (price <= 0) {
-            return skip("el precio quedaría en cero");
+            return skip(QStringLiteral("el precio quedaría en cero"));
         }
         if (price == product.price) {
-            return skip("el precio no cambia");
+            return skip(QStringLiteral("el precio no cambia"));
         }
         return priced(price);
     }
@@ -79,17 +73,17 @@ struct Planner
     BulkPlanItem operator()(const SetMargin &margin) const
     {
         if (product.cost <= 0) {
-            return skip("no tiene costo");
+            return skip(QStringLiteral("no tiene costo"));
         }
         const qint64 fromCost =
             roundedCents(static_cast<double>(product.cost * (margin.marginPercent + 100)) / 100);
         const qint64 price = toStep(static_cast<double>(fromCost), margin.roundTo);
         // A step far above a cheap product's price would give it away.
         if (price <= 0) {
-            return skip("el precio quedaría en cero");
+            return skip(QStringLiteral("el precio quedaría en cero"));
         }
         if (price == product.price) {
-            return skip("ya tiene esa ganancia");
+            return skip(QStringLiteral("ya tiene esa ganancia"));
         }
         return priced(price);
     }
@@ -99,7 +93,7 @@ struct Planner
         const bool already = tax.rate.exempt ? product.taxExempt
                                              : !product.taxExempt && product.taxRate == tax.rate.basisPoints;
         if (already) {
-            return skip("ya tiene ese impuesto");
+            return skip(QStringLiteral("ya tiene ese impuesto"));
         }
         Product after = product;
         after.taxRate = tax.rate.exempt ? std::nullopt : std::optional<qint64>(tax.rate.basisPoints);
@@ -111,7 +105,7 @@ struct Planner
     {
         const QString name = move.department.value_or(QString()).trimmed();
         if (foldText(name) == foldedDepartment(product.department)) {
-            return skip("ya está en ese departamento");
+            return skip(QStringLiteral("ya está en ese departamento"));
         }
         Product after = product;
         after.department = name.isEmpty() ? std::nullopt : std::optional<QString>(name);
@@ -119,37 +113,30 @@ struct Planner
     }
 };
 
-QString stopReason(const std::exception &error)
+// The fields a plan can change, put on the product as stored now: a field the plan left alone
+// keeps whatever was saved since the preview.
+Product withPlannedChanges(Product stored, const BulkPlanItem &item)
 {
-    if (const auto *user = dynamic_cast<const UserError *>(&error)) {
-        return user->userMessage();
+    const Product &before = item.before;
+    const Product &after = item.after;
+    if (after.price != before.price) {
+        stored.price = after.price;
     }
-    return QString::fromUtf8(error.what());
-}
-
-QCoro::Task<> letThePanelPaint(const ImportPacing &pacing)
-{
-    // Two awaits, not one over a conditional: g++ 12 destroys such a task twice.
-    if (pacing.pause) {
-        co_await pacing.pause();
-    } else {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+    if (after.taxRate != before.taxRate || after.taxExempt != before.taxExempt) {
+        stored.taxRate = after.taxRate;
+        stored.taxExempt = after.taxExempt;
     }
+    if (after.department != before.department) {
+        stored.department = after.department;
+    }
+    return stored;
 }
 
 } // namespace
 
 std::vector<Product> selectForBulk(const CatalogSqlite &catalog, const BulkFilter &filter)
 {
-    std::vector<Product> listed =
-        catalog.list({.text = filter.text, .filter = filter.filter, .limit = wholeCatalogue});
-    if (!filter.department) {
-        return listed;
-    }
-    const QString wanted = foldText(*filter.department);
-    std::erase_if(
-        listed, [&wanted](const Product &product) { return foldedDepartment(product.department) != wanted; });
-    return listed;
+    return catalog.listForChange(filter.text, filter.filter, filter.department);
 }
 
 std::vector<BulkPlanItem> planBulkChange(const std::vector<Product> &products, const BulkChange &change)
@@ -164,67 +151,34 @@ std::vector<BulkPlanItem> planBulkChange(const std::vector<Product> &products, c
 
 BulkWrites bulkChangeWrites(EventLog &log, CatalogSqlite &catalog, ProductSaver save)
 {
-    return {.batch =
-                [&log, changes = catalog.changes()](const std::function<void()> &work) {
-                    // The catalogue's listeners hear of the whole batch once, when it is over.
-                    if (changes) {
-                        changes->hold();
-                    }
-                    try {
-                        log.recordTogether(work);
-                    } catch (...) {
-                        if (changes) {
-                            changes->release();
-                        }
-                        throw;
-                    }
-                    if (changes) {
-                        changes->release();
-                    }
-                },
-            .save = std::move(save)};
+    return {.batch = catalogBatch(log, catalog),
+            .save = std::move(save),
+            .current = [&catalog](const QString &id) { return catalog.findById(id); }};
 }
 
-QCoro::Task<BulkApplyResult> applyBulkChange(std::vector<BulkPlanItem> plan, BulkWrites writes,
-                                             std::function<void(int done, int total)> onProgress,
-                                             ImportPacing pacing)
+StepWork bulkChangeWork(std::vector<BulkPlanItem> plan, BulkWrites writes)
 {
     std::erase_if(plan, [](const BulkPlanItem &item) { return !item.changes(); });
-    const auto total = static_cast<int>(plan.size());
-    BulkApplyResult result;
-    std::size_t next = 0;
-    while (next < plan.size() && !result.failed()) {
-        int savedInBatch = 0;
-        try {
-            writes.batch([&] {
-                QElapsedTimer elapsed;
-                elapsed.start();
-                do {
-                    const BulkPlanItem &item = plan[next];
-                    try {
-                        writes.save(item.after, item.extra);
-                    } catch (const std::exception &error) {
-                        // The saver's own unit left nothing of this product; the batch keeps the
-                        // ones before it.
-                        result.error = stopReason(error);
-                        return;
-                    }
-                    ++next;
-                    ++savedInBatch;
-                    if (onProgress) {
-                        onProgress(result.saved + savedInBatch, total);
-                    }
-                } while (next < plan.size() && savedInBatch < pacing.batchItems
-                         && elapsed.elapsed() < pacing.batchTime.count());
-            });
-            result.saved += savedInBatch;
-        } catch (const std::exception &error) {
-            // The commit itself failed: nothing of the batch stayed.
-            result.error = stopReason(error);
+    StepWork work;
+    work.total = static_cast<int>(plan.size());
+    // Shared, not copied: the runner may copy the step, and a plan can hold thousands of products.
+    work.step = [plan = std::make_shared<const std::vector<BulkPlanItem>>(std::move(plan)),
+                 save = std::move(writes.save), current = std::move(writes.current)](int index) {
+        const BulkPlanItem &item = (*plan)[static_cast<std::size_t>(index)];
+        if (!current) {
+            save(item.after, item.extra);
+            return;
         }
-        if (next < plan.size() && !result.failed()) {
-            co_await letThePanelPaint(pacing);
+        std::optional<Product> stored = current(item.after.id);
+        if (stored) {
+            save(withPlannedChanges(std::move(*stored), item), item.extra);
         }
-    }
-    co_return result;
+    };
+    work.batch = std::move(writes.batch);
+    return work;
+}
+
+BulkApplyResult bulkApplyResultOf(const StepJob &job)
+{
+    return {.saved = job.done(), .error = job.failure()};
 }

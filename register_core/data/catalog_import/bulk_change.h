@@ -1,15 +1,14 @@
 #pragma once
 
 #include "data/catalog/catalog_types.h"
-#include "data/catalog_import/import_apply.h"
 #include "data/departments/product_saver.h"
 #include "data/events/events_types.h"
+#include "data/steps/step_runner.h"
 #include "domain/base/json.h"
 #include "domain/catalog/product.h"
 #include "domain/sale/tax_rate.h"
 
 #include <QString>
-#include <qcoro/qcorotask.h>
 
 #include <functional>
 #include <optional>
@@ -79,7 +78,8 @@ struct BulkPlanItem
 };
 
 // The active products the filter names, in the catalogue's order (priced first, then by
-// description). Errors of the catalogue reach the caller.
+// description), read with only what planning needs (`CatalogSqlite::listForChange`). Errors of
+// the catalogue reach the caller.
 std::vector<Product> selectForBulk(const CatalogSqlite &catalog, const BulkFilter &filter);
 
 // One item per product, in the same order; bad values never throw, they skip with a reason.
@@ -91,8 +91,12 @@ struct BulkWrites
 {
     EventUnit batch;
     ProductSaver save;
+    // The product as it is stored now, whole, or none when it left the catalogue. Without it the
+    // planned product itself is saved.
+    std::function<std::optional<Product>(const QString &id)> current{};
 };
-// Over the register's catalogue: batches are units of `log` and wake the catalogue's listeners once.
+// Over the register's catalogue: batches are units of `log` and wake the catalogue's listeners once;
+// each product is read whole before its save and only the fields the plan changed are put on it.
 BulkWrites bulkChangeWrites(EventLog &log, CatalogSqlite &catalog, ProductSaver save);
 
 struct BulkApplyResult
@@ -104,10 +108,11 @@ struct BulkApplyResult
     bool failed() const { return !error.isEmpty(); }
 };
 
-// Saves the changing products one after another, in plan order, reporting (done, total) after each.
-// The first failing save ends it: the products before it stay saved, it and the ones after are not
-// saved, and the result says how many were saved and why it stopped. Work already committed stays
-// when the caller stops waiting.
-QCoro::Task<BulkApplyResult> applyBulkChange(std::vector<BulkPlanItem> plan, BulkWrites writes,
-                                             std::function<void(int done, int total)> onProgress,
-                                             ImportPacing pacing = {});
+// Saving the changing products in plan order, as the steps of a job of the register's runner (one
+// step per changing product), so the saving outlives the screen that asked for it. The first
+// failing save ends the job: the products before it stay saved, it and the ones after are not. A
+// product that left the catalogue since the preview is passed over.
+StepWork bulkChangeWork(std::vector<BulkPlanItem> plan, BulkWrites writes);
+
+// How an ended job of `bulkChangeWork` went: how many were saved and why it stopped.
+BulkApplyResult bulkApplyResultOf(const StepJob &job);

@@ -9,14 +9,10 @@
 
 #include <QCoreApplication>
 
+#include <deque>
 #include <gtest/gtest.h>
 
 namespace {
-
-QCoro::Task<> noBulkPause()
-{
-    co_return;
-}
 
 class BulkChangeApply : public ::testing::Test
 {
@@ -44,13 +40,29 @@ protected:
         return ids;
     }
 
+    // Runs the saving as a job of a runner whose turns run here, one after another.
     BulkApplyResult apply(std::vector<BulkPlanItem> plan, ProductSaver save, int batchItems = 250)
     {
         shop.clock.advanceSeconds(1);
-        ImportPacing pacing{.batchItems = batchItems, .pause = noBulkPause};
-        return waitForTask(applyBulkChange(
-            std::move(plan), bulkChangeWrites(reg().eventLog(), reg().catalog(), std::move(save)),
-            [this](int done, int total) { progress.emplace_back(done, total); }, pacing));
+        std::deque<std::function<void()>> turns;
+        StepPacing pacing;
+        pacing.batchItems = batchItems;
+        pacing.batchTime = std::chrono::hours(1);
+        pacing.nextTurn = [&turns](std::function<void()> next) { turns.push_back(std::move(next)); };
+        StepRunner steps(pacing);
+        const QPointer<StepJob> job = steps.start(bulkChangeWork(
+            std::move(plan), bulkChangeWrites(reg().eventLog(), reg().catalog(), std::move(save))));
+        QObject::connect(job, &StepJob::progressed,
+                         [this](int done, int total) { progress.emplace_back(done, total); });
+        BulkApplyResult result;
+        QObject::connect(job, &StepJob::ended, [&result, job] { result = bulkApplyResultOf(*job); });
+        while (!turns.empty()) {
+            std::function<void()> next = std::move(turns.front());
+            turns.pop_front();
+            next();
+        }
+        EXPECT_FALSE(steps.isBusy());
+        return result;
     }
 
     qint64 priceOf(const char *id) { return reg().catalog().findById(QString::fromUtf8(id))->price; }
@@ -91,7 +103,8 @@ TEST_F(BulkChangeApply, savesEachChangeAsTheBranchPriceAndReportsProgress)
 
     EXPECT_EQ(result.saved, 3);
     EXPECT_FALSE(result.failed());
-    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{1, 3}, {2, 3}, {3, 3}}));
+    // Progress is told once a batch, when it is painted.
+    EXPECT_EQ(progress, (std::vector<std::pair<int, int>>{{3, 3}}));
     EXPECT_EQ(priceOf("a"), 2150);
     EXPECT_EQ(priceOf("b"), 1100);
     EXPECT_EQ(priceOf("p-leche"), 2700);
@@ -133,6 +146,47 @@ TEST_F(BulkChangeApply, aFailingSaveEndsItKeepingWhatWasSavedAcrossBatches)
         EXPECT_EQ(priceOf("b"), 2000);
         EXPECT_EQ(priceOf("c"), 3000);
     }
+}
+
+TEST_F(BulkChangeApply, savesOnlyWhatThePlanChangesOnTheProductAsStoredNow)
+{
+    ProductDraft draft;
+    draft.id = QStringLiteral("q");
+    draft.code = QStringLiteral("750100");
+    draft.description = QStringLiteral("Queso");
+    draft.price = 10000;
+    draft.cost = 6000;
+    draft.wholesalePrice = 9000;
+    draft.wholesaleMinQuantity = 3;
+    draft.unit = QStringLiteral("kg");
+    draft.minStock = 2;
+    draft.department = QStringLiteral("Lácteos");
+    shop.addProduct(draft);
+    const std::vector<BulkPlanItem> raise = planBulkChange(
+        selectForBulk(reg().catalog(), {.text = QStringLiteral("queso")}), ChangePriceByPercent{10, 1});
+    const std::vector<BulkPlanItem> move =
+        planBulkChange(selectForBulk(reg().catalog(), {.department = QStringLiteral("lacteos")}),
+                       SetDepartment{QStringLiteral("Quesos")});
+    // Saved elsewhere after the preview: the change must not undo it.
+    shop.clock.advanceSeconds(1);
+    Product edited = *reg().catalog().findById(QStringLiteral("q"));
+    edited.description = QStringLiteral("Queso fresco");
+    edited.cost = 6500;
+    catalogProductSaver(reg())(edited, std::nullopt);
+
+    EXPECT_EQ(apply(raise, catalogProductSaver(reg())).saved, 1);
+    EXPECT_EQ(apply(move, catalogProductSaver(reg())).saved, 1);
+
+    const Product stored = *reg().catalog().findById(QStringLiteral("q"));
+    EXPECT_EQ(stored.price, 11000);
+    EXPECT_EQ(stored.department, QStringLiteral("Quesos"));
+    EXPECT_EQ(stored.code, QStringLiteral("750100"));
+    EXPECT_EQ(stored.description, QStringLiteral("Queso fresco"));
+    EXPECT_EQ(stored.cost, 6500);
+    EXPECT_EQ(stored.wholesalePrice, 9000);
+    EXPECT_EQ(stored.wholesaleMinQuantity, 3);
+    EXPECT_EQ(stored.unit, QStringLiteral("kg"));
+    EXPECT_EQ(stored.minStock, 2);
 }
 
 TEST_F(BulkChangeApply, aPlanWithNothingToChangeNeverCallsTheSaver)

@@ -1,4 +1,6 @@
 #include "app/ui/settings/settings_fixture.h"
+#include "data/steps/step_runner.h"
+#include "domain/base/errors.h"
 #include "domain/cash/currency_catalog.h"
 #include "ui/catalog_tools/bulk_update_logic.h"
 #include "ui/catalog_tools/bulk_update_screen.h"
@@ -10,6 +12,7 @@
 #include <QProgressBar>
 #include <QTest>
 
+#include <deque>
 #include <gtest/gtest.h>
 
 namespace {
@@ -142,42 +145,64 @@ TEST(BulkUpdateLogic, countsTheSelectionOncePerFilter)
     EXPECT_EQ(reads, 2);
 }
 
-// The screen over products held in memory; saving records what it is given.
+// The screen over products held in memory; saving records what it is given, in steps of a runner
+// whose turns the test runs by hand.
 class BulkUpdateScreenTest : public ::testing::Test
 {
 protected:
+    BulkUpdateScreenTest()
+    {
+        StepPacing pacing;
+        pacing.batchItems = 1;
+        pacing.nextTurn = [this](std::function<void()> next) { turns.push_back(std::move(next)); };
+        steps = std::make_unique<StepRunner>(pacing);
+    }
+
     BulkUpdateScreen *open(std::vector<Product> shelved, QSize size = {1280, 800})
     {
         products = std::move(shelved);
         window = std::make_unique<TestWindow>(size);
         BulkUpdateInputs inputs;
         inputs.selector = [this](const BulkFilter &) { return products; };
-        inputs.apply = [this](std::vector<BulkPlanItem> plan,
-                              std::function<void(int, int)> onProgress) -> QCoro::Task<BulkApplyResult> {
+        inputs.apply = [this](std::vector<BulkPlanItem> plan) {
             ++applies;
-            BulkApplyResult result;
-            const int total = static_cast<int>(
-                std::count_if(plan.begin(), plan.end(), [](const auto &item) { return item.changes(); }));
-            for (const BulkPlanItem &item : plan) {
-                if (!item.changes()) {
-                    continue;
+            std::erase_if(plan, [](const BulkPlanItem &item) { return !item.changes(); });
+            StepWork work;
+            work.total = static_cast<int>(plan.size());
+            work.step = [this, plan](int index) {
+                if (failAt && index == *failAt) {
+                    throw StateError(QStringLiteral("sin espacio en disco"));
                 }
-                if (failAt && result.saved == *failAt) {
-                    result.error = QStringLiteral("sin espacio en disco");
-                    break;
-                }
-                saved.push_back(item.after);
-                ++result.saved;
-                onProgress(result.saved, total);
-                progressShown.push_back(textOf(QStringLiteral("bulk-saving")));
-            }
-            co_return result;
+                saved.push_back(plan[static_cast<std::size_t>(index)].after);
+            };
+            job = steps->start(std::move(work));
+            return job;
         };
         inputs.departmentNames = {QStringLiteral("Bebidas")};
         inputs.onClose = [] {};
         screen = new BulkUpdateScreen(std::move(inputs), currencies);
         window->show(screen);
         return screen;
+    }
+
+    // Runs the runner's turns until no job is left.
+    void runSteps()
+    {
+        while (!turns.empty()) {
+            std::function<void()> next = std::move(turns.front());
+            turns.pop_front();
+            next();
+        }
+    }
+
+    // Listens to the job once the screen follows it: Qt calls listeners in the order they were
+    // connected, so the text read is the one the screen just wrote.
+    void confirmAndSave()
+    {
+        click(child<QWidget>(root(), QStringLiteral("bulk-confirm-yes")));
+        QObject::connect(job, &StepJob::progressed,
+                         [this] { progressShown.push_back(textOf(QStringLiteral("bulk-saving"))); });
+        runSteps();
     }
 
     QWidget &root() { return window->window; }
@@ -193,6 +218,9 @@ protected:
 
     QString textOf(const QString &key)
     {
+        if (!window) {
+            return {};
+        }
         auto *label = child<LTextLabel>(root(), key);
         return label ? label->text() : QString();
     }
@@ -211,6 +239,9 @@ protected:
     std::vector<QString> progressShown;
     std::optional<int> failAt;
     int applies = 0;
+    QPointer<StepJob> job;
+    std::deque<std::function<void()>> turns;
+    std::unique_ptr<StepRunner> steps;
 };
 
 TEST_F(BulkUpdateScreenTest, aLongPlanShowsPartOfItAndCountsAll)
@@ -261,7 +292,7 @@ TEST_F(BulkUpdateScreenTest, applyAsksOnceSavesWithProgressAndSaysHowMany)
     EXPECT_NE(child<QWidget>(root(), QStringLiteral("bulk-header")), nullptr) << "cancelling keeps the plan";
 
     click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
-    click(child<QWidget>(root(), QStringLiteral("bulk-confirm-yes")));
+    confirmAndSave();
     EXPECT_EQ(applies, 1);
     ASSERT_EQ(saved.size(), 1U);
     EXPECT_EQ(saved[0].price, 1080);
@@ -276,7 +307,7 @@ TEST_F(BulkUpdateScreenTest, aFailedSaveEndsSavingAndLeavesTheRestPlanned)
     failAt = 1;
     previewAPercent(QStringLiteral("8"));
     click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
-    click(child<QWidget>(root(), QStringLiteral("bulk-confirm-yes")));
+    confirmAndSave();
     EXPECT_EQ(child<QProgressBar>(root(), QStringLiteral("bulk-progress")), nullptr);
     EXPECT_EQ(textOf(QStringLiteral("bulk-header")), QStringLiteral("2 cambian"));
     EXPECT_FALSE(screen->logic().isSaving());
@@ -285,7 +316,7 @@ TEST_F(BulkUpdateScreenTest, aFailedSaveEndsSavingAndLeavesTheRestPlanned)
 
     failAt.reset();
     click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
-    click(child<QWidget>(root(), QStringLiteral("bulk-confirm-yes")));
+    confirmAndSave();
     ASSERT_EQ(saved.size(), 3U);
     EXPECT_EQ(saved[1].id, QStringLiteral("p1")) << "the rest, not the saved one again";
     EXPECT_EQ(textOf(QStringLiteral("bulk-result")), QStringLiteral("Listo: 2 productos cambiados."));
@@ -302,6 +333,27 @@ TEST_F(BulkUpdateScreenTest, drawsAtEveryWidth)
             << width;
         window->sheet(QStringLiteral("bulk-preview-%1").arg(width));
     }
+}
+
+TEST_F(BulkUpdateScreenTest, savingGoesOnWhenTheScreenCloses)
+{
+    open(bulkShelf(3, 1));
+    previewAPercent(QStringLiteral("8"));
+    click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
+    click(child<QWidget>(root(), QStringLiteral("bulk-confirm-yes")));
+    ASSERT_FALSE(turns.empty());
+    turns.front()();
+    turns.pop_front();
+    ASSERT_EQ(saved.size(), 1U);
+    EXPECT_EQ(textOf(QStringLiteral("bulk-saving")), QStringLiteral("Guardando 1 de 3…"));
+
+    window.reset();
+    ASSERT_TRUE(steps->isBusy());
+    runSteps();
+    EXPECT_FALSE(steps->isBusy());
+    ASSERT_EQ(saved.size(), 3U);
+    EXPECT_EQ(saved[2].id, QStringLiteral("p2"));
+    EXPECT_EQ(saved[2].price, 1080);
 }
 
 } // namespace
