@@ -8,26 +8,105 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <cmath>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
 
-std::optional<std::string> nonEmptyText(const Json &payload, const char *key)
+// The top-level members a cash finding reads, taken from a payload without building the whole
+// document: half a year of sales is read at every computation.
+struct CashFields
 {
-    const auto found = payload.find(key);
-    if (found == payload.end() || !found->is_string() || found->get_ref<const std::string &>().empty()) {
-        return std::nullopt;
-    }
-    return found->get<std::string>();
-}
+    std::optional<std::string> cashierId;
+    std::optional<std::string> saleEventId;
+    std::optional<std::int64_t> countedCash;
+    std::optional<std::int64_t> expectedCash;
+};
 
-std::optional<std::int64_t> roundedAmount(const Json &payload, const char *key)
+class CashFieldsReader final : public nlohmann::json_sax<Json>
 {
-    const auto found = payload.find(key);
-    if (found == payload.end() || !found->is_number()) {
-        return std::nullopt;
+public:
+    explicit CashFieldsReader(CashFields &fields)
+        : _fields(fields)
+    {
     }
-    return static_cast<std::int64_t>(std::llround(found->get<double>()));
+    bool null() override { return true; }
+    bool boolean(bool) override { return true; }
+    bool number_integer(number_integer_t value) override { return amount(static_cast<double>(value)); }
+    bool number_unsigned(number_unsigned_t value) override { return amount(static_cast<double>(value)); }
+    bool number_float(number_float_t value, const string_t &) override { return amount(value); }
+    bool string(string_t &value) override
+    {
+        if (_depth == 1 && !value.empty()) {
+            if (_key == "cashierId") {
+                _fields.cashierId = value;
+            } else if (_key == "saleEventId") {
+                _fields.saleEventId = value;
+            }
+        }
+        return true;
+    }
+    bool binary(binary_t &) override { return true; }
+    bool start_object(std::size_t) override { return enter(); }
+    bool end_object() override { return leave(); }
+    bool start_array(std::size_t) override { return enter(); }
+    bool end_array() override { return leave(); }
+    bool key(string_t &value) override
+    {
+        if (_depth == 1) {
+            _key = value;
+        }
+        return true;
+    }
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
+    {
+        return false;
+    }
+
+private:
+    bool enter()
+    {
+        ++_depth;
+        _key.clear();
+        return true;
+    }
+    bool leave()
+    {
+        --_depth;
+        _key.clear();
+        return true;
+    }
+    bool amount(double value)
+    {
+        if (_depth == 1 && std::isfinite(value)) {
+            if (_key == "countedCash") {
+                _fields.countedCash = std::llround(value);
+            } else if (_key == "expectedCash") {
+                _fields.expectedCash = std::llround(value);
+            }
+        }
+        return true;
+    }
+
+    CashFields &_fields;
+    int _depth = 0;
+    std::string _key;
+};
+
+// Nothing of a payload that does not read, or is not an object.
+CashFields cashFieldsOf(const char *payload)
+{
+    CashFields fields;
+    const std::string_view text(payload);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos || text[first] != '{') {
+        return {};
+    }
+    CashFieldsReader reader(fields);
+    if (!Json::sax_parse(text, &reader)) {
+        return {};
+    }
+    return fields;
 }
 
 // The cashier of a sale outside the window, read from the stored sale itself.
@@ -38,8 +117,7 @@ std::optional<std::string> cashierOfStoredSale(SQLite::Database &connection, con
     if (!query.executeStep()) {
         return std::nullopt;
     }
-    const Json payload = Json::parse(query.getColumn(0).getText(), nullptr, false);
-    return payload.is_object() ? nonEmptyText(payload, "cashierId") : std::nullopt;
+    return cashFieldsOf(query.getColumn(0).getText()).cashierId;
 }
 
 } // namespace
@@ -70,19 +148,15 @@ std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant
                      : type == "sale.voided" ? SiCashEventType::voided
                                              : SiCashEventType::close;
         event.at = siInstantOf(*at);
-        const Json payload = Json::parse(query.getColumn(3).getText(), nullptr, false);
-        if (payload.is_object()) {
-            event.cashier = nonEmptyText(payload, "cashierId");
-            if (event.type == SiCashEventType::sale) {
-                saleCashiers.emplace(query.getColumn(0).getString(), event.cashier);
-            } else if (event.type == SiCashEventType::voided && !event.cashier) {
-                if (std::optional<std::string> sale = nonEmptyText(payload, "saleEventId")) {
-                    unresolved.emplace_back(events.size(), std::move(*sale));
-                }
-            } else if (event.type == SiCashEventType::close) {
-                event.countedCash = roundedAmount(payload, "countedCash");
-                event.expectedCash = roundedAmount(payload, "expectedCash");
-            }
+        CashFields fields = cashFieldsOf(query.getColumn(3).getText());
+        event.cashier = std::move(fields.cashierId);
+        if (event.type == SiCashEventType::sale) {
+            saleCashiers.emplace(query.getColumn(0).getString(), event.cashier);
+        } else if (event.type == SiCashEventType::voided && !event.cashier && fields.saleEventId) {
+            unresolved.emplace_back(events.size(), std::move(*fields.saleEventId));
+        } else if (event.type == SiCashEventType::close) {
+            event.countedCash = fields.countedCash;
+            event.expectedCash = fields.expectedCash;
         }
         events.push_back(std::move(event));
     }

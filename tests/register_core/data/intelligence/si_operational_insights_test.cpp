@@ -429,3 +429,39 @@ TEST(SalesIntelligenceStoreOperation, writesMoneyInTheEnginesCurrency)
               "Debe $9.00 USD (su límite es $10.00 USD) y nunca ha abonado. Mejor no fiarle más por "
               "ahora.");
 }
+
+TEST_F(OperationalInsightsFixture, readsOnlyTheTopLevelCashMembersOfAPayload)
+{
+    struct Row
+    {
+        const char *name;
+        const char *type;
+        const char *payload;
+        std::optional<std::string> cashier;
+        std::int64_t shortage;
+    };
+    const Row rows[] = {
+        {"a sale", "sale.recorded", R"({"lines":[],"cashierId":"c1"})", "c1", 0},
+        {"a cashier inside a line is not the sale's", "sale.recorded", R"({"lines":[{"cashierId":"c1"}]})",
+         std::nullopt, 0},
+        {"an empty cashier", "sale.recorded", R"({"cashierId":""})", std::nullopt, 0},
+        {"a payload that does not read", "sale.recorded", R"({"cashierId":"c1",)", std::nullopt, 0},
+        {"not an object", "sale.recorded", R"(["cashierId","c1"])", std::nullopt, 0},
+        {"a short close, amounts rounded", "shift.closed",
+         R"({"cashierId":"c2","countedCash":99.4,"expectedCash":150.5,"counts":[{"countedCash":1}]})", "c2",
+         52},
+        {"a close missing its count", "shift.closed", R"({"cashierId":"c2","expectedCash":150})", "c2", 0},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        connection().exec("DELETE FROM si_history");
+        exec("INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload) VALUES ('x', ?, "
+             "'r1', "
+             "'u1', ?, ?)",
+             {row.type, storedTimeOf(opsNow - days{1}), row.payload});
+        const std::vector<SiCashEvent> events = readCashHistory(connection(), opsNow - days{2});
+        ASSERT_EQ(events.size(), 1U);
+        EXPECT_EQ(events[0].cashier, row.cashier);
+        EXPECT_EQ(events[0].shortage(), row.shortage);
+    }
+}
