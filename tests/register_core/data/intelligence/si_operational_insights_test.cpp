@@ -465,3 +465,33 @@ TEST_F(OperationalInsightsFixture, readsOnlyTheTopLevelCashMembersOfAPayload)
         EXPECT_EQ(events[0].shortage(), row.shortage);
     }
 }
+
+TEST_F(OperationalInsightsFixture, readsEveryFormOfAStoredTime)
+{
+    struct Row
+    {
+        const char *stored;
+        std::optional<SiInstant> expected;
+    };
+    const SiInstant noon = opsNow - 6h;
+    const Row rows[] = {
+        {"2026-12-15T12:00:00.000Z", noon},
+        {"2026-12-15T12:00:00.000250Z", noon + 250us},
+        {"2026-12-15T12:00:00Z", noon},
+        {"2026-12-15T06:00:00.000-06:00", noon},
+        {"2026-12-15T12:00:00.00xZ", std::nullopt},
+        {"mañana", std::nullopt},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.stored);
+        connection().exec("DELETE FROM si_history");
+        exec("INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload) VALUES ('x', "
+             "'sale.recorded', 'r1', 'u1', ?, '{}')",
+             {row.stored});
+        const std::vector<SiCashEvent> events = readCashHistory(connection(), opsNow - days{2});
+        ASSERT_EQ(events.size(), row.expected ? 1U : 0U);
+        if (row.expected) {
+            EXPECT_EQ(events[0].at, *row.expected);
+        }
+    }
+}
