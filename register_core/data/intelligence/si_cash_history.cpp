@@ -10,6 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <cmath>
 #include <string_view>
+#include <unordered_map>
 
 namespace {
 
@@ -171,7 +172,8 @@ std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant
                                         " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
     query.bind(1, storedTimeOf(since));
     std::vector<SiCashEvent> events;
-    // Voids without a cashier of their own, with the sale they void.
+    std::unordered_map<std::string, std::optional<std::string>> saleCashiers;
+    // Voids whose sale may come later in the window, with the sale they void.
     std::vector<std::pair<std::size_t, std::string>> unresolved;
     while (query.executeStep()) {
         const SQLite::Column time = query.getColumn(2);
@@ -191,12 +193,15 @@ std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant
             if (cashier.isText() && cashier.getBytes() > 0) {
                 event.cashier = cashier.getString();
             }
+            saleCashiers.emplace(query.getColumn(0).getString(), event.cashier);
             events.push_back(std::move(event));
             continue;
         }
         CashFields fields = cashFieldsOf(query.getColumn(4).getText());
         event.cashier = std::move(fields.cashierId);
-        if (event.type == SiCashEventType::voided && !event.cashier && fields.saleEventId) {
+        if (event.type == SiCashEventType::sale) {
+            saleCashiers.emplace(query.getColumn(0).getString(), event.cashier);
+        } else if (event.type == SiCashEventType::voided && !event.cashier && fields.saleEventId) {
             unresolved.emplace_back(events.size(), std::move(*fields.saleEventId));
         } else if (event.type == SiCashEventType::close) {
             event.countedCash = fields.countedCash;
@@ -204,9 +209,10 @@ std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant
         }
         events.push_back(std::move(event));
     }
-    // Voids are few: each looks its sale up by key rather than every sale being kept by id.
     for (const auto &[index, saleId] : unresolved) {
-        events[index].cashier = cashierOfStoredSale(connection, saleId);
+        const auto found = saleCashiers.find(saleId);
+        events[index].cashier =
+            found != saleCashiers.end() ? found->second : cashierOfStoredSale(connection, saleId);
     }
     return events;
 }
