@@ -4,6 +4,7 @@
 #include "intelligence/payment_predictor.h"
 #include "intelligence/product_ranker.h"
 #include "intelligence/si_access.h"
+#include "intelligence/si_insight_assembly.h"
 
 #include <cstdint>
 #include <string>
@@ -25,6 +26,14 @@ public:
     void unlearn(const SiSale &sale);
 
     ProductRanker ranker() const { return ProductRanker(_demand, _zone); }
+    // Every finding the engine makes about `products`, highest impact × certainty first; `advice`
+    // brings the inventory adviser's proposals, rotation and expiry risk.
+    std::vector<SiInsight> insights(const std::vector<SiProduct> &products, SiInstant now,
+                                    const SiNameOf &nameOf, const SiInsightAdvice &advice) const
+    {
+        return SiInsightAssembly(_demand, _knowledge, _zone, _currency)
+            .insights(products, now, nameOf, advice);
+    }
     // The built-in bills and coins of a currency code; pesos for a code the table lacks.
     const std::vector<std::int64_t> &denominationsOf(std::string_view currencyCode) const;
 

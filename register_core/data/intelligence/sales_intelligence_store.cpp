@@ -1,6 +1,7 @@
 #include "data/intelligence/sales_intelligence_store.h"
 
 #include "data/database/app_database.h"
+#include "data/intelligence/si_operational_insights.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
@@ -316,4 +317,9 @@ QHash<QString, QList<double>> SalesIntelligenceStore::dailySales(Timestamp now, 
         }
     });
     return sales;
+}
+
+std::vector<SiInsight> SalesIntelligenceStore::operationalInsights(Timestamp now) const
+{
+    return SiOperationalInsights(_connection, *_zone, _engine->currency()).compute(siInstantOf(now));
 }

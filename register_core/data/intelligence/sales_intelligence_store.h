@@ -2,6 +2,7 @@
 
 #include "domain/base/json.h"
 #include "intelligence/sales_intelligence.h"
+#include "intelligence/si_insight.h"
 
 #include <QHash>
 #include <QList>
@@ -9,6 +10,7 @@
 
 #include <memory>
 #include <optional>
+#include <vector>
 
 class AppDatabase;
 class Clock;
@@ -54,6 +56,10 @@ public:
     // Units sold per product on each of the `days` local calendar days that end with the day of
     // `now`, oldest first. Voided sales and sales whose payload cannot be read count for nothing.
     QHash<QString, QList<double>> dailySales(Timestamp now, int days = 14) const;
+
+    // Findings about cashiers, credit customers, lapsed customers and the peak hour, written in the
+    // engine's currency. Never throws: a part that fails is logged and left out.
+    std::vector<SiInsight> operationalInsights(Timestamp now) const;
 
 private:
     void learnHistory();

@@ -36,6 +36,11 @@ SiInstant siInstantOf(Timestamp at)
     return SiInstant{std::chrono::microseconds{at.micros()}};
 }
 
+std::string storedTimeOf(SiInstant at)
+{
+    return Timestamp::fromMicros(at.time_since_epoch().count()).toIso().toStdString();
+}
+
 std::optional<SiSale> saleFromPayload(Timestamp at, const Json &payload)
 {
     if (!payload.is_object()) {

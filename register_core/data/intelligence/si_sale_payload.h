@@ -13,3 +13,5 @@ class Timestamp;
 std::optional<SiSale> saleFromPayload(Timestamp at, const Json &payload);
 
 SiInstant siInstantOf(Timestamp at);
+// The history's stored text of an instant, for comparing with `occurred_at` columns.
+std::string storedTimeOf(SiInstant at);
