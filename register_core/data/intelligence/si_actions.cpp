@@ -26,18 +26,6 @@ bool keyedByInsightKind(InsightKind kind)
     return kind == InsightKind::zonePrice || kind == InsightKind::priceTest || kind == InsightKind::slowHours;
 }
 
-qint64 priorityOf(const SiInsight &insight, const SiSuggestionLearner &learner)
-{
-    double weight = learner.weight(nameOf(insight.kind));
-    // Past decisions never rank a sale below cost down.
-    if (insight.kind == InsightKind::belowCost) {
-        weight = std::max(weight, 1.0);
-    }
-    const auto value =
-        static_cast<double>(std::llround(static_cast<double>(insight.impact) * insight.certainty));
-    return std::llround(value * weight);
-}
-
 // An engine reorder gives way to the network's weather-driven one for the same product.
 std::vector<SiInsight> withoutReordersWeatherCovers(std::vector<SiInsight> insights)
 {
@@ -87,13 +75,13 @@ SiSuggestionList SiActions::pending(const QDateTime &now)
 {
     _stores.intelligence.load(_stores.currencies.primary().code);
     const QSet<QString> decided = _stores.decisions.decidedKeys();
-    const std::function<std::string(const std::string &)> nameOf = [this](const std::string &productId) {
+    const std::function<std::string(const std::string &)> describe = [this](const std::string &productId) {
         const std::optional<Product> product = _stores.catalog.findById(QString::fromStdString(productId));
         return product ? product->description.toStdString() : productId;
     };
     std::vector<SiInsight> insights;
     for (const SiInsightSource &source : _stores.sources) {
-        std::vector<SiInsight> more = source(SiGathering{.now = now, .sofar = insights, .nameOf = nameOf});
+        std::vector<SiInsight> more = source(SiGathering{.now = now, .sofar = insights, .nameOf = describe});
         std::move(more.begin(), more.end(), std::back_inserter(insights));
     }
     insights = withoutReordersWeatherCovers(std::move(insights));
@@ -104,7 +92,7 @@ SiSuggestionList SiActions::pending(const QDateTime &now)
         if (decided.contains(key)) {
             continue;
         }
-        const qint64 priority = priorityOf(insight, learner);
+        const qint64 priority = suggestionPriority(insight, learner.weight(nameOf(insight.kind)));
         const SiSuggestionKind kind = suggestionKindOf(insight);
         suggestions.push_back(SiSuggestion{
             .priority = priority, .key = std::move(key), .kind = kind, .insight = std::move(insight)});
