@@ -60,7 +60,7 @@ SiActions::SiActions(SiActionStores stores, SiRights rights)
 
 std::shared_ptr<const SiSuggestionList> SiActions::pendingCached(const QDateTime &now)
 {
-    const qint64 decided = _stores.decisions.decidedKeys().size();
+    const qint64 decided = _stores.decisions.decidedCount();
     if (!_stores.memo.holds(now, decided)) {
         auto all = std::make_shared<const SiSuggestionList>(pending(now));
         SiSuggestionList forAnyone;

@@ -54,6 +54,12 @@ QSet<QString> SiDecisionRepository::decidedKeys() const
     return keys;
 }
 
+qint64 SiDecisionRepository::decidedCount() const
+{
+    SQLite::Statement query(_connection, "SELECT count(*) FROM si_decisions");
+    return query.executeStep() ? query.getColumn(0).getInt64() : 0;
+}
+
 std::optional<QString> SiDecisionRepository::decisionOf(const QString &key) const
 {
     SQLite::Statement query(_connection, "SELECT decision FROM si_decisions WHERE key = ?");

@@ -34,6 +34,8 @@ public:
     static QString keyFor(const QString &kind, const QString &productId, const QDateTime &now);
 
     QSet<QString> decidedKeys() const;
+    // How many keys are decided, without reading them.
+    qint64 decidedCount() const;
     // "approved" or "dismissed" as stored for the key; none when it is undecided here.
     std::optional<QString> decisionOf(const QString &key) const;
     SiDecisionCounts counts(Timestamp since) const;
