@@ -278,4 +278,11 @@ struct SiSuggestionLearner
 {
     std::map<std::string, SiKindRecord, std::less<>> kinds;
     std::int64_t day = 0;
+
+    // A draw in [0.6, 1.4] from what the shop decided on the kind (an insight kind's name); the same
+    // all day for the same counts, drawn afresh the next day.
+    double weight(std::string_view kind) const;
 };
+
+// The 31-bit FNV-1a hash of the text's UTF-16 code units, which seeds the weights' draws.
+std::uint32_t fnvSeed(std::u16string_view text);

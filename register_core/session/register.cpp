@@ -35,6 +35,7 @@ RegisterStores::RegisterStores(AppDatabase &database, SyncClient &client, const 
                                const RegisterContext &context)
     : events(database, context.clock)
     , log(events, context.clock, context.ids)
+    , siMemo(log)
     , push(client, log, context.clock)
     , record(log.recorderFor(identity))
     , catalog(withCatalogTables(database.connection()), &catalogChanges)
@@ -177,6 +178,7 @@ ShiftRepository &Register::shifts() { return stores().shifts; }
 const EventRecorder &Register::recorder() { return stores().record; }
 PromotionRepository &Register::promotions() { return stores().promotions.get(); }
 SiDecisionRepository &Register::siDecisions() { return stores().siDecisions.get(); }
+SiPendingMemo &Register::siPendingMemo() { return stores().siMemo; }
 CurrencyRepository &Register::currencies() { return stores().currencies.get(); }
 CustomerRepository &Register::customers() { return stores().customers.get(); }
 SupplierRepository &Register::suppliers() { return stores().suppliers.get(); }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/events/events_types.h"
+#include "data/intelligence/si_action_stores.h"
 #include "domain/base/json.h"
 #include "domain/events/event.h"
 #include "session/register_context.h"
@@ -41,6 +42,7 @@ class ReceiptCounterSqlite;
 class SalesIntelligenceStore;
 class ShiftRepository;
 class SiDecisionRepository;
+class SiPendingMemo;
 class StepRunner;
 class StockSqlite;
 class SupplierRepository;
@@ -98,6 +100,8 @@ public:
     // unset, so the next read tries again.
     PromotionRepository &promotions();
     SiDecisionRepository &siDecisions();
+    // The last pending suggestions, shared by every `SiActions` over this register.
+    SiPendingMemo &siPendingMemo();
     CurrencyRepository &currencies();
     CustomerRepository &customers();
     SupplierRepository &suppliers();
@@ -142,6 +146,9 @@ public:
     const std::optional<BranchSalesFetcher> &branchSales() const { return _branchSales; }
     void setBranchSales(std::optional<BranchSalesFetcher> fetcher) { _branchSales = std::move(fetcher); }
 
+    // Where the pending suggestions come from, asked in this order; start-up plugs them in.
+    std::vector<SiInsightSource> &siInsightSources() { return _siSources; }
+
 private:
     RegisterStores &stores();
 
@@ -151,6 +158,7 @@ private:
     std::unique_ptr<SyncClient> _client;
     std::unique_ptr<RegisterStores> _stores;
     std::optional<BranchSalesFetcher> _branchSales;
+    std::vector<SiInsightSource> _siSources;
 };
 
 // The register's customer-credit service, one per register, made on first use.

@@ -1,5 +1,6 @@
 #include "session/register_groups.h"
 
+#include "data/intelligence/si_pending_memo.h"
 #include "session/catalog_tools.h"
 #include "session/register.h"
 
@@ -145,4 +146,22 @@ OnboardingStores onboardingStoresOf(Register &reg)
 InvoicesStores invoicesStoresOf(Register &reg)
 {
     return InvoicesStores{.database = reg.database(), .recorder = reg.recorder(), .clock = reg.clock()};
+}
+
+SiActionStores siActionStoresOf(Register &reg)
+{
+    return SiActionStores{.database = reg.database(),
+                          .log = reg.eventLog(),
+                          .record = reg.recorder(),
+                          .catalog = reg.catalog(),
+                          .stock = reg.stock(),
+                          .promotions = reg.promotions(),
+                          .orders = reg.purchaseOrders(),
+                          .suppliers = reg.suppliers(),
+                          .decisions = reg.siDecisions(),
+                          .intelligence = reg.intelligence(),
+                          .currencies = reg.currencyCatalog(),
+                          .memo = reg.siPendingMemo(),
+                          .sources = reg.siInsightSources(),
+                          .clock = reg.clock()};
 }

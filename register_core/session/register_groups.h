@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/intelligence/si_action_stores.h"
 #include "data/shifts/shift_recorder.h"
 #include "session/cash_stores.h"
 #include "session/checkout_stores.h"
@@ -34,3 +35,4 @@ SignInStores signInStoresOf(Register &reg);
 CustomersStores customersStoresOf(Register &reg);
 OnboardingStores onboardingStoresOf(Register &reg);
 InvoicesStores invoicesStoresOf(Register &reg);
+SiActionStores siActionStoresOf(Register &reg);

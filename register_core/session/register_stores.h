@@ -17,6 +17,7 @@
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_decision_repository.h"
+#include "data/intelligence/si_pending_memo.h"
 #include "data/kits/kit_repository.h"
 #include "data/kits/kit_service.h"
 #include "data/pin/pin_hasher.h"
@@ -47,6 +48,8 @@ struct RegisterStores
 
     EventStoreSqlite events;
     EventLog log;
+    // Counts what the log records from the start, so a recorded event always expires the list.
+    SiPendingMemo siMemo;
     PushSynchronizer push;
     EventRecorder record;
     // Every screen over the register hears through it when a product is saved, priced or pulled.
