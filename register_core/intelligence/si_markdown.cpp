@@ -117,6 +117,9 @@ double elasticityFor(const DemandModel &model, std::string_view productId, const
 
 std::optional<SiRatioMarkdown> ratioMarkdown(const SiExpiryRisk &risk, double dailyRate, double elasticity)
 {
+    if (!std::isfinite(dailyRate) || !std::isfinite(risk.units) || !std::isfinite(risk.daysLeft)) {
+        return std::nullopt;
+    }
     const double lift =
         dailyRate > 0.0 ? risk.units / (dailyRate * std::max(1.0, risk.daysLeft)) : liftWithoutSales;
     SiRatioMarkdown markdown;
