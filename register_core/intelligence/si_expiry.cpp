@@ -1,5 +1,6 @@
 #include "intelligence/si_expiry.h"
 
+#include "intelligence/si_forecast.h"
 #include "intelligence/si_knowledge.h"
 #include "intelligence/si_product.h"
 #include "intelligence/si_rounding.h"
@@ -165,4 +166,27 @@ std::optional<SiExpiryRisk> calibratedExpiryRisk(SiExpiryRisk raw, const SiProdu
         return raw;
     }
     return riskOfUnits(product, raw.units * factor, raw.daysLeft, raw.source, raw.probability);
+}
+
+std::optional<SiExpiryRisk> expiryRiskFromForecast(const SiProduct &product, const SiPortions &portions,
+                                                   const SiDemandForecast &forecast)
+{
+    double stock = 0.0;
+    double soonest = std::numeric_limits<double>::infinity();
+    double leftover = 0.0;
+    double unsoldChance = 0.0;
+    for (const SiPortion &portion : portions.portions) {
+        stock += portion.units;
+        soonest = std::min(soonest, portion.daysLeft);
+        // An expired portion has no time left to sell: all the stock up to it is left over.
+        const SiDemandDistribution demand = forecast.horizon(forecast.day, std::max(portion.daysLeft, 0.0));
+        if (stock > 0.0) {
+            leftover = std::max(leftover, demand.expectedLeftover(stock));
+            unsoldChance = std::max(unsoldChance, demand.probBelow(stock));
+        }
+    }
+    if (!std::isfinite(unsoldChance)) {
+        return std::nullopt;
+    }
+    return riskOfUnits(product, leftover, soonest, portions.source, roundedToDecimals(unsoldChance, 6));
 }
