@@ -1,24 +1,39 @@
 #include "intelligence/sales_intelligence.h"
 
 #include "intelligence/si_knowledge.h"
+#include "intelligence/si_sale.h"
 
 SalesIntelligence::SalesIntelligence(SiInstant now, const LocalTimeZone &zone)
     : _zone(zone)
     , _knowledge(siKnowledge())
     , _demand(now, zone)
     , _payments(now)
+    , _forecaster(_demand)
 {
 }
 
 void SalesIntelligence::learn(const SiSale &sale)
 {
     _demand.learn(sale);
+    std::vector<std::string> productIds;
+    productIds.reserve(sale.lines.size());
+    for (const SiLine &line : sale.lines) {
+        productIds.push_back(line.productId);
+    }
+    _forecaster.noteSale(productIds, readLocal(sale.at, _zone).day);
     _payments.learn(sale, denominationsOf(_currency));
 }
 
 void SalesIntelligence::unlearn(const SiSale &sale)
 {
     _demand.unlearn(sale);
+    _forecaster.invalidate();
+}
+
+void SalesIntelligence::markStockout(const std::string &productId, SiInstant at)
+{
+    _demand.markStockout(productId, at);
+    _forecaster.invalidateProduct(productId, readLocal(at, _zone).day);
 }
 
 const std::vector<std::int64_t> &SalesIntelligence::denominationsOf(std::string_view currencyCode) const

@@ -3,7 +3,9 @@
 #include "intelligence/demand_model.h"
 #include "intelligence/payment_predictor.h"
 #include "intelligence/product_ranker.h"
+#include "intelligence/promo_bandit.h"
 #include "intelligence/si_access.h"
+#include "intelligence/si_forecast.h"
 
 #include <cstdint>
 #include <string>
@@ -23,6 +25,8 @@ public:
     // A model's error while learning reaches the caller unchanged.
     void learn(const SiSale &sale);
     void unlearn(const SiSale &sale);
+    // Marks the local day of `at` as a day the product was sold out.
+    void markStockout(const std::string &productId, SiInstant at);
 
     ProductRanker ranker() const { return ProductRanker(_demand, _zone); }
     // The built-in bills and coins of a currency code; pesos for a code the table lacks.
@@ -36,6 +40,10 @@ public:
     const DemandModel &demand() const { return _demand; }
     DemandModel &demand() { return _demand; }
     const PaymentPredictor &payments() const { return _payments; }
+    SiForecaster &forecaster() { return _forecaster; }
+    PromoBandit &bandit() { return _bandit; }
+    const PromoBandit &bandit() const { return _bandit; }
+    void setBandit(PromoBandit bandit) { _bandit = std::move(bandit); }
 
 private:
     const LocalTimeZone &_zone;
@@ -44,4 +52,6 @@ private:
     SiAccess _access;
     DemandModel _demand;
     PaymentPredictor _payments;
+    SiForecaster _forecaster;
+    PromoBandit _bandit;
 };

@@ -80,6 +80,8 @@ double normalCdf(double x);
 double normalQuantile(double p);
 // 32-bit FNV-1a over the text's UTF-16 code units.
 std::uint32_t stableHash(std::u16string_view text);
+// The same over the UTF-16 form of a UTF-8 text.
+std::uint32_t stableHash(std::string_view utf8);
 // How many of the scores (pairs of p and censored) a service level covers; a censored score counts in
 // part, since the true demand was at least what sold.
 double conformalCoverage(const std::vector<std::pair<double, bool>> &scores, double level);

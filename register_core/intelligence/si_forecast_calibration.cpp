@@ -14,7 +14,7 @@ constexpr std::size_t fullSampleLimit = 450;
 constexpr std::size_t perClassSample = 150;
 constexpr double highestLevel = 0.9999;
 
-std::u16string utf16Of(const std::string &text)
+std::u16string utf16Of(std::string_view text)
 {
     std::u16string result;
     result.reserve(text.size());
@@ -63,6 +63,11 @@ std::uint32_t stableHash(std::u16string_view text)
         hash = (hash ^ static_cast<std::uint32_t>(unit)) * 16777619u;
     }
     return hash;
+}
+
+std::uint32_t stableHash(std::string_view utf8)
+{
+    return stableHash(std::u16string_view(utf16Of(utf8)));
 }
 
 double conformalCoverage(const std::vector<std::pair<double, bool>> &scores, double level)

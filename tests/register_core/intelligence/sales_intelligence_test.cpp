@@ -47,3 +47,35 @@ TEST(SalesIntelligence, unlearnsAVoidedSaleFromTheDemandButNotFromThePayments)
     EXPECT_GT(engine.payments().tenderWeights()[2], 0.0);
     EXPECT_EQ(&engine.denominationsOf("EUR"), &engine.denominationsOf("MXN"));
 }
+
+TEST(SalesIntelligence, tellsTheForecasterOfEachSaleVoidAndStockOut)
+{
+    const FixedOffsetZone zone{-6h};
+    SalesIntelligence engine(engineStart, zone);
+    // Local days in a shop six hours west: noon local is 18:00 UTC.
+    const auto localNoon = [](int daysAfterStart) {
+        return engineStart + std::chrono::days{daysAfterStart} + 18h;
+    };
+    for (int day = 0; day < 14; ++day) {
+        engine.learn(SiSale{localNoon(day), {{"pan", 1.0, 1000}, {"leche", 1.0, 2000}}, {}, {}});
+    }
+    const std::int64_t tomorrow = readLocal(localNoon(14), zone).day;
+    const auto levelOf = [&](const char *productId) {
+        return engine.forecaster().forecast(productId, tomorrow)->level;
+    };
+    const double pan = levelOf("pan");
+    const double leche = levelOf("leche");
+
+    // A late sale of an earlier day, on two lines: only the bread's forecast is fitted again.
+    const SiSale late{localNoon(10), {{"pan", 3.0, 3000}, {"pan", 2.0, 2000}}, {}, {}};
+    engine.learn(late);
+    EXPECT_GT(levelOf("pan"), pan);
+    EXPECT_EQ(levelOf("leche"), leche);
+
+    engine.unlearn(late);
+    EXPECT_DOUBLE_EQ(levelOf("pan"), pan);
+
+    engine.markStockout("leche", localNoon(13));
+    EXPECT_TRUE(engine.demand().stockoutDays().at("leche").contains(tomorrow - 1));
+    EXPECT_GT(levelOf("leche"), leche);
+}
