@@ -1,11 +1,14 @@
 #pragma once
 
 #include "intelligence/demand_model.h"
+#include "intelligence/inventory_intelligence.h"
 #include "intelligence/payment_predictor.h"
 #include "intelligence/product_ranker.h"
 #include "intelligence/promo_bandit.h"
 #include "intelligence/si_access.h"
+#include "intelligence/si_expiry.h"
 #include "intelligence/si_forecast.h"
+#include "intelligence/signal_detector.h"
 
 #include <cstdint>
 #include <string>
@@ -29,6 +32,13 @@ public:
     void markStockout(const std::string &productId, SiInstant at);
 
     ProductRanker ranker() const { return ProductRanker(_demand, _zone); }
+    // A new adviser on every call, over the live models; its expiry warnings carry the waste
+    // calibration in force when it was built.
+    InventoryIntelligence inventory();
+    // The same without the waste calibration: the predictions the calibration itself learns from.
+    InventoryIntelligence uncalibratedInventory();
+    // Named so because Qt reserves `signals` as a keyword macro in every file that includes it.
+    SignalDetector signalDetector();
     // The built-in bills and coins of a currency code; pesos for a code the table lacks.
     const std::vector<std::int64_t> &denominationsOf(std::string_view currencyCode) const;
 
@@ -44,10 +54,13 @@ public:
     PromoBandit &bandit() { return _bandit; }
     const PromoBandit &bandit() const { return _bandit; }
     void setBandit(PromoBandit bandit) { _bandit = std::move(bandit); }
+    const ExpiryCalibrator &expiry() const { return _expiry; }
+    void setExpiry(ExpiryCalibrator expiry) { _expiry = std::move(expiry); }
 
 private:
     const LocalTimeZone &_zone;
     std::string _currency = "MXN";
+    ExpiryCalibrator _expiry;
     const SiKnowledge &_knowledge;
     SiAccess _access;
     DemandModel _demand;

@@ -1,5 +1,6 @@
 #include "intelligence/sales_intelligence.h"
 
+#include "intelligence/si_product.h"
 #include "intelligence/si_sale.h"
 #include "register_core/intelligence/si_test_time.h"
 
@@ -78,4 +79,28 @@ TEST(SalesIntelligence, tellsTheForecasterOfEachSaleVoidAndStockOut)
     engine.markStockout("leche", localNoon(13));
     EXPECT_TRUE(engine.demand().stockoutDays().at("leche").contains(tomorrow - 1));
     EXPECT_GT(levelOf("leche"), leche);
+}
+
+TEST(SalesIntelligence, eachInventoryAdviserKeepsTheWasteCalibrationOfItsMoment)
+{
+    const FixedOffsetZone zone{-6h};
+    SalesIntelligence engine(engineStart, zone);
+    engine.learn(SiSale{engineStart + 1h, {{"bolillo", 4.0, 1200}}, {}, {}});
+    // Ten rolls that expire within the hour are all at risk.
+    SiProduct bread;
+    bread.id = "bolillo";
+    bread.department = "Pan";
+    bread.price = 300;
+    bread.cost = 100;
+    bread.stock = 10.0;
+    bread.lots = {{10.0, engineStart + 26h + 30min}};
+    const SiInstant now = engineStart + 26h;
+
+    const InventoryIntelligence before = engine.inventory();
+    engine.setExpiry(ExpiryCalibrator::fromSamples(std::vector<ExpirySample>(8, {"pan", 10.0, 5.0})));
+    const InventoryIntelligence after = engine.inventory();
+
+    EXPECT_EQ(before.expiryRisk(bread, now)->units, 10.0);
+    EXPECT_EQ(after.expiryRisk(bread, now)->units, 6.0);
+    EXPECT_EQ(engine.uncalibratedInventory().expiryRisk(bread, now)->units, 10.0);
 }
