@@ -9,6 +9,7 @@
 #include "intelligence/si_product.h"
 #include "intelligence/si_reorder.h"
 #include "intelligence/si_rounding.h"
+#include "intelligence/si_sound_forecast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -94,7 +95,10 @@ std::vector<SiPromotion> InventoryIntelligence::promotions(const std::vector<SiP
         const SiCategory &category = _knowledge.categoryFor(product.department, product.description);
         const double dailyRate = _model.dailyRate(product.id, now);
         const std::optional<SiExpiryRisk> risk = expiryRisk(product, now);
-        const std::optional<SiDemandForecast> forecast = _forecaster.forecast(product.id, today);
+        std::optional<SiDemandForecast> forecast = _forecaster.forecast(product.id, today);
+        if (forecast && !isSoundForecast(*forecast)) {
+            forecast.reset();
+        }
         if (risk && risk->daysLeft > 0.0) {
             if (forecast && risk->probability) {
                 const double level = _forecaster.levelFor(*forecast, std::max(1.0, std::ceil(risk->daysLeft)),

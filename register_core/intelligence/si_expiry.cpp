@@ -4,6 +4,7 @@
 #include "intelligence/si_knowledge.h"
 #include "intelligence/si_product.h"
 #include "intelligence/si_rounding.h"
+#include "intelligence/si_sound_forecast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -87,7 +88,7 @@ std::optional<SiPortions> expiryPortions(const SiProduct &product, const SiKnowl
             break;
         }
         // A lot with nothing left (or a broken count) places no stock.
-        if (!(lot.quantity > 0.0)) {
+        if (!(lot.quantity > 0.0) || !std::isfinite(lot.quantity)) {
             continue;
         }
         const double units = std::min(rest, lot.quantity);
@@ -103,7 +104,7 @@ std::optional<SiPortions> expiryPortions(const SiProduct &product, const SiKnowl
             if (!(rest > 0.0)) {
                 break;
             }
-            if (!(receipt.quantity > 0.0)) {
+            if (!(receipt.quantity > 0.0) || !std::isfinite(receipt.quantity)) {
                 continue;
             }
             const double units = std::min(rest, receipt.quantity);
@@ -171,6 +172,9 @@ std::optional<SiExpiryRisk> calibratedExpiryRisk(SiExpiryRisk raw, const SiProdu
 std::optional<SiExpiryRisk> expiryRiskFromForecast(const SiProduct &product, const SiPortions &portions,
                                                    const SiDemandForecast &forecast)
 {
+    if (!isSoundForecast(forecast)) {
+        return std::nullopt;
+    }
     double stock = 0.0;
     double soonest = std::numeric_limits<double>::infinity();
     double leftover = 0.0;

@@ -6,6 +6,7 @@
 #include "intelligence/si_knowledge.h"
 #include "intelligence/si_product.h"
 #include "intelligence/si_rounding.h"
+#include "intelligence/si_sound_forecast.h"
 
 #include <array>
 #include <cmath>
@@ -72,7 +73,8 @@ std::optional<SiReorder> reorderWithoutForecast(const SiProduct &product, const 
 {
     const double rate = forecastRate(model, product.id, now);
     // Negative stock is a count gone wrong, not a quantity to order against.
-    if (!product.active || !(rate > 0.0) || !std::isfinite(rate) || !(product.stock >= 0.0)) {
+    if (!product.active || !(rate > 0.0) || !std::isfinite(rate) || !(product.stock >= 0.0)
+        || !std::isfinite(product.minStock)) {
         return std::nullopt;
     }
     const ProductDemand *demand = model.product(product.id);
@@ -127,7 +129,8 @@ std::optional<SiReorder> reorderWithoutForecast(const SiProduct &product, const 
 std::optional<SiReorder> reorderFromForecast(const SiProduct &product, const SiDemandForecast &forecast,
                                              SiForecaster &forecaster, const SiKnowledge &knowledge)
 {
-    if (!product.active || !(product.stock >= 0.0) || !std::isfinite(product.stock)) {
+    if (!product.active || !(product.stock >= 0.0) || !std::isfinite(product.stock)
+        || !std::isfinite(product.minStock) || !isSoundForecast(forecast)) {
         return std::nullopt;
     }
     const bool perishable = isPerishable(product, knowledge);

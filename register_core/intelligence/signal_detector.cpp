@@ -5,6 +5,7 @@
 #include "intelligence/si_forecast.h"
 #include "intelligence/si_product.h"
 #include "intelligence/si_rounding.h"
+#include "intelligence/si_sound_forecast.h"
 
 #include <algorithm>
 #include <cmath>
@@ -82,7 +83,7 @@ std::vector<SiSignal> SignalDetector::detect(const std::vector<SiProduct> &produ
             continue;
         }
         const std::optional<SiDemandForecast> forecast = _forecaster.forecast(product.id, today);
-        if (!forecast) {
+        if (!forecast || !isSoundForecast(*forecast)) {
             continue;
         }
         const double dayUnits =

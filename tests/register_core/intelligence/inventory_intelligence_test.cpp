@@ -3,10 +3,12 @@
 #include "intelligence/promo_bandit.h"
 #include "intelligence/si_forecast.h"
 #include "intelligence/si_knowledge.h"
+#include "intelligence/si_reorder.h"
 #include "register_core/intelligence/si_forecast_shop.h"
 #include "register_core/intelligence/si_product_fixture.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace {
 
@@ -234,4 +236,74 @@ TEST_F(InventoryAdviceTest, marksDownSlowDeadAndLongLivedGroceriesLargestImpactF
     EXPECT_EQ(promotions[2].days, 182);
     EXPECT_EQ(promotions[2].impact, 15000);
     EXPECT_EQ(promotions[2].reason, "10 pz por caducar en 182 días al ritmo de venta");
+}
+
+TEST_F(InventoryAdviceTest, degenerateFiguresGiveNoProposal)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    struct Row
+    {
+        const char *name;
+        SiProduct product;
+    };
+    SiProduct staleBread = productOf("bolillo", "Pan", 0, 400, 18.0);
+    staleBread.lots = {{18.0, shopNow + 48h}};
+    SiProduct brokenMinimum = productOf("arroz", "Abarrotes", 3000, 2000, 10.0);
+    brokenMinimum.minStock = nan;
+    const Row rows[] = {{"negative stock", productOf("arroz", "Abarrotes", 3000, 2000, -4.0)},
+                        {"stock not a number", productOf("arroz", "Abarrotes", 3000, 2000, nan)},
+                        {"endless stock", productOf("arroz", "Abarrotes", 3000, 2000, infinity)},
+                        {"minimum not a number", brokenMinimum},
+                        {"price 0", staleBread}};
+    InventoryIntelligence advice = adviser();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(advice.reorder(row.product, shopNow).has_value());
+        EXPECT_TRUE(advice.promotions({row.product}, shopNow).empty());
+    }
+    EXPECT_FALSE(advice.expiryRisk(rows[0].product, shopNow).has_value());
+    EXPECT_FALSE(advice.expiryRisk(rows[1].product, shopNow).has_value());
+}
+
+TEST(InventoryAdvice, aForecastWithoutSpreadOrWithBrokenFiguresGivesNoProposal)
+{
+    struct Row
+    {
+        const char *name;
+        SiDemandForecast forecast;
+    };
+    SiDemandForecast still;
+    still.level = 0.0;
+    SiDemandForecast noTickets;
+    noTickets.level = 2.0;
+    noTickets.unitsPerTicket = 0.0;
+    SiDemandForecast brokenLevel;
+    brokenLevel.level = std::numeric_limits<double>::quiet_NaN();
+    SiDemandForecast endlessWeekday;
+    endlessWeekday.level = 2.0;
+    endlessWeekday.weekdayFactors[3] = std::numeric_limits<double>::infinity();
+    const Row rows[] = {{"no demand, no variance", still},
+                        {"no units per ticket", noTickets},
+                        {"level not a number", brokenLevel},
+                        {"endless weekday", endlessWeekday}};
+    ForecastShop shop;
+    SiForecaster forecaster(shop.model);
+    SiProduct rice = productOf("arroz", "Abarrotes", 3000, 2000, 0.0);
+    rice.minStock = 5.0;
+    SiProduct bread = productOf("bolillo", "Pan", 1000, 400, 18.0);
+    const SiPortions portions{{{18.0, 2.0}}, "high"};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_FALSE(reorderFromForecast(rice, row.forecast, forecaster, siKnowledge()).has_value());
+        if (row.forecast.level == 0.0) {
+            // Nothing will sell: every roll is left over, for sure.
+            const std::optional<SiExpiryRisk> risk = expiryRiskFromForecast(bread, portions, row.forecast);
+            ASSERT_TRUE(risk.has_value());
+            EXPECT_EQ(risk->units, 18.0);
+            EXPECT_EQ(risk->probability, 1.0);
+        } else {
+            EXPECT_FALSE(expiryRiskFromForecast(bread, portions, row.forecast).has_value());
+        }
+    }
 }

@@ -42,14 +42,18 @@ TEST(ExpiryPortions, placesLotsThenNewestReceiptsThenTheRestAtHalfAShelfLife)
     SiProduct soap = productOf("jabon", "Limpieza", 2000, 1500, 5.0);
     soap.lots = {{3.0, expiryNow + 72h}};
     SiProduct emptyLot = productOf("pera", "Frutas", 1000, 600, 2.0);
-    emptyLot.lots = {{0.0, expiryNow - 240h}, {1.0, expiryNow + 24h}};
+    emptyLot.lots = {{0.0, expiryNow - 240h},
+                     {std::numeric_limits<double>::quiet_NaN(), expiryNow},
+                     {std::numeric_limits<double>::infinity(), expiryNow},
+                     {1.0, expiryNow + 24h}};
+    emptyLot.receipts = {{expiryNow, std::numeric_limits<double>::quiet_NaN()}};
     const Row rows[] = {
         {"lot, then the receipt's rest aged one day", fruit, {{4.0, 2.0}, {6.0, 4.0}}, "high"},
         {"no lots nor receipts", productOf("tomate", "Verduras", 1000, 600, 10.0), {{10.0, 2.5}}, "low"},
         {"newest receipt first, sorted soonest first", bread, {{1.0, 1.0}, {4.0, 2.0}}, "high"},
         {"whole hours only; past lots count negative", cutOff, {{1.0, -1.5}, {2.0, 0.0}}, "high"},
         {"no shelf life: only the lots carry risk", soap, {{3.0, 3.0}}, "low"},
-        {"an emptied lot places nothing", emptyLot, {{1.0, 1.0}, {1.0, 2.5}}, "low"},
+        {"an emptied or broken lot places nothing", emptyLot, {{1.0, 1.0}, {1.0, 2.5}}, "low"},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
