@@ -120,7 +120,52 @@ void adviceWarm(benchmark::State &state)
     }
 }
 
+// The four parts apart, warm, to see where the time goes.
+void reorderWarm(benchmark::State &state)
+{
+    Grocery &shop = grocery();
+    adviseCatalogue(shop);
+    for (auto _ : state) {
+        InventoryIntelligence adviser = shop.engine.inventory();
+        std::size_t found = 0;
+        for (const SiProduct &product : shop.products) {
+            found += adviser.reorder(product, shop.now).has_value() ? 1 : 0;
+        }
+        benchmark::DoNotOptimize(found);
+    }
+}
+
+void promotionsWarm(benchmark::State &state)
+{
+    Grocery &shop = grocery();
+    adviseCatalogue(shop);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(shop.engine.inventory().promotions(shop.products, shop.now).size());
+    }
+}
+
+void rotationWarm(benchmark::State &state)
+{
+    Grocery &shop = grocery();
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(shop.engine.inventory().rotation(shop.products, shop.now).size());
+    }
+}
+
+void signalsWarm(benchmark::State &state)
+{
+    Grocery &shop = grocery();
+    adviseCatalogue(shop);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(shop.engine.signalDetector().detect(shop.products, shop.now).size());
+    }
+}
+
 } // namespace
 
+BENCHMARK(reorderWarm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(promotionsWarm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(rotationWarm)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(signalsWarm)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(adviceCold)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(adviceWarm)->Unit(benchmark::kMillisecond)->Iterations(5);

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <map>
 #include <unordered_map>
 
 namespace {
@@ -34,15 +35,15 @@ InventoryIntelligence::InventoryIntelligence(ExpiryFactor expiryFactor, const De
 {
 }
 
-std::optional<SiExpiryRisk> InventoryIntelligence::rawExpiryRisk(const SiProduct &product,
-                                                                 SiInstant now) const
+std::optional<SiExpiryRisk>
+InventoryIntelligence::rawExpiryRisk(const SiProduct &product, SiInstant now,
+                                     const std::optional<SiDemandForecast> &forecast) const
 {
     const std::optional<SiPortions> portions = expiryPortions(product, _knowledge, now);
     if (!portions) {
         return std::nullopt;
     }
-    if (const std::optional<SiDemandForecast> forecast =
-            _forecaster.forecast(product.id, localDayIndex(now, _zone))) {
+    if (forecast) {
         return expiryRiskFromForecast(product, *portions, *forecast);
     }
     return expiryRiskAtRate(product, *portions, _model.dailyRate(product.id, now));
@@ -50,7 +51,13 @@ std::optional<SiExpiryRisk> InventoryIntelligence::rawExpiryRisk(const SiProduct
 
 std::optional<SiExpiryRisk> InventoryIntelligence::expiryRisk(const SiProduct &product, SiInstant now) const
 {
-    std::optional<SiExpiryRisk> raw = rawExpiryRisk(product, now);
+    return calibrated(
+        rawExpiryRisk(product, now, _forecaster.forecast(product.id, localDayIndex(now, _zone))), product);
+}
+
+std::optional<SiExpiryRisk> InventoryIntelligence::calibrated(std::optional<SiExpiryRisk> raw,
+                                                              const SiProduct &product) const
+{
     if (!raw || !_expiryFactor) {
         return raw;
     }
@@ -82,6 +89,17 @@ std::vector<SiPromotion> InventoryIntelligence::promotions(const std::vector<SiP
         rotationById.emplace(entry.productId, &entry);
     }
     const std::int64_t today = localDayIndex(now, _zone);
+    // The calibrated level depends only on the horizon's bucket and the demand class: asked once
+    // each for the whole catalogue.
+    std::map<std::pair<int, int>, double> gateLevels;
+    const auto gateLevel = [&](const SiDemandForecast &forecast, double days) {
+        const std::pair<int, int> key{SiForecaster::horizonBucket(days), SiForecaster::demandClass(forecast)};
+        auto found = gateLevels.find(key);
+        if (found == gateLevels.end()) {
+            found = gateLevels.emplace(key, _forecaster.levelFor(forecast, days, expiryGateLevel)).first;
+        }
+        return found->second;
+    };
     std::vector<SiPromotion> proposals;
     const auto propose = [&proposals](std::optional<SiPromotion> proposal) {
         if (proposal) {
@@ -94,15 +112,14 @@ std::vector<SiPromotion> InventoryIntelligence::promotions(const std::vector<SiP
         }
         const SiCategory &category = _knowledge.categoryFor(product.department, product.description);
         const double dailyRate = _model.dailyRate(product.id, now);
-        const std::optional<SiExpiryRisk> risk = expiryRisk(product, now);
         std::optional<SiDemandForecast> forecast = _forecaster.forecast(product.id, today);
+        const std::optional<SiExpiryRisk> risk = calibrated(rawExpiryRisk(product, now, forecast), product);
         if (forecast && !isSoundForecast(*forecast)) {
             forecast.reset();
         }
         if (risk && risk->daysLeft > 0.0) {
             if (forecast && risk->probability) {
-                const double level = _forecaster.levelFor(*forecast, std::max(1.0, std::ceil(risk->daysLeft)),
-                                                          expiryGateLevel);
+                const double level = gateLevel(*forecast, std::max(1.0, std::ceil(risk->daysLeft)));
                 if (*risk->probability >= level) {
                     propose(simulatedMarkdown(product, category, *risk, *forecast, now));
                 }
@@ -113,7 +130,8 @@ std::vector<SiPromotion> InventoryIntelligence::promotions(const std::vector<SiP
         }
         const SiRotation &productRotation = *rotationById.at(product.id);
         std::optional<double> staysBelowStock;
-        if (forecast) {
+        // Only slow stock asks whether its demand stays below the stock.
+        if (forecast && productRotation.status == RotationStatus::slow) {
             staysBelowStock = forecast->horizon(today, excessHorizonDays).probBelow(product.stock);
         }
         if (isMarkdownCandidate(productRotation, staysBelowStock)) {

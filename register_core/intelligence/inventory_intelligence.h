@@ -38,7 +38,9 @@ public:
     std::vector<SiRotation> rotation(const std::vector<SiProduct> &products, SiInstant now) const;
 
 private:
-    std::optional<SiExpiryRisk> rawExpiryRisk(const SiProduct &product, SiInstant now) const;
+    std::optional<SiExpiryRisk> rawExpiryRisk(const SiProduct &product, SiInstant now,
+                                              const std::optional<SiDemandForecast> &forecast) const;
+    std::optional<SiExpiryRisk> calibrated(std::optional<SiExpiryRisk> raw, const SiProduct &product) const;
     // The markdown whose simulated sales of the riskiest lots bring in the most.
     std::optional<SiPromotion> simulatedMarkdown(const SiProduct &product, const SiCategory &category,
                                                  const SiExpiryRisk &risk, const SiDemandForecast &forecast,
