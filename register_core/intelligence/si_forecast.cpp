@@ -59,10 +59,7 @@ SiDemandForecast forecastOf(const SiFit &fit, std::int64_t day, double unitsPerT
 void SiForecaster::Caches::dropProductAfter(std::size_t index, std::int64_t day)
 {
     if (index < forecasts.size()) {
-        auto &fits = forecasts[index];
-        const auto later = fits.upper_bound(day);
-        forecastCount -= static_cast<std::size_t>(std::distance(later, fits.end()));
-        fits.erase(later, fits.end());
+        forecastCount -= forecasts[index].eraseAfter(day);
     }
     if (index < scores.size()) {
         std::erase_if(scores[index],
@@ -114,8 +111,7 @@ std::optional<SiDemandForecast> SiForecaster::forecast(const std::string &produc
     const std::size_t index = indexIn(_model, *demand);
     Caches &caches = *_caches;
     if (index < caches.forecasts.size()) {
-        const auto &fits = caches.forecasts[index];
-        if (const auto found = fits.find(day); found != fits.end()) {
+        if (const SiDayFits::Entry *found = caches.forecasts[index].find(day)) {
             return found->second;
         }
     }
@@ -127,7 +123,7 @@ std::optional<SiDemandForecast> SiForecaster::forecast(const std::string &produc
     if (caches.forecasts.size() <= index) {
         caches.forecasts.resize(_model.products().size());
     }
-    caches.forecasts[index].emplace(day, result);
+    caches.forecasts[index].insert(day, result);
     ++caches.forecastCount;
     return result;
 }

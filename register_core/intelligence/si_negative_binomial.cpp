@@ -48,11 +48,19 @@ void nbIterate(const std::function<bool(std::int64_t, double)> &visitor, double 
     const bool negativeBinomial = isOverdispersed(mean, variance);
     if (negativeBinomial) {
         size = mean * mean / (variance - mean);
+        // An endless variance over a finite mean puts all the mass on zero.
+        if (!(size > 0.0)) {
+            visitor(0, 1.0);
+            return;
+        }
         logP = size * std::log(size / (size + mean));
         logStep = std::log(mean / (size + mean));
-    } else {
+    } else if (std::isfinite(mean)) {
         logP = -mean;
         logStep = std::log(mean);
+    } else {
+        // No count is likely under an endless mean.
+        logP = -std::numeric_limits<double>::infinity();
     }
     for (std::int64_t n = 0; n < maxWalkedTerms; ++n) {
         if (!visitor(n, std::exp(logP))) {
@@ -72,8 +80,14 @@ double nbCdf(std::int64_t k, double mean, double variance)
     if (!(mean > 0.0)) {
         return 1.0;
     }
+    if (!std::isfinite(mean)) {
+        return 0.0;
+    }
     if (mean > exactWalkLimit) {
         const double spread = normalVariance(mean, variance);
+        if (!std::isfinite(spread)) {
+            return 1.0;
+        }
         const double sigma = std::sqrt(spread);
         const double z = (static_cast<double>(k) + 0.5 - mean) / sigma;
         const double skew = (2.0 * spread / mean - 1.0) / sigma;
@@ -94,8 +108,14 @@ std::int64_t nbQuantile(double mean, double variance, double p)
     if (!(mean > 0.0)) {
         return 0;
     }
+    if (!std::isfinite(mean)) {
+        return countOf(mean);
+    }
     if (mean > exactWalkLimit) {
         const double spread = normalVariance(mean, variance);
+        if (!std::isfinite(spread)) {
+            return 0;
+        }
         const double sigma = std::sqrt(spread);
         const double z = normalQuantile(p);
         const double skew = (2.0 * spread / mean - 1.0) / sigma;

@@ -193,3 +193,30 @@ TEST(DemandDistribution, quantileCountsInTicketsOfItsSize)
     const SiDemandDistribution distribution{2.0, 1.0, 0.5};
     EXPECT_DOUBLE_EQ(distribution.quantile(0.9), 0.5 * static_cast<double>(nbQuantile(4.0, 4.0, 0.9)));
 }
+
+TEST(DemandDistribution, degenerateFiguresGiveBoundedAnswers)
+{
+    struct Row
+    {
+        const char *name;
+        SiDemandDistribution distribution;
+    };
+    const Row rows[] = {{"no units per ticket", {2.0, 2.0, 0.0}},
+                        {"a mean that is not a number", {notANumber, 2.0, 1.0}},
+                        {"an endless mean", {infinity, infinity, 1.0}},
+                        {"an endless variance", {500.0, infinity, 1.0}},
+                        {"an endless variance of few tickets", {3.0, infinity, 1.0}},
+                        {"a negative variance", {3.0, -4.0, 1.0}},
+                        {"a huge mean", {1e300, 1e300, 1.0}}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        for (const double quantity : {0.5, 3.0, 1e18}) {
+            const double below = row.distribution.probBelow(quantity);
+            EXPECT_TRUE(below >= 0.0 && below <= 1.0) << below;
+            const double leftover = row.distribution.expectedLeftover(quantity);
+            EXPECT_TRUE(leftover >= 0.0 && std::isfinite(leftover)) << leftover;
+        }
+        const double quantile = row.distribution.quantile(0.9);
+        EXPECT_TRUE(std::isfinite(quantile) && quantile >= 0.0) << quantile;
+    }
+}
