@@ -12,6 +12,8 @@
 #include <vector>
 
 class DemandModel;
+struct ProductDemand;
+struct SiScore;
 
 // Days here are local day numbers (`localDayIndex`); the weekday of day n is (n + 4) mod 7,
 // 0 = Sunday.
@@ -78,7 +80,12 @@ double normalCdf(double x);
 double normalQuantile(double p);
 // 32-bit FNV-1a over the text's UTF-16 code units.
 std::uint32_t stableHash(std::u16string_view text);
-// Pairs of (p, censored).
+// The same over the UTF-16 form of a UTF-8 text.
+std::uint32_t stableHash(std::string_view utf8);
+// How many of the scores (pairs of p and censored) a service level covers; a censored score counts in
+// part, since the true demand was at least what sold.
+double conformalCoverage(const std::vector<std::pair<double, bool>> &scores, double level);
+// The smallest level whose coverage reaches ⌈(n + 1)·target⌉ of the n scores, between 0.5 and 0.9999.
 SiCalibration conformalLevel(const std::vector<std::pair<double, bool>> &scores, double target);
 
 // Turns the demand model's history into probabilistic daily demand and calibrates service levels
@@ -111,6 +118,10 @@ public:
 
 private:
     struct Caches;
+    std::optional<SiDemandForecast> fitProduct(const ProductDemand &demand, std::int64_t day);
+    // How the forecast made at `origin` fared over the `days` days from it; memoised.
+    std::optional<SiScore> scoreOf(const std::string &productId, std::int64_t origin, int days);
+
     const DemandModel &_model;
     std::optional<SiStoreProfile> _networkPrior;
     std::unique_ptr<Caches> _caches;

@@ -137,48 +137,6 @@ struct SiInsight
     std::optional<std::string> key;
 };
 
-enum class AbcClass {
-    a,
-    b,
-    c,
-};
-
-enum class RotationStatus {
-    noStock,
-    dead,
-    slow,
-    healthy,
-    stockoutRisk,
-};
-
-// How one product moves, as the inventory adviser sums it up.
-struct SiRotation
-{
-    std::string productId;
-    double dailyRate = 0.0;
-    // Stock over daily rate; empty when nothing sells.
-    std::optional<double> daysOfCover;
-    AbcClass abc = AbcClass::c;
-    RotationStatus status = RotationStatus::healthy;
-    // Empty when it never sold.
-    std::optional<std::int64_t> daysSinceLastSale;
-    // Stock (0 when below) at cost.
-    std::int64_t stockValue = 0;
-};
-
-// What of a product's stock is likely to expire unsold.
-struct SiExpiryRisk
-{
-    std::string productId;
-    double unitsAtRisk = 0.0;
-    std::int64_t valueAtRisk = 0;
-    double daysToExpiry = 0.0;
-    // "high" when dated lots and recent receipts cover all the stock, else "low".
-    std::string lotSource;
-    // Present only when a forecast exists.
-    std::optional<double> leftoverProbability;
-};
-
 // What one supplier charged for one product.
 struct SiSupplierQuote
 {

@@ -46,7 +46,7 @@ std::int64_t rounded(double value)
 }
 
 // Rounded, raised to the next multiple of 50 centavos (a multiple stays) and at least 50.
-std::int64_t priceStep(double value)
+std::int64_t raisedToPriceStep(double value)
 {
     const std::int64_t price = rounded(value);
     const std::int64_t stepped = price % 50 == 0 ? price : price + (50 - ((price % 50) + 50) % 50);
@@ -54,7 +54,7 @@ std::int64_t priceStep(double value)
 }
 
 // A count of units: no decimals when whole, else one.
-std::string unitsText(double units)
+std::string soldUnitsText(double units)
 {
     return units == std::floor(units) ? std::to_string(static_cast<std::int64_t>(units))
                                       : oneDecimalText(units);
@@ -158,7 +158,7 @@ void SiInsightAssembly::addBelowCost(Call &call) const
         bool excused = product.promoFromSi;
         if (!excused && !product.lots.empty()) {
             const std::optional<SiExpiryRisk> risk = call.advice.expiryRisk(product, call.now);
-            excused = risk && risk->daysToExpiry > 0.0 && risk->unitsAtRisk > 0.0;
+            excused = risk && risk->daysLeft > 0.0 && risk->units > 0.0;
         }
         const bool promoBelowCost = !excused && product.promoPrice && *product.promoPrice < product.cost;
         std::int64_t loss = product.lossBelowCost28;
@@ -174,7 +174,7 @@ void SiInsightAssembly::addBelowCost(Call &call) const
             loss += rounded(static_cast<double>(product.cost - *product.promoPrice) * weekly);
         }
         if (product.lossBelowCost28 > 0) {
-            reasons.push_back("en 28 días se vendieron " + unitsText(product.unitsBelowCost28)
+            reasons.push_back("en 28 días se vendieron " + soldUnitsText(product.unitsBelowCost28)
                               + " piezas por debajo del costo: "
                               + siMoneyText(product.lossBelowCost28, _currency) + " perdidos");
         }
@@ -182,7 +182,7 @@ void SiInsightAssembly::addBelowCost(Call &call) const
             continue;
         }
         const double margin = _knowledge.categoryFor(product.department, product.description).minMarginPct;
-        const std::int64_t minimum = priceStep(static_cast<double>(product.cost) * (1.0 + margin / 100.0));
+        const std::int64_t minimum = raisedToPriceStep(static_cast<double>(product.cost) * (1.0 + margin / 100.0));
         const bool keepsPrice =
             product.price >= minimum || (product.price >= product.cost && product.lossBelowCost28 <= 0);
         const std::optional<std::int64_t> suggested = keepsPrice ? std::nullopt : std::optional(minimum);
@@ -229,7 +229,7 @@ void SiInsightAssembly::addStockFindings(Call &call) const
             && product.price > 0 && !belowCost.contains(product.id)) {
             const double rise =
                 static_cast<double>(*product.lastCost) / static_cast<double>(*product.previousCost);
-            const std::int64_t newPrice = priceStep(static_cast<double>(product.price) * rise);
+            const std::int64_t newPrice = raisedToPriceStep(static_cast<double>(product.price) * rise);
             if (product.price < newPrice) {
                 SiInsight insight;
                 insight.kind = InsightKind::costIncrease;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include "intelligence/si_expiry.h"
 #include "intelligence/si_insight.h"
 #include "intelligence/si_product.h"
+#include "intelligence/si_rotation.h"
 
 #include <functional>
 #include <optional>

@@ -146,6 +146,7 @@ void SalesIntelligenceStore::load(const QString &currency)
         purge.exec();
         _engine->setAccess(access());
         _engine->setCurrency(currency.toStdString());
+        _engine->setBandit(storedBandit());
         learnHistory();
         markStockouts();
         _loaded = true;
@@ -237,17 +238,28 @@ void SalesIntelligenceStore::markStockouts()
     }
     const SiInstant now = siInstantOf(_clock.now());
     const std::int64_t today = readLocal(now, *_zone).day;
-    DemandModel &demand = _engine->demand();
     for (const std::string &productId : empty) {
-        const ProductDemand *product = demand.product(productId);
+        const ProductDemand *product = _engine->demand().product(productId);
         if (product == nullptr || !product->lastSale) {
             continue;
         }
         const std::int64_t start =
             std::max(readLocal(*product->lastSale, *_zone).day, today - stockoutReachDays);
         for (std::int64_t day = start; day <= today; ++day) {
-            demand.markStockout(productId, now - std::chrono::days{today - day});
+            _engine->markStockout(productId, now - std::chrono::days{today - day});
         }
+    }
+}
+
+PromoBandit SalesIntelligenceStore::storedBandit() const
+{
+    try {
+        return PromoBandit::fromJson(readState("bandit").value_or(Json()));
+    } catch (const std::exception &error) {
+        // The stored state stays as it is: only this run starts the promotions' learning afresh.
+        qCWarning(intelligenceLog) << "el estado de las promociones es ilegible; se empieza sin historial:"
+                                   << error.what();
+        return {};
     }
 }
 

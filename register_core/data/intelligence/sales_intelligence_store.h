@@ -63,6 +63,8 @@ public:
 
 private:
     void learnHistory();
+    // The promotions' learned state; a fresh one when none or an unreadable one is stored.
+    PromoBandit storedBandit() const;
     bool isVoided(const QString &saleId) const;
     void writeState(const char *key, const Json &map);
 

@@ -215,3 +215,35 @@ TEST(SiSalePayload, readsTheLinesAndPaymentsOfASale)
         EXPECT_FALSE(saleFromPayload(at, Json::parse(text)));
     }
 }
+
+TEST_F(SalesIntelligenceStoreFixture, loadsThePromotionsStateAndKeepsAnUnreadableOneStored)
+{
+    struct Row
+    {
+        const char *name;
+        const char *stored;
+        const char *loaded;
+    };
+    const Row rows[] = {{"nothing stored", nullptr, "{}"},
+                        {"a learned arm", R"({"pan":{"20":[4.0,2.0]}})", R"({"pan":{"20":[4.0,2.0]}})"},
+                        {"a percentage that is not a number", R"({"pan":{"x":[1,1]}})", "{}"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        AppDatabase rowDatabase = AppDatabase::inMemory();
+        SalesIntelligenceStore rowStore{rowDatabase, clock, std::make_unique<FixedOffsetZone>(-6h)};
+        if (row.stored != nullptr) {
+            SQLite::Statement insert(rowDatabase.connection(),
+                                     "INSERT INTO si_state (key, json) VALUES ('bandit', ?)");
+            insert.bind(1, row.stored);
+            insert.exec();
+        }
+
+        rowStore.load(QStringLiteral("MXN"));
+
+        EXPECT_TRUE(rowStore.isLoaded());
+        EXPECT_EQ(rowStore.engine().bandit().toJson().dump(), row.loaded);
+        if (row.stored != nullptr) {
+            EXPECT_EQ(rowStore.readState("bandit")->dump(), Json::parse(row.stored).dump());
+        }
+    }
+}

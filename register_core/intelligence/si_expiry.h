@@ -1,0 +1,89 @@
+#pragma once
+
+#include "intelligence/si_time.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct SiKnowledge;
+struct SiProduct;
+struct SiDemandForecast;
+
+// Units expected to expire unsold, what they cost and how soon the first of them expires.
+struct SiExpiryRisk
+{
+    std::string productId;
+    // Two decimals, never more than the stock.
+    double units = 0.0;
+    // The unrounded units × cost, in centavos.
+    std::int64_t value = 0;
+    // Days until the earliest portion expires, one decimal; negative when already past.
+    double daysLeft = 0.0;
+    // "high" when every unit is placed by a dated lot or a recent receipt, else "low".
+    std::string source = "high";
+    // The largest chance that the stock expiring by a portion's date is not all sold by then (six
+    // decimals); only with a forecast.
+    std::optional<double> probability;
+};
+
+// Part of the stock that expires together.
+struct SiPortion
+{
+    double units = 0.0;
+    double daysLeft = 0.0;
+};
+
+struct SiPortions
+{
+    // Soonest first.
+    std::vector<SiPortion> portions;
+    std::string source = "high";
+};
+
+// One recorded prediction against what really went to waste.
+struct ExpirySample
+{
+    std::string category;
+    double predicted = 0.0;
+    double wasted = 0.0;
+};
+
+// Scales the expiry warnings of each category by how much of the predicted waste really was thrown
+// away: a shop that sells its bread better than forecast gets smaller warnings. Immutable.
+class ExpiryCalibrator final
+{
+public:
+    ExpiryCalibrator() = default;
+
+    static ExpiryCalibrator fromSamples(const std::vector<ExpirySample> &samples);
+
+    double factorFor(std::string_view categoryKey) const;
+    double overall() const { return _overall; }
+    const std::map<std::string, double, std::less<>> &byCategory() const { return _byCategory; }
+
+private:
+    double _overall = 1.0;
+    std::map<std::string, double, std::less<>> _byCategory;
+};
+
+// The product's stock split by expiry, first-expired-first-out: dated lots, then the newest
+// receipts aged by the category's shelf life, then any rest at half a shelf life. Nothing without
+// stock, or without both a shelf life and dated lots.
+std::optional<SiPortions> expiryPortions(const SiProduct &product, const SiKnowledge &knowledge,
+                                         SiInstant now);
+
+// The risk when no forecast exists: the portions sell at a plain daily rate.
+std::optional<SiExpiryRisk> expiryRiskAtRate(const SiProduct &product, const SiPortions &portions,
+                                             double dailyRate);
+
+// The risk as the expected unsold part of the stock expiring by each portion's date.
+std::optional<SiExpiryRisk> expiryRiskFromForecast(const SiProduct &product, const SiPortions &portions,
+                                                   const SiDemandForecast &forecast);
+
+// The raw risk scaled by the category's calibration factor.
+std::optional<SiExpiryRisk> calibratedExpiryRisk(SiExpiryRisk raw, const SiProduct &product, double factor);

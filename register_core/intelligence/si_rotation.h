@@ -1,0 +1,45 @@
+#pragma once
+
+#include "intelligence/si_time.h"
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class DemandModel;
+struct SiProduct;
+
+// A product's class by its share of the time-weighted revenue.
+enum class AbcClass {
+    a,
+    b,
+    c,
+};
+
+enum class RotationStatus {
+    noStock,
+    dead,
+    slow,
+    healthy,
+    stockoutRisk,
+};
+
+// How one product moves.
+struct SiRotation
+{
+    std::string productId;
+    double dailyRate = 0.0;
+    // Stock ÷ daily rate; empty when the product does not sell.
+    std::optional<double> daysOfCover;
+    AbcClass abc = AbcClass::c;
+    RotationStatus status = RotationStatus::healthy;
+    // Empty when the product never sold.
+    std::optional<std::int64_t> daysSinceLastSale;
+    // Centavos tied up in the stock; negative stock ties up nothing.
+    std::int64_t stockValue = 0;
+};
+
+// One record per product, in the order given.
+std::vector<SiRotation> rotationOf(const std::vector<SiProduct> &products, const DemandModel &model,
+                                   SiInstant now);
