@@ -89,37 +89,14 @@ const Json *optionalArray(const Json &map, const char *key)
     return found;
 }
 
-int digitsAt(std::string_view text, std::size_t from, std::size_t count)
-{
-    int value = 0;
-    for (std::size_t i = from; i < from + count; ++i) {
-        if (text[i] < '0' || text[i] > '9') {
-            refuse("\"day\" is not a date");
-        }
-        value = value * 10 + (text[i] - '0');
-    }
-    return value;
-}
-
 // The local midnight of a "YYYY-MM-DD" date.
-SiInstant localMidnight(std::string_view text, const LocalTimeZone &zone)
+SiInstant localMidnightOf(const std::string &text, const LocalTimeZone &zone)
 {
-    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+    const std::optional<std::int64_t> day = dayOfIsoDate(text);
+    if (!day) {
         refuse("\"day\" is not a date");
     }
-    const int year = digitsAt(text, 0, 4);
-    const int month = digitsAt(text, 5, 2);
-    const int day = digitsAt(text, 8, 2);
-    const std::int64_t index = daysFromCivil(year, month, day);
-    const CivilDate back = civilFromDays(index);
-    if (back.year != year || back.month != month || back.day != day) {
-        refuse("\"day\" is not a date");
-    }
-    const SiInstant wallMidnight{std::chrono::days{index}};
-    // The offset at midnight itself: asked again at the first guess, so a zone that changes its
-    // offset during the night still lands on its own midnight.
-    const SiInstant guess = wallMidnight - zone.utcOffsetAt(wallMidnight);
-    return wallMidnight - zone.utcOffsetAt(guess);
+    return localMidnight(*day, zone);
 }
 
 void checkNumberList(const Json &profile, const char *key)
@@ -160,7 +137,7 @@ SiWeatherDay SiWeatherDay::fromJson(const Json &object, const LocalTimeZone &zon
 {
     requireObject(object, "a weather day");
     const auto forecast = object.find("forecast");
-    return SiWeatherDay{localMidnight(textOf(requiredMember(object, "day"), "day"), zone),
+    return SiWeatherDay{localMidnightOf(textOf(requiredMember(object, "day"), "day"), zone),
                         optionalNumber(object, "tmax"), optionalNumber(object, "rainMm"),
                         optionalNumber(object, "rainProb"),
                         forecast != object.end() && forecast->is_boolean() && forecast->get<bool>()};

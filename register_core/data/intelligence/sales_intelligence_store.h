@@ -1,19 +1,25 @@
 #pragma once
 
 #include "domain/base/json.h"
+#include "domain/base/timestamp.h"
 #include "intelligence/sales_intelligence.h"
+#include "intelligence/si_insight.h"
+#include "intelligence/si_product.h"
 
 #include <QHash>
 #include <QList>
+#include <QLoggingCategory>
 #include <QString>
 
 #include <memory>
 #include <optional>
+#include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(intelligenceLog)
 
 class AppDatabase;
 class Clock;
 class Event;
-class Timestamp;
 
 namespace SQLite {
 class Database;
@@ -54,6 +60,11 @@ public:
     // Units sold per product on each of the `days` local calendar days that end with the day of
     // `now`, oldest first. Voided sales and sales whose payload cannot be read count for nothing.
     QHash<QString, QList<double>> dailySales(Timestamp now, int days = 14) const;
+
+    // The findings over suppliers, stock counts, promotions and hours among `products` (the engine's view
+    // of the catalogue; inactive and unpriced ones are never named), read afresh from the database.
+    // Never throws: a detector that fails is logged and gives nothing.
+    std::vector<SiInsight> moreInsights(Timestamp now, const std::vector<SiProduct> &products) const;
 
 private:
     void learnHistory();
