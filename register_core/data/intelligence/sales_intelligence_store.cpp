@@ -259,6 +259,44 @@ std::optional<Json> SalesIntelligenceStore::readState(const char *key) const
     return value.is_discarded() ? std::nullopt : std::optional(std::move(value));
 }
 
+template <typename Read>
+auto SalesIntelligenceStore::readZoneMap(const char *key, Read read) const
+    -> std::optional<decltype(read(Json()))>
+{
+    try {
+        SQLite::Statement query(_connection, "SELECT json FROM si_state WHERE key = ?");
+        query.bind(1, key);
+        if (!query.executeStep()) {
+            return std::nullopt;
+        }
+        const std::string text = query.getColumn(0).getString();
+        try {
+            auto value = read(Json::parse(text));
+            _unreadableZone.erase(key);
+            return value;
+        } catch (const std::exception &error) {
+            const auto [reported, isNew] = _unreadableZone.try_emplace(key, text);
+            if (isNew || reported->second != text) {
+                reported->second = text;
+                qCWarning(intelligenceLog) << "datos de zona ilegibles, se ignoran:" << key << error.what();
+            }
+        }
+    } catch (const SQLite::Exception &error) {
+        qCWarning(intelligenceLog) << "no se leyeron los datos de zona:" << key << error.what();
+    }
+    return std::nullopt;
+}
+
+std::optional<SiZoneData> SalesIntelligenceStore::zoneData() const
+{
+    return readZoneMap("zone", [this](const Json &map) { return SiZoneData::fromJson(map, *_zone); });
+}
+
+std::optional<SiZoneStart> SalesIntelligenceStore::zoneStart() const
+{
+    return readZoneMap("zoneStart", [](const Json &map) { return SiZoneStart::fromJson(map); });
+}
+
 void SalesIntelligenceStore::writeState(const char *key, const Json &map)
 {
     SQLite::Statement upsert(_connection, "INSERT INTO si_state (key, json) VALUES (?, ?)"
