@@ -4,6 +4,7 @@
 #include "register_core/data/suppliers/purchasing_fixture.h"
 
 #include <SQLiteCpp/Transaction.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -344,4 +345,46 @@ TEST_F(MoreInsightsFixture, aDetectorThatCannotReadItsTableLeavesTheOthersFindin
         EXPECT_EQ(subjectsOf(insights), row.remaining);
         db.db().exec(std::string("ALTER TABLE set_aside RENAME TO ") + row.table);
     }
+}
+
+TEST_F(MoreInsightsFixture, withoutAProductFitForTheOfferTheQuietHoursGetAnAnnouncement)
+{
+    openShop();
+    std::vector<SiProduct> products = catalogue();
+    // Beans, the only product with stock for two weeks of offer, run out.
+    products[0].stock = 0;
+    const std::vector<SiInsight> insights = store.moreInsights(db.clock.now(), products);
+    ASSERT_FALSE(insights.empty());
+    const SiInsight &slow = insights[0];
+    EXPECT_EQ(slow.kind, InsightKind::slowHours);
+    EXPECT_EQ(slow.productId, "hora-floja:15");
+    EXPECT_EQ(slow.title, "De 15:00 a 17:00 entra muy poca gente");
+    EXPECT_EQ(slow.detail,
+              "Son 0.5 tickets por hora, contra 2.0 en el resto del día. Prueba un anuncio o un combo"
+              " sólo en ese horario. Si suben 20 %, deja $9.78 MXN más a la semana.");
+    EXPECT_EQ(slow.impact, 978);
+    EXPECT_FALSE(slow.promotion);
+}
+
+TEST_F(MoreInsightsFixture, aProductWithAnOfferOfItsOwnIsNeverNamedAsCannibalised)
+{
+    openShop();
+    sell(shopTime(-50, 9, 10), Json::array({saleLine("lenteja", 1, 1800, "Lenteja de oferta")}));
+    EXPECT_EQ(
+        subjectsOf(findings()),
+        (std::vector<std::string>{"slowHours frijol", "unexplainedShrink merma:refresco",
+                                  "betterSupplier proveedor:frijol", "volumeSaving volumen:jabon:s-centro"}));
+}
+
+TEST_F(MoreInsightsFixture, suppliersMissingFromTheListAreNamedPlainly)
+{
+    openShop();
+    db.db().exec("DELETE FROM suppliers");
+    const std::vector<SiInsight> insights = findings();
+    ASSERT_EQ(insights.size(), 5u);
+    EXPECT_EQ(insights[3].title, "otro proveedor te da Frijol negro 1 kg más barato");
+    EXPECT_THAT(
+        insights[3].detail,
+        ::testing::StartsWith("Tu última compra a otro proveedor fue a $20.00 MXN y a otro proveedor a"));
+    EXPECT_THAT(insights[4].detail, ::testing::StartsWith("En tus entregas de tu proveedor, 200 piezas"));
 }
