@@ -170,20 +170,21 @@ std::optional<SiInsight> cannibalizationOf(const SiFindingsContext &context,
     WindowUnits during;
     double promotedUnits = 0.0;
     double promotionProfit = 0.0;
-    for (const SiSoldSale &sale : sales) {
-        const bool inBase = sale.at >= baseStart && sale.at < window.first;
-        const bool inPromotion = sale.at >= window.first && sale.at <= window.last;
-        if (!inBase && !inPromotion) {
-            continue;
-        }
+    // The sales come oldest first: only the two windows are walked.
+    const auto earlier = [](const SiSoldSale &sale, SiInstant at) { return sale.at < at; };
+    const auto later = [](SiInstant at, const SiSoldSale &sale) { return at < sale.at; };
+    const auto from = std::lower_bound(sales.begin(), sales.end(), baseStart, earlier);
+    const auto to = std::upper_bound(from, sales.end(), window.last, later);
+    for (auto sale = from; sale != to; ++sale) {
+        const bool inBase = sale->at < window.first;
         WindowUnits &counted = inBase ? base : during;
-        for (const SiSoldLine &line : sale.lines) {
+        for (const SiSoldLine &line : sale->lines) {
             counted.units[line.productId] += line.quantity;
             const SiProduct *product = context.product(line.productId);
             if (product != nullptr && otherDepartment(*product, promoted)) {
                 counted.traffic += line.quantity;
             }
-            if (inPromotion && line.productId == promoted.id && line.quantity > 0.0) {
+            if (!inBase && line.productId == promoted.id && line.quantity > 0.0) {
                 promotedUnits += line.quantity;
                 promotionProfit += line.unitPrice * line.quantity - line.discount
                                    - static_cast<double>(promoted.cost) * line.quantity;

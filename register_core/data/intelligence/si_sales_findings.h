@@ -7,7 +7,8 @@
 
 class SiFindingsContext;
 
-// Findings over the sales of the last eight weeks, voided sales left out, oldest first.
+// Findings over the sales of the last eight weeks, voided sales left out, in time order (oldest first:
+// the promotion windows are found by a binary search).
 
 // At most one: two quiet hours, with a time-window offer on a good seller or, without one, an
 // announcement.
