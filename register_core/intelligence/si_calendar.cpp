@@ -67,3 +67,34 @@ int paydayClassOfDay(std::int64_t day)
     const int sincePayday = date.day >= 15 ? date.day - 15 : date.day;
     return sincePayday < 3 ? sincePayday : 3;
 }
+
+SiInstant localMidnight(std::int64_t day, const LocalTimeZone &zone)
+{
+    const SiInstant wallMidnight{std::chrono::days{day}};
+    // Asked again at the first guess, so a zone that changes its offset that night still lands on
+    // its own midnight.
+    const SiInstant guess = wallMidnight - zone.utcOffsetAt(wallMidnight);
+    return wallMidnight - zone.utcOffsetAt(guess);
+}
+
+std::optional<std::int64_t> dayOfIsoDate(std::string_view text)
+{
+    if (text.size() != 10 || text[4] != '-' || text[7] != '-') {
+        return std::nullopt;
+    }
+    int parts[3] = {0, 0, 0};
+    const std::size_t starts[3] = {0, 5, 8};
+    const std::size_t lengths[3] = {4, 2, 2};
+    for (int part = 0; part < 3; ++part) {
+        for (std::size_t i = starts[part]; i < starts[part] + lengths[part]; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return std::nullopt;
+            }
+            parts[part] = parts[part] * 10 + (text[i] - '0');
+        }
+    }
+    if (parts[1] < 1 || parts[1] > 12 || parts[2] < 1 || parts[2] > daysInMonth(parts[0], parts[1])) {
+        return std::nullopt;
+    }
+    return daysFromCivil(parts[0], parts[1], parts[2]);
+}

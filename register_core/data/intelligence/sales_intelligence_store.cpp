@@ -2,6 +2,9 @@
 
 #include "data/database/app_database.h"
 #include "data/intelligence/si_operational_insights.h"
+#include "data/intelligence/si_findings_context.h"
+#include "data/intelligence/si_history_reads.h"
+#include "data/intelligence/si_more_insights.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
@@ -13,7 +16,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <unordered_set>
 
 Q_LOGGING_CATEGORY(intelligenceLog, "lumaro.intelligence")
 
@@ -68,46 +70,15 @@ std::optional<std::string> voidedSaleId(const Json &payload)
                                                         : std::nullopt;
 }
 
-// Ids of the sales voided at or after `since`.
-std::unordered_set<std::string> voidedSince(SQLite::Database &connection, const Timestamp &since)
-{
-    SQLite::Statement query(connection, "SELECT payload FROM si_history WHERE type = 'sale.voided'"
-                                        " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
-    query.bind(1, utf8(since.toIso()));
-    std::unordered_set<std::string> voided;
-    while (query.executeStep()) {
-        const Json payload = Json::parse(query.getColumn(0).getText(), nullptr, false);
-        if (std::optional<std::string> id = voidedSaleId(payload)) {
-            voided.insert(std::move(*id));
-        }
-    }
-    return voided;
-}
-
-// Every sale recorded at or after `since` and not voided since, oldest first; payloads that teach
-// nothing and times that do not read are passed over.
+// Every sale recorded at or after `since` and not voided since, oldest first, as the engine learns it.
 template <typename Visit>
-void forEachSaleSince(SQLite::Database &connection, const Timestamp &since, Visit visit)
+void forEachLearnableSaleSince(SQLite::Database &connection, const Timestamp &since, Visit visit)
 {
-    const std::unordered_set<std::string> voided = voidedSince(connection, since);
-    SQLite::Statement query(connection,
-                            "SELECT id, occurred_at, payload FROM si_history"
-                            " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')"
-                            " ORDER BY rtrim(occurred_at, 'Z')");
-    query.bind(1, utf8(since.toIso()));
-    while (query.executeStep()) {
-        if (voided.contains(query.getColumn(0).getString())) {
-            continue;
+    forEachSaleSince(connection, since, [&visit](const Timestamp &at, const Json &payload) {
+        if (const std::optional<SiSale> sale = saleFromPayload(at, payload)) {
+            visit(at, *sale);
         }
-        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(1)));
-        if (!at) {
-            continue;
-        }
-        const Json payload = Json::parse(query.getColumn(2).getText(), nullptr, false);
-        if (const std::optional<SiSale> sale = saleFromPayload(*at, payload)) {
-            visit(*at, *sale);
-        }
-    }
+    });
 }
 
 int versionOf(const Json &map)
@@ -159,8 +130,8 @@ void SalesIntelligenceStore::load(const QString &currency)
 
 void SalesIntelligenceStore::learnHistory()
 {
-    forEachSaleSince(_connection, _clock.now().plusDays(-learningDays),
-                     [this](const Timestamp &, const SiSale &sale) { _engine->learn(sale); });
+    forEachLearnableSaleSince(_connection, _clock.now().plusDays(-learningDays),
+                              [this](const Timestamp &, const SiSale &sale) { _engine->learn(sale); });
 }
 
 void SalesIntelligenceStore::apply(const Event &event)
@@ -301,6 +272,44 @@ std::optional<Json> SalesIntelligenceStore::readState(const char *key) const
     return value.is_discarded() ? std::nullopt : std::optional(std::move(value));
 }
 
+template <typename Read>
+auto SalesIntelligenceStore::readZoneMap(const char *key, Read read) const
+    -> std::optional<decltype(read(Json()))>
+{
+    try {
+        SQLite::Statement query(_connection, "SELECT json FROM si_state WHERE key = ?");
+        query.bind(1, key);
+        if (!query.executeStep()) {
+            return std::nullopt;
+        }
+        const std::string text = query.getColumn(0).getString();
+        try {
+            auto value = read(Json::parse(text));
+            _unreadableZone.erase(key);
+            return value;
+        } catch (const std::exception &error) {
+            const auto [reported, isNew] = _unreadableZone.try_emplace(key, text);
+            if (isNew || reported->second != text) {
+                reported->second = text;
+                qCWarning(intelligenceLog) << "datos de zona ilegibles, se ignoran:" << key << error.what();
+            }
+        }
+    } catch (const SQLite::Exception &error) {
+        qCWarning(intelligenceLog) << "no se leyeron los datos de zona:" << key << error.what();
+    }
+    return std::nullopt;
+}
+
+std::optional<SiZoneData> SalesIntelligenceStore::zoneData() const
+{
+    return readZoneMap("zone", [this](const Json &map) { return SiZoneData::fromJson(map, *_zone); });
+}
+
+std::optional<SiZoneStart> SalesIntelligenceStore::zoneStart() const
+{
+    return readZoneMap("zoneStart", [](const Json &map) { return SiZoneStart::fromJson(map); });
+}
+
 void SalesIntelligenceStore::writeState(const char *key, const Json &map)
 {
     SQLite::Statement upsert(_connection, "INSERT INTO si_state (key, json) VALUES (?, ?)"
@@ -315,23 +324,30 @@ QHash<QString, QList<double>> SalesIntelligenceStore::dailySales(Timestamp now, 
     const QDate lastDay = now.toDateTime().toLocalTime().date();
     QHash<QString, QList<double>> sales;
     // A day more than asked: the first local day may start before its UTC date does.
-    forEachSaleSince(_connection, now.plusDays(-(days + 1)), [&](const Timestamp &at, const SiSale &sale) {
-        const qint64 back = at.toDateTime().toLocalTime().date().daysTo(lastDay);
-        if (back < 0 || back >= days) {
-            return;
-        }
-        for (const SiLine &line : sale.lines) {
-            QList<double> &perDay = sales[QString::fromStdString(line.productId)];
-            if (perDay.isEmpty()) {
-                perDay.fill(0, days);
-            }
-            perDay[days - 1 - static_cast<int>(back)] += line.quantity;
-        }
-    });
+    forEachLearnableSaleSince(_connection, now.plusDays(-(days + 1)),
+                              [&](const Timestamp &at, const SiSale &sale) {
+                                  const qint64 back = at.toDateTime().toLocalTime().date().daysTo(lastDay);
+                                  if (back < 0 || back >= days) {
+                                      return;
+                                  }
+                                  for (const SiLine &line : sale.lines) {
+                                      QList<double> &perDay = sales[QString::fromStdString(line.productId)];
+                                      if (perDay.isEmpty()) {
+                                          perDay.fill(0, days);
+                                      }
+                                      perDay[days - 1 - static_cast<int>(back)] += line.quantity;
+                                  }
+                              });
     return sales;
 }
 
 std::vector<SiInsight> SalesIntelligenceStore::operationalInsights(Timestamp now) const
 {
     return SiOperationalInsights(_connection, *_zone, _engine->currency()).compute(siInstantOf(now));
+}
+
+std::vector<SiInsight> SalesIntelligenceStore::moreInsights(Timestamp now,
+                                                            const std::vector<SiProduct> &products) const
+{
+    return ::moreInsights(SiFindingsContext(_connection, *_engine, *_zone, now, products));
 }

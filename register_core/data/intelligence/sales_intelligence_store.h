@@ -1,21 +1,28 @@
 #pragma once
 
 #include "domain/base/json.h"
+#include "domain/base/timestamp.h"
 #include "intelligence/sales_intelligence.h"
 #include "intelligence/si_insight.h"
+#include "intelligence/si_product.h"
+#include "intelligence/si_zone.h"
 
 #include <QHash>
 #include <QList>
+#include <QLoggingCategory>
 #include <QString>
 
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <vector>
+
+Q_DECLARE_LOGGING_CATEGORY(intelligenceLog)
 
 class AppDatabase;
 class Clock;
 class Event;
-class Timestamp;
 
 namespace SQLite {
 class Database;
@@ -52,6 +59,11 @@ public:
     // Keeps the newest network map only: one whose version is not above the stored one is ignored.
     void saveNetwork(const Json &map);
     std::optional<Json> readState(const char *key) const;
+    // The server's zone figures (prices and baskets by product id) and a new store's starting rates (by
+    // category key); nothing when none is stored or the stored map does not read, which is logged once
+    // per map, never thrown: without zone data the zone findings are simply absent.
+    std::optional<SiZoneData> zoneData() const;
+    std::optional<SiZoneStart> zoneStart() const;
 
     // Units sold per product on each of the `days` local calendar days that end with the day of
     // `now`, oldest first. Voided sales and sales whose payload cannot be read count for nothing.
@@ -60,6 +72,10 @@ public:
     // Findings about cashiers, credit customers, lapsed customers and the peak hour, written in the
     // engine's currency. Never throws: a part that fails is logged and left out.
     std::vector<SiInsight> operationalInsights(Timestamp now) const;
+    // The findings over suppliers, stock counts, promotions and hours among `products` (the engine's view
+    // of the catalogue; inactive and unpriced ones are never named), read afresh from the database.
+    // Never throws: a detector that fails is logged and gives nothing.
+    std::vector<SiInsight> moreInsights(Timestamp now, const std::vector<SiProduct> &products) const;
 
 private:
     void learnHistory();
@@ -67,10 +83,14 @@ private:
     PromoBandit storedBandit() const;
     bool isVoided(const QString &saleId) const;
     void writeState(const char *key, const Json &map);
+    template <typename Read>
+    auto readZoneMap(const char *key, Read read) const -> std::optional<decltype(read(Json()))>;
 
     SQLite::Database &_connection;
     const Clock &_clock;
     std::unique_ptr<LocalTimeZone> _zone;
     std::unique_ptr<SalesIntelligence> _engine;
     bool _loaded = false;
+    // Per key, the stored text last found unreadable: the same map is not reported at every read.
+    mutable std::map<std::string, std::string, std::less<>> _unreadableZone;
 };

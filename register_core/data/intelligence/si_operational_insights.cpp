@@ -20,7 +20,7 @@ namespace {
 
 using std::chrono::days;
 
-constexpr days recentDays{SiCashFindings::windowDays};
+constexpr days cashWindow{SiCashFindings::windowDays};
 constexpr days shopRateDays{104};
 constexpr days lapsedReach{90};
 constexpr days lapsedQuiet{21};
@@ -99,7 +99,7 @@ void SiOperationalInsights::addCashFindings(SiInstant now, std::vector<SiInsight
     }
     SQLite::Statement shop(_connection, shopVoidRateQuery);
     shop.bind(1, storedTimeOf(now - shopRateDays));
-    shop.bind(2, storedTimeOf(now - recentDays));
+    shop.bind(2, storedTimeOf(now - cashWindow));
     std::int64_t shopSales = 0;
     std::int64_t shopVoids = 0;
     while (shop.executeStep()) {
@@ -151,7 +151,7 @@ std::string SiOperationalInsights::peakHourTitle(std::size_t start)
 
 std::optional<SiInsight> SiOperationalInsights::peakHour(SiInstant now)
 {
-    const SiInstant since = now - recentDays;
+    const SiInstant since = now - cashWindow;
     std::array<std::int64_t, 25> counts{};
     std::int64_t sales = 0;
     for (const SiCashEvent &event : cashHistory(now)) {

@@ -5,22 +5,9 @@
 
 namespace {
 
-double numberIn(const Json &object, const char *key)
-{
-    const auto found = object.find(key);
-    return found != object.end() && found->is_number() ? found->get<double>() : 0.0;
-}
-
 std::int64_t centavos(double value)
 {
     return roundHalfAwayFromZero(value).value_or(0);
-}
-
-std::optional<std::string> textIn(const Json &object, const char *key)
-{
-    const auto found = object.find(key);
-    return found != object.end() && found->is_string() ? std::optional(found->get<std::string>())
-                                                       : std::nullopt;
 }
 
 const Json *listIn(const Json &object, const char *key)
@@ -30,6 +17,19 @@ const Json *listIn(const Json &object, const char *key)
 }
 
 } // namespace
+
+double siPayloadNumber(const Json &object, const char *key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_number() ? found->get<double>() : 0.0;
+}
+
+std::optional<std::string> siPayloadText(const Json &object, const char *key)
+{
+    const auto found = object.find(key);
+    return found != object.end() && found->is_string() ? std::optional(found->get<std::string>())
+                                                       : std::nullopt;
+}
 
 SiInstant siInstantOf(Timestamp at)
 {
@@ -46,21 +46,10 @@ std::optional<SiSale> saleFromPayload(Timestamp at, const Json &payload)
     if (!payload.is_object()) {
         return std::nullopt;
     }
-    SiSale sale{siInstantOf(at), {}, {}, textIn(payload, "customerId")};
-    if (const Json *lines = listIn(payload, "lines")) {
-        for (const Json &line : *lines) {
-            if (!line.is_object()) {
-                continue;
-            }
-            std::optional<std::string> productId = textIn(line, "productId");
-            if (!productId) {
-                continue;
-            }
-            const double quantity = numberIn(line, "quantity");
-            const std::int64_t amount =
-                centavos(numberIn(line, "unitPrice") * quantity) - centavos(numberIn(line, "discount"));
-            sale.lines.push_back({std::move(*productId), quantity, amount});
-        }
+    SiSale sale{siInstantOf(at), {}, {}, siPayloadText(payload, "customerId")};
+    for (SiSoldLine &line : soldSaleFromPayload(at, payload).lines) {
+        const std::int64_t amount = centavos(line.unitPrice * line.quantity) - centavos(line.discount);
+        sale.lines.push_back({std::move(line.productId), line.quantity, amount});
     }
     if (sale.lines.empty()) {
         return std::nullopt;
@@ -71,15 +60,38 @@ std::optional<SiSale> saleFromPayload(Timestamp at, const Json &payload)
                 continue;
             }
             SiPayment tender;
-            tender.method = textIn(payment, "method").value_or("cash");
-            tender.amount = centavos(numberIn(payment, "amount"));
-            tender.currency = textIn(payment, "currency");
+            tender.method = siPayloadText(payment, "method").value_or("cash");
+            tender.amount = centavos(siPayloadNumber(payment, "amount"));
+            tender.currency = siPayloadText(payment, "currency");
             const auto tendered = payment.find("tendered");
             if (tendered != payment.end() && tendered->is_number()) {
                 tender.tendered = roundHalfAwayFromZero(tendered->get<double>());
             }
             sale.payments.push_back(std::move(tender));
         }
+    }
+    return sale;
+}
+
+SiSoldSale soldSaleFromPayload(Timestamp at, const Json &payload)
+{
+    SiSoldSale sale{siInstantOf(at), {}};
+    const Json *lines = payload.is_object() ? listIn(payload, "lines") : nullptr;
+    if (lines == nullptr) {
+        return sale;
+    }
+    for (const Json &line : *lines) {
+        if (!line.is_object()) {
+            continue;
+        }
+        std::optional<std::string> productId = siPayloadText(line, "productId");
+        if (!productId) {
+            continue;
+        }
+        const auto promotion = line.find("promotion");
+        sale.lines.push_back({std::move(*productId), siPayloadNumber(line, "quantity"),
+                              siPayloadNumber(line, "unitPrice"), siPayloadNumber(line, "discount"),
+                              promotion != line.end() && !promotion->is_null()});
     }
     return sale;
 }

@@ -4,6 +4,8 @@
 #include "intelligence/si_sale.h"
 
 #include <optional>
+#include <string>
+#include <vector>
 
 class Timestamp;
 
@@ -15,3 +17,28 @@ std::optional<SiSale> saleFromPayload(Timestamp at, const Json &payload);
 SiInstant siInstantOf(Timestamp at);
 // The history's stored text of an instant, for comparing with `occurred_at` columns.
 std::string storedTimeOf(SiInstant at);
+
+// A member of a payload object read leniently: a number or 0, a text or nothing.
+double siPayloadNumber(const Json &object, const char *key);
+std::optional<std::string> siPayloadText(const Json &object, const char *key);
+
+// A sold line as the store's findings read it: a missing figure counts 0; `promoted` when a promotion
+// priced the line.
+struct SiSoldLine
+{
+    std::string productId;
+    double quantity = 0.0;
+    double unitPrice = 0.0;
+    // All the line's discounts, in centavos.
+    double discount = 0.0;
+    bool promoted = false;
+};
+
+struct SiSoldSale
+{
+    SiInstant at;
+    std::vector<SiSoldLine> lines;
+};
+
+// The lines with a text product id of a recorded sale's payload; none of a payload of the wrong shape.
+SiSoldSale soldSaleFromPayload(Timestamp at, const Json &payload);

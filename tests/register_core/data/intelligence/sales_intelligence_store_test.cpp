@@ -247,3 +247,81 @@ TEST_F(SalesIntelligenceStoreFixture, loadsThePromotionsStateAndKeepsAnUnreadabl
         }
     }
 }
+
+namespace {
+
+// Counts the engine's warnings while it lives.
+class IntelligenceWarnings final
+{
+public:
+    IntelligenceWarnings() { _previous = qInstallMessageHandler(&IntelligenceWarnings::count); }
+    ~IntelligenceWarnings() { qInstallMessageHandler(_previous); }
+    IntelligenceWarnings(const IntelligenceWarnings &) = delete;
+    IntelligenceWarnings &operator=(const IntelligenceWarnings &) = delete;
+
+    static int &seen()
+    {
+        static int warnings = 0;
+        return warnings;
+    }
+
+private:
+    static void count(QtMsgType type, const QMessageLogContext &context, const QString &)
+    {
+        if (type == QtWarningMsg && qstrcmp(context.category, "lumaro.intelligence") == 0) {
+            ++seen();
+        }
+    }
+
+    QtMessageHandler _previous = nullptr;
+};
+
+void storeState(AppDatabase &database, const char *key, const char *text)
+{
+    SQLite::Statement upsert(database.connection(), "INSERT INTO si_state (key, json) VALUES (?, ?)"
+                                                    " ON CONFLICT (key) DO UPDATE SET json = excluded.json");
+    upsert.bind(1, key);
+    upsert.bind(2, text);
+    upsert.exec();
+}
+
+} // namespace
+
+TEST_F(SalesIntelligenceStoreFixture, aZoneMapThatDoesNotReadIsNoZoneDataReportedOnce)
+{
+    EXPECT_FALSE(store.zoneData());
+    EXPECT_FALSE(store.zoneStart());
+
+    storeState(database, "zone",
+               R"({"place": "Centro", "prices": {"p1": {"median": 150.7, "p25": 100,)"
+               R"( "p75": 200, "stores": 4}}})");
+    storeState(database, "zoneStart", R"({"rates": {"pan": {"unitsPerDay": 2.5, "stores": 3}}})");
+    ASSERT_TRUE(store.zoneData());
+    EXPECT_EQ(store.zoneData()->prices.at("p1").median, 150);
+    ASSERT_TRUE(store.zoneStart());
+    EXPECT_EQ(store.zoneStart()->rates.at("pan").unitsPerDay, 2.5);
+
+    struct Row
+    {
+        const char *name;
+        const char *key;
+        const char *text;
+    };
+    const Row rows[] = {
+        {"a price without its median", "zone", R"({"prices": {"p1": {"p25": 1, "p75": 2, "stores": 1}}})"},
+        {"not JSON", "zone", "{\"place\": "},
+        {"a profile that is not an object", "zoneStart", R"({"profile": [1, 2]})"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        storeState(database, row.key, row.text);
+        IntelligenceWarnings warnings;
+        IntelligenceWarnings::seen() = 0;
+        EXPECT_NO_THROW({
+            EXPECT_FALSE(store.zoneData() && std::string(row.key) == "zone");
+            EXPECT_FALSE(store.zoneStart() && std::string(row.key) == "zoneStart");
+            store.zoneData();
+            store.zoneStart();
+        });
+        EXPECT_EQ(IntelligenceWarnings::seen(), 1);
+    }
+}

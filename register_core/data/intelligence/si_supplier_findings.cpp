@@ -1,0 +1,285 @@
+#include "data/intelligence/si_supplier_findings.h"
+
+#include "data/intelligence/si_findings_context.h"
+#include "data/intelligence/si_sale_payload.h"
+#include "data/sql_values.h"
+#include "intelligence/si_calendar.h"
+#include "intelligence/si_knowledge.h"
+#include "intelligence/si_rounding.h"
+#include "intelligence/si_store_detectors.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <unordered_map>
+
+namespace {
+
+using std::chrono::days;
+using std::chrono::hours;
+
+constexpr int supplierWindowDays = 180;
+constexpr int fewestOrders = 3;
+
+template <typename Value> using ById = std::unordered_map<std::string, Value>;
+
+// Records in the order they first appeared, looked up by key.
+template <typename Value> struct FirstSeen
+{
+    std::vector<std::string> order;
+    ById<Value> values;
+
+    Value &at(const std::string &key)
+    {
+        const auto [found, isNew] = values.try_emplace(key);
+        if (isNew) {
+            order.push_back(key);
+        }
+        return found->second;
+    }
+};
+
+struct Deliveries
+{
+    // Product → supplier → delivery lines, in delivery order.
+    FirstSeen<FirstSeen<std::vector<SiPurchase>>> purchases;
+    // Purchase order → product → units delivered.
+    ById<ById<double>> received;
+    ById<SiInstant> firstDelivery;
+};
+
+struct SupplierRecord
+{
+    double ordered = 0.0;
+    double filled = 0.0;
+    int dueOrders = 0;
+    int datedOrders = 0;
+    int onTime = 0;
+};
+
+struct SupplierBook
+{
+    ById<std::string> names;
+    ById<SupplierRecord> records;
+};
+
+Deliveries readDeliveries(const SiFindingsContext &context, const Timestamp &since)
+{
+    Deliveries deliveries;
+    SQLite::Statement query(context.connection,
+                            "SELECT occurred_at, payload FROM si_history WHERE type = 'supplier.delivery'"
+                            " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z') ORDER BY rtrim(occurred_at, 'Z')");
+    query.bind(1, utf8(since.toIso()));
+    while (query.executeStep()) {
+        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(0)));
+        const Json payload = Json::parse(query.getColumn(1).getText(), nullptr, false);
+        if (!at || !payload.is_object()) {
+            continue;
+        }
+        const std::optional<std::string> supplierId = siPayloadText(payload, "supplierId");
+        if (!supplierId) {
+            continue;
+        }
+        const std::optional<std::string> orderId = siPayloadText(payload, "purchaseOrderId");
+        const SiInstant when = siInstantOf(*at);
+        if (orderId) {
+            deliveries.firstDelivery.try_emplace(*orderId, when);
+        }
+        const auto lines = payload.find("lines");
+        if (lines == payload.end() || !lines->is_array()) {
+            continue;
+        }
+        for (const Json &line : *lines) {
+            if (!line.is_object()) {
+                continue;
+            }
+            const std::optional<std::string> productId = siPayloadText(line, "productId");
+            const double quantity = siPayloadNumber(line, "quantity");
+            const std::int64_t unitCost =
+                roundHalfAwayFromZero(siPayloadNumber(line, "unitCost")).value_or(0);
+            if (!productId || !(quantity > 0.0) || unitCost < 1) {
+                continue;
+            }
+            deliveries.purchases.at(*productId).at(*supplierId).push_back({when, quantity, unitCost});
+            if (orderId) {
+                deliveries.received[*orderId][*productId] += quantity;
+            }
+        }
+    }
+    return deliveries;
+}
+
+// The suppliers' names and how they filled and kept the dates of their orders that fell due.
+SupplierBook readSupplierBook(const SiFindingsContext &context, const Timestamp &since,
+                              const Deliveries &deliveries)
+{
+    SupplierBook book;
+    SQLite::Statement names(context.connection, "SELECT id, name FROM suppliers");
+    while (names.executeStep()) {
+        book.names[names.getColumn(0).getString()] = names.getColumn(1).getString();
+    }
+    SQLite::Statement orders(context.connection,
+                             "SELECT id, supplier_id, expected_on, updated_at FROM purchase_orders"
+                             " WHERE status = 'sent' AND rtrim(updated_at, 'Z') >= rtrim(?, 'Z')");
+    orders.bind(1, utf8(since.toIso()));
+    SQLite::Statement lines(
+        context.connection,
+        "SELECT product_id, quantity FROM purchase_order_lines WHERE purchase_order_id = ?");
+    while (orders.executeStep()) {
+        const std::string orderId = orders.getColumn(0).getString();
+        const std::optional<std::int64_t> expectedDay = dayOfIsoDate(orders.getColumn(2).getString());
+        const std::optional<SiInstant> expected =
+            expectedDay ? std::optional(localMidnight(*expectedDay, context.zone)) : std::nullopt;
+        const std::optional<Timestamp> updated = Timestamp::tryParseIso(textOf(orders.getColumn(3)));
+        if (!expected && !updated) {
+            continue;
+        }
+        const SiInstant due = expected ? *expected : siInstantOf(*updated) + days{7};
+        if (due > context.instant) {
+            continue;
+        }
+        SupplierRecord &record = book.records[orders.getColumn(1).getString()];
+        ++record.dueOrders;
+        const auto received = deliveries.received.find(orderId);
+        lines.reset();
+        lines.bind(1, orderId);
+        while (lines.executeStep()) {
+            const double quantity = lines.getColumn(1).getDouble();
+            double delivered = 0.0;
+            if (received != deliveries.received.end()) {
+                const auto units = received->second.find(lines.getColumn(0).getString());
+                delivered = units == received->second.end() ? 0.0 : units->second;
+            }
+            record.ordered += quantity;
+            record.filled += std::min(quantity, delivered);
+        }
+        if (expected) {
+            ++record.datedOrders;
+            const auto first = deliveries.firstDelivery.find(orderId);
+            // On time: by the end of the expected day.
+            if (first != deliveries.firstDelivery.end() && first->second <= *expected + hours{24}) {
+                ++record.onTime;
+            }
+        }
+    }
+    return book;
+}
+
+SiSupplierQuote quoteOf(const SupplierBook &book, const std::string &supplierId,
+                        const std::vector<SiPurchase> &purchases)
+{
+    const auto latest =
+        std::max_element(purchases.begin(), purchases.end(),
+                         [](const SiPurchase &a, const SiPurchase &b) { return a.at < b.at; });
+    const auto name = book.names.find(supplierId);
+    SiSupplierQuote quote{name == book.names.end() ? "otro proveedor" : name->second,
+                          latest->unitCost,
+                          static_cast<int>(purchases.size()),
+                          latest->at,
+                          std::nullopt,
+                          std::nullopt};
+    const auto record = book.records.find(supplierId);
+    if (record != book.records.end()) {
+        const SupplierRecord &counts = record->second;
+        if (counts.dueOrders >= fewestOrders && counts.ordered > 0.0) {
+            quote.fillRate = counts.filled / counts.ordered;
+        }
+        if (counts.datedOrders >= fewestOrders) {
+            quote.onTimeRate = static_cast<double>(counts.onTime) / counts.datedOrders;
+        }
+    }
+    return quote;
+}
+
+SiInsight betterSupplierInsight(const SiFindingsContext &context, const SiProduct &product,
+                                const SiBetterSupplier &found, double weeklyUnits)
+{
+    SiInsight insight;
+    insight.kind = InsightKind::betterSupplier;
+    insight.productId = "proveedor:" + product.id;
+    insight.title = found.better.supplier + " te da " + product.description + " más barato";
+    const std::string fillText = found.better.fillRate
+                                     ? "Te ha surtido "
+                                           + std::to_string(findingRounded(*found.better.fillRate * 100.0))
+                                           + " % de lo pedido."
+                                     : "Todavía no hay órdenes suficientes para medir cómo cumple.";
+    insight.detail = "Tu última compra a " + found.current.supplier + " fue a "
+                     + context.money(found.current.unitCost) + " y a " + found.better.supplier + " a "
+                     + context.money(found.better.unitCost) + ". " + fillText
+                     + " Confirma el precio antes de cambiar.";
+    insight.impact = findingRounded(static_cast<double>(found.saving) * weeklyUnits);
+    insight.certainty = found.better.fillRate ? 0.8 : 0.6;
+    return insight;
+}
+
+SiInsight volumeSavingInsight(const SiFindingsContext &context, const SiProduct &product,
+                              const std::string &supplierId, const std::string &supplierName,
+                              const SiVolumeSaving &saving, double dailyRate)
+{
+    SiInsight insight;
+    insight.kind = InsightKind::volumeSaving;
+    insight.productId = "volumen:" + product.id + ":" + supplierId;
+    insight.title = "Pedir más " + product.description + " te sale más barato";
+    insight.detail =
+        "En tus entregas de " + supplierName + ", " + std::to_string(findingRounded(saving.bulkQuantity))
+        + " piezas salieron a " + context.money(saving.bulkUnitCost) + " y "
+        + std::to_string(findingRounded(saving.smallQuantity)) + " a " + context.money(saving.smallUnitCost)
+        + ". Se venden en " + std::to_string(findingRounded(saving.bulkQuantity / dailyRate))
+        + " días. Confirma el descuento con el proveedor: sale de lo que pagaste, no de una lista"
+          " suya.";
+    insight.impact =
+        findingRounded(static_cast<double>(saving.smallUnitCost - saving.bulkUnitCost) * 7.0 * dailyRate);
+    insight.certainty = 0.6;
+    return insight;
+}
+
+} // namespace
+
+std::vector<SiInsight> supplierInsights(const SiFindingsContext &context)
+{
+    const Timestamp since = context.now.plusDays(-supplierWindowDays);
+    Deliveries deliveries = readDeliveries(context, since);
+    if (deliveries.purchases.order.empty()) {
+        return {};
+    }
+    SupplierBook book;
+    try {
+        book = readSupplierBook(context, since, deliveries);
+    } catch (const SQLite::Exception &) {
+        // Without names and records a supplier cannot be judged fairly: no finding at all.
+        return {};
+    }
+    std::vector<SiInsight> insights;
+    for (const std::string &productId : deliveries.purchases.order) {
+        const SiProduct *product = context.product(productId);
+        if (product == nullptr) {
+            continue;
+        }
+        const double dailyRate = context.dailyRate(productId);
+        if (!(7.0 * dailyRate > 0.0)) {
+            continue;
+        }
+        FirstSeen<std::vector<SiPurchase>> &bySupplier = deliveries.purchases.at(productId);
+        std::vector<SiSupplierQuote> quotes;
+        for (const std::string &supplierId : bySupplier.order) {
+            quotes.push_back(quoteOf(book, supplierId, bySupplier.values.at(supplierId)));
+        }
+        if (const std::optional<SiBetterSupplier> better = betterSupplier(quotes, context.instant)) {
+            insights.push_back(betterSupplierInsight(context, *product, *better, 7.0 * dailyRate));
+        }
+        const SiCategory &category = context.engine.knowledge().categoryFor(
+            product->department ? std::optional<std::string_view>(*product->department) : std::nullopt,
+            std::string_view(product->description));
+        for (const std::string &supplierId : bySupplier.order) {
+            const std::optional<SiVolumeSaving> saving = volumeSaving(
+                bySupplier.values.at(supplierId), context.instant, category.shelfLifeDays, dailyRate);
+            if (saving) {
+                const auto name = book.names.find(supplierId);
+                insights.push_back(volumeSavingInsight(
+                    context, *product, supplierId, name == book.names.end() ? "tu proveedor" : name->second,
+                    *saving, dailyRate));
+            }
+        }
+    }
+    return insights;
+}
