@@ -255,6 +255,6 @@ void SiForecaster::invalidate()
 
 void SiForecaster::setNetworkPrior(std::optional<SiStoreProfile> prior)
 {
-    _networkPrior = std::move(prior);
+    _networkPrior = prior;
     _caches->storeProfiles.clear();
 }
