@@ -537,7 +537,7 @@ QCoro::Task<> IntelligenceScreen::countStock(QString productId)
         co_return;
     }
     const QPointer<IntelligenceScreen> alive(this);
-    QCoro::Task<> counting = _inputs.countStock(productId);
+    QCoro::Task<> counting = _inputs.countStock(QPointer<QWidget>(this), std::move(productId));
     co_await std::move(counting);
     if (alive) {
         rebuild();

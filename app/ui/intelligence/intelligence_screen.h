@@ -40,7 +40,7 @@ struct IntelligenceScreenInputs
     // None when the register holds no server token.
     SiAutonomySwitch onAutonomy{};
     // Counts the stock of a product by hand; none leaves the button doing nothing.
-    std::function<QCoro::Task<>(QString productId)> countStock{};
+    std::function<QCoro::Task<>(QPointer<QWidget> context, QString productId)> countStock{};
     // The screen's toasts and questions; the overlay's own when absent.
     std::function<void(const QString &message, LTone tone)> toast{};
     std::function<QCoro::Task<bool>(LConfirmSpec spec)> confirm{};
