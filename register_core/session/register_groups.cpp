@@ -160,7 +160,6 @@ SiActionStores siActionStoresOf(Register &reg)
                           .suppliers = reg.suppliers(),
                           .decisions = reg.siDecisions(),
                           .intelligence = reg.intelligence(),
-                          .currencySetup = reg.currencies(),
                           .currencies = reg.currencyCatalog(),
                           .memo = reg.siPendingMemo(),
                           .sources = reg.siInsightSources(),

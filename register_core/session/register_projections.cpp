@@ -5,7 +5,11 @@
 #include "domain/business/business_settings.h"
 #include "session/register_stores.h"
 
+#include <QLoggingCategory>
+
 namespace {
+
+Q_LOGGING_CATEGORY(decisionLog, "lumaro.si.decisions")
 
 template <typename Store> StoreAccess<Store> lateAccess(LateStore<Store> &store)
 {
@@ -41,6 +45,22 @@ void routeIntelligenceEvents(RegisterStores &stores, const Identity &identity)
                    });
 }
 
+// Suggestion decisions of the branch's other registers. A decision that cannot be read is left out
+// with a note in the log: one bad event of another register never stops this one's pull.
+void routeDecisionEvents(EventProjections &projections, LateStore<SiDecisionRepository> &decisions)
+{
+    projections.on(
+        EventType::siDecision, QStringLiteral("siDecisions"), ProjectionReach::pulled,
+        [&decisions](const Event &event) {
+            if (!SiDecisionRepository::isReadable(event)) {
+                qCWarning(decisionLog) << "decisión" << event.id() << "ilegible: se omite";
+                return;
+            }
+            decisions.get().applyEvent(event);
+        },
+        [&decisions] { decisions.get(); });
+}
+
 } // namespace
 
 void routeRegisterEvents(RegisterStores &stores, const Identity &identity)
@@ -63,8 +83,7 @@ void routeRegisterEvents(RegisterStores &stores, const Identity &identity)
                       eagerAccess(stores.cashiers));
     routePulledEvents(projections, QStringLiteral("settings"), {EventType::businessSettingsSaved},
                       eagerAccess(stores.settings));
-    routePulledEvents(projections, QStringLiteral("siDecisions"), {EventType::siDecision},
-                      lateAccess(stores.siDecisions));
+    routeDecisionEvents(projections, stores.siDecisions);
 
     // Stock follows other registers' sales only while the business keeps inventory; a business
     // without settings yet does. The wizard's answers say the same as the whole settings at a

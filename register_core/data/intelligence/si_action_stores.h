@@ -6,13 +6,13 @@
 #include <QDateTime>
 
 #include <functional>
+#include <string>
 #include <vector>
 
 class AppDatabase;
 class CatalogSqlite;
 class Clock;
 class CurrencyCatalog;
-class CurrencyRepository;
 class EventLog;
 class PromotionRepository;
 class PurchaseOrderRepository;
@@ -49,7 +49,6 @@ struct SiActionStores
     SupplierRepository &suppliers;
     SiDecisionRepository &decisions;
     SalesIntelligenceStore &intelligence;
-    CurrencyRepository &currencySetup;
     const CurrencyCatalog &currencies;
     // The register's one memo of pending suggestions, shared by every `SiActions` over it.
     SiPendingMemo &memo;

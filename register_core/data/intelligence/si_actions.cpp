@@ -1,10 +1,51 @@
 #include "data/intelligence/si_actions.h"
 
+#include "data/catalog/catalog_sqlite.h"
+#include "data/database/app_database.h"
+#include "data/events/event_log.h"
+#include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_learner_reading.h"
 #include "data/intelligence/si_pending_memo.h"
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
-#include "domain/base/timestamp.h"
 #include "domain/business/cashier.h"
+#include "domain/cash/currency_catalog.h"
+
+#include <QSet>
+#include <QTimeZone>
+
+#include <algorithm>
+#include <cmath>
+#include <set>
+
+namespace {
+
+// The three kinds whose findings stand for a price or an hour rather than what approving does.
+bool keyedByInsightKind(InsightKind kind)
+{
+    return kind == InsightKind::zonePrice || kind == InsightKind::priceTest || kind == InsightKind::slowHours;
+}
+
+// An engine reorder gives way to the network's weather-driven one for the same product.
+std::vector<SiInsight> withoutReordersWeatherCovers(std::vector<SiInsight> insights)
+{
+    std::set<std::string> weather;
+    for (const SiInsight &insight : insights) {
+        if (insight.kind == InsightKind::weatherDemand) {
+            weather.insert(insight.productId);
+        }
+    }
+    if (weather.empty()) {
+        return insights;
+    }
+    std::erase_if(insights, [&weather](const SiInsight &insight) {
+        return insight.reorder && insight.kind != InsightKind::weatherDemand
+               && weather.contains(insight.productId);
+    });
+    return insights;
+}
+
+} // namespace
 
 SiRights siRightsOf(CashierRole role)
 {
@@ -22,14 +63,43 @@ std::shared_ptr<const SiSuggestionList> SiActions::pendingCached(const QDateTime
     const qint64 decided = _stores.decisions.decidedKeys().size();
     if (!_stores.memo.holds(now, decided)) {
         auto all = std::make_shared<const SiSuggestionList>(pending(now));
-        _stores.memo.store(now, decided, all, all);
+        SiSuggestionList forAnyone;
+        std::copy_if(all->begin(), all->end(), std::back_inserter(forAnyone),
+                     [](const SiSuggestion &suggestion) { return !isAboutPeople(suggestion.insight.kind); });
+        _stores.memo.store(now, decided, all, std::make_shared<const SiSuggestionList>(std::move(forAnyone)));
     }
     return canDecide() ? _stores.memo.all() : _stores.memo.withoutPeople();
 }
 
-SiSuggestionList SiActions::pending(const QDateTime &)
+SiSuggestionList SiActions::pending(const QDateTime &now)
 {
-    return {};
+    _stores.intelligence.load(_stores.currencies.primary().code);
+    const QSet<QString> decided = _stores.decisions.decidedKeys();
+    const std::function<std::string(const std::string &)> describe = [this](const std::string &productId) {
+        const std::optional<Product> product = _stores.catalog.findById(QString::fromStdString(productId));
+        return product ? product->description.toStdString() : productId;
+    };
+    std::vector<SiInsight> insights;
+    for (const SiInsightSource &source : _stores.sources) {
+        std::vector<SiInsight> more = source(SiGathering{.now = now, .sofar = insights, .nameOf = describe});
+        std::move(more.begin(), more.end(), std::back_inserter(insights));
+    }
+    insights = withoutReordersWeatherCovers(std::move(insights));
+    const SiSuggestionLearner learner = readSuggestionLearner(_stores.database.connection(), now);
+    SiSuggestionList suggestions;
+    for (SiInsight &insight : insights) {
+        QString key = keyOf(insight, now);
+        if (decided.contains(key)) {
+            continue;
+        }
+        const qint64 priority = suggestionPriority(insight, learner.weight(nameOf(insight.kind)));
+        const SiSuggestionKind kind = suggestionKindOf(insight);
+        suggestions.push_back(SiSuggestion{
+            .priority = priority, .key = std::move(key), .kind = kind, .insight = std::move(insight)});
+    }
+    std::stable_sort(suggestions.begin(), suggestions.end(),
+                     [](const SiSuggestion &a, const SiSuggestion &b) { return a.priority > b.priority; });
+    return suggestions;
 }
 
 QString SiActions::keyOf(const SiInsight &insight, const QDateTime &now)
@@ -37,42 +107,43 @@ QString SiActions::keyOf(const SiInsight &insight, const QDateTime &now)
     if (insight.key) {
         return QString::fromStdString(*insight.key);
     }
-    return SiDecisionRepository::keyFor(kindName(suggestionKindOf(insight)),
-                                        QString::fromStdString(insight.productId), now);
+    const QString name = keyedByInsightKind(insight.kind) ? QString::fromUtf8(nameOf(insight.kind))
+                                                          : kindName(suggestionKindOf(insight));
+    return SiDecisionRepository::keyFor(name, QString::fromStdString(insight.productId), now);
 }
 
-SiApproval SiActions::approve(const SiSuggestion &, const SiApproveOptions &)
+void SiActions::requireDecider() const
 {
-    return {};
+    if (!canDecide()) {
+        throw StateError(QStringLiteral("Solo un dueño o un administrador decide las recomendaciones."));
+    }
 }
 
-void SiActions::dismiss(const SiSuggestion &) {}
-
-void SiActions::undo(const SiSuggestion &, const std::optional<QString> &, const std::optional<QString> &) {}
-
-bool SiActions::canUndo(const SiSuggestion &) const
+void SiActions::dismiss(const SiSuggestion &suggestion)
 {
-    return false;
+    requireDecider();
+    // Decided meanwhile (here or pulled): the first decision stands.
+    if (_stores.decisions.decidedKeys().contains(suggestion.key)) {
+        return;
+    }
+    _stores.log.recordTogether([&] { recordDecision(suggestion, Decision::dismissed, {}, std::nullopt); });
 }
 
-int SiActions::autoApprove(const std::optional<QDateTime> &)
+qint64 SiActions::recoveredThisMonth(const QDateTime &now) const
 {
-    return 0;
+    return ledgerSummary(now).month;
 }
 
-qint64 SiActions::recoveredThisMonth(const QDateTime &) const
+SiDecisionCounts SiActions::followed(const QDateTime &now) const
 {
-    return 0;
+    constexpr qint64 thirtyDays = 2592000;
+    return _stores.decisions.counts(Timestamp::fromDateTime(now).plusSeconds(-thirtyDays));
 }
 
-SiDecisionCounts SiActions::followed(const QDateTime &) const
+SiLedgerSummary SiActions::ledgerSummary(const QDateTime &now) const
 {
-    return {};
-}
-
-SiLedgerSummary SiActions::ledgerSummary(const QDateTime &) const
-{
-    return {};
+    const QDateTime monthStart(QDate(now.date().year(), now.date().month(), 1), QTime(0, 0), now.timeZone());
+    return SiLedger(_stores.database.connection()).summarySince(Timestamp::fromDateTime(monthStart));
 }
 
 QDateTime SiActions::localNow() const

@@ -2,6 +2,7 @@
 
 #include "data/intelligence/si_action_stores.h"
 #include "data/intelligence/si_decision_repository.h"
+#include "data/intelligence/si_ledger.h"
 #include "data/intelligence/si_suggestion.h"
 
 #include <QDateTime>
@@ -35,14 +36,6 @@ struct SiApproveOptions
     std::optional<qint64> price;
     // Replaces the proposed order quantity (reorder).
     std::optional<double> quantity;
-};
-
-// Sums of this month's approvals: their impact, that of the automatic ones, and how many.
-struct SiLedgerSummary
-{
-    qint64 month = 0;
-    qint64 automatic = 0;
-    qint64 approved = 0;
 };
 
 // The suggestions of one open register: the pending list, and approving, dismissing and undoing
@@ -92,7 +85,23 @@ public:
     SiLedgerSummary ledgerSummary(const QDateTime &now) const;
 
 private:
+    enum class Decision { approved, dismissed };
+
     QDateTime localNow() const;
+    void requireDecider() const;
+    SiApproval approveAddProduct(const SiSuggestion &suggestion, const SiApproveOptions &options);
+    SiApproval approveReprice(const SiSuggestion &suggestion, const SiApproveOptions &options);
+    SiApproval approveReorder(const SiSuggestion &suggestion, const SiApproveOptions &options);
+    SiApproval approveMarkdown(const SiSuggestion &suggestion, const SiApproveOptions &options,
+                               const QDateTime &now);
+    // Records the decision and applies it here at once; an approval first writes its ledger row
+    // with its order's cost and what an undo puts back.
+    void recordDecision(const SiSuggestion &suggestion, Decision decision, const SiApproveOptions &options,
+                        const std::optional<QString> &reference, qint64 cost = 0,
+                        const std::optional<Json> &restore = std::nullopt);
+    // Whether the autonomy policy lets the suggestion be approved alone; counts an order's cost
+    // into `spent`.
+    bool allowedAlone(const SiSuggestion &suggestion, const SiPolicy &policy, qint64 &spent) const;
 
     SiActionStores _stores;
     SiRights _rights;

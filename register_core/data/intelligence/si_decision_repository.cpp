@@ -54,6 +54,16 @@ QSet<QString> SiDecisionRepository::decidedKeys() const
     return keys;
 }
 
+std::optional<QString> SiDecisionRepository::decisionOf(const QString &key) const
+{
+    SQLite::Statement query(_connection, "SELECT decision FROM si_decisions WHERE key = ?");
+    query.bind(1, utf8(key));
+    if (!query.executeStep()) {
+        return std::nullopt;
+    }
+    return textOf(query.getColumn(0));
+}
+
 SiDecisionCounts SiDecisionRepository::counts(Timestamp since) const
 {
     SQLite::Statement query(
@@ -100,4 +110,14 @@ void SiDecisionRepository::applyEvent(const Event &event)
     insert.bind(8, utf8(event.occurredAt().toIso()));
     bindOptional(insert, 9, jsonOptionalString(payload, "insight"));
     insert.exec();
+}
+
+bool SiDecisionRepository::isReadable(const Event &event)
+{
+    const Json &payload = event.payload();
+    const auto isText = [&payload](const char *key) {
+        const auto found = payload.find(key);
+        return found != payload.end() && found->is_string();
+    };
+    return payload.is_object() && isText("key") && isText("productId") && isText("decision");
 }

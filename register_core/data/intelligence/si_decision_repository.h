@@ -4,6 +4,8 @@
 #include <QSet>
 #include <QString>
 
+#include <optional>
+
 class AppDatabase;
 class Event;
 class Timestamp;
@@ -32,11 +34,16 @@ public:
     static QString keyFor(const QString &kind, const QString &productId, const QDateTime &now);
 
     QSet<QString> decidedKeys() const;
+    // "approved" or "dismissed" as stored for the key; none when it is undecided here.
+    std::optional<QString> decisionOf(const QString &key) const;
     SiDecisionCounts counts(Timestamp since) const;
     void forget(const QString &key);
     // Projects an `si.decision`; other types are ignored. A payload without "productId" or
     // "decision" fails on the table's NOT NULL columns.
     void applyEvent(const Event &event);
+    // Whether a pulled decision carries the key, product and decision as texts; one that does not
+    // is skipped, so it never holds up the rest of the pull.
+    static bool isReadable(const Event &event);
 
 private:
     SQLite::Database &_connection;

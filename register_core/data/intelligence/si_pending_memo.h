@@ -31,8 +31,14 @@ public:
     // The same list without the findings about people.
     const std::shared_ptr<const SiSuggestionList> &withoutPeople() const { return _withoutPeople; }
 
+    // The automatic approval runs one at a time per register: the one that would start while another
+    // runs does nothing.
+    bool isAutoApproving() const { return _autoApproving; }
+    void setAutoApproving(bool running) { _autoApproving = running; }
+
 private:
     QMetaObject::Connection _listener;
+    bool _autoApproving = false;
     qint64 _recorded = 0;
     qint64 _recordedAtCompute = -1;
     qint64 _decidedAtCompute = -1;

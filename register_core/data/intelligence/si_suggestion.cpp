@@ -1,5 +1,8 @@
 #include "data/intelligence/si_suggestion.h"
 
+#include <algorithm>
+#include <cmath>
+
 QString wireName(SiSuggestionKind kind)
 {
     switch (kind) {
@@ -53,4 +56,14 @@ bool isAboutPeople(InsightKind kind)
 {
     return kind == InsightKind::creditRisk || kind == InsightKind::lapsedCustomer
            || kind == InsightKind::voidAnomaly || kind == InsightKind::cashShortage;
+}
+
+qint64 suggestionPriority(const SiInsight &insight, double weight)
+{
+    if (insight.kind == InsightKind::belowCost) {
+        weight = std::max(weight, 1.0);
+    }
+    const auto value =
+        static_cast<double>(std::llround(static_cast<double>(insight.impact) * insight.certainty));
+    return std::llround(value * weight);
 }

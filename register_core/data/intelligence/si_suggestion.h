@@ -23,6 +23,9 @@ QString kindName(SiSuggestionKind kind);
 // The first rule that fits: a markdown proposal, a reorder of more than 0 units, a new product, a
 // price or dropped promotions, else other (bundles and plain notices).
 SiSuggestionKind suggestionKindOf(const SiInsight &insight);
+// Impact × certainty, weighed by how the shop treated the insight's kind (`weight`, 0.6 to 1.4), both
+// rounded half away from zero; past decisions never rank a sale below cost down.
+qint64 suggestionPriority(const SiInsight &insight, double weight);
 // Findings about people (credit, lapsed customers, voids, cash shortages): shown to owners and
 // administrators only.
 bool isAboutPeople(InsightKind kind);
