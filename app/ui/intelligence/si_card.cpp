@@ -103,6 +103,8 @@ SiCard::SiCard(SiCardSpec spec, QWidget *parent)
         column->addWidget(actions());
     }
     column->addWidget(strip());
+    // The list gives each card its estimated height: the card keeps to the top of it.
+    column->addStretch(1);
 }
 
 QWidget *SiCard::head()
@@ -174,7 +176,7 @@ QWidget *SiCard::actions()
                                           .tone = SBtnTone::primary,
                                           .expand = !desk});
         if (desk) {
-            approve->setFixedWidth(124);
+            approve->setMinimumWidth(124);
         }
         row->addWidget(approve, desk ? 0 : 1);
     }
