@@ -23,19 +23,22 @@ std::optional<SiProductCell> suggestionCell(const SiSuggestion &suggestion,
 {
     switch (suggestion.kind) {
     case SiSuggestionKind::markdown: {
-        const QString text = QStringLiteral("Rebajar %1 %").arg(suggestion.discountPercent.value_or(0));
+        const QString text =
+            QStringLiteral("Rebajar %1 %")
+                .arg(suggestion.insight.promotion ? suggestion.insight.promotion->discountPct : 0);
         return SiProductCell{SiCellKind::markdown, text, text, true};
     }
     case SiSuggestionKind::reorder: {
-        const QString quantity = reorderText(suggestion.reorderQuantity.value_or(0));
+        const QString quantity =
+            reorderText(suggestion.insight.reorder ? suggestion.insight.reorder->quantity : 0);
         return SiProductCell{SiCellKind::order, QStringLiteral("Pedir ") + quantity + QStringLiteral(" pzas"),
                              QStringLiteral("Pedir ") + quantity, true};
     }
     case SiSuggestionKind::reprice:
-        if (suggestion.proposedPrice) {
+        if (suggestion.insight.price) {
             const QString price =
-                moneyCode ? moneyCode(*suggestion.proposedPrice)
-                          : QString::number(static_cast<double>(*suggestion.proposedPrice) / 100.0, 'f', 2);
+                moneyCode ? moneyCode(*suggestion.insight.price)
+                          : QString::number(static_cast<double>(*suggestion.insight.price) / 100.0, 'f', 2);
             return SiProductCell{SiCellKind::price, QStringLiteral("Subir a ") + price,
                                  QStringLiteral("Subir precio"), true};
         }
@@ -54,7 +57,7 @@ std::optional<SiSuggestion> pendingSuggestionFor(const std::vector<SiSuggestion>
                                                  const QString &productId)
 {
     for (const SiSuggestion &suggestion : pending) {
-        if (suggestion.productId == productId && suggestion.kind != SiSuggestionKind::other) {
+        if (suggestion.productId() == productId && suggestion.kind != SiSuggestionKind::other) {
             return suggestion;
         }
     }
@@ -83,17 +86,22 @@ void SiCache::refresh()
     _checkedAt = now;
     std::vector<SiSuggestion> pending =
         _sources.pending ? _sources.pending(now) : std::vector<SiSuggestion>{};
-    if (_map && pending == _builtFrom) {
+    std::vector<QString> keys;
+    keys.reserve(pending.size());
+    for (const SiSuggestion &suggestion : pending) {
+        keys.push_back(suggestion.key);
+    }
+    if (_map && keys == _builtFrom) {
         return;
     }
     QHash<QString, SiSuggestion> map;
     for (const SiSuggestion &suggestion : pending) {
-        if (suggestion.kind != SiSuggestionKind::other && !map.contains(suggestion.productId)) {
-            map.insert(suggestion.productId, suggestion);
+        if (suggestion.kind != SiSuggestionKind::other && !map.contains(suggestion.productId())) {
+            map.insert(suggestion.productId(), suggestion);
         }
     }
     _map = std::move(map);
-    _builtFrom = std::move(pending);
+    _builtFrom = std::move(keys);
 }
 
 std::optional<SiProductCell> SiCache::cell(const Product &product)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/intelligence/si_suggestion.h"
 #include "domain/base/timestamp.h"
 #include "domain/catalog/product.h"
 
@@ -36,29 +37,6 @@ struct SiProductCell
     bool operator==(const SiProductCell &) const = default;
 };
 
-enum class SiSuggestionKind {
-    markdown,
-    reorder,
-    reprice,
-    addProduct,
-    other,
-};
-
-// A pending sales-intelligence suggestion as the products screens read it.
-struct SiSuggestion
-{
-    int priority = 0;
-    QString key;
-    SiSuggestionKind kind = SiSuggestionKind::other;
-    QString productId;
-    // The proposed promotion's discount, the reorder quantity and the proposed price, as the kind has.
-    std::optional<int> discountPercent;
-    std::optional<double> reorderQuantity;
-    std::optional<qint64> proposedPrice;
-
-    bool operator==(const SiSuggestion &) const = default;
-};
-
 // The pending suggestions at a time, highest priority first.
 using SiPendingSource = std::function<std::vector<SiSuggestion>(Timestamp now)>;
 
@@ -93,7 +71,8 @@ private:
     SiCacheSources _sources;
     const Clock &_clock;
     std::optional<QHash<QString, SiSuggestion>> _map;
-    std::vector<SiSuggestion> _builtFrom;
+    // The keys of the list the map was built from, in order.
+    std::vector<QString> _builtFrom;
     Timestamp _checkedAt;
 };
 

@@ -12,6 +12,7 @@
 #include "session/register.h"
 #include "ticket/thermal_printer.h"
 #include "ui/access/permission_gate.h"
+#include "ui/shell/intelligence_page.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/print_incident_banner.h"
 #include "ui/shell/register_modules.h"
@@ -433,7 +434,11 @@ void RegisterShell::refreshSuggestionsCount()
     _siCheckedAt = _inputs.reg.clock().now();
     int count = 0;
     try {
-        count = _inputs.countPendingSuggestions ? _inputs.countPendingSuggestions() : 0;
+        if (_inputs.countPendingSuggestions) {
+            count = _inputs.countPendingSuggestions();
+        } else if (_cashier) {
+            count = pendingSuggestionsFor(_inputs.reg, *_cashier);
+        }
     } catch (const std::exception &) {
         count = 0;
     }

@@ -58,8 +58,11 @@ struct ShellInputs
     std::function<void()> onShiftClosed{};
     // The update service once start-up has made one; none while updates are off.
     std::function<UpdateService *()> updates{};
-    // Counts the pending sales-intelligence suggestions; none counts 0.
+    // Counts the pending sales-intelligence suggestions; none counts what the suggestions screen
+    // lists for the signed-in person.
     std::function<int()> countPendingSuggestions{};
+    // Asks the server to switch the suggestions' autonomous handling; none without a server token.
+    std::function<QCoro::Task<bool>(bool on)> siAutonomy{};
     // Reads the starter catalogue the unknown-code dialog fills its fields from; none without one.
     std::function<QCoro::Task<std::shared_ptr<const BaseCatalog>>()> loadStarterCatalog{};
     // Downloads and seeds the starter catalogue for the products screen's dialog; none without one.

@@ -42,6 +42,7 @@
 #include "ui/shell/backups_page.h"
 #include "ui/shell/catalog_import_page.h"
 #include "ui/shell/catalog_tool_pages.h"
+#include "ui/shell/intelligence_page.h"
 #include "ui/shell/invoice_after_sale.h"
 #include "ui/shell/module_frame.h"
 #include "ui/shell/panorama_page.h"
@@ -214,18 +215,27 @@ QCoro::Task<> ShellMenus::openModal(QPointer<QWidget> context,
 SaleAction::Run ShellMenus::gatedPage(const Cashier &cashier, std::optional<CashierPermission> permission,
                                       ShellPageBuilder build, std::optional<QString> section)
 {
+    return gatedPageFor(
+        cashier, permission, [build = std::move(build)](const Cashier &) { return build(); },
+        std::move(section));
+}
+
+SaleAction::Run ShellMenus::gatedPageFor(const Cashier &cashier, std::optional<CashierPermission> permission,
+                                         ShellPageFor build, std::optional<QString> section)
+{
     return [this, cashier, permission, build = std::move(build),
             section = std::move(section)](QWidget *context, std::optional<int>) -> QCoro::Task<> {
         ShellMenus &menus = *this;
-        const ShellPageBuilder page = build;
+        const ShellPageFor pageFor = build;
         // NOLINTNEXTLINE(performance-unnecessary-copy-initialization): the closure may die in the wait
         const std::optional<QString> where = section;
         const QPointer<QWidget> place(context);
         const QPointer<RegisterShell> shell(&_shell);
+        std::optional<Cashier> allowed = cashier;
         if (permission) {
             QCoro::Task<std::optional<Cashier>> asking =
                 ensurePermission(place, cashier, _shell.reg().cashiers(), *permission);
-            const std::optional<Cashier> allowed = co_await std::move(asking);
+            allowed = co_await std::move(asking);
             if (!allowed || !place || !shell) {
                 // The menus live inside the shell: once it is gone there is nothing to reset.
                 if (shell) {
@@ -234,6 +244,7 @@ SaleAction::Run ShellMenus::gatedPage(const Cashier &cashier, std::optional<Cash
                 co_return;
             }
         }
+        const ShellPageBuilder page = [pageFor, who = *allowed] { return pageFor(who); };
         QCoro::Task<> opening = menus.openPage(place, page, where);
         co_await std::move(opening);
     };
@@ -589,9 +600,12 @@ std::vector<SaleAction> ShellMenus::moduleActions(const BusinessSettings &settin
 
 SaleAction ShellMenus::intelligenceAction(const Cashier &cashier)
 {
-    ShellPageBuilder page = [] { return notAvailablePage(QStringLiteral("Sales Intelligence")); };
-    SaleAction::Run open =
-        gatedPage(cashier, CashierPermission::viewReports, std::move(page), QStringLiteral("intelligence"));
+    // The person who passed the gate decides what the screen allows, not the one signed in.
+    ShellPageFor page = [shell = &_shell](const Cashier &allowed) {
+        return intelligencePage(shell->reg(), allowed, shell->inputs().siAutonomy);
+    };
+    SaleAction::Run open = gatedPageFor(cashier, CashierPermission::viewReports, std::move(page),
+                                        QStringLiteral("intelligence"));
     return SaleAction{.id = QStringLiteral("intelligence"),
                       .label = QStringLiteral("Sales Intelligence"),
                       .icon = LIcons::bolt(),

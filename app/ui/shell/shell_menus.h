@@ -20,6 +20,8 @@ class QWidget;
 
 // Builds a page when the shell opens it; the page belongs to whoever shows it.
 using ShellPageBuilder = std::function<QWidget *()>;
+// Builds a page for the person who passed its gate.
+using ShellPageFor = std::function<QWidget *(const Cashier &allowed)>;
 
 // The shell's actions and menus: every module, tool and function key of the sale screen with its
 // permission, and the pages they open. It keeps what the runs share between builds: the section
@@ -65,6 +67,8 @@ private:
                               ShellPageBuilder build, std::optional<QString> section = std::nullopt);
     // A page only an owner or an administrator opens: the signed-in one at once, anyone else once
     // one of them authorises it with their PIN (counted like every PIN); `why` heads the prompt.
+    SaleAction::Run gatedPageFor(const Cashier &cashier, std::optional<CashierPermission> permission,
+                                 ShellPageFor build, std::optional<QString> section = std::nullopt);
     SaleAction::Run administratorPage(const Cashier &cashier, QString why, ShellPageBuilder build);
 
     RegisterShell &_shell;

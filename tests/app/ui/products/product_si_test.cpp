@@ -21,7 +21,7 @@ Product siProduct(const QString &id, qint64 price)
 SiSuggestion suggestionOf(const QString &productId, SiSuggestionKind kind, int priority)
 {
     SiSuggestion suggestion;
-    suggestion.productId = productId;
+    suggestion.insight.productId = productId.toStdString();
     suggestion.kind = kind;
     suggestion.priority = priority;
     suggestion.key = QStringLiteral("%1:%2").arg(productId).arg(priority);
@@ -61,13 +61,13 @@ protected:
 TEST_F(SiCacheTest, aSuggestionGivesItsLabelAndDetailByKind)
 {
     SiSuggestion markdown = suggestionOf(QStringLiteral("m"), SiSuggestionKind::markdown, 9);
-    markdown.discountPercent = 20;
+    markdown.insight.promotion.emplace().discountPct = 20;
     SiSuggestion whole = suggestionOf(QStringLiteral("w"), SiSuggestionKind::reorder, 8);
-    whole.reorderQuantity = 3.0;
+    whole.insight.reorder.emplace().quantity = 3.0;
     SiSuggestion half = suggestionOf(QStringLiteral("h"), SiSuggestionKind::reorder, 7);
-    half.reorderQuantity = 2.5;
+    half.insight.reorder.emplace().quantity = 2.5;
     SiSuggestion raise = suggestionOf(QStringLiteral("r"), SiSuggestionKind::reprice, 6);
-    raise.proposedPrice = 2750;
+    raise.insight.price = 2750;
     const SiSuggestion drop = suggestionOf(QStringLiteral("d"), SiSuggestionKind::reprice, 5);
     const SiSuggestion add = suggestionOf(QStringLiteral("a"), SiSuggestionKind::addProduct, 4);
     pending = {markdown, whole, half, raise, drop, add};
@@ -137,21 +137,23 @@ TEST_F(SiCacheTest, withoutASuggestionStockOutsAndNearExpiriesAreShown)
 TEST_F(SiCacheTest, theHighestPrioritySuggestionOfAProductWins)
 {
     SiSuggestion reorder = suggestionOf(QStringLiteral("p"), SiSuggestionKind::reorder, 9);
-    reorder.reorderQuantity = 4;
+    reorder.insight.reorder.emplace().quantity = 4;
     SiSuggestion markdown = suggestionOf(QStringLiteral("p"), SiSuggestionKind::markdown, 3);
-    markdown.discountPercent = 15;
+    markdown.insight.promotion.emplace().discountPct = 15;
     const SiSuggestion other = suggestionOf(QStringLiteral("p"), SiSuggestionKind::other, 10);
     pending = {other, reorder, markdown};
     EXPECT_EQ(cache().cell(siProduct(QStringLiteral("p"), 1000))->label, QStringLiteral("Pedir 4 pzas"));
-    EXPECT_EQ(pendingSuggestionFor(pending, QStringLiteral("p")), reorder) << "`other` is never approved";
-    EXPECT_EQ(pendingSuggestionFor(pending, QStringLiteral("q")), std::nullopt);
+    const std::optional<SiSuggestion> found = pendingSuggestionFor(pending, QStringLiteral("p"));
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->key, reorder.key) << "`other` is never approved";
+    EXPECT_FALSE(pendingSuggestionFor(pending, QStringLiteral("q")).has_value());
     EXPECT_EQ(markdownCountIn(pending), 1);
 }
 
 TEST_F(SiCacheTest, thePendingListIsLookedAtMostOnceEveryThreeSeconds)
 {
     SiSuggestion markdown = suggestionOf(QStringLiteral("p"), SiSuggestionKind::markdown, 3);
-    markdown.discountPercent = 15;
+    markdown.insight.promotion.emplace().discountPct = 15;
     pending = {markdown};
     SiCache cells = cache();
     for (int row = 0; row < 50; ++row) {

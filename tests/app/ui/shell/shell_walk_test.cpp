@@ -1008,9 +1008,7 @@ const char *openedName(Opened opened)
 // these may. When one is built, it leaves this list.
 const std::map<QString, const char *> &entriesNotBuiltYet()
 {
-    static const std::map<QString, const char *> entries{
-        {QStringLiteral("intelligence"), "the sales-intelligence screens are not built yet"},
-    };
+    static const std::map<QString, const char *> entries{};
     return entries;
 }
 

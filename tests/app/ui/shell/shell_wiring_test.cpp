@@ -334,7 +334,7 @@ TEST_F(ShellWiringTest, moduleAndToolKeysOpenTheirPagesInTheSaleScreenAndF1OrEsc
         {"F4 products", Qt::Key_F4, Qt::NoModifier, QStringLiteral("products"), true, Qt::Key_F1},
         {"Shift+F5 settings", Qt::Key_F5, Qt::ShiftModifier, QStringLiteral("settings"), true,
          Qt::Key_Escape},
-        {"F3 intelligence", Qt::Key_F3, Qt::NoModifier, QStringLiteral("intelligence"), false, Qt::Key_F1},
+        {"F3 intelligence", Qt::Key_F3, Qt::NoModifier, QStringLiteral("intelligence"), true, Qt::Key_F1},
         {"F7 reports", Qt::Key_F7, Qt::NoModifier, QStringLiteral("reports"), true, Qt::Key_Escape},
     };
     for (const Row &row : rows) {
@@ -356,6 +356,41 @@ TEST_F(ShellWiringTest, moduleAndToolKeysOpenTheirPagesInTheSaleScreenAndF1OrEsc
         press(row.close);
         EXPECT_FALSE(screen->sectionOpen());
     }
+}
+
+// An administrator reaches a suggestion and approves it without the mouse.
+TEST_F(ShellWiringTest, F3OpensTheSuggestionsAndTabAndEnterApproveOne)
+{
+    reg->siInsightSources().push_back([](const SiGathering &) {
+        SiInsight belowCost;
+        belowCost.kind = InsightKind::belowCost;
+        belowCost.productId = "p-leche";
+        belowCost.title = "Pierdes dinero con Leche entera 1 L";
+        belowCost.impact = 5000;
+        belowCost.price = 2900;
+        return std::vector<SiInsight>{belowCost};
+    });
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_F3);
+    auto *frame = screen->findChild<ModuleFrame *>(QStringLiteral("module-frame"));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->page()->objectName(), QStringLiteral("intelligence-screen"));
+    EXPECT_NE(frame->page()->findChild<QWidget *>(QStringLiteral("insight-belowCost-p-leche")), nullptr);
+    for (int presses = 0; presses < 40; ++presses) {
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus != nullptr && focus->objectName() == QLatin1String("aplicar-p-leche")) {
+            break;
+        }
+        press(Qt::Key_Tab);
+    }
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("aplicar-p-leche"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(reg->catalog().findById(QStringLiteral("p-leche"))->price, 2900);
+    EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'si.decision'"), 1);
 }
 
 TEST_F(ShellWiringTest, aPageThatRefusesToCloseStaysOnEscape)
