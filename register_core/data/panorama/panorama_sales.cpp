@@ -52,14 +52,18 @@ void readLocalSales(SQLite::Database &connection, const std::string &cutOff, con
         "? "
         "THEN CASE s.source WHEN 'events' THEN (SELECT e.payload FROM events AS e WHERE e.id = s.id) ELSE "
         "(SELECT h.payload FROM si_history AS h WHERE h.id = s.id) END END FROM sale_summaries AS s "
-        "WHERE s.sort_time >= ? ORDER BY s.sort_time, s.id");
+        "WHERE s.sort_time >= ? ORDER BY s.sort_time, s.id, s.source");
     rows.bind(1, detailsFrom);
     rows.bind(2, cutOff);
+    QString previous;
     while (rows.executeStep()) {
+        // A sale of this register is in both tables with the same time, so its two rows come one
+        // after the other, its own event's first.
         const QString id = textOf(rows.getColumn(0));
-        if (voided.contains(id)) {
+        if (id == previous || voided.contains(id)) {
             continue;
         }
+        previous = id;
         const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(rows.getColumn(1)));
         // A row whose time cannot be read is left out rather than hiding the whole dashboard.
         if (!at) {

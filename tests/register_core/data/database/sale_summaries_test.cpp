@@ -31,7 +31,8 @@ protected:
     std::optional<SummaryFigures> summaryOf(const std::string &id)
     {
         SQLite::Statement query(registerDb.db(),
-                                "SELECT total, cost, cashier_name FROM sale_summaries WHERE id = ?");
+                                "SELECT total, cost, cashier_name FROM sale_summaries WHERE id = ? "
+                                "ORDER BY source LIMIT 1");
         query.bind(1, id);
         if (!query.executeStep()) {
             return std::nullopt;
@@ -139,7 +140,7 @@ TEST_F(SaleSummaries, areFilledFromTheSalesAlreadyStoredWhenTheTableIsNew)
     registerDb.db().exec("DROP TABLE sale_summaries");
     AppDatabase::migrate(registerDb.db());
 
-    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM sale_summaries"), 2);
+    EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM sale_summaries"), 3) << "the own sale and its copy";
     EXPECT_EQ(summaryOf(own), (SummaryFigures{150, 0, std::nullopt}));
     EXPECT_EQ(summaryOf("B1"), (SummaryFigures{7, 6, std::nullopt}));
 }
