@@ -66,11 +66,14 @@ void migrateSaleSummaries(SQLite::Database &connection)
             .execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sale_summaries'")
             .getInt()
         > 0;
+    // Kept in the order the dashboard reads it, so a hundred days of sales are one pass over
+    // adjacent pages; the unique index finds a sale's row when its table changes.
     connection.exec("CREATE TABLE IF NOT EXISTS sale_summaries (id TEXT NOT NULL, source TEXT NOT NULL, "
                     "occurred_at TEXT NOT NULL, sort_time TEXT NOT NULL, total INTEGER NOT NULL, "
-                    "cost INTEGER NOT NULL, cashier_name TEXT, PRIMARY KEY (id, source))");
+                    "cost INTEGER NOT NULL, cashier_name TEXT, PRIMARY KEY (sort_time, id, source)) "
+                    "WITHOUT ROWID");
     connection.exec(
-        "CREATE INDEX IF NOT EXISTS idx_sale_summaries_time ON sale_summaries (sort_time, id, source)");
+        "CREATE UNIQUE INDEX IF NOT EXISTS idx_sale_summaries_sale ON sale_summaries (id, source)");
     for (const char *table : {"events", "si_history"}) {
         createTriggers(connection, table);
         if (!wasThere) {

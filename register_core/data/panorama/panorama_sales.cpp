@@ -3,19 +3,19 @@
 #include "data/sql_values.h"
 #include "domain/base/errors.h"
 
-#include <QSet>
-
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
 constexpr qint64 windowDays = 100;
 
 // Voids reach `si_history` from every register of the branch, `events` only from this one.
-QSet<QString> voidedPanoramaSales(SQLite::Database &connection)
+std::unordered_set<std::string> voidedPanoramaSales(SQLite::Database &connection)
 {
-    QSet<QString> voided;
+    std::unordered_set<std::string> voided;
     for (const char *sql : {"SELECT payload FROM events WHERE type = 'sale.voided'",
                             "SELECT payload FROM si_history WHERE type = 'sale.voided'"}) {
         SQLite::Statement rows(connection, sql);
@@ -23,7 +23,7 @@ QSet<QString> voidedPanoramaSales(SQLite::Database &connection)
             const Json payload = Json::parse(rows.getColumn(0).getString(), nullptr, false);
             if (payload.is_object() && payload.contains("saleEventId")
                 && payload["saleEventId"].is_string()) {
-                voided.insert(QString::fromStdString(payload["saleEventId"].get<std::string>()));
+                voided.insert(payload["saleEventId"].get<std::string>());
             }
         }
     }
@@ -45,7 +45,7 @@ std::string sortableTime(std::string time)
 void readLocalSales(SQLite::Database &connection, const std::string &cutOff, const std::string &detailsFrom,
                     std::vector<PanoramaSale> &sales, std::vector<std::string> &times)
 {
-    const QSet<QString> voided = voidedPanoramaSales(connection);
+    const std::unordered_set<std::string> voided = voidedPanoramaSales(connection);
     SQLite::Statement rows(
         connection,
         "SELECT s.id, s.occurred_at, s.total, s.cost, s.cashier_name, s.sort_time, CASE WHEN s.sort_time >= "
@@ -55,22 +55,30 @@ void readLocalSales(SQLite::Database &connection, const std::string &cutOff, con
         "WHERE s.sort_time >= ? ORDER BY s.sort_time, s.id, s.source");
     rows.bind(1, detailsFrom);
     rows.bind(2, cutOff);
-    QString previous;
+    // A few cashiers sign every sale: each name is made once and shared.
+    std::unordered_map<std::string, QString> cashiers;
+    std::string previous;
     while (rows.executeStep()) {
         // A sale of this register is in both tables with the same time, so its two rows come one
         // after the other, its own event's first.
-        const QString id = textOf(rows.getColumn(0));
+        std::string id = rows.getColumn(0).getString();
         if (id == previous || voided.contains(id)) {
             continue;
         }
-        previous = id;
+        previous = std::move(id);
         const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(rows.getColumn(1)));
         // A row whose time cannot be read is left out rather than hiding the whole dashboard.
         if (!at) {
             continue;
         }
-        PanoramaSaleSummary summary{rows.getColumn(2).getInt64(), rows.getColumn(3).getInt64(),
-                                    optionalText(rows.getColumn(4))};
+        std::optional<QString> cashier;
+        if (!rows.getColumn(4).isNull()) {
+            auto [name, added] = cashiers.try_emplace(rows.getColumn(4).getString());
+            if (added) {
+                name->second = QString::fromStdString(name->first);
+            }
+            cashier = name->second;
+        }
         Json payload;
         if (!rows.getColumn(6).isNull()) {
             payload = Json::parse(rows.getColumn(6).getString(), nullptr, false);
@@ -78,7 +86,9 @@ void readLocalSales(SQLite::Database &connection, const std::string &cutOff, con
                 payload = Json();
             }
         }
-        sales.push_back({*at, std::move(payload), std::move(summary)});
+        sales.push_back({*at, std::move(payload),
+                         PanoramaSaleSummary{rows.getColumn(2).getInt64(), rows.getColumn(3).getInt64(),
+                                             std::move(cashier)}});
         times.push_back(rows.getColumn(5).getString());
     }
 }
