@@ -240,7 +240,7 @@ QWidget *panoramaCardOf(const PanoramaCardContext &context, PanoramaCard which)
     }
     return panoramaCard(QStringLiteral("panorama-sucursales"), QStringLiteral("Por sucursal"), period,
                         panoramaBranchTable(figures.branches, figures.suggestions.atRisk, context.currencies,
-                                            context.layout.widthOf(PanoramaCard::branches)));
+                                            context.layout.branchTableFits()));
 }
 
 } // namespace
@@ -256,20 +256,20 @@ QString panoramaSignedPercent(double percent)
            + QStringLiteral(" %");
 }
 
-QWidget *buildPanoramaCards(const PanoramaCardContext &context)
+PanoramaCards buildPanoramaCards(const PanoramaCardContext &context)
 {
-    auto *body = new QWidget;
-    auto *column = new QVBoxLayout(body);
+    PanoramaCards built;
+    built.body = new QWidget;
+    auto *column = new QVBoxLayout(built.body);
     column->setContentsMargins(0, 0, 0, 16);
     column->setSpacing(PanoramaLayout::gap);
-    const std::vector<QWidget *> figures = panoramaKeyFigures(context);
-    const int perRow = context.layout.kpisPerRow();
-    for (size_t first = 0; first < figures.size(); first += static_cast<size_t>(perRow)) {
+    built.keyFigures = panoramaKeyFigures(context);
+    const auto perRow = static_cast<size_t>(context.layout.kpisPerRow());
+    for (size_t first = 0; first < built.keyFigures.size(); first += perRow) {
         auto *row = new QHBoxLayout;
         row->setSpacing(PanoramaLayout::gap);
-        for (size_t i = first; i < figures.size() && i < first + static_cast<size_t>(perRow); ++i) {
-            figures[i]->setFixedWidth(context.layout.kpiWidth());
-            row->addWidget(figures[i]);
+        for (size_t i = first; i < built.keyFigures.size() && i < first + perRow; ++i) {
+            row->addWidget(built.keyFigures[i]);
         }
         row->addStretch(1);
         column->addLayout(row);
@@ -278,13 +278,24 @@ QWidget *buildPanoramaCards(const PanoramaCardContext &context)
         auto *row = new QHBoxLayout;
         row->setSpacing(PanoramaLayout::gap);
         for (PanoramaCard which : cards) {
-            QWidget *built = panoramaCardOf(context, which);
-            built->setFixedWidth(context.layout.widthOf(which));
-            row->addWidget(built, 0, Qt::AlignTop);
+            QWidget *card = panoramaCardOf(context, which);
+            built.cards.emplace_back(which, card);
+            row->addWidget(card, 0, Qt::AlignTop);
         }
         row->addStretch(1);
         column->addLayout(row);
     }
     column->addStretch(1);
-    return body;
+    fitPanoramaCards(built, context.layout);
+    return built;
+}
+
+void fitPanoramaCards(const PanoramaCards &cards, const PanoramaLayout &layout)
+{
+    for (QWidget *figure : cards.keyFigures) {
+        figure->setFixedWidth(layout.kpiWidth());
+    }
+    for (const auto &[which, card] : cards.cards) {
+        card->setFixedWidth(layout.widthOf(which));
+    }
 }

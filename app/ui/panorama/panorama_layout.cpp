@@ -1,5 +1,7 @@
 #include "ui/panorama/panorama_layout.h"
 
+#include <tuple>
+
 namespace {
 
 constexpr PanoramaCard panoramaCards[] = {
@@ -71,4 +73,18 @@ std::vector<std::vector<PanoramaCard>> PanoramaLayout::rows() const
         used += spanOf(card);
     }
     return rows;
+}
+
+bool PanoramaLayout::branchTableFits() const
+{
+    // The card's inner margins take 28 of its width; the table's seven columns need 620.
+    return widthOf(PanoramaCard::branches) - 28 >= 620;
+}
+
+bool PanoramaLayout::arrangedAs(const PanoramaLayout &other) const
+{
+    const auto arrangement = [](const PanoramaLayout &layout) {
+        return std::tuple(layout.isNarrow(), layout._window <= 1100, layout.branchTableFits());
+    };
+    return arrangement(*this) == arrangement(other);
 }

@@ -31,6 +31,10 @@ public:
     int widthOf(PanoramaCard card) const;
     // The cards of each row, packed in order.
     std::vector<std::vector<PanoramaCard>> rows() const;
+    // The branch table shows whole in its card; otherwise it scrolls sideways.
+    bool branchTableFits() const;
+    // The same cards in the same rows, with the same contents: only their widths differ.
+    bool arrangedAs(const PanoramaLayout &other) const;
 
 private:
     int _window;

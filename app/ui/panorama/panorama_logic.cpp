@@ -121,8 +121,9 @@ QCoro::Task<> PanoramaLogic::pick(std::optional<QString> branch, std::function<v
 
 const std::vector<PanoramaSale> &PanoramaLogic::salesOf(const std::optional<QString> &branch, Timestamp now)
 {
+    const Timestamp shownFrom = panoramaRange(_period, now).first;
     if (!branch || isOwn(*branch)) {
-        return _sources.data.localSales(now);
+        return _sources.data.localSales(now, shownFrom);
     }
     static const std::vector<PanoramaSale> none;
     const auto cached = [this](const QString &id) -> const std::vector<PanoramaSale> & {
@@ -132,7 +133,7 @@ const std::vector<PanoramaSale> &PanoramaLogic::salesOf(const std::optional<QStr
     if (*branch != allBranches) {
         return cached(*branch);
     }
-    _allSales = _sources.data.localSales(now);
+    _allSales = _sources.data.localSales(now, shownFrom);
     for (const PanoramaBranch &other : _sources.branches) {
         if (!isOwn(other.id)) {
             const std::vector<PanoramaSale> &theirs = cached(other.id);
@@ -163,8 +164,10 @@ std::vector<PanoramaBranchRow> PanoramaLogic::branchRows(PanoramaPeriod period, 
                               branch.id == viewed, {}};
         if (row.local) {
             row.available = true;
-            row.report = localReport ? *localReport
-                                     : computePanorama(_sources.data.localSales(now), period, now, currency);
+            row.report =
+                localReport ? *localReport
+                            : computePanorama(_sources.data.localSales(now, panoramaRange(period, now).first),
+                                              period, now, currency);
         } else if (const auto found = _cache.find(branch.id); found != _cache.end() && found->second) {
             row.available = true;
             row.report = computePanorama(*found->second, period, now, currency);

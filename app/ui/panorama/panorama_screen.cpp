@@ -165,13 +165,47 @@ void PanoramaScreen::redraw()
 {
     _drawnWidth = {windowWidth(), width()};
     rebuildHeader();
+    if (!refitCards()) {
+        rebuildBody();
+    }
+    // Placed now, so a picture taken before the next turn of the event loop shows the new body.
+    _column->activate();
+}
+
+int PanoramaScreen::rowWidth(const QWidget *scroll) const
+{
+    const int gutter = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
+    return std::max(width() - 2 * panoramaPadding - gutter, 200);
+}
+
+bool PanoramaScreen::refitCards()
+{
+    if (!_cards || _logic.isLoading() || _logic.hasNoData()) {
+        return false;
+    }
+    const int computed = _logic.computations();
+    _logic.figures();
+    const PanoramaLayout layout(windowWidth(), rowWidth(_body));
+    if (_logic.computations() != computed || computed != _cardsComputation
+        || !_cardsLayout.arrangedAs(layout)) {
+        return false;
+    }
+    fitPanoramaCards(*_cards, layout);
+    _cardsLayout = layout;
+    // Placed now, as a new body would be: the cards' rows at once, then the body in its viewport.
+    _cards->body->layout()->activate();
+    static_cast<QScrollArea *>(_body)->setWidgetResizable(true);
+    return true;
+}
+
+void PanoramaScreen::rebuildBody()
+{
     auto *scroll = new QScrollArea;
     scroll->setObjectName(QStringLiteral("panorama-cuerpo"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    const int gutter = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, scroll);
-    scroll->setWidget(buildBody(std::max(width() - 2 * panoramaPadding - gutter, 200)));
+    scroll->setWidget(buildBody(rowWidth(scroll)));
     if (_body != nullptr) {
         _column->replaceWidget(_body, scroll);
         _body->hide();
@@ -181,12 +215,11 @@ void PanoramaScreen::redraw()
     }
     _body = scroll;
     _body->show();
-    // Placed now, so a picture taken before the next turn of the event loop shows the new body.
-    _column->activate();
 }
 
 QWidget *PanoramaScreen::buildBody(int width)
 {
+    _cards.reset();
     if (_logic.isLoading()) {
         auto *progress = new QProgressBar;
         progress->setObjectName(QStringLiteral("panorama-cargando"));
@@ -205,7 +238,9 @@ QWidget *PanoramaScreen::buildBody(int width)
         column->addStretch(1);
         return holder;
     }
-    PanoramaCardContext context{_logic, _logic.figures(), _inputs.currencies, _inputs.runAction,
-                                PanoramaLayout(windowWidth(), width)};
-    return buildPanoramaCards(context);
+    const PanoramaFigures &figures = _logic.figures();
+    _cardsLayout = PanoramaLayout(windowWidth(), width);
+    _cardsComputation = _logic.computations();
+    _cards = buildPanoramaCards({_logic, figures, _inputs.currencies, _inputs.runAction, _cardsLayout});
+    return _cards->body;
 }

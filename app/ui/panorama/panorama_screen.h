@@ -1,6 +1,7 @@
 #pragma once
 
 #include "exports/export_document.h"
+#include "ui/panorama/panorama_cards.h"
 #include "ui/panorama/panorama_logic.h"
 
 #include <QWidget>
@@ -43,7 +44,11 @@ private:
     void rebuildHeader();
     void pickBranch(std::optional<QString> branch);
     void exportReports();
+    // The built cards sized for the current width, when only that changed since they were built.
+    bool refitCards();
+    void rebuildBody();
     QWidget *buildBody(int width);
+    int rowWidth(const QWidget *scroll) const;
     // The arrangement follows the window, as the shell's other screens do.
     int windowWidth() const;
 
@@ -57,4 +62,8 @@ private:
     std::pair<int, int> _drawnWidth{-1, -1};
     // What the header shows; a resize that keeps it leaves the header as it is.
     QString _headerShows;
+    // The cards in the body, the layout they were sized for and the computation they show.
+    std::optional<PanoramaCards> _cards;
+    PanoramaLayout _cardsLayout{0, 0};
+    int _cardsComputation = -1;
 };

@@ -320,7 +320,7 @@ QWidget *panoramaMoneyRows(const PanoramaMoney &money, const CurrencyCatalog &cu
 }
 
 QWidget *panoramaBranchTable(const std::vector<PanoramaBranchRow> &rows, qint64 atRisk,
-                             const CurrencyCatalog &currencies, int cardWidth)
+                             const CurrencyCatalog &currencies, bool fits)
 {
     auto *table = new QWidget;
     table->setObjectName(QStringLiteral("panorama-tabla-sucursales"));
@@ -356,7 +356,7 @@ QWidget *panoramaBranchTable(const std::vector<PanoramaBranchRow> &rows, qint64 
             grid->addWidget(cell, static_cast<int>(r) + 1, c, c == 0 ? Qt::AlignLeft : Qt::AlignRight);
         }
     }
-    if (cardWidth - 28 >= 620) {
+    if (fits) {
         return table;
     }
     table->setFixedWidth(700);

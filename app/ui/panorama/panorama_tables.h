@@ -41,4 +41,4 @@ QWidget *panoramaSlowRows(const std::vector<PanoramaSlowMover> &movers,
 QWidget *panoramaHeatTable(const PanoramaReport &report, bool narrow);
 QWidget *panoramaMoneyRows(const PanoramaMoney &money, const CurrencyCatalog &currencies);
 QWidget *panoramaBranchTable(const std::vector<PanoramaBranchRow> &rows, qint64 atRisk,
-                             const CurrencyCatalog &currencies, int cardWidth);
+                             const CurrencyCatalog &currencies, bool fits);

@@ -3,6 +3,8 @@
 #include "data/database/core_schema.h"
 #include "data/database/database_error.h"
 #include "data/database/statement_cache.h"
+#include "data/history/sale_event_indexes.h"
+#include "data/reports/sale_product_index.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -112,6 +114,10 @@ SQLite::Statement &AppDatabase::prepared(const std::string &sql)
 void AppDatabase::migrate(SQLite::Database &connection)
 {
     migrateCoreSchema(connection);
+    // Built when the register opens, not by the first screen that reads sales by time or product:
+    // on a long history each is a pass over every stored sale.
+    ensureSaleEventIndexes(connection);
+    ensureSaleProductIndex(connection);
 }
 
 void AppDatabase::migrateAddColumnIfMissing(SQLite::Database &connection, std::string_view table,

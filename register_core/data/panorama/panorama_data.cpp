@@ -28,12 +28,12 @@ PanoramaData::PanoramaData(Stores stores)
 
 PanoramaData::~PanoramaData() = default;
 
-const std::vector<PanoramaSale> &PanoramaData::localSales(Timestamp now)
+const std::vector<PanoramaSale> &PanoramaData::localSales(Timestamp now, Timestamp shownFrom)
 {
     if (!_localSales) {
         _localSales = std::make_unique<PanoramaKeptSales>();
     }
-    return _localSales->at(_stores.database.connection(), now, salesVersion());
+    return _localSales->at(_stores.database.connection(), now, salesVersion(), shownFrom);
 }
 
 qint64 PanoramaData::salesVersion()

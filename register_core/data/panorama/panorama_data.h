@@ -47,8 +47,9 @@ public:
     explicit PanoramaData(Stores stores);
     ~PanoramaData();
 
-    // Kept between calls while the sales do not change.
-    const std::vector<PanoramaSale> &localSales(Timestamp now);
+    // Kept between calls while the sales do not change; the sales from `shownFrom` on come with
+    // the lines and payments the rankings read.
+    const std::vector<PanoramaSale> &localSales(Timestamp now, Timestamp shownFrom);
     // Changes whenever a sale, a void or another register's history arrives.
     qint64 salesVersion();
     PanoramaBestAndDepartments bestAndDepartments(const PanoramaSalesInRange &salesInRange);

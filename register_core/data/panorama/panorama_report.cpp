@@ -124,8 +124,7 @@ void addTotals(PanoramaReport &report, const std::vector<const SaleFacts *> &cur
                            [&](CurrencyAmount &entry) { entry.amount += *amount; });
             }
         }
-        const QString name =
-            panoramaText(fact->sale->payload, "cashierName").value_or(QStringLiteral("Sin nombre"));
+        const QString name = fact->sale->cashierName().value_or(QStringLiteral("Sin nombre"));
         addInOrder(report.cashiers, name, &PanoramaCashier::name, [&](PanoramaCashier &entry) {
             entry.sales += fact->total;
             entry.tickets += 1;

@@ -3,19 +3,19 @@
 #include "data/sql_values.h"
 #include "domain/base/errors.h"
 
-#include <QSet>
-
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
 constexpr qint64 windowDays = 100;
 
 // Voids reach `si_history` from every register of the branch, `events` only from this one.
-QSet<QString> voidedPanoramaSales(SQLite::Database &connection)
+std::unordered_set<std::string> voidedPanoramaSales(SQLite::Database &connection)
 {
-    QSet<QString> voided;
+    std::unordered_set<std::string> voided;
     for (const char *sql : {"SELECT payload FROM events WHERE type = 'sale.voided'",
                             "SELECT payload FROM si_history WHERE type = 'sale.voided'"}) {
         SQLite::Statement rows(connection, sql);
@@ -23,7 +23,7 @@ QSet<QString> voidedPanoramaSales(SQLite::Database &connection)
             const Json payload = Json::parse(rows.getColumn(0).getString(), nullptr, false);
             if (payload.is_object() && payload.contains("saleEventId")
                 && payload["saleEventId"].is_string()) {
-                voided.insert(QString::fromStdString(payload["saleEventId"].get<std::string>()));
+                voided.insert(payload["saleEventId"].get<std::string>());
             }
         }
     }
@@ -40,33 +40,56 @@ std::string sortableTime(std::string time)
     return time;
 }
 
-void readLocalSales(SQLite::Database &connection, const std::string &cutOff, std::vector<PanoramaSale> &sales,
-                    std::vector<std::string> &times)
+// Sales whose recorded time sorts from `detailsFrom` on come with their payload. The summary
+// holds every other figure, so the days before it read no JSON at all.
+void readLocalSales(SQLite::Database &connection, const std::string &cutOff, const std::string &detailsFrom,
+                    std::vector<PanoramaSale> &sales, std::vector<std::string> &times)
 {
-    const QSet<QString> voided = voidedPanoramaSales(connection);
-    QSet<QString> taken;
-    for (const char *sql : {"SELECT id, occurred_at, payload FROM events WHERE type = 'sale.recorded' "
-                            "AND rtrim(occurred_at, 'Z') >= ?",
-                            "SELECT id, occurred_at, payload FROM si_history WHERE type = 'sale.recorded' "
-                            "AND rtrim(occurred_at, 'Z') >= ?"}) {
-        SQLite::Statement rows(connection, sql);
-        rows.bind(1, cutOff);
-        while (rows.executeStep()) {
-            const QString id = textOf(rows.getColumn(0));
-            if (voided.contains(id) || taken.contains(id)) {
-                continue;
-            }
-            std::string time = rows.getColumn(1).getString();
-            const std::optional<Timestamp> at = Timestamp::tryParseIso(QString::fromStdString(time));
-            Json payload = Json::parse(rows.getColumn(2).getString(), nullptr, false);
-            // A row that cannot be read is left out rather than hiding the whole dashboard.
-            if (!at || !payload.is_object()) {
-                continue;
-            }
-            taken.insert(id);
-            sales.push_back({*at, std::move(payload)});
-            times.push_back(sortableTime(std::move(time)));
+    const std::unordered_set<std::string> voided = voidedPanoramaSales(connection);
+    SQLite::Statement rows(
+        connection,
+        "SELECT s.id, s.occurred_at, s.total, s.cost, s.cashier_name, s.sort_time, CASE WHEN s.sort_time >= "
+        "? "
+        "THEN CASE s.source WHEN 'events' THEN (SELECT e.payload FROM events AS e WHERE e.id = s.id) ELSE "
+        "(SELECT h.payload FROM si_history AS h WHERE h.id = s.id) END END FROM sale_summaries AS s "
+        "WHERE s.sort_time >= ? ORDER BY s.sort_time, s.id, s.source");
+    rows.bind(1, detailsFrom);
+    rows.bind(2, cutOff);
+    // A few cashiers sign every sale: each name is made once and shared.
+    std::unordered_map<std::string, QString> cashiers;
+    std::string previous;
+    while (rows.executeStep()) {
+        // A sale of this register is in both tables with the same time, so its two rows come one
+        // after the other, its own event's first.
+        std::string id = rows.getColumn(0).getString();
+        if (id == previous || voided.contains(id)) {
+            continue;
         }
+        previous = std::move(id);
+        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(rows.getColumn(1)));
+        // A row whose time cannot be read is left out rather than hiding the whole dashboard.
+        if (!at) {
+            continue;
+        }
+        std::optional<QString> cashier;
+        if (!rows.getColumn(4).isNull()) {
+            auto [name, added] = cashiers.try_emplace(rows.getColumn(4).getString());
+            if (added) {
+                name->second = QString::fromStdString(name->first);
+            }
+            cashier = name->second;
+        }
+        Json payload;
+        if (!rows.getColumn(6).isNull()) {
+            payload = Json::parse(rows.getColumn(6).getString(), nullptr, false);
+            if (!payload.is_object()) {
+                payload = Json();
+            }
+        }
+        sales.push_back({*at, std::move(payload),
+                         PanoramaSaleSummary{rows.getColumn(2).getInt64(), rows.getColumn(3).getInt64(),
+                                             std::move(cashier)}});
+        times.push_back(rows.getColumn(5).getString());
     }
 }
 
@@ -75,13 +98,20 @@ std::string windowStart(Timestamp now)
     return sortableTime(utf8(now.plusDays(-windowDays).toIso()));
 }
 
+// A day early: a time written with its zone's offset sorts apart from the instant it names by
+// less than that, and a payload read too many is only left unused.
+std::string detailsStart(std::optional<Timestamp> from, Timestamp now)
+{
+    return from ? sortableTime(utf8(from->plusDays(-1).toIso())) : windowStart(now);
+}
+
 } // namespace
 
 std::vector<PanoramaSale> localPanoramaSales(SQLite::Database &connection, Timestamp now)
 {
     std::vector<PanoramaSale> sales;
     std::vector<std::string> times;
-    readLocalSales(connection, windowStart(now), sales, times);
+    readLocalSales(connection, windowStart(now), windowStart(now), sales, times);
     return sales;
 }
 
@@ -93,14 +123,16 @@ qint64 panoramaSalesVersion(SQLite::Database &connection)
 }
 
 const std::vector<PanoramaSale> &PanoramaKeptSales::at(SQLite::Database &connection, Timestamp now,
-                                                       qint64 version)
+                                                       qint64 version, std::optional<Timestamp> detailsFrom)
 {
     const std::string cutOff = windowStart(now);
-    if (_version != version || cutOff < _cutOff) {
+    const std::string details = detailsStart(detailsFrom, now);
+    if (_version != version || cutOff < _cutOff || details < _detailsFrom) {
         _sales.clear();
         _times.clear();
-        readLocalSales(connection, cutOff, _sales, _times);
+        readLocalSales(connection, cutOff, details, _sales, _times);
         _version = version;
+        _detailsFrom = details;
     } else if (cutOff > _cutOff) {
         size_t kept = 0;
         for (size_t i = 0; i < _sales.size(); ++i) {

@@ -9,24 +9,28 @@ class Database;
 }
 
 // The branch's sales of the last 100 days as this register knows them: its own recorded sales
-// and those of the branch's other registers that reached its sales history. A sale present in
-// both tables counts once; a sale voided on any register of the branch counts nowhere.
+// and those of the branch's other registers that reached its sales history, oldest first. A sale
+// present in both tables counts once, as its own event has it; a sale voided on any register of
+// the branch counts nowhere.
 std::vector<PanoramaSale> localPanoramaSales(SQLite::Database &connection, Timestamp now);
 
 // Changes whenever a sale, a void or another register's history arrives.
 qint64 panoramaSalesVersion(SQLite::Database &connection);
 
 // The same sales kept between drawings. They are read again only when the database's sales
-// change (`version`) or a window reaches further back than the kept read; a later window only drops
-// the sales it leaves behind, compared as the query compares them.
+// change (`version`), a window reaches further back than the kept read, or payloads are wanted
+// from further back; a later window only drops the sales it leaves behind, compared as the query
+// compares them. Payloads come for the sales from `detailsFrom` on, for all when it is absent.
 class PanoramaKeptSales final
 {
 public:
-    const std::vector<PanoramaSale> &at(SQLite::Database &connection, Timestamp now, qint64 version);
+    const std::vector<PanoramaSale> &at(SQLite::Database &connection, Timestamp now, qint64 version,
+                                        std::optional<Timestamp> detailsFrom = std::nullopt);
 
 private:
     std::optional<qint64> _version;
     std::string _cutOff;
+    std::string _detailsFrom;
     std::vector<PanoramaSale> _sales;
     std::vector<std::string> _times; // each sale's recorded time, as the window compares it
 };

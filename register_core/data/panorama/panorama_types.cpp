@@ -38,16 +38,24 @@ std::vector<const Json *> PanoramaSale::payments() const
 
 qint64 PanoramaSale::total() const
 {
-    return panoramaWhole(payload, "total");
+    return summary ? summary->total : panoramaWhole(payload, "total");
 }
 
 qint64 PanoramaSale::cost() const
 {
+    if (summary) {
+        return summary->cost;
+    }
     qint64 cost = 0;
     for (const Json *line : lines()) {
         cost += std::llround(panoramaReal(*line, "unitCost") * panoramaReal(*line, "quantity"));
     }
     return cost;
+}
+
+std::optional<QString> PanoramaSale::cashierName() const
+{
+    return summary ? summary->cashierName : panoramaText(payload, "cashierName");
 }
 
 int panoramaDays(PanoramaPeriod period)

@@ -10,12 +10,23 @@
 #include <utility>
 #include <vector>
 
+// What this register's sales summary holds of a sale, read from its payload when it was written.
+struct PanoramaSaleSummary
+{
+    qint64 total = 0;
+    qint64 cost = 0;
+    std::optional<QString> cashierName;
+};
+
 // One sale as the dashboard sees it, from this register's database or from the server: the
-// `sale.recorded` payload exactly as recorded. Missing values count as 0.
+// `sale.recorded` payload exactly as recorded. Missing values count as 0. A sale of this
+// register's database carries its summary, and its payload only where its lines and payments are
+// shown (otherwise null).
 struct PanoramaSale
 {
     Timestamp occurredAt;
     Json payload;
+    std::optional<PanoramaSaleSummary> summary = std::nullopt;
 
     // The entries of "lines" and "payments" that are maps; a missing list is empty.
     std::vector<const Json *> lines() const;
@@ -23,6 +34,7 @@ struct PanoramaSale
     qint64 total() const;
     // Each line's cost is rounded to whole cents before summing.
     qint64 cost() const;
+    std::optional<QString> cashierName() const;
 };
 
 // Sales picked out of a list that outlives them, in the list's order.

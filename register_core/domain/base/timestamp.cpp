@@ -32,6 +32,52 @@ qint64 offsetSeconds(const QString &zone)
     return static_cast<qint64>(sign) * (hours * 3600 + minutes * 60);
 }
 
+// The form the register writes, "2026-03-30T10:00:00.000Z", read without the pattern: reading
+// the times of a hundred days of sales is otherwise mostly spent matching it. Any other text,
+// or one whose fields are out of range, is left to the pattern.
+std::optional<qint64> canonicalMicros(const QString &text)
+{
+    constexpr qsizetype canonicalLength = 24;
+    if (text.size() != canonicalLength || text.at(canonicalLength - 1) != QLatin1Char('Z')) {
+        return std::nullopt;
+    }
+    const auto digits = [&text](qsizetype from, qsizetype count) -> int {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text.at(i).unicode();
+            if (c < u'0' || c > u'9') {
+                return -1;
+            }
+            value = value * 10 + (c - u'0');
+        }
+        return value;
+    };
+    struct Separator
+    {
+        qsizetype at;
+        char16_t character;
+    };
+    constexpr Separator separators[] = {{4, u'-'}, {7, u'-'}, {10, u'T'}, {13, u':'}, {16, u':'}, {19, u'.'}};
+    for (const Separator &separator : separators) {
+        if (text.at(separator.at).unicode() != separator.character) {
+            return std::nullopt;
+        }
+    }
+    const QDate date(digits(0, 4), digits(5, 2), digits(8, 2));
+    const int hour = digits(11, 2);
+    const int minute = digits(14, 2);
+    const int second = digits(17, 2);
+    const int millis = digits(20, 3);
+    if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59
+        || millis < 0) {
+        return std::nullopt;
+    }
+    constexpr qint64 julianDayOfEpoch = 2440588;
+    const qint64 seconds =
+        (date.toJulianDay() - julianDayOfEpoch) * 86400 + hour * 3600 + minute * 60 + second;
+    return seconds * Timestamp::microsPerSecond + qint64{millis} * 1000;
+}
+
 } // namespace
 
 Timestamp Timestamp::fromDateTime(const QDateTime &dateTime)
@@ -41,6 +87,9 @@ Timestamp Timestamp::fromDateTime(const QDateTime &dateTime)
 
 std::optional<Timestamp> Timestamp::tryParseIso(const QString &text)
 {
+    if (const std::optional<qint64> micros = canonicalMicros(text)) {
+        return Timestamp(*micros);
+    }
     const QRegularExpressionMatch match = isoPattern().match(text.trimmed());
     if (!match.hasMatch()) {
         return std::nullopt;

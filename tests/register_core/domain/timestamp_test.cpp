@@ -72,6 +72,36 @@ TEST(Timestamp, refusesTextThatIsNoTime)
     }
 }
 
+// The form the register writes is read by a shortcut; every such text must read as the same time
+// written with an explicit zero offset, which only the general pattern reads, or be refused by both.
+TEST(Timestamp, readsItsOwnWrittenFormAsTheGeneralFormReadsIt)
+{
+    const char *texts[] = {
+        "2025-03-07T18:04:05.120Z", "1970-01-01T00:00:00.000Z", "1969-12-31T23:59:59.999Z",
+        "2024-02-29T12:00:00.001Z", "2026-12-31T23:59:59.999Z", "0001-01-01T00:00:00.000Z",
+        "2025-02-29T00:00:00.000Z", "2025-03-07T24:00:00.000Z", "2025-03-07T18:60:00.000Z",
+        "2025-03-07T18:04:60.000Z", "2025-00-07T18:04:05.000Z", "0000-01-01T00:00:00.000Z"};
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        QString withOffset = QString::fromLatin1(text);
+        withOffset.chop(1);
+        withOffset += QStringLiteral("+00:00");
+        const std::optional<Timestamp> general = Timestamp::tryParseIso(withOffset);
+        const std::optional<Timestamp> written = Timestamp::tryParseIso(QString::fromLatin1(text));
+        ASSERT_EQ(written.has_value(), general.has_value());
+        if (written) {
+            EXPECT_EQ(written->micros(), general->micros());
+            EXPECT_EQ(written->toIso(), QString::fromLatin1(text));
+        }
+    }
+    const char *refused[] = {"2025-03-07T18:04:05.1a0Z", "2025-03-07X18:04:05.120Z",
+                             "2025/03/07T18:04:05.120Z", "2025-03-07T18:04:05,12ZZ"};
+    for (const char *text : refused) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(Timestamp::tryParseIso(QString::fromLatin1(text)).has_value());
+    }
+}
+
 TEST(Timestamp, convertsToAndFromDateTimeAndMoves)
 {
     const Timestamp stamp = Timestamp::fromMicros(march7 + 120457);

@@ -17,6 +17,7 @@
 #include "ui/panorama/panorama_layout.h"
 
 #include <QApplication>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 
@@ -189,6 +190,41 @@ TEST_F(PanoramaScreenTest, resizingRedrawsTheKeptFiguresWithoutComputingThemAgai
     screen->redraw();
     EXPECT_EQ(screen->logic().figures().report.labels.back(), QStringLiteral("Hoy"));
     EXPECT_EQ(screen->logic().computations(), 4);
+}
+
+// Within one arrangement a new width only sizes the cards already built; another arrangement
+// builds them anew.
+TEST_F(PanoramaScreenTest, aResizeThatKeepsTheArrangementSizesTheSameCards)
+{
+    sale("2026-03-23T09:00:00", 800);
+    sale("2026-03-30T09:15:00", 700);
+    PanoramaScreen *screen = open(1280);
+    const auto kpi = [screen] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        return QPointer<QWidget>(screen->findChild<QWidget *>(QStringLiteral("panorama-kpi-venta")));
+    };
+    const QPointer<QWidget> built = kpi();
+    ASSERT_FALSE(built.isNull());
+    const int wide = built->width();
+
+    window->resize(1180, 900);
+    screen->resize(1180, 900);
+    screen->redraw();
+    ASSERT_EQ(kpi(), built) << "the same cards, not built again";
+    EXPECT_LT(built->width(), wide);
+    EXPECT_EQ(built->width(), built->minimumWidth());
+    for (const SKpi *figure : screen->findChildren<SKpi *>()) {
+        EXPECT_LE(figure->mapTo(screen, QPoint(figure->width(), 0)).x(), 1180)
+            << "placed within the new width at once, before the event loop turns";
+    }
+    EXPECT_EQ(screen->logic().computations(), 1);
+    saveSheet(*screen, QStringLiteral("panorama-refit-1180"));
+
+    window->resize(800, 900);
+    screen->resize(800, 900);
+    screen->redraw();
+    EXPECT_TRUE(kpi() != built && built.isNull()) << "two cards a row at 800: built anew";
+    EXPECT_EQ(screen->logic().computations(), 1);
 }
 
 TEST_F(PanoramaScreenTest, onlyAnOwnerFreeOfBranchLimitsSeesTheOtherBranches)

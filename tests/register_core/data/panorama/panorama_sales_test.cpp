@@ -1,9 +1,13 @@
 #include "data/panorama/panorama_sales.h"
 
 #include "data/panorama/panorama_rankings.h"
+#include "data/panorama/panorama_report.h"
+#include "data/sql_values.h"
 #include "domain/base/errors.h"
 #include "support/local_zone.h"
 #include "support/test_register_database.h"
+
+#include <QDateTime>
 
 #include <algorithm>
 #include <functional>
@@ -188,4 +192,77 @@ TEST_F(LocalPanoramaSales, rankingsNameEveryLineOfAProductFromItsOneLookUp)
                                {QStringLiteral("Sin departamento"), 570},
                                {QStringLiteral("Lácteos"), 300},
                            }));
+}
+
+// Whatever the period shown, the figures from the summary, with payloads read only for the days
+// shown, are the ones computed from every sale's own payload.
+TEST_F(LocalPanoramaSales, summaryFiguresEqualThoseComputedFromEveryPayload)
+{
+    registerDb.db().exec(
+        "INSERT INTO products (id, code, description, normalized_description, price, cost, updated_at, "
+        "department, active) VALUES "
+        "('leche', '1', 'Leche entera', 'leche entera', 100, 50, '2026-01-01T00:00:00.000Z', 'Lácteos', 1), "
+        "('pan', '2', 'Pan blanco', 'pan blanco', 100, 50, '2026-01-01T00:00:00.000Z', 'Panadería', 1)");
+    const auto payload = [](int day) {
+        const double quantity = day % 2 == 0 ? 1.5 : 2;
+        Json payments =
+            Json::array({Json{{"method", day % 3 == 0 ? "card" : "cash"}, {"amount", 4000 + day}}});
+        if (day % 4 == 0) {
+            payments.push_back(Json{
+                {"method", "cash"}, {"amount", 3800}, {"currency", "USD"}, {"amountInCurrency", 200 + day}});
+        }
+        return Json{{"total", 4000 + day * 7},
+                    {"cashierName", day % 5 == 0 ? "Luis" : "Ana"},
+                    {"lines", Json::array({Json{{"productId", day % 3 == 0 ? "pan" : "leche"},
+                                                {"quantity", quantity},
+                                                {"unitPrice", 3333},
+                                                {"unitCost", 1999},
+                                                {"discount", day % 2}},
+                                           Json{{"productId", "suelto"},
+                                                {"description", "Suelto"},
+                                                {"quantity", 1},
+                                                {"unitPrice", 50 + day}}})},
+                    {"payments", payments}};
+    };
+    const QDateTime today(QDate(2026, 3, 30), QTime(0, 0));
+    for (int day = 0; day < 70; day += 1) {
+        for (int hour : {8, 13, 19}) {
+            const QDateTime at = today.addDays(-day).addSecs(hour * 3600 + day * 60);
+            registerDb.clock.set(Timestamp::fromDateTime(at));
+            registerDb.record(EventType::saleRecorded, payload(day + hour));
+            const std::string id = "B" + std::to_string(day) + "-" + std::to_string(hour);
+            const std::string when = utf8(Timestamp::fromDateTime(at.addSecs(600)).toIso());
+            otherRegister(id.c_str(), "sale.recorded", when.c_str(), dumpJson(payload(day * 2 + hour)));
+        }
+    }
+    const Timestamp now = Timestamp::fromDateTime(today.addSecs(14 * 3600));
+    std::vector<PanoramaSale> fromPayloads;
+    for (const PanoramaSale &sale : localPanoramaSales(registerDb.db(), now)) {
+        fromPayloads.push_back({sale.occurredAt, sale.payload});
+    }
+    PanoramaProducts products(registerDb.db());
+    const auto rankings = [&products](const PanoramaSalesInRange &sales) {
+        std::vector<std::tuple<QString, double, qint64>> ranked;
+        for (const PanoramaSeller &seller : panoramaTopSellers(sales, products)) {
+            ranked.emplace_back(seller.name, seller.quantity, seller.amount);
+        }
+        for (const std::vector<PanoramaRanked> &rows :
+             {panoramaDepartments(sales, products), panoramaMethods(sales)}) {
+            for (const PanoramaRanked &row : rows) {
+                ranked.emplace_back(row.label, 0, row.amount);
+            }
+        }
+        return ranked;
+    };
+    PanoramaKeptSales kept;
+    for (PanoramaPeriod period : {PanoramaPeriod::today, PanoramaPeriod::month, PanoramaPeriod::week}) {
+        SCOPED_TRACE(panoramaKey(period).toStdString());
+        const std::vector<PanoramaSale> &summarised = kept.at(
+            registerDb.db(), now, panoramaSalesVersion(registerDb.db()), panoramaRange(period, now).first);
+        const PanoramaReport expected = computePanorama(fromPayloads, period, now, QStringLiteral("MXN"));
+        EXPECT_EQ(computePanorama(summarised, period, now, QStringLiteral("MXN")), expected);
+        EXPECT_FALSE(expected.foreign.empty());
+        EXPECT_EQ(rankings(panoramaInRange(summarised, period, now)),
+                  rankings(panoramaInRange(fromPayloads, period, now)));
+    }
 }
