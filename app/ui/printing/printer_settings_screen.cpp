@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QScrollArea>
+#include <QScrollBar>
 
 namespace {
 
@@ -107,13 +108,13 @@ PrinterSettingsScreen::PrinterSettingsScreen(ThermalPrinter &printer, QString bu
     _content = new QVBoxLayout(_body);
     _content->setContentsMargins(16, 16, 16, 16);
     _content->setSpacing(12);
-    auto *scroll = new QScrollArea;
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setWidget(_body);
+    _scroll = new QScrollArea;
+    _scroll->setWidgetResizable(true);
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setWidget(_body);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->addWidget(new LScreen({.title = QStringLiteral("Impresora de tickets"), .body = scroll}));
+    layout->addWidget(new LScreen({.title = QStringLiteral("Impresora de tickets"), .body = _scroll}));
     connect(&_logic, &PrinterSettingsLogic::changed, this, &PrinterSettingsScreen::rebuild);
     rebuild();
 }
@@ -325,6 +326,9 @@ void PrinterSettingsScreen::rebuild()
             focused = edit;
         }
     }
+    // Taking the focused field out hands the focus on, and the scroll area scrolls to wherever it
+    // went: the view is put back below, so the page stays still under the cashier's typing.
+    const int scrolled = _scroll->verticalScrollBar()->value();
     // Any other control of the page is drawn anew; its namesake in the new page gets the focus.
     QString focusedKey;
     if (QWidget *current = QApplication::focusWidget();
@@ -379,6 +383,8 @@ void PrinterSettingsScreen::rebuild()
             fresh.append(widget);
         }
     }
+    _content->activate();
+    _scroll->verticalScrollBar()->setValue(scrolled);
     if (focused != nullptr && focused->parent() != this) {
         focused->setFocus(Qt::OtherFocusReason);
     } else if (!focusedKey.isEmpty()) {

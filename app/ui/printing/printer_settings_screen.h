@@ -5,6 +5,7 @@
 #include <QWidget>
 
 class QLineEdit;
+class QScrollArea;
 class QVBoxLayout;
 
 // "Impresora de tickets": how the receipt printer is reached, its paper, code page, ticket ending
@@ -36,6 +37,7 @@ private:
     PrinterSettingsLogic _logic;
     QVBoxLayout *_content = nullptr;
     QWidget *_body = nullptr;
+    QScrollArea *_scroll = nullptr;
     QLineEdit *_ip = nullptr;
     QLineEdit *_port = nullptr;
     QLineEdit *_windowsPort = nullptr;

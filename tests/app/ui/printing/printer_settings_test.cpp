@@ -9,6 +9,8 @@
 
 #include <QDir>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -146,7 +148,8 @@ TEST_F(PrinterSettingsTest, savingWritesTheFileThenHandsTheSettingsToTheService)
 TEST_F(PrinterSettingsTest, theScreenIsDrivenByItsKeys)
 {
     PrinterSettingsScreen screen(*printer, QStringLiteral("Tienda"), settingsPath());
-    screen.resize(800, 900);
+    // Short enough that the page scrolls.
+    screen.resize(800, 400);
     screen.show();
     screen.activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(&screen));
@@ -159,9 +162,20 @@ TEST_F(PrinterSettingsTest, theScreenIsDrivenByItsKeys)
     EXPECT_EQ(afterChoice->objectName(), QStringLiteral("printer-link-network"));
     EXPECT_NE(afterChoice, network) << "the page was drawn anew";
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QTest::keyClick(afterChoice, Qt::Key_Tab);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("printer-ip"))
+        << "Tab goes from the chosen connection to the address";
     auto *ip = screen.findChild<QLineEdit *>(QStringLiteral("printer-ip"));
     ASSERT_NE(ip, nullptr);
     ip->setFocus();
+    auto *view = screen.findChild<QScrollArea *>();
+    ASSERT_NE(view, nullptr);
+    // Scrolled so the address sits at the top of the view, as it does on a short window.
+    view->ensureWidgetVisible(ip, 0, 0);
+    view->verticalScrollBar()->setValue(ip->mapTo(view->widget(), QPoint(0, 0)).y() - 20);
+    const int scrolled = view->verticalScrollBar()->value();
+    ASSERT_GT(scrolled, 0);
     // Typed quickly: each key goes where the focus is, the next one before any other event is
     // handled, and the screen redraws after each.
     for (const QChar typed : QStringLiteral("10.0.0.9")) {
@@ -170,6 +184,7 @@ TEST_F(PrinterSettingsTest, theScreenIsDrivenByItsKeys)
         QTest::keyClick(target, typed.toLatin1());
     }
     EXPECT_EQ(screen.logic().working().deviceId, QStringLiteral("10.0.0.9:9100"));
+    EXPECT_EQ(view->verticalScrollBar()->value(), scrolled) << "the page does not move while typing";
     EXPECT_EQ(ip->text(), QStringLiteral("10.0.0.9"));
     QTest::mouseClick(screen.findChild<QWidget *>(QStringLiteral("printer-save")), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&screen] {
