@@ -29,10 +29,12 @@ std::vector<ActivityEvent> EventLogActivitySource::since(Timestamp from)
     for (qsizetype i = 0; i < types.size(); ++i) {
         marks.append(QStringLiteral("?"));
     }
-    const std::string sql = "SELECT type, occurred_at FROM events WHERE source = 'register' AND "
-                            "rtrim(occurred_at, 'Z') >= rtrim(?, 'Z') "
-                            "AND type IN ("
-                            + marks.join(QStringLiteral(", ")).toStdString() + ")";
+    const std::string sql =
+        "SELECT type, occurred_at FROM events WHERE source = 'register' AND "
+        "rtrim(occurred_at, 'Z') >= rtrim(?, 'Z') "
+        "AND type IN ("
+        + marks.join(QStringLiteral(", ")).toStdString()
+        + ") ORDER BY rtrim(occurred_at, 'Z'), id"; // oldest first, whatever index the plan uses
     SQLite::Statement query(_connection, sql);
     query.bind(1, from.toIso().toStdString());
     for (qsizetype i = 0; i < types.size(); ++i) {
