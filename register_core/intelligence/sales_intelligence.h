@@ -6,9 +6,9 @@
 #include "intelligence/product_ranker.h"
 #include "intelligence/promo_bandit.h"
 #include "intelligence/si_access.h"
-#include "intelligence/si_insight_assembly.h"
 #include "intelligence/si_expiry.h"
 #include "intelligence/si_forecast.h"
+#include "intelligence/si_insight_assembly.h"
 #include "intelligence/signal_detector.h"
 
 #include <cstdint>

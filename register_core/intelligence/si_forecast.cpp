@@ -94,8 +94,9 @@ SiDemandDistribution SiDemandForecast::horizon(std::int64_t fromDay, double days
     return result;
 }
 
-SiForecaster::SiForecaster(const DemandModel &model)
+SiForecaster::SiForecaster(const DemandModel &model, std::size_t memoLimit)
     : _model(model)
+    , _memoLimit(memoLimit)
     , _caches(std::make_unique<Caches>())
 {
 }
@@ -115,7 +116,7 @@ std::optional<SiDemandForecast> SiForecaster::forecast(const std::string &produc
             return found->second;
         }
     }
-    if (caches.forecastCount > Caches::maxForecasts) {
+    if (caches.forecastCount > _memoLimit) {
         caches.clearForecasts();
     }
     caches.maxDay = std::max(caches.maxDay, day);

@@ -94,7 +94,9 @@ SiCalibration conformalLevel(const std::vector<std::pair<double, bool>> &scores,
 class SiForecaster final
 {
 public:
-    explicit SiForecaster(const DemandModel &model);
+    // The memo of fits is emptied when it holds more than `memoLimit` of them.
+    static constexpr std::size_t defaultMemoLimit = 200000;
+    explicit SiForecaster(const DemandModel &model, std::size_t memoLimit = defaultMemoLimit);
     ~SiForecaster();
     SiForecaster(const SiForecaster &) = delete;
     SiForecaster &operator=(const SiForecaster &) = delete;
@@ -123,6 +125,7 @@ private:
     std::optional<SiScore> scoreOf(const std::string &productId, std::int64_t origin, int days);
 
     const DemandModel &_model;
+    std::size_t _memoLimit;
     std::optional<SiStoreProfile> _networkPrior;
     std::unique_ptr<Caches> _caches;
 };

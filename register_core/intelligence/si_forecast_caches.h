@@ -62,7 +62,6 @@ private:
 struct SiForecaster::Caches
 {
     static constexpr std::int64_t noDay = -(std::int64_t{1} << 40);
-    static constexpr std::size_t maxForecasts = 200000;
 
     // Product index → day → fit; an absent fit is remembered too.
     std::vector<SiDayFits> forecasts;

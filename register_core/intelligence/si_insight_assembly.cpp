@@ -182,7 +182,8 @@ void SiInsightAssembly::addBelowCost(Call &call) const
             continue;
         }
         const double margin = _knowledge.categoryFor(product.department, product.description).minMarginPct;
-        const std::int64_t minimum = raisedToPriceStep(static_cast<double>(product.cost) * (1.0 + margin / 100.0));
+        const std::int64_t minimum =
+            raisedToPriceStep(static_cast<double>(product.cost) * (1.0 + margin / 100.0));
         const bool keepsPrice =
             product.price >= minimum || (product.price >= product.cost && product.lossBelowCost28 <= 0);
         const std::optional<std::int64_t> suggested = keepsPrice ? std::nullopt : std::optional(minimum);

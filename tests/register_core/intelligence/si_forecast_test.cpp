@@ -160,13 +160,20 @@ TEST(SiForecaster, remembersAFitUntilTheMemoOverflows)
 {
     ForecastShop shop;
     sellSteadily(shop, "arroz", 10);
-    SiForecaster forecaster(shop.model);
+    // A small memo, so that overflowing it takes a few hundred fits rather than the register's
+    // two hundred thousand.
+    constexpr std::size_t memoLimit = 300;
+    SiForecaster forecaster(shop.model, memoLimit);
     const double remembered = forecaster.forecast("arroz", today)->level;
     // A sale the forecaster is not told of stays unseen while the fit is remembered.
     shop.sell(today - 1, "arroz", 30.0, 1000);
     EXPECT_EQ(forecaster.forecast("arroz", today)->level, remembered);
+    for (std::int64_t day = 0; day < static_cast<std::int64_t>(memoLimit) - 5; ++day) {
+        forecaster.forecast("arroz", today - 20 - day);
+    }
+    EXPECT_EQ(forecaster.forecast("arroz", today)->level, remembered) << "not yet overflowed";
 
-    for (std::int64_t day = 0; day <= 200000; ++day) {
+    for (std::int64_t day = 0; day <= static_cast<std::int64_t>(memoLimit); ++day) {
         forecaster.forecast("arroz", today - 20 - day);
     }
     forecaster.forecast("arroz", today - 11);
