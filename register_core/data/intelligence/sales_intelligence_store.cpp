@@ -1,10 +1,10 @@
 #include "data/intelligence/sales_intelligence_store.h"
 
 #include "data/database/app_database.h"
-#include "data/intelligence/si_operational_insights.h"
 #include "data/intelligence/si_findings_context.h"
 #include "data/intelligence/si_history_reads.h"
 #include "data/intelligence/si_more_insights.h"
+#include "data/intelligence/si_operational_insights.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
