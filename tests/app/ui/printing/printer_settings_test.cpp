@@ -13,6 +13,7 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 #include <sstream>
@@ -199,4 +200,30 @@ TEST_F(PrinterSettingsTest, theScreenIsDrivenByItsKeys)
             screen.grab().save(QDir(sheets).filePath(QStringLiteral("printer-settings-%1.png").arg(width)));
         }
     }
+}
+
+// A page opened on a network printer, then placed in the window, is walked by Tab in reading order.
+TEST_F(PrinterSettingsTest, aPageOpenedOnANetworkPrinterTabsFromTheConnectionToTheAddress)
+{
+    PrinterSettings settings = printer->settings();
+    settings.link = PrinterLinkKind::network;
+    settings.deviceId = QStringLiteral("12:9100");
+    printer->setSettings(settings);
+    QWidget window;
+    auto *layout = new QVBoxLayout(&window);
+    auto *screen = new PrinterSettingsScreen(*printer, QStringLiteral("Tienda"), settingsPath());
+    layout->addWidget(screen);
+    window.resize(1000, 700);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    auto *network = screen->findChild<QWidget *>(QStringLiteral("printer-link-network"));
+    ASSERT_NE(network, nullptr);
+    network->setFocus();
+    QStringList walked;
+    for (int step = 0; step < 3; ++step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        walked << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    EXPECT_EQ(walked, (QStringList{"printer-ip", "printer-port", "printer-probe"}));
 }
