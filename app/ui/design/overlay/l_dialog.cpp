@@ -378,6 +378,9 @@ void LDialog::rebuild()
     if (_spec.scrollable) {
         _scroll = new QScrollArea;
         _scroll->setObjectName(QStringLiteral("dialog-scroll"));
+        // Not a stop of its own: Tab goes straight to the dialog's first control, and the view
+        // follows the focus as it moves through the content.
+        _scroll->setFocusPolicy(Qt::NoFocus);
         _scroll->setFrameShape(QFrame::NoFrame);
         _scroll->setWidgetResizable(true);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

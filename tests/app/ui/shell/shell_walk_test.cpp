@@ -767,6 +767,33 @@ TEST_F(RealShellTest, theProductsListAndTheSalesHistoryExportTheirRowsToExcel)
     EXPECT_EQ(sale[7].toDouble(), 25.0);
 }
 
+// The sales history's export is chosen by keys alone: Enter on "Exportar", Tab to the first
+// format, Enter.
+TEST_F(RealShellTest, theSalesHistoryExportsToExcelByKeys)
+{
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    scanMilk(*screen);
+    tap(window, QStringLiteral("billete-exacto"));
+    tap(window, QStringLiteral("cobrar"));
+    ASSERT_TRUE(cart.isEmpty());
+    files.saveTo = dir.filePath(QStringLiteral("tickets-teclado.xlsx"));
+    runEntry(*screen, QStringLiteral("sales_history"));
+    ASSERT_TRUE(tabTo(QStringLiteral("sales-history-export")));
+    press(Qt::Key_Return);
+    ASSERT_NE(shown(window, QStringLiteral("export-menu")), nullptr);
+    // Every stop on the way is a control the cashier sees: the close button, then the formats.
+    QStringList walked;
+    for (int step = 0; step < 2; ++step) {
+        press(Qt::Key_Tab);
+        walked << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+    }
+    ASSERT_EQ(walked, (QStringList{QStringLiteral("dialog-close"), QStringLiteral("export-xlsx")}));
+    press(Qt::Key_Return);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*files.saveTo); }, 5000));
+}
+
 // Rosa owes a credit ticket she paid part of; Beto, saved with one name only, owes nothing.
 struct CustomersExportTest : RealShellTest
 {
