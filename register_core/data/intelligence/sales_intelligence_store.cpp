@@ -2,7 +2,9 @@
 
 #include "data/database/app_database.h"
 #include "data/intelligence/si_operational_insights.h"
+#include "data/intelligence/si_product_view.h"
 #include "data/intelligence/si_sale_payload.h"
+#include "data/intelligence/si_voided_sales.h"
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
 #include "domain/base/timestamp.h"
@@ -68,28 +70,12 @@ std::optional<std::string> voidedSaleId(const Json &payload)
                                                         : std::nullopt;
 }
 
-// Ids of the sales voided at or after `since`.
-std::unordered_set<std::string> voidedSince(SQLite::Database &connection, const Timestamp &since)
-{
-    SQLite::Statement query(connection, "SELECT payload FROM si_history WHERE type = 'sale.voided'"
-                                        " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
-    query.bind(1, utf8(since.toIso()));
-    std::unordered_set<std::string> voided;
-    while (query.executeStep()) {
-        const Json payload = Json::parse(query.getColumn(0).getText(), nullptr, false);
-        if (std::optional<std::string> id = voidedSaleId(payload)) {
-            voided.insert(std::move(*id));
-        }
-    }
-    return voided;
-}
-
 // Every sale recorded at or after `since` and not voided since, oldest first; payloads that teach
 // nothing and times that do not read are passed over.
 template <typename Visit>
 void forEachSaleSince(SQLite::Database &connection, const Timestamp &since, Visit visit)
 {
-    const std::unordered_set<std::string> voided = voidedSince(connection, since);
+    const std::unordered_set<std::string> voided = voidedSalesSince(connection, since);
     SQLite::Statement query(connection,
                             "SELECT id, occurred_at, payload FROM si_history"
                             " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')"
@@ -317,6 +303,11 @@ QHash<QString, QList<double>> SalesIntelligenceStore::dailySales(Timestamp now, 
         }
     });
     return sales;
+}
+
+std::vector<SiProduct> SalesIntelligenceStore::products() const
+{
+    return siProductView(_connection, siInstantOf(_clock.now()), *_zone);
 }
 
 std::vector<SiInsight> SalesIntelligenceStore::operationalInsights(Timestamp now) const
