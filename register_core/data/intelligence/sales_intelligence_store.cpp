@@ -4,6 +4,7 @@
 #include "data/intelligence/si_operational_insights.h"
 #include "data/intelligence/si_product_view.h"
 #include "data/intelligence/si_sale_payload.h"
+#include "data/intelligence/si_sale_rows.h"
 #include "data/intelligence/si_voided_sales.h"
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
@@ -12,6 +13,8 @@
 
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -75,25 +78,21 @@ std::optional<std::string> voidedSaleId(const Json &payload)
 template <typename Visit>
 void forEachSaleSince(SQLite::Database &connection, const Timestamp &since, Visit visit)
 {
-    const std::unordered_set<std::string> voided = voidedSalesSince(connection, since);
-    SQLite::Statement query(connection,
-                            "SELECT id, occurred_at, payload FROM si_history"
-                            " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')"
-                            " ORDER BY rtrim(occurred_at, 'Z')");
-    query.bind(1, utf8(since.toIso()));
-    while (query.executeStep()) {
-        if (voided.contains(query.getColumn(0).getString())) {
-            continue;
-        }
-        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(1)));
-        if (!at) {
-            continue;
-        }
-        const Json payload = Json::parse(query.getColumn(2).getText(), nullptr, false);
-        if (const std::optional<SiSale> sale = saleFromPayload(*at, payload)) {
-            visit(*at, *sale);
-        }
+    for (const SiSale &sale : decodeSaleRows(readSaleRows(connection, since).rows)) {
+        visit(sale);
     }
+}
+
+// A share of the history learned between two returns to the event loop.
+constexpr std::size_t learningChunk = 4000;
+
+std::vector<SiSaleRow> takeChunk(std::vector<SiSaleRow> &rows, std::size_t &next)
+{
+    const std::size_t end = std::min(rows.size(), next + learningChunk);
+    std::vector<SiSaleRow> chunk(std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(next)),
+                                 std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(end)));
+    next = end;
+    return chunk;
 }
 
 int versionOf(const Json &map)
@@ -124,28 +123,139 @@ void SalesIntelligenceStore::load(const QString &currency)
     if (_loaded) {
         return;
     }
-    try {
-        const Timestamp now = _clock.now();
-        SQLite::Statement purge(_connection,
-                                "DELETE FROM si_history WHERE rtrim(occurred_at, 'Z') < rtrim(?, 'Z')");
-        purge.bind(1, utf8(now.plusDays(-historyDays).toIso()));
-        purge.exec();
-        _engine->setAccess(access());
-        _engine->setCurrency(currency.toStdString());
-        learnHistory();
-        markStockouts();
-        _loaded = true;
-    } catch (const std::exception &error) {
-        // Half a history would mislead every suggestion until the next start: start over instead.
-        qCWarning(intelligenceLog) << "no se pudo aprender el historial de ventas:" << error.what();
+    if (_loading) {
+        // Asked for at once while a background load runs: that one stops and this one starts over.
+        _loading = false;
+        ++_generation;
         _engine = std::make_unique<SalesIntelligence>(siInstantOf(_clock.now()), *_zone);
+    }
+    try {
+        const SiSaleRows read = beginLoad(currency);
+        for (const SiSale &sale : decodeSaleRows(read.rows)) {
+            _engine->learn(sale);
+        }
+        finishLoad(read);
+    } catch (const std::exception &error) {
+        failLoad(error);
     }
 }
 
-void SalesIntelligenceStore::learnHistory()
+QCoro::Task<> SalesIntelligenceStore::loadInBackground(QString currency, std::function<void()> loaded)
 {
-    forEachSaleSince(_connection, _clock.now().plusDays(-learningDays),
-                     [this](const Timestamp &, const SiSale &sale) { _engine->learn(sale); });
+    if (_loaded || _loading) {
+        co_return;
+    }
+    _loading = true;
+    const std::uint64_t generation = ++_generation;
+    const std::weak_ptr<const char> alive = _alive;
+    // The store, or a load asked for at once, may have taken over while the worker decoded.
+    const auto stillOurs = [&] { return !alive.expired() && _generation == generation; };
+    try {
+        SiSaleRows read = beginLoad(currency);
+        std::size_t next = 0;
+        QFuture<std::vector<SiSale>> decoding = QtConcurrent::run(decodeSaleRows, takeChunk(read.rows, next));
+        while (true) {
+            const std::vector<SiSale> sales = co_await decoding;
+            if (!stillOurs()) {
+                co_return;
+            }
+            const bool more = next < read.rows.size();
+            if (more) {
+                decoding = QtConcurrent::run(decodeSaleRows, takeChunk(read.rows, next));
+            }
+            for (const SiSale &sale : sales) {
+                _engine->learn(sale);
+            }
+            if (!more) {
+                break;
+            }
+        }
+        finishLoad(read);
+    } catch (const std::exception &error) {
+        if (!stillOurs()) {
+            co_return;
+        }
+        failLoad(error);
+    }
+    _loading = false;
+    if (_loaded && loaded) {
+        loaded();
+    }
+}
+
+SiSaleRows SalesIntelligenceStore::beginLoad(const QString &currency)
+{
+    const Timestamp now = _clock.now();
+    SQLite::Statement purge(_connection,
+                            "DELETE FROM si_history WHERE rtrim(occurred_at, 'Z') < rtrim(?, 'Z')");
+    purge.bind(1, utf8(now.plusDays(-historyDays).toIso()));
+    purge.exec();
+    _engine->setAccess(access());
+    _engine->setCurrency(currency.toStdString());
+    _learnedSince = now.plusDays(-learningDays);
+    return readSaleRows(_connection, _learnedSince);
+}
+
+void SalesIntelligenceStore::finishLoad(const SiSaleRows &read)
+{
+    catchUp(read);
+    markStockouts();
+    _loaded = true;
+}
+
+void SalesIntelligenceStore::failLoad(const std::exception &error)
+{
+    // Half a history would mislead every suggestion until the next start: start over instead.
+    qCWarning(intelligenceLog) << "no se pudo aprender el historial de ventas:" << error.what();
+    _engine = std::make_unique<SalesIntelligence>(siInstantOf(_clock.now()), *_zone);
+    _loading = false;
+}
+
+void SalesIntelligenceStore::catchUp(const SiSaleRows &read)
+{
+    // Sales and voids that reached the history while the rows were learned: a new sale counts unless
+    // already voided, a new void takes back a sale that was learned.
+    SQLite::Statement query(_connection, "SELECT id, type, occurred_at, payload FROM si_history"
+                                         " WHERE rowid > ? AND type IN ('sale.recorded', 'sale.voided')"
+                                         " ORDER BY rowid");
+    query.bind(1, read.lastRowid);
+    std::unordered_set<std::string> takenBack;
+    while (query.executeStep()) {
+        const std::string id = query.getColumn(0).getString();
+        const Json payload = Json::parse(query.getColumn(3).getText(), nullptr, false);
+        if (query.getColumn(1).getString() == "sale.recorded") {
+            const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(2)));
+            if (at && *at >= _learnedSince && !isVoided(QString::fromStdString(id))) {
+                learnPayload(*at, payload);
+            }
+            continue;
+        }
+        const std::optional<std::string> saleId = voidedSaleId(payload);
+        if (!saleId || read.voided.contains(*saleId) || !takenBack.insert(*saleId).second) {
+            continue;
+        }
+        SQLite::Statement sale(_connection, "SELECT occurred_at, payload FROM si_history"
+                                            " WHERE id = ? AND type = 'sale.recorded' AND rowid <= ?");
+        sale.bind(1, *saleId);
+        sale.bind(2, read.lastRowid);
+        if (!sale.executeStep()) {
+            continue;
+        }
+        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(sale.getColumn(0)));
+        if (at && *at >= _learnedSince) {
+            const Json salePayload = Json::parse(sale.getColumn(1).getText(), nullptr, false);
+            if (const std::optional<SiSale> learned = saleFromPayload(*at, salePayload)) {
+                _engine->unlearn(*learned);
+            }
+        }
+    }
+}
+
+void SalesIntelligenceStore::learnPayload(const Timestamp &at, const Json &payload)
+{
+    if (const std::optional<SiSale> sale = saleFromPayload(at, payload)) {
+        _engine->learn(*sale);
+    }
 }
 
 void SalesIntelligenceStore::apply(const Event &event)
@@ -158,9 +268,7 @@ void SalesIntelligenceStore::apply(const Event &event)
         if (isVoided(event.id())) {
             return;
         }
-        if (const std::optional<SiSale> sale = saleFromPayload(event.occurredAt(), event.payload())) {
-            _engine->learn(*sale);
-        }
+        learnPayload(event.occurredAt(), event.payload());
     } else if (event.type() == EventType::saleVoided) {
         const std::optional<std::string> saleId = voidedSaleId(event.payload());
         if (!saleId) {
@@ -289,7 +397,8 @@ QHash<QString, QList<double>> SalesIntelligenceStore::dailySales(Timestamp now, 
     const QDate lastDay = now.toDateTime().toLocalTime().date();
     QHash<QString, QList<double>> sales;
     // A day more than asked: the first local day may start before its UTC date does.
-    forEachSaleSince(_connection, now.plusDays(-(days + 1)), [&](const Timestamp &at, const SiSale &sale) {
+    forEachSaleSince(_connection, now.plusDays(-(days + 1)), [&](const SiSale &sale) {
+        const Timestamp at = Timestamp::fromMicros(sale.at.time_since_epoch().count());
         const qint64 back = at.toDateTime().toLocalTime().date().daysTo(lastDay);
         if (back < 0 || back >= days) {
             return;

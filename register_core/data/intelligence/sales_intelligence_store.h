@@ -1,13 +1,19 @@
 #pragma once
 
+#include "data/intelligence/si_sale_rows.h"
 #include "domain/base/json.h"
+#include "domain/base/timestamp.h"
 #include "intelligence/sales_intelligence.h"
 #include "intelligence/si_insight.h"
 
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
+#include <cstdint>
+#include <exception>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -15,7 +21,6 @@
 class AppDatabase;
 class Clock;
 class Event;
-class Timestamp;
 
 namespace SQLite {
 class Database;
@@ -37,7 +42,14 @@ public:
     bool isLoaded() const { return _loaded; }
 
     // Teaches the engine the stored history, once per run; `currency` is the primary currency's code.
+    // Asked for while a background load runs, it takes over and finishes at once.
     void load(const QString &currency);
+    // The same without holding the interface thread for it: the sales are read in one query, decoded
+    // on a worker a share at a time, and each share learned here while the worker decodes the next.
+    // What is recorded or pulled meanwhile is caught up at the end. `loaded` runs once it succeeded;
+    // a failure is handled as `load`'s. Started again while it runs, it does nothing.
+    QCoro::Task<> loadInBackground(QString currency, std::function<void()> loaded = {});
+    bool isLoading() const { return _loading; }
     // The projection of one event recorded here: a sale is learned, a void unlearns its sale.
     void apply(const Event &event);
     // Stores a sale, void, shift close or delivery of `branchId` recorded by a register other than
@@ -65,7 +77,11 @@ public:
     std::vector<SiInsight> operationalInsights(Timestamp now) const;
 
 private:
-    void learnHistory();
+    SiSaleRows beginLoad(const QString &currency);
+    void finishLoad(const SiSaleRows &read);
+    void failLoad(const std::exception &error);
+    void catchUp(const SiSaleRows &read);
+    void learnPayload(const Timestamp &at, const Json &payload);
     bool isVoided(const QString &saleId) const;
     void writeState(const char *key, const Json &map);
 
@@ -74,4 +90,10 @@ private:
     std::unique_ptr<LocalTimeZone> _zone;
     std::unique_ptr<SalesIntelligence> _engine;
     bool _loaded = false;
+    bool _loading = false;
+    // Tells a background load that another took its place.
+    std::uint64_t _generation = 0;
+    Timestamp _learnedSince;
+    // Expires with the store: a background load checks it after every wait.
+    std::shared_ptr<const char> _alive = std::make_shared<const char>();
 };
