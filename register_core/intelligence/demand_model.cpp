@@ -146,6 +146,18 @@ void DemandModel::learnPairs(std::vector<std::uint32_t> &learned, double weight)
     }
 }
 
+std::size_t DemandModel::pairsIn(const std::vector<SiSale> &sales)
+{
+    std::size_t pairs = 0;
+    for (const SiSale &sale : sales) {
+        const std::size_t lines = sale.lines.size();
+        if (lines >= 2 && lines <= maxPairedProducts) {
+            pairs += lines * (lines - 1) / 2;
+        }
+    }
+    return pairs;
+}
+
 void DemandModel::unlearn(const SiSale &sale)
 {
     const double weight = weightAt(sale.at);

@@ -79,6 +79,11 @@ public:
     // below zero; ticket counts per product, pairs, hour and weekday weights and the first and last
     // sale instants stay.
     void unlearn(const SiSale &sale);
+    // Grows the pair table once for about `pairs` new pairs, as a long history is about to be learned:
+    // growing it step by step moves every pair held at each step.
+    void reservePairs(std::size_t pairs) { _pairWeights.reserveFor(pairs); }
+    // The pairs `sales` hold at most: products of one sale, paired, up to `maxPairedProducts`.
+    static std::size_t pairsIn(const std::vector<SiSale> &sales);
     void markStockout(const std::string &productId, SiInstant at);
 
     double weightAt(SiInstant instant) const;

@@ -15,6 +15,7 @@
 #include <QLoggingCategory>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -83,8 +84,23 @@ void forEachSaleSince(SQLite::Database &connection, const Timestamp &since, Visi
     }
 }
 
+// Room made in the pair table ahead of a load at most: a history of large baskets counts far more
+// pair meetings than distinct pairs.
+constexpr std::size_t reservedPairsAtMost = std::size_t{1} << 21U;
+
+// The pairs a history of `rows` sales may hold, judged from the decoded `sales` among them.
+std::size_t expectedPairs(const std::vector<SiSale> &sales, std::size_t rows)
+{
+    if (sales.empty()) {
+        return 0;
+    }
+    const double perSale =
+        static_cast<double>(DemandModel::pairsIn(sales)) / static_cast<double>(sales.size());
+    return std::min(reservedPairsAtMost, static_cast<std::size_t>(perSale * static_cast<double>(rows)));
+}
+
 // A share of the history learned between two returns to the event loop.
-constexpr std::size_t learningChunk = 4000;
+constexpr std::size_t learningChunk = 2000;
 
 std::vector<SiSaleRow> takeChunk(std::vector<SiSaleRow> &rows, std::size_t &next)
 {
@@ -131,7 +147,9 @@ void SalesIntelligenceStore::load(const QString &currency)
     }
     try {
         const SiSaleRows read = beginLoad(currency);
-        for (const SiSale &sale : decodeSaleRows(read.rows)) {
+        const std::vector<SiSale> sales = decodeSaleRows(read.rows);
+        _engine->demand().reservePairs(expectedPairs(sales, sales.size()));
+        for (const SiSale &sale : sales) {
             _engine->learn(sale);
         }
         finishLoad(read);
@@ -153,6 +171,7 @@ QCoro::Task<> SalesIntelligenceStore::loadInBackground(QString currency, std::fu
     try {
         SiSaleRows read = beginLoad(currency);
         std::size_t next = 0;
+        bool first = true;
         QFuture<std::vector<SiSale>> decoding = QtConcurrent::run(decodeSaleRows, takeChunk(read.rows, next));
         while (true) {
             const std::vector<SiSale> sales = co_await decoding;
@@ -163,11 +182,22 @@ QCoro::Task<> SalesIntelligenceStore::loadInBackground(QString currency, std::fu
             if (more) {
                 decoding = QtConcurrent::run(decodeSaleRows, takeChunk(read.rows, next));
             }
+            if (first) {
+                _engine->demand().reservePairs(expectedPairs(sales, read.rows.size()));
+                first = false;
+            }
             for (const SiSale &sale : sales) {
                 _engine->learn(sale);
             }
             if (!more) {
                 break;
+            }
+            // The worker is usually done first and a finished decoding is not waited for: let the
+            // interface have its turn between two shares all the same.
+            QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turn);
+            if (!stillOurs()) {
+                co_return;
             }
         }
         finishLoad(read);

@@ -9,6 +9,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
+// Times are stored in one UTC text form, so text order is time order and the history's index on
+// (type, occurred_at) gives the rows in order without sorting them.
 SiSaleRows readSaleRows(SQLite::Database &connection, const Timestamp &since)
 {
     SiSaleRows read;
@@ -20,8 +22,7 @@ SiSaleRows readSaleRows(SQLite::Database &connection, const Timestamp &since)
     read.voided = voidedSalesSince(connection, since);
     SQLite::Statement query(connection,
                             "SELECT id, occurred_at, payload FROM si_history"
-                            " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')"
-                            " ORDER BY rtrim(occurred_at, 'Z')");
+                            " WHERE type = 'sale.recorded' AND occurred_at >= ? ORDER BY occurred_at");
     query.bind(1, utf8(since.toIso()));
     while (query.executeStep()) {
         const SQLite::Column id = query.getColumn(0);
