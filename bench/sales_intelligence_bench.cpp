@@ -6,9 +6,14 @@
 #include "intelligence/sales_intelligence.h"
 #include "intelligence/si_sale.h"
 
+#include <QCoreApplication>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdio>
@@ -115,6 +120,40 @@ void loadOf120Days(benchmark::State &state)
     }
 }
 BENCHMARK(loadOf120Days)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The same history learned in the background, as the register does: the wall time until the engine
+// knows it, and the longest the event loop waited for its turn meanwhile (`held_ms`).
+void loadOf120DaysInTheBackground(benchmark::State &state)
+{
+    int argc = 1;
+    char name[] = "sales_intelligence_bench";
+    char *argv[] = {name, nullptr};
+    const QCoreApplication application(argc, argv);
+    AppDatabase database = AppDatabase::inMemory();
+    const StandingClock clock(benchNow);
+    SalesIntelligenceStore probe(database, clock, std::make_unique<FixedOffsetZone>(-6h));
+    fillHistory(database);
+    double held = 0;
+    for (auto _ : state) {
+        SalesIntelligenceStore store(database, clock, std::make_unique<FixedOffsetZone>(-6h));
+        auto last = std::chrono::steady_clock::now();
+        auto longest = std::chrono::steady_clock::duration::zero();
+        QTimer ticks;
+        QObject::connect(&ticks, &QTimer::timeout, [&] {
+            const auto tick = std::chrono::steady_clock::now();
+            longest = std::max(longest, tick - last);
+            last = tick;
+        });
+        ticks.start(0);
+        QCoro::waitFor(store.loadInBackground(QStringLiteral("MXN")));
+        // The stretch before the first tick holds the query; the one after the last, the end.
+        longest = std::max(longest, std::chrono::steady_clock::now() - last);
+        held = std::max(held, std::chrono::duration<double, std::milli>(longest).count());
+        benchmark::DoNotOptimize(store.engine().demand().products().size());
+    }
+    state.counters["held_ms"] = held;
+}
+BENCHMARK(loadOf120DaysInTheBackground)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void rankSixtyWithThirtyInTheCart(benchmark::State &state)
 {

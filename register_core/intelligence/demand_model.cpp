@@ -87,8 +87,8 @@ void DemandModel::learn(const SiSale &sale)
     _firstSale = _firstSale ? std::min(*_firstSale, sale.at) : sale.at;
     _lastSale = _lastSale ? std::max(*_lastSale, sale.at) : sale.at;
 
-    std::vector<std::uint32_t> learned;
-    learned.reserve(sale.lines.size());
+    std::vector<std::uint32_t> &learned = _saleProducts;
+    learned.clear();
     for (const SiLine &line : sale.lines) {
         if (!isLearnable(line.quantity)) {
             continue;
@@ -141,9 +141,20 @@ void DemandModel::learnPairs(std::vector<std::uint32_t> &learned, double weight)
     _createdKeys.clear();
     _pairWeights.addToAll(_saleKeys, weight, _createdKeys);
     for (const std::uint64_t key : _createdKeys) {
-        _pairsOfProduct[static_cast<std::uint32_t>(key >> 32U)].push_back(key);
-        _pairsOfProduct[static_cast<std::uint32_t>(key & 0xFFFFFFFFU)].push_back(key);
+        _pairChains.append(key);
     }
+}
+
+std::size_t DemandModel::pairsIn(const std::vector<SiSale> &sales)
+{
+    std::size_t pairs = 0;
+    for (const SiSale &sale : sales) {
+        const std::size_t lines = sale.lines.size();
+        if (lines >= 2 && lines <= maxPairedProducts) {
+            pairs += lines * (lines - 1) / 2;
+        }
+    }
+    return pairs;
 }
 
 void DemandModel::unlearn(const SiSale &sale)
@@ -212,7 +223,7 @@ std::uint32_t DemandModel::indexFor(const std::string &productId)
         ProductDemand demand;
         demand.id = productId;
         _products.push_back(std::move(demand));
-        _pairsOfProduct.emplace_back();
+        _pairChains.addProduct();
         _lastMetInSale.push_back(0);
     }
     return entry->second;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "intelligence/day_map.h"
+#include "intelligence/pair_chains.h"
 #include "intelligence/pair_weights.h"
 #include "intelligence/si_time.h"
 
@@ -79,6 +80,11 @@ public:
     // below zero; ticket counts per product, pairs, hour and weekday weights and the first and last
     // sale instants stay.
     void unlearn(const SiSale &sale);
+    // Grows the pair table once for about `pairs` new pairs, as a long history is about to be learned:
+    // growing it step by step moves every pair held at each step.
+    void reservePairs(std::size_t pairs) { _pairWeights.reserveFor(pairs); }
+    // The pairs `sales` hold at most: products of one sale, paired, up to `maxPairedProducts`.
+    static std::size_t pairsIn(const std::vector<SiSale> &sales);
     void markStockout(const std::string &productId, SiInstant at);
 
     double weightAt(SiInstant instant) const;
@@ -156,11 +162,11 @@ private:
     std::optional<SiInstant> _firstSale;
     std::optional<SiInstant> _lastSale;
     PairWeights _pairWeights;
-    // Each product's pair keys in the order the pairs were first recorded.
-    std::vector<std::vector<std::uint64_t>> _pairsOfProduct;
+    PairChains _pairChains;
     // The learn call that last met each product, so that a product on two lines counts one ticket.
     std::vector<std::uint64_t> _lastMetInSale;
     // Scratch of one learn call, kept to spare the allocations.
+    std::vector<std::uint32_t> _saleProducts;
     std::vector<std::uint64_t> _saleKeys;
     std::vector<std::uint64_t> _createdKeys;
     std::uint64_t _salesLearned = 0;

@@ -190,7 +190,7 @@ std::vector<SiPartner> DemandModel::partnersOf(std::string_view productId) const
         return {};
     }
     std::vector<SiPartner> partners;
-    for (const std::uint64_t key : _pairsOfProduct[*index]) {
+    _pairChains.forEachOf(*index, [&](std::uint64_t key) {
         const auto low = static_cast<std::uint32_t>(key >> 32U);
         const std::string &other =
             _products[low == *index ? static_cast<std::uint32_t>(key & 0xFFFFFFFFU) : low].id;
@@ -198,7 +198,7 @@ std::vector<SiPartner> DemandModel::partnersOf(std::string_view productId) const
         if (pairLift >= partnerMinimumLift && _pairWeights.weightOf(key) >= partnerMinimumWeight) {
             partners.push_back({other, pairLift});
         }
-    }
+    });
     // Stable: equal lifts keep the order their pairs were first recorded.
     std::stable_sort(partners.begin(), partners.end(),
                      [](const SiPartner &left, const SiPartner &right) { return left.lift > right.lift; });

@@ -15,6 +15,8 @@ public:
     void addToAll(std::span<const std::uint64_t> keys, double weight, std::vector<std::uint64_t> &created);
     // 0 for a pair never met.
     double weightOf(std::uint64_t key) const;
+    // Makes room for `more` pairs beyond those held, so that meeting them grows the table at most once.
+    void reserveFor(std::size_t more);
 
 private:
     struct Slot
@@ -25,7 +27,6 @@ private:
 
     std::size_t homeOf(std::uint64_t key) const;
     std::size_t slotOf(std::uint64_t key) const;
-    void reserveFor(std::size_t more);
 
     std::vector<Slot> _slots;
     std::size_t _used = 0;

@@ -4,6 +4,7 @@
 #include "data/intelligence/si_sale_payload.h"
 #include "domain/base/clock.h"
 #include "domain/cash/currency_catalog.h"
+#include "services/detached_task.h"
 #include "session/register.h"
 
 #include <QLoggingCategory>
@@ -12,14 +13,26 @@ Q_LOGGING_CATEGORY(engineWiringLog, "lumaro.intelligence.shell")
 
 namespace {
 
+// The engine as far as it has learned: until the history is learned it answers from what it knows,
+// and a load that failed is started again.
 SalesIntelligence &loadedEngine(Register &reg)
 {
-    SalesIntelligenceStore &store = reg.intelligence();
-    store.load(reg.currencyCatalog().primary().code);
-    return store.engine();
+    startEngineLoad(reg, {});
+    return reg.intelligence().engine();
 }
 
 } // namespace
+
+void startEngineLoad(Register &reg, std::function<void()> loaded)
+{
+    SalesIntelligenceStore &store = reg.intelligence();
+    if (store.isLoaded() || store.isLoading()) {
+        return;
+    }
+    // A failure is logged and left for the next ask to try again.
+    runDetached(store.loadInBackground(reg.currencyCatalog().primary().code, std::move(loaded)),
+                QStringLiteral("aprender el historial de ventas"));
+}
 
 QuickListRanking::Order quickListOrder(Register &reg)
 {

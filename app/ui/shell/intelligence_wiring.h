@@ -3,10 +3,17 @@
 #include "ui/payment/payment_types.h"
 #include "ui/sale/catalogue/quick_list_ranking.h"
 
+#include <functional>
+
 class Register;
 
-// The engine's answers on the sale's road. Each first teaches the engine the stored history when it
-// has not learned it yet (a failed try is tried again at the next ask).
+// The engine's answers on the sale's road. Until the engine has learned the stored history they
+// answer from what it knows; each ask starts the learning when it is not running (a failed try is
+// tried again at the next ask).
+
+// Starts teaching the engine the stored history in the background when it neither knows it nor is
+// learning it; `loaded` runs once it does.
+void startEngineLoad(Register &reg, std::function<void()> loaded);
 
 // The quick list's order: what this shop sells at this hour, given the cart, first.
 QuickListRanking::Order quickListOrder(Register &reg);

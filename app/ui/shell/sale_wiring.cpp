@@ -30,6 +30,8 @@
 #include "ui/shell/shell_screens.h"
 #include "ui/shell/shift_close_flow.h"
 
+#include <QPointer>
+
 QWidget *ShellWiring::sale(RegisterShell &shell)
 {
     Register &reg = shell.reg();
@@ -105,6 +107,12 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         if (CatalogChanges *changes = catalog.changes()) {
             connect(changes, &CatalogChanges::changed, this, [this] { _ranking->catalogueChanged(); });
         }
+        // Learned from the history, the engine ranks anew: the order kept so far was a guess.
+        startEngineLoad(reg, [alive = QPointer<ShellWiring>(this)] {
+            if (alive && alive->_ranking) {
+                alive->_ranking->catalogueChanged();
+            }
+        });
     }
     inputs.catalogue =
         catalogueColumnFor(reg, *services, *_ranking, settings.inventoryEnabled, shell.inputs().syncNow);

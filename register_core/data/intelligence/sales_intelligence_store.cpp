@@ -5,7 +5,10 @@
 #include "data/intelligence/si_history_reads.h"
 #include "data/intelligence/si_more_insights.h"
 #include "data/intelligence/si_operational_insights.h"
+#include "data/intelligence/si_product_view.h"
 #include "data/intelligence/si_sale_payload.h"
+#include "data/intelligence/si_sale_rows.h"
+#include "data/intelligence/si_voided_sales.h"
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
 #include "domain/base/timestamp.h"
@@ -13,6 +16,9 @@
 
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
+#include <qcoro/qcorotimer.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -70,15 +76,41 @@ std::optional<std::string> voidedSaleId(const Json &payload)
                                                         : std::nullopt;
 }
 
-// Every sale recorded at or after `since` and not voided since, oldest first, as the engine learns it.
+// Every sale recorded at or after `since` and not voided since, oldest first; payloads that teach
+// nothing and times that do not read are passed over.
 template <typename Visit>
 void forEachLearnableSaleSince(SQLite::Database &connection, const Timestamp &since, Visit visit)
 {
-    forEachSaleSince(connection, since, [&visit](const Timestamp &at, const Json &payload) {
-        if (const std::optional<SiSale> sale = saleFromPayload(at, payload)) {
-            visit(at, *sale);
-        }
-    });
+    for (const SiSale &sale : decodeSaleRows(readSaleRows(connection, since).rows)) {
+        visit(sale);
+    }
+}
+
+// Room made in the pair table ahead of a load at most: a history of large baskets counts far more
+// pair meetings than distinct pairs.
+constexpr std::size_t reservedPairsAtMost = std::size_t{1} << 21U;
+
+// The pairs a history of `rows` sales may hold, judged from the decoded `sales` among them.
+std::size_t expectedPairs(const std::vector<SiSale> &sales, std::size_t rows)
+{
+    if (sales.empty()) {
+        return 0;
+    }
+    const double perSale =
+        static_cast<double>(DemandModel::pairsIn(sales)) / static_cast<double>(sales.size());
+    return std::min(reservedPairsAtMost, static_cast<std::size_t>(perSale * static_cast<double>(rows)));
+}
+
+// A share of the history learned between two returns to the event loop.
+constexpr std::size_t learningChunk = 2000;
+
+std::vector<SiSaleRow> takeChunk(std::vector<SiSaleRow> &rows, std::size_t &next)
+{
+    const std::size_t end = std::min(rows.size(), next + learningChunk);
+    std::vector<SiSaleRow> chunk(std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(next)),
+                                 std::make_move_iterator(rows.begin() + static_cast<std::ptrdiff_t>(end)));
+    next = end;
+    return chunk;
 }
 
 int versionOf(const Json &map)
@@ -109,29 +141,154 @@ void SalesIntelligenceStore::load(const QString &currency)
     if (_loaded) {
         return;
     }
-    try {
-        const Timestamp now = _clock.now();
-        SQLite::Statement purge(_connection,
-                                "DELETE FROM si_history WHERE rtrim(occurred_at, 'Z') < rtrim(?, 'Z')");
-        purge.bind(1, utf8(now.plusDays(-historyDays).toIso()));
-        purge.exec();
-        _engine->setAccess(access());
-        _engine->setCurrency(currency.toStdString());
-        _engine->setBandit(storedBandit());
-        learnHistory();
-        markStockouts();
-        _loaded = true;
-    } catch (const std::exception &error) {
-        // Half a history would mislead every suggestion until the next start: start over instead.
-        qCWarning(intelligenceLog) << "no se pudo aprender el historial de ventas:" << error.what();
+    if (_loading) {
+        // Asked for at once while a background load runs: that one stops and this one starts over.
+        _loading = false;
+        ++_generation;
         _engine = std::make_unique<SalesIntelligence>(siInstantOf(_clock.now()), *_zone);
+    }
+    try {
+        const SiSaleRows read = beginLoad(currency);
+        const std::vector<SiSale> sales = decodeSaleRows(read.rows);
+        _engine->demand().reservePairs(expectedPairs(sales, sales.size()));
+        for (const SiSale &sale : sales) {
+            _engine->learn(sale);
+        }
+        finishLoad(read);
+    } catch (const std::exception &error) {
+        failLoad(error);
     }
 }
 
-void SalesIntelligenceStore::learnHistory()
+QCoro::Task<> SalesIntelligenceStore::loadInBackground(QString currency, std::function<void()> loaded)
 {
-    forEachLearnableSaleSince(_connection, _clock.now().plusDays(-learningDays),
-                              [this](const Timestamp &, const SiSale &sale) { _engine->learn(sale); });
+    if (_loaded || _loading) {
+        co_return;
+    }
+    _loading = true;
+    const std::uint64_t generation = ++_generation;
+    const std::weak_ptr<const char> alive = _alive;
+    // The store, or a load asked for at once, may have taken over while the worker decoded.
+    const auto stillOurs = [&] { return !alive.expired() && _generation == generation; };
+    try {
+        SiSaleRows read = beginLoad(currency);
+        std::size_t next = 0;
+        bool first = true;
+        QFuture<std::vector<SiSale>> decoding = QtConcurrent::run(decodeSaleRows, takeChunk(read.rows, next));
+        while (true) {
+            const std::vector<SiSale> sales = co_await decoding;
+            if (!stillOurs()) {
+                co_return;
+            }
+            const bool more = next < read.rows.size();
+            if (more) {
+                decoding = QtConcurrent::run(decodeSaleRows, takeChunk(read.rows, next));
+            }
+            if (first) {
+                _engine->demand().reservePairs(expectedPairs(sales, read.rows.size()));
+                first = false;
+            }
+            for (const SiSale &sale : sales) {
+                _engine->learn(sale);
+            }
+            if (!more) {
+                break;
+            }
+            // The worker is usually done first and a finished decoding is not waited for: let the
+            // interface have its turn between two shares all the same.
+            QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turn);
+            if (!stillOurs()) {
+                co_return;
+            }
+        }
+        finishLoad(read);
+    } catch (const std::exception &error) {
+        if (!stillOurs()) {
+            co_return;
+        }
+        failLoad(error);
+    }
+    _loading = false;
+    if (_loaded && loaded) {
+        loaded();
+    }
+}
+
+SiSaleRows SalesIntelligenceStore::beginLoad(const QString &currency)
+{
+    const Timestamp now = _clock.now();
+    SQLite::Statement purge(_connection,
+                            "DELETE FROM si_history WHERE rtrim(occurred_at, 'Z') < rtrim(?, 'Z')");
+    purge.bind(1, utf8(now.plusDays(-historyDays).toIso()));
+    purge.exec();
+    _engine->setAccess(access());
+    _engine->setCurrency(currency.toStdString());
+    _engine->setBandit(storedBandit());
+    _learnedSince = now.plusDays(-learningDays);
+    return readSaleRows(_connection, _learnedSince);
+}
+
+void SalesIntelligenceStore::finishLoad(const SiSaleRows &read)
+{
+    catchUp(read);
+    markStockouts();
+    _loaded = true;
+}
+
+void SalesIntelligenceStore::failLoad(const std::exception &error)
+{
+    // Half a history would mislead every suggestion until the next start: start over instead.
+    qCWarning(intelligenceLog) << "no se pudo aprender el historial de ventas:" << error.what();
+    _engine = std::make_unique<SalesIntelligence>(siInstantOf(_clock.now()), *_zone);
+    _loading = false;
+}
+
+void SalesIntelligenceStore::catchUp(const SiSaleRows &read)
+{
+    // Sales and voids that reached the history while the rows were learned: a new sale counts unless
+    // already voided, a new void takes back a sale that was learned.
+    SQLite::Statement query(_connection, "SELECT id, type, occurred_at, payload FROM si_history"
+                                         " WHERE rowid > ? AND type IN ('sale.recorded', 'sale.voided')"
+                                         " ORDER BY rowid");
+    query.bind(1, read.lastRowid);
+    std::unordered_set<std::string> takenBack;
+    while (query.executeStep()) {
+        const std::string id = query.getColumn(0).getString();
+        const Json payload = Json::parse(query.getColumn(3).getText(), nullptr, false);
+        if (query.getColumn(1).getString() == "sale.recorded") {
+            const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(2)));
+            if (at && *at >= _learnedSince && !isVoided(QString::fromStdString(id))) {
+                learnPayload(*at, payload);
+            }
+            continue;
+        }
+        const std::optional<std::string> saleId = voidedSaleId(payload);
+        if (!saleId || read.voided.contains(*saleId) || !takenBack.insert(*saleId).second) {
+            continue;
+        }
+        SQLite::Statement sale(_connection, "SELECT occurred_at, payload FROM si_history"
+                                            " WHERE id = ? AND type = 'sale.recorded' AND rowid <= ?");
+        sale.bind(1, *saleId);
+        sale.bind(2, read.lastRowid);
+        if (!sale.executeStep()) {
+            continue;
+        }
+        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(sale.getColumn(0)));
+        if (at && *at >= _learnedSince) {
+            const Json salePayload = Json::parse(sale.getColumn(1).getText(), nullptr, false);
+            if (const std::optional<SiSale> learned = saleFromPayload(*at, salePayload)) {
+                _engine->unlearn(*learned);
+            }
+        }
+    }
+}
+
+void SalesIntelligenceStore::learnPayload(const Timestamp &at, const Json &payload)
+{
+    if (const std::optional<SiSale> sale = saleFromPayload(at, payload)) {
+        _engine->learn(*sale);
+    }
 }
 
 void SalesIntelligenceStore::apply(const Event &event)
@@ -144,9 +301,7 @@ void SalesIntelligenceStore::apply(const Event &event)
         if (isVoided(event.id())) {
             return;
         }
-        if (const std::optional<SiSale> sale = saleFromPayload(event.occurredAt(), event.payload())) {
-            _engine->learn(*sale);
-        }
+        learnPayload(event.occurredAt(), event.payload());
     } else if (event.type() == EventType::saleVoided) {
         const std::optional<std::string> saleId = voidedSaleId(event.payload());
         if (!saleId) {
@@ -324,21 +479,26 @@ QHash<QString, QList<double>> SalesIntelligenceStore::dailySales(Timestamp now, 
     const QDate lastDay = now.toDateTime().toLocalTime().date();
     QHash<QString, QList<double>> sales;
     // A day more than asked: the first local day may start before its UTC date does.
-    forEachLearnableSaleSince(_connection, now.plusDays(-(days + 1)),
-                              [&](const Timestamp &at, const SiSale &sale) {
-                                  const qint64 back = at.toDateTime().toLocalTime().date().daysTo(lastDay);
-                                  if (back < 0 || back >= days) {
-                                      return;
-                                  }
-                                  for (const SiLine &line : sale.lines) {
-                                      QList<double> &perDay = sales[QString::fromStdString(line.productId)];
-                                      if (perDay.isEmpty()) {
-                                          perDay.fill(0, days);
-                                      }
-                                      perDay[days - 1 - static_cast<int>(back)] += line.quantity;
-                                  }
-                              });
+    forEachLearnableSaleSince(_connection, now.plusDays(-(days + 1)), [&](const SiSale &sale) {
+        const Timestamp at = Timestamp::fromMicros(sale.at.time_since_epoch().count());
+        const qint64 back = at.toDateTime().toLocalTime().date().daysTo(lastDay);
+        if (back < 0 || back >= days) {
+            return;
+        }
+        for (const SiLine &line : sale.lines) {
+            QList<double> &perDay = sales[QString::fromStdString(line.productId)];
+            if (perDay.isEmpty()) {
+                perDay.fill(0, days);
+            }
+            perDay[days - 1 - static_cast<int>(back)] += line.quantity;
+        }
+    });
     return sales;
+}
+
+std::vector<SiProduct> SalesIntelligenceStore::products() const
+{
+    return siProductView(_connection, siInstantOf(_clock.now()), *_zone);
 }
 
 std::vector<SiInsight> SalesIntelligenceStore::operationalInsights(Timestamp now) const

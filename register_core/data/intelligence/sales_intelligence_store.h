@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/intelligence/si_sale_rows.h"
 #include "domain/base/json.h"
 #include "domain/base/timestamp.h"
 #include "intelligence/sales_intelligence.h"
@@ -11,7 +12,11 @@
 #include <QList>
 #include <QLoggingCategory>
 #include <QString>
+#include <qcoro/qcorotask.h>
 
+#include <cstdint>
+#include <exception>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -44,7 +49,14 @@ public:
     bool isLoaded() const { return _loaded; }
 
     // Teaches the engine the stored history, once per run; `currency` is the primary currency's code.
+    // Asked for while a background load runs, it takes over and finishes at once.
     void load(const QString &currency);
+    // The same without holding the interface thread for it: the sales are read in one query, decoded
+    // on a worker a share at a time, and each share learned here while the worker decodes the next.
+    // What is recorded or pulled meanwhile is caught up at the end. `loaded` runs once it succeeded;
+    // a failure is handled as `load`'s. Started again while it runs, it does nothing.
+    QCoro::Task<> loadInBackground(QString currency, std::function<void()> loaded = {});
+    bool isLoading() const { return _loading; }
     // The projection of one event recorded here: a sale is learned, a void unlearns its sale.
     void apply(const Event &event);
     // Stores a sale, void, shift close or delivery of `branchId` recorded by a register other than
@@ -65,6 +77,9 @@ public:
     std::optional<SiZoneData> zoneData() const;
     std::optional<SiZoneStart> zoneStart() const;
 
+    // The engine's view of every catalogue product, read afresh: callers ask once per computation.
+    std::vector<SiProduct> products() const;
+
     // Units sold per product on each of the `days` local calendar days that end with the day of
     // `now`, oldest first. Voided sales and sales whose payload cannot be read count for nothing.
     QHash<QString, QList<double>> dailySales(Timestamp now, int days = 14) const;
@@ -78,9 +93,13 @@ public:
     std::vector<SiInsight> moreInsights(Timestamp now, const std::vector<SiProduct> &products) const;
 
 private:
-    void learnHistory();
     // The promotions' learned state; a fresh one when none or an unreadable one is stored.
     PromoBandit storedBandit() const;
+    SiSaleRows beginLoad(const QString &currency);
+    void finishLoad(const SiSaleRows &read);
+    void failLoad(const std::exception &error);
+    void catchUp(const SiSaleRows &read);
+    void learnPayload(const Timestamp &at, const Json &payload);
     bool isVoided(const QString &saleId) const;
     void writeState(const char *key, const Json &map);
     template <typename Read>
@@ -93,4 +112,10 @@ private:
     bool _loaded = false;
     // Per key, the stored text last found unreadable: the same map is not reported at every read.
     mutable std::map<std::string, std::string, std::less<>> _unreadableZone;
+    bool _loading = false;
+    // Tells a background load that another took its place.
+    std::uint64_t _generation = 0;
+    Timestamp _learnedSince;
+    // Expires with the store: a background load checks it after every wait.
+    std::shared_ptr<const char> _alive = std::make_shared<const char>();
 };

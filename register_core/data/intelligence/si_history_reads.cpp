@@ -6,24 +6,6 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 
-std::unordered_set<std::string> voidedSalesSince(SQLite::Database &connection, const Timestamp &since)
-{
-    SQLite::Statement query(connection, "SELECT payload FROM si_history WHERE type = 'sale.voided'"
-                                        " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
-    query.bind(1, utf8(since.toIso()));
-    std::unordered_set<std::string> voided;
-    while (query.executeStep()) {
-        const Json payload = Json::parse(query.getColumn(0).getText(), nullptr, false);
-        if (!payload.is_object()) {
-            continue;
-        }
-        const auto found = payload.find("saleEventId");
-        voided.insert(found != payload.end() && found->is_string() ? found->get<std::string>()
-                                                                   : std::string());
-    }
-    return voided;
-}
-
 void forEachSaleSince(SQLite::Database &connection, const Timestamp &since,
                       const std::function<void(const Timestamp &, const Json &)> &visit)
 {

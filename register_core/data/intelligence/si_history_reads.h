@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/intelligence/si_voided_sales.h"
 #include "domain/base/json.h"
 
 #include <functional>
@@ -11,9 +12,6 @@ class Timestamp;
 namespace SQLite {
 class Database;
 }
-
-// The ids of the sales voided at or after `since` (a void without a sale id names the empty id).
-std::unordered_set<std::string> voidedSalesSince(SQLite::Database &connection, const Timestamp &since);
 
 // Every sale of the history recorded at or after `since` and not voided since, oldest first, with its
 // payload parsed once (a payload that does not parse arrives as a discarded value); rows whose time

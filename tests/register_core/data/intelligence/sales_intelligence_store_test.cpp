@@ -5,8 +5,11 @@
 #include "domain/base/timestamp.h"
 #include "support/fake_clock.h"
 #include "support/test_events.h"
+#include "support/wait_for_task.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -141,6 +144,104 @@ TEST_F(SalesIntelligenceStoreFixture, aLoadFailingHalfWayLeavesAFreshEngineAndIs
     EXPECT_TRUE(store.isLoaded());
     EXPECT_DOUBLE_EQ(unitsOf("p1"), weighted(2, "2026-12-13T12:00:00.000Z"));
     EXPECT_DOUBLE_EQ(unitsOf("p2"), weighted(1, "2026-12-14T12:00:00.000Z"));
+}
+
+TEST_F(SalesIntelligenceStoreFixture, aBackgroundLoadCatchesUpWhatArrivesWhileTheWorkerDecodes)
+{
+    const Event voidedLater = pullSale("p1", 2, "2026-12-13T12:00:00.000Z");
+    pullSale("p2", 1, "2026-12-14T12:00:00.000Z");
+    const Event voidedAlready = pullSale("p3", 1, "2026-12-14T13:00:00.000Z");
+    pullVoidOf(voidedAlready, "2026-12-14T13:10:00.000Z");
+    int announced = 0;
+    QCoro::Task<> loading = store.loadInBackground(QStringLiteral("MXN"), [&announced] { ++announced; });
+    EXPECT_TRUE(store.isLoading());
+    EXPECT_FALSE(store.isLoaded());
+    // Meanwhile: a void of a sale being learned, a new sale, a new sale voided at once, a second void
+    // of the same sale and a void of one already voided.
+    pullVoidOf(voidedLater, "2026-12-15T10:00:00.000Z");
+    pullSale("p4", 3, "2026-12-15T10:05:00.000Z");
+    const Event newAndVoided = pullSale("p5", 1, "2026-12-15T10:10:00.000Z");
+    pullVoidOf(newAndVoided, "2026-12-15T10:15:00.000Z");
+    pullVoidOf(voidedLater, "2026-12-15T10:20:00.000Z");
+    pullVoidOf(voidedAlready, "2026-12-15T10:25:00.000Z");
+    // A second start while one runs does nothing.
+    waitForTask(store.loadInBackground(QStringLiteral("MXN")));
+    waitForTask(std::move(loading));
+
+    EXPECT_TRUE(store.isLoaded());
+    EXPECT_FALSE(store.isLoading());
+    EXPECT_EQ(announced, 1);
+    EXPECT_EQ(unitsOf("p1"), 0.0);
+    EXPECT_DOUBLE_EQ(unitsOf("p2"), weighted(1, "2026-12-14T12:00:00.000Z"));
+    EXPECT_EQ(unitsOf("p3"), 0.0);
+    EXPECT_DOUBLE_EQ(unitsOf("p4"), weighted(3, "2026-12-15T10:05:00.000Z"));
+    EXPECT_EQ(unitsOf("p5"), 0.0);
+    // From now on every event is applied as it comes.
+    pullSale("p4", 1, "2026-12-15T11:00:00.000Z");
+    EXPECT_DOUBLE_EQ(unitsOf("p4"),
+                     weighted(3, "2026-12-15T10:05:00.000Z") + weighted(1, "2026-12-15T11:00:00.000Z"));
+}
+
+TEST_F(SalesIntelligenceStoreFixture, aBackgroundLoadLearnsAHistoryLongerThanOneShareOnce)
+{
+    // More sales than the worker decodes at a time.
+    constexpr int sales = 9001;
+    {
+        SQLite::Transaction transaction(database.connection());
+        SQLite::Statement insert(
+            database.connection(),
+            "INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload)"
+            " VALUES (?, 'sale.recorded', 'register-2', 'u', ?, ?)");
+        const std::string payload = oneLine("p1", 1).dump();
+        for (int sale = 0; sale < sales; ++sale) {
+            insert.bind(1, "sale-" + std::to_string(sale));
+            insert.bind(2, storeAt("2026-12-01T12:00:00.000Z")
+                               .plusMicros(qint64{sale} * 60'000'000)
+                               .toIso()
+                               .toStdString());
+            insert.bind(3, payload);
+            insert.exec();
+            insert.reset();
+        }
+        transaction.commit();
+    }
+    waitForTask(store.loadInBackground(QStringLiteral("MXN")));
+    ASSERT_TRUE(store.isLoaded());
+    const ProductDemand *p1 = store.engine().demand().product("p1");
+    ASSERT_NE(p1, nullptr);
+    double byDay = 0;
+    for (const auto &[day, units] : p1->unitsByUtcDay) {
+        byDay += units;
+    }
+    EXPECT_EQ(byDay, sales);
+}
+
+TEST_F(SalesIntelligenceStoreFixture, aLoadAskedForAtOnceTakesOverFromABackgroundOne)
+{
+    pullSale("p1", 2, "2026-12-13T12:00:00.000Z");
+    QCoro::Task<> loading = store.loadInBackground(QStringLiteral("MXN"));
+    store.load(QStringLiteral("MXN"));
+    EXPECT_TRUE(store.isLoaded());
+    EXPECT_FALSE(store.isLoading());
+    waitForTask(std::move(loading));
+    EXPECT_DOUBLE_EQ(unitsOf("p1"), weighted(2, "2026-12-13T12:00:00.000Z"));
+}
+
+TEST_F(SalesIntelligenceStoreFixture, aFailedBackgroundLoadLeavesAFreshEngineAndIsTriedAgain)
+{
+    pullSale("p1", 2, "2026-12-13T12:00:00.000Z");
+    SQLite::Database &sql = database.connection();
+    sql.exec("ALTER TABLE si_history RENAME TO si_history_kept");
+    int announced = 0;
+    waitForTask(store.loadInBackground(QStringLiteral("MXN"), [&announced] { ++announced; }));
+    EXPECT_FALSE(store.isLoaded());
+    EXPECT_FALSE(store.isLoading());
+    EXPECT_EQ(announced, 0);
+    sql.exec("ALTER TABLE si_history_kept RENAME TO si_history");
+    waitForTask(store.loadInBackground(QStringLiteral("MXN"), [&announced] { ++announced; }));
+    EXPECT_TRUE(store.isLoaded());
+    EXPECT_EQ(announced, 1);
+    EXPECT_DOUBLE_EQ(unitsOf("p1"), weighted(2, "2026-12-13T12:00:00.000Z"));
 }
 
 TEST_F(SalesIntelligenceStoreFixture, marksTheDaysSinceTheLastSaleOfAnEmptyShelfAtMostFiftySevenDays)
