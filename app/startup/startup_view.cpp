@@ -16,6 +16,7 @@
 #include "startup/startup_state.h"
 #include "startup/stored_credentials.h"
 #include "ui/access/authorization_dialog.h"
+#include "ui/backups/cloud_recovery_flow.h"
 #include "ui/backups/local_restore.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/price_checker/price_checker_module.h"
@@ -171,7 +172,17 @@ QWidget *StartupView::buildRecoveryButtons()
     auto *row = new QWidget;
     auto *layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(12);
     layout->addStretch();
+    if (credentials.hasServer()) {
+        layout->addWidget(cloudRecoveryButton(CloudRecoveryButtonInputs{
+            .databasePath = [state] { return state ? state->databasePath() : QString(); },
+            .target = CloudRecoveryTarget{credentials.serverUrl, credentials.identity, credentials.token},
+            .clock = _state.clock(),
+            .random = _state.random(),
+            .timers = timers,
+            .onRecovered = [state] { state ? state->retryAfterRecovery() : void(); }}));
+    }
     layout->addWidget(localRestoreButton(std::move(inputs)));
     layout->addStretch();
     return row;
@@ -210,6 +221,10 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     // A wipe ends the program here: the register's usual close would reopen what it deleted.
     inputs.exitProgram = [](int code) { std::exit(code); };
     inputs.pauseSync = [&state](bool paused) { state.pauseSync(paused); };
+    if (credentials.hasServer()) {
+        inputs.cloudRecovery =
+            CloudRecoveryTarget{credentials.serverUrl, credentials.identity, credentials.token};
+    }
     inputs.productPhotos = host.productPhotos;
     inputs.files = host.files;
     inputs.cardTerminal = host.cardTerminal;

@@ -1,5 +1,7 @@
 #include "ui/purchasing/new_order_dialog_logic.h"
 
+#include "domain/suppliers/purchase_order.h"
+
 #include <gtest/gtest.h>
 
 namespace {
