@@ -82,8 +82,9 @@ QCoro::Task<std::variant<CloudRecoveryReport, std::exception_ptr>> runCloudProgr
         bar->setRange(0, 0);
         bar->setTextVisible(false);
         auto *phase = cardText(QStringLiteral("cloud-progress-phase"), QString());
-        auto *count = cardText(QStringLiteral("cloud-progress-count"), QString());
-        count->setStyleSheet(QStringLiteral("color: #5B6475;"));
+        auto *count = new LTextLabel(
+            QString(), LTextStyle{.size = 14, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)});
+        count->setObjectName(QStringLiteral("cloud-progress-count"));
         auto *warning = new LTextLabel(
             QStringLiteral("No apagues el equipo."),
             LTextStyle{.size = 12, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)});
