@@ -34,6 +34,38 @@
 
 namespace {
 
+// The recovery buttons side by side, centred; one under the other on a narrow window, where side
+// by side would cut their labels.
+class RecoveryButtonRow final : public QWidget
+{
+public:
+    RecoveryButtonRow()
+        : _layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        _layout->setContentsMargins(0, 0, 0, 0);
+        _layout->setSpacing(12);
+        _layout->setAlignment(Qt::AlignHCenter);
+    }
+
+    QBoxLayout *layout() const { return _layout; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        const QBoxLayout::Direction direction =
+            width() < 640 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (direction != _layout->direction()) {
+            _layout->setDirection(direction);
+            // The page asks the row's height again: stacked buttons need twice the room.
+            updateGeometry();
+        }
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    QBoxLayout *_layout;
+};
+
 QWidget *centredText(const QString &key, const QString &text, const LTextStyle &style)
 {
     auto *label = new LTextLabel(text, style);
@@ -169,11 +201,8 @@ QWidget *StartupView::buildRecoveryButtons()
                                                                QStringLiteral("Respaldos de Lumaro (*.lbk)"))
                                              : std::nullopt;
                               })};
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(12);
-    layout->addStretch();
+    auto *row = new RecoveryButtonRow;
+    QBoxLayout *layout = row->layout();
     if (credentials.hasServer()) {
         layout->addWidget(cloudRecoveryButton(CloudRecoveryButtonInputs{
             .databasePath = [state] { return state ? state->databasePath() : QString(); },
@@ -184,7 +213,6 @@ QWidget *StartupView::buildRecoveryButtons()
             .onRecovered = [state] { state ? state->retryAfterRecovery() : void(); }}));
     }
     layout->addWidget(localRestoreButton(std::move(inputs)));
-    layout->addStretch();
     return row;
 }
 

@@ -194,6 +194,7 @@ TEST(StartupView, aDatabaseThatNoLongerOpensIsRebuiltFromTheServerAndTheRegister
     ASSERT_NE(button, nullptr);
     for (const int width : {1280, 800, 500}) {
         view.resize(width, 800);
+        QCoreApplication::processEvents();
         saveSheet(view, QStringLiteral("startup-recovery-%1").arg(width));
     }
     view.resize(1280, 800);
