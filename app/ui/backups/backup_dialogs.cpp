@@ -191,9 +191,6 @@ QCoro::Task<QVariant> runWorking(QWidget *context, std::function<QCoro::Task<QVa
     co_return co_await std::move(running);
 }
 
-namespace {
-
-// A label draws no line breaks: one label per paragraph, keyed after the dialog.
 QList<QWidget *> keyedParagraphs(const QString &key, const QString &text)
 {
     QList<QWidget *> body;
@@ -203,8 +200,6 @@ QList<QWidget *> keyedParagraphs(const QString &key, const QString &text)
     }
     return body;
 }
-
-} // namespace
 
 QCoro::Task<> tell(QWidget *context, QString title, QString text, QString key)
 {

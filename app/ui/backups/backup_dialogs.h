@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -32,6 +33,9 @@ QCoro::Task<QVariant> runWorking(QWidget *context, std::function<QCoro::Task<QVa
 // The same with a dialog of the caller's making.
 QCoro::Task<QVariant> runUnclosable(QWidget *context, std::function<QWidget *(LRoute &)> build,
                                     std::function<QCoro::Task<QVariant>()> task);
+
+// A label draws no line breaks: one label per paragraph of the text, keyed `key`-text-1, -2, …
+QList<QWidget *> keyedParagraphs(const QString &key, const QString &text);
 
 // A notice with "Entendido", one text per paragraph (keyed `key`-text-1, -2, …); returns once it
 // is closed in any way.

@@ -16,22 +16,18 @@ QCoro::Task<bool> confirmCloudRecovery(QWidget *context, bool replacesWorkingDat
 {
     const LDialogBuilder builder = [replacesWorkingDatabase](LRoute &route) -> QWidget * {
         QPointer<LRoute> shown(&route);
-        QList<QWidget *> body;
-        const QStringList parts =
-            CloudRecoveryTexts::confirmText(replacesWorkingDatabase).split(QStringLiteral("\n\n"));
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            body.append(cardText(QStringLiteral("cloud-confirm-text-%1").arg(i + 1), parts.at(i)));
-        }
-        return new LDialog({.key = QStringLiteral("cloud-confirm"),
-                            .title = QStringLiteral("¿Recuperar la caja desde la nube?"),
-                            .tone = LTone::amber,
-                            .body = body,
-                            .confirmFooter = LDialogConfirmFooter{
-                                .confirmKey = QStringLiteral("cloud-confirm-recover"),
-                                .confirmLabel = QStringLiteral("Recuperar"),
-                                .onConfirm = [shown] { shown ? shown->close(true) : void(); },
-                                .cancelKey = QStringLiteral("cloud-confirm-cancel"),
-                                .onCancel = [shown] { shown ? shown->close(false) : void(); }}});
+        return new LDialog(
+            {.key = QStringLiteral("cloud-confirm"),
+             .title = QStringLiteral("¿Recuperar la caja desde la nube?"),
+             .tone = LTone::amber,
+             .body = BackupDialogs::keyedParagraphs(QStringLiteral("cloud-confirm"),
+                                                    CloudRecoveryTexts::confirmText(replacesWorkingDatabase)),
+             .confirmFooter =
+                 LDialogConfirmFooter{.confirmKey = QStringLiteral("cloud-confirm-recover"),
+                                      .confirmLabel = QStringLiteral("Recuperar"),
+                                      .onConfirm = [shown] { shown ? shown->close(true) : void(); },
+                                      .cancelKey = QStringLiteral("cloud-confirm-cancel"),
+                                      .onCancel = [shown] { shown ? shown->close(false) : void(); }}});
     };
     QCoro::Task<QVariant> showing = showLDialogAsync(context, builder, false);
     const QVariant answer = co_await std::move(showing);
