@@ -2,6 +2,7 @@
 #include "ui/backups/cloud_recovery_flow.h"
 #include "ui/design/frames/l_card.h"
 #include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
 

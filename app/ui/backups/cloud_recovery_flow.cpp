@@ -164,7 +164,7 @@ QCoro::Task<> pressCloudRecovery(std::shared_ptr<CloudRecoveryButtonInputs> inpu
 
 } // namespace
 
-CloudRecoveryWork workingDatabaseRebuild(WorkingDatabaseRecovery recovery)
+CloudRecoveryWork workingDatabaseRebuild(const WorkingDatabaseRecovery &recovery)
 {
     return [recovery](CloudRecoveryProgressCallback onProgress) {
         return rebuildWorking(recovery, std::move(onProgress));

@@ -76,7 +76,7 @@ struct WorkingDatabaseRecovery
 };
 
 // The backups screen's work: recoverFromCloud over a new recovery from the target.
-CloudRecoveryWork workingDatabaseRebuild(WorkingDatabaseRecovery recovery);
+CloudRecoveryWork workingDatabaseRebuild(const WorkingDatabaseRecovery &recovery);
 
 // What the start-up error screen hands its cloud-recovery button.
 struct CloudRecoveryButtonInputs

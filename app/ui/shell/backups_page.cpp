@@ -87,7 +87,7 @@ private:
 // The cloud section's action; none without a server to recover from.
 std::function<QCoro::Task<std::optional<CloudRecoveryReport>>(QPointer<QWidget>)>
 cloudRecoveryAction(RegisterShell &shell, BackupScheduler &scheduler,
-                    std::function<QCoro::Task<std::optional<QString>>(QWidget *, QString)> authorize)
+                    const std::function<QCoro::Task<std::optional<QString>>(QWidget *, QString)> &authorize)
 {
     if (!shell.inputs().cloudRecovery) {
         return {};

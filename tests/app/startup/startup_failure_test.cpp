@@ -1,6 +1,7 @@
 #include "startup/startup_failure.h"
 
 #include "data/database/database_error.h"
+#include "data/identity/receipt_counter_sqlite.h"
 #include "data/sync/sync_client_http.h"
 #include "domain/base/user_error.h"
 #include "session/register.h"

@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QTest>
+#include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
 
 #include <gtest/gtest.h>
@@ -588,7 +589,7 @@ TEST(BackupScreenCloud, theSectionIsThereOnlyWithARecoveryAndARebuildEndsTheProg
     for (const bool rebuilt : {false, true}) {
         SCOPED_TRACE(rebuilt);
         int runs = 0;
-        BackupScreenFixture fixture({}, [&](QPointer<QWidget> screen) {
+        BackupScreenFixture fixture({}, [&](const QPointer<QWidget> &screen) {
             EXPECT_EQ(screen.data(), fixture.screen);
             ++runs;
             return recoveryEnding(rebuilt ? std::optional<CloudRecoveryReport>(CloudRecoveryReport{})

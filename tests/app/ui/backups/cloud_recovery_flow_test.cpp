@@ -115,13 +115,13 @@ struct CloudFlowScene
                                     .done =
                                         [this](QWidget *, QString text) {
                                             asked.append(QStringLiteral("done"));
-                                            shownText = text;
+                                            shownText = std::move(text);
                                             return shownAndClosed();
                                         },
                                     .failed =
                                         [this](QWidget *, QString text) {
                                             asked.append(QStringLiteral("failed"));
-                                            shownText = text;
+                                            shownText = std::move(text);
                                             return shownAndClosed();
                                         }};
     }
@@ -481,25 +481,25 @@ struct BrokenFileScene
             .dialogs =
                 CloudRecoveryDialogs{.confirm = [](QWidget *, bool replaces) { return replyWith(!replaces); },
                                      .progress = CloudRecoveryDialogs::system().progress,
-                                     .done = [](QWidget *, QString) { return shownAndClosed(); },
+                                     .done = [](QWidget *, const QString &) { return shownAndClosed(); },
                                      .failed =
-                                         [this](QWidget *, QString text) {
+                                         [this](QWidget *, const QString &text) {
                                              failure = text;
                                              return shownAndClosed();
                                          }},
             .prompts =
-                BrokenDatabasePrompts{
-                    .adminPin =
-                        [this](QWidget *, std::shared_ptr<BrokenDatabaseAdmins> admins, QString message) {
-                            asked.append(QStringLiteral("pin"));
-                            EXPECT_EQ(message, CloudRecoveryTexts::authorizationMessage);
-                            return admin(std::move(admins));
-                        },
-                    .ownerSignIn =
-                        [this](QWidget *, std::shared_ptr<PanelOwnerCheck>) {
-                            asked.append(QStringLiteral("owner"));
-                            return replyWith(owner);
-                        }}};
+                BrokenDatabasePrompts{.adminPin =
+                                          [this](QWidget *, std::shared_ptr<BrokenDatabaseAdmins> admins,
+                                                 const QString &message) {
+                                              asked.append(QStringLiteral("pin"));
+                                              EXPECT_EQ(message, CloudRecoveryTexts::authorizationMessage);
+                                              return admin(std::move(admins));
+                                          },
+                                      .ownerSignIn =
+                                          [this](QWidget *, const std::shared_ptr<PanelOwnerCheck> &) {
+                                              asked.append(QStringLiteral("owner"));
+                                              return replyWith(owner);
+                                          }}};
         return waitForTask(recoverBrokenDatabaseFromCloud(QPointer<QWidget>(&screen), std::move(inputs)));
     }
 
