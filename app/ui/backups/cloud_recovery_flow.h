@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/backup/restore_types.h"
 #include "data/recovery/cloud_recovery.h"
 #include "ui/backups/local_restore.h"
 
