@@ -1,13 +1,25 @@
 #include "startup/register_history_fetch.h"
 
-#include "data/recovery/register_history.h"
-#include "data/sync/sync_client_http.h"
-#include "data/sync/sync_server_address.h"
+#include "data/pin/pin_hasher.h"
+#include "data/recovery/cloud_recovery.h"
+#include "domain/base/ulid.h"
+
+#include <QLoggingCategory>
+
+namespace {
+Q_LOGGING_CATEGORY(historyFetchLog, "lumaro.startup.history")
+}
 
 QCoro::Task<> bringRegisterHistoryFromServer(StoredCredentials credentials, QString databasePath,
-                                             TimerFactory &timers, const Clock &clock)
+                                             TimerFactory &timers, const Clock &clock, RandomSource &random)
 {
-    SyncClientHttp client(SyncServerAddress::parse(credentials.serverUrl), credentials.token, timers);
-    RegisterHistory history(client, clock);
-    co_await history.bringInto(databasePath, credentials.identity);
+    UlidGenerator ids(clock, random);
+    PinHasher hasher(random);
+    const CloudRecoveryTarget target{credentials.serverUrl, credentials.identity, credentials.token};
+    QCoro::Task<std::optional<CloudRecoveryReport>> bringing = bringHistoryFromCloud(
+        std::move(databasePath), target.recovery(timers, ReplayTools{clock, ids, hasher}), clock);
+    const std::optional<CloudRecoveryReport> report = co_await std::move(bringing);
+    if (report) {
+        qCInfo(historyFetchLog) << "historial traído:" << report->events << "operaciones";
+    }
 }

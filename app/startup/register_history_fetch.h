@@ -6,10 +6,12 @@
 #include <qcoro/qcorotask.h>
 
 class Clock;
+class RandomSource;
 class TimerFactory;
 
-// Start-up's fetch of a register's history after an enrolment with a server: the server's log,
-// read through its pull endpoint, gives the database file at `databasePath` the register's past
-// events before the register opens (see RegisterHistory). Its failure propagates.
+// Start-up's fetch of a register's history after an enrolment with a server: the database file at
+// `databasePath`, when missing or without events, is rebuilt from the server's recovery log before
+// the register opens (see bringHistoryFromCloud). A server with nothing for it leaves the file as
+// it was. Its failure propagates.
 QCoro::Task<> bringRegisterHistoryFromServer(StoredCredentials credentials, QString databasePath,
-                                             TimerFactory &timers, const Clock &clock);
+                                             TimerFactory &timers, const Clock &clock, RandomSource &random);

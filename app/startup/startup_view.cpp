@@ -16,6 +16,7 @@
 #include "startup/startup_state.h"
 #include "startup/stored_credentials.h"
 #include "ui/access/authorization_dialog.h"
+#include "ui/backups/cloud_recovery_flow.h"
 #include "ui/backups/local_restore.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/price_checker/price_checker_module.h"
@@ -32,6 +33,38 @@
 #include <cstdlib>
 
 namespace {
+
+// The recovery buttons side by side, centred; one under the other on a narrow window, where side
+// by side would cut their labels.
+class RecoveryButtonRow final : public QWidget
+{
+public:
+    RecoveryButtonRow()
+        : _layout(new QBoxLayout(QBoxLayout::LeftToRight, this))
+    {
+        _layout->setContentsMargins(0, 0, 0, 0);
+        _layout->setSpacing(12);
+        _layout->setAlignment(Qt::AlignHCenter);
+    }
+
+    QBoxLayout *layout() const { return _layout; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        const QBoxLayout::Direction direction =
+            width() < 640 ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight;
+        if (direction != _layout->direction()) {
+            _layout->setDirection(direction);
+            // The page asks the row's height again: stacked buttons need twice the room.
+            updateGeometry();
+        }
+        QWidget::resizeEvent(event);
+    }
+
+private:
+    QBoxLayout *_layout;
+};
 
 QWidget *centredText(const QString &key, const QString &text, const LTextStyle &style)
 {
@@ -168,12 +201,18 @@ QWidget *StartupView::buildRecoveryButtons()
                                                                QStringLiteral("Respaldos de Lumaro (*.lbk)"))
                                              : std::nullopt;
                               })};
-    auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
-    layout->addStretch();
+    auto *row = new RecoveryButtonRow;
+    QBoxLayout *layout = row->layout();
+    if (credentials.hasServer()) {
+        layout->addWidget(cloudRecoveryButton(CloudRecoveryButtonInputs{
+            .databasePath = [state] { return state ? state->databasePath() : QString(); },
+            .target = CloudRecoveryTarget{credentials.serverUrl, credentials.identity, credentials.token},
+            .clock = _state.clock(),
+            .random = _state.random(),
+            .timers = timers,
+            .onRecovered = [state] { state ? state->retryAfterRecovery() : void(); }}));
+    }
     layout->addWidget(localRestoreButton(std::move(inputs)));
-    layout->addStretch();
     return row;
 }
 
@@ -210,6 +249,10 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     // A wipe ends the program here: the register's usual close would reopen what it deleted.
     inputs.exitProgram = [](int code) { std::exit(code); };
     inputs.pauseSync = [&state](bool paused) { state.pauseSync(paused); };
+    if (credentials.hasServer()) {
+        inputs.cloudRecovery =
+            CloudRecoveryTarget{credentials.serverUrl, credentials.identity, credentials.token};
+    }
     inputs.productPhotos = host.productPhotos;
     inputs.files = host.files;
     inputs.cardTerminal = host.cardTerminal;

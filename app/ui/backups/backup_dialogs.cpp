@@ -153,7 +153,8 @@ QCoro::Task<> runAndClose(QPointer<LRoute> route, std::function<QCoro::Task<QVar
 
 } // namespace
 
-QCoro::Task<QVariant> runWorking(QWidget *context, std::function<QCoro::Task<QVariant>()> task)
+QCoro::Task<QVariant> runUnclosable(QWidget *context, std::function<QWidget *(LRoute &)> build,
+                                    std::function<QCoro::Task<QVariant>()> task)
 {
     auto answer = std::make_shared<QPromise<QVariant>>();
     QFuture<QVariant> closed = answer->future();
@@ -161,21 +162,7 @@ QCoro::Task<QVariant> runWorking(QWidget *context, std::function<QCoro::Task<QVa
     LOverlay *overlay = LOverlay::install(context->window());
     // Pushed straight on the overlay, without the Esc listener every other dialog gets, and with
     // a barrier that ignores taps: no caller may take a running recovery for a failed one.
-    LRoute *route = overlay->push(
-        [](LRoute &) -> QWidget * {
-            auto *progress = new QProgressBar;
-            progress->setObjectName(QStringLiteral("working-progress"));
-            progress->setRange(0, 0);
-            progress->setTextVisible(false);
-            return new LDialog({.key = QStringLiteral("working-dialog"),
-                                .title = QStringLiteral("Restaurando respaldo"),
-                                .tone = LTone::amber,
-                                .body = {progress, cardText(QStringLiteral("working-text"),
-                                                            QStringLiteral("No apagues el equipo."))},
-                                .maxWidth = 560,
-                                .closable = false});
-        },
-        withOpacity(LPalette::ink, LPalette::barrierOpacity), false);
+    LRoute *route = overlay->push(build, withOpacity(LPalette::ink, LPalette::barrierOpacity), false);
     QObject::connect(route, &LRoute::closed, route, [answer](const QVariant &result) {
         answer->addResult(result);
         answer->finish();
@@ -183,6 +170,71 @@ QCoro::Task<QVariant> runWorking(QWidget *context, std::function<QCoro::Task<QVa
     runAndClose(QPointer<LRoute>(route), std::move(task));
     const QVariant result = co_await closed;
     co_return result;
+}
+
+QCoro::Task<QVariant> runWorking(QWidget *context, std::function<QCoro::Task<QVariant>()> task)
+{
+    const auto build = [](LRoute &) -> QWidget * {
+        auto *progress = new QProgressBar;
+        progress->setObjectName(QStringLiteral("working-progress"));
+        progress->setRange(0, 0);
+        progress->setTextVisible(false);
+        return new LDialog({.key = QStringLiteral("working-dialog"),
+                            .title = QStringLiteral("Restaurando respaldo"),
+                            .tone = LTone::amber,
+                            .body = {progress, cardText(QStringLiteral("working-text"),
+                                                        QStringLiteral("No apagues el equipo."))},
+                            .maxWidth = 560,
+                            .closable = false});
+    };
+    QCoro::Task<QVariant> running = runUnclosable(context, build, std::move(task));
+    co_return co_await std::move(running);
+}
+
+QList<QWidget *> keyedParagraphs(const QString &key, const QString &text)
+{
+    QList<QWidget *> body;
+    const QStringList parts = text.split(QStringLiteral("\n\n"));
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        body.append(cardText(key + QStringLiteral("-text-%1").arg(i + 1), parts.at(i)));
+    }
+    return body;
+}
+
+QCoro::Task<> tell(QWidget *context, QString title, QString text, QString key)
+{
+    const LDialogBuilder builder = [title, text, key](LRoute &route) -> QWidget * {
+        QPointer<LRoute> shown(&route);
+        auto *understood = new LSecondaryButton(
+            {.key = key + QStringLiteral("-ok"), .label = QStringLiteral("Entendido"), .onPressed = [shown] {
+                 shown ? shown->close(true) : void();
+             }});
+        return new LDialog({.key = key,
+                            .title = title,
+                            .tone = LTone::amber,
+                            .body = keyedParagraphs(key, text),
+                            .actions = {understood}});
+    };
+    QCoro::Task<QVariant> showing = showLDialogAsync(context, builder);
+    co_await std::move(showing);
+}
+
+QCoro::Task<> tellBeforeClosing(QWidget *context, QString title, QString text, QString key, QString closeKey)
+{
+    const LDialogBuilder builder = [title, text, key, closeKey](LRoute &route) -> QWidget * {
+        QPointer<LRoute> shown(&route);
+        auto *close = new LPrimaryButton({.key = closeKey,
+                                          .label = QStringLiteral("Cerrar Lumaro"),
+                                          .onPressed = [shown] { shown ? shown->close(true) : void(); },
+                                          .autofocus = true});
+        return new LDialog({.key = key,
+                            .title = title,
+                            .tone = LTone::amber,
+                            .body = keyedParagraphs(key, text),
+                            .actions = {close}});
+    };
+    QCoro::Task<QVariant> showing = showLDialogAsync(context, builder, false);
+    co_await std::move(showing);
 }
 
 QCoro::Task<std::optional<bool>> confirmWipe(QWidget *context)

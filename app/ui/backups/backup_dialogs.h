@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QVariant>
@@ -9,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class LRoute;
 class LSwitchRow;
 class QWidget;
 
@@ -28,6 +30,18 @@ QCoro::Task<std::optional<QString>> askNewPassword(QWidget *context);
 // message (a QString in an "error" map) when it failed. Until then nothing closes it: not Esc,
 // not a tap outside, and it has no close control.
 QCoro::Task<QVariant> runWorking(QWidget *context, std::function<QCoro::Task<QVariant>()> task);
+// The same with a dialog of the caller's making.
+QCoro::Task<QVariant> runUnclosable(QWidget *context, std::function<QWidget *(LRoute &)> build,
+                                    std::function<QCoro::Task<QVariant>()> task);
+
+// A label draws no line breaks: one label per paragraph of the text, keyed `key`-text-1, -2, …
+QList<QWidget *> keyedParagraphs(const QString &key, const QString &text);
+
+// A notice with "Entendido", one text per paragraph (keyed `key`-text-1, -2, …); returns once it
+// is closed in any way.
+QCoro::Task<> tell(QWidget *context, QString title, QString text, QString key);
+// The last word before the program ends: "Cerrar Lumaro" (keyed `closeKey`) is its only way out.
+QCoro::Task<> tellBeforeClosing(QWidget *context, QString title, QString text, QString key, QString closeKey);
 
 // The first wipe confirmation: a switch and the word BORRAR.
 QCoro::Task<std::optional<bool>> confirmWipe(QWidget *context);

@@ -1,6 +1,7 @@
 #include "ui/backups/backup_screen.h"
 
 #include "data/backup/backup_files.h"
+#include "data/recovery/cloud_recovery_source.h"
 #include "domain/base/clock.h"
 #include "exports/business_data_export.h"
 #include "services/backup_scheduler.h"
@@ -346,6 +347,25 @@ void BackupScreen::wipeData()
     }
 }
 
+void BackupScreen::recoverFromCloud()
+{
+    if (!_state.isBusy() && _inputs.recoverFromCloud) {
+        runDetached(recoverFromCloudAsync(), QStringLiteral("recuperar desde la nube"));
+    }
+}
+
+QCoro::Task<> BackupScreen::recoverFromCloudAsync()
+{
+    // Held here: the working database holds the rebuild once a report comes, so the program ends.
+    const std::function<void(int)> exitProgram = _inputs.exitProgram;
+    QCoro::Task<std::optional<CloudRecoveryReport>> recovering =
+        _inputs.recoverFromCloud(QPointer<QWidget>(this));
+    const std::optional<CloudRecoveryReport> report = co_await std::move(recovering);
+    if (report && exitProgram) {
+        exitProgram(0);
+    }
+}
+
 QCoro::Task<> BackupScreen::wipeDataAsync()
 {
     QPointer<BackupScreen> alive(this);
@@ -433,6 +453,9 @@ void BackupScreen::rebuild()
     _content->addWidget(automaticSection());
     _content->addWidget(backupSection());
     _content->addWidget(listSection());
+    if (_inputs.recoverFromCloud) {
+        _content->addWidget(cloudSection());
+    }
     _content->addWidget(exportSection());
     _content->addWidget(wipeSection());
     _content->addStretch();
@@ -558,6 +581,21 @@ QWidget *BackupScreen::listSection()
                                              .onPressed = whenIdle([this] { restoreFromFile(); })})}));
     }
     return columnCard(QStringLiteral("Respaldos en este equipo"), children);
+}
+
+QWidget *BackupScreen::cloudSection()
+{
+    return columnCard(
+        QStringLiteral("Recuperar desde la nube"),
+        {cardText(
+             QStringLiteral("cloud-text"),
+             QStringLiteral("Si esta caja perdió datos y no hay un respaldo que sirva, se puede rehacer "
+                            "completa con lo que ya está en la nube: ventas, fiado, inventario y turnos, "
+                            "igual que en el panel.")),
+         buttonRow({new LSecondaryButton({.key = QStringLiteral("cloud-recover"),
+                                          .label = QStringLiteral("Recuperar desde la nube"),
+                                          .onPressed = whenIdle([this] { recoverFromCloud(); }),
+                                          .icon = LIcons::cloud()})})});
 }
 
 QWidget *BackupScreen::exportSection()

@@ -3,6 +3,7 @@
 #include "data/backup/backup_types.h"
 #include "ui/backups/backup_screen_logic.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <qcoro/qcorotask.h>
@@ -12,6 +13,7 @@
 #include <optional>
 
 class BackupScheduler;
+struct CloudRecoveryReport;
 class RestoreFlow;
 class Clock;
 class DataWipeService;
@@ -32,6 +34,10 @@ struct BackupScreenInputs
     // Asks an owner's or an administrator's PIN with the message; the authoriser's name, none
     // when refused or cancelled.
     std::function<QCoro::Task<std::optional<QString>>(QWidget *context, QString message)> authorize{};
+    // Rebuilds this register's database from the server, talking through its dialogs; the report,
+    // or none when cancelled or failed. Without it the cloud section is absent.
+    std::function<QCoro::Task<std::optional<CloudRecoveryReport>>(QPointer<QWidget> screen)>
+        recoverFromCloud{};
     // Closes the register's database for the rest of the run: a wipe deletes its file next.
     std::function<void()> closeDatabase{};
     // Ends the program with the code, without the usual close of the register.
@@ -40,8 +46,8 @@ struct BackupScreenInputs
 };
 
 // "Respaldos": the automatic backups' settings, a backup now or to a USB drive with a password,
-// the backups on this computer, the export of the business's data and the wipe. One action at a
-// time: every button is disabled while one runs.
+// the backups on this computer, the rebuild from the server, the export of the business's data and the wipe.
+// One action at a time: every button is disabled while one runs.
 class BackupScreen final : public QWidget
 {
     Q_OBJECT
@@ -58,6 +64,7 @@ public:
     void restoreFromFile();
     void exportData();
     void wipeData();
+    void recoverFromCloud();
 
 private:
     void reload();
@@ -72,10 +79,12 @@ private:
     QCoro::Task<> copyBackupAsync(BackupInfo backup);
     QCoro::Task<> exportDataAsync();
     QCoro::Task<> wipeDataAsync();
+    QCoro::Task<> recoverFromCloudAsync();
 
     QWidget *automaticSection();
     QWidget *backupSection();
     QWidget *listSection();
+    QWidget *cloudSection();
     QWidget *exportSection();
     QWidget *wipeSection();
     // The action, or none while busy: a design button without one is disabled.

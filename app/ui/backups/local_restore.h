@@ -18,6 +18,23 @@ class PanelOwnerCheck;
 class RandomSource;
 class TimerFactory;
 
+// The prompts through which someone authorises while the register cannot open.
+struct BrokenDatabasePrompts
+{
+    // An owner's or an administrator's PIN checked against the given cashiers, with the message;
+    // their name.
+    std::function<QCoro::Task<std::optional<QString>>(
+        QWidget *context, std::shared_ptr<BrokenDatabaseAdmins> admins, QString message)>
+        adminPin{};
+    // The owner's sign-in on the business's server; the accepted e-mail, trimmed.
+    std::function<QCoro::Task<std::optional<QString>>(QWidget *context,
+                                                      std::shared_ptr<PanelOwnerCheck> check)>
+        ownerSignIn{};
+
+    // The design system's prompts.
+    static BrokenDatabasePrompts system();
+};
+
 // The dialogs of restoring a backup while the register cannot open. Each answers once it closes;
 // none (or false) means cancelled.
 struct LocalRestoreDialogs

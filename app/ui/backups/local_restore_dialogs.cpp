@@ -95,10 +95,10 @@ QCoro::Task<bool> showRecoveryConfirm(QWidget *context, QString date)
     co_return answer.isValid() && answer.toBool();
 }
 
-QCoro::Task<std::optional<QString>> showCopyAuthorization(QWidget *context,
-                                                          std::shared_ptr<BrokenDatabaseAdmins> admins)
+QCoro::Task<std::optional<QString>>
+showAdminPin(QWidget *context, std::shared_ptr<BrokenDatabaseAdmins> admins, QString message)
 {
-    AuthorizationRequest request{.message = RestoreFlow::authorizationMessage,
+    AuthorizationRequest request{.message = std::move(message),
                                  .cashierName = {},
                                  .askNumber = admins->askNumber(),
                                  .authorize = [admins](std::optional<qint64> number, QString pin) {
@@ -224,23 +224,9 @@ QCoro::Task<std::optional<QString>> showRecoveryWork(QWidget *context, std::func
 
 QCoro::Task<> showRestoreNotice(QWidget *context, QString title, QString text, QString key)
 {
-    const LDialogBuilder builder = [title, text, key](LRoute &route) -> QWidget * {
-        QPointer<LRoute> shown(&route);
-        const QString dialogKey = key.isEmpty() ? QStringLiteral("restore-notice") : key;
-        QList<QWidget *> body;
-        const QStringList parts = text.split(QStringLiteral("\n\n"));
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            body.append(cardText(dialogKey + QStringLiteral("-text-%1").arg(i + 1), parts.at(i)));
-        }
-        auto *understood =
-            new LSecondaryButton({.key = dialogKey + QStringLiteral("-ok"),
-                                  .label = QStringLiteral("Entendido"),
-                                  .onPressed = [shown] { shown ? shown->close(true) : void(); }});
-        return new LDialog(
-            {.key = dialogKey, .title = title, .tone = LTone::amber, .body = body, .actions = {understood}});
-    };
-    QCoro::Task<QVariant> showing = showLDialogAsync(context, builder);
-    co_await std::move(showing);
+    QCoro::Task<> telling = BackupDialogs::tell(context, std::move(title), std::move(text),
+                                                key.isEmpty() ? QStringLiteral("restore-notice") : key);
+    co_await std::move(telling);
 }
 
 } // namespace
@@ -253,8 +239,17 @@ LocalRestoreDialogs LocalRestoreDialogs::system(std::function<std::optional<QStr
                                    },
                                .askPassword = RestoreDialogs::system({}).askPassword,
                                .confirm = showRecoveryConfirm,
-                               .authorize = showCopyAuthorization,
+                               .authorize =
+                                   [](QWidget *context, std::shared_ptr<BrokenDatabaseAdmins> admins) {
+                                       return showAdminPin(context, std::move(admins),
+                                                           RestoreFlow::authorizationMessage);
+                                   },
                                .ownerSignIn = showOwnerSignIn,
                                .work = showRecoveryWork,
                                .tell = showRestoreNotice};
+}
+
+BrokenDatabasePrompts BrokenDatabasePrompts::system()
+{
+    return BrokenDatabasePrompts{.adminPin = showAdminPin, .ownerSignIn = showOwnerSignIn};
 }

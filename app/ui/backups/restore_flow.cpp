@@ -107,25 +107,9 @@ QCoro::Task<std::optional<QString>> askBackupPassword(QWidget *context)
 
 QCoro::Task<> showRestoreDone(QWidget *context, QString text)
 {
-    const LDialogBuilder builder = [text](LRoute &route) -> QWidget * {
-        QPointer<LRoute> shown(&route);
-        auto *close = new LPrimaryButton({.key = QStringLiteral("restore-close"),
-                                          .label = QStringLiteral("Cerrar Lumaro"),
-                                          .onPressed = [shown] { shown ? shown->close(true) : void(); },
-                                          .autofocus = true});
-        // A label draws no line breaks: one label per paragraph.
-        QList<QWidget *> body;
-        const QStringList parts = text.split(QStringLiteral("\n\n"));
-        for (qsizetype i = 0; i < parts.size(); ++i) {
-            body.append(cardText(QStringLiteral("restore-done-text-%1").arg(i + 1), parts.at(i)));
-        }
-        return new LDialog({.key = QStringLiteral("restore-done"),
-                            .title = QStringLiteral("Respaldo restaurado"),
-                            .tone = LTone::amber,
-                            .body = body,
-                            .actions = {close}});
-    };
-    QCoro::Task<QVariant> showing = showLDialogAsync(context, builder, false);
+    QCoro::Task<> showing =
+        BackupDialogs::tellBeforeClosing(context, QStringLiteral("Respaldo restaurado"), std::move(text),
+                                         QStringLiteral("restore-done"), QStringLiteral("restore-close"));
     co_await std::move(showing);
 }
 

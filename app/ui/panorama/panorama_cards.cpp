@@ -1,5 +1,6 @@
 #include "ui/panorama/panorama_cards.h"
 
+#include "domain/cash/currency_catalog.h"
 #include "l10n/money_format.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_figures.h"

@@ -2,12 +2,14 @@
 
 #include "data/cashiers/cashier_repository.h"
 #include "data/database/app_database.h"
+#include "net/timer_factory.h"
 #include "platform/host_plugins.h"
 #include "services/backup_scheduler.h"
 #include "services/data_wipe_service.h"
 #include "session/register.h"
 #include "ui/access/authorization_dialog.h"
 #include "ui/backups/backup_screen.h"
+#include "ui/backups/cloud_recovery_flow.h"
 #include "ui/backups/restore_flow.h"
 #include "ui/sale/screen/sale_screen.h"
 #include "ui/shell/register_shell.h"
@@ -82,6 +84,33 @@ private:
     QPointer<BackupScheduler> _scheduler;
 };
 
+// The cloud section's action; none without a server to recover from.
+std::function<QCoro::Task<std::optional<CloudRecoveryReport>>(QPointer<QWidget>)>
+cloudRecoveryAction(RegisterShell &shell, BackupScheduler &scheduler,
+                    const std::function<QCoro::Task<std::optional<QString>>(QWidget *, QString)> &authorize)
+{
+    if (!shell.inputs().cloudRecovery) {
+        return {};
+    }
+    static QtTimerFactory timers;
+    Register &reg = shell.reg();
+    const CloudRecoveryWork run = workingDatabaseRebuild(WorkingDatabaseRecovery{
+        .backups = scheduler.service(),
+        .target = *shell.inputs().cloudRecovery,
+        .tools = ReplayTools{reg.clock(), reg.ids(), reg.pinHasher()},
+        .timers = timers,
+        .pause = [pauseSync = shell.inputs().pauseSync,
+                  scheduler = QPointer<BackupScheduler>(&scheduler)]() -> std::unique_ptr<RestorePause> {
+            return std::make_unique<ShellRestorePause>(pauseSync, *scheduler);
+        }});
+    return [run, authorize](QPointer<QWidget> screen) {
+        const CloudRecoveryAuthorize asking = [authorize](QWidget *context) {
+            return authorize(context, CloudRecoveryTexts::authorizationMessage);
+        };
+        return runCloudRecoveryFlow(std::move(screen), CloudRecoveryDialogs::system(), asking, run, true);
+    };
+}
+
 } // namespace
 
 QWidget *backupsPage(RegisterShell &shell, BackupScheduler &scheduler)
@@ -113,6 +142,7 @@ QWidget *backupsPage(RegisterShell &shell, BackupScheduler &scheduler)
         },
         .restore = std::move(restore),
         .authorize = authorize,
+        .recoverFromCloud = cloudRecoveryAction(shell, scheduler, authorize),
         .closeDatabase = [&reg] { reg.database().close(); },
         .exitProgram = shell.inputs().exitProgram,
         .onBack = [] { closeInShell(); },

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/recovery/cloud_recovery_source.h"
 #include "data/sync/pull_synchronizer.h"
 #include "domain/business/cashier.h"
 #include "services/window_mode.h"
@@ -85,6 +86,8 @@ struct ShellInputs
     std::function<void(int code)> exitProgram{};
     // Holds synchronisation still while a restore works on the database (true), and lets it go.
     std::function<void(bool paused)> pauseSync{};
+    // What a rebuild from the server needs; none for a register without a server.
+    std::optional<CloudRecoveryTarget> cloudRecovery{};
 };
 
 // Builds the screen of one gate. The shell calls it when that gate starts to stand, never on a

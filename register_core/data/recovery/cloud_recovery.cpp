@@ -440,7 +440,7 @@ QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudR
             working.exec("PRAGMA journal_mode = WAL;");
             BackupFiles::requireIntegrity(working);
         } catch (const std::exception &error) {
-            throw CloudRecoveryException(
+            throw CloudRecoveryException::afterChange(
                 CloudRecoveryMessages::changedAfterCopy(QString::fromUtf8(error.what())));
         }
         deleteWithCompanions(temporary);
@@ -454,9 +454,14 @@ QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudR
     }
 }
 
-QCoro::Task<CloudRecoveryReport> recoverDatabaseFileFromCloud(QString path, CloudRecovery recovery,
-                                                              const Clock &clock,
-                                                              CloudRecoveryProgressCallback onProgress)
+namespace {
+
+// A rebuild in a file beside `path` that then takes its name; with `onlyWhenSomethingCame` a server
+// that delivered nothing leaves `path` as it was and gives none.
+QCoro::Task<std::optional<CloudRecoveryReport>> rebuildFile(QString path, CloudRecovery recovery,
+                                                            const Clock &clock,
+                                                            CloudRecoveryProgressCallback onProgress,
+                                                            bool onlyWhenSomethingCame)
 {
     const QString temporary = path + QStringLiteral(".nube-") + QString::number(clock.now().micros());
     std::unique_ptr<SQLite::Database> live;
@@ -480,6 +485,10 @@ QCoro::Task<CloudRecoveryReport> recoverDatabaseFileFromCloud(QString path, Clou
         throw;
     }
     live.reset();
+    if (onlyWhenSomethingCame && result.events == 0) {
+        deleteWithCompanions(temporary);
+        co_return std::nullopt;
+    }
     try {
         BackupFiles::replaceSettingAside(path, temporary,
                                          BackupFiles::stamp(clock.now().toDateTime().toLocalTime()));
@@ -488,4 +497,48 @@ QCoro::Task<CloudRecoveryReport> recoverDatabaseFileFromCloud(QString path, Clou
         throw;
     }
     co_return result;
+}
+
+} // namespace
+
+QCoro::Task<CloudRecoveryReport> recoverDatabaseFileFromCloud(QString path, CloudRecovery recovery,
+                                                              const Clock &clock,
+                                                              CloudRecoveryProgressCallback onProgress)
+{
+    QCoro::Task<std::optional<CloudRecoveryReport>> rebuilding =
+        rebuildFile(std::move(path), std::move(recovery), clock, std::move(onProgress), false);
+    std::optional<CloudRecoveryReport> result = co_await std::move(rebuilding);
+    co_return std::move(*result);
+}
+
+bool needsCloudHistory(const QString &path)
+{
+    if (!QFileInfo::exists(path)) {
+        return true;
+    }
+    try {
+        SQLite::Database file(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement tables(file,
+                                 "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'events'");
+        if (!tables.executeStep()) {
+            return true;
+        }
+        SQLite::Statement any(file, "SELECT 1 FROM events LIMIT 1");
+        return !any.executeStep();
+    } catch (const SQLite::Exception &error) {
+        // A damaged file is for the error screen and its recovery, not for a silent rewrite.
+        qCWarning(cloudRecoveryLog) << "archivo ilegible, sin historial:" << error.what();
+        return false;
+    }
+}
+
+QCoro::Task<std::optional<CloudRecoveryReport>> bringHistoryFromCloud(QString path, CloudRecovery recovery,
+                                                                      const Clock &clock)
+{
+    if (!needsCloudHistory(path)) {
+        co_return std::nullopt;
+    }
+    QCoro::Task<std::optional<CloudRecoveryReport>> rebuilding =
+        rebuildFile(std::move(path), std::move(recovery), clock, {}, true);
+    co_return co_await std::move(rebuilding);
 }

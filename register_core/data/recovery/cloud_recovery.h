@@ -8,6 +8,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class BackupService;
 class RestorePause;
@@ -59,6 +60,17 @@ QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudR
 QCoro::Task<CloudRecoveryReport> recoverDatabaseFileFromCloud(QString path, CloudRecovery recovery,
                                                               const Clock &clock,
                                                               CloudRecoveryProgressCallback onProgress = {});
+
+// True when the file holds no event yet: missing, or new and empty. A file that cannot be read is
+// for the start-up error screen and its recoveries, not for a silent rewrite.
+bool needsCloudHistory(const QString &path);
+
+// Start-up's fetch of a register's history into a missing or empty database file, as
+// recoverDatabaseFileFromCloud does. A file that already holds events or cannot be read is left
+// alone without asking the server, and a server that delivers nothing leaves the file untouched:
+// both give none. A failure propagates and leaves the file as it was.
+QCoro::Task<std::optional<CloudRecoveryReport>> bringHistoryFromCloud(QString path, CloudRecovery recovery,
+                                                                      const Clock &clock);
 
 namespace CloudRecoveryMessages {
 inline QString changedAfterCopy(const QString &problem)

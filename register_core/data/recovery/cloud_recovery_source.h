@@ -26,7 +26,20 @@ public:
     {
     }
 
+    // A failure after the working database already took the rebuild: saying that nothing
+    // changed would not be true.
+    static CloudRecoveryException afterChange(const QString &message)
+    {
+        CloudRecoveryException error(message);
+        error._changedRegister = true;
+        return error;
+    }
+
     QString toText() const { return QStringLiteral("CloudRecoveryException: ") + userMessage(); }
+    bool changedRegister() const { return _changedRegister; }
+
+private:
+    bool _changedRegister = false;
 };
 
 namespace CloudRecoveryMessages {

@@ -32,7 +32,7 @@ TEST(StartupHistory, enrollingAgainAgainstAServerThatHoldsTheHistoryOpensTheRegi
     StartupDependencies dependencies = fixture.dependencies();
     dependencies.bringRegisterHistory = [&](StoredCredentials credentials, QString databasePath) {
         return bringRegisterHistoryFromServer(std::move(credentials), std::move(databasePath), timers,
-                                              fixture.clock);
+                                              fixture.clock, fixture.random);
     };
     StartupState state(std::move(dependencies));
     QCoro::waitFor(state.bootstrap());

@@ -1,14 +1,25 @@
 #include "startup/startup_failure.h"
 
 #include "data/database/database_error.h"
+#include "data/identity/receipt_counter_sqlite.h"
+#include "data/sync/sync_client_http.h"
 #include "domain/base/user_error.h"
+#include "session/register.h"
 #include "startup/startup_view.h"
 #include "startup_fixture.h"
+#include "support/fake_sync_server.h"
+#include "support/fake_timers.h"
+#include "support/sale_payloads.h"
 #include "support/screen_sheet.h"
+#include "support/test_register_database.h"
+#include "support/wait_for_task.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QTest>
 
@@ -135,4 +146,89 @@ TEST(StartupView, aDatabaseThatNoLongerOpensOffersALocalBackupAndLeavingThePickC
     ASSERT_TRUE(database.open(QIODevice::ReadOnly));
     EXPECT_EQ(database.readAll(), broken);
     EXPECT_EQ(state->screen(), StartupScreenKind::error);
+}
+
+namespace {
+
+QWidget *waitForKey(QWidget &view, const QString &key)
+{
+    QWidget *found = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            found = view.window()->findChild<QWidget *>(key);
+            return found != nullptr && found->isVisible();
+        },
+        10000);
+    return shown ? found : nullptr;
+}
+
+} // namespace
+
+TEST(StartupView, aDatabaseThatNoLongerOpensIsRebuiltFromTheServerAndTheRegisterOpens)
+{
+    FakeSyncServer server;
+    server.addToken("token", "register");
+    server.answerSession(200, R"({"organizationId":"org","role":"owner"})");
+    server.start();
+    TestRegisterDatabase before;
+    const Event sale = before.record(EventType::saleRecorded,
+                                     salePayload("A-000041", Json::array({saleLine("p1", "Arroz", 1, 2500)}),
+                                                 Json::array({salePayment("cash", 2500)}), 2500));
+    FakeTimerFactory timers;
+    SyncClientHttp pusher(SyncServerAddress::parse(server.base()), QStringLiteral("token"), timers);
+    waitForTask(pusher.push({sale}));
+
+    StartupFixture fixture;
+    StoredCredentials credentials = fixture.serverCredentials(QStringLiteral("token"));
+    credentials.serverUrl = server.base();
+    credentials.identity = before.identity;
+    StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json"))).write(credentials);
+    fixture.writeDataFile(QStringLiteral("caja.db"), QByteArray(4096, 'x'));
+    auto state = fixture.makeState();
+    StartupView view(*state, std::nullopt);
+    view.resize(1280, 800);
+    view.show();
+    QCoro::waitFor(state->bootstrap());
+    ASSERT_EQ(state->screen(), StartupScreenKind::error);
+
+    QWidget *button = view.findChild<QWidget *>(QStringLiteral("cloud-recover-broken"));
+    ASSERT_NE(button, nullptr);
+    for (const int width : {1280, 800, 500}) {
+        view.resize(width, 800);
+        QCoreApplication::processEvents();
+        saveSheet(view, QStringLiteral("startup-recovery-%1").arg(width));
+    }
+    view.resize(1280, 800);
+    button->setFocus();
+    QTest::keyClick(button, Qt::Key_Return);
+    ASSERT_NE(waitForKey(view, QStringLiteral("cloud-confirm")), nullptr);
+    QTest::mouseClick(waitForKey(view, QStringLiteral("cloud-confirm-recover")), Qt::LeftButton);
+    ASSERT_NE(waitForKey(view, QStringLiteral("owner-login")), nullptr)
+        << "the damaged file has no cashiers to ask";
+    for (const auto &[key, text] :
+         {std::pair{"owner-email", " duena@tienda.mx "}, std::pair{"owner-password", "secreta"}}) {
+        auto *edit = view.window()->findChild<QLineEdit *>(QString::fromLatin1(key));
+        ASSERT_NE(edit, nullptr) << key;
+        edit->setFocus();
+        QTest::keyClicks(edit, QString::fromUtf8(text));
+    }
+    QTest::mouseClick(waitForKey(view, QStringLiteral("owner-authorize")), Qt::LeftButton);
+    ASSERT_NE(waitForKey(view, QStringLiteral("cloud-done")), nullptr);
+    auto *said = view.window()->findChild<LTextLabel *>(QStringLiteral("cloud-done-text-1"));
+    ASSERT_NE(said, nullptr);
+    EXPECT_TRUE(
+        said->text().startsWith(QStringLiteral("Se bajaron 1 operaciones (autorizó duena@tienda.mx).")))
+        << said->text().toStdString();
+    QTest::mouseClick(waitForKey(view, QStringLiteral("cloud-done-close")), Qt::LeftButton);
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return state->screen() == StartupScreenKind::shell; }, 10000))
+        << "start-up opens the register again on the rebuilt file";
+    Register &reg = *state->handedOver();
+    EXPECT_EQ(reg.receipts().next(), QStringLiteral("A-000042"));
+    EXPECT_EQ(QFileInfo(fixture.dataFile(QStringLiteral("caja.db")))
+                  .dir()
+                  .entryList({QStringLiteral("caja.db.danada-*")})
+                  .size(),
+              1u)
+        << "the damaged file is set aside";
 }

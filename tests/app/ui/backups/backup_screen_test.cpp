@@ -1,6 +1,7 @@
 #include "ui/backups/backup_screen.h"
 
 #include "data/backup/backup_service.h"
+#include "data/recovery/cloud_recovery_source.h"
 #include "services/backup_scheduler.h"
 #include "services/data_location.h"
 #include "services/data_wipe_service.h"
@@ -26,6 +27,7 @@
 #include <QLineEdit>
 #include <QPromise>
 #include <QTest>
+#include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
 
 #include <gtest/gtest.h>
@@ -61,7 +63,10 @@ public:
 
 struct BackupScreenFixture
 {
-    explicit BackupScreenFixture(const QString &settings = {})
+    explicit BackupScreenFixture(
+        const QString &settings = {},
+        std::function<QCoro::Task<std::optional<CloudRecoveryReport>>(QPointer<QWidget>)> recoverFromCloud =
+            {})
         : folder(data.dir.filePath(QStringLiteral("respaldos")))
     {
         QDir().mkpath(folder);
@@ -84,6 +89,7 @@ struct BackupScreenFixture
                  asked.append(message);
                  return answer(authoriser);
              },
+             .recoverFromCloud = std::move(recoverFromCloud),
              .closeDatabase =
                  [this] {
                      databaseClosed = true;
@@ -562,4 +568,50 @@ TEST(BackupScreenWipe, aFailureAfterTheDatabaseClosedIsShownThenTheProgramEnds)
     fixture.escape(QStringLiteral("wipe-done"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return fixture.exitCode.has_value(); }, 5000));
     EXPECT_EQ(*fixture.exitCode, 0);
+}
+
+namespace {
+
+QCoro::Task<std::optional<CloudRecoveryReport>> recoveryEnding(std::optional<CloudRecoveryReport> report)
+{
+    co_return report;
+}
+
+} // namespace
+
+TEST(BackupScreenCloud, theSectionIsThereOnlyWithARecoveryAndARebuildEndsTheProgram)
+{
+    {
+        BackupScreenFixture without;
+        EXPECT_EQ(without.find(QStringLiteral("cloud-recover")), nullptr);
+        EXPECT_EQ(without.find(QStringLiteral("cloud-text")), nullptr);
+    }
+    for (const bool rebuilt : {false, true}) {
+        SCOPED_TRACE(rebuilt);
+        int runs = 0;
+        BackupScreenFixture fixture({}, [&](const QPointer<QWidget> &screen) {
+            EXPECT_EQ(screen.data(), fixture.screen);
+            ++runs;
+            return recoveryEnding(rebuilt ? std::optional<CloudRecoveryReport>(CloudRecoveryReport{})
+                                          : std::nullopt);
+        });
+        EXPECT_EQ(
+            fixture.find<LTextLabel>(QStringLiteral("cloud-text"))->text(),
+            QStringLiteral("Si esta caja perdió datos y no hay un respaldo que sirva, se puede rehacer "
+                           "completa con lo que ya está en la nube: ventas, fiado, inventario y turnos, "
+                           "igual que en el panel."));
+        if (rebuilt) {
+            saveSheet(fixture.window, QStringLiteral("backups-cloud-1280"));
+            for (const int width : {800, 500}) {
+                fixture.window.resize(width, 800);
+                QCoreApplication::processEvents();
+                saveSheet(fixture.window, QStringLiteral("backups-cloud-%1").arg(width));
+            }
+        }
+        fixture.press(QStringLiteral("cloud-recover"));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(runs, 1);
+        EXPECT_EQ(fixture.exitCode, rebuilt ? std::optional<int>(0) : std::nullopt)
+            << "only a rebuilt database ends the program";
+    }
 }

@@ -1,7 +1,8 @@
-#include "data/recovery/register_history.h"
+#include "data/recovery/cloud_recovery.h"
 
 #include "data/database/app_database.h"
 #include "data/identity/receipt_counter_sqlite.h"
+#include "data/pin/pin_hasher.h"
 #include "data/sync/sync_client_http.h"
 #include "domain/base/errors.h"
 #include "support/fake_sync_server.h"
@@ -10,6 +11,7 @@
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 
+#include <QDir>
 #include <QFile>
 
 #include <gtest/gtest.h>
@@ -18,10 +20,10 @@ namespace {
 
 // The register as it was before its computer was replaced: two sales and a refund on the server,
 // beside a product saved by another register of the business.
-class RegisterHistoryTest : public ::testing::Test
+class CloudHistoryTest : public ::testing::Test
 {
 protected:
-    RegisterHistoryTest()
+    CloudHistoryTest()
     {
         _server.addToken("token", "register");
         _server.start();
@@ -53,11 +55,19 @@ protected:
         return SyncClientHttp(SyncServerAddress::parse(_server.base()), QStringLiteral("token"), _timers);
     }
 
-    int bring()
+    // How many server events the file got; 0 when it was left alone.
+    qint64 bring()
     {
-        SyncClientHttp http = client();
-        RegisterHistory history(http, _after.clock);
-        return waitForTask(history.bringInto(path(), _before.identity));
+        const CloudRecoveryTarget target{_server.base(), _before.identity, QStringLiteral("token")};
+        const std::optional<CloudRecoveryReport> report = waitForTask(bringHistoryFromCloud(
+            path(), target.recovery(_timers, ReplayTools{_after.clock, _after.ids, _hasher}), _after.clock));
+        return report ? report->events : 0;
+    }
+
+    QByteArray bytes() const
+    {
+        QFile file(path());
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     }
 
     QString path() const { return _after.dir.filePath(QStringLiteral("nueva.db")); }
@@ -73,13 +83,14 @@ protected:
     FakeTimerFactory _timers;
     TestRegisterDatabase _before;
     TestRegisterDatabase _after;
+    PinHasher _hasher{_after.random, 2};
 };
 
 } // namespace
 
-TEST_F(RegisterHistoryTest, aNewFileGetsTheRegistersOwnEventsAcknowledgedAndNumbersThatContinue)
+TEST_F(CloudHistoryTest, aNewFileGetsTheRegistersOwnEventsAcknowledgedAndNumbersThatContinue)
 {
-    EXPECT_EQ(bring(), 3);
+    EXPECT_EQ(bring(), 4) << "the own three and the other register's product";
 
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM events WHERE sent = 1 AND register_id = 'register'"), 3);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM events"), 3) << "another register's events are not this one's log";
@@ -91,7 +102,7 @@ TEST_F(RegisterHistoryTest, aNewFileGetsTheRegistersOwnEventsAcknowledgedAndNumb
               QStringLiteral("A-000003"));
 }
 
-TEST_F(RegisterHistoryTest, aFileWithAHistoryOrUnreadableIsLeftAlone)
+TEST_F(CloudHistoryTest, aFileWithAHistoryOrUnreadableIsLeftAloneWithoutAskingTheServer)
 {
     struct Row
     {
@@ -122,27 +133,21 @@ TEST_F(RegisterHistoryTest, aFileWithAHistoryOrUnreadableIsLeftAlone)
         SCOPED_TRACE(row.name);
         QFile::remove(path());
         row.prepare();
-        const QByteArray before = [&] {
-            QFile file(path());
-            file.open(QIODevice::ReadOnly);
-            return file.readAll();
-        }();
-        const int pulls = _server.pullRequests();
+        const QByteArray before = bytes();
+        const int asked = _server.recoverRequests();
 
         EXPECT_EQ(bring(), 0);
 
-        EXPECT_EQ(_server.pullRequests(), pulls) << "nothing is downloaded";
+        EXPECT_EQ(_server.recoverRequests(), asked) << "nothing is downloaded";
         if (row.events < 0) {
-            QFile file(path());
-            file.open(QIODevice::ReadOnly);
-            EXPECT_EQ(file.readAll(), before);
+            EXPECT_EQ(bytes(), before);
         } else {
             EXPECT_EQ(scalar("SELECT COUNT(*) FROM events"), row.events);
         }
     }
 }
 
-TEST_F(RegisterHistoryTest, aServerThatFailsOrServesAnotherBusinessLeavesNoEvent)
+TEST_F(CloudHistoryTest, aServerThatFailsOrServesAnotherBusinessLeavesTheFileAsItWas)
 {
     struct Row
     {
@@ -151,7 +156,7 @@ TEST_F(RegisterHistoryTest, aServerThatFailsOrServesAnotherBusinessLeavesNoEvent
         const char *message;
     };
     const Row rows[] = {
-        {"server error", [&] { _server.failWith(FakeSyncServer::Stage::pull, 500, "{}"); }, nullptr},
+        {"server error", [&] { _server.failWith(FakeSyncServer::Stage::recover, 500, "{}"); }, "{}"},
         {"another business",
          [&] {
              Json foreign = _server.events().front();
@@ -164,16 +169,55 @@ TEST_F(RegisterHistoryTest, aServerThatFailsOrServesAnotherBusinessLeavesNoEvent
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         QFile::remove(path());
+        AppDatabase::open(path()).close();
+        const QByteArray before = bytes();
         row.prepare();
         try {
             bring();
             ADD_FAILURE() << "brought a history";
-        } catch (const StateError &error) {
-            ASSERT_NE(row.message, nullptr) << error.userMessage().toStdString();
+        } catch (const UserError &error) {
             EXPECT_EQ(error.userMessage(), QString::fromUtf8(row.message));
-        } catch (const std::exception &) {
-            EXPECT_EQ(row.message, nullptr);
         }
-        EXPECT_TRUE(!QFile::exists(path()) || scalar("SELECT COUNT(*) FROM events") == 0);
+        EXPECT_EQ(bytes(), before);
+        EXPECT_TRUE(QDir(_after.dir.path()).entryList({QStringLiteral("*.nube-*")}).isEmpty());
     }
+}
+
+TEST(CloudHistory, aServerWithNothingForTheBusinessLeavesTheFileUntouched)
+{
+    FakeSyncServer server;
+    server.addToken("token", "register");
+    server.start();
+    FakeTimerFactory timers;
+    TestRegisterDatabase before;
+    TestRegisterDatabase after;
+    PinHasher hasher{after.random, 2};
+    const CloudRecoveryTarget target{server.base(), before.identity, QStringLiteral("token")};
+    const auto bring = [&](const QString &path) {
+        return waitForTask(bringHistoryFromCloud(
+            path, target.recovery(timers, ReplayTools{after.clock, after.ids, hasher}), after.clock));
+    };
+
+    const QString missing = after.dir.filePath(QStringLiteral("falta.db"));
+    EXPECT_FALSE(bring(missing).has_value());
+    EXPECT_FALSE(QFile::exists(missing)) << "no empty database is made in its place";
+
+    const QString empty = after.dir.filePath(QStringLiteral("vacia.db"));
+    {
+        AppDatabase database = AppDatabase::open(empty);
+        database.connection().exec("INSERT INTO cashiers (id, name, pin_hash, created_at) "
+                                   "VALUES ('c1', 'Ana', 'x', '2026-03-01T00:00:00.000Z')");
+    }
+    const QByteArray was = [&] {
+        QFile file(empty);
+        file.open(QIODevice::ReadOnly);
+        return file.readAll();
+    }();
+    EXPECT_FALSE(bring(empty).has_value());
+    QFile file(empty);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), was);
+    EXPECT_EQ(server.recoverRequests(), 2) << "both asked the server";
+    EXPECT_TRUE(QDir(after.dir.path()).entryList({QStringLiteral("*.nube-*")}).isEmpty())
+        << "no rebuilt file is left behind";
 }

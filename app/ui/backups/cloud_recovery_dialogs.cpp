@@ -1,0 +1,131 @@
+#include "ui/backups/backup_dialogs.h"
+#include "ui/backups/cloud_recovery_flow.h"
+#include "ui/design/frames/l_card.h"
+#include "ui/design/overlay/l_dialog.h"
+#include "ui/design/overlay/l_overlay.h"
+#include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_tokens.h"
+
+#include <QPointer>
+#include <QProgressBar>
+
+#include <memory>
+
+namespace {
+
+QCoro::Task<bool> confirmCloudRecovery(QWidget *context, bool replacesWorkingDatabase)
+{
+    const LDialogBuilder builder = [replacesWorkingDatabase](LRoute &route) -> QWidget * {
+        QPointer<LRoute> shown(&route);
+        return new LDialog(
+            {.key = QStringLiteral("cloud-confirm"),
+             .title = QStringLiteral("¿Recuperar la caja desde la nube?"),
+             .tone = LTone::amber,
+             .body = BackupDialogs::keyedParagraphs(QStringLiteral("cloud-confirm"),
+                                                    CloudRecoveryTexts::confirmText(replacesWorkingDatabase)),
+             .confirmFooter =
+                 LDialogConfirmFooter{.confirmKey = QStringLiteral("cloud-confirm-recover"),
+                                      .confirmLabel = QStringLiteral("Recuperar"),
+                                      .onConfirm = [shown] { shown ? shown->close(true) : void(); },
+                                      .cancelKey = QStringLiteral("cloud-confirm-cancel"),
+                                      .onCancel = [shown] { shown ? shown->close(false) : void(); }}});
+    };
+    QCoro::Task<QVariant> showing = showLDialogAsync(context, builder, false);
+    const QVariant answer = co_await std::move(showing);
+    co_return answer.isValid() && answer.toBool();
+}
+
+// The labels the progress reports redraw.
+struct ProgressLabels
+{
+    QPointer<LTextLabel> phase;
+    QPointer<LTextLabel> count;
+};
+
+void showProgress(const ProgressLabels &labels, const std::optional<CloudRecoveryProgress> &progress)
+{
+    if (labels.phase) {
+        labels.phase->setText(CloudRecoveryTexts::phaseText(progress));
+    }
+    if (labels.count) {
+        labels.count->setText(CloudRecoveryTexts::countText(progress));
+    }
+}
+
+// A free function, not a lambda: the failure is caught in a frame that outlives every wait.
+QCoro::Task<QVariant>
+runReporting(CloudRecoveryWork work, std::shared_ptr<ProgressLabels> labels,
+             std::shared_ptr<std::variant<CloudRecoveryReport, std::exception_ptr>> outcome)
+{
+    const CloudRecoveryProgressCallback onProgress = [labels](const CloudRecoveryProgress &progress) {
+        showProgress(*labels, progress);
+    };
+    try {
+        QCoro::Task<CloudRecoveryReport> running = work(onProgress);
+        *outcome = co_await std::move(running);
+    } catch (...) {
+        *outcome = std::current_exception();
+    }
+    co_return QVariant(true);
+}
+
+QCoro::Task<std::variant<CloudRecoveryReport, std::exception_ptr>> runCloudProgress(QWidget *context,
+                                                                                    CloudRecoveryWork work)
+{
+    auto labels = std::make_shared<ProgressLabels>();
+    const auto build = [labels](LRoute &) -> QWidget * {
+        auto *bar = new QProgressBar;
+        bar->setObjectName(QStringLiteral("cloud-progress-bar"));
+        bar->setRange(0, 0);
+        bar->setTextVisible(false);
+        auto *phase = cardText(QStringLiteral("cloud-progress-phase"), QString());
+        auto *count = new LTextLabel(
+            QString(), LTextStyle{.size = 14, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)});
+        count->setObjectName(QStringLiteral("cloud-progress-count"));
+        auto *warning = new LTextLabel(
+            QStringLiteral("No apagues el equipo."),
+            LTextStyle{.size = 12, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)});
+        warning->setObjectName(QStringLiteral("cloud-progress-warning"));
+        labels->phase = phase;
+        labels->count = count;
+        showProgress(*labels, std::nullopt);
+        return new LDialog({.key = QStringLiteral("cloud-progress"),
+                            .title = QStringLiteral("Recuperando desde la nube"),
+                            .tone = LTone::amber,
+                            .body = {bar, phase, count, warning},
+                            .closable = false});
+    };
+    // The outcome stays here; the dialog only says that the work ended.
+    auto outcome = std::make_shared<std::variant<CloudRecoveryReport, std::exception_ptr>>();
+    const std::function<QCoro::Task<QVariant>()> task = [work, labels, outcome] {
+        return runReporting(work, labels, outcome);
+    };
+    QCoro::Task<QVariant> running = BackupDialogs::runUnclosable(context, build, task);
+    co_await std::move(running);
+    co_return std::move(*outcome);
+}
+
+QCoro::Task<> showCloudDone(QWidget *context, QString text)
+{
+    QCoro::Task<> showing = BackupDialogs::tellBeforeClosing(
+        context, QStringLiteral("Caja recuperada desde la nube"), std::move(text),
+        QStringLiteral("cloud-done"), QStringLiteral("cloud-done-close"));
+    co_await std::move(showing);
+}
+
+QCoro::Task<> showCloudFailed(QWidget *context, QString text)
+{
+    QCoro::Task<> telling = BackupDialogs::tell(context, QStringLiteral("No se pudo recuperar"),
+                                                std::move(text), QStringLiteral("cloud-failed"));
+    co_await std::move(telling);
+}
+
+} // namespace
+
+CloudRecoveryDialogs CloudRecoveryDialogs::system()
+{
+    return CloudRecoveryDialogs{.confirm = confirmCloudRecovery,
+                                .progress = runCloudProgress,
+                                .done = showCloudDone,
+                                .failed = showCloudFailed};
+}

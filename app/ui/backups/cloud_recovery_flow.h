@@ -1,0 +1,110 @@
+#pragma once
+
+#include "data/backup/restore_types.h"
+#include "data/recovery/cloud_recovery.h"
+#include "ui/backups/local_restore.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <qcoro/qcorotask.h>
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <variant>
+
+class BackupService;
+class Clock;
+class RandomSource;
+class TimerFactory;
+
+// The work of a recovery, reporting its progress as it goes.
+using CloudRecoveryWork = std::function<QCoro::Task<CloudRecoveryReport>(CloudRecoveryProgressCallback)>;
+// Who authorised, or none when refused or cancelled.
+using CloudRecoveryAuthorize = std::function<QCoro::Task<std::optional<QString>>(QWidget *context)>;
+
+// The texts of a cloud recovery, apart from its dialogs.
+namespace CloudRecoveryTexts {
+
+inline const QString authorizationMessage = QStringLiteral(
+    "Para recuperar desde la nube se necesita la autorización del dueño o de un administrador.");
+
+// "\n" stands for a line break; the dialogs draw one paragraph per blank line.
+QString confirmText(bool replacesWorkingDatabase);
+QString doneText(const CloudRecoveryReport &report, const QString &authoriser);
+// The failure's description, and that nothing changed unless the failure says it did.
+QString failedText(const std::exception_ptr &error);
+// The progress dialog's phase line and its count line (empty before the first event).
+QString phaseText(const std::optional<CloudRecoveryProgress> &progress);
+QString countText(const std::optional<CloudRecoveryProgress> &progress);
+
+} // namespace CloudRecoveryTexts
+
+// The dialogs of a cloud recovery. Each answers once it closes.
+struct CloudRecoveryDialogs
+{
+    // True only after "Recuperar".
+    std::function<QCoro::Task<bool>(QWidget *context, bool replacesWorkingDatabase)> confirm{};
+    // Runs the work in a dialog nobody can close while it runs; the report or the work's failure.
+    std::function<QCoro::Task<std::variant<CloudRecoveryReport, std::exception_ptr>>(QWidget *context,
+                                                                                     CloudRecoveryWork work)>
+        progress{};
+    // Returns once the success dialog is closed by its button.
+    std::function<QCoro::Task<>(QWidget *context, QString text)> done{};
+    std::function<QCoro::Task<>(QWidget *context, QString text)> failed{};
+
+    // The design system's dialogs.
+    static CloudRecoveryDialogs system();
+};
+
+// Confirm, authorise, run with its progress, then the result or the failure. None when cancelled,
+// failed, or when the screen went away during a wait (nothing more is shown then).
+QCoro::Task<std::optional<CloudRecoveryReport>>
+runCloudRecoveryFlow(QPointer<QWidget> screen, CloudRecoveryDialogs dialogs, CloudRecoveryAuthorize authorize,
+                     CloudRecoveryWork run, bool replacesWorkingDatabase = true);
+
+// What replacing the open register's working database needs.
+struct WorkingDatabaseRecovery
+{
+    BackupService &backups;
+    CloudRecoveryTarget target;
+    ReplayTools tools;
+    TimerFactory &timers;
+    // Holds the register's other writers still while the rebuild works.
+    std::function<std::unique_ptr<RestorePause>()> pause{};
+};
+
+// The backups screen's work: recoverFromCloud over a new recovery from the target.
+CloudRecoveryWork workingDatabaseRebuild(const WorkingDatabaseRecovery &recovery);
+
+// What the start-up error screen hands its cloud-recovery button.
+struct CloudRecoveryButtonInputs
+{
+    std::function<QString()> databasePath{};
+    CloudRecoveryTarget target;
+    const Clock &clock;
+    RandomSource &random;
+    TimerFactory &timers;
+    // Start-up opens the register again on the rebuilt file.
+    std::function<void()> onRecovered{};
+    CloudRecoveryDialogs dialogs = CloudRecoveryDialogs::system();
+    BrokenDatabasePrompts prompts = BrokenDatabasePrompts::system();
+};
+
+// Who may rebuild a database that no longer opens: an owner or administrator of the damaged file
+// by PIN when its cashiers can be read, otherwise the owner's account on the server. None when
+// cancelled or when the screen went away.
+QCoro::Task<std::optional<QString>>
+authorizeCloudRecoveryForBrokenDatabase(QPointer<QWidget> screen, QString databasePath,
+                                        CloudRecoveryTarget target, const Clock &clock, RandomSource &random,
+                                        TimerFactory &timers, BrokenDatabasePrompts prompts);
+
+// The start-up error screen's "Recuperar desde la nube": rebuilds the database file that no longer
+// opens, setting the damaged one aside, and retries start-up. Keyed "cloud-recover-broken".
+QWidget *cloudRecoveryButton(CloudRecoveryButtonInputs inputs);
+
+// The flow the button runs; apart for the tests.
+QCoro::Task<std::optional<CloudRecoveryReport>>
+recoverBrokenDatabaseFromCloud(QPointer<QWidget> screen, CloudRecoveryButtonInputs inputs);
