@@ -5,6 +5,7 @@
 #include "data/intelligence/si_findings_context.h"
 #include "data/intelligence/si_history_reads.h"
 #include "data/intelligence/si_more_insights.h"
+#include "data/intelligence/si_product_view.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
@@ -339,6 +340,11 @@ QHash<QString, QList<double>> SalesIntelligenceStore::dailySales(Timestamp now, 
                                   }
                               });
     return sales;
+}
+
+std::vector<SiProduct> SalesIntelligenceStore::products() const
+{
+    return siProductView(_connection, siInstantOf(_clock.now()), *_zone);
 }
 
 std::vector<SiInsight> SalesIntelligenceStore::operationalInsights(Timestamp now) const

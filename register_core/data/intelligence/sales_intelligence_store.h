@@ -65,6 +65,9 @@ public:
     std::optional<SiZoneData> zoneData() const;
     std::optional<SiZoneStart> zoneStart() const;
 
+    // The engine's view of every catalogue product, read afresh: callers ask once per computation.
+    std::vector<SiProduct> products() const;
+
     // Units sold per product on each of the `days` local calendar days that end with the day of
     // `now`, oldest first. Voided sales and sales whose payload cannot be read count for nothing.
     QHash<QString, QList<double>> dailySales(Timestamp now, int days = 14) const;
