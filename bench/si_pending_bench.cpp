@@ -9,6 +9,7 @@
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
 #include "data/intelligence/si_pending_memo.h"
+#include "data/intelligence/si_sale_payload.h"
 #include "data/starter_catalog/base_catalog_types.h"
 #include "domain/base/json.h"
 #include "domain/base/timestamp.h"
@@ -129,6 +130,31 @@ void firstGathering(benchmark::State &state)
     }
 }
 BENCHMARK(firstGathering)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// Where a gathering's time goes: the catalogue view, the engine's findings over it, and the
+// operational findings with the store's detectors.
+void gatheringParts(benchmark::State &state)
+{
+    SuggestionsRegister &suggestions = shop();
+    SalesIntelligenceStore &store = suggestions.bench.reg->intelligence();
+    const Timestamp now = suggestions.bench.reg->clock().now();
+    const SiNameOf nameOf = [](const std::string &id) { return id; };
+    const std::vector<SiProduct> products = store.products();
+    for (auto _ : state) {
+        switch (state.range(0)) {
+        case 0:
+            benchmark::DoNotOptimize(store.products().size());
+            break;
+        case 1:
+            benchmark::DoNotOptimize(store.engine().insights(products, siInstantOf(now), nameOf).size());
+            break;
+        default:
+            benchmark::DoNotOptimize(store.operationalInsights(now).size()
+                                     + store.moreInsights(now, products).size());
+        }
+    }
+}
+BENCHMARK(gatheringParts)->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void memoHit(benchmark::State &state)
 {

@@ -44,6 +44,8 @@ std::vector<SiInsightSource> siInsightSourcesOf(Register &reg)
     };
     const auto operational = [&reg](const SiGathering &gathering) {
         return guardedFindings("la operación", [&] {
+            // The credit findings read the customers' tables, made with their repository.
+            reg.customers();
             return reg.intelligence().operationalInsights(Timestamp::fromDateTime(gathering.now));
         });
     };
