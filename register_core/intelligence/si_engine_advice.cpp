@@ -71,7 +71,7 @@ SiInsight markdownInsight(const SiPromotion &promotion, const SiNameOf &nameOf)
 SiEngineAdvice::SiEngineAdvice(InventoryIntelligence inventory, SignalDetector detector,
                                const DemandModel &demand)
     : _inventory(std::move(inventory))
-    , _signals(std::move(detector))
+    , _signals(detector)
     , _demand(demand)
 {
 }
