@@ -71,6 +71,7 @@ struct SuggestionsRegister
     {
         Register &reg = *bench.reg;
         std::vector<BaseCatalogEntry> entries;
+        entries.reserve(productCount);
         for (int index = 0; index < productCount; ++index) {
             entries.push_back(BaseCatalogEntry{.code = QString::number(7500000 + index),
                                                .description = QStringLiteral("Producto %1").arg(index),

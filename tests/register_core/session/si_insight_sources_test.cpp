@@ -1,5 +1,6 @@
 #include "session/si_insight_sources.h"
 
+#include "data/database/app_database.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
 #include "domain/base/json.h"
@@ -7,6 +8,7 @@
 #include "support/local_zone.h"
 #include "support/shop_register.h"
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 
@@ -110,7 +112,7 @@ TEST_F(ShopFindings, aSourceThatFailsLeavesTheOthersFindings)
     notice.productId = "hora";
     notice.title = "Aviso";
     notice.impact = 100;
-    shop.reg->siInsightSources().push_back([&notice](const SiGathering &) { return std::vector{notice}; });
+    shop.reg->siInsightSources().emplace_back([&notice](const SiGathering &) { return std::vector{notice}; });
     // The catalogue view and every detector that reads sales lose their table.
     connection().exec("DROP TABLE si_history");
 
