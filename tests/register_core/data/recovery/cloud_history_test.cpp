@@ -1,8 +1,7 @@
-#include "data/recovery/cloud_recovery.h"
-
 #include "data/database/app_database.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/pin/pin_hasher.h"
+#include "data/recovery/cloud_recovery.h"
 #include "data/sync/sync_client_http.h"
 #include "domain/base/errors.h"
 #include "support/fake_sync_server.h"
