@@ -18,11 +18,17 @@
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/labels/shelf_label_preview.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
+#include <QPointer>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -85,6 +91,21 @@ void LabelsScreen::resizeEvent(QResizeEvent *event)
 
 void LabelsScreen::rebuild()
 {
+    // A pick, a copy or the filter redraws the page: the control that had the focus and the
+    // list's scroll come back on their namesakes, so the cashier's next key acts where it was.
+    QString focusedKey;
+    QPointer<QWidget> typing; // the search field is kept across redraws, so it is its own namesake
+    if (QWidget *current = QApplication::focusWidget(); current != nullptr) {
+        if (current == _search || _search->isAncestorOf(current)) {
+            typing = current;
+        } else if (_bodyHost->isAncestorOf(current)) {
+            focusedKey = current->objectName();
+        }
+    }
+    int scrolled = 0;
+    if (auto *oldScroll = _bodyHost->findChild<QScrollArea *>(QStringLiteral("labels-list-scroll"))) {
+        scrolled = oldScroll->verticalScrollBar()->value();
+    }
     _search->setParent(nullptr);
     clearLayout(_body);
     _body->addWidget(new LHeader(LHeaderSpec{.title = QStringLiteral("Etiquetas"),
@@ -104,6 +125,8 @@ void LabelsScreen::rebuild()
     filter->setFixedSize(filter->sizeHint());
 
     auto *scroll = new QScrollArea;
+    scroll->setObjectName(QStringLiteral("labels-list-scroll"));
+    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from the filter straight to the first row
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(
@@ -186,6 +209,30 @@ void LabelsScreen::rebuild()
         _body->addLayout(buttons);
     }
     _search->show();
+    // Shown now rather than on the next turn of the event loop, so the focus is back before the
+    // next key is read.
+    for (QWidget *fresh : _bodyHost->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!fresh->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            fresh->show();
+        }
+    }
+    _body->activate();
+    scroll->verticalScrollBar()->setValue(scrolled);
+    if (typing) {
+        typing->setFocus(Qt::OtherFocusReason);
+    } else if (!focusedKey.isEmpty()) {
+        // A control that is gone (the codes were generated, so its button went) hands the focus
+        // to printing, the next step, rather than to nowhere.
+        for (const QString &key : {focusedKey, QStringLiteral("labels-print")}) {
+            const QList<QWidget *> namesakes = _bodyHost->findChildren<QWidget *>(key);
+            const auto shown = std::find_if(namesakes.begin(), namesakes.end(),
+                                            [](QWidget *widget) { return widget->isVisible(); });
+            if (shown != namesakes.end()) {
+                (*shown)->setFocus(Qt::OtherFocusReason);
+                break;
+            }
+        }
+    }
 }
 
 QWidget *LabelsScreen::productRow(const Product &product)
@@ -235,12 +282,81 @@ QWidget *LabelsScreen::productRow(const Product &product)
     const QString subtitle =
         product.code
         + (isScannableBarcode(product.code) ? QString() : QStringLiteral(" · sin código de barras"));
-    return new LRow(LRowSpec{.key = QStringLiteral("label-row-") + product.id,
-                             .title = product.description,
-                             .subtitle = subtitle,
-                             .leading = leading,
-                             .trailing = trailing,
-                             .onTap = toggle});
+    auto *row = new LRow(LRowSpec{.key = QStringLiteral("label-row-") + product.id,
+                                  .title = product.description,
+                                  .subtitle = subtitle,
+                                  .leading = leading,
+                                  .trailing = trailing,
+                                  .onTap = toggle});
+    row->setProperty("labelProductId", product.id);
+    row->installEventFilter(this);
+    return row;
+}
+
+bool LabelsScreen::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        auto *row = qobject_cast<QWidget *>(watched);
+        if (row != nullptr && rowKey(row, static_cast<QKeyEvent *>(event)->key())) {
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+// The list is one stop of the keyboard: arrows move between rows, plus and minus change the copies
+// of a picked row, Tab leaves for the print buttons — a list of thousands cannot be tabbed through.
+bool LabelsScreen::rowKey(QWidget *row, int key)
+{
+    QList<QWidget *> rows;
+    for (int index = 0; index < _listColumn->count(); ++index) {
+        if (QWidget *widget = _listColumn->itemAt(index)->widget();
+            widget != nullptr && widget->property("labelProductId").isValid()) {
+            rows.append(widget);
+        }
+    }
+    const qsizetype at = rows.indexOf(row);
+    if (at < 0) {
+        return false;
+    }
+    const QString id = row->property("labelProductId").toString();
+    switch (key) {
+    case Qt::Key_Down:
+    case Qt::Key_Up: {
+        const qsizetype next = key == Qt::Key_Down ? at + 1 : at - 1;
+        if (next >= 0 && next < rows.size()) {
+            rows[next]->setFocus(Qt::OtherFocusReason);
+            if (auto *scroll = _bodyHost->findChild<QScrollArea *>(QStringLiteral("labels-list-scroll"))) {
+                scroll->ensureWidgetVisible(rows[next], 0, 8);
+            }
+        }
+        return true;
+    }
+    case Qt::Key_Plus:
+    case Qt::Key_Minus:
+        if (_logic.copiesOf(id)) {
+            _logic.changeCopies(id, key == Qt::Key_Plus ? 1 : -1);
+            rebuild();
+        }
+        return true;
+    case Qt::Key_Tab: {
+        QWidget *next = rows.last();
+        do {
+            next = next->nextInFocusChain();
+        } while (next != row
+                 && (rows.last()->isAncestorOf(next) || !(next->focusPolicy() & Qt::TabFocus)
+                     || !next->isVisible() || !next->isEnabled()));
+        next->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    case Qt::Key_Backtab:
+        if (auto *filter = _bodyHost->findChild<QWidget *>(QStringLiteral("labels-without-barcode"))) {
+            filter->setFocus(Qt::BacktabFocusReason);
+        }
+        return true;
+    default:
+        return false;
+    }
 }
 
 QWidget *LabelsScreen::panel()

@@ -43,11 +43,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuild();
     void rebuildList();
     QWidget *productRow(const Product &product);
+    bool rowKey(QWidget *row, int key);
     QWidget *panel();
     void print();
     void assign();

@@ -11,6 +11,9 @@
 #include "ui/design/table/l_row.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 #include <sstream>
@@ -208,9 +211,13 @@ TEST_F(LabelsScreenTest, assignsCodesAfterPermissionAndConfirmation)
     settle();
     EXPECT_TRUE(assigned.empty());
 
-    click(QStringLiteral("labels-assign"));
+    find(QStringLiteral("labels-assign"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
     click(QStringLiteral("labels-assign-confirm"));
     ASSERT_EQ(assigned.size(), 1U);
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << "the redraw keeps a focus for the next key";
+    EXPECT_TRUE(QApplication::focusWidget()->isVisible());
     ASSERT_EQ(assigned[0].size(), 4U);
     EXPECT_EQ(assigned[0][0].id, QStringLiteral("p2"));
     EXPECT_EQ(screen->logic().message(), QStringLiteral("4 códigos generados."));
@@ -248,3 +255,70 @@ TEST_F(LabelsScreenTest, looksRightAtThreeWidths)
 }
 
 } // namespace
+
+// Picking by keys redraws the page: the row keeps the focus and the list keeps its scroll, so the
+// next key lands where the cashier was (it used to fall out of the screen, also while typing).
+TEST_F(LabelsScreenTest, keysPickARowAndTheFocusAndScrollStayOnIt)
+{
+    for (int more = 0; more < 40; ++more) {
+        products.push_back(product(QStringLiteral("q%1").arg(more).toLatin1().constData(), "QX", "Pan"));
+    }
+    LabelsScreen *screen = open();
+    find(QStringLiteral("labels-search"))->setFocus();
+    settle();
+    for (const char key : std::string("Pan")) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        settle();
+    }
+    EXPECT_EQ(find<QLineEdit>(QStringLiteral("labels-search"))->text(), QStringLiteral("Pan"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("labels-without-barcode"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("label-row-p1"));
+
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(screen->logic().picks().size(), 1U);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("label-row-p1"));
+
+    auto *scroll = find<QScrollArea>(QStringLiteral("labels-list-scroll"));
+    ASSERT_NE(scroll, nullptr);
+    scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+    const int bottom = scroll->verticalScrollBar()->value();
+    ASSERT_GT(bottom, 0);
+    find(QStringLiteral("label-row-q39"))->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    EXPECT_EQ(screen->logic().picks().size(), 2U);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("label-row-q39"));
+    EXPECT_EQ(find<QScrollArea>(QStringLiteral("labels-list-scroll"))->verticalScrollBar()->value(), bottom);
+}
+
+// The list is one keyboard stop: arrows walk the rows, plus and minus set the copies, Tab reaches
+// the print button without passing every row, and Enter prints.
+TEST_F(LabelsScreenTest, theListIsOneKeyboardStopAndTabReachesPrint)
+{
+    LabelsScreen *screen = open();
+    find(QStringLiteral("label-row-p1"))->setFocus();
+    const auto press = [this](int key) {
+        QTest::keyClick(QApplication::focusWidget(), static_cast<Qt::Key>(key));
+        settle();
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    EXPECT_EQ(press(Qt::Key_Down), QStringLiteral("label-row-p2"));
+    EXPECT_EQ(press(Qt::Key_Up), QStringLiteral("label-row-p1"));
+    EXPECT_EQ(press(Qt::Key_Up), QStringLiteral("label-row-p1")) << "the first row stays";
+    press(Qt::Key_Space);
+    press(Qt::Key_Plus);
+    press(Qt::Key_Plus);
+    EXPECT_EQ(press(Qt::Key_Minus), QStringLiteral("label-row-p1"));
+    EXPECT_EQ(screen->logic().copiesOf(QStringLiteral("p1")), 2);
+    EXPECT_EQ(press(Qt::Key_Tab), QStringLiteral("labels-print"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(link->jobs.size(), 2U);
+    find(QStringLiteral("label-row-p3"))->setFocus();
+    EXPECT_EQ(press(Qt::Key_Backtab), QStringLiteral("labels-without-barcode"));
+}
