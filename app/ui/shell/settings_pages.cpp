@@ -16,6 +16,7 @@
 #include "ui/shell/shell_menus.h"
 #include "ui/staff/staff_module.h"
 
+#include <QApplication>
 #include <QFile>
 
 #include <iostream>
@@ -68,6 +69,15 @@ QString draftBusinessName(const QPointer<SettingsScreen> &screen)
     return screen ? screen->logic().copy().draft.businessName : QString();
 }
 
+// When a page opened from the settings closes back to them, the control that opened it takes the
+// focus again: the shell hands it to the sale screen behind, where the next key reached nothing.
+void refocusOpener(const QPointer<QWidget> &opener)
+{
+    if (opener && opener->isVisible()) {
+        opener->setFocus(Qt::OtherFocusReason);
+    }
+}
+
 // Each equipment tool as a row of the equipment pane. The run is copied into its own frame: the
 // settings page may close while it runs.
 std::vector<EquipmentAction> equipmentRows(RegisterShell *shell, const std::vector<SaleAction> &equipment)
@@ -77,10 +87,11 @@ std::vector<EquipmentAction> equipmentRows(RegisterShell *shell, const std::vect
         rows.push_back(
             {.id = action.id, .label = action.label, .keyLabel = action.keyLabel, .run = [action, shell] {
                  runDetached(
-                     [](SaleAction held, QPointer<QWidget> where) -> QCoro::Task<> {
+                     [](SaleAction held, QPointer<QWidget> where, QPointer<QWidget> opener) -> QCoro::Task<> {
                          QCoro::Task<> running = held.run(where, std::nullopt);
                          co_await std::move(running);
-                     }(action, shell->currentScreen()),
+                         refocusOpener(opener);
+                     }(action, shell->currentScreen(), QApplication::focusWidget()),
                      action.id);
              }});
     }
@@ -169,6 +180,12 @@ void openPrinterPage(RegisterShell &shell, ShellMenus &menus, QWidget *context, 
         name = saved ? saved->businessName : QString();
     }
     ShellPageBuilder build = [owner = &shell, name] { return printerPage(*owner, name); };
-    runDetached(menus.openPage(QPointer<QWidget>(context), std::move(build), std::nullopt),
-                QStringLiteral("impresora"));
+    runDetached(
+        [](ShellMenus &pages, QPointer<QWidget> where, ShellPageBuilder page,
+           QPointer<QWidget> opener) -> QCoro::Task<> {
+            QCoro::Task<> opening = pages.openPage(where, std::move(page), std::nullopt);
+            co_await std::move(opening);
+            refocusOpener(opener);
+        }(menus, QPointer<QWidget>(context), std::move(build), QApplication::focusWidget()),
+        QStringLiteral("impresora"));
 }

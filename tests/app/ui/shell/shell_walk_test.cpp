@@ -1286,6 +1286,24 @@ TEST_F(RealShellTest, theBackupsOpenByKeyboardFromTheSettingsEquipment)
     EXPECT_NE(shown(window, QStringLiteral("export-data")), nullptr);
     EXPECT_NE(shown(window, QStringLiteral("wipe-data")), nullptr);
     saveSheet(window, QStringLiteral("shell-backups-1280"));
+
+    // A backup made on the page first: its redraw moves the focus inside the page.
+    ASSERT_TRUE(tabTo(QStringLiteral("backup-now")));
+    const int before =
+        static_cast<int>(QDir(location->archivo(QStringLiteral("respaldos"))).entryList(QDir::Files).size());
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return QDir(location->archivo(QStringLiteral("respaldos"))).entryList(QDir::Files).size()
+                   > before;
+        },
+        10000));
+    QTest::qWait(50);
+    press(Qt::Key_Escape);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("backup-now")) == nullptr; }, 5000));
+    ASSERT_NE(QApplication::focusWidget(), nullptr) << "back in the settings, the keys still work";
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("equipo-backups"));
 }
 
 // A business that sells on credit charges a sale to the customer on it: the sale screen's "Crédito"
