@@ -94,8 +94,9 @@ QCoro::Task<std::optional<QString>> askNewPassword(QWidget *context)
                 shown->close(first->text());
             }
         };
+        // No narrower column than the card's: the card is sized from the content's height at its
+        // own width, and a narrower column wraps the help into more lines and squeezed the fields.
         auto *content = new QWidget;
-        content->setMaximumWidth(420);
         auto *column = new QVBoxLayout(content);
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(12);

@@ -328,6 +328,11 @@ TEST(BackupScreen, aPasswordBackupGoesToTheChosenFolder)
     fixture.picked = fixture.outside.path();
     fixture.press(QStringLiteral("backup-manual"));
     ASSERT_NE(fixture.find(QStringLiteral("backup-password")), nullptr);
+    saveSheet(fixture.window, QStringLiteral("backup-password-1280"));
+    for (const char *key : {"backup-password", "backup-password-confirm"}) {
+        const QWidget *field = fixture.find(QString::fromLatin1(key))->parentWidget();
+        EXPECT_GE(field->height(), field->sizeHint().height()) << key << ": the dialog squeezed it";
+    }
     fixture.type(QStringLiteral("backup-password"), QStringLiteral("12345"));
     fixture.type(QStringLiteral("backup-password-confirm"), QStringLiteral("12345"));
     fixture.press(QStringLiteral("backup-password-ok"));
