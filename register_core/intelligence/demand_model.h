@@ -143,6 +143,8 @@ private:
     void learnPairs(std::vector<std::uint32_t> &learned, double weight);
     // The key of two known products, the smaller id first; nothing when either is unknown.
     std::optional<std::uint64_t> pairKey(std::string_view first, std::string_view second) const;
+    // The lift of a pair by its key, with its weight `together` already read.
+    double liftOf(std::uint64_t key, double together) const;
     struct SeriesRange
     {
         std::int64_t first = 0;

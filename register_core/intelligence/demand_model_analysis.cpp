@@ -171,12 +171,16 @@ double DemandModel::pairWeight(std::string_view first, std::string_view second) 
 double DemandModel::lift(std::string_view first, std::string_view second) const
 {
     const std::optional<std::uint64_t> key = pairKey(first, second);
-    const double together = key ? _pairWeights.weightOf(*key) : 0.0;
+    return key ? liftOf(*key, _pairWeights.weightOf(*key)) : 1.0;
+}
+
+double DemandModel::liftOf(std::uint64_t key, double together) const
+{
     if (!(together > 0.0) || !(_totalWeight > 0.0)) {
         return 1.0;
     }
-    const double firstTickets = _products[static_cast<std::uint32_t>(*key >> 32U)].tickets;
-    const double secondTickets = _products[static_cast<std::uint32_t>(*key & 0xFFFFFFFFU)].tickets;
+    const double firstTickets = _products[static_cast<std::uint32_t>(key >> 32U)].tickets;
+    const double secondTickets = _products[static_cast<std::uint32_t>(key & 0xFFFFFFFFU)].tickets;
     if (!(firstTickets > 0.0) || !(secondTickets > 0.0)) {
         return 1.0;
     }
@@ -189,21 +193,24 @@ std::vector<SiPartner> DemandModel::partnersOf(std::string_view productId) const
     if (!index) {
         return {};
     }
-    std::vector<SiPartner> partners;
+    // The chains hold each pair's key already: no product is looked up by its id again.
+    std::optional<std::uint32_t> best;
+    double bestLift = 0.0;
     _pairChains.forEachOf(*index, [&](std::uint64_t key) {
         const auto low = static_cast<std::uint32_t>(key >> 32U);
-        const std::string &other =
-            _products[low == *index ? static_cast<std::uint32_t>(key & 0xFFFFFFFFU) : low].id;
-        const double pairLift = lift(productId, other);
-        if (pairLift >= partnerMinimumLift && _pairWeights.weightOf(key) >= partnerMinimumWeight) {
-            partners.push_back({other, pairLift});
+        const double together = _pairWeights.weightOf(key);
+        const double pairLift = liftOf(key, together);
+        // Equal lifts: the pair first recorded.
+        if (pairLift >= partnerMinimumLift && together >= partnerMinimumWeight
+            && (!best || pairLift > bestLift)) {
+            best = low == *index ? static_cast<std::uint32_t>(key & 0xFFFFFFFFU) : low;
+            bestLift = pairLift;
         }
     });
-    // Stable: equal lifts keep the order their pairs were first recorded.
-    std::stable_sort(partners.begin(), partners.end(),
-                     [](const SiPartner &left, const SiPartner &right) { return left.lift > right.lift; });
-    partners.resize(std::min<std::size_t>(partners.size(), 1));
-    return partners;
+    if (!best) {
+        return {};
+    }
+    return {SiPartner{_products[*best].id, bestLift}};
 }
 
 std::optional<SiElasticity> DemandModel::learnedElasticity(std::string_view productId) const

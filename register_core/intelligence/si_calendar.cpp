@@ -60,12 +60,35 @@ std::int64_t localDayIndex(SiInstant instant, const LocalTimeZone &zone)
 
 int paydayClassOfDay(std::int64_t day)
 {
-    const CivilDate date = civilFromDays(day);
-    if (date.day == daysInMonth(date.year, date.month)) {
+    return PaydayWalk(day).paydayClass();
+}
+
+PaydayWalk::PaydayWalk(std::int64_t firstDay)
+    : _date(civilFromDays(firstDay))
+    , _monthLength(daysInMonth(_date.year, _date.month))
+{
+}
+
+int PaydayWalk::paydayClass() const
+{
+    if (_date.day == _monthLength) {
         return 0;
     }
-    const int sincePayday = date.day >= 15 ? date.day - 15 : date.day;
+    const int sincePayday = _date.day >= 15 ? _date.day - 15 : _date.day;
     return sincePayday < 3 ? sincePayday : 3;
+}
+
+void PaydayWalk::next()
+{
+    if (++_date.day <= _monthLength) {
+        return;
+    }
+    _date.day = 1;
+    if (++_date.month > 12) {
+        _date.month = 1;
+        ++_date.year;
+    }
+    _monthLength = daysInMonth(_date.year, _date.month);
 }
 
 SiInstant localMidnight(std::int64_t day, const LocalTimeZone &zone)

@@ -36,3 +36,19 @@ std::optional<std::int64_t> dayOfIsoDate(std::string_view text);
 // 0 on a payday (the 15th and the month's last day), 1 and 2 on the two days after one, 3 on any
 // other day: pay brings customers in for a few days.
 int paydayClassOfDay(std::int64_t day);
+
+// The payday classes of consecutive days, stepped a day at a time: a horizon of many days reads them
+// without turning each day into a date.
+class PaydayWalk final
+{
+public:
+    explicit PaydayWalk(std::int64_t firstDay);
+
+    // The class of the day the walk stands on, as `paydayClassOfDay` gives it.
+    int paydayClass() const;
+    void next();
+
+private:
+    CivilDate _date;
+    int _monthLength = 31;
+};

@@ -77,15 +77,16 @@ SiDemandDistribution SiDemandForecast::horizon(std::int64_t fromDay, double days
     const double whole = std::floor(days);
     double mean = 0.0;
     double spread = 0.0;
-    for (std::int64_t i = 0; static_cast<double>(i) <= whole; ++i) {
+    PaydayWalk payday(fromDay);
+    for (std::int64_t i = 0; static_cast<double>(i) <= whole; ++i, payday.next()) {
         const double share = static_cast<double>(i) < whole ? 1.0 : days - whole;
         if (!(share > 0.0)) {
             continue;
         }
         const std::int64_t day = fromDay + i;
         const double tickets = weekdayFactors[static_cast<std::size_t>(weekdayOfDay(day))] * level
-                               * paydayFactors[static_cast<std::size_t>(paydayClassOfDay(day))] * share
-                               * scale / unitsPerTicket;
+                               * paydayFactors[static_cast<std::size_t>(payday.paydayClass())] * share * scale
+                               / unitsPerTicket;
         mean += tickets;
         spread += tickets + dispersion * tickets * tickets;
     }

@@ -107,10 +107,12 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         if (CatalogChanges *changes = catalog.changes()) {
             connect(changes, &CatalogChanges::changed, this, [this] { _ranking->catalogueChanged(); });
         }
-        // Learned from the history, the engine ranks anew: the order kept so far was a guess.
+        // Learned from the history, the engine ranks anew: the order kept so far was a guess, and
+        // the idle list shows the learned one at once rather than at its next sale.
         startEngineLoad(reg, [alive = QPointer<ShellWiring>(this)] {
             if (alive && alive->_ranking) {
                 alive->_ranking->catalogueChanged();
+                rankAgainInShell();
             }
         });
     }

@@ -1,11 +1,8 @@
 #pragma once
 
-#include "data/intelligence/si_voided_sales.h"
-#include "domain/base/json.h"
+#include "data/intelligence/si_sale_payload.h"
 
-#include <functional>
-#include <string>
-#include <unordered_set>
+#include <vector>
 
 class Timestamp;
 
@@ -14,7 +11,6 @@ class Database;
 }
 
 // Every sale of the history recorded at or after `since` and not voided since, oldest first, with its
-// payload parsed once (a payload that does not parse arrives as a discarded value); rows whose time
-// does not read are passed over. SQLite errors reach the caller.
-void forEachSaleSince(SQLite::Database &connection, const Timestamp &since,
-                      const std::function<void(const Timestamp &, const Json &)> &visit);
+// sold lines read once from the stored text (a payload that does not parse gives a sale without
+// lines); rows whose time does not read are passed over. SQLite errors reach the caller.
+std::vector<SiSoldSale> soldSalesSince(SQLite::Database &connection, const Timestamp &since);

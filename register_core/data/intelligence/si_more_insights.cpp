@@ -31,12 +31,7 @@ template <typename Detect> void addGuarded(std::vector<SiInsight> &insights, con
 std::optional<std::vector<SiSoldSale>> salesWindow(const SiFindingsContext &context)
 {
     try {
-        std::vector<SiSoldSale> sales;
-        forEachSaleSince(context.connection, context.now.plusDays(-salesWindowDays),
-                         [&sales](const Timestamp &at, const Json &payload) {
-                             sales.push_back(soldSaleFromPayload(at, payload));
-                         });
-        return sales;
+        return soldSalesSince(context.connection, context.now.plusDays(-salesWindowDays));
     } catch (const std::exception &error) {
         qCWarning(intelligenceLog) << "hallazgos de ventas omitidos: no se leyó el historial:"
                                    << error.what();

@@ -138,38 +138,79 @@ struct PromotionWindow
     SiInstant last;
 };
 
-// Units per product, and of the other departments' products, in one window.
-struct WindowUnits
-{
-    std::unordered_map<std::string, double> units;
-    double traffic = 0.0;
+constexpr std::size_t noProduct = static_cast<std::size_t>(-1);
 
-    double of(const std::string &productId) const
-    {
-        const auto found = units.find(productId);
-        return found == units.end() ? 0.0 : found->second;
-    }
+// A sold line with its product resolved to a position among the products that can be sold.
+struct ResolvedLine
+{
+    std::size_t product = noProduct;
+    const SiSoldLine *line = nullptr;
 };
 
-bool otherDepartment(const SiProduct &product, const SiProduct &promoted)
+// The eight weeks of sales with every line's product looked up once, and the sellable products'
+// departments as small numbers: every promotion walks two windows of these sales, and looking up
+// product ids as text for each of them cost more than the rest of the findings together.
+struct ResolvedSales
 {
-    return !product.department || product.department != promoted.department;
-}
+    ResolvedSales(const SiFindingsContext &context, const std::vector<SiSoldSale> &sales)
+    {
+        std::unordered_map<std::string, int> departments;
+        departmentOf.reserve(context.selling.size());
+        for (const SiProduct *product : context.selling) {
+            positions.emplace(product, positions.size());
+            departmentOf.push_back(
+                product->department
+                    ? departments.try_emplace(*product->department, static_cast<int>(departments.size()))
+                          .first->second
+                    : -1);
+        }
+        lineStarts.reserve(sales.size() + 1);
+        for (const SiSoldSale &sale : sales) {
+            lineStarts.push_back(lines.size());
+            for (const SiSoldLine &line : sale.lines) {
+                const SiProduct *product = context.product(line.productId);
+                lines.push_back({product != nullptr ? positions.at(product) : noProduct, &line});
+            }
+        }
+        lineStarts.push_back(lines.size());
+    }
+
+    std::unordered_map<const SiProduct *, std::size_t> positions;
+    // −1 for a product without a department.
+    std::vector<int> departmentOf;
+    std::vector<ResolvedLine> lines;
+    // Sale i's lines are lines[lineStarts[i], lineStarts[i + 1]).
+    std::vector<std::size_t> lineStarts;
+};
+
+// Units per sellable product, and of the other departments' products, in one window.
+struct WindowUnits
+{
+    explicit WindowUnits(std::size_t products)
+        : units(products, 0.0)
+    {
+    }
+    std::vector<double> units;
+    double traffic = 0.0;
+};
 
 std::optional<SiInsight> cannibalizationOf(const SiFindingsContext &context,
-                                           const std::vector<SiSoldSale> &sales, const SiProduct &promoted,
+                                           const std::vector<SiSoldSale> &sales,
+                                           const ResolvedSales &resolved, std::size_t promotedAt,
                                            const PromotionWindow &window,
                                            const std::unordered_set<std::string> &promotedIds)
 {
+    const SiProduct &promoted = *context.selling[promotedAt];
     const std::int64_t windowDays = std::chrono::duration_cast<days>(window.last - window.first).count();
     if (windowDays < shortestPromotionDays) {
         return std::nullopt;
     }
     const SiInstant baseStart = window.first - days{windowDays};
-    WindowUnits base;
-    WindowUnits during;
+    WindowUnits base(context.selling.size());
+    WindowUnits during(context.selling.size());
     double promotedUnits = 0.0;
     double promotionProfit = 0.0;
+    const int promotedDepartment = resolved.departmentOf[promotedAt];
     // The sales come oldest first: only the two windows are walked.
     const auto earlier = [](const SiSoldSale &sale, SiInstant at) { return sale.at < at; };
     const auto later = [](SiInstant at, const SiSoldSale &sale) { return at < sale.at; };
@@ -178,13 +219,19 @@ std::optional<SiInsight> cannibalizationOf(const SiFindingsContext &context,
     for (auto sale = from; sale != to; ++sale) {
         const bool inBase = sale->at < window.first;
         WindowUnits &counted = inBase ? base : during;
-        for (const SiSoldLine &line : sale->lines) {
-            counted.units[line.productId] += line.quantity;
-            const SiProduct *product = context.product(line.productId);
-            if (product != nullptr && otherDepartment(*product, promoted)) {
+        const auto index = static_cast<std::size_t>(sale - sales.begin());
+        for (std::size_t at = resolved.lineStarts[index]; at < resolved.lineStarts[index + 1]; ++at) {
+            const ResolvedLine &resolvedLine = resolved.lines[at];
+            if (resolvedLine.product == noProduct) {
+                continue;
+            }
+            const SiSoldLine &line = *resolvedLine.line;
+            counted.units[resolvedLine.product] += line.quantity;
+            const int department = resolved.departmentOf[resolvedLine.product];
+            if (department < 0 || department != promotedDepartment) {
                 counted.traffic += line.quantity;
             }
-            if (!inBase && line.productId == promoted.id && line.quantity > 0.0) {
+            if (!inBase && resolvedLine.product == promotedAt && line.quantity > 0.0) {
                 promotedUnits += line.quantity;
                 promotionProfit += line.unitPrice * line.quantity - line.discount
                                    - static_cast<double>(promoted.cost) * line.quantity;
@@ -197,16 +244,17 @@ std::optional<SiInsight> cannibalizationOf(const SiFindingsContext &context,
     const std::int64_t unitProfit = findingRounded(promotionProfit / promotedUnits);
     const SiProduct *victim = nullptr;
     std::optional<SiCannibalization> worst;
-    for (const SiProduct *candidate : context.selling) {
-        if (candidate == &promoted || candidate->department != promoted.department
+    for (std::size_t at = 0; at < context.selling.size(); ++at) {
+        const SiProduct *candidate = context.selling[at];
+        if (at == promotedAt || candidate->department != promoted.department
             || promotedIds.contains(candidate->id) || candidate->cost < 1
             || candidate->cost >= candidate->price) {
             continue;
         }
-        const std::optional<SiCannibalization> found = cannibalization(SiCannibalizationCounts{
-            candidate->price - candidate->cost, promoted.price - promoted.cost, unitProfit,
-            base.of(candidate->id), during.of(candidate->id), base.of(promoted.id), during.of(promoted.id),
-            base.traffic, during.traffic});
+        const std::optional<SiCannibalization> found = cannibalization(
+            SiCannibalizationCounts{candidate->price - candidate->cost, promoted.price - promoted.cost,
+                                    unitProfit, base.units[at], during.units[at], base.units[promotedAt],
+                                    during.units[promotedAt], base.traffic, during.traffic});
         if (found && (!worst || found->marginLost > worst->marginLost)) {
             worst = found;
             victim = candidate;
@@ -259,13 +307,18 @@ std::vector<SiInsight> cannibalizationInsights(const SiFindingsContext &context,
         }
     }
     std::vector<SiInsight> insights;
+    std::optional<ResolvedSales> resolved;
     for (const std::string &productId : order) {
         const SiProduct *promoted = context.product(productId);
         if (promoted == nullptr || !promoted->department || promoted->cost < 1) {
             continue;
         }
+        if (!resolved) {
+            resolved.emplace(context, sales);
+        }
         if (std::optional<SiInsight> insight =
-                cannibalizationOf(context, sales, *promoted, windows.at(productId), promotedIds)) {
+                cannibalizationOf(context, sales, *resolved, resolved->positions.at(promoted),
+                                  windows.at(productId), promotedIds)) {
             insights.push_back(std::move(*insight));
         }
     }

@@ -530,6 +530,13 @@ void closeInShell()
     }
 }
 
+void rankAgainInShell()
+{
+    if (liveScreen) {
+        liveScreen->rankAgain();
+    }
+}
+
 QCoro::Task<> closeShiftInShell()
 {
     if (liveScreen) {

@@ -118,6 +118,9 @@ public:
     void setNotice(const QString &text, NoticeTone tone);
     // Draws the screen again from the cart and the kept state.
     void redraw();
+    // The quick list's order was learned anew: the suggestions and the idle grid are ranked and
+    // drawn again, once.
+    void rankAgain();
     // The cart's pricing as of the last redraw: the panel's parts all read this one.
     const CartPricing &pricing() const override { return *_pricing; }
     void focusCapture();
@@ -228,6 +231,7 @@ void runSaleAction(const QString &id);
 QCoro::Task<QVariant> openInShell(QWidget *context, SaleScreen::PageBuilder builder,
                                   std::optional<QString> section = std::nullopt);
 void closeInShell();
+void rankAgainInShell();
 QCoro::Task<> closeShiftInShell();
 std::function<void()> openShiftInShell();
 std::optional<QString> registerLabelOf();

@@ -254,6 +254,13 @@ void SaleScreen::redrawCatalogueRows(QSize windowSize)
     }
 }
 
+void SaleScreen::rankAgain()
+{
+    _shown.suggestionSource.reset();
+    _shown.grid.reset();
+    redraw();
+}
+
 void SaleScreen::redrawSuggestions(const SaleSuggestionView &view)
 {
     QWidget *suggestions =

@@ -7,6 +7,7 @@
 #include "data/events/event_store_sqlite.h"
 #include "data/held_sales/held_sales_repository.h"
 #include "data/history/sale_history_repository.h"
+#include "data/intelligence/sales_intelligence_store.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
@@ -84,6 +85,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 #include <sstream>
+#include <tuple>
 
 namespace {
 
@@ -743,6 +745,46 @@ TEST_F(ShellWiringTest, theCatalogueColumnFindsAProductByNameAndATapSellsIt)
     QTest::qWait(60);
     ASSERT_EQ(cart.lines().size(), 1u);
     EXPECT_EQ(cart.lines().front().product().id, QStringLiteral("p-arroz"));
+}
+
+// The engine learns the stored sales in the background after the sale screen is up: once it has
+// learned them the idle grid shows the learned order, with no sale to ask for a new ranking.
+TEST_F(ShellWiringTest, theIdleGridShowsTheLearnedOrderOnceTheStoredSalesAreLearned)
+{
+    for (const auto &[id, code, description] :
+         {std::tuple{"p-agua", "7601", "Agua natural 1 L"}, std::tuple{"p-zana", "7602", "Zanahoria 1 kg"}}) {
+        ProductDraft product;
+        product.id = QString::fromLatin1(id);
+        product.code = QString::fromLatin1(code);
+        product.description = QString::fromUtf8(description);
+        product.price = 1500;
+        addProduct(product);
+    }
+    SQLite::Statement stored(reg->database().connection(),
+                             "INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload)"
+                             " VALUES (?, 'sale.recorded', 'r1', 'u1', ?, ?)");
+    for (int sale = 0; sale < 3; ++sale) {
+        stored.bind(1, "venta-" + std::to_string(sale));
+        stored.bind(2, clock.now().plusSeconds(-600 + sale * 60).toIso().toStdString());
+        stored.bind(3, R"({"lines":[{"productId":"p-zana","quantity":1,"unitPrice":1500}],)"
+                       R"("payments":[{"method":"cash","amount":1500}],"total":1500})");
+        stored.exec();
+        stored.reset();
+    }
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    const auto shownIds = [screen] {
+        QStringList ids;
+        for (const Product &product : screen->catalogue()->grid()->model().products()) {
+            ids << product.id;
+        }
+        return ids;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reg->intelligence().isLoaded(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownIds().value(0) == QStringLiteral("p-zana"); }, 2000))
+        << shownIds().join(QLatin1Char(' ')).toStdString();
 }
 
 // A product of the starter catalogue, in "Lácteos", seeded without a price as a new shop gets it.
