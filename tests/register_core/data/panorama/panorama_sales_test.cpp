@@ -298,7 +298,7 @@ TEST(PanoramaSummedSales, giveTheFiguresOfEverySaleInAnyZone)
                 {"payments", Json::array({Json{{"method", "cash"}, {"amount", 1000 + n}}})}};
         };
         const QDateTime today(QDate(2026, 3, 30), QTime(0, 0));
-        const Timestamp now = Timestamp::fromDateTime(today.addSecs(14 * 3600));
+        const Timestamp now = Timestamp::fromDateTime(today.addSecs(qint64{14} * 3600));
         // Two sales a few minutes after the window's start, within one quarter hour.
         const Timestamp windowStart = now.plusDays(-100);
         other("EDGE1", "sale.recorded", utf8(windowStart.plusMicros(60'000'000).toIso()), sale(1));
@@ -306,7 +306,7 @@ TEST(PanoramaSummedSales, giveTheFiguresOfEverySaleInAnyZone)
         QString voidedHere;
         for (int day = 0; day < 40; ++day) {
             for (int minutes : {10, 8 * 60 + 50, 12 * 60 + 14, 19 * 60 + 59}) {
-                const QDateTime at = today.addDays(-day).addSecs(minutes * 60 + day * 17);
+                const QDateTime at = today.addDays(-day).addSecs(qint64{minutes} * 60 + day * 17);
                 const int n = day * 100 + minutes;
                 registerDb.clock.set(Timestamp::fromDateTime(at));
                 const QString id = registerDb.record(EventType::saleRecorded, sale(n)).id();
