@@ -50,7 +50,7 @@ PanoramaBestAndDepartments PanoramaData::bestAndDepartments(const PanoramaSalesI
 std::vector<PanoramaSlowMover> PanoramaData::slowMovers(Timestamp from, Timestamp to, Timestamp now)
 {
     std::vector<PanoramaSlowMover> movers;
-    for (const SlowMover &mover : reports().report(from, to, slowMoverCount).slowMovers) {
+    for (const SlowMover &mover : reports().slowMovers(from, to, slowMoverCount)) {
         std::optional<int> days;
         if (mover.lastSoldAt) {
             days = static_cast<int>((now.micros() - mover.lastSoldAt->micros())

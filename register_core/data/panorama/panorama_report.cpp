@@ -114,7 +114,7 @@ void addTotals(PanoramaReport &report, const std::vector<const SaleFacts *> &cur
     qint64 cost = 0;
     for (const SaleFacts *fact : current) {
         report.total += fact->total;
-        report.tickets += 1;
+        report.tickets += fact->sale->tickets();
         cost += fact->sale->cost();
         for (const Json *payment : fact->sale->payments()) {
             const std::optional<QString> currency = panoramaText(*payment, "currency");
@@ -127,7 +127,7 @@ void addTotals(PanoramaReport &report, const std::vector<const SaleFacts *> &cur
         const QString name = fact->sale->cashierName().value_or(QStringLiteral("Sin nombre"));
         addInOrder(report.cashiers, name, &PanoramaCashier::name, [&](PanoramaCashier &entry) {
             entry.sales += fact->total;
-            entry.tickets += 1;
+            entry.tickets += fact->sale->tickets();
         });
         addInOrder(byHour, fact->local.hour, &HourSales::hour,
                    [&](HourSales &entry) { entry.sales += fact->total; });
@@ -224,7 +224,7 @@ PanoramaReport computePanorama(const std::vector<PanoramaSale> &sales, PanoramaP
         }
         if (fact.at >= heatStart) {
             report.heat[static_cast<size_t>(fact.local.weekday - 1)]
-                       [static_cast<size_t>(fact.local.hour - report.hours.front())] += 1;
+                       [static_cast<size_t>(fact.local.hour - report.hours.front())] += fact.sale->tickets();
         }
     }
     addSeries(report, period, current, expectation, start, now, clock);

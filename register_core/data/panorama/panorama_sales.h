@@ -20,10 +20,18 @@ qint64 panoramaSalesVersion(SQLite::Database &connection);
 // The same sales kept between drawings. They are read again only when the database's sales
 // change (`version`), a window reaches further back than the kept read, or payloads are wanted
 // from further back; a later window only drops the sales it leaves behind, compared as the query
-// compares them. Payloads come for the sales from `detailsFrom` on, for all when it is absent.
+// compares them. Payloads come for the sales from `detailsFrom` on, for all when it is absent;
+// the sales before it come summed per cashier and quarter hour.
 class PanoramaKeptSales final
 {
 public:
+    // The recorded times, as the window compares them, of the first and last sale an entry holds.
+    struct Span
+    {
+        std::string first;
+        std::string last;
+    };
+
     const std::vector<PanoramaSale> &at(SQLite::Database &connection, Timestamp now, qint64 version,
                                         std::optional<Timestamp> detailsFrom = std::nullopt);
 
@@ -32,7 +40,7 @@ private:
     std::string _cutOff;
     std::string _detailsFrom;
     std::vector<PanoramaSale> _sales;
-    std::vector<std::string> _times; // each sale's recorded time, as the window compares it
+    std::vector<Span> _spans;
 };
 
 // Another branch's sales as the server lists them. Throws TypeError on an entry that is not a

@@ -58,6 +58,11 @@ std::optional<QString> PanoramaSale::cashierName() const
     return summary ? summary->cashierName : panoramaText(payload, "cashierName");
 }
 
+int PanoramaSale::tickets() const
+{
+    return summary ? summary->tickets : 1;
+}
+
 int panoramaDays(PanoramaPeriod period)
 {
     switch (period) {

@@ -10,18 +10,22 @@
 #include <utility>
 #include <vector>
 
-// What this register's sales summary holds of a sale, read from its payload when it was written.
+// What this register's sales summary holds of a sale, read from its payload when it was written,
+// or of several sales of one cashier within a quarter hour, summed.
 struct PanoramaSaleSummary
 {
     qint64 total = 0;
     qint64 cost = 0;
     std::optional<QString> cashierName;
+    int tickets = 1;
 };
 
 // One sale as the dashboard sees it, from this register's database or from the server: the
 // `sale.recorded` payload exactly as recorded. Missing values count as 0. A sale of this
 // register's database carries its summary, and its payload only where its lines and payments are
-// shown (otherwise null).
+// shown (otherwise null). Away from the days shown, one entry may stand for all the sales a cashier
+// made within one quarter hour (`tickets`), timed at its start: the zone's offset, so a sale's local
+// hour and day, only changes on a quarter hour.
 struct PanoramaSale
 {
     Timestamp occurredAt;
@@ -35,6 +39,7 @@ struct PanoramaSale
     // Each line's cost is rounded to whole cents before summing.
     qint64 cost() const;
     std::optional<QString> cashierName() const;
+    int tickets() const;
 };
 
 // Sales picked out of a list that outlives them, in the list's order.

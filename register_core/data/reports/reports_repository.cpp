@@ -186,8 +186,7 @@ SalesReport ReportsRepository::report(Timestamp from, Timestamp to, int slowMove
     std::stable_sort(
         report.byDepartment.begin(), report.byDepartment.end(),
         [](const DepartmentAmount &a, const DepartmentAmount &b) { return a.revenue > b.revenue; });
-    const QSet<QString> soldIds(productOrder.cbegin(), productOrder.cend());
-    report.slowMovers = slowMovers(catalog, soldIds, voided, from, to, slowMoverCount);
+    report.slowMovers = slowMovers(from, to, slowMoverCount);
     report.profit = report.total - totalCost;
     return report;
 }
@@ -213,16 +212,15 @@ QSet<QString> ReportsRepository::voidedSaleIds()
 
 QHash<QString, ReportsRepository::CatalogProduct> ReportsRepository::products()
 {
-    SQLite::Statement rows(_db, "SELECT id, code, description, unit, department, active FROM products");
+    SQLite::Statement rows(_db, "SELECT id, code, description, unit, department FROM products");
     QHash<QString, CatalogProduct> catalog;
     while (rows.executeStep()) {
         std::optional<QString> department = optionalText(rows.getColumn(4));
         if (department && department->trimmed().isEmpty()) {
             department.reset();
         }
-        catalog.insert(textOf(rows.getColumn(0)),
-                       {textOf(rows.getColumn(1)), textOf(rows.getColumn(2)), textOf(rows.getColumn(3)),
-                        department, rows.getColumn(5).isNull() || rows.getColumn(5).getInt() == 1});
+        catalog.insert(textOf(rows.getColumn(0)), {textOf(rows.getColumn(1)), textOf(rows.getColumn(2)),
+                                                   textOf(rows.getColumn(3)), department});
     }
     return catalog;
 }

@@ -23,6 +23,9 @@ public:
 
     // Throws TypeError when a sale of the period lacks a value the report needs.
     SalesReport report(Timestamp from, Timestamp to, int slowMoverCount);
+    // The `count` active products, services aside, that no sale sold in [from, to): never sold
+    // first, then the longest idle, then the most in stock, then by description.
+    std::vector<SlowMover> slowMovers(Timestamp from, Timestamp to, int count);
     // The period against the one of equal length just before it.
     ReportComparison compare(Timestamp from, Timestamp to);
 
@@ -36,16 +39,10 @@ private:
         QString description;
         QString unit;
         std::optional<QString> department;
-        bool active = true;
     };
 
     QSet<QString> voidedSaleIds();
     QHash<QString, CatalogProduct> products();
-    std::vector<SlowMover> slowMovers(const QHash<QString, CatalogProduct> &catalog,
-                                      const QSet<QString> &soldIds, const QSet<QString> &voided,
-                                      Timestamp from, Timestamp to, int count);
-    QHash<QString, Timestamp> lastSales(const QSet<QString> &wanted, const QSet<QString> &voided,
-                                        Timestamp before);
 
     SQLite::Database &_db;
 };

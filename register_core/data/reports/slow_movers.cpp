@@ -1,93 +1,78 @@
 // Products that did not sell in a period, the longest-idle first.
+#include "data/history/sale_event_indexes.h"
 #include "data/reports/reports_repository.h"
 #include "data/sql_values.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
-#include <map>
+#include <string>
 
 namespace {
 
-std::map<QString, double> stockLevels(SQLite::Database &db)
+// The sales a void names; a void naming no text counts as naming the empty id.
+std::string voidedSalesSql()
 {
-    SQLite::Statement rows(db, "SELECT product_id, quantity FROM stock");
-    std::map<QString, double> levels;
-    while (rows.executeStep()) {
-        levels.emplace(textOf(rows.getColumn(0)), rows.getColumn(1).getDouble());
+    return std::string("SELECT CASE WHEN typeof(r) = 'text' THEN r ELSE '' END FROM (SELECT ")
+           + saleReferenceSql
+           + " AS r FROM events INDEXED BY idx_events_voided_sale WHERE type = 'sale.voided')";
+}
+
+// Every active product that is not a service and has no pair of a sale that was not voided in
+// [from, to), with its stock and the time of its last such sale before `from`. Both look-ups
+// walk one product's pairs in the index of the product and the times' sortable form, so the
+// catalogue is one pass however large it is, and no sale payload is read.
+std::string candidatesSql()
+{
+    const std::string voided = voidedSalesSql();
+    return "SELECT p.code, p.description, p.unit, coalesce(s.quantity, 0), (SELECT l.occurred_at FROM "
+           "sale_products AS l INDEXED BY idx_sale_products_last_sale WHERE l.product_id = p.id AND "
+           "rtrim(l.occurred_at, 'Z') < rtrim(:before, 'Z') AND l.sale_event_id NOT IN ("
+           + voided
+           + ") ORDER BY rtrim(l.occurred_at, 'Z') DESC LIMIT 1) FROM products AS p LEFT JOIN stock AS s ON "
+             "s.product_id = p.id WHERE (p.active IS NULL OR p.active = 1) AND p.unit IS NOT 'service' AND "
+             "NOT EXISTS (SELECT 1 FROM sale_products AS q INDEXED BY idx_sale_products_last_sale WHERE "
+             "q.product_id = p.id AND rtrim(q.occurred_at, 'Z') >= rtrim(:from, 'Z') AND "
+             "rtrim(q.occurred_at, 'Z') < rtrim(:to, 'Z') AND q.sale_event_id NOT IN ("
+           + voided + "))";
+}
+
+bool idlerFirst(const SlowMover &a, const SlowMover &b)
+{
+    if (a.lastSoldAt.has_value() != b.lastSoldAt.has_value()) {
+        return !a.lastSoldAt.has_value();
     }
-    return levels;
+    if (a.lastSoldAt != b.lastSoldAt) {
+        return *a.lastSoldAt < *b.lastSoldAt;
+    }
+    if (a.stock != b.stock) {
+        return a.stock > b.stock;
+    }
+    return a.description < b.description;
 }
 
 } // namespace
 
-std::vector<SlowMover> ReportsRepository::slowMovers(const QHash<QString, CatalogProduct> &catalog,
-                                                     const QSet<QString> &soldIds,
-                                                     const QSet<QString> &voided, Timestamp from,
-                                                     Timestamp to, int count)
+std::vector<SlowMover> ReportsRepository::slowMovers(Timestamp from, Timestamp to, int count)
 {
     if (count <= 0) {
         return {};
     }
-    QSet<QString> candidates;
-    for (auto product = catalog.cbegin(); product != catalog.cend(); ++product) {
-        if (product->active && product->unit != QStringLiteral("service")
-            && !soldIds.contains(product.key())) {
-            candidates.insert(product.key());
-        }
-    }
+    SQLite::Statement rows(_db, candidatesSql());
     // None of them sold in [from, to), so their last sale before `to` is their last before `from`.
-    const QHash<QString, Timestamp> lastSold = lastSales(candidates, voided, std::min(from, to));
-    const std::map<QString, double> stock = stockLevels(_db);
+    rows.bind(":before", utf8(std::min(from, to).toIso()));
+    rows.bind(":from", utf8(from.toIso()));
+    rows.bind(":to", utf8(to.toIso()));
     std::vector<SlowMover> movers;
-    for (const QString &productId : candidates) {
-        const CatalogProduct product = catalog.value(productId);
-        const auto level = stock.find(productId);
-        const auto last = lastSold.constFind(productId);
-        movers.push_back({product.code, product.description, product.unit,
-                          level == stock.end() ? 0 : level->second,
-                          last == lastSold.cend() ? std::nullopt : std::optional(*last)});
+    while (rows.executeStep()) {
+        movers.push_back({textOf(rows.getColumn(0)), textOf(rows.getColumn(1)), textOf(rows.getColumn(2)),
+                          rows.getColumn(3).getDouble(),
+                          rows.getColumn(4).isNull()
+                              ? std::nullopt
+                              : std::optional(Timestamp::parseIso(textOf(rows.getColumn(4))))});
     }
-    std::sort(movers.begin(), movers.end(), [](const SlowMover &a, const SlowMover &b) {
-        if (a.lastSoldAt.has_value() != b.lastSoldAt.has_value()) {
-            return !a.lastSoldAt.has_value();
-        }
-        if (a.lastSoldAt != b.lastSoldAt) {
-            return *a.lastSoldAt < *b.lastSoldAt;
-        }
-        if (a.stock != b.stock) {
-            return a.stock > b.stock;
-        }
-        return a.description < b.description;
-    });
-    if (static_cast<int>(movers.size()) > count) {
-        movers.resize(static_cast<std::size_t>(count));
-    }
+    const auto shown = static_cast<std::ptrdiff_t>(std::min(movers.size(), static_cast<std::size_t>(count)));
+    std::partial_sort(movers.begin(), movers.begin() + shown, movers.end(), idlerFirst);
+    movers.resize(static_cast<std::size_t>(shown));
     return movers;
-}
-
-// The products' last sales come from the sale/product pairs kept beside the log, so no sale
-// payload is read: each product's pairs are walked newest first from `before` (compared in the
-// times' sortable form, as the period itself is) until one of a sale that was not voided.
-QHash<QString, Timestamp> ReportsRepository::lastSales(const QSet<QString> &wanted,
-                                                       const QSet<QString> &voided, Timestamp before)
-{
-    QHash<QString, Timestamp> last;
-    SQLite::Statement rows(
-        _db, "SELECT sale_event_id, occurred_at FROM sale_products INDEXED BY "
-             "idx_sale_products_last_sale WHERE product_id = ? AND rtrim(occurred_at, 'Z') < rtrim(?, 'Z') "
-             "ORDER BY rtrim(occurred_at, 'Z') DESC");
-    const std::string beforeText = utf8(before.toIso());
-    for (const QString &productId : wanted) {
-        rows.reset();
-        rows.bind(1, utf8(productId));
-        rows.bind(2, beforeText);
-        while (rows.executeStep()) {
-            if (!voided.contains(textOf(rows.getColumn(0)))) {
-                last.insert(productId, Timestamp::parseIso(textOf(rows.getColumn(1))));
-                break;
-            }
-        }
-    }
-    return last;
 }

@@ -266,3 +266,87 @@ TEST_F(LocalPanoramaSales, summaryFiguresEqualThoseComputedFromEveryPayload)
                   rankings(panoramaInRange(fromPayloads, period, now)));
     }
 }
+
+// The days summed per cashier and quarter hour give the figures of every sale read on its own, in a
+// zone that changes its offset within the days shown and in one a half hour off the hour; with times
+// in other forms than the register's, voids on both sides, and a window start that falls among a
+// quarter hour's sales once the clock moves on.
+TEST(PanoramaSummedSales, giveTheFiguresOfEverySaleInAnyZone)
+{
+    for (const char *zoneName : {"Europe/Madrid", "Asia/Kolkata"}) {
+        SCOPED_TRACE(zoneName);
+        LocalZone zone(zoneName);
+        TestRegisterDatabase registerDb;
+        const auto other = [&registerDb](const std::string &id, const char *type, const std::string &when,
+                                         const Json &payload) {
+            SQLite::Statement insert(registerDb.db(),
+                                     "INSERT INTO si_history (id, type, register_id, user_id, "
+                                     "occurred_at, payload) VALUES (?, ?, 'other', 'u', ?, ?)");
+            insert.bind(1, id);
+            insert.bind(2, type);
+            insert.bind(3, when);
+            insert.bind(4, dumpJson(payload));
+            insert.exec();
+        };
+        const auto sale = [](int n) {
+            return Json{
+                {"total", 1000 + n},
+                {"cashierName", n % 3 == 0 ? "Luis" : "Ana"},
+                {"lines",
+                 Json::array({Json{
+                     {"productId", "x"}, {"quantity", 1.5}, {"unitPrice", 600 + n}, {"unitCost", 333}}})},
+                {"payments", Json::array({Json{{"method", "cash"}, {"amount", 1000 + n}}})}};
+        };
+        const QDateTime today(QDate(2026, 3, 30), QTime(0, 0));
+        const Timestamp now = Timestamp::fromDateTime(today.addSecs(qint64{14} * 3600));
+        // Two sales a few minutes after the window's start, within one quarter hour.
+        const Timestamp windowStart = now.plusDays(-100);
+        other("EDGE1", "sale.recorded", utf8(windowStart.plusMicros(60'000'000).toIso()), sale(1));
+        other("EDGE2", "sale.recorded", utf8(windowStart.plusMicros(300'000'000).toIso()), sale(2));
+        QString voidedHere;
+        for (int day = 0; day < 40; ++day) {
+            for (int minutes : {10, 8 * 60 + 50, 12 * 60 + 14, 19 * 60 + 59}) {
+                const QDateTime at = today.addDays(-day).addSecs(qint64{minutes} * 60 + day * 17);
+                const int n = day * 100 + minutes;
+                registerDb.clock.set(Timestamp::fromDateTime(at));
+                const QString id = registerDb.record(EventType::saleRecorded, sale(n)).id();
+                if (day == 20 && minutes == 10) {
+                    voidedHere = id;
+                }
+                const std::string theirs = "B" + std::to_string(n);
+                other(theirs, "sale.recorded", utf8(Timestamp::fromDateTime(at.addSecs(420)).toIso()),
+                      sale(n + 1));
+            }
+        }
+        // Another register's own forms of a time: with its offset, and without its seconds.
+        other("F1", "sale.recorded", "2026-03-10T10:07:00+05:30", sale(7));
+        other("F2", "sale.recorded", "2026-03-11T11:20Z", sale(8));
+        other("V1", "sale.voided", "2026-03-29T10:00:00.000Z", Json{{"saleEventId", "B2734"}});
+        registerDb.record(EventType::saleVoided,
+                          Json{{"saleEventId", voidedHere.toStdString()}, {"reason", "x"}});
+
+        const auto everySale = [&registerDb](Timestamp at) {
+            std::vector<PanoramaSale> read;
+            for (const PanoramaSale &one : localPanoramaSales(registerDb.db(), at)) {
+                read.push_back({one.occurredAt, one.payload});
+            }
+            return read;
+        };
+        PanoramaKeptSales kept;
+        for (PanoramaPeriod period : {PanoramaPeriod::today, PanoramaPeriod::week, PanoramaPeriod::month}) {
+            SCOPED_TRACE(panoramaKey(period).toStdString());
+            const std::vector<PanoramaSale> &summed =
+                kept.at(registerDb.db(), now, panoramaSalesVersion(registerDb.db()),
+                        panoramaRange(period, now).first);
+            EXPECT_EQ(computePanorama(summed, period, now, QStringLiteral("MXN")),
+                      computePanorama(everySale(now), period, now, QStringLiteral("MXN")));
+        }
+        const Timestamp later = now.plusMicros(180'000'000);
+        const std::vector<PanoramaSale> &moved =
+            kept.at(registerDb.db(), later, panoramaSalesVersion(registerDb.db()),
+                    panoramaRange(PanoramaPeriod::month, later).first);
+        EXPECT_EQ(computePanorama(moved, PanoramaPeriod::month, later, QStringLiteral("MXN")),
+                  computePanorama(everySale(later), PanoramaPeriod::month, later, QStringLiteral("MXN")))
+            << "the window's start passed the first of two sales summed together";
+    }
+}
