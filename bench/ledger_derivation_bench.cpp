@@ -9,6 +9,7 @@
 #include "large_register.h"
 #include "support/sale_payloads.h"
 
+#include <QString>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
@@ -28,7 +29,7 @@ constexpr int shiftLength = 192;
 
 std::string productId(int n)
 {
-    return "p" + std::to_string(n % products);
+    return QStringLiteral("p%1").arg(n % products).toStdString();
 }
 
 void addCatalogue(SQLite::Database &db)
@@ -64,7 +65,7 @@ std::pair<const char *, Json> ownEventAt(int n)
 {
     const int shift = n / shiftLength;
     const int step = n % shiftLength;
-    const std::string shiftId = "s" + std::to_string(shift);
+    const std::string shiftId = QStringLiteral("s%1").arg(shift).toStdString();
     if (step == 0) {
         return {"shift.opened", Json{{"shiftId", shiftId}, {"cashierId", "c1"}, {"openingFloat", 50000}}};
     }
@@ -72,7 +73,7 @@ std::pair<const char *, Json> ownEventAt(int n)
         return {"shift.closed", Json{{"shiftId", shiftId}, {"countedCash", 90000}}};
     }
     if (step <= 150) {
-        const std::string receipt = "A-" + std::to_string(n);
+        const std::string receipt = QStringLiteral("A-%1").arg(n).toStdString();
         Json payload = salePayload(receipt.c_str(),
                                    Json::array({saleLine(productId(n).c_str(), "Uno", 2, 2500),
                                                 saleLine(productId(n * 7).c_str(), "Otro", 1, 1200)}),
