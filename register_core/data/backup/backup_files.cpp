@@ -142,7 +142,8 @@ void renameDurably(const QString &from, const QString &to)
     }
 }
 
-void replaceSettingAside(const QString &databasePath, const QString &replacement, const QString &stamp)
+void replaceSettingAside(const QString &databasePath, const QString &replacement, const QString &stamp,
+                         const FileMove &move)
 {
     std::vector<std::pair<QString, QString>> moved;
     const auto giveNamesBack = [&moved] {
@@ -157,7 +158,7 @@ void replaceSettingAside(const QString &databasePath, const QString &replacement
         }
         const QString aside = path + QStringLiteral(".danada-") + stamp;
         try {
-            renameDurably(path, aside);
+            move(path, aside);
         } catch (...) {
             giveNamesBack();
             throw;
@@ -165,7 +166,7 @@ void replaceSettingAside(const QString &databasePath, const QString &replacement
         moved.emplace_back(path, aside);
     }
     try {
-        renameDurably(replacement, databasePath);
+        move(replacement, databasePath);
     } catch (...) {
         giveNamesBack();
         throw;

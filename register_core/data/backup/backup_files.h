@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QString>
 
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -80,11 +81,14 @@ QString lastFolio(const ReceiptCounters &counters);
 bool syncToDisk(QFile &file);
 // Moves `from` over `to` in one step and makes the new name itself durable; throws UserError.
 void renameDurably(const QString &from, const QString &to);
+// How a file takes its new name; `renameDurably` outside tests.
+using FileMove = std::function<void(const QString &from, const QString &to)>;
 
 // Sets the database at `databasePath` and its "-wal" and "-shm" companions aside under
 // ".danada-<stamp>" and moves `replacement` into its place; when any step fails, the files already
 // moved get their names back and the error reaches the caller.
-void replaceSettingAside(const QString &databasePath, const QString &replacement, const QString &stamp);
+void replaceSettingAside(const QString &databasePath, const QString &replacement, const QString &stamp,
+                         const FileMove &move = renameDurably);
 // SQLite's online backup in one step: the whole database at `sourcePath` into the connection's main
 // database. Throws UserError starting with `failure`.
 void copyWholeInto(SQLite::Database &target, const QString &sourcePath, const QString &failure);

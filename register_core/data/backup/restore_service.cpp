@@ -228,11 +228,9 @@ QCoro::Task<RestoreReport> BackupRestore::restore(RestorePlan plan)
     }
 }
 
-QCoro::Task<RestoreReport> BackupRestore::recoverDatabaseFile(QString file, QString databasePath,
-                                                              QByteArray deviceKey, QString backupsFolder,
-                                                              QString password,
-                                                              std::optional<QString> organizationId,
-                                                              const Clock &clock, ReplayTools tools)
+QCoro::Task<RestoreReport> BackupRestore::recoverDatabaseFile(
+    QString file, QString databasePath, QByteArray deviceKey, QString backupsFolder, QString password,
+    std::optional<QString> organizationId, const Clock &clock, ReplayTools tools, BackupFiles::FileMove move)
 {
     const std::optional<BackupInfo> info = BackupService::readInfo(file, deviceKey);
     if (!info) {
@@ -247,7 +245,7 @@ QCoro::Task<RestoreReport> BackupRestore::recoverDatabaseFile(QString file, QStr
         const Reconciled reconciled = prepareCopy(temporary, live, info->createdAt, clock.now(), tools);
         logSkipped(reconciled);
         const QString stamp = BackupFiles::stamp(clock.now().toDateTime().toLocalTime());
-        BackupFiles::replaceSettingAside(databasePath, temporary, stamp);
+        BackupFiles::replaceSettingAside(databasePath, temporary, stamp, move);
         co_return RestoreReport{info->createdAt, reconciled.receiptCounters, live.isUnreadable,
                                 reconciled.replay.skipped};
     } catch (...) {

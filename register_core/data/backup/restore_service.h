@@ -36,11 +36,10 @@ public:
     // its place. The broken files are set aside under ".danada-<stamp>" only once the prepared copy
     // passed its checks, and get their names back when the copy cannot take the database's name.
     // A backup of another business than `organizationId` (the stored identity's) is refused.
-    static QCoro::Task<RestoreReport> recoverDatabaseFile(QString file, QString databasePath,
-                                                          QByteArray deviceKey, QString backupsFolder,
-                                                          QString password,
-                                                          std::optional<QString> organizationId,
-                                                          const Clock &clock, ReplayTools tools);
+    static QCoro::Task<RestoreReport>
+    recoverDatabaseFile(QString file, QString databasePath, QByteArray deviceKey, QString backupsFolder,
+                        QString password, std::optional<QString> organizationId, const Clock &clock,
+                        ReplayTools tools, BackupFiles::FileMove move = BackupFiles::renameDurably);
     // The backup's cashiers as rows, or none; decryption failures reach the caller.
     static QCoro::Task<std::optional<std::vector<SqlRow>>>
     readTableFromBackup(QString file, QByteArray deviceKey, QString backupsFolder, QString password,

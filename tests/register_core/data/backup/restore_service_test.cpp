@@ -60,15 +60,77 @@ struct RestoreScene
     BackupRestore restore{backups, shop.live.clock, shop.tools(), pause};
 };
 
-template <typename Task> BackupFailure failureOf(Task task)
+std::string allColumnsOf(SQLite::Database &db, const std::string &table)
+{
+    SQLite::Statement columns(db, "SELECT COUNT(*) FROM pragma_table_info(?)");
+    columns.bind(1, table);
+    columns.executeStep();
+    std::string order = "1";
+    for (int column = 2; column <= columns.getColumn(0).getInt(); ++column) {
+        order += ", " + std::to_string(column);
+    }
+    return order;
+}
+
+// Every row of every table, in a stable order: what a failed restore must leave as it was.
+std::string everyRowOf(SQLite::Database &db)
+{
+    std::string rows;
+    SQLite::Statement tables(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name");
+    while (tables.executeStep()) {
+        const std::string table = tables.getColumn(0).getString();
+        // Ordered by every column: some tables have no rowid.
+        SQLite::Statement read(db, "SELECT * FROM \"" + table + "\" ORDER BY " + allColumnsOf(db, table));
+        while (read.executeStep()) {
+            rows += table + ":";
+            for (int column = 0; column < read.getColumnCount(); ++column) {
+                rows += read.getColumn(column).isNull() ? "(null)" : read.getColumn(column).getString();
+                rows += '|';
+            }
+            rows += '\n';
+        }
+    }
+    return rows;
+}
+
+QByteArray bytesOf(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
+}
+
+// Damages an index of the file so that only SQLite's own check notices: queries still read.
+void breakAnIndexOf(const QString &path)
+{
+    SQLite::Database db(QFile::encodeName(path).toStdString(), SQLite::OPEN_READWRITE);
+    db.exec("CREATE TABLE probe (a, b); CREATE INDEX probe_a ON probe (a); "
+            "INSERT INTO probe VALUES (1, 2), (3, 4)");
+    db.exec("PRAGMA writable_schema = ON");
+    db.exec("UPDATE sqlite_master SET sql = 'CREATE INDEX probe_a ON probe (b)' WHERE name = 'probe_a'");
+}
+
+// The refusal a task ends with; a task that succeeds fails the test.
+template <typename Error, typename Task> std::optional<Error> refusalOf(Task task)
 {
     try {
         waitForTask(std::move(task));
-    } catch (const BackupException &error) {
-        return error.failure();
+    } catch (const Error &error) {
+        return error;
     }
     ADD_FAILURE() << "no refusal";
-    return BackupFailure::notABackup;
+    return std::nullopt;
+}
+
+template <typename Task> QString messageOfFailure(Task task)
+{
+    const std::optional<UserError> refusal = refusalOf<UserError>(std::move(task));
+    return refusal ? refusal->userMessage() : QString();
+}
+
+template <typename Task> BackupFailure failureOf(Task task)
+{
+    const std::optional<BackupException> refusal = refusalOf<BackupException>(std::move(task));
+    return refusal ? refusal->failure() : BackupFailure::notABackup;
 }
 
 } // namespace
@@ -240,4 +302,100 @@ TEST(RecoverDatabaseFile, aBackupOfAnotherBusinessIsRefusedAndTheBrokenFileStays
     EXPECT_TRUE(QFileInfo::exists(broken));
     EXPECT_TRUE(
         QDir(scene.shop.live.dir.path()).entryList({QStringLiteral("*.danada-*")}, QDir::Files).isEmpty());
+}
+
+TEST(BackupRestore, aFailureBeforeTheCopyKeepsEveryLiveRowAndSaysWhy)
+{
+    struct Row
+    {
+        const char *name;
+        const char *messageStart;
+        const char *messageHas;
+        int beforeRestoreBackups;
+    };
+    const Row rows[] = {
+        {"the backups folder is gone: no safety backup", "No se pudo crear la carpeta de respaldos ", "", 0},
+        {"the reconciled copy fails its check",
+         "La base no pasó la revisión de integridad: ", "index probe_a", 1}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        RestoreScene scene;
+        const BackupInfo backup = scene.backupNow();
+        scene.recordLater();
+        RestorePlan plan = waitForTask(scene.restore.inspect(backup.file));
+        if (row.beforeRestoreBackups == 0) {
+            // The prepared copy is kept elsewhere; a plain file now stands where the folder was.
+            const QString kept = scene.shop.live.dir.filePath(QStringLiteral("preparada.db"));
+            ASSERT_TRUE(QFile::rename(plan.tempPath, kept));
+            plan.tempPath = kept;
+            ASSERT_TRUE(QDir(scene.folder).removeRecursively());
+            QFile standIn(scene.folder);
+            ASSERT_TRUE(standIn.open(QIODevice::WriteOnly));
+        } else {
+            breakAnIndexOf(plan.tempPath);
+        }
+        const std::string before = everyRowOf(scene.shop.live.db());
+
+        const QString message = messageOfFailure(scene.restore.restore(plan));
+
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(row.messageStart))) << message.toStdString();
+        EXPECT_TRUE(message.contains(QString::fromUtf8(row.messageHas))) << message.toStdString();
+        EXPECT_EQ(everyRowOf(scene.shop.live.db()), before);
+        EXPECT_FALSE(QFileInfo::exists(plan.tempPath));
+        EXPECT_EQ(scene.leftovers(), QStringList());
+        EXPECT_EQ(scene.pause.resumed, scene.pause.paused);
+        const std::vector<BackupInfo> all = scene.backups.list();
+        EXPECT_EQ(
+            std::count_if(all.begin(), all.end(),
+                          [](const BackupInfo &info) { return info.reason == BackupReason::beforeRestore; }),
+            row.beforeRestoreBackups);
+    }
+}
+
+TEST(RecoverDatabaseFile, aMoveThatFailsGivesTheBrokenFilesTheirNamesBackByteForByte)
+{
+    struct Row
+    {
+        const char *name;
+        // The move to a name starting so (or exactly this name) fails.
+        const char *refused;
+        bool wholeName;
+    };
+    const Row rows[] = {{"the journal cannot be set aside", "caja-rota.db-wal.danada-", false},
+                        {"the prepared copy cannot take the database's name", "caja-rota.db", true}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        RestoreScene scene;
+        const BackupInfo backup = scene.backupNow();
+        scene.recordLater();
+        const QString broken = scene.shop.copy(QStringLiteral("caja-rota.db"));
+        {
+            QFile wal(broken + QStringLiteral("-wal"));
+            ASSERT_TRUE(wal.open(QIODevice::WriteOnly));
+            wal.write(QByteArray(64, '\x17'));
+        }
+        const QByteArray database = bytesOf(broken);
+        const QByteArray journal = bytesOf(broken + QStringLiteral("-wal"));
+        const QString refused = QString::fromUtf8(row.refused);
+        const BackupFiles::FileMove move = [&refused, &row](const QString &from, const QString &to) {
+            const QString name = QFileInfo(to).fileName();
+            if (row.wholeName ? name == refused : name.startsWith(refused)) {
+                throw UserError(QStringLiteral("No se pudo guardar %1.").arg(name));
+            }
+            BackupFiles::renameDurably(from, to);
+        };
+
+        const QString message = messageOfFailure(BackupRestore::recoverDatabaseFile(
+            backup.file, broken, restoreDeviceKey, scene.folder, {}, QStringLiteral("org"),
+            scene.shop.live.clock, scene.shop.tools(), move));
+
+        EXPECT_TRUE(message.startsWith(QStringLiteral("No se pudo guardar caja-rota.db")))
+            << message.toStdString();
+        EXPECT_EQ(bytesOf(broken), database);
+        EXPECT_EQ(bytesOf(broken + QStringLiteral("-wal")), journal);
+        EXPECT_TRUE(QDir(scene.shop.live.dir.path())
+                        .entryList({QStringLiteral("*.danada-*")}, QDir::Files)
+                        .isEmpty());
+        EXPECT_EQ(scene.leftovers(), QStringList());
+    }
 }

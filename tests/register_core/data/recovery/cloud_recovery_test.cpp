@@ -9,11 +9,13 @@
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/sale_payloads.h"
+#include "support/test_events.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -142,6 +144,16 @@ protected:
 
     QString path() const { return _after.dir.filePath(QStringLiteral("nueva.db")); }
 
+    // A database file of `size` bytes that no longer opens.
+    QString damagedFile(int size)
+    {
+        const QString damaged = _after.dir.filePath(QStringLiteral("rota.db"));
+        QFile file(damaged);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(QByteArray(size, '\x5a'));
+        return damaged;
+    }
+
     std::string text(const std::string &sql)
     {
         SQLite::Database rebuilt(path().toStdString(), SQLite::OPEN_READONLY);
@@ -260,12 +272,7 @@ TEST_F(CloudRebuildTest, aSettingsTableThatDoesNotCopyFailsTheRebuild)
 
 TEST_F(CloudRebuildTest, aDamagedFileIsSetAsideAndTheRebuildTakesItsName)
 {
-    const QString damaged = _after.dir.filePath(QStringLiteral("rota.db"));
-    {
-        QFile file(damaged);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray(4096, '\x5a'));
-    }
+    const QString damaged = damagedFile(4096);
     FakeSyncServer server;
     server.addToken("token", "register");
     server.start();
@@ -337,4 +344,36 @@ TEST_F(CloudRebuildTest, theWorkingDatabaseIsReplacedOnlyWithoutAnOpenShiftAndAf
     EXPECT_EQ(pause.paused, 1);
     EXPECT_EQ(pause.resumed, 0) << "the register ends next; its writers stay still";
     EXPECT_EQ(QDir(folder).entryList({QStringLiteral("*nube*")}).size(), 0);
+}
+
+TEST_F(CloudRebuildTest, aRebuiltFileReadsWithSQLitesOwnShell)
+{
+    const QString damaged = damagedFile(100);
+    FakeSyncServer server;
+    server.addToken("token", "register");
+    server.start();
+    server.addEvent(other("01product", "other", "org",
+                          productPayload(QStringLiteral("p9"), QStringLiteral("9"), QStringLiteral("Sal"))));
+    server.addEvent(
+        own(EventType::inventoryMovement, Json{{"productId", "p9"}, {"type", "in"}, {"quantity", 10}}));
+    for (const char *receipt : {"A-000001", "A-000002"}) {
+        server.addEvent(
+            own(EventType::saleRecorded, salePayload(receipt, Json::array({saleLine("p9", "Sal", 2, 100)}),
+                                                     Json::array({salePayment("cash", 200)}), 200)));
+    }
+    FakeTimerFactory timers;
+    const CloudRecoveryTarget target{server.base(), _live.identity, QStringLiteral("token")};
+    waitForTask(recoverDatabaseFileFromCloud(
+        damaged, target.recovery(timers, ReplayTools{_after.clock, _after.ids, _hasher}), _after.clock));
+
+    // Another program, not our own reader: what an owner would run by hand on the rebuilt file.
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"),
+                {QStringLiteral("-readonly"), damaged,
+                 QStringLiteral("PRAGMA integrity_check;"
+                                " SELECT COUNT(*) FROM sale_summaries WHERE source = 'events';"
+                                " SELECT COUNT(*) || ' ' || SUM(quantity) FROM stock;")});
+    ASSERT_TRUE(shell.waitForFinished(30000));
+    EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), QStringLiteral("ok\n2\n1 6.0\n"));
 }

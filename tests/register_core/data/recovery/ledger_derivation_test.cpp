@@ -4,6 +4,7 @@
 #include "data/recovery/cloud_recovery.h"
 #include "data/stock/stock_sqlite.h"
 #include "support/sale_payloads.h"
+#include "support/test_business_settings.h"
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>
@@ -179,3 +180,46 @@ TEST_F(LedgerDerivationTest, anUnknownMovementTypeFailsNamingTheEventAndWritesNo
     }
     EXPECT_DOUBLE_EQ(stock("rice"), 0);
 }
+
+namespace {
+
+class LedgerDerivationStockSwitch : public LedgerDerivationTest, public ::testing::WithParamInterface<bool>
+{
+};
+
+} // namespace
+
+TEST_P(LedgerDerivationStockSwitch, aBusinessWithoutStockKeepsOnlyItsMovementsAndTransfersButAllItsCash)
+{
+    const bool stockKept = GetParam();
+    TestBusinessSettings business(_db);
+    business.settings.saveBusinessName(QStringLiteral("Abarrotes Lupita"));
+    business.settings.saveBusinessType(BusinessType::grocery);
+    business.settings.saveModules(
+        {.inventory = stockKept, .shifts = true, .customers = std::nullopt, .suppliers = std::nullopt});
+    at("2026-03-01T08:00:00.000Z", EventType::shiftOpened, Json{{"shiftId", "s1"}, {"openingFloat", 100}});
+    at("2026-03-01T09:00:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "rice"}, {"type", "in"}, {"quantity", 10}});
+    sale("s1", Json::array({saleLine("rice", "Arroz", 3, 100)}), 300);
+    const Event voided = sale("s1", Json::array({saleLine("rice", "Arroz", 1, 100)}), 100);
+    at("2026-03-01T11:00:00.000Z", EventType::saleVoided, Json{{"saleEventId", voided.id().toStdString()}});
+    at("2026-03-01T12:00:00.000Z", EventType::saleRefunded,
+       Json{{"lines", Json::array({saleLine("bean", "Frijol", 2, 100)})}, {"cashAmount", 200}});
+    at("2026-03-01T13:00:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "bean"}, {"type", "in"}, {"quantity", 4}, {"reference", "transfer_in:b2:t1"}});
+    at("2026-03-01T14:00:00.000Z", EventType::shiftClosed, Json{{"shiftId", "s1"}, {"countedCash", 200}});
+
+    derive();
+
+    EXPECT_DOUBLE_EQ(stock("rice"), stockKept ? 7 : 10) << "three sold, one sold and voided";
+    EXPECT_DOUBLE_EQ(stock("bean"), stockKept ? 6 : 4) << "two refunded, four received";
+    EXPECT_EQ(quantity("SELECT COUNT(*) FROM stock_movements WHERE type IN ('sale', 'refund')"),
+              stockKept ? 4 : 0);
+    EXPECT_EQ(text("SELECT expected_cash || '/' || difference FROM shifts WHERE id = 's1'"), "200/0")
+        << "float 100 + sales 400 − void 100 − refund 200, whatever the stock switch says";
+}
+
+INSTANTIATE_TEST_SUITE_P(StockSwitch, LedgerDerivationStockSwitch, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool> &kept) {
+                             return kept.param ? std::string("stockKept") : std::string("noStock");
+                         });

@@ -1,0 +1,104 @@
+#include "data/backup/backup_service.h"
+#include "data/backup/restore_service.h"
+#include "data/database/app_database.h"
+#include "data/pin/pin_hasher.h"
+#include "domain/base/clock.h"
+#include "domain/base/random_source.h"
+#include "domain/base/ulid.h"
+#include "large_register.h"
+#include "support/sale_payloads.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+#include <qcoro/qcorotask.h>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
+#include <benchmark/benchmark.h>
+#include <string>
+
+namespace {
+
+using large_register::application;
+using large_register::resetPeakMemory;
+using large_register::statusKb;
+
+constexpr int backedUpEvents = 200000;
+constexpr int laterEvents = 5000;
+
+struct NoPause final : RestorePause
+{
+    void pause() override {}
+    void resume() override {}
+};
+
+// Sales of this register, numbered from `first`, straight into the log: what the replay meets.
+void recordSales(SQLite::Database &db, int first, int count)
+{
+    SQLite::Transaction transaction(db);
+    SQLite::Statement event(db, "INSERT INTO events (id, type, organization_id, branch_id, register_id, "
+                                "user_id, sequence, occurred_at, payload) VALUES (?, 'sale.recorded', 'org', "
+                                "'branch', 'register', 'user', ?, '2026-03-01T12:00:00.000Z', ?)");
+    for (int n = first; n < first + count; ++n) {
+        const std::string receipt = "A-" + std::to_string(100000 + n);
+        event.bind(1, "01restore" + std::to_string(1000000 + n));
+        event.bind(2, n + 1);
+        event.bind(3, salePayload(receipt.c_str(), Json::array({saleLine("p1", "Arroz", 1, 2500)}),
+                                  Json::array({salePayment("cash", 2500)}), 2500)
+                          .dump());
+        event.exec();
+        event.reset();
+    }
+    SQLite::Statement counter(db,
+                              "INSERT OR REPLACE INTO receipt_counter (prefix, sequence) VALUES ('A', ?)");
+    counter.bind(1, 100000 + first + count - 1);
+    counter.exec();
+    transaction.commit();
+}
+
+// A backup of 200,000 events, then 5,000 sales made since: inspecting it and restoring it over the
+// live database, safety backup included.
+void restoreOverALiveDatabase(benchmark::State &state)
+{
+    application();
+    QTemporaryDir dir;
+    AppDatabase database = AppDatabase::open(dir.filePath(QStringLiteral("caja.db")));
+    SQLite::Database &db = database.connection();
+    db.exec(
+        "INSERT INTO credentials (id, token, organization_id, branch_id, register_id, user_id, "
+        "receipt_prefix, pull_cursor) VALUES (1, 'token', 'org', 'branch', 'register', 'user', 'A', '0')");
+    recordSales(db, 0, backedUpEvents);
+    SystemClock clock;
+    SecureRandomSource random;
+    UlidGenerator ids(clock, random);
+    PinHasher hasher(random, 2);
+    BackupService backups(db, dir.filePath(QStringLiteral("respaldos")), QByteArray(32, '\x21'), clock);
+    NoPause pause;
+    BackupRestore restore(backups, clock, ReplayTools{clock, ids, hasher}, pause);
+    const BackupInfo backup = QCoro::waitFor(backups.create(BackupReason::manual));
+    recordSales(db, backedUpEvents, laterEvents);
+    double inspectMs = 0;
+    long extraKb = 0;
+    for (auto _ : state) {
+        const long before = statusKb("VmRSS");
+        resetPeakMemory();
+        QElapsedTimer inspecting;
+        inspecting.start();
+        const RestorePlan plan = QCoro::waitFor(restore.inspect(backup.file));
+        inspectMs = static_cast<double>(inspecting.nsecsElapsed()) / 1e6;
+        const RestoreReport report = QCoro::waitFor(restore.restore(plan));
+        extraKb = statusKb("VmHWM") - before;
+        if (plan.newerEvents != laterEvents || !report.skipped.isEmpty()) {
+            state.SkipWithError("the later sales did not all come back");
+        }
+    }
+    SQLite::Statement count(db, "SELECT COUNT(*) FROM events");
+    count.executeStep();
+    state.counters["events"] = static_cast<double>(count.getColumn(0).getInt64());
+    state.counters["inspect_ms"] = inspectMs;
+    state.counters["extra_MB"] = static_cast<double>(extraKb) / 1024.0;
+}
+BENCHMARK(restoreOverALiveDatabase)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
+
+} // namespace
