@@ -47,6 +47,7 @@ public:
     SalesIntelligence &engine() { return *_engine; }
     const SalesIntelligence &engine() const { return *_engine; }
     bool isLoaded() const { return _loaded; }
+    const LocalTimeZone &zone() const { return *_zone; }
 
     // Teaches the engine the stored history, once per run; `currency` is the primary currency's code.
     // Asked for while a background load runs, it takes over and finishes at once.
