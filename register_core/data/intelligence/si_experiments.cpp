@@ -1,0 +1,223 @@
+// The learning loop of the intelligence store: markdown experiments judged into the promotions'
+// bandit, and the expiry warnings calibrated against what really went to waste.
+#include "data/database/scoped_savepoint.h"
+#include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_learning_store.h"
+#include "data/intelligence/si_sale_payload.h"
+#include "data/intelligence/si_voided_sales.h"
+#include "data/sql_values.h"
+#include "domain/base/json.h"
+#include "intelligence/si_knowledge.h"
+
+#include <QDate>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+
+namespace {
+
+constexpr double forecastWithinDays = 7.0;
+// Waste is written off in the days after the expiry date: a forecast is measured once they passed.
+constexpr int wasteSettlingDays = 3;
+
+struct Judged
+{
+    std::string id;
+    std::string category;
+    int pct = 0;
+    bool success = false;
+};
+
+// Units of `productId` on the sales from `from` to `to`, both included, that were not voided.
+double unitsSold(SQLite::Database &connection, const std::string &productId, const std::string &from,
+                 const std::string &to)
+{
+    const std::optional<Timestamp> start = Timestamp::tryParseIso(QString::fromStdString(from));
+    const std::unordered_set<std::string> voided =
+        start ? voidedSalesSince(connection, *start) : std::unordered_set<std::string>();
+    SQLite::Statement query(connection, "SELECT id, payload FROM si_history WHERE type = 'sale.recorded'"
+                                        " AND occurred_at >= ? AND occurred_at <= ?");
+    query.bind(1, from);
+    query.bind(2, to);
+    double sold = 0.0;
+    while (query.executeStep()) {
+        if (voided.contains(query.getColumn(0).getString())) {
+            continue;
+        }
+        const Json payload = Json::parse(query.getColumn(1).getText(), nullptr, false);
+        const auto lines = payload.is_object() ? payload.find("lines") : payload.end();
+        if (lines == payload.end() || !lines->is_array()) {
+            continue;
+        }
+        for (const Json &line : *lines) {
+            if (line.is_object() && siPayloadText(line, "productId") == productId) {
+                sold += siPayloadNumber(line, "quantity");
+            }
+        }
+    }
+    return sold;
+}
+
+std::string localDateOf(SiInstant instant, const LocalTimeZone &zone)
+{
+    return QDate(1970, 1, 1).addDays(readLocal(instant, zone).day).toString(Qt::ISODate).toStdString();
+}
+
+double quantityOf(SQLite::Database &connection, const char *sql, const std::string &productId,
+                  const std::string &since)
+{
+    SQLite::Statement query(connection, sql);
+    query.bind(1, productId);
+    query.bind(2, since);
+    return query.executeStep() ? query.getColumn(0).getDouble() : 0.0;
+}
+
+} // namespace
+
+int SalesIntelligenceStore::evaluateExperiments(Timestamp now)
+{
+    const std::string nowText = utf8(now.toIso());
+    std::vector<Judged> judged;
+    SQLite::Statement open(_connection,
+                           "SELECT id, product_id, category, pct, started_at, ends_at, target_units"
+                           " FROM si_experiments WHERE evaluated = 0");
+    while (open.executeStep()) {
+        const std::string endsAt = open.getColumn(5).getString();
+        const bool ended = endsAt <= nowText;
+        const double sold = unitsSold(_connection, open.getColumn(1).getString(),
+                                      open.getColumn(4).getString(), ended ? endsAt : nowText);
+        const bool success = sold >= open.getColumn(6).getDouble();
+        if (success || ended) {
+            judged.push_back({open.getColumn(0).getString(), open.getColumn(2).getString(),
+                              open.getColumn(3).getInt(), success});
+        }
+    }
+    if (!judged.empty()) {
+        PromoBandit bandit = _loaded ? _engine->bandit() : storedBandit();
+        // The rows and what the bandit learned from them are kept together or not at all.
+        ScopedSavepoint savepoint(_connection, "si_experiments_judged");
+        SQLite::Statement mark(_connection,
+                               "UPDATE si_experiments SET evaluated = 1, success = ? WHERE id = ?");
+        for (const Judged &experiment : judged) {
+            bandit.record(experiment.category, experiment.pct, experiment.success);
+            mark.bind(1, experiment.success ? 1 : 0);
+            mark.bind(2, experiment.id);
+            mark.exec();
+            mark.reset();
+        }
+        writeState("bandit", bandit.toJson());
+        savepoint.release();
+        _engine->setBandit(std::move(bandit));
+    }
+    updateExpiryCalibration(now);
+    return static_cast<int>(judged.size());
+}
+
+void SalesIntelligenceStore::updateExpiryCalibration(Timestamp now)
+{
+    const std::string nowText = utf8(now.toIso());
+    try {
+        InventoryIntelligence raw = _engine->uncalibratedInventory();
+        SQLite::Statement insert(
+            _connection, "INSERT OR IGNORE INTO si_expiry_forecasts (product_id, expires_on, category,"
+                         " predicted, forecast_at) VALUES (?, ?, ?, ?, ?)");
+        for (const SiProduct &product : products()) {
+            if (!product.active || product.lots.empty()) {
+                continue;
+            }
+            const std::optional<SiExpiryRisk> risk = raw.expiryRisk(product, siInstantOf(now));
+            if (!risk || !(risk->daysLeft > 0 && risk->daysLeft <= forecastWithinDays)) {
+                continue;
+            }
+            const auto earliest = std::min_element(
+                product.lots.begin(), product.lots.end(),
+                [](const SiLot &left, const SiLot &right) { return left.expires < right.expires; });
+            // The lot's own calendar date, as stored: a zone east of UTC would otherwise name the day before.
+            insert.bind(1, product.id);
+            insert.bind(2, localDateOf(earliest->expires, *_zone));
+            insert.bind(3, _engine->knowledge().categoryFor(product.department, product.description).key);
+            insert.bind(4, risk->units);
+            insert.bind(5, nowText);
+            insert.exec();
+            insert.reset();
+        }
+        const std::string cutoff = utf8(now.plusDays(-wasteSettlingDays).toIso()).substr(0, 10);
+        SQLite::Statement due(_connection,
+                              "SELECT product_id, expires_on, forecast_at FROM si_expiry_forecasts"
+                              " WHERE wasted IS NULL AND expires_on < ?");
+        due.bind(1, cutoff);
+        SQLite::Statement promoted(_connection,
+                                   "SELECT 1 FROM promotions WHERE product_id = ?"
+                                   " AND (ends_at IS NULL OR ends_at >= ?) AND updated_at <= ? LIMIT 1");
+        SQLite::Statement measure(
+            _connection, "UPDATE si_expiry_forecasts SET wasted = ? WHERE product_id = ? AND expires_on = ?");
+        while (due.executeStep()) {
+            const std::string productId = due.getColumn(0).getString();
+            const std::string expiresOn = due.getColumn(1).getString();
+            const std::string forecastAt = due.getColumn(2).getString();
+            // A promotion may have sold what would have been wasted: such a forecast teaches nothing.
+            promoted.bind(1, productId);
+            promoted.bind(2, forecastAt);
+            // The last instant of the expiry day in the stored form, so its last second counts too.
+            promoted.bind(3, expiresOn + "T23:59:59.999Z");
+            const bool excluded = promoted.executeStep();
+            promoted.reset();
+            const double wasted =
+                excluded ? -1.0
+                         : quantityOf(
+                               _connection,
+                               "SELECT COALESCE(SUM(ABS(delta)), 0) FROM stock_movements WHERE product_id = ?"
+                               " AND type = 'shrinkage' AND reference = 'expired' AND occurred_at >= ?",
+                               productId, forecastAt)
+                               + quantityOf(
+                                   _connection,
+                                   "SELECT COALESCE(SUM(remaining), 0) FROM stock_lots WHERE product_id = ?"
+                                   " AND expires_at IS NOT NULL AND substr(expires_at, 1, 10) <= ?",
+                                   productId, expiresOn);
+            measure.bind(1, wasted);
+            measure.bind(2, productId);
+            measure.bind(3, expiresOn);
+            measure.exec();
+            measure.reset();
+        }
+    } catch (const SQLite::Exception &error) {
+        qCWarning(intelligenceLog) << "la calibración de caducidad se quedó a medias:" << error.what();
+    }
+    std::vector<ExpirySample> samples;
+    SQLite::Statement measured(_connection, "SELECT category, predicted, wasted FROM si_expiry_forecasts"
+                                            " WHERE wasted >= 0");
+    while (measured.executeStep()) {
+        samples.push_back({measured.getColumn(0).getString(), measured.getColumn(1).getDouble(),
+                           measured.getColumn(2).getDouble()});
+    }
+    _engine->setExpiry(ExpiryCalibrator::fromSamples(samples));
+}
+
+SiExperimentResults SalesIntelligenceStore::experimentResults() const
+{
+    SQLite::Statement query(_connection, "SELECT COUNT(*) AS n, COALESCE(SUM(success), 0) AS ok"
+                                         " FROM si_experiments WHERE evaluated = 1");
+    query.executeStep();
+    return {query.getColumn(0).getInt64(), query.getColumn(1).getInt64()};
+}
+
+SiOutcomes SalesIntelligenceStore::measureOutcomes(Timestamp now) noexcept
+{
+    SiOutcomes outcomes;
+    const auto guardedStep = [&outcomes](const char *name, const auto &step) {
+        try {
+            step();
+        } catch (const std::exception &error) {
+            qCWarning(intelligenceLog) << "paso del aprendizaje fallido:" << name << error.what();
+            outcomes.failed.emplace_back(name);
+        } catch (...) {
+            qCWarning(intelligenceLog) << "paso del aprendizaje fallido:" << name;
+            outcomes.failed.emplace_back(name);
+        }
+    };
+    guardedStep("experiments", [&] { outcomes.judged = evaluateExperiments(now); });
+    guardedStep("measurements",
+                [&] { outcomes.measured = SiLearningStore(_connection, *this).measureDecisions(now); });
+    return outcomes;
+}
