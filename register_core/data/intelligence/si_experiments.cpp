@@ -73,6 +73,86 @@ double quantityOf(SQLite::Database &connection, const char *sql, const std::stri
     return query.executeStep() ? query.getColumn(0).getDouble() : 0.0;
 }
 
+// The uncalibrated waste forecast of each product whose earliest lot expires within a week; the
+// first forecast of a product and expiry date stays.
+void recordExpiryForecasts(SQLite::Database &connection, SalesIntelligence &engine,
+                           const std::vector<SiProduct> &products, const LocalTimeZone &zone, Timestamp now)
+{
+    InventoryIntelligence raw = engine.uncalibratedInventory();
+    SQLite::Statement insert(connection, "INSERT OR IGNORE INTO si_expiry_forecasts (product_id, expires_on,"
+                                         " category, predicted, forecast_at) VALUES (?, ?, ?, ?, ?)");
+    for (const SiProduct &product : products) {
+        if (!product.active || product.lots.empty()) {
+            continue;
+        }
+        const std::optional<SiExpiryRisk> risk = raw.expiryRisk(product, siInstantOf(now));
+        if (!risk || !(risk->daysLeft > 0 && risk->daysLeft <= forecastWithinDays)) {
+            continue;
+        }
+        const auto earliest = std::min_element(
+            product.lots.begin(), product.lots.end(),
+            [](const SiLot &left, const SiLot &right) { return left.expires < right.expires; });
+        // The lot's own calendar date, as stored: a zone east of UTC would otherwise name the day before.
+        insert.bind(1, product.id);
+        insert.bind(2, localDateOf(earliest->expires, zone));
+        insert.bind(3, engine.knowledge().categoryFor(product.department, product.description).key);
+        insert.bind(4, risk->units);
+        insert.bind(5, utf8(now.toIso()));
+        insert.exec();
+        insert.reset();
+    }
+}
+
+struct DueForecast
+{
+    std::string productId;
+    std::string expiresOn;
+    std::string forecastAt;
+};
+
+// What really went to waste of each forecast whose expiry date passed more than the settling days
+// ago; −1 for one a promotion may have spoiled.
+void measureDueForecasts(SQLite::Database &connection, Timestamp now)
+{
+    std::vector<DueForecast> due;
+    SQLite::Statement query(connection, "SELECT product_id, expires_on, forecast_at FROM si_expiry_forecasts"
+                                        " WHERE wasted IS NULL AND expires_on < ?");
+    query.bind(1, utf8(now.plusDays(-wasteSettlingDays).toIso()).substr(0, 10));
+    while (query.executeStep()) {
+        due.push_back(
+            {query.getColumn(0).getString(), query.getColumn(1).getString(), query.getColumn(2).getString()});
+    }
+    SQLite::Statement promoted(connection,
+                               "SELECT 1 FROM promotions WHERE product_id = ?"
+                               " AND (ends_at IS NULL OR ends_at >= ?) AND updated_at <= ? LIMIT 1");
+    SQLite::Statement measure(
+        connection, "UPDATE si_expiry_forecasts SET wasted = ? WHERE product_id = ? AND expires_on = ?");
+    for (const DueForecast &forecast : due) {
+        promoted.bind(1, forecast.productId);
+        promoted.bind(2, forecast.forecastAt);
+        // The last instant of the expiry day in the stored form, so its last second counts too.
+        promoted.bind(3, forecast.expiresOn + "T23:59:59.999Z");
+        const bool excluded = promoted.executeStep();
+        promoted.reset();
+        const double wasted =
+            excluded
+                ? -1.0
+                : quantityOf(connection,
+                             "SELECT COALESCE(SUM(ABS(delta)), 0) FROM stock_movements WHERE product_id = ?"
+                             " AND type = 'shrinkage' AND reference = 'expired' AND occurred_at >= ?",
+                             forecast.productId, forecast.forecastAt)
+                      + quantityOf(connection,
+                                   "SELECT COALESCE(SUM(remaining), 0) FROM stock_lots WHERE product_id = ?"
+                                   " AND expires_at IS NOT NULL AND substr(expires_at, 1, 10) <= ?",
+                                   forecast.productId, forecast.expiresOn);
+        measure.bind(1, wasted);
+        measure.bind(2, forecast.productId);
+        measure.bind(3, forecast.expiresOn);
+        measure.exec();
+        measure.reset();
+    }
+}
+
 } // namespace
 
 int SalesIntelligenceStore::evaluateExperiments(Timestamp now)
@@ -116,71 +196,9 @@ int SalesIntelligenceStore::evaluateExperiments(Timestamp now)
 
 void SalesIntelligenceStore::updateExpiryCalibration(Timestamp now)
 {
-    const std::string nowText = utf8(now.toIso());
     try {
-        InventoryIntelligence raw = _engine->uncalibratedInventory();
-        SQLite::Statement insert(
-            _connection, "INSERT OR IGNORE INTO si_expiry_forecasts (product_id, expires_on, category,"
-                         " predicted, forecast_at) VALUES (?, ?, ?, ?, ?)");
-        for (const SiProduct &product : products()) {
-            if (!product.active || product.lots.empty()) {
-                continue;
-            }
-            const std::optional<SiExpiryRisk> risk = raw.expiryRisk(product, siInstantOf(now));
-            if (!risk || !(risk->daysLeft > 0 && risk->daysLeft <= forecastWithinDays)) {
-                continue;
-            }
-            const auto earliest = std::min_element(
-                product.lots.begin(), product.lots.end(),
-                [](const SiLot &left, const SiLot &right) { return left.expires < right.expires; });
-            // The lot's own calendar date, as stored: a zone east of UTC would otherwise name the day before.
-            insert.bind(1, product.id);
-            insert.bind(2, localDateOf(earliest->expires, *_zone));
-            insert.bind(3, _engine->knowledge().categoryFor(product.department, product.description).key);
-            insert.bind(4, risk->units);
-            insert.bind(5, nowText);
-            insert.exec();
-            insert.reset();
-        }
-        const std::string cutoff = utf8(now.plusDays(-wasteSettlingDays).toIso()).substr(0, 10);
-        SQLite::Statement due(_connection,
-                              "SELECT product_id, expires_on, forecast_at FROM si_expiry_forecasts"
-                              " WHERE wasted IS NULL AND expires_on < ?");
-        due.bind(1, cutoff);
-        SQLite::Statement promoted(_connection,
-                                   "SELECT 1 FROM promotions WHERE product_id = ?"
-                                   " AND (ends_at IS NULL OR ends_at >= ?) AND updated_at <= ? LIMIT 1");
-        SQLite::Statement measure(
-            _connection, "UPDATE si_expiry_forecasts SET wasted = ? WHERE product_id = ? AND expires_on = ?");
-        while (due.executeStep()) {
-            const std::string productId = due.getColumn(0).getString();
-            const std::string expiresOn = due.getColumn(1).getString();
-            const std::string forecastAt = due.getColumn(2).getString();
-            // A promotion may have sold what would have been wasted: such a forecast teaches nothing.
-            promoted.bind(1, productId);
-            promoted.bind(2, forecastAt);
-            // The last instant of the expiry day in the stored form, so its last second counts too.
-            promoted.bind(3, expiresOn + "T23:59:59.999Z");
-            const bool excluded = promoted.executeStep();
-            promoted.reset();
-            const double wasted =
-                excluded ? -1.0
-                         : quantityOf(
-                               _connection,
-                               "SELECT COALESCE(SUM(ABS(delta)), 0) FROM stock_movements WHERE product_id = ?"
-                               " AND type = 'shrinkage' AND reference = 'expired' AND occurred_at >= ?",
-                               productId, forecastAt)
-                               + quantityOf(
-                                   _connection,
-                                   "SELECT COALESCE(SUM(remaining), 0) FROM stock_lots WHERE product_id = ?"
-                                   " AND expires_at IS NOT NULL AND substr(expires_at, 1, 10) <= ?",
-                                   productId, expiresOn);
-            measure.bind(1, wasted);
-            measure.bind(2, productId);
-            measure.bind(3, expiresOn);
-            measure.exec();
-            measure.reset();
-        }
+        recordExpiryForecasts(_connection, *_engine, products(), *_zone, now);
+        measureDueForecasts(_connection, now);
     } catch (const SQLite::Exception &error) {
         qCWarning(intelligenceLog) << "la calibración de caducidad se quedó a medias:" << error.what();
     }

@@ -27,8 +27,6 @@ constexpr double trendFloor = 0.5;
 constexpr double trendCeiling = 2.0;
 constexpr int panelRows = 500;
 
-using Catalogue = std::map<std::string, const SiProduct *, std::less<>>;
-
 const std::string &categoryKeyOf(const SiProduct &product)
 {
     return siKnowledge()
@@ -67,7 +65,8 @@ auto figureOf(const Map &map, const std::string &key) -> std::optional<typename 
 
 // The other products sold before the decision that no decision of the owner nor a promotion moved.
 std::vector<SiWitnessCandidate> witnessCandidates(const std::string &productId, const SiWindowSales &before,
-                                                  const SiWindowSales &after, const Catalogue &catalogue,
+                                                  const SiWindowSales &after,
+                                                  const SiLearningStore::Catalogue &catalogue,
                                                   const std::set<std::string, std::less<>> &decided)
 {
     const SiProduct &measured = *catalogue.at(productId);
@@ -177,33 +176,39 @@ int SiLearningStore::measureDecisions(const Timestamp &now)
             save(*decision, SiMeasured{}, std::nullopt, now);
             continue;
         }
-        const double after = daysBetween(*at, end);
-        const double before = std::max(after, baselineDaysAtLeast);
-        const SiWindowSales salesBefore = readWindowSales(_connection, daysBefore(*at, before), *at);
-        const SiWindowSales salesAfter = readWindowSales(_connection, *at, end);
-        const double target = salesBefore.unitsOf(decision->productId);
-        const std::optional<SiWitnessCandidate> witness = pickWitness(
-            witnessCandidates(decision->productId, salesBefore, salesAfter, catalogue, decided), target);
-        const double trend = witness ? trendOf(witness->unitsBefore, witness->unitsAfter, before, after)
-                                     : trendOf(salesBefore.unitsOfAllBut(decision->productId),
-                                               salesAfter.unitsOfAllBut(decision->productId), before, after);
-        const double expected = target / before * after * trend;
-        const double actual = salesAfter.unitsOf(decision->productId);
-        const SiProduct &view = *product->second;
-        const std::int64_t price = figureOf(salesBefore.price, view.id).value_or(view.price);
-        const std::int64_t cost = figureOf(salesBefore.cost, view.id).value_or(view.cost);
-        SiMeasured effect;
-        if (decision->kind == "markdown") {
-            effect = measureMarkdown(price, cost, isPerishable(view.id),
-                                     figureOf(salesAfter.revenue, view.id).value_or(0), expected, actual);
-        } else {
-            const auto [received, stockBefore] =
-                receivedAndStockBefore(_connection, view.id, *at, end, view.stock);
-            effect = measureReorder(cost, price, expected, received, actual, stockBefore);
-        }
-        save(*decision, effect, witness ? std::optional(witness->productId) : std::nullopt, now);
+        const auto [effect, witness] = measure(*decision, *at, end, *product->second, catalogue, decided);
+        save(*decision, effect, witness, now);
     }
     return due;
+}
+
+std::pair<SiMeasured, std::optional<std::string>>
+SiLearningStore::measure(const Decision &decision, const Timestamp &at, const Timestamp &end,
+                         const SiProduct &view, const Catalogue &catalogue,
+                         const std::set<std::string, std::less<>> &decided) const
+{
+    const double after = daysBetween(at, end);
+    const double before = std::max(after, baselineDaysAtLeast);
+    const SiWindowSales salesBefore = readWindowSales(_connection, daysBefore(at, before), at);
+    const SiWindowSales salesAfter = readWindowSales(_connection, at, end);
+    const double target = salesBefore.unitsOf(view.id);
+    const std::optional<SiWitnessCandidate> witness =
+        pickWitness(witnessCandidates(view.id, salesBefore, salesAfter, catalogue, decided), target);
+    const double trend = witness ? trendOf(witness->unitsBefore, witness->unitsAfter, before, after)
+                                 : trendOf(salesBefore.unitsOfAllBut(view.id),
+                                           salesAfter.unitsOfAllBut(view.id), before, after);
+    const double expected = target / before * after * trend;
+    const double actual = salesAfter.unitsOf(view.id);
+    const std::int64_t price = figureOf(salesBefore.price, view.id).value_or(view.price);
+    const std::int64_t cost = figureOf(salesBefore.cost, view.id).value_or(view.cost);
+    std::optional<std::string> witnessId = witness ? std::optional(witness->productId) : std::nullopt;
+    if (decision.kind == "markdown") {
+        return {measureMarkdown(price, cost, isPerishable(view.id),
+                                figureOf(salesAfter.revenue, view.id).value_or(0), expected, actual),
+                std::move(witnessId)};
+    }
+    const auto [received, stockBefore] = receivedAndStockBefore(_connection, view.id, at, end, view.stock);
+    return {measureReorder(cost, price, expected, received, actual, stockBefore), std::move(witnessId)};
 }
 
 std::vector<SiLearningStore::Decision> SiLearningStore::approved() const

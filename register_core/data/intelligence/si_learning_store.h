@@ -2,13 +2,16 @@
 
 #include "domain/base/json.h"
 
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 class SalesIntelligenceStore;
 class Timestamp;
 struct SiMeasured;
+struct SiProduct;
 
 namespace SQLite {
 class Database;
@@ -31,6 +34,8 @@ public:
     // "inconclusive").
     std::vector<Json> measuredForPanel() const;
 
+    using Catalogue = std::map<std::string, const SiProduct *, std::less<>>;
+
 private:
     struct Decision
     {
@@ -42,6 +47,10 @@ private:
     };
 
     std::vector<Decision> approved() const;
+    // The effect of one due decision on a product still in the catalogue, and the witness it used.
+    std::pair<SiMeasured, std::optional<std::string>>
+    measure(const Decision &decision, const Timestamp &at, const Timestamp &end, const SiProduct &view,
+            const Catalogue &catalogue, const std::set<std::string, std::less<>> &decided) const;
     std::optional<Timestamp> promotionEnd(const std::optional<std::string> &reference) const;
     bool isPerishable(const std::string &productId) const;
     void save(const Decision &decision, const SiMeasured &measured, const std::optional<std::string> &witness,
