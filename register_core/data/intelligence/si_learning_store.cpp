@@ -47,7 +47,8 @@ Timestamp localMidnightOf(const QDate &day, const LocalTimeZone &zone)
 double daysBetween(const Timestamp &from, const Timestamp &to)
 {
     constexpr qint64 microsPerHour = Timestamp::microsPerSecond * 3600;
-    const double days = static_cast<double>((to.micros() - from.micros()) / microsPerHour) / 24.0;
+    const qint64 wholeHours = (to.micros() - from.micros()) / microsPerHour;
+    const double days = static_cast<double>(wholeHours) / 24.0;
     return days < 1 ? 1.0 : std::ceil(days);
 }
 
