@@ -113,9 +113,10 @@ public:
     // promotions' bandit, stored under "bandit" together with the judged rows; then the expiry
     // calibration is brought up to date. The number judged; database errors reach the caller.
     int evaluateExperiments(Timestamp now);
-    // Records the uncalibrated waste forecast of products whose earliest lot expires within 7 days,
-    // measures the forecasts of lots expired more than 3 days ago, and installs the calibration built
-    // from every measured one. Database errors of the first two steps are logged and end them.
+    // Records the uncalibrated waste forecast of products whose earliest lot expires within 7 days
+    // (once the engine has learned the sales), measures the forecasts of lots expired more than 3 days ago,
+    // and installs the calibration built from every measured one. Database errors of the first two steps are
+    // logged and end them.
     void updateExpiryCalibration(Timestamp now);
     SiExperimentResults experimentResults() const;
     // The learning loop after a pull: experiments judged, expiry calibrated, due decisions measured.

@@ -197,7 +197,11 @@ int SalesIntelligenceStore::evaluateExperiments(Timestamp now)
 void SalesIntelligenceStore::updateExpiryCalibration(Timestamp now)
 {
     try {
-        recordExpiryForecasts(_connection, *_engine, products(), *_zone, now);
+        // An engine that has not learned the sales yet would forecast the whole stock to waste, and
+        // the first forecast of an expiry is kept for good.
+        if (_loaded) {
+            recordExpiryForecasts(_connection, *_engine, products(), *_zone, now);
+        }
         measureDueForecasts(_connection, now);
     } catch (const SQLite::Exception &error) {
         qCWarning(intelligenceLog) << "la calibración de caducidad se quedó a medias:" << error.what();

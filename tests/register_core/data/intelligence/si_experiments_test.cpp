@@ -185,6 +185,11 @@ TEST_F(SiExpiryCalibrationTest, forecastsWasteAWeekAheadAndOnlyOncePerExpiry)
 {
     stockLot("seven", "2026-12-22");
     stockLot("eight", "2026-12-23");
+    // Before the engine learned the sales it cannot tell what will sell.
+    store.updateExpiryCalibration(localMidnight);
+    EXPECT_EQ(scalar(connection(), "SELECT COUNT(*) FROM si_expiry_forecasts"), 0);
+    store.load(QStringLiteral("MXN"));
+    ASSERT_TRUE(store.isLoaded());
     store.updateExpiryCalibration(localMidnight);
 
     EXPECT_EQ(scalar(connection(), "SELECT COUNT(*) FROM si_expiry_forecasts WHERE product_id = 'eight'"), 0);
