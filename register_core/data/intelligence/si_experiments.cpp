@@ -29,31 +29,31 @@ struct Judged
     bool success = false;
 };
 
-// Units of `productId` on the sales from `from` to `to`, both included, that were not voided.
+// Units of `productId` on the sales from `from` to `to`, both included, that were not voided. SQLite
+// picks the product's lines out of the payloads itself: a month of a busy shop's sales is read at
+// every pass, and only the few sales of the product come back. A payload that is not a sale counts 0.
 double unitsSold(SQLite::Database &connection, const std::string &productId, const std::string &from,
                  const std::string &to)
 {
     const std::optional<Timestamp> start = Timestamp::tryParseIso(QString::fromStdString(from));
     const std::unordered_set<std::string> voided =
         start ? voidedSalesSince(connection, *start) : std::unordered_set<std::string>();
-    SQLite::Statement query(connection, "SELECT id, payload FROM si_history WHERE type = 'sale.recorded'"
-                                        " AND occurred_at >= ? AND occurred_at <= ?");
+    SQLite::Statement query(
+        connection,
+        "SELECT h.id, SUM(CASE WHEN json_type(l.value, '$.quantity') IN ('integer', 'real')"
+        " THEN json_extract(l.value, '$.quantity') ELSE 0 END)"
+        " FROM si_history h, json_each(CASE WHEN json_valid(h.payload) THEN CASE WHEN"
+        " json_type(h.payload, '$.lines') = 'array' THEN h.payload END END, '$.lines') l"
+        " WHERE h.type = 'sale.recorded' AND h.occurred_at >= ? AND h.occurred_at <= ? AND l.type = 'object'"
+        " AND (CASE WHEN l.type = 'object' THEN json_extract(l.value, '$.productId') END) = ?"
+        " GROUP BY h.id");
     query.bind(1, from);
     query.bind(2, to);
+    query.bind(3, productId);
     double sold = 0.0;
     while (query.executeStep()) {
-        if (voided.contains(query.getColumn(0).getString())) {
-            continue;
-        }
-        const Json payload = Json::parse(query.getColumn(1).getText(), nullptr, false);
-        const auto lines = payload.is_object() ? payload.find("lines") : payload.end();
-        if (lines == payload.end() || !lines->is_array()) {
-            continue;
-        }
-        for (const Json &line : *lines) {
-            if (line.is_object() && siPayloadText(line, "productId") == productId) {
-                sold += siPayloadNumber(line, "quantity");
-            }
+        if (!voided.contains(query.getColumn(0).getString())) {
+            sold += query.getColumn(1).getDouble();
         }
     }
     return sold;

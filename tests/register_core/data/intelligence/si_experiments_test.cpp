@@ -92,6 +92,27 @@ TEST_F(SiExperimentsTest, judgesAMarkdownByTheUnitsSoldWhileItRan)
     }
 }
 
+TEST_F(SiExperimentsTest, countsNothingForSalesOfAnotherShape)
+{
+    startExperiment();
+    addHistory("broken", "sale.recorded", "2026-12-02T20:00:00.000Z", Json("no es una venta"));
+    SQLite::Statement text(connection(),
+                           "INSERT INTO si_history (id, type, register_id, user_id, occurred_at,"
+                           " payload) VALUES ('text', 'sale.recorded', 'r1', 'u1',"
+                           " '2026-12-02T20:00:00.000Z', '{ruido')");
+    text.exec();
+    addHistory("odd", "sale.recorded", "2026-12-02T20:00:00.000Z",
+               Json{{"lines", Json::array({"p", 4, Json{{"productId", "p"}},
+                                           Json{{"productId", "p"}, {"quantity", "9"}},
+                                           Json{{"productId", "p"}, {"quantity", 9.5}}})}});
+    addHistory("no-lines", "sale.recorded", "2026-12-02T20:00:00.000Z", Json{{"lines", "p"}});
+
+    EXPECT_EQ(judgeAt("2026-12-03T18:00:00.000Z"), 0);
+    sell("p", 0.5, "2026-12-03T17:00:00.000Z");
+    EXPECT_EQ(judgeAt("2026-12-03T18:00:00.000Z"), 1);
+    EXPECT_EQ(successOf("exp"), 1);
+}
+
 TEST_F(SiExperimentsTest, teachesTheBanditOnlyWhatWasJudged)
 {
     startExperiment("won");
