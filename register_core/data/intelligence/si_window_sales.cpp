@@ -1,9 +1,7 @@
 #include "data/intelligence/si_window_sales.h"
 
-#include "data/intelligence/si_sale_payload.h"
 #include "data/intelligence/si_voided_sales.h"
 #include "data/sql_values.h"
-#include "domain/base/json.h"
 #include "domain/base/timestamp.h"
 #include "intelligence/si_rounding.h"
 
@@ -28,37 +26,30 @@ std::map<std::string, std::int64_t, std::less<>> mediansOf(Figures &figures)
     return medians;
 }
 
-void addLines(const Json &payload, SiWindowSales &window, Figures &prices, Figures &costs)
-{
-    if (!payload.is_object()) {
-        return;
-    }
-    const auto lines = payload.find("lines");
-    if (lines == payload.end() || !lines->is_array()) {
-        return;
-    }
-    for (const Json &line : *lines) {
-        const std::optional<std::string> productId =
-            line.is_object() ? siPayloadText(line, "productId") : std::nullopt;
-        if (!productId) {
-            continue;
-        }
-        const double quantity = siPayloadNumber(line, "quantity");
-        const double unitPrice = siPayloadNumber(line, "unitPrice");
-        window.units[*productId] += quantity;
-        window.revenue[*productId] +=
-            roundHalfAwayFromZero(unitPrice * quantity - siPayloadNumber(line, "discount")).value_or(0);
-        const auto promotion = line.find("promotion");
-        if (promotion != line.end() && !promotion->is_null()) {
-            window.promo.insert(*productId);
-        } else if (line.contains("unitPrice") && quantity > 0) {
-            prices[*productId].push_back(unitPrice);
-        }
-        if (const double unitCost = siPayloadNumber(line, "unitCost"); unitCost > 0) {
-            costs[*productId].push_back(unitCost);
-        }
-    }
-}
+// One row per sold line of a product named by a text: the sale, the product, quantity, unit price,
+// discount, whether a promotion priced it, whether it carries a unit price at all, and unit cost;
+// a figure that is not a number reads 0. SQLite reads the payloads itself, far faster than decoding
+// each one here, and passes over any that is not a sale.
+const char *const windowLines =
+    "SELECT h.id, json_extract(l.value, '$.productId'),"
+    " CASE WHEN json_type(l.value, '$.quantity') IN ('integer', 'real') THEN json_extract(l.value, "
+    "'$.quantity')"
+    " ELSE 0 END,"
+    " CASE WHEN json_type(l.value, '$.unitPrice') IN ('integer', 'real') THEN json_extract(l.value, "
+    "'$.unitPrice')"
+    " ELSE 0 END,"
+    " CASE WHEN json_type(l.value, '$.discount') IN ('integer', 'real') THEN json_extract(l.value, "
+    "'$.discount')"
+    " ELSE 0 END,"
+    " COALESCE(json_type(l.value, '$.promotion'), 'null') <> 'null',"
+    " json_type(l.value, '$.unitPrice') IS NOT NULL,"
+    " CASE WHEN json_type(l.value, '$.unitCost') IN ('integer', 'real') THEN json_extract(l.value, "
+    "'$.unitCost')"
+    " ELSE 0 END"
+    " FROM si_history h, json_each(CASE WHEN json_valid(h.payload) THEN CASE WHEN"
+    " json_type(h.payload, '$.lines') = 'array' THEN h.payload END END, '$.lines') l"
+    " WHERE h.type = 'sale.recorded' AND h.occurred_at >= ? AND h.occurred_at < ? AND l.type = 'object'"
+    " AND (CASE WHEN l.type = 'object' THEN json_type(l.value, '$.productId') END) = 'text'";
 
 } // namespace
 
@@ -83,8 +74,7 @@ SiWindowSales readWindowSales(SQLite::Database &connection, const Timestamp &fro
 {
     const std::unordered_set<std::string> voided = voidedSalesSince(connection, from);
     // The register stores every time in one text form, so the index on the time answers the range.
-    SQLite::Statement query(connection, "SELECT id, payload FROM si_history WHERE type = 'sale.recorded'"
-                                        " AND occurred_at >= ? AND occurred_at < ?");
+    SQLite::Statement query(connection, windowLines);
     query.bind(1, utf8(from.toIso()));
     query.bind(2, utf8(to.toIso()));
     SiWindowSales window;
@@ -94,7 +84,20 @@ SiWindowSales readWindowSales(SQLite::Database &connection, const Timestamp &fro
         if (voided.contains(query.getColumn(0).getString())) {
             continue;
         }
-        addLines(Json::parse(query.getColumn(1).getText(), nullptr, false), window, prices, costs);
+        const std::string productId = query.getColumn(1).getString();
+        const double quantity = query.getColumn(2).getDouble();
+        const double unitPrice = query.getColumn(3).getDouble();
+        window.units[productId] += quantity;
+        window.revenue[productId] +=
+            roundHalfAwayFromZero(unitPrice * quantity - query.getColumn(4).getDouble()).value_or(0);
+        if (query.getColumn(5).getInt() == 1) {
+            window.promo.insert(productId);
+        } else if (query.getColumn(6).getInt() == 1 && quantity > 0) {
+            prices[productId].push_back(unitPrice);
+        }
+        if (const double unitCost = query.getColumn(7).getDouble(); unitCost > 0) {
+            costs[productId].push_back(unitCost);
+        }
     }
     window.price = mediansOf(prices);
     window.cost = mediansOf(costs);

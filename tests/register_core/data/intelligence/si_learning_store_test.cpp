@@ -193,6 +193,13 @@ TEST_F(SiLearningStoreTest, findsTooFewUnitsInconclusive)
     decide("k", "markdown", "p", "2026-12-01T18:00:00.000Z");
     sell("p", 3, "2026-11-20T18:00:00.000Z", {{"unitPrice", 2000}});
     sell("p", 1, "2026-12-03T18:00:00.000Z", {{"unitPrice", 1500}, {"promotion", "x"}});
+    // Sales of another shape count for nothing and stop nothing.
+    addHistory("odd", "sale.recorded", "2026-11-21T18:00:00.000Z",
+               Json{{"lines", Json::array({"p", 4, Json{{"productId", 7}, {"quantity", 9}},
+                                           Json{{"productId", "p"}, {"quantity", "9"}}})}});
+    addHistory("no-lines", "sale.recorded", "2026-11-21T18:00:00.000Z", Json{{"lines", "p"}});
+    run("INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload) VALUES"
+        " ('text', 'sale.recorded', 'r1', 'u1', '2026-11-21T18:00:00.000Z', '{ruido')");
 
     EXPECT_EQ(measureAt("2026-12-15T18:00:00.000Z"), 1);
     const std::optional<MeasurementRow> row = measurementOf("k");
