@@ -57,6 +57,20 @@ CREATE TABLE IF NOT EXISTS si_expiry_forecasts (
     PRIMARY KEY (product_id, expires_on)
 ))sql";
 
+// One row per measured decision, never updated: a decision is measured once.
+const char *const createMeasurements = R"sql(
+CREATE TABLE IF NOT EXISTS si_measurements (
+    key TEXT PRIMARY KEY,
+    product_id TEXT NOT NULL,
+    kind TEXT NOT NULL,
+    conclusive INTEGER NOT NULL,
+    value INTEGER NOT NULL,
+    baseline REAL NOT NULL,
+    actual REAL NOT NULL,
+    witness_id TEXT,
+    measured_at TEXT NOT NULL
+))sql";
+
 constexpr int historyDays = 400;
 constexpr int stockoutReachDays = 56;
 
@@ -134,6 +148,7 @@ SalesIntelligenceStore::SalesIntelligenceStore(AppDatabase &database, const Cloc
     _connection.exec(createState);
     _connection.exec(createExperiments);
     _connection.exec(createExpiryForecasts);
+    _connection.exec(createMeasurements);
 }
 
 void SalesIntelligenceStore::load(const QString &currency)

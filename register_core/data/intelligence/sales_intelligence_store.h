@@ -33,6 +33,21 @@ namespace SQLite {
 class Database;
 }
 
+// Markdown experiments judged so far, and how many of them sold their target.
+struct SiExperimentResults
+{
+    std::int64_t judged = 0;
+    std::int64_t succeeded = 0;
+};
+
+// What one pass of the learning loop did; `failed` names the steps that stopped on an error.
+struct SiOutcomes
+{
+    int judged = 0;
+    int measured = 0;
+    std::vector<std::string> failed;
+};
+
 // The database side of the sales-intelligence engine: it holds the register's one engine, teaches
 // it the branch's sales of the last 120 days once per run from `si_history`, then keeps it current
 // as this register and the branch's others record and void sales, and keeps the server's settings
@@ -47,6 +62,7 @@ public:
     SalesIntelligence &engine() { return *_engine; }
     const SalesIntelligence &engine() const { return *_engine; }
     bool isLoaded() const { return _loaded; }
+    const LocalTimeZone &zone() const { return *_zone; }
 
     // Teaches the engine the stored history, once per run; `currency` is the primary currency's code.
     // Asked for while a background load runs, it takes over and finishes at once.
@@ -91,6 +107,21 @@ public:
     // of the catalogue; inactive and unpriced ones are never named), read afresh from the database.
     // Never throws: a detector that fails is logged and gives nothing.
     std::vector<SiInsight> moreInsights(Timestamp now, const std::vector<SiProduct> &products) const;
+
+    // Judges the open markdown experiments at `now`: one succeeds once its sales since the start reach
+    // its target (voided sales left out), fails once it ended short of it. Each outcome teaches the
+    // promotions' bandit, stored under "bandit" together with the judged rows; then the expiry
+    // calibration is brought up to date. The number judged; database errors reach the caller.
+    int evaluateExperiments(Timestamp now);
+    // Records the uncalibrated waste forecast of products whose earliest lot expires within 7 days
+    // (once the engine has learned the sales), measures the forecasts of lots expired more than 3 days ago,
+    // and installs the calibration built from every measured one. Database errors of the first two steps are
+    // logged and end them.
+    void updateExpiryCalibration(Timestamp now);
+    SiExperimentResults experimentResults() const;
+    // The learning loop after a pull: experiments judged, expiry calibrated, due decisions measured.
+    // Never throws: a step that fails is logged and named in the answer, and the others still run.
+    SiOutcomes measureOutcomes(Timestamp now) noexcept;
 
 private:
     // The promotions' learned state; a fresh one when none or an unreadable one is stored.

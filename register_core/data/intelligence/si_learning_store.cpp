@@ -1,0 +1,305 @@
+#include "data/intelligence/si_learning_store.h"
+
+#include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_sale_payload.h"
+#include "data/intelligence/si_window_sales.h"
+#include "data/sql_values.h"
+#include "domain/base/timestamp.h"
+#include "intelligence/si_knowledge.h"
+#include "intelligence/si_measurement.h"
+#include "intelligence/si_product.h"
+
+#include <QDate>
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <set>
+
+namespace {
+
+constexpr int markdownDaysWithoutEnd = 7;
+constexpr int reorderDays = 14;
+constexpr double baselineDaysAtLeast = 14.0;
+constexpr double trendFloor = 0.5;
+constexpr double trendCeiling = 2.0;
+constexpr int panelRows = 500;
+
+const std::string &categoryKeyOf(const SiProduct &product)
+{
+    return siKnowledge()
+        .categoryFor(product.department ? std::optional<std::string_view>(*product.department) : std::nullopt,
+                     std::optional<std::string_view>(product.description))
+        .key;
+}
+
+// The local midnight that starts `day`.
+Timestamp localMidnightOf(const QDate &day, const LocalTimeZone &zone)
+{
+    const Timestamp utcMidnight = Timestamp::fromDateTime(day.startOfDay(Qt::UTC));
+    const std::chrono::seconds offset = zone.utcOffsetAt(siInstantOf(utcMidnight));
+    return utcMidnight.plusSeconds(-offset.count());
+}
+
+// The whole days the decision's effect ran, at least 1.
+double daysBetween(const Timestamp &from, const Timestamp &to)
+{
+    constexpr qint64 microsPerHour = Timestamp::microsPerSecond * 3600;
+    const qint64 wholeHours = (to.micros() - from.micros()) / microsPerHour;
+    const double days = static_cast<double>(wholeHours) / 24.0;
+    return days < 1 ? 1.0 : std::ceil(days);
+}
+
+Timestamp daysBefore(const Timestamp &at, double days)
+{
+    return at.plusDays(-static_cast<qint64>(days));
+}
+
+template <typename Map>
+auto figureOf(const Map &map, const std::string &key) -> std::optional<typename Map::mapped_type>
+{
+    const auto found = map.find(key);
+    return found == map.end() ? std::nullopt : std::optional(found->second);
+}
+
+// The other products sold before the decision that no decision of the owner nor a promotion moved.
+std::vector<SiWitnessCandidate> witnessCandidates(const std::string &productId, const SiWindowSales &before,
+                                                  const SiWindowSales &after,
+                                                  const SiLearningStore::Catalogue &catalogue,
+                                                  const std::set<std::string, std::less<>> &decided)
+{
+    const SiProduct &measured = *catalogue.at(productId);
+    std::vector<SiWitnessCandidate> candidates;
+    for (const auto &[id, units] : before.units) {
+        if (id == productId || decided.contains(id) || before.promo.contains(id)
+            || after.promo.contains(id)) {
+            continue;
+        }
+        const auto known = catalogue.find(id);
+        const bool sameCategory =
+            known != catalogue.end() && categoryKeyOf(*known->second) == categoryKeyOf(measured);
+        candidates.push_back({id, units, after.unitsOf(id), sameCategory});
+    }
+    return candidates;
+}
+
+// How the witness, or the rest of the store without one, moved from the window before to the one after.
+double trendOf(double controlBefore, double controlAfter, double daysBeforeCount, double daysAfterCount)
+{
+    if (!(controlBefore > 0) || !(controlAfter > 0)) {
+        return 1.0;
+    }
+    return std::clamp((controlAfter / daysAfterCount) / (controlBefore / daysBeforeCount), trendFloor,
+                      trendCeiling);
+}
+
+// The units received from the decision to `end` and the stock on the shelf at the decision; what
+// could be read before an error, the current stock when nothing could.
+std::pair<double, double> receivedAndStockBefore(SQLite::Database &connection, const std::string &productId,
+                                                 const Timestamp &at, const Timestamp &end, double stockNow)
+{
+    double moved = 0.0;
+    double received = 0.0;
+    const std::string endText = utf8(end.toIso());
+    try {
+        SQLite::Statement query(connection, "SELECT type, delta, occurred_at FROM stock_movements"
+                                            " WHERE product_id = ? AND occurred_at >= ?");
+        query.bind(1, productId);
+        query.bind(2, utf8(at.toIso()));
+        while (query.executeStep()) {
+            const double delta = query.getColumn(1).getDouble();
+            moved += delta;
+            if (query.getColumn(0).getString() == "in" && delta > 0
+                && query.getColumn(2).getString() <= endText) {
+                received += delta;
+            }
+        }
+    } catch (const SQLite::Exception &error) {
+        qCWarning(intelligenceLog) << "movimientos de inventario ilegibles al medir un pedido:"
+                                   << error.what();
+    }
+    return {received, stockNow - moved};
+}
+
+} // namespace
+
+SiLearningStore::SiLearningStore(SQLite::Database &connection, const SalesIntelligenceStore &store)
+    : _connection(connection)
+    , _store(store)
+{
+}
+
+int SiLearningStore::measureDecisions(const Timestamp &now)
+{
+    std::set<std::string, std::less<>> measured;
+    SQLite::Statement keys(_connection, "SELECT key FROM si_measurements");
+    while (keys.executeStep()) {
+        measured.insert(keys.getColumn(0).getString());
+    }
+    const std::vector<Decision> decisions = approved();
+    std::set<std::string, std::less<>> decided;
+    std::vector<const Decision *> waiting;
+    for (const Decision &decision : decisions) {
+        decided.insert(decision.productId);
+        if (!measured.contains(decision.key)) {
+            waiting.push_back(&decision);
+        }
+    }
+    if (waiting.empty()) {
+        return 0;
+    }
+    const std::vector<SiProduct> products = _store.products();
+    Catalogue catalogue;
+    for (const SiProduct &product : products) {
+        catalogue.emplace(product.id, &product);
+    }
+    int due = 0;
+    for (const Decision *decision : waiting) {
+        const std::optional<Timestamp> at =
+            Timestamp::tryParseIso(QString::fromStdString(decision->decidedAt));
+        if (!at) {
+            // Left unmeasured rather than holding up the decisions after it.
+            qCWarning(intelligenceLog) << "decisión con fecha ilegible, no se mide:" << decision->key.c_str();
+            continue;
+        }
+        const Timestamp end =
+            decision->kind == "markdown"
+                ? promotionEnd(decision->reference).value_or(at->plusDays(markdownDaysWithoutEnd))
+                : at->plusDays(reorderDays);
+        if (now < end) {
+            continue;
+        }
+        ++due;
+        const auto product = catalogue.find(decision->productId);
+        if (product == catalogue.end()) {
+            save(*decision, SiMeasured{}, std::nullopt, now);
+            continue;
+        }
+        const auto [effect, witness] = measure(*decision, *at, end, *product->second, catalogue, decided);
+        save(*decision, effect, witness, now);
+    }
+    return due;
+}
+
+std::pair<SiMeasured, std::optional<std::string>>
+SiLearningStore::measure(const Decision &decision, const Timestamp &at, const Timestamp &end,
+                         const SiProduct &view, const Catalogue &catalogue,
+                         const std::set<std::string, std::less<>> &decided) const
+{
+    const double after = daysBetween(at, end);
+    const double before = std::max(after, baselineDaysAtLeast);
+    const SiWindowSales salesBefore = readWindowSales(_connection, daysBefore(at, before), at);
+    const SiWindowSales salesAfter = readWindowSales(_connection, at, end);
+    const double target = salesBefore.unitsOf(view.id);
+    const std::optional<SiWitnessCandidate> witness =
+        pickWitness(witnessCandidates(view.id, salesBefore, salesAfter, catalogue, decided), target);
+    const double trend = witness ? trendOf(witness->unitsBefore, witness->unitsAfter, before, after)
+                                 : trendOf(salesBefore.unitsOfAllBut(view.id),
+                                           salesAfter.unitsOfAllBut(view.id), before, after);
+    const double expected = target / before * after * trend;
+    const double actual = salesAfter.unitsOf(view.id);
+    const std::int64_t price = figureOf(salesBefore.price, view.id).value_or(view.price);
+    const std::int64_t cost = figureOf(salesBefore.cost, view.id).value_or(view.cost);
+    std::optional<std::string> witnessId = witness ? std::optional(witness->productId) : std::nullopt;
+    if (decision.kind == "markdown") {
+        return {measureMarkdown(price, cost, isPerishable(view.id),
+                                figureOf(salesAfter.revenue, view.id).value_or(0), expected, actual),
+                std::move(witnessId)};
+    }
+    const auto [received, stockBefore] = receivedAndStockBefore(_connection, view.id, at, end, view.stock);
+    return {measureReorder(cost, price, expected, received, actual, stockBefore), std::move(witnessId)};
+}
+
+std::vector<SiLearningStore::Decision> SiLearningStore::approved() const
+{
+    std::vector<Decision> decisions;
+    try {
+        SQLite::Statement query(_connection,
+                                "SELECT key, kind, product_id, reference, decided_at FROM si_decisions"
+                                " WHERE decision = 'approved' AND kind IN ('markdown', 'reorder')");
+        while (query.executeStep()) {
+            const SQLite::Column reference = query.getColumn(3);
+            decisions.push_back(
+                Decision{query.getColumn(0).getString(), query.getColumn(1).getString(),
+                         query.getColumn(2).getString(),
+                         reference.isNull() ? std::nullopt : std::optional(reference.getString()),
+                         query.getColumn(4).getString()});
+        }
+    } catch (const SQLite::Exception &error) {
+        qCWarning(intelligenceLog) << "no se leyeron las decisiones aprobadas:" << error.what();
+        return {};
+    }
+    return decisions;
+}
+
+std::optional<Timestamp> SiLearningStore::promotionEnd(const std::optional<std::string> &reference) const
+{
+    if (!reference) {
+        return std::nullopt;
+    }
+    try {
+        SQLite::Statement query(_connection, "SELECT ends_at FROM promotions WHERE id = ?");
+        query.bind(1, *reference);
+        if (!query.executeStep() || !query.getColumn(0).isText()) {
+            return std::nullopt;
+        }
+        // A promotion runs through its last local day: its effect is measured from the next one.
+        const QString endsAt = textOf(query.getColumn(0));
+        if (const QDate day = QDate::fromString(endsAt, Qt::ISODate); day.isValid()) {
+            return localMidnightOf(day.addDays(1), _store.zone());
+        }
+        const std::optional<Timestamp> time = Timestamp::tryParseIso(endsAt);
+        return time ? std::optional(time->plusDays(1)) : std::nullopt;
+    } catch (const SQLite::Exception &error) {
+        qCWarning(intelligenceLog) << "no se leyó el fin de la promoción:" << error.what();
+        return std::nullopt;
+    }
+}
+
+bool SiLearningStore::isPerishable(const std::string &productId) const
+{
+    try {
+        SQLite::Statement query(
+            _connection, "SELECT 1 FROM stock_lots WHERE product_id = ? AND expires_at IS NOT NULL LIMIT 1");
+        query.bind(1, productId);
+        return query.executeStep();
+    } catch (const SQLite::Exception &) {
+        return false;
+    }
+}
+
+void SiLearningStore::save(const Decision &decision, const SiMeasured &measured,
+                           const std::optional<std::string> &witness, const Timestamp &now)
+{
+    SQLite::Statement insert(_connection, "INSERT OR IGNORE INTO si_measurements (key, product_id, kind,"
+                                          " conclusive, value, baseline, actual, witness_id, measured_at)"
+                                          " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    insert.bind(1, decision.key);
+    insert.bind(2, decision.productId);
+    insert.bind(3, decision.kind);
+    insert.bind(4, measured.conclusive ? 1 : 0);
+    insert.bind(5, static_cast<std::int64_t>(measured.shrunk.value_or(measured.value)));
+    insert.bind(6, measured.baseline);
+    insert.bind(7, measured.actual);
+    if (witness) {
+        insert.bind(8, *witness);
+    }
+    insert.bind(9, utf8(now.toIso()));
+    insert.exec();
+}
+
+std::vector<Json> SiLearningStore::measuredForPanel() const
+{
+    SQLite::Statement query(_connection, "SELECT key, conclusive, value FROM si_measurements"
+                                         " ORDER BY measured_at DESC LIMIT ?");
+    query.bind(1, panelRows);
+    std::vector<Json> rows;
+    while (query.executeStep()) {
+        rows.push_back(Json{{"key", query.getColumn(0).getString()},
+                            {"value", query.getColumn(2).getInt64()},
+                            {"status", query.getColumn(1).getInt() == 1 ? "measured" : "inconclusive"}});
+    }
+    return rows;
+}

@@ -1,0 +1,223 @@
+#include "data/intelligence/si_learning_store.h"
+
+#include "register_core/data/intelligence/si_shop_history.h"
+#include "support/sql_scalar.h"
+
+namespace {
+
+struct MeasurementRow
+{
+    std::string productId;
+    std::string kind;
+    int conclusive = 0;
+    std::int64_t value = 0;
+    double baseline = 0.0;
+    double actual = 0.0;
+    std::optional<std::string> witness;
+    std::string measuredAt;
+};
+
+class SiLearningStoreTest : public SiShopHistory
+{
+protected:
+    int measureAt(const char *when) { return learning.measureDecisions(at(when)); }
+    std::optional<MeasurementRow> measurementOf(const char *key)
+    {
+        SQLite::Statement query(connection(), "SELECT product_id, kind, conclusive, value, baseline, actual,"
+                                              " witness_id, measured_at FROM si_measurements WHERE key = ?");
+        query.bind(1, key);
+        if (!query.executeStep()) {
+            return std::nullopt;
+        }
+        const SQLite::Column witness = query.getColumn(6);
+        return MeasurementRow{query.getColumn(0).getString(),
+                              query.getColumn(1).getString(),
+                              query.getColumn(2).getInt(),
+                              query.getColumn(3).getInt64(),
+                              query.getColumn(4).getDouble(),
+                              query.getColumn(5).getDouble(),
+                              witness.isNull() ? std::nullopt : std::optional(witness.getString()),
+                              query.getColumn(7).getString()};
+    }
+
+    SiLearningStore learning{connection(), store};
+};
+
+} // namespace
+
+TEST_F(SiLearningStoreTest, measuresEachDecisionOnceItsWindowHasPassed)
+{
+    addProduct("p", 2000, 1200);
+    // Ends on 20 December: the markdown shows until that local day is over, 06:00 UTC on the 21st.
+    addPromotion("promo-dated", "p", "2026-12-20");
+    addPromotion("promo-open", "p", nullptr);
+    struct Row
+    {
+        const char *name;
+        const char *kind;
+        const char *reference;
+        const char *notYet;
+        const char *due;
+    };
+    const Row rows[] = {
+        {"an order after 14 days", "reorder", nullptr, "2026-12-15T17:59:59.000Z",
+         "2026-12-15T18:00:00.000Z"},
+        {"a markdown at its promotion's end plus a day", "markdown", "promo-dated",
+         "2026-12-21T05:59:59.000Z", "2026-12-21T06:00:00.000Z"},
+        {"a markdown whose promotion has no end", "markdown", "promo-open", "2026-12-07T17:59:59.000Z",
+         "2026-12-08T18:00:00.000Z"},
+        {"a markdown whose promotion is gone", "markdown", "promo-gone", "2026-12-07T17:59:59.000Z",
+         "2026-12-08T18:00:00.000Z"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        run("DELETE FROM si_decisions");
+        run("DELETE FROM si_measurements");
+        decide("k", row.kind, "p", "2026-12-01T18:00:00.000Z", row.reference);
+        EXPECT_EQ(measureAt(row.notYet), 0);
+        EXPECT_FALSE(measurementOf("k"));
+        EXPECT_EQ(measureAt(row.due), 1);
+        ASSERT_TRUE(measurementOf("k"));
+        EXPECT_EQ(measurementOf("k")->kind, row.kind);
+        EXPECT_EQ(measurementOf("k")->measuredAt, row.due);
+        // Measured for good: the next pass finds nothing due and writes nothing.
+        EXPECT_EQ(measureAt("2027-01-30T00:00:00.000Z"), 0);
+        EXPECT_EQ(scalar(connection(), "SELECT COUNT(*) FROM si_measurements"), 1);
+        EXPECT_EQ(measurementOf("k")->measuredAt, row.due);
+    }
+}
+
+TEST_F(SiLearningStoreTest, measuresOnlyApprovedMarkdownsAndOrders)
+{
+    addProduct("p", 2000, 1200);
+    decide("dismissed", "reorder", "p", "2026-11-01T18:00:00.000Z", nullptr, "dismissed");
+    decide("reprice", "reprice", "p", "2026-11-01T18:00:00.000Z");
+    decide("unreadable", "reorder", "p", "el lunes");
+    decide("order", "reorder", "p", "2026-11-01T18:00:00.000Z");
+
+    // A decision whose time does not read holds up none after it.
+    EXPECT_EQ(measureAt("2026-12-15T18:00:00.000Z"), 1);
+    EXPECT_EQ(scalar(connection(), "SELECT COUNT(*) FROM si_measurements"), 1);
+    EXPECT_TRUE(measurementOf("order"));
+}
+
+TEST_F(SiLearningStoreTest, savesAProductThatLeftTheCatalogueAsInconclusive)
+{
+    decide("k", "reorder", "gone", "2026-11-01T18:00:00.000Z");
+    sell("gone", 30, "2026-11-05T18:00:00.000Z", {{"unitPrice", 1500}});
+
+    EXPECT_EQ(measureAt("2026-12-15T18:00:00.000Z"), 1);
+    const std::optional<MeasurementRow> row = measurementOf("k");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->productId, "gone");
+    EXPECT_EQ(row->conclusive, 0);
+    EXPECT_EQ(row->value, 0);
+    EXPECT_EQ(row->baseline, 0.0);
+    EXPECT_EQ(row->actual, 0.0);
+    EXPECT_FALSE(row->witness);
+}
+
+TEST_F(SiLearningStoreTest, weighsAMarkdownAgainstTheTrendOfAComparableProduct)
+{
+    for (const char *id : {"p", "w", "promoted", "ordered"}) {
+        addProduct(id, 2000, 1200);
+    }
+    // A week of markdown, from 1 December at noon local to the end of the 7th: 6.5 days, counted as 7,
+    // against the 14 days before.
+    addPromotion("promo-p", "p", "2026-12-07");
+    decide("k", "markdown", "p", "2026-12-01T18:00:00.000Z", "promo-p");
+    // Ordered too, but not due yet: no measurement, and no witness either.
+    decide("other", "reorder", "ordered", "2026-12-10T18:00:00.000Z");
+    const Json regular{{"unitPrice", 2000}, {"unitCost", 1200}};
+    sell("p", 7, "2026-11-20T18:00:00.000Z", regular);
+    sell("p", 7, "2026-11-25T18:00:00.000Z", regular);
+    sell("p", 1, "2026-11-17T17:59:59.000Z", regular);
+    // The markdown's week: 20 units at 1500; 5 more were sold and voided after the week.
+    sell("p", 20, "2026-12-03T18:00:00.000Z",
+         {{"unitPrice", 1500}, {"unitCost", 1200}, {"promotion", "promo-p"}});
+    voidSale(sell("p", 5, "2026-12-04T18:00:00.000Z", {{"unitPrice", 1500}, {"promotion", "promo-p"}}),
+             "2026-12-12T18:00:00.000Z");
+    sell("p", 9, "2026-12-08T06:00:00.000Z", regular);
+    // The witness doubles its pace.
+    sell("w", 10, "2026-11-22T18:00:00.000Z");
+    sell("w", 10, "2026-12-03T18:00:00.000Z");
+    // Closer in volume, but moved by a promotion or a decision of their own.
+    sell("promoted", 14, "2026-11-22T18:00:00.000Z");
+    sell("promoted", 1, "2026-12-03T18:00:00.000Z", {{"promotion", "x"}});
+    sell("ordered", 14, "2026-11-22T18:00:00.000Z");
+
+    EXPECT_EQ(measureAt("2026-12-15T18:00:00.000Z"), 1);
+    const std::optional<MeasurementRow> row = measurementOf("k");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->witness, "w");
+    // 14 units in 14 days, 7 days after, trend 2: 14 expected.
+    EXPECT_DOUBLE_EQ(row->baseline, 14.0);
+    EXPECT_DOUBLE_EQ(row->actual, 20.0);
+    EXPECT_EQ(row->conclusive, 1);
+    // (30000 − 1200 × 20) − 800 × 14 = −5200, shrunk by its noise.
+    EXPECT_EQ(row->value, -2881);
+    EXPECT_FALSE(measurementOf("other"));
+}
+
+TEST_F(SiLearningStoreTest, measuresAnOrderAgainstTheWholeStoreWithoutAWitness)
+{
+    addProduct("s", 1500, 1000);
+    decide("k", "reorder", "s", "2026-11-01T18:00:00.000Z");
+    sell("s", 10, "2026-10-25T18:00:00.000Z", {{"unitPrice", 1500}, {"unitCost", 1000}});
+    sell("s", 30, "2026-11-05T18:00:00.000Z", {{"unitPrice", 1500}});
+    // Too few units to be a witness: the rest of the store triples its pace, counted as twice.
+    sell("z", 2, "2026-10-25T18:00:00.000Z");
+    sell("z", 6, "2026-11-05T18:00:00.000Z");
+    // 24 received in the window, one delivery after it; 1 left on the shelf now, so 5 at the decision.
+    run("INSERT INTO stock (product_id, quantity) VALUES ('s', 1)");
+    run("INSERT INTO stock_movements (id, product_id, type, quantity, delta, balance, occurred_at) VALUES"
+        " ('m1', 's', 'in', 24, 24, 29, '2026-11-02T18:00:00.000Z'),"
+        " ('m2', 's', 'sale', 30, -30, -1, '2026-11-05T18:00:00.000Z'),"
+        " ('m3', 's', 'in', 2, 2, 1, '2026-11-20T18:00:00.000Z'),"
+        " ('m0', 's', 'in', 50, 50, 50, '2026-10-01T18:00:00.000Z')");
+
+    EXPECT_EQ(measureAt("2026-12-15T18:00:00.000Z"), 1);
+    const std::optional<MeasurementRow> row = measurementOf("k");
+    ASSERT_TRUE(row);
+    EXPECT_FALSE(row->witness);
+    EXPECT_EQ(row->conclusive, 1);
+    // 20 expected, 30 sold, 5 on the shelf: 15 units the order made possible at 500 each.
+    EXPECT_DOUBLE_EQ(row->baseline, 5.0);
+    EXPECT_DOUBLE_EQ(row->actual, 30.0);
+    EXPECT_EQ(row->value, 6136);
+}
+
+TEST_F(SiLearningStoreTest, findsTooFewUnitsInconclusive)
+{
+    addProduct("p", 2000, 1200);
+    decide("k", "markdown", "p", "2026-12-01T18:00:00.000Z");
+    sell("p", 3, "2026-11-20T18:00:00.000Z", {{"unitPrice", 2000}});
+    sell("p", 1, "2026-12-03T18:00:00.000Z", {{"unitPrice", 1500}, {"promotion", "x"}});
+    // Sales of another shape count for nothing and stop nothing.
+    addHistory("odd", "sale.recorded", "2026-11-21T18:00:00.000Z",
+               Json{{"lines", Json::array({"p", 4, Json{{"productId", 7}, {"quantity", 9}},
+                                           Json{{"productId", "p"}, {"quantity", "9"}}})}});
+    addHistory("no-lines", "sale.recorded", "2026-11-21T18:00:00.000Z", Json{{"lines", "p"}});
+    run("INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload) VALUES"
+        " ('text', 'sale.recorded', 'r1', 'u1', '2026-11-21T18:00:00.000Z', '{ruido')");
+
+    EXPECT_EQ(measureAt("2026-12-15T18:00:00.000Z"), 1);
+    const std::optional<MeasurementRow> row = measurementOf("k");
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->conclusive, 0);
+    EXPECT_EQ(row->value, 0);
+    EXPECT_DOUBLE_EQ(row->baseline, 1.5);
+    EXPECT_DOUBLE_EQ(row->actual, 1.0);
+}
+
+TEST_F(SiLearningStoreTest, listsTheNewestMeasurementsForTheServer)
+{
+    run("INSERT INTO si_measurements (key, product_id, kind, conclusive, value, baseline, actual,"
+        " measured_at) VALUES ('old', 'a', 'markdown', 1, -40, 1, 1, '2026-12-01T00:00:00.000Z'),"
+        " ('new', 'b', 'reorder', 0, 0, 1, 1, '2026-12-02T00:00:00.000Z')");
+
+    const std::vector<Json> panel = learning.measuredForPanel();
+    ASSERT_EQ(panel.size(), 2U);
+    EXPECT_EQ(panel[0].dump(), R"({"key":"new","value":0,"status":"inconclusive"})");
+    EXPECT_EQ(panel[1].dump(), R"({"key":"old","value":-40,"status":"measured"})");
+}
