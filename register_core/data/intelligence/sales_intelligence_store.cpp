@@ -57,7 +57,7 @@ CREATE TABLE IF NOT EXISTS si_expiry_forecasts (
     PRIMARY KEY (product_id, expires_on)
 ))sql";
 
-constexpr int historyDays = 400;
+constexpr int historyDays = SalesIntelligenceStore::historyDays;
 constexpr int stockoutReachDays = 56;
 
 bool isHistoryType(EventType type)
