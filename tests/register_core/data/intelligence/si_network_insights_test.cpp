@@ -15,6 +15,7 @@
 #include <SQLiteCpp/Transaction.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -99,6 +100,22 @@ protected:
                db.clock.now().plusDays(-daysAgo));
     }
     std::optional<Json> elasticities() { return store.readState("elasticity"); }
+    void catalogueRow(const std::string &id, const std::string &code, std::int64_t price, std::int64_t cost,
+                      const char *source = "register")
+    {
+        SQLite::Statement insert(db.db(),
+                                 "INSERT INTO products (id, code, description, normalized_description, price,"
+                                 " cost, department, source, updated_at)"
+                                 " VALUES (?, ?, ?, ?, ?, ?, 'Abarrotes', ?, '2026-01-01T00:00:00.000Z')");
+        insert.bind(1, id);
+        insert.bind(2, code);
+        insert.bind(3, "Producto " + id);
+        insert.bind(4, "producto " + id);
+        insert.bind(5, price);
+        insert.bind(6, cost);
+        insert.bind(7, source);
+        insert.exec();
+    }
     void writeState(const char *key, const Json &map)
     {
         SQLite::Statement insert(db.db(), "INSERT INTO si_state (key, json) VALUES (?, ?)");
@@ -506,4 +523,243 @@ TEST_F(WeatherFixture, hotMeansTwoAndAHalfDegreesOverTheLastTwoWeeksAndRainSixty
     // 44 days of past weather are too few.
     zone.weather.erase(zone.weather.begin(), zone.weather.begin() + 56);
     EXPECT_TRUE(found().empty());
+}
+
+namespace {
+
+// A zone around "Centro" that prices coffee between $18.01 and $22.00.
+class ZoneFixture : public NetworkFixture
+{
+protected:
+    ZoneFixture()
+    {
+        zone.place = "Centro";
+        zone.prices["cafe"] = SiZonePrice{2000, 1801, 2200, 7, true};
+        rate = {{"cafe", 10.0 / 7}};
+    }
+
+    void starterProduct(const std::string &id, const std::string &code, std::int64_t price = 0,
+                        const char *source = "base")
+    {
+        catalogueRow(id, code, price, 0, source);
+    }
+    std::vector<SiInsight> found(const std::set<std::string> &skip = {})
+    {
+        const SiFindingsContext shop = context(products);
+        return zoneInsights(shop, zone, skip, rates());
+    }
+
+    SiZoneData zone;
+    std::vector<SiProduct> products{networkProduct("cafe", "Café", 1500, 1000, 20)};
+};
+
+} // namespace
+
+TEST_F(ZoneFixture, aPriceBelowTheZonesBandMovesUpToItsEdge)
+{
+    const SiCategory &category = store.engine().knowledge().categoryFor("Abarrotes", "Café");
+    const std::optional<SiZoneMove> move =
+        zonePriceMove(1000, 1500, zone.prices["cafe"], -category.elasticity, category.minMarginPct, 10);
+    ASSERT_TRUE(move);
+    ASSERT_EQ(move->price, 1850);
+
+    std::vector<SiInsight> insights = found();
+    ASSERT_EQ(insights.size(), 1u);
+    EXPECT_EQ(insights[0].kind, InsightKind::zonePrice);
+    EXPECT_EQ(insights[0].title, "Café está abajo del precio de tu zona");
+    EXPECT_EQ(insights[0].detail,
+              "Tú en $15.00 MXN. 7 negocios en Centro lo venden entre $18.01 MXN y $22.00 MXN"
+              " (precio estándar, sin promociones). Con $18.50 MXN dejarías más a la semana.");
+    EXPECT_EQ(insights[0].price, 1850);
+    EXPECT_EQ(insights[0].impact, move->weeklyGain);
+    EXPECT_EQ(insights[0].certainty, 0.6);
+
+    // A learned elasticity takes the category's place and makes the finding surer.
+    writeState("elasticity", Json{{"cafe", -0.5}});
+    insights = found();
+    ASSERT_EQ(insights.size(), 1u);
+    EXPECT_EQ(insights[0].impact,
+              zonePriceMove(1000, 1500, zone.prices["cafe"], -0.5, category.minMarginPct, 10)->weeklyGain);
+    EXPECT_EQ(insights[0].certainty, 0.8);
+
+    EXPECT_TRUE(found({"cafe"}).empty()) << "skipped";
+    zone.prices["cafe"].local = false;
+    EXPECT_THAT(found()[0].detail, ::testing::HasSubstr("7 negocios en tu estado lo venden"));
+    products[0].promoPrice = 1200;
+    EXPECT_TRUE(found().empty()) << "on promotion";
+}
+
+TEST_F(ZoneFixture, namesTheFiveUnpricedStarterProductsMostStoresSell)
+{
+    for (int i = 1; i <= 7; ++i) {
+        starterProduct("base-" + std::to_string(i), "75" + std::to_string(i));
+        zone.missing.push_back(SiZoneMissing{"75" + std::to_string(i), 1500, 10 + i, 40, i != 7});
+    }
+    starterProduct("priced", "760", 1200);
+    starterProduct("own", "761", 0, "register");
+    zone.missing.push_back(SiZoneMissing{"760", 1500, 99, 40, true});
+    zone.missing.push_back(SiZoneMissing{"761", 1500, 99, 40, true});
+
+    const std::vector<SiInsight> insights = found();
+    std::vector<std::string> ids;
+    for (const SiInsight &insight : insights) {
+        ids.push_back(insight.productId);
+    }
+    // After the coffee's zone price.
+    EXPECT_THAT(ids, ElementsAre("cafe", "base-7", "base-6", "base-5", "base-4", "base-3"));
+    const SiInsight &most = insights[1];
+    EXPECT_EQ(most.kind, InsightKind::missingProduct);
+    EXPECT_EQ(most.title, "Te falta Producto base-7");
+    EXPECT_EQ(most.detail,
+              "Se vende en 17 negocios en tu estado a $15.00 MXN de precio típico, y tú no lo tienes.");
+    EXPECT_EQ(insights[2].detail,
+              "Se vende en 16 negocios en Centro a $15.00 MXN de precio típico, y tú no lo tienes.");
+    EXPECT_EQ(most.impact, 3000);
+    EXPECT_EQ(most.certainty, 0.6);
+    ASSERT_TRUE(most.newProduct);
+    EXPECT_EQ(most.newProduct->code, "757");
+    EXPECT_EQ(most.newProduct->department, "Abarrotes");
+    EXPECT_EQ(most.newProduct->price, 1500);
+
+    store.engine().setCurrency("USD");
+    EXPECT_TRUE(found().empty()) << "the zone's figures are in pesos";
+}
+
+TEST_F(ZoneFixture, aZoneOfFortyThousandMissingCodesIsAnswered)
+{
+    // A stock SQLite build binds at most 32766 values per statement; this machine's allows more.
+    sqlite3_limit(db.db().getHandle(), SQLITE_LIMIT_VARIABLE_NUMBER, 32766);
+    {
+        SQLite::Transaction writing(db.db());
+        for (int i = 0; i < 40000; ++i) {
+            const std::string code = std::to_string(7500000 + i);
+            if (i % 1000 == 0) {
+                starterProduct("base-" + code, code);
+            }
+            zone.missing.push_back(SiZoneMissing{code, 1000, i, 28, true});
+        }
+        writing.commit();
+    }
+    const std::vector<SiInsight> insights = found();
+    ASSERT_EQ(insights.size(), 6u);
+    EXPECT_EQ(insights[1].productId, "base-7539000");
+}
+
+namespace {
+
+SiProduct starter(const char *id, const char *description, const char *department, double stock,
+                  std::int64_t cost = 1000)
+{
+    return networkProduct(id, description, 1500, cost, stock, department);
+}
+
+} // namespace
+
+TEST_F(NetworkFixture, bundlesTheZonesPairsThatAreBothActiveHere)
+{
+    SiZoneData zone;
+    zone.place = "Centro";
+    std::vector<SiProduct> products{
+        networkProduct("pan", "Pan", 1000, 600, 10), networkProduct("leche", "Leche", 2500, 1800, 10),
+        networkProduct("cafe", "Café", 3000, 2000, 10), networkProduct("viejo", "Viejo", 1000, 500, 10)};
+    products[3].active = false;
+    zone.baskets = {{"pan", "viejo", 12, 4.0, true}, {"pan", "ajeno", 12, 4.0, true},
+                    {"pan", "leche", 9, 3.0, false}, {"cafe", "pan", 5, 2.25, true},
+                    {"leche", "cafe", 5, 2.0, true}, {"cafe", "leche", 5, 2.0, true}};
+    rate = {{"leche", 2}};
+    const std::vector<SiInsight> insights =
+        networkExtras(store.engine(), products, zone, std::nullopt, rates());
+    EXPECT_THAT(networkTitlesOf(insights),
+                ElementsAre("Pon cerca Pan y Leche", "Pon cerca Café y Pan", "Pon cerca Leche y Café"));
+    EXPECT_EQ(insights[0].kind, InsightKind::networkBundle);
+    EXPECT_EQ(insights[0].productId, "pan");
+    EXPECT_EQ(insights[0].detail,
+              "En 9 negocios en tu estado se compran juntos 3.0 veces más de lo normal. Tenerlos"
+              " a la vista ayuda a vender los dos.");
+    EXPECT_THAT(insights[1].detail,
+                ::testing::StartsWith("En 5 negocios en Centro se compran juntos 2.2 veces"));
+    // Five percent more of a week's sales of milk: 2 × 7 × 0.05 × 2500.
+    EXPECT_EQ(insights[0].impact, 1750);
+    EXPECT_EQ(insights[1].impact, 0) << "bread sells nothing the model knows";
+    EXPECT_EQ(insights[0].certainty, 0.6);
+    EXPECT_FALSE(insights[0].reorder || insights[0].price || insights[0].promotion);
+}
+
+TEST_F(NetworkFixture, startsProductsThatNeverSoldWithAWeekOfWhatTheZoneSells)
+{
+    SiZoneStart start;
+    start.rates["bebidas"] = SiZoneRate{6, 2.0};
+    start.rates["abarrotes"] = SiZoneRate{4, 1.2};
+    sell(networkTime(-1, 10), Json::array({soldLine("vendido", 1)}));
+    store.load(QStringLiteral("MXN"));
+
+    const std::vector<SiProduct> products{starter("refresco", "Refresco de cola", "Bebidas", 3),
+                                          starter("arroz", "Arroz", "Abarrotes", 0),
+                                          starter("vendido", "Agua", "Bebidas", 0),
+                                          starter("lleno", "Jugo", "Bebidas", 14),
+                                          starter("caro", "Té helado", "Bebidas", 0, 1800),
+                                          starter("regalo", "Agua mineral", "Bebidas", 0, 0),
+                                          starter("otro1", "Agua de coco", "Bebidas", 0),
+                                          starter("otro2", "Agua de jamaica", "Bebidas", 0),
+                                          starter("otro3", "Agua de horchata", "Bebidas", 0)};
+    const std::vector<SiInsight> insights =
+        networkExtras(store.engine(), products, std::nullopt, start, rates());
+    std::vector<std::string> ids;
+    for (const SiInsight &insight : insights) {
+        ids.push_back(insight.productId);
+    }
+    EXPECT_THAT(ids, ElementsAre("refresco", "arroz", "caro", "regalo", "otro1"));
+
+    EXPECT_EQ(insights[0].kind, InsightKind::starterStock);
+    EXPECT_EQ(insights[0].title, "Empieza con 14 de Refresco de cola");
+    EXPECT_EQ(insights[0].detail,
+              "Todavía no tiene ventas aquí. En 6 negocios de tu zona un producto de este tipo"
+              " vende cerca de 14 a la semana, y tienes 3. Es un punto de partida a $15.00 MXN;"
+              " se ajusta con tu propia venta.");
+    EXPECT_EQ(insights[0].impact, 5500);
+    EXPECT_EQ(insights[0].certainty, 0.5);
+    EXPECT_FALSE(insights[0].reorder || insights[0].price);
+    EXPECT_EQ(insights[1].title, "Empieza con 9 de Arroz");
+    EXPECT_THAT(insights[1].detail, ::testing::HasSubstr("vende cerca de 8.4 a la semana"));
+    EXPECT_EQ(insights[2].impact, 0) << "a cost above the price leaves no margin";
+    EXPECT_EQ(insights[3].impact, 14 * 1500) << "no cost: the whole price is margin";
+}
+
+TEST_F(NetworkFixture, networkInsightsGatherResultsZoneAndProposalsAroundTheRunningTests)
+{
+    StockSqlite(db.db(), db.clock, db.ids).migrate();
+    PromotionRepository(db.db(), std::nullopt, std::nullopt, db.clock).migrate();
+    const auto addProduct = [this](const char *id, std::int64_t price, std::int64_t cost) {
+        catalogueRow(id, id, price, cost);
+        db.db().exec(std::string("INSERT INTO stock (product_id, quantity) VALUES ('") + id + "', 100)");
+    };
+    addProduct("cafe", 1000, 700);
+    addProduct("te", 2000, 1400);
+    addProduct("pan", 1050, 700);
+    {
+        SQLite::Transaction writing(db.db());
+        for (int day = -30; day <= -1; ++day) {
+            sell(networkTime(day, 10),
+                 Json::array({soldLine("cafe", 2), soldLine("te", 2), soldLine("pan", 2)}));
+        }
+        writing.commit();
+    }
+    store.load(QStringLiteral("MXN"));
+    approveTest("te", 1900, 2000, 3);
+    approveTest("pan", 1000, 1050, 15);
+
+    const auto kinds = [this](const std::set<std::string> &excluded) {
+        std::vector<std::string> found;
+        for (const SiInsight &insight : store.networkInsights(db.clock.now(), {}, excluded)) {
+            found.push_back(std::string(nameOf(insight.kind)) + " " + insight.productId);
+        }
+        return found;
+    };
+    EXPECT_THAT(kinds({}), ElementsAre("priceTestResult pan", "priceTest cafe")) << "no zone data";
+
+    writeState("zone", Json::parse(R"({"place": "Centro", "prices": {
+        "cafe": {"median": 1500, "p25": 1300, "p75": 1700, "stores": 5},
+        "te": {"median": 3000, "p25": 2600, "p75": 3400, "stores": 5}}})"));
+    EXPECT_THAT(kinds({}), ElementsAre("priceTestResult pan", "zonePrice cafe", "priceTest cafe"));
+    EXPECT_THAT(kinds({"cafe"}), ElementsAre("priceTestResult pan"));
 }
