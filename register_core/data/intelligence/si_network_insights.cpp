@@ -1,3 +1,5 @@
+#include "data/intelligence/si_network_insights.h"
+
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_findings_context.h"
 #include "data/intelligence/si_network_extras.h"
@@ -42,4 +44,18 @@ std::vector<SiInsight> SalesIntelligenceStore::networkExtras(Timestamp now,
         return _engine->demand().dailyRate(productId, instant);
     };
     return ::networkExtras(*_engine, products, zoneData(), zoneStart(), rateOf);
+}
+
+SiNetworkInputs networkInputsOf(const std::vector<SiInsight> &engineInsights)
+{
+    SiNetworkInputs inputs;
+    for (const SiInsight &insight : engineInsights) {
+        if (insight.price || insight.dropPromotions) {
+            inputs.excluded.insert(insight.productId);
+        }
+        if (insight.reorder) {
+            inputs.reorders[insight.productId] = insight.reorder->quantity;
+        }
+    }
+    return inputs;
 }

@@ -1,3 +1,5 @@
+#include "data/intelligence/si_network_insights.h"
+
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_decision_repository.h"
 #include "data/intelligence/si_findings_context.h"
@@ -762,4 +764,27 @@ TEST_F(NetworkFixture, networkInsightsGatherResultsZoneAndProposalsAroundTheRunn
         "te": {"median": 3000, "p25": 2600, "p75": 3400, "stores": 5}}})"));
     EXPECT_THAT(kinds({}), ElementsAre("priceTestResult pan", "zonePrice cafe", "priceTest cafe"));
     EXPECT_THAT(kinds({"cafe"}), ElementsAre("priceTestResult pan"));
+}
+
+TEST(SiNetworkInputs, takeTheEnginesPriceMovesAndItsLastOrderOfEachProduct)
+{
+    const auto finding = [](const char *productId) {
+        SiInsight insight;
+        insight.productId = productId;
+        return insight;
+    };
+    SiInsight repriced = finding("cafe");
+    repriced.price = 1200;
+    SiInsight dropping = finding("te");
+    dropping.dropPromotions = true;
+    SiInsight firstOrder = finding("pan");
+    firstOrder.reorder = SiReorder();
+    firstOrder.reorder->quantity = 4;
+    SiInsight laterOrder = finding("pan");
+    laterOrder.reorder = SiReorder();
+    laterOrder.reorder->quantity = 9;
+    const SiNetworkInputs inputs =
+        networkInputsOf({repriced, finding("sal"), dropping, firstOrder, laterOrder});
+    EXPECT_EQ(inputs.excluded, (std::set<std::string>{"cafe", "te"}));
+    EXPECT_EQ(inputs.reorders, (std::map<std::string, double>{{"pan", 9.0}}));
 }
