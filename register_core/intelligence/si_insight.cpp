@@ -80,6 +80,7 @@ const std::vector<InsightKind> &allInsightKinds()
 {
     static const std::vector<InsightKind> kinds = [] {
         std::vector<InsightKind> all;
+        all.reserve(insightKindRows.size());
         for (const auto &row : insightKindRows) {
             all.push_back(row.kind);
         }

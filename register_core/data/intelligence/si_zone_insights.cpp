@@ -1,6 +1,7 @@
 #include "data/intelligence/si_zone_insights.h"
 
 #include "data/intelligence/si_findings_context.h"
+#include "domain/base/json.h"
 #include "intelligence/si_knowledge.h"
 #include "intelligence/si_zone_weather.h"
 
