@@ -1,6 +1,7 @@
 #include "intelligence/si_insight.h"
 
 #include <array>
+#include <charconv>
 
 namespace {
 
@@ -79,10 +80,42 @@ const std::vector<InsightKind> &allInsightKinds()
 {
     static const std::vector<InsightKind> kinds = [] {
         std::vector<InsightKind> all;
+        all.reserve(insightKindRows.size());
         for (const auto &row : insightKindRows) {
             all.push_back(row.kind);
         }
         return all;
     }();
     return kinds;
+}
+
+std::string SiPriceTest::reference() const
+{
+    return "pricetest:" + std::to_string(base) + ":" + std::to_string(test) + ":" + std::to_string(days);
+}
+
+std::optional<SiPriceTest> SiPriceTest::parse(std::optional<std::string_view> text)
+{
+    std::string_view rest = text.value_or(std::string_view());
+    constexpr std::string_view prefix = "pricetest:";
+    if (!rest.starts_with(prefix)) {
+        return std::nullopt;
+    }
+    rest.remove_prefix(prefix.size());
+    std::array<std::int64_t, 3> numbers{};
+    for (std::size_t index = 0; index < numbers.size(); ++index) {
+        const std::size_t colon = rest.find(':');
+        const bool last = index + 1 == numbers.size();
+        if (last != (colon == std::string_view::npos)) {
+            return std::nullopt;
+        }
+        const std::string_view part = rest.substr(0, colon);
+        const char *const end = part.data() + part.size();
+        const auto [stop, error] = std::from_chars(part.data(), end, numbers[index]);
+        if (part.empty() || error != std::errc() || stop != end || numbers[index] <= 0) {
+            return std::nullopt;
+        }
+        rest.remove_prefix(last ? rest.size() : colon + 1);
+    }
+    return SiPriceTest{numbers[0], numbers[1], numbers[2]};
 }

@@ -104,12 +104,19 @@ struct SiNewProduct
     std::int64_t price = 0;
 };
 
-// A price under test against the price before it, over `days` days and the same number before.
+// A price under test against the price before it, over `days` days and the same number before. Its
+// text form, "pricetest:base:test:days", is the only memory of a running test: it is the reference of
+// the decision that approved it.
 struct SiPriceTest
 {
     std::int64_t base = 0;
     std::int64_t test = 0;
     std::int64_t days = 0;
+
+    std::string reference() const;
+    // Nothing for a text that is not exactly that form, or whose prices or days are not above zero:
+    // references also come from other registers, and a test of zeros could only divide by zero.
+    static std::optional<SiPriceTest> parse(std::optional<std::string_view> text);
 };
 
 // One finding. Findings about something other than a product carry a prefixed key in `productId`

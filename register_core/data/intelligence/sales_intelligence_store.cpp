@@ -71,7 +71,7 @@ CREATE TABLE IF NOT EXISTS si_measurements (
     measured_at TEXT NOT NULL
 ))sql";
 
-constexpr int historyDays = 400;
+constexpr int historyDays = SalesIntelligenceStore::historyDays;
 constexpr int stockoutReachDays = 56;
 
 bool isHistoryType(EventType type)

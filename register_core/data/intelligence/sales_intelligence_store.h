@@ -20,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,8 @@ class SalesIntelligenceStore final
 {
 public:
     static constexpr int learningDays = 120;
+    // How long `si_history` keeps what the branch recorded.
+    static constexpr int historyDays = 400;
 
     SalesIntelligenceStore(AppDatabase &database, const Clock &clock, std::unique_ptr<LocalTimeZone> zone);
 
@@ -122,6 +125,15 @@ public:
     // The learning loop after a pull: experiments judged, expiry calibrated, due decisions measured.
     // Never throws: a step that fails is logged and named in the answer, and the others still run.
     SiOutcomes measureOutcomes(Timestamp now) noexcept;
+    // The findings that use the network of stores, in this order: price-test results, the zone's prices
+    // and missing products and the weather's orders (with zone data only), price-test proposals.
+    // `reorders` are the engine's own orders by product, which a weather order includes; `excluded` the
+    // products whose price the engine already moves, which get neither a zone price nor a price test.
+    std::vector<SiInsight> networkInsights(Timestamp now, const std::map<std::string, double> &reorders,
+                                           const std::set<std::string> &excluded) const;
+    // Bundles the zone's stores sell and a first week's stock for products that never sold here, among
+    // `products` (the whole catalogue view, active or not).
+    std::vector<SiInsight> networkExtras(Timestamp now, const std::vector<SiProduct> &products) const;
 
 private:
     // The promotions' learned state; a fresh one when none or an unreadable one is stored.

@@ -148,10 +148,7 @@ SiApproval SiActions::approveReprice(const SiSuggestion &suggestion, const SiApp
         }
         std::optional<QString> reference;
         if (insight.priceTest) {
-            reference = QStringLiteral("pricetest:%1:%2:%3")
-                            .arg(insight.priceTest->base)
-                            .arg(insight.priceTest->test)
-                            .arg(insight.priceTest->days);
+            reference = QString::fromStdString(insight.priceTest->reference());
         }
         recordDecision(suggestion, Decision::approved, options, reference, 0, restore);
     });

@@ -379,6 +379,19 @@ TEST_F(Suggestions, aRepriceSetsOrClearsTheBranchPriceAndUndoPutsTheOldOneBack)
     }
 }
 
+TEST_F(Suggestions, approvingAPriceTestSellsAtTheTestPriceAndRemembersTheTest)
+{
+    SiInsight test = repriceOf(milk, 2600, InsightKind::priceTest);
+    test.priceTest = SiPriceTest{2500, 2600, 14};
+    insights = {test};
+    SiActions suggestions = actions();
+    ASSERT_TRUE(suggestions.approve(only()).ok);
+    EXPECT_EQ(shop.reg->catalog().findById(QString::fromLatin1(milk))->price, 2600);
+    EXPECT_EQ(count("SELECT count(*) FROM si_decisions WHERE decision = 'approved' AND product_id = 'p-leche'"
+                    " AND reference = 'pricetest:2500:2600:14'"),
+              1);
+}
+
 TEST_F(Suggestions, droppingPromotionsTakesOffOnlyThoseBelowCost)
 {
     struct Row
