@@ -13,6 +13,7 @@
 #include "ui/design/fields/l_select.h"
 #include "ui/design/frames/l_card.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -119,16 +120,15 @@ LTextLabel *rowLine(const QString &text, int weight)
     return label;
 }
 
+// Side by side while they fit; on a narrow window the next one goes under, so no label is cut.
 QWidget *buttonRow(const QList<QWidget *> &buttons)
 {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
+    auto *layout = new LWrapLayout(8, 8, row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
     for (QWidget *button : buttons) {
         layout->addWidget(button);
     }
-    layout->addStretch();
     return row;
 }
 
