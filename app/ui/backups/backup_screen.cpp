@@ -1,6 +1,7 @@
 #include "ui/backups/backup_screen.h"
 
 #include "data/backup/backup_files.h"
+#include "data/database/failure_message.h"
 #include "data/recovery/cloud_recovery_source.h"
 #include "domain/base/clock.h"
 #include "exports/business_data_export.h"
@@ -42,10 +43,8 @@ std::optional<QString> writeExport(const QString &database, const QString &zip, 
     try {
         BusinessDataExport::writeArchive(database, zip, now);
         return std::nullopt;
-    } catch (const UserError &error) {
-        return error.userMessage();
     } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
+        return failureMessageOf(error);
     }
 }
 
@@ -71,7 +70,7 @@ QCoro::Task<std::optional<QString>> copyDatabase(QPointer<QObject> owner, SQLite
             }
         }
     } catch (const std::exception &error) {
-        co_return QString::fromUtf8(error.what());
+        co_return failureMessageOf(error);
     }
     co_return std::nullopt;
 }
@@ -179,7 +178,7 @@ template <typename T> QCoro::Task<std::optional<T>> BackupScreen::finish(QCoro::
     } catch (const UserError &error) {
         failure = QStringLiteral("No se pudo completar: ") + error.userMessage();
     } catch (const std::exception &error) {
-        failure = QStringLiteral("No se pudo completar: ") + QString::fromUtf8(error.what());
+        failure = QStringLiteral("No se pudo completar: ") + failureMessageOf(error);
     }
     if (alive) {
         _state.busy.reset();
