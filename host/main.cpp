@@ -1,6 +1,7 @@
 #include "host_rules.h"
 #include "host_window.h"
 #include "linux_plugins.h"
+#include "qt_translation.h"
 #include "uncaught_errors.h"
 #include "window_channel.h"
 
@@ -11,7 +12,9 @@
 #include <QApplication>
 #include <QDir>
 #include <QLibrary>
+#include <QLibraryInfo>
 #include <QTimer>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -56,6 +59,9 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Lumaro"));
     QApplication::setApplicationName(QStringLiteral("Lumaro"));
     QApplication::setApplicationVersion(QStringLiteral(LUMARO_PRODUCT_VERSION));
+    // Before any window, so Qt's own dialogs are built with Spanish texts.
+    QTranslator qtSpanish;
+    installQtSpanish(application, qtSpanish, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
 
     QLibrary library(QDir(QApplication::applicationDirPath()).filePath(QStringLiteral("data/app")));
     auto entry = reinterpret_cast<LumaroAppEntry>(library.resolve(lumaroAppEntryName));

@@ -2,6 +2,7 @@
 
 #include "checkout/charge_readiness.h"
 #include "data/currencies/currency_repository.h"
+#include "data/database/failure_message.h"
 #include "data/settings/business_settings_repository.h"
 #include "domain/base/clock.h"
 #include "domain/base/user_error.h"
@@ -18,12 +19,6 @@
 namespace {
 
 Q_LOGGING_CATEGORY(checkoutLog, "lumaro.checkout")
-
-QString messageOf(const std::exception &error)
-{
-    const auto *userError = dynamic_cast<const UserError *>(&error);
-    return userError ? userError->userMessage() : QString::fromUtf8(error.what());
-}
 
 // "crédito del cliente e inventario"
 QString stepsText(const std::vector<SaleFollowUpFailure> &failures)
@@ -118,7 +113,7 @@ QCoro::Task<CheckoutCompletion> CheckoutController::complete(CheckoutPayment pay
     } catch (const std::exception &error) {
         qCWarning(checkoutLog) << "cobro interrumpido" << error.what();
         completion.status = CompletionStatus::failed;
-        completion.toast = CheckoutMessage{messageOf(error), CheckoutTone::bad};
+        completion.toast = CheckoutMessage{failureMessageOf(error), CheckoutTone::bad};
     }
     if (alive) {
         _completing = false;
@@ -141,7 +136,7 @@ CheckoutController::chargeQuickCash(qint64 tender, std::function<bool()> cashBlo
         outcome = co_await chargeQuickCashGuarded(tender, std::move(cashBlocked), std::move(askPrint));
     } catch (const std::exception &error) {
         qCWarning(checkoutLog) << "cobro interrumpido" << error.what();
-        outcome.notice = CheckoutMessage{messageOf(error), CheckoutTone::bad};
+        outcome.notice = CheckoutMessage{failureMessageOf(error), CheckoutTone::bad};
     }
     if (alive) {
         _completing = false;
@@ -197,7 +192,7 @@ QCoro::Task<CheckoutCompletion> CheckoutController::completeGuarded(CheckoutPaym
         // Nothing was recorded: the charges still wait for this same cart.
         _cardCharges.insert(_cardCharges.begin(), charges.begin(), charges.end());
         qCWarning(checkoutLog) << "venta no registrada" << error.what();
-        completion.toast = CheckoutMessage{messageOf(error), CheckoutTone::bad};
+        completion.toast = CheckoutMessage{failureMessageOf(error), CheckoutTone::bad};
         co_return completion;
     }
     completion.receiptNumber = recorded->receiptNumber;

@@ -2,6 +2,7 @@
 
 #include "data/backup/backup_device_key.h"
 #include "data/backup/backup_files.h"
+#include "data/database/failure_message.h"
 #include "domain/base/clock.h"
 #include "net/timer_factory.h"
 #include "services/data_location.h"
@@ -15,14 +16,6 @@
 Q_LOGGING_CATEGORY(backupLog, "lumaro.backup")
 
 namespace {
-
-QString messageOf(const std::exception &error)
-{
-    if (const auto *user = dynamic_cast<const UserError *>(&error)) {
-        return user->userMessage();
-    }
-    return QString::fromUtf8(error.what());
-}
 
 } // namespace
 
@@ -121,7 +114,7 @@ QCoro::Task<> BackupScheduler::execute(std::shared_ptr<BackupRun> run, BackupRea
     try {
         run->result = co_await service->create(reason);
     } catch (const std::exception &failure) {
-        error = messageOf(failure);
+        error = failureMessageOf(failure);
     }
     if (alive) {
         if (run->result) {
@@ -155,8 +148,8 @@ QCoro::Task<> BackupScheduler::copyToExternal(BackupInfo backup)
         external.pruneOf(backup.registerId);
     } catch (const std::exception &failure) {
         if (alive) {
-            qCWarning(backupLog) << "external copy failed:" << messageOf(failure);
-            _lastError = messageOf(failure);
+            qCWarning(backupLog) << "external copy failed:" << failureMessageOf(failure);
+            _lastError = failureMessageOf(failure);
         }
     }
 }

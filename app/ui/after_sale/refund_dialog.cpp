@@ -203,8 +203,10 @@ QWidget *RefundDialog::lineRow(const SoldLine &line)
                                                    : std::function<void()>());
     const double chosen = _logic.chosen(line.productId);
     controls->addWidget(minus);
+    // The figures stand level with the buttons beside them.
     controls->addWidget(keyedText(QStringLiteral("refund-qty-") + line.productId, soldQuantityText(chosen),
-                                  afterSaleText(700, chosen > 0 ? LPalette::ink : LPalette::faint, 15)));
+                                  afterSaleText(700, chosen > 0 ? LPalette::ink : LPalette::faint, 15)),
+                        0, Qt::AlignVCenter);
     controls->addWidget(plus);
     controls->addWidget(new LSecondaryButton({.key = QStringLiteral("refund-all-") + line.productId,
                                               .label = QStringLiteral("Todo"),
@@ -218,7 +220,8 @@ QWidget *RefundDialog::lineRow(const SoldLine &line)
     const qint64 amount = _logic.rowAmount(line);
     controls->addWidget(keyedText(QStringLiteral("refund-amount-") + line.productId,
                                   formatMoney(amount, _currencies),
-                                  afterSaleText(700, amount < 1 ? LPalette::faint : LPalette::ink, 15)));
+                                  afterSaleText(700, amount < 1 ? LPalette::faint : LPalette::ink, 15)),
+                        0, Qt::AlignVCenter);
     outer->addLayout(controls);
     return row;
 }

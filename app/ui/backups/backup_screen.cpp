@@ -1,6 +1,7 @@
 #include "ui/backups/backup_screen.h"
 
 #include "data/backup/backup_files.h"
+#include "data/database/failure_message.h"
 #include "data/recovery/cloud_recovery_source.h"
 #include "domain/base/clock.h"
 #include "exports/business_data_export.h"
@@ -13,6 +14,7 @@
 #include "ui/design/fields/l_select.h"
 #include "ui/design/frames/l_card.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -41,10 +43,8 @@ std::optional<QString> writeExport(const QString &database, const QString &zip, 
     try {
         BusinessDataExport::writeArchive(database, zip, now);
         return std::nullopt;
-    } catch (const UserError &error) {
-        return error.userMessage();
     } catch (const std::exception &error) {
-        return QString::fromUtf8(error.what());
+        return failureMessageOf(error);
     }
 }
 
@@ -70,7 +70,7 @@ QCoro::Task<std::optional<QString>> copyDatabase(QPointer<QObject> owner, SQLite
             }
         }
     } catch (const std::exception &error) {
-        co_return QString::fromUtf8(error.what());
+        co_return failureMessageOf(error);
     }
     co_return std::nullopt;
 }
@@ -119,16 +119,15 @@ LTextLabel *rowLine(const QString &text, int weight)
     return label;
 }
 
+// Side by side while they fit; on a narrow window the next one goes under, so no label is cut.
 QWidget *buttonRow(const QList<QWidget *> &buttons)
 {
     auto *row = new QWidget;
-    auto *layout = new QHBoxLayout(row);
+    auto *layout = new LWrapLayout(8, 8, row);
     layout->setContentsMargins(0, 0, 0, 0);
-    layout->setSpacing(8);
     for (QWidget *button : buttons) {
         layout->addWidget(button);
     }
-    layout->addStretch();
     return row;
 }
 
@@ -179,7 +178,7 @@ template <typename T> QCoro::Task<std::optional<T>> BackupScreen::finish(QCoro::
     } catch (const UserError &error) {
         failure = QStringLiteral("No se pudo completar: ") + error.userMessage();
     } catch (const std::exception &error) {
-        failure = QStringLiteral("No se pudo completar: ") + QString::fromUtf8(error.what());
+        failure = QStringLiteral("No se pudo completar: ") + failureMessageOf(error);
     }
     if (alive) {
         _state.busy.reset();

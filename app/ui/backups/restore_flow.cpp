@@ -3,6 +3,7 @@
 #include "data/backup/backup_files.h"
 #include "data/backup/backup_service.h"
 #include "data/backup/restore_service.h"
+#include "data/database/failure_message.h"
 #include "ui/backups/backup_dialogs.h"
 #include "ui/backups/backup_screen_logic.h"
 #include "ui/design/buttons/l_buttons.h"
@@ -235,7 +236,7 @@ QCoro::Task<std::optional<RestorePlan>> RestoreFlow::inspect(QPointer<QWidget> s
     } catch (const UserError &error) {
         failure = QStringLiteral("No se pudo abrir el respaldo: ") + error.userMessage();
     } catch (const std::exception &error) {
-        failure = QStringLiteral("No se pudo abrir el respaldo: ") + QString::fromUtf8(error.what());
+        failure = QStringLiteral("No se pudo abrir el respaldo: ") + failureMessageOf(error);
     }
     if (!screen) {
         if (plan) {
@@ -287,7 +288,7 @@ QCoro::Task<> RestoreFlow::converse(QPointer<QWidget> screen, RestoreScreenSide 
     } catch (const UserError &error) {
         failure = QStringLiteral("No se pudo completar: ") + error.userMessage();
     } catch (const std::exception &error) {
-        failure = QStringLiteral("No se pudo completar: ") + QString::fromUtf8(error.what());
+        failure = QStringLiteral("No se pudo completar: ") + failureMessageOf(error);
     }
     if (!report) {
         if (screen) {

@@ -1,6 +1,7 @@
 #include "ui/catalog_tools/catalog_import_screen.h"
 
 #include "data/catalog_import/import_file.h"
+#include "data/database/failure_message.h"
 #include "domain/base/user_error.h"
 #include "l10n/money_format.h"
 #include "services/detached_task.h"
@@ -142,14 +143,6 @@ QCoro::Task<bool> confirmImport(QPointer<QWidget> context, QStringList lines)
     QCoro::Task<QVariant> shown = showLDialogAsync(context.data(), std::move(builder));
     const QVariant closed = co_await std::move(shown);
     co_return closed.isValid() && closed.toBool();
-}
-
-QString importFailureText(const std::exception &error)
-{
-    if (const auto *user = dynamic_cast<const UserError *>(&error)) {
-        return user->userMessage();
-    }
-    return QString::fromUtf8(error.what());
 }
 
 } // namespace
@@ -625,7 +618,7 @@ QCoro::Task<> CatalogImportScreen::pickAsync(bool typed)
     } catch (const ImportFileException &error) {
         failure = error.userMessage();
     } catch (const std::exception &error) {
-        failure = QStringLiteral("No se pudo leer el archivo: ") + importFailureText(error);
+        failure = QStringLiteral("No se pudo leer el archivo: ") + failureMessageOf(error);
     }
     if (!alive) {
         co_return;
@@ -686,7 +679,7 @@ QCoro::Task<> CatalogImportScreen::importAsync()
     try {
         plan = _inputs.plan(_logic.validation().rows, _logic.updateExisting());
     } catch (const std::exception &error) {
-        showLToast(this, QStringLiteral("No se pudo preparar la importación: ") + importFailureText(error),
+        showLToast(this, QStringLiteral("No se pudo preparar la importación: ") + failureMessageOf(error),
                    LTone::red, std::chrono::seconds(8));
         co_return;
     }
@@ -726,7 +719,7 @@ QCoro::Task<> CatalogImportScreen::follow(QPointer<CatalogImportScreen> screen, 
         }
     } catch (const std::exception &error) {
         if (screen) {
-            screen->showFailure(importFailureText(error));
+            screen->showFailure(failureMessageOf(error));
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "ui/catalog_tools/departments_screen.h"
 
+#include "data/database/failure_message.h"
 #include "data/steps/step_runner.h"
 #include "domain/base/errors.h"
 #include "services/detached_task.h"
@@ -459,7 +460,7 @@ void DepartmentsScreen::run(const std::function<QString()> &action)
     try {
         message = action();
     } catch (const std::exception &error) {
-        fail(QString::fromUtf8(error.what()));
+        fail(failureMessageOf(error));
         return;
     }
     _notice = message;
@@ -473,7 +474,7 @@ void DepartmentsScreen::runMove(const std::function<DepartmentMove()> &start,
     try {
         move = start();
     } catch (const std::exception &error) {
-        fail(QString::fromUtf8(error.what()));
+        fail(failureMessageOf(error));
         return;
     }
     move.work.batch = _inputs.batch;

@@ -1,5 +1,6 @@
 #include "ui/catalog_tools/kits_logic.h"
 
+#include "data/database/failure_message.h"
 #include "data/kits/kit_service.h"
 #include "domain/base/errors.h"
 #include "domain/base/typed_number.h"
@@ -153,7 +154,7 @@ bool KitEditorLogic::save()
             // saves the kit on it rather than making another.
             _sold = _inputs.create(newName.trimmed(), *price);
         } catch (const std::exception &error) {
-            _error = QString::fromUtf8(error.what());
+            _error = failureMessageOf(error);
             return done(false);
         }
     }
@@ -171,7 +172,7 @@ bool KitEditorLogic::save()
             _sold = costed;
         }
     } catch (const std::exception &error) {
-        _error = QString::fromUtf8(error.what());
+        _error = failureMessageOf(error);
         return done(false);
     }
     return done(true);

@@ -1,5 +1,6 @@
 #include "ui/settings/settings_screen.h"
 
+#include "data/database/failure_message.h"
 #include "data/settings/business_settings_repository.h"
 #include "l10n/locale_controller.h"
 #include "l10n/locale_scope.h"
@@ -220,7 +221,7 @@ void SettingsScreen::receiptTemplateClosed()
             changed();
         }
     } catch (const std::exception &error) {
-        showLToast(this, QString::fromUtf8(error.what()), LTone::red);
+        showLToast(this, failureMessageOf(error), LTone::red);
     }
 }
 
@@ -369,7 +370,7 @@ QCoro::Task<> SettingsScreen::editAsync(Dialog dialog)
         }
     } catch (const std::exception &error) {
         if (alive) {
-            showLToast(this, QString::fromUtf8(error.what()), LTone::red);
+            showLToast(this, failureMessageOf(error), LTone::red);
         }
     }
 }

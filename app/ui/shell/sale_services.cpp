@@ -406,13 +406,16 @@ QCoro::Task<> SaleServices::pickRefundTicket(QPointer<QWidget> context)
         for (const SaleRecord &sale : sales) {
             const QString receipt = sale.receiptNumber;
             auto *total = new LTextLabel(formatMoney(sale.total, currencies), {.size = 15, .weight = 700});
+            total->setObjectName(QStringLiteral("ticket-total"));
             auto *row = new LRow(
                 {.key = QStringLiteral("devolucion-") + receipt,
                  .title = QStringLiteral("Ticket ") + receipt + QStringLiteral(" · ") + sale.clockText(),
                  .trailing = total,
                  .onTap = [&route, receipt] { route.close(receipt); },
-                 .verticalInset = 0});
-            row->setFixedHeight(wide ? 38 : 48);
+                 // Taller rows on a narrow window, where a finger picks the ticket.
+                 .verticalInset = wide ? 8.0 : 13.0,
+                 // The focus highlight keeps clear of the texts.
+                 .horizontalInset = 10});
             rows << row;
         }
         if (!rows.isEmpty()) {

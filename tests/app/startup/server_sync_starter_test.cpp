@@ -12,6 +12,7 @@
 #include "support/fake_timers.h"
 #include "support/sync_test_register.h"
 #include "support/wait_for_task.h"
+#include "ui/shell/sale_feed.h"
 
 #include <QTest>
 
@@ -132,6 +133,24 @@ TEST_F(ServerSyncStarterTest, aWatchMadeBeforeTheSyncStartsFollowsItsPullsUntilI
     seen.clear();
     state.reset();
     EXPECT_EQ(seen, (std::vector<std::optional<PullProgress>>{std::nullopt})) << "stopped, nothing runs";
+}
+
+// Invoicing turned on at the server reaches the legend a new sale's ticket prints, read when the
+// ticket is made, after start-up's own synchronisation; turned off while the register runs, the next
+// full pass takes it away (an announced change only brings events).
+TEST_F(ServerSyncStarterTest, theInvoicingLegendFollowsTheServerAfterStartUp)
+{
+    _server.setInvoicingSettings(Json{{"enabled", true}, {"ticketLegend", "Factura con el folio {folio}"}});
+    auto state = bootstrapped();
+    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+    Register &reg = *state->handedOver();
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return invoiceLegendOf(reg) == QStringLiteral("Factura con el folio {folio}"); }));
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !_starter.synchronizer()->isRunning(); }));
+    _server.setInvoicingSettings(Json{{"enabled", false}, {"ticketLegend", "Factura con el folio {folio}"}});
+    _timers.fire(OpportunisticSynchronizer::period);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !invoiceLegendOf(reg).has_value(); }));
 }
 
 TEST_F(ServerSyncStarterTest, aReplyArrivingAfterTheRegisterClosedIsDropped)

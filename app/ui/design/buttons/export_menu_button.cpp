@@ -1,5 +1,6 @@
 #include "ui/design/buttons/export_menu_button.h"
 
+#include "data/database/failure_message.h"
 #include "domain/base/user_error.h"
 #include "exports/export_labels.h"
 #include "services/detached_task.h"
@@ -17,14 +18,6 @@
 namespace {
 
 constexpr qreal menuWidth = 380;
-
-QString errorText(const std::exception &error)
-{
-    if (const auto *user = dynamic_cast<const UserError *>(&error)) {
-        return user->userMessage();
-    }
-    return QString::fromUtf8(error.what());
-}
 
 QWidget *formatRow(ExportFormat format, const ExportLabels &labels, bool last, LRoute &route)
 {
@@ -132,7 +125,8 @@ QCoro::Task<> ExportMenuButton::runExport(QWidget *screen, ExportFormat format)
         }
     } catch (const std::exception &error) {
         if (place) {
-            showLToast(place.data(), labels.failed(errorText(error)), LTone::red, std::chrono::seconds(8));
+            showLToast(place.data(), labels.failed(failureMessageOf(error)), LTone::red,
+                       std::chrono::seconds(8));
         }
     }
 }

@@ -17,7 +17,8 @@ LRow::LRow(LRowSpec spec, QWidget *parent)
     setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto *row = new QHBoxLayout(this);
     const int inset = int(_spec.verticalInset);
-    row->setContentsMargins(0, inset, 0, inset + (_spec.divider ? 1 : 0));
+    const int side = int(_spec.horizontalInset);
+    row->setContentsMargins(side, inset, side, inset + (_spec.divider ? 1 : 0));
     row->setSpacing(0);
     if (_spec.leading != nullptr) {
         row->addWidget(_spec.leading, 0, Qt::AlignVCenter);

@@ -17,6 +17,8 @@ struct LRowSpec
     std::function<void()> onTap{};
     bool divider = true;
     qreal verticalInset = 12;
+    // Space between the texts and the row's sides, inside the hover and focus highlight.
+    qreal horizontalInset = 0;
     bool highlighted = false;
 };
 

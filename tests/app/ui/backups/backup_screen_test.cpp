@@ -322,6 +322,33 @@ TEST(BackupScreen, backingUpNowTwiceMakesTwoAutomaticBackupsAndTheSchedulerWaits
     }
 }
 
+// Buttons side by side while they fit, the next one under on a narrow window: no label is cut.
+TEST(BackupScreen, theBackupButtonsShowTheirWholeLabelsAtEveryWidth)
+{
+    BackupScreenFixture fixture({}, [](QPointer<QWidget>) -> QCoro::Task<std::optional<CloudRecoveryReport>> {
+        co_return std::nullopt;
+    });
+    for (const int width : {1280, 800, 500}) {
+        SCOPED_TRACE(width);
+        fixture.window.resize(width, 800);
+        QCoreApplication::processEvents();
+        saveSheet(fixture.window, QStringLiteral("backups-buttons-%1").arg(width));
+        for (const char *key :
+             {"backup-external-pick", "backup-now", "backup-manual", "cloud-recover", "export-data"}) {
+            SCOPED_TRACE(key);
+            QWidget *button = fixture.find(QString::fromLatin1(key));
+            ASSERT_NE(button, nullptr);
+            EXPECT_TRUE(button->isVisible());
+            EXPECT_GE(button->width(), button->sizeHint().width());
+        }
+        QWidget *now = fixture.find(QStringLiteral("backup-now"));
+        QWidget *manual = fixture.find(QStringLiteral("backup-manual"));
+        ASSERT_TRUE(now && manual);
+        // Both within the card's width: the second never hangs past the screen's edge.
+        EXPECT_LE(manual->mapTo(&fixture.window, QPoint(manual->width(), 0)).x(), width);
+    }
+}
+
 TEST(BackupScreen, aPasswordBackupGoesToTheChosenFolder)
 {
     BackupScreenFixture fixture;

@@ -1045,6 +1045,86 @@ TEST_F(ShellWiringTest, theTicketPickedOnF11IsRefundedThroughTheRefundDialog)
     EXPECT_EQ(scalar("SELECT amount FROM cash_journal WHERE kind = 'refund'"), -5000);
 }
 
+// Whether a text is drawn whole: as wide and tall as it asks and not clipped by what holds it.
+::testing::AssertionResult shownWhole(QWidget *text)
+{
+    if (text == nullptr || !text->isVisible()) {
+        return ::testing::AssertionFailure() << "not shown";
+    }
+    const QSize wanted = text->sizeHint();
+    if (text->width() < wanted.width() || text->height() < wanted.height()) {
+        return ::testing::AssertionFailure()
+               << qPrintable(text->objectName()) << " is " << text->width() << "x" << text->height()
+               << ", needs " << wanted.width() << "x" << wanted.height();
+    }
+    if (text->visibleRegion().boundingRect() != text->rect()) {
+        return ::testing::AssertionFailure() << qPrintable(text->objectName()) << " is clipped";
+    }
+    return ::testing::AssertionSuccess();
+}
+
+// The vertical middle of a widget in the window's coordinates.
+int middleOf(QWidget *widget)
+{
+    return widget->mapTo(widget->window(), widget->rect().center()).y();
+}
+
+// The middle of a text's first line, which is drawn from the top of its label however tall it is.
+int textMiddleOf(QWidget *text)
+{
+    return text->mapTo(text->window(), QPoint(0, text->sizeHint().height() / 2)).y();
+}
+
+// The ticket chosen on F11 and the refund's line show their texts and amounts whole, level with the
+// buttons beside them, on a wide, a middle and a narrow window.
+TEST_F(ShellWiringTest, theRefundDialogsShowTheirTicketAndLineWholeAtEveryWidth)
+{
+    for (const int width : {1280, 800, 500}) {
+        SCOPED_TRACE(width);
+        QWidget window;
+        RegisterShell *shell = sellingAs(window, owner, width);
+        window.resize(width, 720);
+        shell->resize(window.size());
+        sellTwoMilksInCash(window, *shell, cart, *reg);
+        qobject_cast<SaleScreen *>(shell->currentScreen())->focusCapture();
+        press(Qt::Key_F11);
+        ASSERT_TRUE(dialogShown(window, QStringLiteral("devolucion-dialogo")));
+        sheet(window, QStringLiteral("refund-picker-%1").arg(width));
+        const QString receipt = QString::fromStdString(
+            reg->database()
+                .connection()
+                .execAndGet("SELECT json_extract(payload, '$.receiptNumber') FROM events "
+                            "WHERE type = 'sale.recorded' ORDER BY rowid DESC LIMIT 1")
+                .getString());
+        auto *ticket = window.findChild<QWidget *>(QStringLiteral("devolucion-") + receipt);
+        ASSERT_NE(ticket, nullptr);
+        auto *title = ticket->findChild<QWidget *>(QStringLiteral("row-title"));
+        auto *total = ticket->findChild<QWidget *>(QStringLiteral("ticket-total"));
+        ASSERT_TRUE(title && total);
+        EXPECT_TRUE(shownWhole(title));
+        EXPECT_TRUE(shownWhole(total));
+        // Level with each other in the middle of the row, clear of its highlight's edges.
+        EXPECT_NEAR(textMiddleOf(title), middleOf(ticket), 2);
+        EXPECT_NEAR(textMiddleOf(total), middleOf(ticket), 2);
+        EXPECT_GE(title->mapTo(ticket, QPoint()).x(), 8);
+        EXPECT_LE(total->mapTo(ticket, QPoint(total->width(), 0)).x(), ticket->width() - 8);
+
+        QTest::mouseClick(ticket, Qt::LeftButton, {}, ticket->rect().center());
+        QTest::qWait(120);
+        ASSERT_TRUE(dialogShown(window, QStringLiteral("refund-dialog")));
+        sheet(window, QStringLiteral("refund-dialog-%1").arg(width));
+        auto *amount = window.findChild<QWidget *>(QStringLiteral("refund-amount-p-leche"));
+        auto *quantity = window.findChild<QWidget *>(QStringLiteral("refund-qty-p-leche"));
+        auto *all = window.findChild<QWidget *>(QStringLiteral("refund-all-p-leche"));
+        ASSERT_TRUE(amount && quantity && all);
+        EXPECT_TRUE(shownWhole(amount));
+        EXPECT_TRUE(shownWhole(quantity));
+        EXPECT_NEAR(textMiddleOf(amount), middleOf(all), 2);
+        EXPECT_NEAR(textMiddleOf(quantity), middleOf(all), 2);
+        press(Qt::Key_Escape);
+    }
+}
+
 // Cash handed back for a refund is a line of the shift's movements, so the lines add up to what the
 // drawer holds.
 TEST_F(ShellWiringTest, aRefundIsALineOfTheShiftMovementsAndTheLinesAddUp)
