@@ -611,6 +611,7 @@ void FakeSyncServer::route()
                      }
                      sendJson(response, 200, _invoicing);
                  });
+    routeIntelligence();
     _server->Get("/sync/peers", [this](const httplib::Request &request, httplib::Response &response) {
         if (registerOf(request, response, Stage::any).empty() || takeFailure(Stage::any, response)
             || takeMisbehaviour(Stage::any, response)) {
