@@ -7,6 +7,8 @@
 #include "support/shop_register.h"
 #include "support/wait_for_task.h"
 
+#include <QTcpServer>
+
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -36,7 +38,7 @@ struct AfterPullTest : ::testing::Test
     {
         return SiAfterPullInputs{.reg = *shop.reg,
                                  .address = SyncServerAddress::parse(server.base()),
-                                 .afterPullToken = QString::fromLatin1(afterPullToken),
+                                 .token = QString::fromLatin1(afterPullToken),
                                  .timers = timers,
                                  .isCurrent = [this] { return current; }};
     }
@@ -90,9 +92,15 @@ TEST_F(AfterPullTest, aFailingStepKeepsNeitherTheApprovalNorTheSnapshotBack)
 
 TEST_F(AfterPullTest, aDeadServerFailsNoStepAndTheApprovalStillRuns)
 {
-    server.stop();
+    // A loopback port nobody listens on any more.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    SiAfterPullInputs given = inputs();
+    given.address = SyncServerAddress::parse(QStringLiteral("http://127.0.0.1:%1").arg(port));
 
-    const SiAfterPullReport report = run(inputs());
+    const SiAfterPullReport report = run(std::move(given));
 
     EXPECT_TRUE(report.failed.isEmpty());
     // The server's settings never came: the factory policy approves nothing alone.
@@ -122,5 +130,5 @@ TEST_F(AfterPullTest, theAutonomySwitchExistsOnlyWithAToken)
     EXPECT_TRUE(waitForTask(switchAutonomy(true)));
     EXPECT_TRUE(shop.reg->intelligence().access().autoPromotions);
     EXPECT_EQ(server.intelligenceBodies("/sync/intelligence/autonomy"),
-              std::vector<Json>{Json{{"on", true}}});
+              (std::vector<Json>{Json{{"on", true}}}));
 }

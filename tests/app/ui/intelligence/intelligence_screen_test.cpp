@@ -294,7 +294,7 @@ TEST_F(IntelligenceScreenTest, theSwitchAsksTheServerWithTheRegistersToken)
     settle();
 
     EXPECT_EQ(server.intelligenceBodies("/sync/intelligence/autonomy"),
-              std::vector<Json>{Json{{"on", true}}});
+              (std::vector<Json>{Json{{"on", true}}}));
     EXPECT_EQ(server.lastHeaders(FakeSyncServer::Stage::any).at("authorization"), "Bearer token-caja");
     EXPECT_TRUE(find<SSwitch>(QStringLiteral("si-autonomo"))->value());
     EXPECT_EQ(toasts.back(), std::make_pair(QStringLiteral("Manejo autónomo encendido."), LTone::green));
