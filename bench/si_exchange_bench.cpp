@@ -3,6 +3,7 @@
 // network waits. Training rows of 30 days; one history page of 500 events applied with its cursor;
 // the automatic approval and the snapshot over 250 pending suggestions and 28 days of branch sales.
 #include "bench_register.h"
+#include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
