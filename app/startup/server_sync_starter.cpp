@@ -16,6 +16,7 @@
 #include "services/detached_task.h"
 #include "services/signal_return_watcher.h"
 #include "session/register.h"
+#include "startup/intelligence_exchange_steps.h"
 #include "startup/post_pull_housekeeping.h"
 #include "startup/stored_credentials.h"
 
@@ -85,6 +86,15 @@ QCoro::Task<std::vector<Branch>> fetchBranches(std::shared_ptr<BranchesClientHtt
 QCoro::Task<int> fetchActiveRegisters(std::shared_ptr<BranchesClientHttp> client)
 {
     co_return co_await client->fetchActiveRegisters();
+}
+
+QCoro::Task<> runIntelligenceAfterPull(SiAfterPullInputs inputs)
+{
+    QCoro::Task<SiAfterPullReport> running = runGuardedSteps(siAfterPullSteps(std::move(inputs)));
+    const SiAfterPullReport report = co_await std::move(running);
+    if (!report.failed.isEmpty()) {
+        qCWarning(syncStartLog) << "inteligencia tras la sincronización, pasos fallidos:" << report.failed;
+    }
 }
 
 // The stream reports to its connectivity watcher until its loop has really ended, so both are
@@ -172,7 +182,11 @@ QCoro::Task<> ServerSyncStarter::start(Register &reg, const StoredCredentials &c
         auto requests = std::make_shared<SyncServerRequests>(*address, credentials.token, _timers);
         fetchJson = [requests](QString path) { return getJson(requests, std::move(path)); };
     }
-    _housekeeping = std::make_unique<PostPullHousekeeping>(reg, std::move(fetchJson), _housekeepingSteps,
+    std::vector<HousekeepingStep> steps = _housekeepingSteps;
+    if (address) {
+        steps.push_back(intelligenceStep(reg, *address, credentials.token));
+    }
+    _housekeeping = std::make_unique<PostPullHousekeeping>(reg, std::move(fetchJson), std::move(steps),
                                                            [this] { emit changed(); });
 
     PullHooks hooks;
@@ -251,6 +265,19 @@ void ServerSyncStarter::startStream(const SyncServerAddress &address, const QStr
             _stream->nudge();
         }
     });
+}
+
+ServerSyncStarter::HousekeepingStep
+ServerSyncStarter::intelligenceStep(Register &reg, const SyncServerAddress &address, const QString &token)
+{
+    QPointer<ServerSyncStarter> self(this);
+    const quint64 generation = _generation;
+    SiAfterPullInputs inputs{
+        .reg = reg, .address = address, .token = token, .timers = _timers, .isCurrent = [self, generation] {
+            return self && self->_generation == generation && self->_register != nullptr
+                   && self->_register->isOpen();
+        }};
+    return [inputs] { return runIntelligenceAfterPull(inputs); };
 }
 
 QCoro::Task<> ServerSyncStarter::refreshBranches()

@@ -69,6 +69,8 @@ private:
     void startStream(const SyncServerAddress &address, const QString &token);
     void syncNowQuietly();
     QCoro::Task<> refreshBranches();
+    // The sales-intelligence sequence after each full pull, for as long as this start lasts.
+    HousekeepingStep intelligenceStep(Register &reg, const SyncServerAddress &address, const QString &token);
 
     const Clock &_clock;
     bool _paused = false;

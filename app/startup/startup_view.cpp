@@ -13,6 +13,7 @@
 #include "session/register_groups.h"
 #include "startup/boot_splash.h"
 #include "startup/enrolment_view.h"
+#include "startup/intelligence_exchange_steps.h"
 #include "startup/startup_state.h"
 #include "startup/stored_credentials.h"
 #include "ui/access/authorization_dialog.h"
@@ -253,6 +254,7 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
         inputs.cloudRecovery =
             CloudRecoveryTarget{credentials.serverUrl, credentials.identity, credentials.token};
     }
+    inputs.siAutonomy = siAutonomySwitch(*state.handedOver(), credentials.serverUrl, credentials.token);
     inputs.productPhotos = host.productPhotos;
     inputs.files = host.files;
     inputs.cardTerminal = host.cardTerminal;

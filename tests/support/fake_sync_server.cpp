@@ -73,6 +73,10 @@ void FakeSyncServer::start()
         _server->bind_to_port("127.0.0.1", _port);
     }
     _thread = std::thread([server = _server.get()] { server->listen_after_bind(); });
+    // A stop before the loop runs would be lost and the loop would never end: wait until it runs.
+    while (!_server->is_running()) {
+        std::this_thread::yield();
+    }
 }
 
 void FakeSyncServer::stop()
@@ -611,6 +615,7 @@ void FakeSyncServer::route()
                      }
                      sendJson(response, 200, _invoicing);
                  });
+    routeIntelligence();
     _server->Get("/sync/peers", [this](const httplib::Request &request, httplib::Response &response) {
         if (registerOf(request, response, Stage::any).empty() || takeFailure(Stage::any, response)
             || takeMisbehaviour(Stage::any, response)) {

@@ -85,6 +85,29 @@ public:
     // Adds an event as if another register had pushed it.
     void addEvent(Json event);
 
+    // The sales-intelligence endpoints. GET /sync/intelligence answers this object; 404 until set.
+    void setIntelligence(Json reply);
+    // GET /sync/intelligence/history serves these events after the one whose id is "after", the
+    // page size at a time (the whole list for an empty "after"), with "hasMore".
+    void setHistory(std::vector<Json> events);
+    // PUT /sync/intelligence/autonomy answers this; by default 200 with {"access": {"autoApprove":
+    // {"promotions": on, "orders": on}}}.
+    void answerAutonomy(int status, Json body);
+    // The `nth` next request (1 for the next one) of that intelligence path, query aside, gets `status`.
+    void failIntelligence(const std::string &path, int status, int nth = 1);
+    struct IntelligenceRequest
+    {
+        std::string method;
+        // The path with its query.
+        std::string target;
+        // Null for a request without a body; the text itself when it is no JSON.
+        Json body;
+    };
+    // Every request the intelligence endpoints received, in order.
+    std::vector<IntelligenceRequest> intelligenceRequests() const;
+    // The bodies posted to one intelligence path, in order.
+    std::vector<Json> intelligenceBodies(const std::string &path) const;
+
     std::vector<Json> events() const;
     int pushRequests() const;
     int pullRequests() const;
@@ -113,6 +136,9 @@ private:
     };
 
     void route();
+    void routeIntelligence();
+    // Logs the request; true when the server answered it already (a bad token or a failure asked for).
+    bool takeIntelligence(const httplib::Request &request, httplib::Response &response);
     // The register of the request's token; empty (and a 401 answer) when the token is unknown.
     std::string registerOf(const httplib::Request &request, httplib::Response &response, Stage stage);
     bool takeFailure(Stage stage, httplib::Response &response);
@@ -148,6 +174,13 @@ private:
     int _sessionStatus = 401;
     std::string _sessionBody = R"({"error":"sin cuenta"})";
     std::vector<std::pair<std::string, std::string>> _sessionRequests;
+    Json _intelligence{};
+    std::vector<Json> _history;
+    int _autonomyStatus = 200;
+    Json _autonomyBody{};
+    std::vector<IntelligenceRequest> _intelligenceRequests;
+    // Per path: the number of requests still to pass before the failure, and its status.
+    std::map<std::string, std::pair<int, int>> _intelligenceFailures;
     int _openStreams = 0;
     int _streamGeneration = 0;
     bool _stopping = false;

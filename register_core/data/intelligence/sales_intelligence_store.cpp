@@ -21,6 +21,7 @@
 #include <qcoro/qcorotimer.h>
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Savepoint.h>
 #include <SQLiteCpp/Statement.h>
 
 Q_LOGGING_CATEGORY(intelligenceLog, "lumaro.intelligence")
@@ -431,6 +432,27 @@ void SalesIntelligenceStore::saveNetwork(const Json &map)
     writeState("network", map);
 }
 
+void SalesIntelligenceStore::saveZone(const std::optional<Json> &map)
+{
+    map ? writeState("zone", *map) : deleteState("zone");
+}
+
+void SalesIntelligenceStore::saveZoneStart(const std::optional<Json> &map)
+{
+    map ? writeState("zoneStart", *map) : deleteState("zoneStart");
+}
+
+void SalesIntelligenceStore::applyBackfillPage(const std::vector<Event> &events, const QString &branchId,
+                                               const QString &registerId, const Json &cursor)
+{
+    SQLite::Savepoint page(_connection, "si_backfill_page");
+    for (const Event &event : events) {
+        applyFromBranch(event, branchId, registerId);
+    }
+    writeState("branch_backfill", cursor);
+    page.release();
+}
+
 std::optional<Json> SalesIntelligenceStore::readState(const char *key) const
 {
     SQLite::Statement query(_connection, "SELECT json FROM si_state WHERE key = ?");
@@ -487,6 +509,13 @@ void SalesIntelligenceStore::writeState(const char *key, const Json &map)
     upsert.bind(1, key);
     upsert.bind(2, dumpJson(map));
     upsert.exec();
+}
+
+void SalesIntelligenceStore::deleteState(const char *key)
+{
+    SQLite::Statement remove(_connection, "DELETE FROM si_state WHERE key = ?");
+    remove.bind(1, key);
+    remove.exec();
 }
 
 QHash<QString, QList<double>> SalesIntelligenceStore::dailySales(Timestamp now, int days) const

@@ -30,6 +30,14 @@ class AppDatabase;
 class Clock;
 class Event;
 
+// Training rows: objects of "category", "hour", "weekday", "units" and "day", in the order their
+// groups first appear, and how many sales were passed over as unreadable.
+struct SiTrainingRows
+{
+    std::vector<Json> rows;
+    int skipped = 0;
+};
+
 namespace SQLite {
 class Database;
 }
@@ -89,7 +97,28 @@ public:
     void saveAccess(const Json &map);
     // Keeps the newest network map only: one whose version is not above the stored one is ignored.
     void saveNetwork(const Json &map);
+    // An object is stored; none deletes what is stored.
+    void saveZone(const std::optional<Json> &map);
+    void saveZoneStart(const std::optional<Json> &map);
     std::optional<Json> readState(const char *key) const;
+
+    // Pulled pages of the branch's history: the page's events and the cursor that follows it are
+    // stored in one unit, so a failure leaves the cursor before the page and the page is asked again.
+    // Each event goes through `applyFromBranch` with the given ids.
+    void applyBackfillPage(const std::vector<Event> &events, const QString &branchId,
+                           const QString &registerId, const Json &cursor);
+
+    // What this register sold per category, local hour and day after `since`, for the network's
+    // learning: no product, price or person is named. A sale whose payload is not an object or whose
+    // time does not read is skipped and counted, never a reason to stop.
+    SiTrainingRows trainingRows(Timestamp since) const;
+    // The local midnight that begins the first day not yet shared; the epoch when none or an
+    // unreadable one is stored.
+    Timestamp lastTrainingUpload() const;
+    void markTrainingUploaded(Timestamp until);
+
+    // Expires with the store: whoever waits on the network checks it before writing here.
+    std::weak_ptr<const char> lifetime() const { return _alive; }
     // The server's zone figures (prices and baskets by product id) and a new store's starting rates (by
     // category key); nothing when none is stored or the stored map does not read, which is logged once
     // per map, never thrown: without zone data the zone findings are simply absent.
@@ -145,6 +174,7 @@ private:
     void learnPayload(const Timestamp &at, const Json &payload);
     bool isVoided(const QString &saleId) const;
     void writeState(const char *key, const Json &map);
+    void deleteState(const char *key);
     template <typename Read>
     auto readZoneMap(const char *key, Read read) const -> std::optional<decltype(read(Json()))>;
 

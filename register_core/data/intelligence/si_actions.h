@@ -3,6 +3,7 @@
 #include "data/intelligence/si_action_stores.h"
 #include "data/intelligence/si_decision_repository.h"
 #include "data/intelligence/si_ledger.h"
+#include "data/intelligence/si_snapshot.h"
 #include "data/intelligence/si_suggestion.h"
 
 #include <QDateTime>
@@ -83,6 +84,11 @@ public:
     // Decisions of the last 30 days.
     SiDecisionCounts followed(const QDateTime &now) const;
     SiLedgerSummary ledgerSummary(const QDateTime &now) const;
+
+    // What the register suggests, decided and learned, for the server, at the local time `now`:
+    // the first 200 pending suggestions (the indicators count them all), the month's ledger, what
+    // `learn` judged and measured, and how the last 28 days' sales were paid.
+    SiSnapshot snapshot(const QDateTime &now, const SiSnapshotLearner &learn = {});
 
 private:
     enum class Decision { approved, dismissed };

@@ -54,8 +54,14 @@ std::unique_ptr<HttpExchange> SyncServerRequests::send(const QByteArray &method,
         request.setRawHeader("content-type", "application/json; charset=utf-8");
     }
     qCDebug(syncHttpLog) << describe(method, url);
-    QNetworkReply *reply =
-        method == "POST" ? _network->post(request, body.value_or(QByteArray())) : _network->get(request);
+    QNetworkReply *reply = nullptr;
+    if (method == "POST") {
+        reply = _network->post(request, body.value_or(QByteArray()));
+    } else if (method == "PUT") {
+        reply = _network->put(request, body.value_or(QByteArray()));
+    } else {
+        reply = _network->get(request);
+    }
     return std::make_unique<HttpExchange>(reply, limits, _timers);
 }
 

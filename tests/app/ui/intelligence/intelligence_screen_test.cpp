@@ -6,6 +6,8 @@
 #include "data/stock/stock_sqlite.h"
 #include "domain/business/cashier.h"
 #include "session/register_groups.h"
+#include "startup/intelligence_exchange_steps.h"
+#include "support/fake_sync_server.h"
 #include "support/screen_sheet.h"
 #include "support/shop_register.h"
 #include "support/sql_scalar.h"
@@ -24,6 +26,14 @@ namespace {
 QCoro::Task<bool> answered(bool yes)
 {
     co_return yes;
+}
+
+// Hands the switch's question to `ask` and notes when the answer came back.
+QCoro::Task<bool> askingAndNoting(SiAutonomySwitch ask, bool on, bool *answeredYet)
+{
+    const bool accepted = co_await ask(on);
+    *answeredYet = true;
+    co_return accepted;
 }
 
 SiInsight markdownOf(const char *productId, int pct, double certainty = 0.8)
@@ -265,6 +275,29 @@ TEST_F(IntelligenceScreenTest, turningAutonomyOnAsksWithThePolicysLimitsAndFollo
     tap(QStringLiteral("si-autonomo"));
     EXPECT_EQ(questions.size(), 2u) << "turning off asks nothing";
     EXPECT_EQ(toasts.back(), std::make_pair(QStringLiteral("Manejo autónomo apagado."), LTone::green));
+}
+
+TEST_F(IntelligenceScreenTest, theSwitchAsksTheServerWithTheRegistersToken)
+{
+    FakeSyncServer server;
+    server.addToken("token-caja", "r1");
+    const SiAutonomySwitch toServer = siAutonomySwitch(*reg, server.base(), QStringLiteral("token-caja"));
+    bool answeredYet = false;
+    open(1280, SiRights::decide,
+         [toServer, &answeredYet](bool on) { return askingAndNoting(toServer, on, &answeredYet); });
+    ASSERT_TRUE(find<SSwitch>(QStringLiteral("si-autonomo"))->hasAction());
+
+    tap(QStringLiteral("si-autonomo"));
+    while (!answeredYet) {
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    settle();
+
+    EXPECT_EQ(server.intelligenceBodies("/sync/intelligence/autonomy"),
+              (std::vector<Json>{Json{{"on", true}}}));
+    EXPECT_EQ(server.lastHeaders(FakeSyncServer::Stage::any).at("authorization"), "Bearer token-caja");
+    EXPECT_TRUE(find<SSwitch>(QStringLiteral("si-autonomo"))->value());
+    EXPECT_EQ(toasts.back(), std::make_pair(QStringLiteral("Manejo autónomo encendido."), LTone::green));
 }
 
 TEST_F(IntelligenceScreenTest, thePanelLeavesAt900AndTheCertaintyCardAt500)

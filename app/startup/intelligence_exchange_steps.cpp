@@ -1,0 +1,148 @@
+#include "startup/intelligence_exchange_steps.h"
+
+#include "data/events/store_projections.h"
+#include "data/intelligence/sales_intelligence_sync.h"
+#include "data/intelligence/si_actions.h"
+#include "domain/base/clock.h"
+#include "domain/base/errors.h"
+#include "net/timer_factory.h"
+#include "session/register.h"
+#include "session/register_groups.h"
+
+#include <QDateTime>
+#include <QLoggingCategory>
+
+#include <memory>
+
+namespace {
+
+Q_LOGGING_CATEGORY(afterPullLog, "lumaro.intelligence.afterpull")
+
+// What the steps of one pass share: the inputs, the pass's time and its one client.
+struct AfterPullPass
+{
+    explicit AfterPullPass(SiAfterPullInputs given)
+        : inputs(std::move(given))
+        , now(inputs.reg.clock().now().toDateTime().toLocalTime())
+    {
+    }
+
+    SalesIntelligenceSync &client()
+    {
+        if (!sync) {
+            Register &reg = inputs.reg;
+            sync = std::make_unique<SalesIntelligenceSync>(
+                reg.intelligence(), inputs.address, inputs.token, inputs.timers,
+                SiOwnIdentity{myBranchId(reg.branches(), reg.identity().branchId),
+                              reg.identity().registerId});
+        }
+        return *sync;
+    }
+
+    SiActions actions() { return SiActions(siActionStoresOf(inputs.reg), SiRights::decide); }
+
+    SiAfterPullInputs inputs;
+    QDateTime now;
+    std::unique_ptr<SalesIntelligenceSync> sync;
+};
+
+QCoro::Task<> nothing()
+{
+    co_return;
+}
+
+QCoro::Task<> judgeOutcomes(std::shared_ptr<AfterPullPass> pass)
+{
+    if (pass->inputs.judgeOutcomes) {
+        pass->inputs.judgeOutcomes(pass->now);
+    }
+    co_return;
+}
+
+QCoro::Task<> exchange(std::shared_ptr<AfterPullPass> pass)
+{
+    QCoro::Task<SiExchangeReport> running = pass->client().run(pass->now);
+    co_await std::move(running);
+}
+
+QCoro::Task<> approve(std::shared_ptr<AfterPullPass> pass)
+{
+    pass->actions().autoApprove(pass->now);
+    co_return;
+}
+
+QCoro::Task<> postSnapshot(std::shared_ptr<AfterPullPass> pass)
+{
+    const SiSnapshot snapshot = pass->actions().snapshot(pass->now, pass->inputs.learn);
+    if (snapshot.skipped > 0) {
+        qCWarning(afterPullLog) << "ventas ilegibles omitidas de la instantánea:" << snapshot.skipped;
+    }
+    QCoro::Task<bool> posting = pass->client().postSnapshot(snapshot.body);
+    co_await std::move(posting);
+}
+
+QCoro::Task<bool> switchAutonomy(Register *reg, SyncServerAddress address, QString token, bool on)
+{
+    if (!reg->isOpen()) {
+        co_return false;
+    }
+    QtTimerFactory timers;
+    SalesIntelligenceSync sync(
+        reg->intelligence(), address, std::move(token), timers,
+        SiOwnIdentity{myBranchId(reg->branches(), reg->identity().branchId), reg->identity().registerId});
+    QCoro::Task<bool> asking = sync.setAutonomy(on);
+    co_return co_await std::move(asking);
+}
+
+} // namespace
+
+QCoro::Task<SiAfterPullReport> runGuardedSteps(std::vector<SiAfterPullStep> steps)
+{
+    SiAfterPullReport report;
+    for (const SiAfterPullStep &step : steps) {
+        try {
+            QCoro::Task<> running = step.run();
+            co_await std::move(running);
+        } catch (const std::exception &error) {
+            qCWarning(afterPullLog) << "paso" << step.code << "falló:" << error.what();
+            report.failed.push_back(step.code);
+        } catch (...) {
+            qCWarning(afterPullLog) << "paso" << step.code << "falló sin explicación";
+            report.failed.push_back(step.code);
+        }
+    }
+    co_return report;
+}
+
+std::vector<SiAfterPullStep> siAfterPullSteps(SiAfterPullInputs inputs)
+{
+    auto pass = std::make_shared<AfterPullPass>(std::move(inputs));
+    // Each step first checks that the register it works on is still open and synchronised.
+    const auto step = [pass](QString code, QCoro::Task<> (*work)(std::shared_ptr<AfterPullPass>)) {
+        return SiAfterPullStep{std::move(code), [pass, work]() -> QCoro::Task<> {
+                                   if (pass->inputs.isCurrent && !pass->inputs.isCurrent()) {
+                                       return nothing();
+                                   }
+                                   return work(pass);
+                               }};
+    };
+    return {step(QStringLiteral("si-resultados"), judgeOutcomes),
+            step(QStringLiteral("si-intercambio"), exchange), step(QStringLiteral("si-aprobacion"), approve),
+            step(QStringLiteral("si-instantanea"), postSnapshot)};
+}
+
+std::function<QCoro::Task<bool>(bool on)> siAutonomySwitch(Register &reg, const QString &serverUrl,
+                                                           const QString &token)
+{
+    if (token.isEmpty()) {
+        return {};
+    }
+    try {
+        SyncServerAddress address = SyncServerAddress::parse(serverUrl);
+        return [&reg, address = std::move(address), token](bool on) {
+            return switchAutonomy(&reg, address, token, on);
+        };
+    } catch (const ArgumentError &) {
+        return {};
+    }
+}

@@ -1,0 +1,134 @@
+#include "startup/intelligence_exchange_steps.h"
+
+#include "data/intelligence/sales_intelligence_store.h"
+#include "support/fake_sync_server.h"
+#include "support/fake_timers.h"
+#include "support/local_zone.h"
+#include "support/shop_register.h"
+#include "support/wait_for_task.h"
+
+#include <QTcpServer>
+
+#include <gtest/gtest.h>
+#include <stdexcept>
+
+namespace {
+
+constexpr const char *afterPullToken = "afterPullToken-caja";
+constexpr const char *snapshotPath = "/sync/intelligence/snapshot";
+
+struct AfterPullTest : ::testing::Test
+{
+    AfterPullTest()
+    {
+        server.addToken(afterPullToken, "r1");
+        // The server lets the register raise prices alone; the engine finds milk sold below cost.
+        server.setIntelligence(Json{{"access", {{"policy", {{"levels", {{"price", "auto"}}}}}}}});
+        SiInsight below;
+        below.kind = InsightKind::belowCost;
+        below.productId = "p-leche";
+        below.title = "Pierdes dinero con la leche";
+        below.impact = 5000;
+        below.price = 2600;
+        below.certainty = 0.95;
+        shop.reg->siInsightSources().push_back([below](const SiGathering &) { return std::vector{below}; });
+    }
+
+    SiAfterPullInputs inputs()
+    {
+        return SiAfterPullInputs{.reg = *shop.reg,
+                                 .address = SyncServerAddress::parse(server.base()),
+                                 .token = QString::fromLatin1(afterPullToken),
+                                 .timers = timers,
+                                 .isCurrent = [this] { return current; }};
+    }
+
+    SiAfterPullReport run(SiAfterPullInputs given)
+    {
+        return waitForTask(runGuardedSteps(siAfterPullSteps(std::move(given))));
+    }
+
+    qint64 milkPrice() { return shop.reg->catalog().findById(QStringLiteral("p-leche"))->price; }
+
+    LocalZone zone{"America/Mexico_City"};
+    ShopRegister shop;
+    FakeSyncServer server;
+    FakeTimerFactory timers;
+    bool current = true;
+};
+
+} // namespace
+
+TEST_F(AfterPullTest, runsTheExchangeThenApprovesThenPostsTheSnapshot)
+{
+    const SiAfterPullReport report = run(inputs());
+
+    EXPECT_TRUE(report.failed.isEmpty());
+    std::vector<std::string> paths;
+    for (const auto &request : server.intelligenceRequests()) {
+        paths.push_back(request.method + " " + request.target.substr(0, request.target.find('?')));
+    }
+    // No sale yet: no training rows to post.
+    EXPECT_EQ(paths, (std::vector<std::string>{"GET /sync/intelligence", "GET /sync/intelligence/history",
+                                               "POST /sync/intelligence/snapshot"}));
+    EXPECT_EQ(milkPrice(), 2600);
+    // The snapshot is built after the approval: the ledger counts it and nothing is pending any more.
+    const Json snapshot = server.intelligenceBodies(snapshotPath).at(0);
+    EXPECT_EQ(snapshot["ledger"], (Json{{"month", 5000}, {"auto", 5000}, {"approved", 1}}));
+    EXPECT_TRUE(snapshot["suggestions"].empty());
+}
+
+TEST_F(AfterPullTest, aFailingStepKeepsNeitherTheApprovalNorTheSnapshotBack)
+{
+    SiAfterPullInputs given = inputs();
+    given.judgeOutcomes = [](const QDateTime &) { throw std::runtime_error("experimento ilegible"); };
+
+    const SiAfterPullReport report = run(std::move(given));
+
+    EXPECT_EQ(report.failed, QStringList{QStringLiteral("si-resultados")});
+    EXPECT_EQ(milkPrice(), 2600);
+    EXPECT_EQ(server.intelligenceBodies(snapshotPath).size(), 1u);
+}
+
+TEST_F(AfterPullTest, aDeadServerFailsNoStepAndTheApprovalStillRuns)
+{
+    // A loopback port nobody listens on any more.
+    QTcpServer closed;
+    ASSERT_TRUE(closed.listen(QHostAddress::LocalHost));
+    const quint16 port = closed.serverPort();
+    closed.close();
+    SiAfterPullInputs given = inputs();
+    given.address = SyncServerAddress::parse(QStringLiteral("http://127.0.0.1:%1").arg(port));
+
+    const SiAfterPullReport report = run(std::move(given));
+
+    EXPECT_TRUE(report.failed.isEmpty());
+    // The server's settings never came: the factory policy approves nothing alone.
+    EXPECT_EQ(milkPrice(), 2500);
+}
+
+TEST_F(AfterPullTest, noStepStartsOnceSynchronisationStopped)
+{
+    std::vector<SiAfterPullStep> steps = siAfterPullSteps(inputs());
+    current = false;
+
+    waitForTask(runGuardedSteps(std::move(steps)));
+
+    EXPECT_TRUE(server.intelligenceRequests().empty());
+    EXPECT_EQ(milkPrice(), 2500);
+}
+
+TEST_F(AfterPullTest, theAutonomySwitchExistsOnlyWithAToken)
+{
+    EXPECT_FALSE(siAutonomySwitch(*shop.reg, server.base(), QString()));
+    EXPECT_FALSE(siAutonomySwitch(*shop.reg, QStringLiteral("http://servidor.example"),
+                                  QString::fromLatin1(afterPullToken)));
+
+    const auto switchAutonomy =
+        siAutonomySwitch(*shop.reg, server.base(), QString::fromLatin1(afterPullToken));
+    ASSERT_TRUE(switchAutonomy);
+    EXPECT_TRUE(waitForTask(switchAutonomy(true)));
+    EXPECT_TRUE(shop.reg->intelligence().access().autoPromotions);
+    EXPECT_EQ(server.intelligenceBodies("/sync/intelligence/autonomy"),
+              (std::vector<Json>{Json{{"on", true}}}));
+}
