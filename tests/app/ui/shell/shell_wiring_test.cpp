@@ -123,16 +123,20 @@ struct ShellWiringTest : ::testing::Test, ShopRegister
         QTest::qWait(60);
     }
 
-    // Clicks the shown control of that key.
+    // Clicks the shown control of that key. A page that built itself anew shows its new controls
+    // once the event loop turns, so the control is looked for until it shows.
     static void tap(QWidget &window, const char *key)
     {
         QWidget *control = nullptr;
-        for (QWidget *found : window.findChildren<QWidget *>(QString::fromLatin1(key))) {
-            if (found->isVisible()) {
-                control = found;
+        const bool shown = QTest::qWaitFor([&] {
+            for (QWidget *found : window.findChildren<QWidget *>(QString::fromLatin1(key))) {
+                if (found->isVisible()) {
+                    control = found;
+                }
             }
-        }
-        ASSERT_NE(control, nullptr) << key;
+            return control != nullptr;
+        });
+        ASSERT_TRUE(shown) << key;
         QTest::mouseClick(control, Qt::LeftButton);
         QTest::qWait(60);
     }
@@ -419,10 +423,20 @@ TEST_F(ShellWiringTest, anAdministratorAppliesTheRegistersOwnBelowCostFindingAnd
     auto *frame = screen->findChild<ModuleFrame *>(QStringLiteral("module-frame"));
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->page()->objectName(), QStringLiteral("intelligence-screen"));
-    QWidget *card = frame->page()->findChild<QWidget *>(QStringLiteral("insight-belowCost-p-frijol"));
+    // The page builds its list again once laid out at its real width and deletes the first one: no
+    // card is held across the event loop, the one on view is looked up when it shows.
+    QWidget *page = frame->page();
+    const auto shownCard = [page]() -> QWidget * {
+        for (QWidget *card : page->findChildren<QWidget *>(QStringLiteral("insight-belowCost-p-frijol"))) {
+            if (card->isVisible()) {
+                return card;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&shownCard] { return shownCard() != nullptr; }));
+    QWidget *card = shownCard();
     ASSERT_NE(card, nullptr);
-    // The page lays its list out once the event loop runs.
-    EXPECT_TRUE(QTest::qWaitFor([card] { return card->isVisible(); }));
     bool titled = false;
     for (const LTextLabel *label : card->findChildren<LTextLabel *>()) {
         titled = titled || label->text() == QStringLiteral("Pierdes dinero con Frijol");
