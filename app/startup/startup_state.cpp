@@ -11,6 +11,7 @@
 #include "l10n/locale_controller.h"
 #include "services/detached_task.h"
 #include "session/register.h"
+#include "session/si_insight_sources.h"
 #include "startup/kiosk_flag.h"
 #include "startup/sync_starter.h"
 #include "ticket/printer_settings_store.h"
@@ -98,6 +99,7 @@ QCoro::Task<> StartupState::openStages(StoredCredentials credentials)
         _register = Register::open(databasePath(), std::move(client), credentials.identity,
                                    RegisterContext{_dependencies.clock, _ids, _dependencies.currencies,
                                                    _dependencies.random, _dependencies.productImages});
+        _register->siInsightSources() = siInsightSourcesOf(*_register);
         _register->currencies().applyPrimarySymbol();
         _dependencies.locale.setBusinessLocale(_register->settings().readLocale());
 

@@ -3,9 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
-#include <cmath>
 #include <nlohmann/json.hpp>
-#include <numbers>
 #include <stdexcept>
 
 namespace {
@@ -35,15 +33,6 @@ PromoBandit::Arm armOf(int percentage, const BanditJson &pair, const std::string
 }
 
 } // namespace
-
-double Mulberry32::next()
-{
-    _state += 1831565813u;
-    std::uint32_t t = _state;
-    t = (t ^ (t >> 15)) * (t | 1u);
-    t ^= t + (t ^ (t >> 7)) * (t | 61u);
-    return static_cast<double>(t ^ (t >> 14)) / 4294967296.0;
-}
 
 PromoBandit::PromoBandit(std::vector<Category> state)
     : _state(std::move(state))
@@ -122,11 +111,9 @@ int PromoBandit::choose(std::string_view key, int largest, int smallest)
                              [percentage](const Arm &entry) { return entry.percentage == percentage; });
             arm = found != category->arms.end() ? *found : arm;
         }
-        const double successes = gamma(arm.alpha);
-        const double failures = gamma(arm.beta);
         // A deeper markdown must sell proportionally better to win: the draw is weighed by the
         // share of the price it keeps.
-        const double value = successes / (successes + failures) * (1.0 - percentage / 100.0);
+        const double value = betaDraw(_random, arm.alpha, arm.beta) * (1.0 - percentage / 100.0);
         if (value > best) {
             best = value;
             result = percentage;
@@ -140,34 +127,4 @@ const PromoBandit::Category *PromoBandit::categoryOf(std::string_view key) const
     const auto found =
         std::find_if(_state.begin(), _state.end(), [key](const Category &entry) { return entry.key == key; });
     return found != _state.end() ? &*found : nullptr;
-}
-
-// Marsaglia and Tsang's method, with Box–Muller normals; a shape below 1 is boosted by one and
-// scaled back.
-double PromoBandit::gamma(double shape)
-{
-    if (!(shape >= 1.0)) {
-        if (!(shape > 0.0)) {
-            return 0.0;
-        }
-        const double boosted = gamma(shape + 1.0);
-        return boosted * std::pow(_random.next(), 1.0 / shape);
-    }
-    const double d = shape - 1.0 / 3.0;
-    const double c = 1.0 / std::sqrt(9.0 * d);
-    while (true) {
-        double z = 0.0;
-        double v = 0.0;
-        do {
-            const double u1 = std::max(_random.next(), 1e-12);
-            const double u2 = _random.next();
-            z = std::sqrt(-2.0 * std::log(u1)) * std::cos(2.0 * std::numbers::pi * u2);
-            v = 1.0 + c * z;
-        } while (v <= 0.0);
-        v = v * v * v;
-        const double u = _random.next();
-        if (u < 1.0 - 0.0331 * z * z * z * z || std::log(u) < 0.5 * z * z + d * (1.0 - v + std::log(v))) {
-            return d * v;
-        }
-    }
 }

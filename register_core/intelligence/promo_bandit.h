@@ -1,25 +1,12 @@
 #pragma once
 
+#include "intelligence/seeded_draws.h"
+
 #include <cstdint>
 #include <nlohmann/json_fwd.hpp>
 #include <string>
 #include <string_view>
 #include <vector>
-
-// The published Mulberry32 generator: small, fast and the same sequence on every machine.
-class Mulberry32 final
-{
-public:
-    explicit Mulberry32(std::uint32_t seed)
-        : _state(seed)
-    {
-    }
-    // A number in [0, 1).
-    double next();
-
-private:
-    std::uint32_t _state;
-};
 
 // Learns, per product category, which markdown percentage sells the stock: each percentage is an
 // arm with a Beta posterior of its success rate, and a choice samples every allowed arm (Thompson
@@ -59,7 +46,6 @@ public:
 
 private:
     const Category *categoryOf(std::string_view key) const;
-    double gamma(double shape);
 
     std::vector<Category> _state;
     Mulberry32 _random{seed};

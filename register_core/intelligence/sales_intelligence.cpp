@@ -1,5 +1,6 @@
 #include "intelligence/sales_intelligence.h"
 
+#include "intelligence/si_engine_advice.h"
 #include "intelligence/si_knowledge.h"
 #include "intelligence/si_sale.h"
 
@@ -59,6 +60,12 @@ InventoryIntelligence SalesIntelligence::uncalibratedInventory()
 SignalDetector SalesIntelligence::signalDetector()
 {
     return SignalDetector(_demand, _forecaster, _zone, phantomPrior, signalThreshold);
+}
+
+std::vector<SiInsight> SalesIntelligence::insights(const std::vector<SiProduct> &products, SiInstant now,
+                                                   const SiNameOf &nameOf)
+{
+    return insights(products, now, nameOf, SiEngineAdvice(inventory(), signalDetector(), _demand));
 }
 
 const std::vector<std::int64_t> &SalesIntelligence::denominationsOf(std::string_view currencyCode) const

@@ -41,6 +41,9 @@ public:
         return SiInsightAssembly(_demand, _knowledge, _zone, _currency)
             .insights(products, now, nameOf, advice);
     }
+    // The same with the engine's own inventory adviser and signal detector as the advice.
+    std::vector<SiInsight> insights(const std::vector<SiProduct> &products, SiInstant now,
+                                    const SiNameOf &nameOf);
     // A new adviser on every call, over the live models; its expiry warnings carry the waste
     // calibration in force when it was built.
     InventoryIntelligence inventory();

@@ -18,6 +18,8 @@ struct SettingsCollaborators
     std::function<void(const BusinessSettings &)> onSaved{};
     std::vector<EquipmentAction> equipmentActions{};
     std::optional<QString> branchRegisterLabel{};
+    // Whether the organisation lets suggestions be approved without a person.
+    bool siAutoApprove = false;
     std::function<void()> openStaff{};
     SettingsPageOpener openReceiptTemplate{};
     SettingsPageOpener openPrinterSettings{};

@@ -1,5 +1,6 @@
 #include "ui/shell/settings_pages.h"
 
+#include "data/intelligence/sales_intelligence_store.h"
 #include "data/settings/business_settings_repository.h"
 #include "domain/base/user_error.h"
 #include "net/timer_factory.h"
@@ -145,6 +146,12 @@ SettingsPageOpener receiptTemplateOpener(RegisterShell *owner, ShellMenus *pages
     };
 }
 
+// On when the server's access settings approve promotions or orders without a person.
+bool autoApproves(const SiAccess &access)
+{
+    return access.autoPromotions || access.autoOrders;
+}
+
 } // namespace
 
 QWidget *settingsPage(RegisterShell &shell, ShellMenus &menus, const Cashier &cashier,
@@ -158,6 +165,7 @@ QWidget *settingsPage(RegisterShell &shell, ShellMenus &menus, const Cashier &ca
         .onSaved = [owner](const BusinessSettings &) { owner->scheduleRefresh(); },
         .equipmentActions = equipmentRows(owner, equipment),
         .branchRegisterLabel = registerLabelOf(),
+        .siAutoApprove = autoApproves(shell.reg().intelligence().access()),
         .openStaff = staffOpener(owner, cashier),
         .openReceiptTemplate = receiptTemplateOpener(owner, pages),
         .openPrinterSettings =

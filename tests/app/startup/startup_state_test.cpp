@@ -1,8 +1,12 @@
+#include "data/catalog/product_saving.h"
 #include "data/currencies/currency_repository.h"
 #include "data/database/app_database.h"
 #include "data/identity/credentials_repository.h"
+#include "data/intelligence/si_actions.h"
 #include "data/settings/business_settings_repository.h"
+#include "domain/catalog/product_draft.h"
 #include "session/register.h"
+#include "session/register_groups.h"
 #include "startup_fixture.h"
 #include "support/fake_timers.h"
 #include "ticket/printer_settings_store.h"
@@ -83,6 +87,28 @@ TEST(StartupState, openingAppliesTheBusinessCurrencyAndLanguage)
     ASSERT_EQ(second->screen(), StartupScreenKind::shell);
     EXPECT_EQ(fixture.currencies.primary().code, CurrencyCatalog::usd().code);
     EXPECT_EQ(fixture.locale.businessLocale(), QStringLiteral("en"));
+}
+
+TEST(StartupState, theOpenedRegisterFindsAProductSoldBelowItsCost)
+{
+    StartupFixture fixture;
+    auto state = fixture.makeState();
+    QCoro::waitFor(state->bootstrap());
+    QCoro::waitFor(state->enrolWithoutServer());
+    Register &reg = *state->handedOver();
+    ProductDraft beans;
+    beans.id = QStringLiteral("p-frijol");
+    beans.code = QStringLiteral("7502");
+    beans.description = QStringLiteral("Frijol");
+    beans.price = 900;
+    beans.cost = 1000;
+    saveProduct(reg.eventLog(), beans, std::nullopt, reg.recorder(),
+                [&reg](const Event &event) { reg.catalog().applyProductEvent(event); });
+
+    const SiSuggestionList pending = SiActions(siActionStoresOf(reg), SiRights::decide)
+                                         .pending(reg.clock().now().toDateTime().toLocalTime());
+    ASSERT_FALSE(pending.empty());
+    EXPECT_EQ(pending.front().insight.title, "Pierdes dinero con Frijol");
 }
 
 TEST(StartupState, aRegisterWithATokenSyncsAndKeepsItsPullCursorWhenTheTokenChanges)

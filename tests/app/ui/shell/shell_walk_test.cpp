@@ -6,6 +6,7 @@
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
+#include "data/intelligence/sales_intelligence_store.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
@@ -36,6 +37,7 @@
 #include "ticket/printer_settings_store.h"
 #include "ticket/thermal_printer.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/buttons/l_pill.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/labels/labels_screen.h"
@@ -266,6 +268,34 @@ void printTo(ThermalPrinter &printer, const RawPrinterPort &port)
     network.link = PrinterLinkKind::network;
     network.deviceId = QStringLiteral("127.0.0.1:") + QString::number(port.server.serverPort());
     printer.setSettings(network);
+}
+
+TEST_F(RealShellTest, theSettingsTellWhetherTheServerLetsSuggestionsBeApprovedAlone)
+{
+    struct Row
+    {
+        const char *name;
+        Json access;
+        const char *shown;
+    };
+    const Row rows[] = {
+        {"no access stored", Json(), "Apagado"},
+        {"promotions alone", Json{{"autoApprove", {{"promotions", true}}}}, "Encendido"},
+        {"orders alone", Json{{"autoApprove", {{"orders", true}}}}, "Encendido"},
+        {"both off", Json{{"autoApprove", {{"promotions", false}, {"orders", false}}}}, "Apagado"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        reg->intelligence().saveAccess(row.access);
+        QWidget window;
+        ASSERT_NE(selling(window), nullptr);
+        ASSERT_NE(settingsPane(window, "settings-open-si"), nullptr);
+        auto *line = window.findChild<QWidget *>(QStringLiteral("settings-si"));
+        ASSERT_NE(line, nullptr);
+        const auto *tag = line->findChild<LTag *>();
+        ASSERT_NE(tag, nullptr);
+        EXPECT_EQ(tag->label(), QString::fromLatin1(row.shown));
+    }
 }
 
 TEST_F(RealShellTest, aNetworkPrinterSetUpFromTheSettingsPrintsTheNextTicket)

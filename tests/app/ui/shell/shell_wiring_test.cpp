@@ -31,6 +31,7 @@
 #include "services/product_photo_catalog.h"
 #include "session/register.h"
 #include "session/register_groups.h"
+#include "session/si_insight_sources.h"
 #include "support/chosen_file_selector.h"
 #include "support/fake_clock.h"
 #include "support/fake_platform.h"
@@ -124,16 +125,20 @@ struct ShellWiringTest : ::testing::Test, ShopRegister
         QTest::qWait(60);
     }
 
-    // Clicks the shown control of that key.
+    // Clicks the shown control of that key. A page that built itself anew shows its new controls
+    // once the event loop turns, so the control is looked for until it shows.
     static void tap(QWidget &window, const char *key)
     {
         QWidget *control = nullptr;
-        for (QWidget *found : window.findChildren<QWidget *>(QString::fromLatin1(key))) {
-            if (found->isVisible()) {
-                control = found;
+        const bool shown = QTest::qWaitFor([&] {
+            for (QWidget *found : window.findChildren<QWidget *>(QString::fromLatin1(key))) {
+                if (found->isVisible()) {
+                    control = found;
+                }
             }
-        }
-        ASSERT_NE(control, nullptr) << key;
+            return control != nullptr;
+        });
+        ASSERT_TRUE(shown) << key;
         QTest::mouseClick(control, Qt::LeftButton);
         QTest::qWait(60);
     }
@@ -393,6 +398,67 @@ TEST_F(ShellWiringTest, F3OpensTheSuggestionsAndTabAndEnterApproveOne)
     press(Qt::Key_Return);
     EXPECT_EQ(reg->catalog().findById(QStringLiteral("p-leche"))->price, 2900);
     EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'si.decision'"), 1);
+}
+
+// The register's own findings reach the screen: beans priced below their cost show to an
+// administrator, whose approval raises the price to the margin's and whose undo puts it back.
+TEST_F(ShellWiringTest, anAdministratorAppliesTheRegistersOwnBelowCostFindingAndUndoesIt)
+{
+    reg->siInsightSources() = siInsightSourcesOf(*reg);
+    ProductDraft beans;
+    beans.id = QStringLiteral("p-frijol");
+    beans.code = QStringLiteral("7502");
+    beans.description = QStringLiteral("Frijol");
+    beans.department = QStringLiteral("Abarrotes");
+    beans.price = 900;
+    beans.cost = 1000;
+    addProduct(beans);
+    Cashier admin;
+    admin.id = QStringLiteral("c-luz");
+    admin.name = QStringLiteral("Luz");
+    admin.role = CashierRole::admin;
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, admin);
+    auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
+    ASSERT_NE(screen, nullptr);
+    press(Qt::Key_F3);
+    auto *frame = screen->findChild<ModuleFrame *>(QStringLiteral("module-frame"));
+    ASSERT_NE(frame, nullptr);
+    ASSERT_EQ(frame->page()->objectName(), QStringLiteral("intelligence-screen"));
+    // The page builds its list again once laid out at its real width and deletes the first one: no
+    // card is held across the event loop, the one on view is looked up when it shows.
+    QWidget *page = frame->page();
+    const auto shownCard = [page]() -> QWidget * {
+        for (QWidget *card : page->findChildren<QWidget *>(QStringLiteral("insight-belowCost-p-frijol"))) {
+            if (card->isVisible()) {
+                return card;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&shownCard] { return shownCard() != nullptr; }));
+    QWidget *card = shownCard();
+    ASSERT_NE(card, nullptr);
+    bool titled = false;
+    for (const LTextLabel *label : card->findChildren<LTextLabel *>()) {
+        titled = titled || label->text() == QStringLiteral("Pierdes dinero con Frijol");
+    }
+    EXPECT_TRUE(titled);
+    sheet(window, QStringLiteral("shell-intelligence-own-findings-1280"));
+    for (int presses = 0; presses < 40; ++presses) {
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus != nullptr && focus->objectName() == QLatin1String("aplicar-p-frijol")) {
+            break;
+        }
+        press(Qt::Key_Tab);
+    }
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("aplicar-p-frijol"));
+    press(Qt::Key_Return);
+    EXPECT_EQ(reg->catalog().findById(QStringLiteral("p-frijol"))->price, 1100);
+    EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'si.decision'"), 1);
+    tap(window, "deshacer-p-frijol");
+    EXPECT_EQ(reg->catalog().findById(QStringLiteral("p-frijol"))->price, 900);
 }
 
 TEST_F(ShellWiringTest, aPageThatRefusesToCloseStaysOnEscape)

@@ -1,0 +1,123 @@
+#include "session/si_insight_sources.h"
+
+#include "data/database/app_database.h"
+#include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_actions.h"
+#include "domain/base/json.h"
+#include "session/register_groups.h"
+#include "support/local_zone.h"
+#include "support/shop_register.h"
+
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+// A small shop on its register's real sources: beans priced below cost and rice that sold two a day
+// for eight weeks and is nearly gone.
+struct ShopFindings : ::testing::Test
+{
+    ShopFindings()
+    {
+        shop.reg->siInsightSources() = siInsightSourcesOf(*shop.reg);
+        add("p-frijol", "Frijol", 900, 1000);
+        add("p-arroz", "Arroz", 3000, 2000);
+        connection().exec("INSERT INTO stock (product_id, quantity) VALUES ('p-frijol', 40), ('p-arroz', 3)");
+        shop.reg->intelligence();
+        const Timestamp today = shop.clock.now();
+        for (int day = 1; day <= 56; ++day) {
+            SQLite::Statement insert(
+                connection(), "INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload)"
+                              " VALUES (?, 'sale.recorded', 'r1', 'u1', ?, ?)");
+            insert.bind(1, "venta-" + std::to_string(day));
+            insert.bind(2, today.plusDays(-day).toIso().toStdString());
+            insert.bind(
+                3,
+                Json{{"lines",
+                      Json::array({Json{{"productId", "p-arroz"}, {"quantity", 2.0}, {"unitPrice", 3000}}})}}
+                    .dump());
+            insert.exec();
+        }
+    }
+
+    void add(const char *id, const char *description, qint64 price, qint64 cost)
+    {
+        ProductDraft draft;
+        draft.id = QString::fromLatin1(id);
+        draft.code = QString::fromLatin1(id).mid(2);
+        draft.description = QString::fromUtf8(description);
+        draft.department = QStringLiteral("Abarrotes");
+        draft.price = price;
+        draft.cost = cost;
+        shop.addProduct(draft);
+    }
+
+    SQLite::Database &connection() { return shop.reg->database().connection(); }
+    SiSuggestionList pending()
+    {
+        return SiActions(siActionStoresOf(*shop.reg), SiRights::decide)
+            .pending(shop.clock.now().toDateTime().toLocalTime());
+    }
+    const SiSuggestion *find(const SiSuggestionList &list, InsightKind kind)
+    {
+        for (const SiSuggestion &suggestion : list) {
+            if (suggestion.insight.kind == kind) {
+                return &suggestion;
+            }
+        }
+        ADD_FAILURE() << "no finding of kind " << nameOf(kind);
+        return nullptr;
+    }
+
+    LocalZone zone{"America/Mexico_City"};
+    ShopRegister shop;
+};
+
+} // namespace
+
+TEST_F(ShopFindings, theEngineNamesTheProductSoldBelowCostAndTheOrderDueToday)
+{
+    const SiSuggestionList list = pending();
+
+    const SiSuggestion *belowCost = find(list, InsightKind::belowCost);
+    ASSERT_NE(belowCost, nullptr);
+    EXPECT_EQ(belowCost->kind, SiSuggestionKind::reprice);
+    EXPECT_EQ(belowCost->insight.productId, "p-frijol");
+    EXPECT_EQ(belowCost->insight.title, "Pierdes dinero con Frijol");
+    EXPECT_EQ(belowCost->insight.detail, "su precio ($9.00 MXN) está debajo de su costo ($10.00 MXN). Con "
+                                         "$11.00 MXN deja su margen mínimo.");
+    EXPECT_EQ(belowCost->insight.price, 1100);
+    // Unsold beans count one unit a week: 3 × 100.
+    EXPECT_EQ(belowCost->insight.impact, 300);
+    EXPECT_EQ(belowCost->insight.certainty, 0.99);
+
+    // Three bags last a day and a half: two days' takings at the demand model's 1.935 a day.
+    const SiSuggestion *reorder = find(list, InsightKind::reorder);
+    ASSERT_NE(reorder, nullptr);
+    EXPECT_EQ(reorder->kind, SiSuggestionKind::reorder);
+    EXPECT_EQ(reorder->insight.productId, "p-arroz");
+    EXPECT_EQ(reorder->insight.title, "Pide 45 de Arroz hoy");
+    EXPECT_EQ(reorder->insight.detail, "Se acaba en 1.5 días al ritmo de venta.");
+    EXPECT_EQ(reorder->insight.impact, 11610);
+    ASSERT_TRUE(reorder->insight.reorder.has_value());
+    EXPECT_EQ(reorder->insight.reorder->quantity, 45.0);
+    EXPECT_EQ(reorder->insight.reorder->daysUntilOrder, 0);
+}
+
+TEST_F(ShopFindings, aSourceThatFailsLeavesTheOthersFindings)
+{
+    SiInsight notice;
+    notice.kind = InsightKind::peakHour;
+    notice.productId = "hora";
+    notice.title = "Aviso";
+    notice.impact = 100;
+    shop.reg->siInsightSources().emplace_back([&notice](const SiGathering &) { return std::vector{notice}; });
+    // The catalogue view and every detector that reads sales lose their table.
+    connection().exec("DROP TABLE si_history");
+
+    SiSuggestionList list;
+    EXPECT_NO_THROW(list = pending());
+    ASSERT_EQ(list.size(), 1U);
+    EXPECT_EQ(list[0].insight.title, "Aviso");
+}
