@@ -4,6 +4,8 @@
 #include "data/branches/branches_client_http.h"
 #include "data/database/app_database.h"
 #include "data/identity/credentials_repository.h"
+#include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_learning_store.h"
 #include "data/sync/opportunistic_synchronizer.h"
 #include "data/sync/pull_client.h"
 #include "data/sync/pull_synchronizer.h"
@@ -26,6 +28,37 @@
 namespace {
 
 Q_LOGGING_CATEGORY(syncStartLog, "lumaro.startup")
+
+// The learning loop's first step: experiments judged, expiry calibrated, decisions measured. The
+// store never throws; a step it names as failed fails this one, so the log keeps its code.
+void judgeRegisterOutcomes(Register &reg, const QDateTime &now)
+{
+    const SiOutcomes outcomes = reg.intelligence().measureOutcomes(Timestamp::fromDateTime(now));
+    if (!outcomes.failed.empty()) {
+        std::string names;
+        for (const std::string &name : outcomes.failed) {
+            names += (names.empty() ? "" : ", ") + name;
+        }
+        throw StateError(QStringLiteral("no se pudo medir: %1").arg(QString::fromStdString(names)));
+    }
+}
+
+// What the snapshot tells the server of the loop: experiments judged so far and the newest
+// measurements.
+SiSnapshotLearning registerLearning(Register &reg)
+{
+    SiSnapshotLearning learning;
+    const SiExperimentResults results = reg.intelligence().experimentResults();
+    learning.experimentsEvaluated = static_cast<int>(results.judged);
+    learning.experimentsSucceeded = static_cast<int>(results.succeeded);
+    const SiLearningStore measurements(reg.database().connection(), reg.intelligence());
+    for (const Json &measured : measurements.measuredForPanel()) {
+        learning.measured.push_back({.key = QString::fromStdString(measured.value("key", std::string())),
+                                     .value = measured.value("value", std::int64_t{0}),
+                                     .conclusive = measured.value("status", std::string()) == "measured"});
+    }
+    return learning;
+}
 
 // The register owns its push client; the pull synchronizer shares the same client (one HTTP
 // client for both), so the register is handed this forwarder and the starter keeps the rest.
@@ -273,10 +306,17 @@ ServerSyncStarter::intelligenceStep(Register &reg, const SyncServerAddress &addr
     QPointer<ServerSyncStarter> self(this);
     const quint64 generation = _generation;
     SiAfterPullInputs inputs{
-        .reg = reg, .address = address, .token = token, .timers = _timers, .isCurrent = [self, generation] {
-            return self && self->_generation == generation && self->_register != nullptr
-                   && self->_register->isOpen();
-        }};
+        .reg = reg,
+        .address = address,
+        .token = token,
+        .timers = _timers,
+        .isCurrent =
+            [self, generation] {
+                return self && self->_generation == generation && self->_register != nullptr
+                       && self->_register->isOpen();
+            },
+        .judgeOutcomes = [&reg](const QDateTime &now) { judgeRegisterOutcomes(reg, now); },
+        .learn = [&reg](const QDateTime &) { return registerLearning(reg); }};
     return [inputs] { return runIntelligenceAfterPull(inputs); };
 }
 

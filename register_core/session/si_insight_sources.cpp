@@ -1,6 +1,7 @@
 #include "session/si_insight_sources.h"
 
 #include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_network_insights.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "domain/base/timestamp.h"
 #include "session/register.h"
@@ -16,6 +17,9 @@ namespace {
 struct SiSourceProducts
 {
     std::optional<std::vector<SiProduct>> products;
+    // The engine's own findings: the network's orders include their reorders, and its prices stay
+    // away from the products whose price they already move.
+    std::vector<SiInsight> engine;
 };
 
 template <typename Find> std::vector<SiInsight> guardedFindings(const char *what, Find find)
@@ -35,12 +39,13 @@ std::vector<SiInsightSource> siInsightSourcesOf(Register &reg)
     auto shared = std::make_shared<SiSourceProducts>();
     const auto engine = [&reg, shared](const SiGathering &gathering) {
         shared->products.reset();
-        return guardedFindings("el motor", [&] {
+        shared->engine = guardedFindings("el motor", [&] {
             SalesIntelligenceStore &store = reg.intelligence();
             shared->products = store.products();
             return store.engine().insights(
                 *shared->products, siInstantOf(Timestamp::fromDateTime(gathering.now)), gathering.nameOf);
         });
+        return shared->engine;
     };
     const auto operational = [&reg](const SiGathering &gathering) {
         return guardedFindings("la operación", [&] {
@@ -49,15 +54,32 @@ std::vector<SiInsightSource> siInsightSourcesOf(Register &reg)
             return reg.intelligence().operationalInsights(Timestamp::fromDateTime(gathering.now));
         });
     };
+    const auto network = [&reg, shared](const SiGathering &gathering) {
+        return guardedFindings("la red de tiendas", [&] {
+            const SiNetworkInputs inputs = networkInputsOf(shared->engine);
+            return reg.intelligence().networkInsights(Timestamp::fromDateTime(gathering.now), inputs.reorders,
+                                                      inputs.excluded);
+        });
+    };
     const auto more = [&reg, shared](const SiGathering &gathering) {
-        std::vector<SiInsight> found = guardedFindings("los detectores de la tienda", [&] {
+        return guardedFindings("los detectores de la tienda", [&] {
+            SalesIntelligenceStore &store = reg.intelligence();
+            if (!shared->products) {
+                shared->products = store.products();
+            }
+            return store.moreInsights(Timestamp::fromDateTime(gathering.now), *shared->products);
+        });
+    };
+    const auto extras = [&reg, shared](const SiGathering &gathering) {
+        std::vector<SiInsight> found = guardedFindings("los extras de la red", [&] {
             SalesIntelligenceStore &store = reg.intelligence();
             const std::vector<SiProduct> products =
                 shared->products ? *std::move(shared->products) : store.products();
-            return store.moreInsights(Timestamp::fromDateTime(gathering.now), products);
+            return store.networkExtras(Timestamp::fromDateTime(gathering.now), products);
         });
         shared->products.reset();
+        shared->engine.clear();
         return found;
     };
-    return {engine, operational, more};
+    return {engine, operational, network, more, extras};
 }

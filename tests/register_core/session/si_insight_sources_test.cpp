@@ -121,3 +121,24 @@ TEST_F(ShopFindings, aSourceThatFailsLeavesTheOthersFindings)
     ASSERT_EQ(list.size(), 1U);
     EXPECT_EQ(list[0].insight.title, "Aviso");
 }
+
+// The zone's prices reach the pending list through the network source, except for a product whose
+// price the engine already moves (the beans sold below cost).
+TEST_F(ShopFindings, theZonesPricesComeThroughTheNetworkLeavingTheEnginesRepricesAlone)
+{
+    const Json band{{"median", 4000}, {"p25", 3601}, {"p75", 4400}, {"stores", 7}};
+    shop.reg->intelligence().saveZone(
+        Json{{"place", "Centro"}, {"prices", {{"p-arroz", band}, {"p-frijol", band}}}});
+
+    const SiSuggestionList list = pending();
+    const SiSuggestion *zonePrice = find(list, InsightKind::zonePrice);
+    ASSERT_NE(zonePrice, nullptr);
+    EXPECT_EQ(zonePrice->insight.productId, "p-arroz");
+    EXPECT_EQ(zonePrice->insight.title, "Arroz está abajo del precio de tu zona");
+    for (const SiSuggestion &suggestion : list) {
+        EXPECT_FALSE(suggestion.insight.kind == InsightKind::zonePrice
+                     && suggestion.insight.productId == "p-frijol")
+            << "the engine already reprices the beans";
+    }
+    EXPECT_NE(find(list, InsightKind::belowCost), nullptr) << "the engine's own findings stay";
+}
