@@ -143,7 +143,9 @@ QWidget *backupsPage(RegisterShell &shell, BackupScheduler &scheduler)
         .restore = std::move(restore),
         .authorize = authorize,
         .recoverFromCloud = cloudRecoveryAction(shell, scheduler, authorize),
-        .closeDatabase = [&reg] { reg.database().close(); },
+        // The register's stores keep statements on the connection: they go first, as at its
+        // close, or closing the connection under them stops the wipe half way.
+        .closeDatabase = [&reg] { reg.close(); },
         .exitProgram = shell.inputs().exitProgram,
         .onBack = [] { closeInShell(); },
     };

@@ -12,7 +12,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <sqlite3.h>
 
 namespace {
 
@@ -97,19 +96,6 @@ AppDatabase AppDatabase::inMemory()
 void AppDatabase::close()
 {
     _prepared.reset();
-    if (_connection && sqlite3_next_stmt(_connection->getHandle(), nullptr) != nullptr) {
-        // Statements kept by other objects (the stock's, the catalogue's) still point at the
-        // connection. Closing under them aborts the program, or fails and leaves it open anyway, and
-        // the wipe that closes the database then stops half done. The connection is left open to
-        // the end of the process instead, so those statements are still finalised safely; nothing
-        // uses it again.
-        for (sqlite3_stmt *kept = sqlite3_next_stmt(_connection->getHandle(), nullptr); kept != nullptr;
-             kept = sqlite3_next_stmt(_connection->getHandle(), kept)) {
-            qCWarning(databaseLog) << "closing with a statement still kept:" << sqlite3_sql(kept);
-        }
-        static_cast<void>(_connection.release());
-        return;
-    }
     _connection.reset();
 }
 

@@ -1,7 +1,6 @@
 #include "data/database/app_database.h"
 
 #include "data/database/database_error.h"
-#include "data/database/statement_cache.h"
 #include "support/sql_scalar.h"
 
 #include <QFile>
@@ -359,21 +358,4 @@ TEST_F(AppDatabaseFile, learningHistoryRowsMissingAreCopiedAgainAtTheNextOpen)
     AppDatabase::open(path()).connection().exec("DROP TABLE si_history");
     AppDatabase database = AppDatabase::open(path());
     EXPECT_EQ(scalar(database.connection(), "SELECT COUNT(*) FROM si_history"), 2);
-}
-
-// The wipe closes the register's database while the stock still keeps its statements: closing went
-// under them and aborted the program half way through the wipe.
-TEST_F(AppDatabaseFile, closingWhileAnotherObjectKeepsAStatementLeavesThatStatementUsableToTheEnd)
-{
-    std::optional<AppDatabase> database(AppDatabase::open(path()));
-    auto kept = std::make_unique<StatementCache>(database->connection());
-    SQLite::Statement &stock = kept->prepared("SELECT quantity FROM stock WHERE product_id = ?");
-    stock.bind(1, "p1");
-    EXPECT_FALSE(stock.executeStep());
-    stock.reset();
-
-    database->close();
-    EXPECT_TRUE(QFile::remove(path())) << "the wipe deletes the file after closing";
-    kept.reset(); // finalised against a connection that is still there
-    database.reset();
 }
