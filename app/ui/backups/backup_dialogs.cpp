@@ -1,5 +1,6 @@
 #include "ui/backups/backup_dialogs.h"
 
+#include "services/detached_task.h"
 #include "ui/backups/backup_screen_logic.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_switch_row.h"
@@ -357,6 +358,26 @@ QCoro::Task<> showWipeResult(QWidget *context, QString title, QString text)
     };
     QCoro::Task<QVariant> showing = showLDialogAsync(context, builder, false);
     co_await std::move(showing);
+}
+
+void runOneAtATime(const std::shared_ptr<bool> &running, std::function<QCoro::Task<>()> conversation,
+                   const QString &name)
+{
+    if (*running) {
+        return;
+    }
+    *running = true;
+    runDetached(
+        [](std::shared_ptr<bool> flag, std::function<QCoro::Task<>()> talk) -> QCoro::Task<> {
+            struct Ended
+            {
+                std::shared_ptr<bool> flag;
+                ~Ended() { *flag = false; }
+            } ended{flag};
+            QCoro::Task<> talking = talk();
+            co_await std::move(talking);
+        }(running, std::move(conversation)),
+        name);
 }
 
 } // namespace BackupDialogs

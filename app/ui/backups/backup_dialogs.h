@@ -50,4 +50,10 @@ QCoro::Task<std::optional<bool>> lastChanceWipe(QWidget *context);
 // The outcome of a wipe; returns once it is closed by its button, Esc or its close control.
 QCoro::Task<> showWipeResult(QWidget *context, QString title, QString text);
 
+// Starts a conversation of a start-up button unless one is already under way: the Enter that
+// closes one of its dialogs can land on the button behind it, and a second restore must not
+// start over the first.
+void runOneAtATime(const std::shared_ptr<bool> &running, std::function<QCoro::Task<>()> conversation,
+                   const QString &name);
+
 } // namespace BackupDialogs

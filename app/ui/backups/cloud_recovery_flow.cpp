@@ -6,6 +6,7 @@
 #include "data/sync/owner_check.h"
 #include "domain/base/ulid.h"
 #include "services/detached_task.h"
+#include "ui/backups/backup_dialogs.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/tokens/l_icons.h"
 
@@ -204,8 +205,10 @@ QWidget *cloudRecoveryButton(CloudRecoveryButtonInputs inputs)
                                        .icon = LIcons::cloud()});
     QPointer<QWidget> screen(button);
     LPrimaryButtonSpec spec = button->spec();
-    spec.onPressed = [shared, screen] {
-        runDetached(pressCloudRecovery(shared, screen), QStringLiteral("recuperar desde la nube"));
+    spec.onPressed = [shared, screen, running = std::make_shared<bool>(false)] {
+        BackupDialogs::runOneAtATime(
+            running, [shared, screen] { return pressCloudRecovery(shared, screen); },
+            QStringLiteral("recuperar desde la nube"));
     };
     button->setSpec(spec);
     return button;

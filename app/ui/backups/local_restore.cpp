@@ -9,6 +9,7 @@
 #include "data/sync/owner_check.h"
 #include "domain/base/ulid.h"
 #include "services/detached_task.h"
+#include "ui/backups/backup_dialogs.h"
 #include "ui/backups/backup_screen_logic.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/tokens/l_icons.h"
@@ -179,8 +180,10 @@ QWidget *localRestoreButton(LocalRestoreInputs inputs)
                                          .icon = LIcons::download()});
     QPointer<QWidget> screen(button);
     LSecondaryButtonSpec spec = button->spec();
-    spec.onPressed = [flow, screen] {
-        runDetached(LocalRestoreFlow::run(flow, screen), QStringLiteral("restaurar un respaldo local"));
+    spec.onPressed = [flow, screen, running = std::make_shared<bool>(false)] {
+        BackupDialogs::runOneAtATime(
+            running, [flow, screen] { return LocalRestoreFlow::run(flow, screen); },
+            QStringLiteral("restaurar un respaldo local"));
     };
     button->setSpec(spec);
     return button;

@@ -218,3 +218,24 @@ TEST(LocalRestoreButton, whoMayAuthoriseFollowsWhatCanBeReadAndWhoseBackupItIs)
         EXPECT_EQ(QDir(start.data.path()).entryList({QStringLiteral("caja.db.danada-*")}).size(), 1);
     }
 }
+
+// The Enter that closes one of the conversation's dialogs can reach the button behind it: a second
+// press while the first conversation runs starts nothing, and after it ends the button works again.
+TEST(LocalRestoreButton, aSecondPressWhileTheFirstConversationRunsStartsNone)
+{
+    BrokenStart start(true, BackupOf::thisBusiness);
+    start.show();
+    QWidget *button = start.window.findChild<QWidget *>(QStringLiteral("local-restore-broken"));
+    ASSERT_NE(button, nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_NE(start.waitFor(QStringLiteral("pick-backup")), nullptr);
+    QTest::mouseClick(button, Qt::LeftButton);
+    QTest::qWait(50);
+    EXPECT_EQ(start.window.findChildren<QWidget *>(QStringLiteral("pick-backup")).size(), 1);
+
+    ASSERT_TRUE(start.press(QStringLiteral("pick-cancel")));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return start.window.findChild<QWidget *>(QStringLiteral("pick-backup")) == nullptr; }, 5000));
+    QTest::mouseClick(button, Qt::LeftButton);
+    EXPECT_NE(start.waitFor(QStringLiteral("pick-backup")), nullptr) << "the first conversation ended";
+}
