@@ -98,6 +98,14 @@ using SupplierFormOpener =
 // `suppliersOn` is the suppliers module's switch; `printer` prints the shelf labels (absent, the
 // drawer offers none); `pending` and `approve` are the suggestion engine's (absent, nothing is
 // pending and nothing is approved).
+// The register's pending suggestions and their approval from a product's row; none where no
+// suggestion engine is bound.
+struct ProductSuggestions
+{
+    SiPendingSource pending{};
+    std::function<QCoro::Task<std::pair<QString, bool>>(SiSuggestion suggestion)> approve{};
+};
+
 struct ProductInsightsServices
 {
     bool suppliersOn = true;

@@ -97,7 +97,8 @@ Product saveProductFromForm(const ProductsStores &stores, ProductImageStore *pho
 
 ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
-                                          ThermalPrinter *printer, SupplierFormOpener supplierForm)
+                                          ThermalPrinter *printer, SupplierFormOpener supplierForm,
+                                          ProductSuggestions suggestions)
 {
     const std::optional<BusinessSettings> settings = stores.settings.read();
     CatalogSqlite *catalog = &stores.catalog;
@@ -162,6 +163,8 @@ ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const Ba
         stores, {.suppliersOn = settings && settings->moduleEnabled(QStringLiteral("suppliers")),
                  .printer = printer,
                  .businessName = settings ? settings->businessName : QString(),
+                 .pending = std::move(suggestions.pending),
+                 .approve = std::move(suggestions.approve),
                  .supplierForm = std::move(supplierForm)});
     return inputs;
 }

@@ -83,7 +83,8 @@ struct ProductsScreenInputs
 ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const BaseCatalog *baseCatalog,
                                           ProductImageStore *photos, FileSelectorPlugin *files,
                                           ThermalPrinter *printer = nullptr,
-                                          SupplierFormOpener supplierForm = {});
+                                          SupplierFormOpener supplierForm = {},
+                                          ProductSuggestions suggestions = {});
 
 // The starter catalogue is Mexican: offered without settings, without a country, or in México.
 bool offersStarterCatalog(const std::optional<BusinessSettings> &settings);

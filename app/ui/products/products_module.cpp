@@ -356,10 +356,10 @@ ProductsModuleScreen *buildProductsModule(const ProductsStores &stores, const Ba
                                           ProductImageStore *photos, FileSelectorPlugin *files,
                                           QWidget *parent, ThermalPrinter *printer,
                                           BaseCatalogLoader *starterCatalog, ProductKitEditor kitEditor,
-                                          SupplierFormOpener supplierForm)
+                                          SupplierFormOpener supplierForm, ProductSuggestions suggestions)
 {
-    ProductsScreenInputs inputs =
-        productsScreenInputs(stores, baseCatalog, photos, files, printer, std::move(supplierForm));
+    ProductsScreenInputs inputs = productsScreenInputs(stores, baseCatalog, photos, files, printer,
+                                                       std::move(supplierForm), std::move(suggestions));
     inputs.kitEditor = std::move(kitEditor);
     if (starterCatalog != nullptr && offersStarterCatalog(stores.settings.read())) {
         CatalogSqlite *catalog = &stores.catalog;

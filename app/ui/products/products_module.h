@@ -82,9 +82,8 @@ ProductsListSources productsListSources(const ProductsScreenInputs &inputs, cons
 // `printer` prints the drawer's shelf labels; without one the drawer offers none. `starterCatalog`
 // feeds the starter catalogue dialog; without one the screen does not offer it. `supplierForm` is the
 // purchasing module's supplier form, for a new supplier from the drawer.
-ProductsModuleScreen *buildProductsModule(const ProductsStores &stores, const BaseCatalog *baseCatalog,
-                                          ProductImageStore *photos, FileSelectorPlugin *files,
-                                          QWidget *parent = nullptr, ThermalPrinter *printer = nullptr,
-                                          BaseCatalogLoader *starterCatalog = nullptr,
-                                          ProductKitEditor kitEditor = {},
-                                          SupplierFormOpener supplierForm = {});
+ProductsModuleScreen *
+buildProductsModule(const ProductsStores &stores, const BaseCatalog *baseCatalog, ProductImageStore *photos,
+                    FileSelectorPlugin *files, QWidget *parent = nullptr, ThermalPrinter *printer = nullptr,
+                    BaseCatalogLoader *starterCatalog = nullptr, ProductKitEditor kitEditor = {},
+                    SupplierFormOpener supplierForm = {}, ProductSuggestions suggestions = {});

@@ -543,12 +543,12 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
         return salesHistoryPage(
             reg, cashier, shell->inputs().printer, [] { closeInShell(); }, shell->inputs().files);
     };
-    pages.products = [shell](QWidget *, Register &reg) -> QWidget * {
+    pages.products = [shell, cashier](QWidget *, Register &reg) -> QWidget * {
         const ShellInputs &given = shell->inputs();
         ProductImageStore *photos = given.productPhotos ? given.productPhotos() : nullptr;
-        ProductsModuleScreen *screen =
-            buildProductsModule(productsStoresOf(reg), nullptr, photos, given.files, nullptr, given.printer,
-                                given.starterCatalog, productKitEditorFor(reg), drawerSupplierForm(reg));
+        ProductsModuleScreen *screen = buildProductsModule(
+            productsStoresOf(reg), nullptr, photos, given.files, nullptr, given.printer, given.starterCatalog,
+            productKitEditorFor(reg), drawerSupplierForm(reg), productSuggestionsFor(reg, cashier));
         screen->setPromotionEditor(drawerPromotionEditor(reg));
         return screen;
     };

@@ -461,6 +461,43 @@ TEST_F(ShellWiringTest, anAdministratorAppliesTheRegistersOwnBelowCostFindingAnd
     EXPECT_EQ(reg->catalog().findById(QStringLiteral("p-frijol"))->price, 900);
 }
 
+// The products screen shows the register's own suggestion in the product's row, and an
+// administrator applies it from there.
+TEST_F(ShellWiringTest, theProductsRowShowsTheSuggestionAndAppliesIt)
+{
+    reg->siInsightSources() = siInsightSourcesOf(*reg);
+    ProductDraft beans;
+    beans.id = QStringLiteral("p-frijol");
+    beans.code = QStringLiteral("7502");
+    beans.description = QStringLiteral("Frijol");
+    beans.department = QStringLiteral("Abarrotes");
+    beans.price = 900;
+    beans.cost = 1000;
+    addProduct(beans);
+    Cashier admin;
+    admin.id = QStringLiteral("c-luz");
+    admin.name = QStringLiteral("Luz");
+    admin.role = CashierRole::admin;
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, admin);
+    ASSERT_NE(shell, nullptr);
+    press(Qt::Key_F4);
+    const auto shown = [&window](const char *key) -> QWidget * {
+        for (QWidget *widget : window.findChildren<QWidget *>(QString::fromLatin1(key))) {
+            if (widget->isVisible()) {
+                return widget;
+            }
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown("si-accion-p-frijol") != nullptr; }, 5000))
+        << "the row offers the suggestion";
+    QTest::mouseClick(shown("si-accion-p-frijol"), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return reg->catalog().findById(QStringLiteral("p-frijol"))->price == 1100; }, 5000));
+    EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'si.decision'"), 1);
+}
+
 TEST_F(ShellWiringTest, aPageThatRefusesToCloseStaysOnEscape)
 {
     QWidget window;
