@@ -162,6 +162,11 @@ void IntelligenceScreen::rebuild()
     _content = content;
     _frame->addWidget(content);
     if (!focused.isEmpty()) {
+        // Shown now, not on the next turn of the event loop: a hidden control takes no focus, and
+        // the arrows on the filters would reach nothing after their first press.
+        if (isVisible()) {
+            content->show();
+        }
         if (auto *again = content->findChild<QWidget *>(focused)) {
             again->setFocus();
         }

@@ -7,6 +7,7 @@
 #include "ui/line_icon/line_icon.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -154,8 +155,49 @@ SSeg::SSeg(QList<SSegOption> options, QVariant selected, std::function<void(cons
 {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     lBareScroll(_scroll);
+    // The options are taps; the control itself is the keyboard's stop, and the arrows choose.
+    if (_onChanged) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
     new LWindowWatch(this, [this] { rebuild(); });
     rebuild();
+}
+
+void SSeg::keyPressEvent(QKeyEvent *event)
+{
+    const int step = event->key() == Qt::Key_Right ? 1 : event->key() == Qt::Key_Left ? -1 : 0;
+    if (step == 0 || !_onChanged || _options.isEmpty()) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    event->accept();
+    qsizetype at = 0;
+    while (at < _options.size() && _options[at].value != _selected) {
+        ++at;
+    }
+    const qsizetype next =
+        at >= _options.size() ? 0 : std::clamp<qsizetype>(at + step, 0, _options.size() - 1);
+    if (next == at) {
+        return;
+    }
+    const QVariant value = _options[next].value;
+    _selected = value;
+    rebuild();
+    // The owner may draw a new control in this one's place: nothing of this one is used after.
+    const std::function<void(const QVariant &)> changed = _onChanged;
+    changed(value);
+}
+
+void SSeg::focusInEvent(QFocusEvent *event)
+{
+    QWidget::focusInEvent(event);
+    update();
+}
+
+void SSeg::focusOutEvent(QFocusEvent *event)
+{
+    QWidget::focusOutEvent(event);
+    update();
 }
 
 void SSeg::setOptions(QList<SSegOption> options, QVariant selected)
@@ -223,6 +265,11 @@ void SSeg::paintEvent(QPaintEvent *)
     painter.setPen(Qt::NoPen);
     painter.setBrush(QColor::fromRgba(LPalette::quietFill));
     painter.drawRoundedRect(QRectF(rect()), 7, 7);
+    if (hasFocus()) {
+        painter.setPen(QPen(QColor::fromRgba(LPalette::accent), 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 6, 6);
+    }
 }
 
 namespace {

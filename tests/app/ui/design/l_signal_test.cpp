@@ -148,6 +148,29 @@ TEST_F(LSignal, theSelectedSegmentDoesNothingAndAnUnknownValueSelectsNone)
     EXPECT_EQ(chosen, (QVariantList{2, 1, 2}));
 }
 
+// The segmented control is one stop of the keyboard: the arrows choose the next option, and at
+// either end they choose nothing; its options were taps that Tab never reached.
+TEST_F(LSignal, theArrowsChooseTheNextSegment)
+{
+    QWidget *window = makeWindow({1280, 600});
+    QVariantList chosen;
+    const QList<SSegOption> options{{1, QStringLiteral("Hoy"), std::nullopt, QStringLiteral("seg-hoy")},
+                                    {2, QStringLiteral("Semana"), std::nullopt, QStringLiteral("seg-semana")},
+                                    {3, QStringLiteral("Mes"), std::nullopt, QStringLiteral("seg-mes")}};
+    auto *seg = new SSeg(
+        options, 1, [&](const QVariant &value) { chosen << value; }, window);
+    seg->resize(seg->sizeHint());
+    seg->show();
+    settle();
+    EXPECT_EQ(seg->focusPolicy(), Qt::StrongFocus);
+    seg->setFocus(Qt::TabFocusReason);
+    for (const Qt::Key key : {Qt::Key_Left, Qt::Key_Right, Qt::Key_Right, Qt::Key_Right, Qt::Key_Left}) {
+        QTest::keyClick(seg, key);
+    }
+    EXPECT_EQ(chosen, (QVariantList{2, 3, 2}));
+    EXPECT_EQ(seg->selected(), 2);
+}
+
 TEST_F(LSignal, aStepperButtonWithoutItsActionIgnoresTaps)
 {
     QWidget *window = makeWindow({800, 600});

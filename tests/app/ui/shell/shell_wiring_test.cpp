@@ -48,7 +48,9 @@
 #include "ui/cash/cash_ledger.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/intelligence/intelligence_logic.h"
 #include "ui/payment/payment_panel.h"
 #include "ui/products/product_drawer.h"
 #include "ui/products/products_module.h"
@@ -398,6 +400,21 @@ TEST_F(ShellWiringTest, F3OpensTheSuggestionsAndTabAndEnterApproveOne)
     press(Qt::Key_Return);
     EXPECT_EQ(reg->catalog().findById(QStringLiteral("p-leche"))->price, 2900);
     EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'si.decision'"), 1);
+
+    // The filters are reached by Tab too, and the arrows choose among them; the focus stays on them.
+    for (int presses = 0; presses < 40; ++presses) {
+        const QWidget *focus = QApplication::focusWidget();
+        if (focus != nullptr && focus->objectName() == QLatin1String("si-mostrar")) {
+            break;
+        }
+        press(Qt::Key_Tab);
+    }
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("si-mostrar"));
+    press(Qt::Key_Right);
+    auto *filter = qobject_cast<SSeg *>(QApplication::focusWidget());
+    ASSERT_NE(filter, nullptr) << "the focus stays on the filters";
+    EXPECT_NE(filter->selected(), QVariant(int(SiShow::all)));
 }
 
 // The register's own findings reach the screen: beans priced below their cost show to an
