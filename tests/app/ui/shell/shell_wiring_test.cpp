@@ -96,6 +96,26 @@ namespace {
 // with its real screens, as start-up hands it over.
 struct ShellWiringTest : ::testing::Test, ShopRegister
 {
+    // The register's own findings plugged in, beans priced below their cost, and the administrator
+    // who may apply what they suggest.
+    Cashier withBeansBelowCost()
+    {
+        reg->siInsightSources() = siInsightSourcesOf(*reg);
+        ProductDraft beans;
+        beans.id = QStringLiteral("p-frijol");
+        beans.code = QStringLiteral("7502");
+        beans.description = QStringLiteral("Frijol");
+        beans.department = QStringLiteral("Abarrotes");
+        beans.price = 900;
+        beans.cost = 1000;
+        addProduct(beans);
+        Cashier admin;
+        admin.id = QStringLiteral("c-luz");
+        admin.name = QStringLiteral("Luz");
+        admin.role = CashierRole::admin;
+        return admin;
+    }
+
     // The shell on a window of the given width, signed in as `cashier` with a shift of theirs open.
     RegisterShell *sellingAs(QWidget &window, const Cashier &cashier, int width = 1280)
     {
@@ -421,19 +441,7 @@ TEST_F(ShellWiringTest, F3OpensTheSuggestionsAndTabAndEnterApproveOne)
 // administrator, whose approval raises the price to the margin's and whose undo puts it back.
 TEST_F(ShellWiringTest, anAdministratorAppliesTheRegistersOwnBelowCostFindingAndUndoesIt)
 {
-    reg->siInsightSources() = siInsightSourcesOf(*reg);
-    ProductDraft beans;
-    beans.id = QStringLiteral("p-frijol");
-    beans.code = QStringLiteral("7502");
-    beans.description = QStringLiteral("Frijol");
-    beans.department = QStringLiteral("Abarrotes");
-    beans.price = 900;
-    beans.cost = 1000;
-    addProduct(beans);
-    Cashier admin;
-    admin.id = QStringLiteral("c-luz");
-    admin.name = QStringLiteral("Luz");
-    admin.role = CashierRole::admin;
+    const Cashier admin = withBeansBelowCost();
     QWidget window;
     RegisterShell *shell = sellingAs(window, admin);
     auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
@@ -482,19 +490,7 @@ TEST_F(ShellWiringTest, anAdministratorAppliesTheRegistersOwnBelowCostFindingAnd
 // administrator applies it from there.
 TEST_F(ShellWiringTest, theProductsRowShowsTheSuggestionAndAppliesIt)
 {
-    reg->siInsightSources() = siInsightSourcesOf(*reg);
-    ProductDraft beans;
-    beans.id = QStringLiteral("p-frijol");
-    beans.code = QStringLiteral("7502");
-    beans.description = QStringLiteral("Frijol");
-    beans.department = QStringLiteral("Abarrotes");
-    beans.price = 900;
-    beans.cost = 1000;
-    addProduct(beans);
-    Cashier admin;
-    admin.id = QStringLiteral("c-luz");
-    admin.name = QStringLiteral("Luz");
-    admin.role = CashierRole::admin;
+    const Cashier admin = withBeansBelowCost();
     QWidget window;
     RegisterShell *shell = sellingAs(window, admin);
     ASSERT_NE(shell, nullptr);
