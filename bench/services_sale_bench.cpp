@@ -8,11 +8,14 @@
 #include "domain/base/random_source.h"
 #include "domain/base/ulid.h"
 #include "domain/cash/currency_catalog.h"
+#include "net/timer_factory.h"
 #include "session/register.h"
 #include "session/services_sale_session.h"
 #include "support/wait_for_task.h"
+#include "ui/topup/topup_screen.h"
+#include "widget_bench_application.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTemporaryDir>
 
 #include <SQLiteCpp/Database.h>
@@ -26,15 +29,6 @@ namespace {
 
 constexpr int storedOperations = 10000;
 
-QCoreApplication &servicesBenchApplication()
-{
-    static int argc = 1;
-    static char name[] = "services_sale_bench";
-    static char *argv[] = {name, nullptr};
-    static QCoreApplication app(argc, argv);
-    return app;
-}
-
 double servicesPercentile(std::vector<double> values, double rank)
 {
     std::sort(values.begin(), values.end());
@@ -42,12 +36,30 @@ double servicesPercentile(std::vector<double> values, double rank)
                           : values[static_cast<std::size_t>(rank * static_cast<double>(values.size() - 1))];
 }
 
-// The server as it answers when the provider applies everything at once; no network in the way,
-// so what is timed is the register's own journal and recording.
+// The server as it answers when the provider applies everything at once and its catalogue is at
+// hand; no network in the way, so what is timed is the register's own journal, recording and
+// screens.
 class ApprovingServicesApi final : public ServicesApi
 {
 public:
-    QCoro::Task<ServiceCatalog> catalog() override { co_return ServiceCatalog{}; }
+    QCoro::Task<ServiceCatalog> catalog() override
+    {
+        ServiceCatalog catalog;
+        catalog.balance = 150000;
+        for (const char *carrier : {"Telcel", "Movistar", "AT&T", "Bait", "Unefon"}) {
+            for (const qint64 amount : {2000, 3000, 5000, 10000, 20000, 50000}) {
+                ServiceProduct product;
+                product.code =
+                    QStringLiteral("%1%2").arg(QString::fromLatin1(carrier).left(3).toUpper()).arg(amount);
+                product.kind = ServiceKind::topup;
+                product.carrier = QString::fromLatin1(carrier);
+                product.name = QStringLiteral("%1 $%2").arg(product.carrier).arg(amount / 100);
+                product.amount = amount;
+                catalog.products.push_back(product);
+            }
+        }
+        co_return catalog;
+    }
     QCoro::Task<BillQuote> quote(QString, QString) override { co_return BillQuote{}; }
     QCoro::Task<ServiceOperation> submit(QString id, ServiceKind kind, QString productCode, QString reference,
                                          std::optional<qint64> amount,
@@ -88,7 +100,6 @@ struct ServicesBenchShop
 {
     ServicesBenchShop()
     {
-        servicesBenchApplication();
         const Identity identity{QStringLiteral("org"), QStringLiteral("branch"), QStringLiteral("register"),
                                 QStringLiteral("user"), QStringLiteral("A")};
         reg = Register::open(dir.filePath(QStringLiteral("caja.db")), std::make_unique<NoServerSyncClient>(),
@@ -159,5 +170,37 @@ void approvalRecorded(benchmark::State &state)
     state.counters["p99_ms"] = servicesPercentile(millis, 0.99);
 }
 BENCHMARK(approvalRecorded)->Unit(benchmark::kMillisecond)->Iterations(500);
+
+// Shift+F1 as the cashier feels it: the top-up screen built, shown, its catalogue in and the day's
+// operations to confirm listed, drawn once.
+void topupScreenOpened(benchmark::State &state)
+{
+    ServicesBenchShop &shop = keptForTheRun<ServicesBenchShop>();
+    QtTimerFactory timers;
+    std::vector<double> millis;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        auto screen =
+            std::make_unique<TopupScreen>(ServicesScreenInputs{.service = shop.session->service(),
+                                                               .timers = timers,
+                                                               .currencies = shop.currencies,
+                                                               .businessName = QStringLiteral("Abarrotes"),
+                                                               .onClose = [] {}});
+        screen->resize(1280, 800);
+        screen->show();
+        while (screen->logic().isLoading()) {
+            QApplication::processEvents();
+        }
+        screen->grab();
+        millis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        screen.reset();
+        QApplication::processEvents();
+        state.ResumeTiming();
+    }
+    state.counters["p99_ms"] = servicesPercentile(millis, 0.99);
+}
+BENCHMARK(topupScreenOpened)->Unit(benchmark::kMillisecond)->Iterations(50);
 
 } // namespace

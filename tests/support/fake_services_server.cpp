@@ -26,7 +26,7 @@ Json operationFrom(const Json &body, const std::string &kind)
 
 FakeServicesServer::FakeServicesServer()
 {
-    route();
+    routeOn(_http.server());
     _http.start();
 }
 
@@ -121,9 +121,8 @@ Json FakeServicesServer::answerFor(const std::string &id)
     return operation;
 }
 
-void FakeServicesServer::route()
+void FakeServicesServer::routeOn(httplib::Server &server)
 {
-    httplib::Server &server = _http.server();
     server.Get("/services/catalog", [this](const httplib::Request &, httplib::Response &response) {
         if (scripted(response)) {
             return;

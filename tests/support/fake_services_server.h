@@ -20,6 +20,8 @@ public:
     FakeServicesServer();
 
     QString base() const { return _http.base(); }
+    // Serves the same endpoints on another server too (the sync server's port, for a hand walk).
+    void routeOn(httplib::Server &server);
     LocalHttpServer &http() { return _http; }
 
     void setCatalog(Json catalog);
@@ -47,7 +49,6 @@ private:
         int status = 200;
         std::string body;
     };
-    void route();
     // True when a scripted answer was given.
     bool scripted(httplib::Response &response);
     Json answerFor(const std::string &id);

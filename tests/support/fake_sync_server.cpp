@@ -67,6 +67,9 @@ void FakeSyncServer::start()
     // delayed acknowledgement of the headers, tens of milliseconds per answer.
     _server->set_tcp_nodelay(true);
     route();
+    for (const auto &routes : _extraRoutes) {
+        routes(*_server);
+    }
     if (_port == 0) {
         _port = _server->bind_to_any_port("127.0.0.1");
     } else {
@@ -102,6 +105,24 @@ void FakeSyncServer::stop()
 QString FakeSyncServer::base() const
 {
     return QStringLiteral("http://127.0.0.1:%1").arg(_port);
+}
+
+void FakeSyncServer::listenOn(int port)
+{
+    stop();
+    _port = port;
+    start();
+}
+
+void FakeSyncServer::keepStreamsAlive(std::chrono::milliseconds every)
+{
+    std::lock_guard lock(_mutex);
+    _heartbeat = every;
+}
+
+void FakeSyncServer::addRoutes(std::function<void(httplib::Server &)> routes)
+{
+    _extraRoutes.push_back(std::move(routes));
 }
 
 void FakeSyncServer::addToken(const std::string &token, const std::string &registerId)
@@ -547,10 +568,12 @@ void FakeSyncServer::route()
             generation = _streamGeneration;
         }
         auto sent = std::make_shared<std::size_t>(std::numeric_limits<std::size_t>::max());
+        auto lastWrite =
+            std::make_shared<std::chrono::steady_clock::time_point>(std::chrono::steady_clock::now());
         response.set_header("cache-control", "no-cache");
         response.set_chunked_content_provider(
             "text/event-stream",
-            [this, generation, sent](size_t, httplib::DataSink &sink) {
+            [this, generation, sent, lastWrite](size_t, httplib::DataSink &sink) {
                 std::unique_lock lock(_mutex);
                 if (*sent == std::numeric_limits<std::size_t>::max()) {
                     ++_openStreams;
@@ -571,9 +594,19 @@ void FakeSyncServer::route()
                     return false;
                 }
                 if (_events.size() == *sent) {
+                    // A comment line now and then, as a real server keeps its streams alive; it
+                    // also ends the handler of a client that went away, which only a write shows.
+                    const auto now = std::chrono::steady_clock::now();
+                    if (_heartbeat.count() > 0 && now - *lastWrite >= _heartbeat) {
+                        *lastWrite = now;
+                        lock.unlock();
+                        static const std::string ping = ": ping\n\n";
+                        return sink.write(ping.data(), ping.size());
+                    }
                     return true;
                 }
                 *sent = _events.size();
+                *lastWrite = std::chrono::steady_clock::now();
                 const std::string changed =
                     "event: changed\ndata: " + Json{{"cursor", std::to_string(*sent)}}.dump() + "\n\n";
                 lock.unlock();

@@ -4,7 +4,9 @@
 
 #include <QString>
 
+#include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -49,6 +51,11 @@ public:
     void stop();
     QString base() const;
     int port() const { return _port; }
+    // Listens on that port from now on (a stopped server comes back on it).
+    void listenOn(int port);
+    // Routes of another fake served on this same port from the next start (the services of the
+    // business's server share its address).
+    void addRoutes(std::function<void(httplib::Server &)> routes);
 
     // A token the server accepts, and the register it belongs to.
     void addToken(const std::string &token, const std::string &registerId);
@@ -82,6 +89,9 @@ public:
     void setInvoicingSettings(Json settings);
     // The open event streams end.
     void dropStreams();
+    // Idle streams get a comment line this often (never by default: tests of a silent server
+    // rely on the silence).
+    void keepStreamsAlive(std::chrono::milliseconds every);
     // Adds an event as if another register had pushed it.
     void addEvent(Json event);
 
@@ -147,6 +157,7 @@ private:
     Json pushLocked(const Json &body, const std::string &registerId);
 
     std::unique_ptr<httplib::Server> _server;
+    std::vector<std::function<void(httplib::Server &)>> _extraRoutes;
     std::thread _thread;
     int _port = 0;
     mutable std::mutex _mutex;
@@ -181,6 +192,7 @@ private:
     std::vector<IntelligenceRequest> _intelligenceRequests;
     // Per path: the number of requests still to pass before the failure, and its status.
     std::map<std::string, std::pair<int, int>> _intelligenceFailures;
+    std::chrono::milliseconds _heartbeat{0};
     int _openStreams = 0;
     int _streamGeneration = 0;
     bool _stopping = false;

@@ -10,6 +10,7 @@
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QVBoxLayout>
 
 namespace {
@@ -94,11 +95,12 @@ InvoiceRequestDialog::InvoiceRequestDialog(QString saleEventId, QString receiptN
     column()->addWidget(buildRow(_taxIdField, zipField));
 
     LTextController *name = bind(_logic.name);
-    column()->addWidget(new LTextField(
-        {.fieldKey = QStringLiteral("invoice-name"),
-         .controller = name,
-         .label = QStringLiteral("Nombre o razón social"),
-         .helpText = QStringLiteral("Como viene en su constancia fiscal, sin «S.A. de C.V.»")}));
+    column()->addWidget(
+        _nameField = new LTextField(
+            {.fieldKey = QStringLiteral("invoice-name"),
+             .controller = name,
+             .label = QStringLiteral("Nombre o razón social"),
+             .helpText = QStringLiteral("Como viene en su constancia fiscal, sin «S.A. de C.V.»")}));
 
     auto *regime = new QWidget;
     _regimePlace = placeIn(regime);
@@ -109,10 +111,10 @@ InvoiceRequestDialog::InvoiceRequestDialog(QString saleEventId, QString receiptN
     auto *payment = new QWidget;
     _paymentPlace = placeIn(payment);
     LTextController *email = bind(_logic.email);
-    auto *emailField = new LEmailField({.controller = email,
-                                        .label = QStringLiteral("Correo (opcional)"),
-                                        .fieldKey = QStringLiteral("invoice-email"),
-                                        .onSubmitted = [this](const QString &) { confirm(); }});
+    auto *emailField = _emailField = new LEmailField({.controller = email,
+                                                      .label = QStringLiteral("Correo (opcional)"),
+                                                      .fieldKey = QStringLiteral("invoice-email"),
+                                                      .onSubmitted = [this](const QString &) { confirm(); }});
     column()->addWidget(buildRow(payment, emailField));
 
     auto *error = new QWidget;
@@ -148,7 +150,7 @@ void InvoiceRequestDialog::textChanged()
     }
 }
 
-void InvoiceRequestDialog::follow()
+void InvoiceRequestDialog::follow(const QString &chosenKey)
 {
     LTextFieldSpec taxId = _taxIdSpec;
     taxId.helpText = _logic.taxIdNote();
@@ -158,48 +160,67 @@ void InvoiceRequestDialog::follow()
     for (const TaxRegime &regime : _logic.regimeOptions()) {
         regimes.append(codeOption(regime.code, regime.name));
     }
-    replaceIn(_regimePlace, new LSelect({.key = QStringLiteral("invoice-regime"),
-                                         .value = optionalValue(_logic.regime()),
-                                         .options = regimes,
-                                         .onChanged =
-                                             [this](const QVariant &value) {
-                                                 _logic.chooseRegime(codeOf(value));
-                                                 follow();
-                                             },
-                                         .label = QStringLiteral("Régimen fiscal"),
-                                         .hint = QStringLiteral("Escoge…"),
-                                         .itemKey = entryKeys(QStringLiteral("invoice-regime"))}));
+    auto *regime = new LSelect({.key = QStringLiteral("invoice-regime"),
+                                .value = optionalValue(_logic.regime()),
+                                .options = regimes,
+                                .onChanged =
+                                    [this](const QVariant &value) {
+                                        _logic.chooseRegime(codeOf(value));
+                                        follow(QStringLiteral("invoice-regime"));
+                                    },
+                                .label = QStringLiteral("Régimen fiscal"),
+                                .hint = QStringLiteral("Escoge…"),
+                                .itemKey = entryKeys(QStringLiteral("invoice-regime"))});
+    replaceIn(_regimePlace, regime);
 
     QList<LSelectOption> uses;
     for (const InvoiceCode &use : cfdiUses()) {
         uses.append(codeOption(use.code, use.label));
     }
-    replaceIn(_usePlace, new LSelect({.key = QStringLiteral("invoice-use"),
-                                      .value = _logic.use(),
-                                      .options = uses,
-                                      .onChanged =
-                                          [this](const QVariant &value) {
-                                              _logic.chooseUse(codeOf(value));
-                                              follow();
-                                          },
-                                      .label = QStringLiteral("Uso de la factura"),
-                                      .hint = QStringLiteral("Escoge…"),
-                                      .itemKey = entryKeys(QStringLiteral("invoice-use"))}));
+    auto *use = new LSelect({.key = QStringLiteral("invoice-use"),
+                             .value = _logic.use(),
+                             .options = uses,
+                             .onChanged =
+                                 [this](const QVariant &value) {
+                                     _logic.chooseUse(codeOf(value));
+                                     follow(QStringLiteral("invoice-use"));
+                                 },
+                             .label = QStringLiteral("Uso de la factura"),
+                             .hint = QStringLiteral("Escoge…"),
+                             .itemKey = entryKeys(QStringLiteral("invoice-use"))});
+    replaceIn(_usePlace, use);
 
     QList<LSelectOption> forms{{QVariant(), QStringLiteral("La del ticket")}};
     for (const InvoiceCode &form : paymentForms()) {
         forms.append(codeOption(form.code, form.label));
     }
-    replaceIn(_paymentPlace, new LSelect({.key = QStringLiteral("invoice-payment-form"),
-                                          .value = optionalValue(_logic.paymentForm()),
-                                          .options = forms,
-                                          .onChanged =
-                                              [this](const QVariant &value) {
-                                                  _logic.choosePaymentForm(codeOf(value));
-                                                  follow();
-                                              },
-                                          .label = QStringLiteral("Forma de pago"),
-                                          .itemKey = entryKeys(QStringLiteral("invoice-payment-form"))}));
+    auto *payment = new LSelect({.key = QStringLiteral("invoice-payment-form"),
+                                 .value = optionalValue(_logic.paymentForm()),
+                                 .options = forms,
+                                 .onChanged =
+                                     [this](const QVariant &value) {
+                                         _logic.choosePaymentForm(codeOf(value));
+                                         follow(QStringLiteral("invoice-payment-form"));
+                                     },
+                                 .label = QStringLiteral("Forma de pago"),
+                                 .itemKey = entryKeys(QStringLiteral("invoice-payment-form"))});
+    replaceIn(_paymentPlace, payment);
+    // Made anew, the selects join the end of the focus chain, after the buttons: Tab goes from
+    // the name through them to the e-mail, as they stand on the screen.
+    QWidget *previous = _nameField->findChild<QLineEdit *>();
+    for (QWidget *select :
+         {static_cast<QWidget *>(regime), static_cast<QWidget *>(use), static_cast<QWidget *>(payment),
+          static_cast<QWidget *>(_emailField->findChild<QLineEdit *>())}) {
+        QWidget::setTabOrder(previous, select);
+        previous = select;
+    }
+    // The select just chosen from is made anew: the new one keeps the focus, so the keys go on
+    // from where the cashier was.
+    for (LSelect *select : {regime, use, payment}) {
+        if (!chosenKey.isEmpty() && select->objectName() == chosenKey) {
+            select->setFocus();
+        }
+    }
 
     auto *error = new QWidget;
     if (_logic.error()) {

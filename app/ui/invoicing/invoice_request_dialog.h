@@ -9,6 +9,7 @@
 
 #include <optional>
 
+class LEmailField;
 class LRoute;
 class QVBoxLayout;
 
@@ -28,13 +29,16 @@ public:
 private:
     QWidget *buildRow(QWidget *left, QWidget *right);
     // The selects, the note under the RFC and the error box follow the logic after each change.
-    void follow();
+    // `chosenKey` names the select a choice was just made in.
+    void follow(const QString &chosenKey = {});
     void textChanged();
 
     InvoiceRequestLogic _logic;
     std::optional<InvoiceRequest> &_result;
     LTextField *_taxIdField = nullptr;
     LTextFieldSpec _taxIdSpec{};
+    LTextField *_nameField = nullptr;
+    LEmailField *_emailField = nullptr;
     QVBoxLayout *_regimePlace = nullptr;
     QVBoxLayout *_usePlace = nullptr;
     QVBoxLayout *_paymentPlace = nullptr;

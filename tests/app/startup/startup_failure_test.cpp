@@ -24,7 +24,9 @@
 #include <QTest>
 
 #include <SQLiteCpp/Exception.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 #include <sqlite3.h>
 
 TEST(StartupFailure, tellsSupportTheErrorsOwnTextAndCodeNeverATypeName)
@@ -78,18 +80,53 @@ TEST(StartupFailure, tellsSupportTheErrorsOwnTextAndCodeNeverATypeName)
     }
 }
 
+namespace {
+
+const QByteArray notADatabase(4096, 'x');
+
+// A register with server credentials whose `caja.db` is no database, started to its error screen.
+struct BrokenStart
+{
+    explicit BrokenStart(const std::function<void(StoredCredentials &)> &adjust = {},
+                         QSize size = {1280, 800})
+    {
+        StoredCredentials credentials = fixture.serverCredentials(QStringLiteral("token"));
+        if (adjust) {
+            adjust(credentials);
+        }
+        StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json"))).write(credentials);
+        fixture.writeDataFile(QStringLiteral("caja.db"), notADatabase);
+        state = fixture.makeState();
+        view = std::make_unique<StartupView>(*state, std::nullopt);
+        view->resize(size);
+        view->show();
+        QCoro::waitFor(state->bootstrap());
+    }
+
+    StartupFixture fixture;
+    std::unique_ptr<StartupState> state;
+    std::unique_ptr<StartupView> view;
+};
+
+QWidget *waitForKey(QWidget &view, const QString &key)
+{
+    QWidget *found = nullptr;
+    const bool shown = QTest::qWaitFor(
+        [&] {
+            found = view.window()->findChild<QWidget *>(key);
+            return found != nullptr && found->isVisible();
+        },
+        10000);
+    return shown ? found : nullptr;
+}
+
+} // namespace
+
 TEST(StartupView, theErrorScreenShowsTheStageAndSQLitesWordsWithoutInertButtons)
 {
-    StartupFixture fixture;
-    StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
-        .write(fixture.serverCredentials(QStringLiteral("token")));
-    fixture.writeDataFile(QStringLiteral("caja.db"), QByteArray(4096, 'x'));
-    auto state = fixture.makeState();
-    StartupView view(*state, std::nullopt);
-    view.resize(360, 640);
-    view.show();
-    QCoro::waitFor(state->bootstrap());
-    ASSERT_EQ(state->screen(), StartupScreenKind::error);
+    BrokenStart start({}, {360, 640});
+    StartupView &view = *start.view;
+    ASSERT_EQ(start.state->screen(), StartupScreenKind::error);
 
     auto *box = view.findChild<QLabel *>(QStringLiteral("arranque-error-detalle"));
     ASSERT_NE(box, nullptr);
@@ -107,17 +144,9 @@ TEST(StartupView, theErrorScreenShowsTheStageAndSQLitesWordsWithoutInertButtons)
 
 TEST(StartupView, aDatabaseThatNoLongerOpensOffersALocalBackupAndLeavingThePickChangesNothing)
 {
-    StartupFixture fixture;
-    StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json")))
-        .write(fixture.serverCredentials(QStringLiteral("token")));
-    const QByteArray broken(4096, 'x');
-    fixture.writeDataFile(QStringLiteral("caja.db"), broken);
-    auto state = fixture.makeState();
-    StartupView view(*state, std::nullopt);
-    view.resize(1280, 800);
-    view.show();
-    QCoro::waitFor(state->bootstrap());
-    ASSERT_EQ(state->screen(), StartupScreenKind::error);
+    BrokenStart start;
+    StartupView &view = *start.view;
+    ASSERT_EQ(start.state->screen(), StartupScreenKind::error);
 
     auto *button = view.findChild<QWidget *>(QStringLiteral("local-restore-broken"));
     ASSERT_NE(button, nullptr);
@@ -142,27 +171,11 @@ TEST(StartupView, aDatabaseThatNoLongerOpensOffersALocalBackupAndLeavingThePickC
         return view.window()->findChild<QWidget *>(QStringLiteral("pick-backup")) == nullptr
                || !pick->isVisible();
     }));
-    QFile database(fixture.dataFile(QStringLiteral("caja.db")));
+    QFile database(start.fixture.dataFile(QStringLiteral("caja.db")));
     ASSERT_TRUE(database.open(QIODevice::ReadOnly));
-    EXPECT_EQ(database.readAll(), broken);
-    EXPECT_EQ(state->screen(), StartupScreenKind::error);
+    EXPECT_EQ(database.readAll(), notADatabase);
+    EXPECT_EQ(start.state->screen(), StartupScreenKind::error);
 }
-
-namespace {
-
-QWidget *waitForKey(QWidget &view, const QString &key)
-{
-    QWidget *found = nullptr;
-    const bool shown = QTest::qWaitFor(
-        [&] {
-            found = view.window()->findChild<QWidget *>(key);
-            return found != nullptr && found->isVisible();
-        },
-        10000);
-    return shown ? found : nullptr;
-}
-
-} // namespace
 
 TEST(StartupView, aDatabaseThatNoLongerOpensIsRebuiltFromTheServerAndTheRegisterOpens)
 {
@@ -178,17 +191,12 @@ TEST(StartupView, aDatabaseThatNoLongerOpensIsRebuiltFromTheServerAndTheRegister
     SyncClientHttp pusher(SyncServerAddress::parse(server.base()), QStringLiteral("token"), timers);
     waitForTask(pusher.push({sale}));
 
-    StartupFixture fixture;
-    StoredCredentials credentials = fixture.serverCredentials(QStringLiteral("token"));
-    credentials.serverUrl = server.base();
-    credentials.identity = before.identity;
-    StoredCredentialsFile(fixture.dataFile(QStringLiteral("credencial.json"))).write(credentials);
-    fixture.writeDataFile(QStringLiteral("caja.db"), QByteArray(4096, 'x'));
-    auto state = fixture.makeState();
-    StartupView view(*state, std::nullopt);
-    view.resize(1280, 800);
-    view.show();
-    QCoro::waitFor(state->bootstrap());
+    BrokenStart start([&](StoredCredentials &credentials) {
+        credentials.serverUrl = server.base();
+        credentials.identity = before.identity;
+    });
+    StartupView &view = *start.view;
+    StartupState *state = start.state.get();
     ASSERT_EQ(state->screen(), StartupScreenKind::error);
 
     QWidget *button = view.findChild<QWidget *>(QStringLiteral("cloud-recover-broken"));
@@ -225,7 +233,7 @@ TEST(StartupView, aDatabaseThatNoLongerOpensIsRebuiltFromTheServerAndTheRegister
         << "start-up opens the register again on the rebuilt file";
     Register &reg = *state->handedOver();
     EXPECT_EQ(reg.receipts().next(), QStringLiteral("A-000042"));
-    EXPECT_EQ(QFileInfo(fixture.dataFile(QStringLiteral("caja.db")))
+    EXPECT_EQ(QFileInfo(start.fixture.dataFile(QStringLiteral("caja.db")))
                   .dir()
                   .entryList({QStringLiteral("caja.db.danada-*")})
                   .size(),

@@ -128,6 +128,45 @@ TEST_F(InvoiceDialogTest, theEntryIsGuidedAndEnterInTheEmailAsksForTheInvoice)
               R"("email":"ana@correo.mx"},"paymentForm":"28"})");
 }
 
+TEST_F(InvoiceDialogTest, tabGoesThroughTheFieldsInTheOrderTheyStandAlsoAfterTheSelectsAreRedrawn)
+{
+    QCoro::Task<std::optional<InvoiceRequest>> task = open();
+    const QStringList order{"invoice-tax-id", "invoice-zip",          "invoice-name", "invoice-regime",
+                            "invoice-use",    "invoice-payment-form", "invoice-email"};
+    auto walked = [&] {
+        input("invoice-tax-id")->setFocus();
+        settle();
+        QStringList keys;
+        for (int step = 0; step < order.size(); ++step) {
+            QWidget *focused = QApplication::focusWidget();
+            keys << (focused != nullptr ? focused->objectName() : QString());
+            QTest::keyClick(focused, Qt::Key_Tab);
+            settle();
+        }
+        return keys;
+    };
+    EXPECT_EQ(walked(), order);
+    // Typing an RFC and choosing a regime make the selects anew.
+    type("invoice-tax-id", QStringLiteral("GODE561231GR8"));
+    pick("invoice-regime", QStringLiteral("612"));
+    EXPECT_EQ(walked(), order);
+
+    // A choice made by keys leaves the focus on the select, made anew, so Tab goes on from there.
+    select("invoice-use")->setFocus();
+    settle();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settle();
+    ASSERT_TRUE(select("invoice-use")->menu().isOpen());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("invoice-use"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("invoice-payment-form"));
+}
+
 TEST_F(InvoiceDialogTest, aBrokenRuleStaysShownUntilTheDataChanges)
 {
     QCoro::Task<std::optional<InvoiceRequest>> task = open();
