@@ -301,10 +301,10 @@ QVBoxLayout *lScrollingScreen(QWidget *host, const QString &title, std::function
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
     column->setSpacing(12);
-    // On a phone-wide window the module's body is already inset from the window's edges: a second
+    // On a narrow window the module's body is already inset from the window's edges: a second
     // inset at the sides would leave a long button label too little room.
     const auto followWindow = [body, column] {
-        const int side = LBreakpoints::isPhone(lWindowWidth(body)) ? 0 : 16;
+        const int side = LBreakpoints::isNarrowWindow(lWindowWidth(body)) ? 0 : 16;
         column->setContentsMargins(side, 16, side, 16);
     };
     new LWindowWatch(body, followWindow);

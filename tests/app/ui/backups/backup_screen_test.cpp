@@ -330,7 +330,8 @@ TEST(BackupScreen, theBackupButtonsShowTheirWholeLabelsAtEveryWidth)
     BackupScreenFixture fixture({}, [](QPointer<QWidget>) -> QCoro::Task<std::optional<CloudRecoveryReport>> {
         co_return std::nullopt;
     });
-    for (const int width : {1280, 800, 500}) {
+    // 540: wider than a phone, where the module's own inset grows.
+    for (const int width : {1280, 800, 540, 500}) {
         SCOPED_TRACE(width);
         fixture.window.resize(width, 800);
         QCoreApplication::processEvents();
