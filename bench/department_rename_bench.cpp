@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
+#include <ctime>
 
 namespace {
 
@@ -35,6 +36,15 @@ void seed(Register &reg)
     });
 }
 
+// Processor time of the calling thread: a pause's own work, apart from the wait for the disk to
+// hold each synced commit, which a loaded machine can stretch by hundreds of milliseconds.
+double threadCpuMs()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e3 + static_cast<double>(now.tv_nsec) / 1e6;
+}
+
 void renameADepartmentOfTwoThousand(benchmark::State &state)
 {
     int argc = 1;
@@ -42,6 +52,7 @@ void renameADepartmentOfTwoThousand(benchmark::State &state)
     char *argv[] = {name, nullptr};
     QCoreApplication app(argc, argv);
     double longestGapMs = 0;
+    double longestGapCpuMs = 0;
     int progressReports = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -51,15 +62,20 @@ void renameADepartmentOfTwoThousand(benchmark::State &state)
         DepartmentService service = departmentServiceFor(*reg);
         state.ResumeTiming();
 
+        // From the owner's press: the department's own event is recorded before the first batch.
+        QElapsedTimer sinceLastReport;
+        sinceLastReport.start();
+        double cpuAtLastReport = threadCpuMs();
         DepartmentMove move = service.startRename(QStringLiteral("Bebidas"), QStringLiteral("Bebidas frías"));
         move.work.batch = catalogBatchOf(*reg);
         const QPointer<StepJob> job = reg->steps().start(std::move(move.work));
-        QElapsedTimer sinceLastReport;
-        sinceLastReport.start();
         QObject::connect(job, &StepJob::progressed, [&](int, int) {
             ++progressReports;
             longestGapMs = std::max(longestGapMs, static_cast<double>(sinceLastReport.nsecsElapsed()) / 1e6);
+            const double cpu = threadCpuMs();
+            longestGapCpuMs = std::max(longestGapCpuMs, cpu - cpuAtLastReport);
             sinceLastReport.restart();
+            cpuAtLastReport = cpu;
         });
         while (job && !job->isEnded()) {
             QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
@@ -73,6 +89,7 @@ void renameADepartmentOfTwoThousand(benchmark::State &state)
         state.ResumeTiming();
     }
     state.counters["longest_gap_ms"] = longestGapMs;
+    state.counters["longest_gap_cpu_ms"] = longestGapCpuMs;
     state.counters["progress_reports"] = progressReports;
 }
 

@@ -67,7 +67,8 @@ IntelligenceScreen::IntelligenceScreen(IntelligenceScreenInputs inputs, QWidget 
     Q_ASSERT_X(_inputs.actions, "IntelligenceScreen", "the screen needs its suggestion actions");
     setObjectName(QStringLiteral("intelligence-screen"));
     _frame->setContentsMargins(0, 0, 0, 0);
-    rebuild();
+    // The page is built when it first shows, at the width its place gives it: built now, at a
+    // guessed width, it would be built again at its first layout, and the cards would flicker.
 }
 
 IntelligenceScreen::~IntelligenceScreen() = default;
@@ -108,12 +109,20 @@ int IntelligenceScreen::pendingCount()
 
 void IntelligenceScreen::refresh()
 {
-    rebuild();
+    // Not shown yet: the first show reads the list anyway.
+    if (_content) {
+        rebuild();
+    }
 }
 
 int IntelligenceScreen::layoutWidth() const
 {
     return width() > 0 && isVisible() ? width() : window()->width();
+}
+
+int IntelligenceScreen::widthBand(int width)
+{
+    return width <= 500 ? 0 : (width <= 900 ? 1 : (width <= 1100 ? 2 : 3));
 }
 
 void IntelligenceScreen::rebuild()
@@ -161,12 +170,13 @@ void IntelligenceScreen::rebuild()
     }
     _content = content;
     _frame->addWidget(content);
+    // Shown now, not on the next turn of the event loop: a frame painted in between would show the
+    // page empty, and a hidden control takes no focus (the arrows on the filters would reach nothing
+    // after their first press).
+    if (isVisible()) {
+        content->show();
+    }
     if (!focused.isEmpty()) {
-        // Shown now, not on the next turn of the event loop: a hidden control takes no focus, and
-        // the arrows on the filters would reach nothing after their first press.
-        if (isVisible()) {
-            content->show();
-        }
         if (auto *again = content->findChild<QWidget *>(focused)) {
             again->setFocus();
         }
@@ -561,7 +571,8 @@ void IntelligenceScreen::toast(const QString &message, LTone tone)
 void IntelligenceScreen::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    if (layoutWidth() != _builtWidth) {
+    // A shown widget has been laid out by its place: the width is the one it will keep.
+    if (!_content || widthBand(layoutWidth()) != widthBand(_builtWidth)) {
         rebuild();
     }
     if (!_autoApprovalAsked) {
@@ -574,11 +585,8 @@ void IntelligenceScreen::showEvent(QShowEvent *event)
 void IntelligenceScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const int width = layoutWidth();
-    const auto band = [](int value) {
-        return value <= 500 ? 0 : (value <= 900 ? 1 : (value <= 1100 ? 2 : 3));
-    };
-    if (band(width) != band(_builtWidth)) {
+    // Hidden, the width is still its place's guess; the show builds at the settled one.
+    if (_content && isVisible() && widthBand(layoutWidth()) != widthBand(_builtWidth)) {
         rebuild();
     }
 }

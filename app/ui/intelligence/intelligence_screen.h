@@ -88,6 +88,9 @@ private:
     QCoro::Task<> switchAutonomy(bool on);
     QCoro::Task<> countStock(QString productId);
     int layoutWidth() const;
+    // The widths between which the page looks the same: the list, panel and figures change only
+    // across them.
+    static int widthBand(int width);
 
     IntelligenceScreenInputs _inputs;
     IntelligenceLogic _logic;

@@ -6,6 +6,7 @@
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/signal/l_signal_module.h"
 #include "ui/design/tokens/l_text_label.h"
+#include "ui/design/tokens/l_window_watch.h"
 
 #include <QBoxLayout>
 #include <QEvent>
@@ -299,8 +300,15 @@ QVBoxLayout *lScrollingScreen(QWidget *host, const QString &title, std::function
 {
     auto *body = new QWidget;
     auto *column = new QVBoxLayout(body);
-    column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
+    // On a narrow window the module's body is already inset from the window's edges: a second
+    // inset at the sides would leave a long button label too little room.
+    const auto followWindow = [body, column] {
+        const int side = LBreakpoints::isNarrowWindow(lWindowWidth(body)) ? 0 : 16;
+        column->setContentsMargins(side, 16, side, 16);
+    };
+    new LWindowWatch(body, followWindow);
+    followWindow();
     auto *scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -22,6 +22,16 @@ void retireRailPart(QWidget *part)
     part->deleteLater();
 }
 
+// A layout shows a new child only on the next turn of the event loop; laid out in between without
+// it, the content would take the rail's width for a moment and a page sized by its width would
+// build itself twice.
+void showAtOnce(QWidget *navigation)
+{
+    if (navigation->parentWidget() != nullptr && navigation->parentWidget()->isVisible()) {
+        navigation->show();
+    }
+}
+
 } // namespace
 
 RailFrame::RailFrame(QWidget *content, QWidget *parent)
@@ -49,9 +59,11 @@ void RailFrame::place(RailLayout how, QWidget *navigation, std::function<void()>
     switch (how) {
     case RailLayout::phone:
         box->insertWidget(1, navigation);
+        showAtOnce(navigation);
         break;
     case RailLayout::beside:
         box->insertWidget(0, navigation);
+        showAtOnce(navigation);
         break;
     case RailLayout::overlay: {
         _strip = new QWidget;

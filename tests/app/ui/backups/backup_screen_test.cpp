@@ -26,6 +26,8 @@
 #include <QFuture>
 #include <QLineEdit>
 #include <QPromise>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
@@ -328,24 +330,28 @@ TEST(BackupScreen, theBackupButtonsShowTheirWholeLabelsAtEveryWidth)
     BackupScreenFixture fixture({}, [](QPointer<QWidget>) -> QCoro::Task<std::optional<CloudRecoveryReport>> {
         co_return std::nullopt;
     });
-    for (const int width : {1280, 800, 500}) {
+    // 540: wider than a phone, where the module's own inset grows.
+    for (const int width : {1280, 800, 540, 500}) {
         SCOPED_TRACE(width);
         fixture.window.resize(width, 800);
         QCoreApplication::processEvents();
         saveSheet(fixture.window, QStringLiteral("backups-buttons-%1").arg(width));
-        for (const char *key :
-             {"backup-external-pick", "backup-now", "backup-manual", "cloud-recover", "export-data"}) {
+        for (const char *key : {"backup-external-pick", "backup-now", "backup-manual", "cloud-recover",
+                                "export-data", "wipe-data"}) {
             SCOPED_TRACE(key);
             QWidget *button = fixture.find(QString::fromLatin1(key));
             ASSERT_NE(button, nullptr);
             EXPECT_TRUE(button->isVisible());
             EXPECT_GE(button->width(), button->sizeHint().width());
+            // Within the card's width: a button next to another never hangs past the screen's edge.
+            EXPECT_LE(button->mapTo(&fixture.window, QPoint(button->width(), 0)).x(), width);
         }
-        QWidget *now = fixture.find(QStringLiteral("backup-now"));
-        QWidget *manual = fixture.find(QStringLiteral("backup-manual"));
-        ASSERT_TRUE(now && manual);
-        // Both within the card's width: the second never hangs past the screen's edge.
-        EXPECT_LE(manual->mapTo(&fixture.window, QPoint(manual->width(), 0)).x(), width);
+        // The end of the page, where the longest label is.
+        auto *scroll = fixture.window.findChild<QScrollArea *>();
+        ASSERT_NE(scroll, nullptr);
+        scroll->ensureWidgetVisible(fixture.find(QStringLiteral("wipe-data")));
+        saveSheet(fixture.window, QStringLiteral("backups-buttons-end-%1").arg(width));
+        scroll->verticalScrollBar()->setValue(0);
     }
 }
 

@@ -92,6 +92,33 @@
 
 namespace {
 
+// Counts how often widgets of one key come into view, in any window: a screen that builds itself
+// again shows new copies of its controls, which the cashier sees flicker.
+class ShowingsOf final : public QObject
+{
+public:
+    explicit ShowingsOf(QString key)
+        : _key(std::move(key))
+    {
+        QApplication::instance()->installEventFilter(this);
+    }
+
+    int count() const { return _count; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Show && watched->objectName() == _key) {
+            ++_count;
+        }
+        return false;
+    }
+
+private:
+    QString _key;
+    int _count = 0;
+};
+
 // A register opened without a server, its business set up, an owner and one product: the shell
 // with its real screens, as start-up hands it over.
 struct ShellWiringTest : ::testing::Test, ShopRegister
@@ -403,6 +430,7 @@ TEST_F(ShellWiringTest, F3OpensTheSuggestionsAndTabAndEnterApproveOne)
     RegisterShell *shell = sellingAs(window, owner);
     auto *screen = qobject_cast<SaleScreen *>(shell->currentScreen());
     ASSERT_NE(screen, nullptr);
+    const ShowingsOf cardShowings(QStringLiteral("insight-belowCost-p-leche"));
     press(Qt::Key_F3);
     auto *frame = screen->findChild<ModuleFrame *>(QStringLiteral("module-frame"));
     ASSERT_NE(frame, nullptr);
@@ -417,6 +445,8 @@ TEST_F(ShellWiringTest, F3OpensTheSuggestionsAndTabAndEnterApproveOne)
     }
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("aplicar-p-leche"));
+    // The page and the rail settled while the cashier tabbed: the card came into view once.
+    EXPECT_EQ(cardShowings.count(), 1);
     press(Qt::Key_Return);
     EXPECT_EQ(reg->catalog().findById(QStringLiteral("p-leche"))->price, 2900);
     EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'si.decision'"), 1);
@@ -450,8 +480,8 @@ TEST_F(ShellWiringTest, anAdministratorAppliesTheRegistersOwnBelowCostFindingAnd
     auto *frame = screen->findChild<ModuleFrame *>(QStringLiteral("module-frame"));
     ASSERT_NE(frame, nullptr);
     ASSERT_EQ(frame->page()->objectName(), QStringLiteral("intelligence-screen"));
-    // The page builds its list again once laid out at its real width and deletes the first one: no
-    // card is held across the event loop, the one on view is looked up when it shows.
+    // The page builds its list anew at each redraw (an approval, a narrower window) and deletes the
+    // old one: no card is held across the event loop, the one on view is looked up when it shows.
     QWidget *page = frame->page();
     const auto shownCard = [page]() -> QWidget * {
         for (QWidget *card : page->findChildren<QWidget *>(QStringLiteral("insight-belowCost-p-frijol"))) {
