@@ -273,15 +273,16 @@ QWidget *ReceiveGoodsScreen::buildLine(std::size_t index)
     about->setSpacing(4);
     about->addWidget(description);
     const std::optional<double> ordered = _logic.orderedQuantity(line.productId);
-    const bool short_ = ordered && line.quantity < *ordered;
+    const bool arrivedShort = ordered && line.quantity < *ordered;
     const LTextStyle warning = receptionText(600, toneColors(LTone::amber).ink, 12);
     if (shown.stacked() && ordered) {
-        const QString text = short_ ? QStringLiteral("Llegó menos de lo pedido (") + formatQuantity(*ordered)
-                                          + QStringLiteral(")")
-                                    : QStringLiteral("Pedido ") + formatQuantity(*ordered);
-        about->addWidget(receptionLabel(text, short_ ? warning : receptionText(600, LPalette::muted, 12),
+        const QString text = arrivedShort ? QStringLiteral("Llegó menos de lo pedido (")
+                                                + formatQuantity(*ordered) + QStringLiteral(")")
+                                          : QStringLiteral("Pedido ") + formatQuantity(*ordered);
+        about->addWidget(receptionLabel(text,
+                                        arrivedShort ? warning : receptionText(600, LPalette::muted, 12),
                                         QStringLiteral("line-ordered-%1").arg(at)));
-    } else if (short_) {
+    } else if (arrivedShort) {
         about->addWidget(receptionLabel(QStringLiteral("Llegó menos de lo pedido"), warning,
                                         QStringLiteral("line-ordered-%1").arg(at)));
     }
