@@ -1,9 +1,13 @@
 #include "purchase_order_channels.h"
 
+#include "data/database/app_database.h"
 #include "data/identity/credentials.h"
+#include "data/identity/credentials_repository.h"
+#include "data/suppliers/supplier_repository.h"
 #include "net/http_exchange.h"
 #include "net/network_errors.h"
 #include "platform/host_plugins.h"
+#include "session/register.h"
 
 #include <QDir>
 #include <QFile>
@@ -38,6 +42,23 @@ HttpPurchaseOrderSender::forCredentials(const std::optional<Credentials> &creden
     }
     return std::make_unique<HttpPurchaseOrderSender>(std::move(serverBase), credentials->token,
                                                      std::move(supplierNames), timers);
+}
+
+std::unique_ptr<HttpPurchaseOrderSender>
+HttpPurchaseOrderSender::forRegister(Register &reg, const QString &serverUrl, TimerFactory &timers)
+{
+    const QUrl base(serverUrl.trimmed(), QUrl::StrictMode);
+    if (serverUrl.trimmed().isEmpty() || !base.isValid() || base.host().isEmpty()) {
+        return nullptr;
+    }
+    SupplierRepository &suppliers = reg.suppliers();
+    return forCredentials(
+        CredentialsRepository(reg.database().connection()).read(), base,
+        [&suppliers](const QString &supplierId) {
+            const std::optional<Supplier> supplier = suppliers.findById(supplierId);
+            return supplier ? supplier->name : QString();
+        },
+        timers);
 }
 
 Json HttpPurchaseOrderSender::emailBody(const PurchaseOrder &order, const QString &supplierName,

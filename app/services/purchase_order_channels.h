@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 
+class Register;
 class TimerFactory;
 class UrlLauncherPlugin;
 struct Credentials;
@@ -29,6 +30,11 @@ public:
     static std::unique_ptr<HttpPurchaseOrderSender>
     forCredentials(const std::optional<Credentials> &credentials, QUrl serverBase,
                    SupplierNames supplierNames, TimerFactory &timers);
+
+    // The open register's sender: the token it stored on joining its server, at the server's
+    // address, naming suppliers from its own list. None without an address or a stored token.
+    static std::unique_ptr<HttpPurchaseOrderSender> forRegister(Register &reg, const QString &serverUrl,
+                                                                TimerFactory &timers);
 
     // Throws PurchaseOrderSendError for a refusal and NetworkError when no answer came.
     QCoro::Task<> sendEmail(PurchaseOrder order, QString to) override;

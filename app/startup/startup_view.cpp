@@ -251,6 +251,7 @@ ShellInputs shellInputsFor(StartupState &state, const StartupViewHost &host)
     inputs.exitProgram = [](int code) { std::exit(code); };
     inputs.pauseSync = [&state](bool paused) { state.pauseSync(paused); };
     if (credentials.hasServer()) {
+        inputs.serverUrl = credentials.serverUrl;
         inputs.cloudRecovery =
             CloudRecoveryTarget{credentials.serverUrl, credentials.identity, credentials.token};
     }

@@ -219,6 +219,19 @@ void FakeSyncServer::setActiveRegisters(int count)
     _activeRegisters = count;
 }
 
+void FakeSyncServer::answerOrderMail(int status, Json body)
+{
+    std::lock_guard lock(_mutex);
+    _orderMailStatus = status;
+    _orderMailAnswer = std::move(body);
+}
+
+std::vector<Json> FakeSyncServer::orderMails() const
+{
+    std::lock_guard lock(_mutex);
+    return _orderMails;
+}
+
 void FakeSyncServer::dropStreams()
 {
     {
@@ -648,6 +661,15 @@ void FakeSyncServer::route()
                      }
                      sendJson(response, 200, _invoicing);
                  });
+    _server->Post("/sync/purchase-orders/email",
+                  [this](const httplib::Request &request, httplib::Response &response) {
+                      if (registerOf(request, response, Stage::any).empty()) {
+                          return;
+                      }
+                      std::lock_guard lock(_mutex);
+                      _orderMails.push_back(Json::parse(request.body, nullptr, false));
+                      sendJson(response, _orderMailStatus, _orderMailAnswer);
+                  });
     routeIntelligence();
     _server->Get("/sync/peers", [this](const httplib::Request &request, httplib::Response &response) {
         if (registerOf(request, response, Stage::any).empty() || takeFailure(Stage::any, response)

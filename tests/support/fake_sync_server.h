@@ -87,6 +87,10 @@ public:
     void setActiveRegisters(int count);
     // The answer of GET /invoicing/register-settings; 404 until one is set.
     void setInvoicingSettings(Json settings);
+    // POST /sync/purchase-orders/email, sent by a register with a known token, answers this; by
+    // default 200 with {}. The bodies it was sent, in order.
+    void answerOrderMail(int status, Json body);
+    std::vector<Json> orderMails() const;
     // The open event streams end.
     void dropStreams();
     // Idle streams get a comment line this often (never by default: tests of a silent server
@@ -176,6 +180,9 @@ private:
     int _branchSalesRequests = 0;
     Json _invoicing{};
     int _activeRegisters = 1;
+    int _orderMailStatus = 200;
+    Json _orderMailAnswer = Json::object();
+    std::vector<Json> _orderMails;
     int _pageSize = 500;
     int _pushRequests = 0;
     int _pullRequests = 0;

@@ -6,6 +6,7 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_icons.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QPointer>
 #include <QVBoxLayout>
@@ -45,6 +46,13 @@ void SendOrderDialog::render()
         _to->setText(_choice.to());
         render();
     }));
+    if (const std::optional<QString> note = _choice.emailUnavailableNote()) {
+        auto *why =
+            new LTextLabel(*note, LTextStyle{.size = 12.5, .colour = QColor::fromRgba(LPalette::muted)});
+        why->setObjectName(QStringLiteral("send-email-unavailable"));
+        why->setMaxLines(0);
+        _column->addWidget(why);
+    }
     if (const std::optional<QString> label = SendOrderChoice::recipientLabel(_choice.via())) {
         auto *field = new LTextField({.fieldKey = QStringLiteral("send-to"),
                                       .controller = _to,

@@ -1,5 +1,7 @@
 #include "ui/purchasing/send_order_dialog_logic.h"
 
+#include <algorithm>
+
 SendOrderChoice::SendOrderChoice(bool emailAvailable, std::optional<QString> phone,
                                  std::optional<QString> email)
     : _phone(std::move(phone))
@@ -43,6 +45,14 @@ std::optional<SendOrderRequest> SendOrderChoice::submit()
     }
     _error.reset();
     return SendOrderRequest{trimmed.isEmpty() ? std::nullopt : std::optional<QString>(trimmed), _via};
+}
+
+std::optional<QString> SendOrderChoice::emailUnavailableNote() const
+{
+    if (std::find(_channels.begin(), _channels.end(), PurchaseOrderChannel::email) != _channels.end()) {
+        return std::nullopt;
+    }
+    return QStringLiteral("El correo sale del servidor de tu negocio, y esta caja no está conectada a uno.");
 }
 
 QString SendOrderChoice::subtitleFor(PurchaseOrderChannel channel)

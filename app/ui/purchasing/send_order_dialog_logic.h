@@ -33,6 +33,9 @@ public:
     // The request, or none with the error set.
     std::optional<SendOrderRequest> submit();
 
+    // Why e-mail is not among the channels; none when it is.
+    std::optional<QString> emailUnavailableNote() const;
+
     // What the dialog says under its title for the channel.
     static QString subtitleFor(PurchaseOrderChannel channel);
     // The recipient field's label; the printed channel has no recipient.

@@ -51,6 +51,17 @@ std::optional<double> ReceiveGoodsLogic::orderedQuantity(const QString &productI
     return std::nullopt;
 }
 
+std::vector<Product> ReceiveGoodsLogic::suppliedProducts() const
+{
+    std::vector<Product> supplied;
+    for (const QString &id : _supplier.productIds) {
+        if (std::optional<Product> product = _stores.catalog.findById(id)) {
+            supplied.push_back(std::move(*product));
+        }
+    }
+    return supplied;
+}
+
 bool ReceiveGoodsLogic::isShiftOpen() const
 {
     return _stores.shifts.currentOpen().has_value();

@@ -26,6 +26,8 @@ public:
     const std::optional<PurchaseOrder> &order() const { return _order; }
     // What the order asked of the product (its first line of it); none without an order or line.
     std::optional<double> orderedQuantity(const QString &productId) const;
+    // The supplier's products still active in the catalogue, in the supplier's order.
+    std::vector<Product> suppliedProducts() const;
     // Whether a cash payment would leave a drawer.
     bool isShiftOpen() const;
     const DeliveryDraft &draft() const { return _draft; }

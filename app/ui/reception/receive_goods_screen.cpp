@@ -6,16 +6,19 @@
 #include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/buttons/l_pill.h"
 #include "ui/design/fields/l_expiry_field.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/reception/receive_expiry_dialog.h"
+#include "ui/reception/receive_goods_table.h"
 #include "ui/reception/receive_pay_now_dialog.h"
 
 #include <QHBoxLayout>
@@ -26,28 +29,14 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
-// Up to this width the fields stack and each line puts its controls under its description.
-constexpr int receptionNarrowWidth = 500;
-
-LTextStyle receptionText(int weight, QRgb colour, qreal size, bool tabular = false)
-{
-    LTextStyle style{.size = size, .weight = weight, .colour = QColor::fromRgba(colour)};
-    if (tabular) {
-        style.figures = LFigures::tabular;
-    }
-    return style;
-}
-
-LTextLabel *receptionLabel(const QString &text, const LTextStyle &style, const QString &key = {})
-{
-    auto *label = new LTextLabel(text, style);
-    if (!key.isEmpty()) {
-        label->setObjectName(key);
-    }
-    return label;
-}
+// Beside the page's content; narrow screens keep only a line's own inset.
+constexpr int receptionPageMargin = 24;
+// What a vertical scroll bar may take from the page once the lines outgrow it.
+constexpr int receptionScrollBarRoom = 16;
 
 // The unit cost as the cost field shows it: pesos with two decimals, no sign.
 QString receptionCostText(qint64 cents)
@@ -86,7 +75,8 @@ ReceiveGoodsScreen::ReceiveGoodsScreen(const ReceptionStores &stores, const Supp
 
     auto *page = new QWidget;
     auto *column = new QVBoxLayout(page);
-    column->setContentsMargins(24, 20, 24, 20);
+    _pageColumn = column;
+    column->setContentsMargins(receptionPageMargin, 20, receptionPageMargin, 20);
     column->setSpacing(14);
     const std::optional<PurchaseOrder> &order = _logic.order();
     column->addWidget(
@@ -124,6 +114,9 @@ ReceiveGoodsScreen::ReceiveGoodsScreen(const ReceptionStores &stores, const Supp
     _lines = new QVBoxLayout;
     _lines->setSpacing(8);
     column->addLayout(_lines);
+    _supplied = new QVBoxLayout;
+    _supplied->setSpacing(10);
+    column->addLayout(_supplied);
     column->addStretch(1);
 
     auto *scroll = new QScrollArea;
@@ -133,24 +126,31 @@ ReceiveGoodsScreen::ReceiveGoodsScreen(const ReceptionStores &stores, const Supp
 
     auto *footer = new QWidget;
     footer->setObjectName(QStringLiteral("receive-footer"));
-    auto *footerRow = new QHBoxLayout(footer);
-    footerRow->setContentsMargins(24, 12, 24, 16);
+    // The total beside the buttons, or over them when they do not fit beside it.
+    _footerRow = new QBoxLayout(QBoxLayout::LeftToRight, footer);
+    _footerRow->setContentsMargins(receptionPageMargin, 12, receptionPageMargin, 16);
+    _footerRow->setSpacing(12);
     auto *figures = new QVBoxLayout;
     figures->setSpacing(2);
-    figures->addWidget(
-        receptionLabel(QStringLiteral("Total de la entrada"), receptionText(600, LPalette::muted, 12)));
+    _totalCaption =
+        receptionLabel(QStringLiteral("Total de la entrada"), receptionText(600, LPalette::muted, 12));
+    figures->addWidget(_totalCaption);
     _total = receptionLabel(formatMoneyCode(0, _currencies), receptionText(800, LPalette::ink, 22, true),
                             QStringLiteral("receive-total"));
     figures->addWidget(_total);
-    footerRow->addLayout(figures, 1);
+    _footerRow->addLayout(figures, 1);
+    _buttonsRow = new QBoxLayout(QBoxLayout::LeftToRight);
+    QBoxLayout *buttons = _buttonsRow;
+    buttons->setSpacing(12);
     _confirmButton = new LPrimaryButton({.key = QStringLiteral("confirm-delivery"),
                                          .label = QStringLiteral("Pagar después"),
                                          .keyHint = QStringLiteral("F12")});
-    footerRow->addWidget(_confirmButton, 0, Qt::AlignVCenter);
+    buttons->addWidget(_confirmButton, 1, Qt::AlignVCenter);
     _payButton = new LPrimaryButton({.key = QStringLiteral("receive-and-pay"),
                                      .label = QStringLiteral("Recibir y pagar"),
                                      .tone = LButtonTone::charge});
-    footerRow->addWidget(_payButton, 0, Qt::AlignVCenter);
+    buttons->addWidget(_payButton, 1, Qt::AlignVCenter);
+    _footerRow->addLayout(buttons);
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -202,6 +202,17 @@ void ReceiveGoodsScreen::rebuildSuggestions(const std::vector<Product> &products
                                           .onPressed = [this, product] { add(product); },
                                           .expand = true}));
     }
+    const bool shown = !products.empty();
+    if (shown != _suggestionsShown) {
+        _suggestionsShown = shown;
+        showSupplied();
+    }
+}
+
+ReceptionColumns ReceiveGoodsScreen::columns() const
+{
+    return ReceptionColumns{.width = _width.value_or(ReceptionWidth::medium),
+                            .againstOrder = _logic.order().has_value()};
 }
 
 void ReceiveGoodsScreen::rebuildLines()
@@ -216,16 +227,43 @@ void ReceiveGoodsScreen::rebuildLines()
         _lines->addSpacing(32);
         _lines->addWidget(hint);
     } else {
+        _lines->addWidget(receptionTableHeader(columns()));
         for (std::size_t index = 0; index < lines.size(); ++index) {
             _lines->addWidget(buildLine(index));
         }
     }
+    showSupplied();
     showFigures();
+}
+
+void ReceiveGoodsScreen::showSupplied()
+{
+    clearReceptionLayout(_supplied);
+    if (_logic.hasLines() || _suggestionsShown) {
+        return;
+    }
+    const std::vector<Product> supplied = _logic.suppliedProducts();
+    if (supplied.empty()) {
+        return;
+    }
+    _supplied->addSpacing(12);
+    auto *heading = new LLabel(QStringLiteral("LO QUE TE SURTE"));
+    heading->setObjectName(QStringLiteral("receive-supplied"));
+    _supplied->addWidget(heading);
+    auto *pills = new LWrapLayout(8, 8);
+    for (const Product &product : supplied) {
+        pills->addWidget(new SBtn({.key = QStringLiteral("receive-supplied-") + product.id,
+                                   .label = product.description,
+                                   .icon = LIcons::box(),
+                                   .onPressed = [this, product] { add(product); }}));
+    }
+    _supplied->addLayout(pills);
 }
 
 QWidget *ReceiveGoodsScreen::buildLine(std::size_t index)
 {
     const SupplierDeliveryLine &line = _logic.draft().lines()[index];
+    const ReceptionColumns shown = columns();
     const int at = static_cast<int>(index);
     auto *row = new QWidget;
     row->setObjectName(QStringLiteral("line-%1-%2").arg(line.productId).arg(at));
@@ -234,14 +272,19 @@ QWidget *ReceiveGoodsScreen::buildLine(std::size_t index)
     auto *about = new QVBoxLayout;
     about->setSpacing(4);
     about->addWidget(description);
-    if (const std::optional<double> ordered = _logic.orderedQuantity(line.productId)) {
-        const bool short_ = line.quantity < *ordered;
-        const QString text = short_ ? QStringLiteral("Llegó menos de lo pedido (") + formatQuantity(*ordered)
-                                          + QStringLiteral(")")
-                                    : QStringLiteral("Pedido ") + formatQuantity(*ordered);
-        about->addWidget(receptionLabel(
-            text, receptionText(600, short_ ? toneColors(LTone::amber).ink : LPalette::muted, 12),
-            QStringLiteral("line-ordered-%1").arg(at)));
+    const std::optional<double> ordered = _logic.orderedQuantity(line.productId);
+    const bool arrivedShort = ordered && line.quantity < *ordered;
+    const LTextStyle warning = receptionText(600, toneColors(LTone::amber).ink, 12);
+    if (shown.stacked() && ordered) {
+        const QString text = arrivedShort ? QStringLiteral("Llegó menos de lo pedido (")
+                                                + formatQuantity(*ordered) + QStringLiteral(")")
+                                          : QStringLiteral("Pedido ") + formatQuantity(*ordered);
+        about->addWidget(receptionLabel(text,
+                                        arrivedShort ? warning : receptionText(600, LPalette::muted, 12),
+                                        QStringLiteral("line-ordered-%1").arg(at)));
+    } else if (arrivedShort) {
+        about->addWidget(receptionLabel(QStringLiteral("Llegó menos de lo pedido"), warning,
+                                        QStringLiteral("line-ordered-%1").arg(at)));
     }
     QString expiry = QStringLiteral("Anotar");
     if (line.expiresAt) {
@@ -250,21 +293,23 @@ QWidget *ReceiveGoodsScreen::buildLine(std::size_t index)
             expiry += QStringLiteral(" · ") + *line.lot;
         }
     }
-    about->addWidget(new SBtn({.key = QStringLiteral("line-expiry-%1").arg(at),
-                               .label = expiry,
-                               .icon = LIcons::note(),
-                               .onPressed = [this, index] { editExpiry(index); },
-                               .tooltip = QStringLiteral("Caducidad")}),
-                     0, Qt::AlignLeft);
+    auto *expiryButton = new SBtn({.key = QStringLiteral("line-expiry-%1").arg(at),
+                                   .label = expiry,
+                                   .icon = LIcons::note(),
+                                   .onPressed = [this, index] { editExpiry(index); },
+                                   .tooltip = QStringLiteral("Caducidad")});
+    if (!shown.showsExpiry()) {
+        about->addWidget(expiryButton, 0, Qt::AlignLeft);
+    }
 
     auto *quantity = new LTextController(formatQuantity(line.quantity), row);
     auto *cost = new LTextController(receptionCostText(line.unitCost), row);
-    auto *controls = new QHBoxLayout;
-    controls->setSpacing(6);
-    controls->addWidget(new SBtn({.key = QStringLiteral("line-minus-%1").arg(at),
-                                  .label = QStringLiteral("−"),
-                                  .onPressed = [this, index] { stepLine(index, -1); },
-                                  .tooltip = QStringLiteral("Uno menos")}));
+    auto *arrived = new QHBoxLayout;
+    arrived->setSpacing(4);
+    arrived->addWidget(new SBtn({.key = QStringLiteral("line-minus-%1").arg(at),
+                                 .label = QStringLiteral("−"),
+                                 .onPressed = [this, index] { stepLine(index, -1); },
+                                 .tooltip = QStringLiteral("Uno menos")}));
     auto *quantityField = new SField({.controller = quantity,
                                       .fieldKey = QStringLiteral("line-qty-%1").arg(at),
                                       .onChanged =
@@ -273,15 +318,17 @@ QWidget *ReceiveGoodsScreen::buildLine(std::size_t index)
                                               showFigures();
                                           },
                                       .keyboardType = LKeyboardType::decimal});
-    quantityField->setFixedWidth(84);
-    controls->addWidget(quantityField);
-    controls->addWidget(new SBtn({.key = QStringLiteral("line-plus-%1").arg(at),
-                                  .label = QStringLiteral("+"),
-                                  .onPressed = [this, index] { stepLine(index, 1); },
-                                  .tooltip = QStringLiteral("Uno más")}));
-    controls->addSpacing(10);
-    controls->addWidget(receptionLabel(QStringLiteral("$"), receptionText(600, LPalette::muted, 14)), 0,
-                        Qt::AlignVCenter);
+    quantityField->setFixedWidth(64);
+    arrived->addWidget(quantityField);
+    arrived->addWidget(new SBtn({.key = QStringLiteral("line-plus-%1").arg(at),
+                                 .label = QStringLiteral("+"),
+                                 .onPressed = [this, index] { stepLine(index, 1); },
+                                 .tooltip = QStringLiteral("Uno más")}));
+    arrived->addStretch(1);
+    auto *costs = new QHBoxLayout;
+    costs->setSpacing(4);
+    costs->addWidget(receptionLabel(QStringLiteral("$"), receptionText(600, LPalette::muted, 14)), 0,
+                     Qt::AlignVCenter);
     auto *costField = new SField({.controller = cost,
                                   .fieldKey = QStringLiteral("line-cost-%1").arg(at),
                                   .onChanged =
@@ -290,32 +337,54 @@ QWidget *ReceiveGoodsScreen::buildLine(std::size_t index)
                                           showFigures();
                                       },
                                   .keyboardType = LKeyboardType::decimal});
-    costField->setFixedWidth(104);
-    controls->addWidget(costField);
-    controls->addWidget(
+    costField->setFixedWidth(92);
+    costs->addWidget(costField);
+    costs->addWidget(
         receptionLabel(primaryCurrencyCode(_currencies), receptionText(600, LPalette::muted, 12)), 0,
         Qt::AlignVCenter);
+    costs->addStretch(1);
     auto *amount = receptionLabel(QString(), receptionText(800, LPalette::ink, 15, true),
                                   QStringLiteral("line-amount-%1").arg(at));
     amount->setAlignment(Qt::AlignRight);
-    amount->setMinimumWidth(110);
+    amount->setFixedWidth(receptionColumn::amount);
     _amounts.push_back(amount);
 
     auto *box = new QVBoxLayout(row);
-    box->setContentsMargins(12, 10, 12, 10);
+    box->setContentsMargins(receptionColumn::inset, 10, receptionColumn::inset, 10);
     box->setSpacing(8);
-    if (_narrow.value_or(false)) {
+    if (shown.stacked()) {
         auto *top = new QHBoxLayout;
+        top->setSpacing(receptionColumn::gap);
         top->addLayout(about, 1);
         top->addWidget(amount, 0, Qt::AlignVCenter);
         box->addLayout(top);
+        auto *controls = new QHBoxLayout;
+        controls->setSpacing(receptionColumn::gap);
+        controls->addLayout(arrived, 0);
+        controls->addLayout(costs, 0);
         controls->addStretch(1);
         box->addLayout(controls);
     } else {
         auto *single = new QHBoxLayout;
-        single->setSpacing(12);
+        single->setSpacing(receptionColumn::gap);
         single->addLayout(about, 1);
-        single->addLayout(controls);
+        single->setAlignment(about, Qt::AlignVCenter);
+        if (shown.showsOrdered()) {
+            auto *orderedCell = receptionLabel(ordered ? formatQuantity(*ordered) : QStringLiteral("—"),
+                                               receptionText(600, LPalette::muted, 14, true),
+                                               QStringLiteral("line-ordered-qty-%1").arg(at));
+            orderedCell->setAlignment(Qt::AlignRight);
+            orderedCell->setFixedWidth(receptionColumn::ordered);
+            single->addWidget(orderedCell, 0, Qt::AlignVCenter);
+        }
+        single->addWidget(receptionCell(arrived, receptionColumn::arrived), 0, Qt::AlignVCenter);
+        single->addWidget(receptionCell(costs, receptionColumn::cost), 0, Qt::AlignVCenter);
+        if (shown.showsExpiry()) {
+            auto *expiryCell = new QHBoxLayout;
+            expiryCell->addWidget(expiryButton);
+            expiryCell->addStretch(1);
+            single->addWidget(receptionCell(expiryCell, receptionColumn::expiry), 0, Qt::AlignVCenter);
+        }
         single->addWidget(amount, 0, Qt::AlignVCenter);
         box->addLayout(single);
     }
@@ -354,6 +423,7 @@ void ReceiveGoodsScreen::showFigures()
         _amounts[index]->setText(formatMoney(lines[index].amount(), _currencies));
     }
     _total->setText(formatMoneyCode(_logic.total(), _currencies));
+    layoutFooter();
     showConfirmable();
 }
 
@@ -530,11 +600,52 @@ void ReceiveGoodsScreen::keyPressEvent(QKeyEvent *event)
 void ReceiveGoodsScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
-    const bool narrow = width() <= receptionNarrowWidth;
-    if (_narrow == narrow) {
+    ReceptionWidth width = receptionWidthOf(this->width());
+    const int margin = width == ReceptionWidth::narrow ? receptionColumn::inset : receptionPageMargin;
+    // A table whose columns would not fit beside the description stacks each line instead.
+    if (width != ReceptionWidth::narrow
+        && !ReceptionColumns{.width = width, .againstOrder = _logic.order().has_value()}.fitIn(
+            this->width() - 2 * margin - receptionScrollBarRoom)) {
+        width = ReceptionWidth::narrow;
+    }
+    for (QLayout *layout : {static_cast<QLayout *>(_pageColumn), static_cast<QLayout *>(_footerRow)}) {
+        QMargins margins = layout->contentsMargins();
+        margins.setLeft(margin);
+        margins.setRight(margin);
+        layout->setContentsMargins(margins);
+    }
+    layoutFooter();
+    if (_width == width) {
         return;
     }
-    _narrow = narrow;
-    _fieldsRow->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    _width = width;
+    _fieldsRow->setDirection(width == ReceptionWidth::narrow ? QBoxLayout::TopToBottom
+                                                             : QBoxLayout::LeftToRight);
     rebuildLines();
+}
+
+void ReceiveGoodsScreen::layoutFooter()
+{
+    // By what fits rather than by a width class: the total grows with the delivery.
+    const QMargins margins = _footerRow->contentsMargins();
+    const int room = width() - margins.left() - margins.right();
+    const int gap = _footerRow->spacing();
+    const int buttons = _confirmButton->sizeHint().width() + gap + _payButton->sizeHint().width();
+    const int figures = std::max(_totalCaption->sizeHint().width(), _total->sizeHint().width());
+    const bool sideBySide = figures + gap + buttons <= room;
+    const bool buttonsInARow = buttons <= room;
+    const auto direction = [](bool across) {
+        return across ? QBoxLayout::LeftToRight : QBoxLayout::TopToBottom;
+    };
+    if (_footerRow->direction() != direction(sideBySide)) {
+        _footerRow->setDirection(direction(sideBySide));
+        for (LPrimaryButton *button : {_confirmButton, _payButton}) {
+            LPrimaryButtonSpec spec = button->spec();
+            spec.fullWidth = !sideBySide;
+            button->setSpec(std::move(spec));
+        }
+    }
+    if (_buttonsRow->direction() != direction(buttonsInARow)) {
+        _buttonsRow->setDirection(direction(buttonsInARow));
+    }
 }

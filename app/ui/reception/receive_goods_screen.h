@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ui/reception/receive_goods_logic.h"
+#include "ui/reception/receive_goods_table.h"
 
 #include <QCoro/QCoroTask>
 #include <QPointer>
@@ -68,6 +69,9 @@ private:
     void add(const Product &product);
     void rebuildSuggestions(const std::vector<Product> &products);
     void rebuildLines();
+    ReceptionColumns columns() const;
+    // "LO QUE TE SURTE": the supplier's products to tap in while nothing is counted or suggested.
+    void showSupplied();
     QWidget *buildLine(std::size_t index);
     void stepLine(std::size_t index, int delta);
     void editExpiry(std::size_t index);
@@ -77,6 +81,8 @@ private:
     void record(const DeliveryPayment &payment);
     void showConfirmable();
     void showFigures();
+    // Total and buttons side by side where they fit; else stacked, the buttons sharing the width.
+    void layoutFooter();
     void close(const std::optional<Supplier> &recorded);
 
     ReceiveGoodsLogic _logic;
@@ -88,16 +94,22 @@ private:
     bool _closed = false;
     // A pay-now dialog or its permission question is open: one at a time.
     bool _asking = false;
-    std::optional<bool> _narrow{};
+    std::optional<ReceptionWidth> _width{};
+    bool _suggestionsShown = false;
     LTextController *_scan;
     LTextController *_reference;
     SField *_scanField = nullptr;
+    QVBoxLayout *_pageColumn = nullptr;
     QBoxLayout *_fieldsRow = nullptr;
     LTextLabel *_error = nullptr;
     QVBoxLayout *_offer = nullptr;
     QVBoxLayout *_suggestions = nullptr;
     QVBoxLayout *_lines = nullptr;
+    QVBoxLayout *_supplied = nullptr;
     std::vector<LTextLabel *> _amounts;
+    QBoxLayout *_footerRow = nullptr;
+    QBoxLayout *_buttonsRow = nullptr;
+    LTextLabel *_totalCaption = nullptr;
     LTextLabel *_total = nullptr;
     LPrimaryButton *_confirmButton = nullptr;
     LPrimaryButton *_payButton = nullptr;

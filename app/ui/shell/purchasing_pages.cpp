@@ -5,6 +5,7 @@
 #include "data/suppliers/supplier_repository.h"
 #include "domain/base/clock.h"
 #include "exports/export_document.h"
+#include "net/timer_factory.h"
 #include "session/register.h"
 #include "session/register_groups.h"
 #include "ui/access/permission_gate.h"
@@ -28,12 +29,24 @@ QCoro::Task<std::optional<Supplier>> openSupplierForm(QPointer<QWidget> context,
     co_return co_await std::move(asking);
 }
 
+// The e-mail requests' time-outs; the screens come and go, the clock stays.
+QtTimerFactory &purchasingTimers()
+{
+    static QtTimerFactory timers;
+    return timers;
+}
+
 } // namespace
 
 QWidget *purchaseOrdersPage(RegisterShell &shell, int tab)
 {
     Register &reg = shell.reg();
     PurchaseOrdersInputs inputs;
+    if (const std::optional<QString> &server = shell.inputs().serverUrl) {
+        inputs.emailSender = [&reg, url = *server]() -> std::unique_ptr<PurchaseOrderSender> {
+            return HttpPurchaseOrderSender::forRegister(reg, url, purchasingTimers());
+        };
+    }
     inputs.launch = launchExternal(shell.inputs().urlLauncher);
     inputs.files = shell.inputs().files;
     inputs.branding = [&reg] { return brandingFor(reg.settings().read()); };

@@ -76,6 +76,9 @@ struct ShellInputs
     CardTerminal *cardTerminal = nullptr;
     // The host's opener of links in other programs (payment reminders); none when it offers none.
     UrlLauncherPlugin *urlLauncher = nullptr;
+    // The address of the business's server the register joined; none without one. Requests to it
+    // carry the token the register stored when it joined.
+    std::optional<QString> serverUrl{};
     // The server's services endpoints with the register's token; none without a credential.
     std::function<std::unique_ptr<ServicesApi>(TimerFactory &timers)> servicesApi{};
     // The backup scheduler once start-up has made one; none while backups are off.

@@ -1,11 +1,14 @@
 #include "services/purchase_order_channels.h"
 
+#include "data/database/app_database.h"
 #include "data/identity/credentials.h"
+#include "data/identity/credentials_repository.h"
 #include "net/network_errors.h"
 #include "platform/host_plugins.h"
 #include "support/fake_timers.h"
 #include "support/local_http_server.h"
 #include "support/qt_printers.h"
+#include "support/sale_test_register.h"
 #include "support/wait_for_task.h"
 
 #include <QDir>
@@ -223,6 +226,36 @@ TEST(PurchaseOrderChannels, noTokenMeansNoEmail)
     EXPECT_EQ(HttpPurchaseOrderSender::forCredentials(std::nullopt, QUrl(), {}, timers), nullptr);
     Credentials empty;
     EXPECT_EQ(HttpPurchaseOrderSender::forCredentials(empty, QUrl(), {}, timers), nullptr);
+}
+
+TEST(PurchaseOrderChannels, aRegisterMailsOnlyWithTheServersAddressAndTheTokenItStored)
+{
+    struct Row
+    {
+        const char *name;
+        QString serverUrl;
+        std::optional<QString> storedToken;
+        bool sends;
+    };
+    const Row rows[] = {
+        {"address and token", QStringLiteral("http://127.0.0.1:9"), QStringLiteral("tok"), true},
+        {"no address", QString(), QStringLiteral("tok"), false},
+        {"blank address", QStringLiteral("  "), QStringLiteral("tok"), false},
+        {"no host in the address", QStringLiteral("servidor"), QStringLiteral("tok"), false},
+        {"no token stored", QStringLiteral("http://127.0.0.1:9"), std::nullopt, false},
+        {"an empty token stored", QStringLiteral("http://127.0.0.1:9"), QString(), false},
+    };
+    FakeTimerFactory timers;
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        SaleTestRegister shop;
+        if (row.storedToken) {
+            CredentialsRepository(shop.reg->database().connection())
+                .save(Credentials{*row.storedToken, shop.reg->identity()});
+        }
+        EXPECT_EQ(HttpPurchaseOrderSender::forRegister(*shop.reg, row.serverUrl, timers) != nullptr,
+                  row.sends);
+    }
 }
 
 TEST(PurchaseOrderChannels, aPdfNameCannotLeaveItsFolder)

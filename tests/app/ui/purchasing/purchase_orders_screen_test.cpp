@@ -278,14 +278,24 @@ TEST_F(PurchaseOrdersScreenTest, theOpenedPdfHoldsTheOrdersLines)
 
 TEST_F(PurchaseOrdersScreenTest, withoutATokenOnlyWhatsappAndPrintedAreOffered)
 {
-    open(0, 1280, false);
-    click(QStringLiteral("send-") + order.number);
-    EXPECT_EQ(find(QStringLiteral("via-email")), nullptr);
-    EXPECT_NE(find(QStringLiteral("via-whatsapp")), nullptr);
-    EXPECT_NE(find(QStringLiteral("via-printed")), nullptr);
-    auto *to = window->findChild<QLineEdit *>(QStringLiteral("send-to"));
-    ASSERT_NE(to, nullptr);
-    EXPECT_EQ(to->text(), QStringLiteral("55 1234 5678"));
+    for (const int width : {420, 900, 1280}) {
+        SCOPED_TRACE(width);
+        open(0, width, false);
+        screen->select(order.id);
+        settleOrders();
+        click(QStringLiteral("send-") + order.number);
+        EXPECT_EQ(find(QStringLiteral("via-email")), nullptr);
+        EXPECT_NE(find(QStringLiteral("via-whatsapp")), nullptr);
+        EXPECT_NE(find(QStringLiteral("via-printed")), nullptr);
+        // Why there is no e-mail, in words.
+        QWidget *why = find(QStringLiteral("send-email-unavailable"));
+        ASSERT_NE(why, nullptr);
+        EXPECT_TRUE(why->isVisible());
+        auto *to = window->findChild<QLineEdit *>(QStringLiteral("send-to"));
+        ASSERT_NE(to, nullptr);
+        EXPECT_EQ(to->text(), QStringLiteral("55 1234 5678"));
+        saveSheet(*window, QStringLiteral("enviar-orden-sin-servidor-%1").arg(width));
+    }
 }
 
 TEST_F(PurchaseOrdersScreenTest, cancellingAnOrderAsksFirst)

@@ -9,6 +9,11 @@ TEST(SendOrderChoice, withoutEmailOnlyWhatsappAndPrintedStartingOnWhatsappWithTh
                                                                     PurchaseOrderChannel::printed}));
     EXPECT_EQ(choice.via(), PurchaseOrderChannel::whatsapp);
     EXPECT_EQ(choice.to(), QStringLiteral("55 1234 5678"));
+    // The dialog says why there is no e-mail rather than leave it out silently.
+    EXPECT_EQ(
+        choice.emailUnavailableNote(),
+        QStringLiteral("El correo sale del servidor de tu negocio, y esta caja no está conectada a uno."));
+    EXPECT_EQ(SendOrderChoice(true, std::nullopt, std::nullopt).emailUnavailableNote(), std::nullopt);
 }
 
 TEST(SendOrderChoice, theRecipientFollowsTheChannelUntilTyped)

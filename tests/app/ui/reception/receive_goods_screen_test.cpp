@@ -17,6 +17,7 @@
 
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include <map>
 
 namespace {
 
@@ -373,6 +374,168 @@ TEST_F(ReceiveGoods, sheetsAtTheWidthClasses)
     }
 }
 
+namespace {
+
+// Where a control stands in the window.
+QRect receptionPlaceOf(const QWidget *control)
+{
+    return QRect(control->mapTo(control->window(), QPoint(0, 0)), control->size());
+}
+
+} // namespace
+
+TEST_F(ReceiveGoods, theTableHeaderNamesTheColumnsTheWidthShowsAboveTheirCells)
+{
+    shop.addProduct(QStringLiteral("queso"), QStringLiteral("Queso fresco"), 9000, 6000, 0);
+    const PurchaseOrder order =
+        shop.reg->purchaseOrders().create(supplier.id, {{.productId = QStringLiteral("leche"),
+                                                         .description = QStringLiteral("Leche entera 1 L"),
+                                                         .quantity = 10,
+                                                         .unitCost = 1750,
+                                                         .expiresAt = std::nullopt,
+                                                         .lot = std::nullopt}});
+    struct Row
+    {
+        int width;
+        bool againstOrder;
+        QStringList titles;
+        // What the ordered quantity of the milk's line says, and under which key.
+        const char *orderedKey;
+        QString ordered;
+    };
+    const Row rows[] = {
+        {420, false, {"Producto", "Importe"}, "line-ordered-qty-0", {}},
+        {420, true, {"Producto", "Importe"}, "line-ordered-0", QStringLiteral("Pedido 10")},
+        {900, false, {"Producto", "Llegó", "Costo", "Importe"}, "line-ordered-qty-0", {}},
+        {900, true, {"Producto", "Pedido", "Llegó", "Costo", "Importe"}, "line-ordered-qty-0", "10"},
+        {1280, false, {"Producto", "Llegó", "Costo", "Caducidad", "Importe"}, "line-ordered-qty-0", {}},
+        {1280,
+         true,
+         {"Producto", "Pedido", "Llegó", "Costo", "Caducidad", "Importe"},
+         "line-ordered-qty-0",
+         "10"},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(QStringLiteral("%1 %2").arg(row.width).arg(row.againstOrder).toStdString());
+        inputs.order = row.againstOrder ? std::optional<PurchaseOrder>(order) : std::nullopt;
+        open(row.width);
+        if (!row.againstOrder) {
+            scan(QStringLiteral("leche"));
+        }
+        type(QStringLiteral("line-qty-0"), QStringLiteral("10"));
+        // A product that is not on the order.
+        scan(QStringLiteral("queso"));
+        auto *header = window->findChild<QWidget *>(QStringLiteral("receive-table-header"));
+        ASSERT_NE(header, nullptr);
+        QStringList titles;
+        std::map<QString, QRect> titlePlaces;
+        for (LTextLabel *title : header->findChildren<LTextLabel *>()) {
+            titles << title->text();
+            titlePlaces[title->text()] = receptionPlaceOf(title);
+        }
+        EXPECT_EQ(titles, row.titles);
+        EXPECT_EQ(text(QString::fromLatin1(row.orderedKey)), row.ordered);
+        if (row.titles.contains(QStringLiteral("Pedido"))) {
+            EXPECT_EQ(text(QStringLiteral("line-ordered-qty-1")), QStringLiteral("—")) << "not on the order";
+        }
+        // Each title stands over its cells, and no cell leaves the window.
+        for (int line = 0; line < 2; ++line) {
+            const QRect amount =
+                receptionPlaceOf(window->findChild<QWidget *>(QStringLiteral("line-amount-%1").arg(line)));
+            EXPECT_EQ(amount.right(), titlePlaces[QStringLiteral("Importe")].right());
+            EXPECT_LE(amount.right(), window->width());
+            const QRect plus =
+                receptionPlaceOf(window->findChild<QWidget *>(QStringLiteral("line-plus-%1").arg(line)));
+            const QRect cost =
+                receptionPlaceOf(window->findChild<QWidget *>(QStringLiteral("line-cost-%1").arg(line)));
+            EXPECT_LE(cost.right(), window->width());
+            EXPECT_LT(plus.right(), cost.left());
+            if (titlePlaces.count(QStringLiteral("Llegó")) != 0) {
+                const QRect minus =
+                    receptionPlaceOf(window->findChild<QWidget *>(QStringLiteral("line-minus-%1").arg(line)));
+                EXPECT_EQ(minus.left(), titlePlaces[QStringLiteral("Llegó")].left());
+                EXPECT_LT(titlePlaces[QStringLiteral("Costo")].left(), cost.left());
+                EXPECT_GT(titlePlaces[QStringLiteral("Costo")].right(), cost.left());
+            }
+            if (titlePlaces.count(QStringLiteral("Caducidad")) != 0) {
+                const QRect expiry = receptionPlaceOf(
+                    window->findChild<QWidget *>(QStringLiteral("line-expiry-%1").arg(line)));
+                EXPECT_EQ(expiry.left(), titlePlaces[QStringLiteral("Caducidad")].left());
+            }
+        }
+        sheet(QStringLiteral("recibir-tabla-%1-%2").arg(row.width).arg(row.againstOrder ? "orden" : "libre"));
+    }
+}
+
+TEST_F(ReceiveGoods, theSuppliersProductsAreOfferedWhileNothingIsCountedOrSuggested)
+{
+    // One of the supplier's products left the catalogue.
+    supplier.productIds = {QStringLiteral("pan"), QStringLiteral("ya-no-existe"), QStringLiteral("leche")};
+    supplier = shop.reg->suppliers().save(supplier);
+    open(420);
+    ASSERT_NE(window->findChild<QWidget *>(QStringLiteral("receive-supplied")), nullptr);
+    const auto pills = [this] {
+        QStringList keys;
+        for (SBtn *pill : window->findChildren<SBtn *>()) {
+            if (pill->objectName().startsWith(QStringLiteral("receive-supplied-")) && pill->isVisible()) {
+                keys << pill->objectName();
+            }
+        }
+        return keys;
+    };
+    // In the order the supplier lists them, without the one that left.
+    EXPECT_EQ(pills(), (QStringList{QStringLiteral("receive-supplied-leche"),
+                                    QStringLiteral("receive-supplied-pan")}));
+    sheet(QStringLiteral("recibir-lo-que-te-surte-420"));
+
+    // Suggestions take their place while they show.
+    type(QStringLiteral("receive-scan"), QStringLiteral("le"));
+    EXPECT_TRUE(pills().isEmpty());
+    type(QStringLiteral("receive-scan"), QString());
+    EXPECT_EQ(pills().size(), 2);
+
+    // A pill adds its product at the proposed cost; with a line counted the offer goes.
+    click(QStringLiteral("receive-supplied-pan"));
+    EXPECT_EQ(lines(), (std::vector<std::pair<double, qint64>>{{1, 900}}));
+    EXPECT_TRUE(pills().isEmpty());
+    EXPECT_FALSE(window->findChild<QWidget *>(QStringLiteral("receive-supplied")) != nullptr
+                 && window->findChild<QWidget *>(QStringLiteral("receive-supplied"))->isVisible());
+    click(QStringLiteral("line-minus-0"));
+    EXPECT_EQ(pills().size(), 2) << "back when the last line goes";
+}
+
+TEST_F(ReceiveGoods, theFooterFitsEveryWidth)
+{
+    for (const int width : {360, 420, 500, 501, 620, 800, 1280}) {
+        SCOPED_TRACE(width);
+        open(width);
+        scan(QStringLiteral("leche"));
+        type(QStringLiteral("line-qty-0"), QStringLiteral("1250"));
+        auto *footer = window->findChild<QWidget *>(QStringLiteral("receive-footer"));
+        ASSERT_NE(footer, nullptr);
+        const QRect area = receptionPlaceOf(footer);
+        auto *total = window->findChild<LTextLabel *>(QStringLiteral("receive-total"));
+        const std::vector<QWidget *> parts = {
+            total, window->findChild<QWidget *>(QStringLiteral("confirm-delivery")),
+            window->findChild<QWidget *>(QStringLiteral("receive-and-pay"))};
+        for (std::size_t one = 0; one < parts.size(); ++one) {
+            ASSERT_NE(parts[one], nullptr);
+            const QRect place = receptionPlaceOf(parts[one]);
+            EXPECT_TRUE(area.contains(place)) << parts[one]->objectName().toStdString();
+            EXPECT_GE(place.width(), parts[one]->sizeHint().width())
+                << parts[one]->objectName().toStdString();
+            for (std::size_t other = one + 1; other < parts.size(); ++other) {
+                EXPECT_FALSE(place.intersects(receptionPlaceOf(parts[other])))
+                    << parts[one]->objectName().toStdString() << " over "
+                    << parts[other]->objectName().toStdString();
+            }
+        }
+        // The buttons' colours ease in when they become usable.
+        QTest::qWait(300);
+        sheet(QStringLiteral("recibir-pie-%1").arg(width));
+    }
+}
+
 TEST_F(ReceiveGoods, receivingAnOrderStartsWithWhatIsStillMissingAndFollowsItsReceipt)
 {
     shop.addProduct(QStringLiteral("queso"), QStringLiteral("Queso fresco"), 9000, 6000, 0);
@@ -400,7 +563,8 @@ TEST_F(ReceiveGoods, receivingAnOrderStartsWithWhatIsStillMissingAndFollowsItsRe
     open(1280);
     EXPECT_EQ(lines(), (std::vector<std::pair<double, qint64>>{{6, 1750}}));
     EXPECT_NE(window->findChild<QWidget *>(QStringLiteral("line-leche-0")), nullptr);
-    EXPECT_EQ(text(QStringLiteral("line-ordered-0")), QStringLiteral("Llegó menos de lo pedido (10)"));
+    EXPECT_EQ(text(QStringLiteral("line-ordered-qty-0")), QStringLiteral("10"));
+    EXPECT_EQ(text(QStringLiteral("line-ordered-0")), QStringLiteral("Llegó menos de lo pedido"));
     EXPECT_EQ(text(QStringLiteral("receive-total")), QStringLiteral("$105.00 MXN"));
     EXPECT_EQ(orders.findById(order.id)->receiptStatus(), ReceiptStatus::partial);
     sheet(QStringLiteral("recibir-orden-1280"));
