@@ -23,7 +23,9 @@ ServicesScreen::ServicesScreen(ServicesScreenInputs inputs, const QString &key, 
     , _inputs(std::move(inputs))
 {
     setObjectName(key);
-    setFocusPolicy(Qt::StrongFocus);
+    // Esc reaches the screen from whichever of its controls has the focus; Tab never stops on the
+    // screen itself, where a cashier would see no focus at all.
+    setFocusPolicy(Qt::ClickFocus);
     _page = new ServicesPage(title, _inputs.businessName + subtitleTail, [this] { closeScreen(); });
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

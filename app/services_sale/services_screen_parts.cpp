@@ -6,6 +6,7 @@
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/frames/l_card.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -221,7 +222,7 @@ ServicesPage::ServicesPage(const QString &title, const QString &subtitle, std::f
     _body->setContentsMargins(0, 0, 0, 0);
     // The parts stand at the top of a tall page, not spread over it.
     _body->addStretch(1);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(content);

@@ -19,6 +19,7 @@
 #include "ui/access/authorization_dialog.h"
 #include "ui/backups/cloud_recovery_flow.h"
 #include "ui/backups/local_restore.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/price_checker/price_checker_module.h"
 #include "ui/shell/shell_screens.h"
@@ -172,7 +173,7 @@ QWidget *StartupView::buildError()
         column->addWidget(buildRecoveryButtons());
     }
     column->addStretch();
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setObjectName(QStringLiteral("arranque-error"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -11,6 +11,7 @@
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_scroll_area.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -113,7 +114,7 @@ PartialCountScreen::PartialCountScreen(PartialCountScreenInput input, QWidget *p
         column->addLayout(body, 1);
         refresh();
     }
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(page);

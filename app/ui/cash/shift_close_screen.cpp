@@ -9,6 +9,7 @@
 #include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 
 #include <QKeyEvent>
@@ -102,7 +103,7 @@ ShiftCloseScreen::ShiftCloseScreen(ShiftCloseScreenInput input, QWidget *parent)
     _panel = new CashBox(LPalette::navy, 0, 0);
     buildPanel();
 
-    auto *scroll = new QScrollArea(this);
+    auto *scroll = new LScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *body = new QWidget;

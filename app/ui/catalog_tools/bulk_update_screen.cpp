@@ -9,6 +9,7 @@
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/tokens/l_icons.h"
@@ -68,7 +69,7 @@ LTextLabel *bulkText(const QString &text, LTextStyle style, const QString &key =
 
 QScrollArea *transparentScroll(QWidget *content)
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -12,6 +12,7 @@
 #include "ui/design/buttons/l_choice_chips.h"
 #include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/fields/l_select.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
@@ -58,7 +59,7 @@ QRgb importGreen()
 // A scrolling column for a stage's content.
 QWidget *importScrolled(QWidget *content)
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setWidget(content);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -13,6 +13,7 @@
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_form_dialog.h"
@@ -318,11 +319,10 @@ QWidget *DepartmentsScreen::listBody(const std::vector<DepartmentSummary> &list)
         column->addWidget(row(list[index], static_cast<int>(index)));
     }
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setObjectName(QStringLiteral("department-list"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(rows);
     scroll->viewport()->setAutoFillBackground(false);
     rows->setAutoFillBackground(false);

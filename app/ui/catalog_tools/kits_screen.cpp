@@ -8,6 +8,7 @@
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -345,11 +346,10 @@ void KitsScreen::rebuild()
         column->addWidget(card(kits[index], static_cast<int>(index)));
     }
     column->addStretch(1);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setObjectName(QStringLiteral("kit-list"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
-    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(cards);
     _body->addWidget(scroll, 1);
 }

@@ -14,6 +14,7 @@
 #include "ui/design/frames/l_card.h"
 #include "ui/design/frames/l_module.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
@@ -167,7 +168,7 @@ void PromotionsScreen::build()
         // The column keeps the fields' own height for their width; the room beside it stays empty.
         bodyRow->addWidget(column, 1);
         bodyRow->addStretch(0);
-        auto *scroll = new QScrollArea;
+        auto *scroll = new LScrollArea;
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -13,6 +13,7 @@
 #include "ui/customers/customers_export.h"
 #include "ui/design/buttons/export_menu_button.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_button.h"
@@ -398,7 +399,7 @@ void CustomersScreen::rebuildDetail()
         _panel = nullptr;
     } else {
         if (!_panel) {
-            auto *scroll = new QScrollArea;
+            auto *scroll = new LScrollArea;
             scroll->setObjectName(QStringLiteral("cliente-panel"));
             scroll->setFixedWidth(customerPanelWidth);
             scroll->setWidgetResizable(true);
@@ -461,7 +462,7 @@ void CustomersScreen::openSheet()
         if (self) {
             self->_sheetBody = body;
         }
-        auto *scroll = new QScrollArea;
+        auto *scroll = new LScrollArea;
         scroll->setWidget(body);
         scroll->setWidgetResizable(true);
         scroll->setFrameShape(QFrame::NoFrame);

@@ -8,6 +8,7 @@
 #include "domain/cash/currency_catalog.h"
 #include "l10n/money_format.h"
 #include "services/detached_task.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/signal/l_signal_figures.h"
@@ -137,7 +138,7 @@ void IntelligenceScreen::rebuild()
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
         row->addWidget(this->list(list), 1);
-        auto *side = new QScrollArea;
+        auto *side = new LScrollArea;
         side->setObjectName(QStringLiteral("si-lateral"));
         side->setFrameShape(QFrame::NoFrame);
         side->setWidgetResizable(true);

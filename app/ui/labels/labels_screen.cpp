@@ -11,6 +11,7 @@
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/frames/l_card.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/table/l_row.h"
@@ -124,9 +125,8 @@ void LabelsScreen::rebuild()
     filter->setObjectName(QStringLiteral("labels-without-barcode"));
     filter->setFixedSize(filter->sizeHint());
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setObjectName(QStringLiteral("labels-list-scroll"));
-    scroll->setFocusPolicy(Qt::NoFocus); // Tab goes from the filter straight to the first row
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setStyleSheet(

@@ -6,6 +6,7 @@
 #include "services/detached_task.h"
 #include "ui/access/permission_gate.h"
 #include "ui/design/buttons/export_menu_button.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/signal/l_signal_figures.h"
@@ -200,7 +201,7 @@ bool PanoramaScreen::refitCards()
 
 void PanoramaScreen::rebuildBody()
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setObjectName(QStringLiteral("panorama-cuerpo"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -2,6 +2,7 @@
 
 #include "domain/cash/currency_catalog.h"
 #include "l10n/money_format.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_figures.h"
 #include "ui/design/tokens/l_text.h"
@@ -157,7 +158,7 @@ void PanoramaChartTable::toggle()
             panoramaSmallMoney(_expected[i], _currencies, 400, QColor::fromRgba(LPalette::muted)));
         rows->addWidget(new SLine(_labels[i], value, i == 0));
     }
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setObjectName(QStringLiteral("panorama-tabla"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
@@ -360,7 +361,7 @@ QWidget *panoramaBranchTable(const std::vector<PanoramaBranchRow> &rows, qint64 
         return table;
     }
     table->setFixedWidth(700);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(table);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

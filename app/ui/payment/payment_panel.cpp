@@ -3,6 +3,7 @@
 #include "domain/cash/currency_catalog.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -102,7 +103,7 @@ PaymentPanel::PaymentPanel(PaymentPanelInputs inputs, const CurrencyCatalog &cur
     _dueBox->addWidget(_dueCaption);
     root->addWidget(due);
 
-    _scroll = new QScrollArea(this);
+    _scroll = new LScrollArea(this);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidgetResizable(true);
     _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -8,6 +8,7 @@
 #include "ui/design/fields/l_select.h"
 #include "ui/design/frames/l_card.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/table/l_row.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -108,7 +109,7 @@ PrinterSettingsScreen::PrinterSettingsScreen(ThermalPrinter &printer, QString bu
     _content = new QVBoxLayout(_body);
     _content->setContentsMargins(16, 16, 16, 16);
     _content->setSpacing(12);
-    _scroll = new QScrollArea;
+    _scroll = new LScrollArea;
     _scroll->setWidgetResizable(true);
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setWidget(_body);

@@ -11,6 +11,7 @@
 #include "ui/design/fields/l_input_decoration.h"
 #include "ui/design/frames/l_card.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -60,7 +61,7 @@ ReceiptTemplateScreen::ReceiptTemplateScreen(ReceiptTemplateLogic::AdminCheck ad
     _columns->setSpacing(12);
     _columns->addWidget(previewCard(), 1, Qt::AlignTop);
     _columns->addWidget(stack({sectionsCard(), footerCard()}), 1);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(body);
@@ -106,7 +107,7 @@ QWidget *ReceiptTemplateScreen::previewCard()
     paperColours.setColor(QPalette::WindowText, QColor::fromRgba(LPalette::ink));
     _preview->setPalette(paperColours);
     _preview->setObjectName(QStringLiteral("receipt-preview-text"));
-    auto *sideways = new QScrollArea;
+    auto *sideways = new LScrollArea;
     _previewScroll = sideways;
     sideways->setWidget(_preview);
     sideways->setWidgetResizable(true);

@@ -6,6 +6,7 @@
 #include "ui/design/fields/l_select.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_boot.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_button.h"
@@ -166,7 +167,7 @@ void ProductDrawer::rebuild()
         bodyColumn->addWidget(generalTab());
     }
     bodyColumn->addStretch(1);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setObjectName(QStringLiteral("drawer-cuerpo"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -5,6 +5,7 @@
 #include "l10n/money_format.h"
 #include "ui/design/fields/l_select.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_field.h"
@@ -147,7 +148,7 @@ void NewOrderDialog::renderLines()
         _costs.push_back(cost);
         _amounts.push_back(rowAmount);
     }
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setWidget(rows);

@@ -9,6 +9,7 @@
 #include "l10n/money_format.h"
 #include "services/detached_task.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
@@ -257,7 +258,7 @@ void PurchaseOrdersScreen::rebuildOrders()
     dropOrderWidget(_panel);
     _panel = nullptr;
     if (wide && selected) {
-        auto *scroll = new QScrollArea;
+        auto *scroll = new LScrollArea;
         scroll->setObjectName(QStringLiteral("orden-panel"));
         scroll->setFixedWidth(ordersPanelWidth);
         scroll->setWidgetResizable(true);

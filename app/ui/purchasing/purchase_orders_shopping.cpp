@@ -7,6 +7,7 @@
 #include "domain/cash/currency_catalog.h"
 #include "l10n/money_format.h"
 #include "ui/design/frames/l_card.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
@@ -143,7 +144,7 @@ void ShoppingListTab::buildCards()
         _cardTotals.push_back(total);
     }
     cards->addStretch(1);
-    _strip = new QScrollArea;
+    _strip = new LScrollArea;
     _strip->setObjectName(QStringLiteral("tarjetas-proveedores"));
     _strip->setFrameShape(QFrame::NoFrame);
     _strip->setWidgetResizable(true);

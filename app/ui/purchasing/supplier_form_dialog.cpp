@@ -6,6 +6,7 @@
 #include "ui/design/fields/l_contact_fields.h"
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal.h"
@@ -60,7 +61,7 @@ void showFormError(QVBoxLayout *slot, const std::optional<QString> &error, const
 
 QScrollArea *boundedList(QWidget *content, int maxHeight)
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

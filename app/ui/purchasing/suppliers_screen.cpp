@@ -12,6 +12,7 @@
 #include "services/detached_task.h"
 #include "ui/design/buttons/export_menu_button.h"
 #include "ui/design/fields/l_text_controller.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
@@ -227,7 +228,7 @@ void SuppliersScreen::redraw()
     _table = table;
     _row->addWidget(table, 1);
     if (wide && selected) {
-        auto *scroll = new QScrollArea;
+        auto *scroll = new LScrollArea;
         scroll->setObjectName(QStringLiteral("proveedor-panel"));
         scroll->setFixedWidth(suppliersPanelWidth);
         scroll->setWidgetResizable(true);

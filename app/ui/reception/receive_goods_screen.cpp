@@ -11,6 +11,7 @@
 #include "ui/design/fields/l_money_field.h"
 #include "ui/design/fields/l_text_controller.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/signal/l_signal_button.h"
@@ -119,7 +120,7 @@ ReceiveGoodsScreen::ReceiveGoodsScreen(const ReceptionStores &stores, const Supp
     column->addLayout(_supplied);
     column->addStretch(1);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidget(page);

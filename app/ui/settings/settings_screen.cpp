@@ -11,6 +11,7 @@
 #include "ui/design/fields/l_input_decoration.h"
 #include "ui/design/frames/l_card.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
@@ -125,10 +126,9 @@ SettingsScreen::SettingsScreen(SettingsScreenInputs inputs, QWidget *parent)
     across->setSpacing(16);
     _menu = holder();
     _body = holder();
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(_body);
     across->addWidget(_menu);
     across->addWidget(scroll, 1);

@@ -12,6 +12,7 @@
 #include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/frames/l_card.h"
 #include "ui/design/frames/l_screen.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_setup.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
@@ -116,7 +117,7 @@ void StaffScreen::rebuild()
     }
     column->addWidget(new LHeader(std::move(header), content));
     if (_editor) {
-        auto *scroll = new QScrollArea(content);
+        auto *scroll = new LScrollArea(content);
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);
         scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -4,6 +4,7 @@
 #include "ui/design/buttons/l_switch_row.h"
 #include "ui/design/buttons/l_tap.h"
 #include "ui/design/fields/l_input_decoration.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
@@ -224,7 +225,7 @@ void BaseCatalogPicker::fillProducts(const BaseCatalogDepartment &department)
     for (const BaseCatalogEntry &entry : shown) {
         column->addWidget(productRow(entry));
     }
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setObjectName(QStringLiteral("catalog-products"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

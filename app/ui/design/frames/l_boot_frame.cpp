@@ -1,5 +1,6 @@
 #include "ui/brand_logo/brand_logo.h"
 #include "ui/design/frames/l_boot.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
@@ -128,7 +129,7 @@ void LBootFrame::parkGivenControls()
 
 QWidget *LBootFrame::buildContentArea()
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setObjectName(QStringLiteral("boot-scroll"));
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);

@@ -1,6 +1,7 @@
 #include "ui/design/frames/l_module.h"
 
 #include "ui/design/buttons/l_tap.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/tokens/l_paint.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -117,7 +118,7 @@ LSubNav::LSubNav(QList<LSubNavItem> items, QVariant current, std::function<void(
     , _items(std::move(items))
     , _current(std::move(current))
     , _onChange(std::move(onChange))
-    , _scroll(new QScrollArea(this))
+    , _scroll(new LScrollArea(this))
 {
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     lBareScroll(_scroll);

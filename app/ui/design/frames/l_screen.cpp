@@ -3,6 +3,7 @@
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/frames/l_module.h"
 #include "ui/design/frames/l_navigator.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/signal/l_signal_module.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -309,11 +310,9 @@ QVBoxLayout *lScrollingScreen(QWidget *host, const QString &title, std::function
     };
     new LWindowWatch(body, followWindow);
     followWindow();
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
-    // The controls inside take the keyboard; the area itself would be a Tab stop showing nothing.
-    scroll->setFocusPolicy(Qt::NoFocus);
     scroll->setWidget(body);
     auto *layout = new QVBoxLayout(host);
     layout->setContentsMargins(0, 0, 0, 0);

@@ -1,6 +1,7 @@
 #include "ui/design/frames/l_setup.h"
 
 #include "ui/brand_logo/brand_logo.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -49,8 +50,7 @@ QHBoxLayout *centred(QWidget *content)
 
 QScrollArea *verticalScroller()
 {
-    auto *scroll = new QScrollArea;
-    scroll->setFocusPolicy(Qt::NoFocus);
+    auto *scroll = new LScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

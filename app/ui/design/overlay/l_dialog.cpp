@@ -1,6 +1,7 @@
 #include "ui/design/overlay/l_dialog.h"
 
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_dialog_keys.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -376,11 +377,8 @@ void LDialog::rebuild()
     column->setSpacing(0);
     _content = buildContent();
     if (_spec.scrollable) {
-        _scroll = new QScrollArea;
+        _scroll = new LScrollArea;
         _scroll->setObjectName(QStringLiteral("dialog-scroll"));
-        // Not a stop of its own: Tab goes straight to the dialog's first control, and the view
-        // follows the focus as it moves through the content.
-        _scroll->setFocusPolicy(Qt::NoFocus);
         _scroll->setFrameShape(QFrame::NoFrame);
         _scroll->setWidgetResizable(true);
         _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

@@ -1,6 +1,7 @@
 #include "ui/design/overlay/l_menu.h"
 
 #include "ui/design/buttons/l_button_base.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_paint.h"
 #include "ui/line_icon/line_icon.h"
@@ -58,7 +59,7 @@ public:
         , _style(style)
         , _placement(placement)
         , _panel(new MenuPanel(style, this))
-        , _scroll(new QScrollArea(_panel))
+        , _scroll(new LScrollArea(_panel))
     {
         _scroll->setFrameShape(QFrame::NoFrame);
         _scroll->setWidgetResizable(true);

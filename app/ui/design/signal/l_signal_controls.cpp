@@ -1,5 +1,6 @@
 #include "ui/design/signal/l_signal_controls.h"
 
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/tokens/l_paint.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -151,7 +152,7 @@ SSeg::SSeg(QList<SSegOption> options, QVariant selected, std::function<void(cons
     , _options(std::move(options))
     , _selected(std::move(selected))
     , _onChanged(std::move(onChanged))
-    , _scroll(new QScrollArea(this))
+    , _scroll(new LScrollArea(this))
 {
     setSizePolicy(QSizePolicy::Maximum, QSizePolicy::Fixed);
     lBareScroll(_scroll);

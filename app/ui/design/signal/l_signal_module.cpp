@@ -1,5 +1,6 @@
 #include "ui/design/signal/l_signal_module.h"
 
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
@@ -340,7 +341,7 @@ SModule::SModule(SModuleSpec spec, QWidget *parent)
     auto *bodyLayout = new QVBoxLayout;
     bodyLayout->setContentsMargins(0, 0, 0, 0);
     if (_spec.scroll) {
-        auto *scroll = new QScrollArea;
+        auto *scroll = new LScrollArea;
         scroll->setObjectName(QStringLiteral("modulo-desplazable"));
         scroll->setFrameShape(QFrame::NoFrame);
         scroll->setWidgetResizable(true);

@@ -1,6 +1,7 @@
 #include "ui/design/table/l_scroll_arrows.h"
 
 #include "ui/design/buttons/l_tap.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_paint.h"
@@ -54,7 +55,7 @@ LArrowScroll::LArrowScroll(QWidget *child, qreal step, const QString &keyPrefix,
     : QWidget(parent)
     , _child(child)
     , _step(step)
-    , _scroll(new QScrollArea(this))
+    , _scroll(new LScrollArea(this))
     , _left(new Arrow(LIcons::chevronLeft(), this))
     , _right(new Arrow(LIcons::chevronRight(), this))
     , _slide(new QVariantAnimation(this))

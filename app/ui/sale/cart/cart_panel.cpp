@@ -3,6 +3,7 @@
 #include "domain/sale/cart.h"
 #include "l10n/money_format.h"
 #include "ticket/discount_summary.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/tokens/l_icons.h"
@@ -104,7 +105,7 @@ SaleCartPanel::SaleCartPanel(SaleActions &sale, const SDense &dense, bool tall, 
     // Short windows: the whole panel scrolls as one column.
     auto *content = new QWidget;
     content->setLayout(_column);
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setObjectName(QStringLiteral("carrito-desplazable"));
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);

@@ -2,6 +2,7 @@
 
 #include "ui/brand_logo/brand_logo.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/table/l_scroll_arrows.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/sale/screen/sale_surface.h"
@@ -44,7 +45,7 @@ QWidget *chip(const QString &key, const QString &label, bool selected, int heigh
 
 QWidget *centred(QWidget *content, int maxWidth)
 {
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));

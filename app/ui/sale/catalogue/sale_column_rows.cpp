@@ -1,6 +1,7 @@
 #include "ui/sale/catalogue/sale_column_rows.h"
 
 #include "l10n/money_format.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/signal/l_signal.h"
 #include "ui/design/signal/l_signal_marks.h"
 #include "ui/design/signal/l_signal_tools.h"
@@ -234,7 +235,7 @@ QWidget *buildSuggestionSection(const SuggestionSectionSpec &spec)
         tile->setFixedWidth(tileWidth);
         row->addWidget(tile);
     }
-    auto *strip = new QScrollArea;
+    auto *strip = new LScrollArea;
     strip->setObjectName(QStringLiteral("sugerencias-tira"));
     strip->setFrameShape(QFrame::NoFrame);
     strip->setFixedHeight(60);

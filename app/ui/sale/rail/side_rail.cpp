@@ -1,6 +1,7 @@
 #include "ui/sale/rail/side_rail.h"
 
 #include "ui/brand_logo/brand_logo.h"
+#include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_menu.h"
 #include "ui/design/signal/l_signal_button.h"
 #include "ui/design/signal/l_signal_marks.h"
@@ -80,7 +81,7 @@ SideRail::SideRail(RailSpec spec, bool collapsed, bool overlay, QWidget *parent)
     }
     column->addWidget(band);
 
-    auto *scroll = new QScrollArea;
+    auto *scroll = new LScrollArea;
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);

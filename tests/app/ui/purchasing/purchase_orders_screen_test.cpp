@@ -61,6 +61,11 @@ protected:
                              [this](const httplib::Request &request, httplib::Response &response) {
                                  std::lock_guard lock(mutex);
                                  mailed.push_back(request.body);
+                                 if (mailNeverAnswers) {
+                                     response.set_chunked_content_provider(
+                                         "application/json", [](size_t, httplib::DataSink &) { return true; });
+                                     return;
+                                 }
                                  response.status = mailStatus;
                                  response.set_content(mailAnswer, "application/json");
                              });
@@ -162,6 +167,7 @@ protected:
     std::mutex mutex;
     std::vector<std::string> mailed;
     int mailStatus = 200;
+    bool mailNeverAnswers = false;
     std::string mailAnswer = "{}";
     FakeTimerFactory timers;
     ChosenFileSelector files;
@@ -244,11 +250,12 @@ TEST_F(PurchaseOrdersScreenTest, theWhatsappMessageGoesToTheTypedPhone)
 TEST_F(PurchaseOrdersScreenTest, aMailWhoseAnswerNeverComesLeavesADraft)
 {
     open();
-    server.server().Post("/sync/purchase-orders/email",
-                         [](const httplib::Request &, httplib::Response &response) {
-                             response.set_chunked_content_provider(
-                                 "application/json", [](size_t, httplib::DataSink &) { return true; });
-                         });
+    {
+        // A second route for the same path, added while the server runs, would race with its
+        // reading of the routes: the one route answers as told.
+        std::lock_guard lock(mutex);
+        mailNeverAnswers = true;
+    }
     click(QStringLiteral("send-") + order.number);
     click(QStringLiteral("confirm-send"));
     for (int step = 0; step < 50 && lastToast().isEmpty(); ++step) {

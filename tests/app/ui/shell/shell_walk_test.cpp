@@ -51,6 +51,7 @@
 #include "ui/shell/shell_screens.h"
 
 #include <QAbstractButton>
+#include <QAbstractScrollArea>
 #include <QApplication>
 #include <QFile>
 #include <QJsonArray>
@@ -59,6 +60,7 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
@@ -557,6 +559,17 @@ TEST_F(RealShellTest, shiftF1AndShiftF2OpenTheServicesScreensOverTheSaleAndEscRe
         // This register has no server credential: the screen says the services need a connection.
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return shown(window, QStringLiteral("services-offline")) != nullptr; }, 5000));
+        // The keys reach the screen's layer at once, never the sale behind it.
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_FALSE(shell->currentScreen()->isAncestorOf(focused)) << focused->objectName().toStdString();
+        // The first Tab lands on a control the cashier sees, not on the screen or its scroll area.
+        press(Qt::Key_Tab);
+        focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_TRUE(shown(window, key)->isAncestorOf(focused)) << focused->objectName().toStdString();
+        EXPECT_EQ(qobject_cast<QAbstractScrollArea *>(focused), nullptr);
+        EXPECT_EQ(qobject_cast<QScrollBar *>(focused), nullptr);
         press(Qt::Key_Escape);
         ASSERT_TRUE(QTest::qWaitFor([&] { return shown(window, key) == nullptr; }, 5000));
         EXPECT_NE(qobject_cast<SaleScreen *>(shell->currentScreen()), nullptr);
