@@ -8,7 +8,9 @@
 #include <algorithm>
 #include <functional>
 
-HashedIds::HashedIds(SQLite::Database &connection, const std::string &table)
+HashedIds::HashedIds(SQLite::Database &connection, const std::string &table, const char *columns,
+                     int hashBits)
+    : _mask(hashBits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << hashBits) - 1)
 {
     if (!BackupFiles::hasTable(connection, table.c_str())) {
         return;
@@ -21,15 +23,25 @@ HashedIds::HashedIds(SQLite::Database &connection, const std::string &table)
     }
     std::sort(_hashes.begin(), _hashes.end());
     _hashes.shrink_to_fit();
+    _confirm =
+        std::make_unique<SQLite::Statement>(connection, std::string("SELECT ") + columns + " FROM "
+                                                            + RestoreRows::quoted(table) + " WHERE id = ?");
 }
 
-bool HashedIds::mayContain(std::string_view id) const
+HashedIds::~HashedIds() = default;
+
+SQLite::Statement *HashedIds::find(std::string_view id)
 {
-    return std::binary_search(_hashes.begin(), _hashes.end(), hashOf(id));
+    if (!std::binary_search(_hashes.begin(), _hashes.end(), hashOf(id))) {
+        return nullptr;
+    }
+    _confirm->reset();
+    _confirm->bind(1, std::string(id));
+    return _confirm->executeStep() ? _confirm.get() : nullptr;
 }
 
-std::uint64_t HashedIds::hashOf(std::string_view id)
+std::uint64_t HashedIds::hashOf(std::string_view id) const
 {
     static_assert(sizeof(std::size_t) == sizeof(std::uint64_t), "a 64-bit hash");
-    return std::hash<std::string_view>{}(id);
+    return std::hash<std::string_view>{}(id)&_mask;
 }

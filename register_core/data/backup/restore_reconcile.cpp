@@ -37,35 +37,6 @@ qint64 singleInteger(SQLite::Database &connection, const char *sql)
     return query.executeStep() && !query.getColumn(0).isNull() ? query.getColumn(0).getInt64() : 0;
 }
 
-// The target's marks of the event `id`, none when it lacks the event. The ids are held hashed; a
-// hash that matches is confirmed by the id itself.
-class TargetEvents final
-{
-public:
-    explicit TargetEvents(SQLite::Database &target)
-        : _ids(target, "events")
-        , _marks(target, "SELECT sent, failed FROM events WHERE id = ?")
-    {
-    }
-
-    std::optional<EventMarks> marksOf(const std::string &id)
-    {
-        if (!_ids.mayContain(id)) {
-            return std::nullopt;
-        }
-        _marks.reset();
-        _marks.bind(1, id);
-        if (!_marks.executeStep()) {
-            return std::nullopt;
-        }
-        return EventMarks{_marks.getColumn(0).getInt() == 1, _marks.getColumn(1).getInt() == 1};
-    }
-
-private:
-    HashedIds _ids;
-    SQLite::Statement _marks;
-};
-
 // The live events the target lacks go in, in the live log's order; those it has take the live
 // sent and failed marks. Returns the rowids the added events got in the target, ascending.
 std::vector<std::int64_t> addLiveEvents(SQLite::Database &target, const LiveState &live)
@@ -75,14 +46,17 @@ std::vector<std::int64_t> addLiveEvents(SQLite::Database &target, const LiveStat
     if (!rows) {
         return added;
     }
-    TargetEvents present(target);
+    HashedIds present(target, "events", "sent, failed");
     std::optional<RestoreRows::RowInserter> inserter;
     SQLite::Statement markSent(target, "UPDATE events SET sent = 1, sent_at = ?, failed = ? WHERE id = ?");
     SQLite::Statement markFailed(target, "UPDATE events SET failed = 1 WHERE id = ?");
     while (rows->executeStep()) {
         const SqlRow row = RestoreRows::readRow(*rows);
         const std::string id = textIn(row, "id").value_or(QString()).toStdString();
-        const std::optional<EventMarks> found = present.marksOf(id);
+        std::optional<EventMarks> found;
+        if (const SQLite::Statement *marks = present.find(id)) {
+            found = EventMarks{marks->getColumn(0).getInt() == 1, marks->getColumn(1).getInt() == 1};
+        }
         if (!found) {
             if (!inserter) {
                 inserter.emplace(target, "events", RestoreRows::columnNamesOf(*rows));
@@ -335,16 +309,7 @@ void carryStockMovements(SQLite::Database &target, const LiveState &live)
     if (!movements) {
         return;
     }
-    const HashedIds present(target, "stock_movements");
-    SQLite::Statement confirm(target, "SELECT 1 FROM stock_movements WHERE id = ?");
-    const auto isPresent = [&](const std::string &id) {
-        if (!present.mayContain(id)) {
-            return false;
-        }
-        confirm.reset();
-        confirm.bind(1, id);
-        return confirm.executeStep();
-    };
+    HashedIds present(target, "stock_movements");
     std::unordered_set<std::string> touched;
     std::optional<RestoreRows::RowInserter> inserter;
     SQLite::Statement product(target, "SELECT 1 FROM products WHERE id = ?");
@@ -353,7 +318,7 @@ void carryStockMovements(SQLite::Database &target, const LiveState &live)
                 "ON CONFLICT(product_id) DO UPDATE SET quantity = quantity + excluded.quantity");
     while (movements->executeStep()) {
         const SqlRow row = RestoreRows::readRow(*movements);
-        if (isPresent(textIn(row, "id").value_or(QString()).toStdString())) {
+        if (present.contains(textIn(row, "id").value_or(QString()).toStdString())) {
             continue;
         }
         if (!inserter) {
@@ -373,7 +338,6 @@ void carryStockMovements(SQLite::Database &target, const LiveState &live)
         }
         touched.insert(productId);
     }
-    confirm.reset();
     carryRows(target, live, "stock_costs", RestoreRows::OnConflict::replace, [&](const SqlRow &row) {
         return touched.contains(textIn(row, "product_id").value_or(QString()).toStdString());
     });

@@ -81,27 +81,16 @@ QCoro::Task<QString> decryptToTemp(QString file, QString folder, QByteArray devi
     co_return temporary;
 }
 
-// The live events the backup decrypted at `path` lacks. Its ids are held hashed, a match confirmed
-// by the id itself; the live ids are read a statement step at a time.
+// The live events the backup decrypted at `path` lacks; the live ids are read a statement step at a
+// time.
 qint64 eventsMissingFrom(const QString &path, const LiveState &live)
 {
     SQLite::Database copy(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
-    const HashedIds inBackup(copy, "events");
-    std::optional<SQLite::Statement> confirm;
-    if (BackupFiles::hasTable(copy, "events")) {
-        confirm.emplace(copy, "SELECT 1 FROM events WHERE id = ?");
-    }
+    HashedIds inBackup(copy, "events");
     qint64 missing = 0;
     std::optional<SQLite::Statement> ids = live.rowsOf("events", "id");
     while (ids && ids->executeStep()) {
-        const std::string id = ids->getColumn(0).getString();
-        bool found = false;
-        if (inBackup.mayContain(id)) {
-            confirm->reset();
-            confirm->bind(1, id);
-            found = confirm->executeStep();
-        }
-        missing += found ? 0 : 1;
+        missing += inBackup.contains(ids->getColumn(0).getString()) ? 0 : 1;
     }
     return missing;
 }
