@@ -1,13 +1,43 @@
 #include "data/backup/restore_live_state.h"
 
+#include <QFile>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
+
+namespace {
+
+// The first event this register recorded, in the log's own order.
+std::optional<SqlRow> firstOwnEvent(SQLite::Database &connection)
+{
+    if (!RestoreRows::columnsOf(connection, "events").contains("source")) {
+        return std::nullopt;
+    }
+    SQLite::Statement rows(connection, "SELECT * FROM events");
+    const int source = rows.getColumnIndex("source");
+    while (rows.executeStep()) {
+        const SQLite::Column column = rows.getColumn(source);
+        if (column.isText() && column.getString() == "register") {
+            return RestoreRows::readRow(rows);
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
+LiveState::LiveState() = default;
+LiveState::~LiveState() = default;
+LiveState::LiveState(LiveState &&) noexcept = default;
+LiveState &LiveState::operator=(LiveState &&) noexcept = default;
 
 LiveState LiveState::read(SQLite::Database &connection)
 {
     LiveState state;
+    state._connection = &connection;
     if (BackupFiles::hasTable(connection, "events")) {
-        state.events = RestoreRows::readAll(connection, "events");
+        state._firstOwnEvent = firstOwnEvent(connection);
     }
     if (BackupFiles::hasTable(connection, "sequence_counter")) {
         SQLite::Statement row(connection, "SELECT value FROM sequence_counter WHERE id = 1");
@@ -28,13 +58,31 @@ LiveState LiveState::read(SQLite::Database &connection)
     }
     for (const char *table : ledgerTables) {
         if (BackupFiles::hasTable(connection, table)) {
-            state.ledgers.emplace_back(table, RestoreRows::readAll(connection, table));
+            state.ledgers.emplace_back(table);
         }
     }
     SQLite::Statement tables(connection,
                              "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND sql IS NOT NULL");
     while (tables.executeStep()) {
         state.schema.emplace_back(tables.getColumn(0).getString(), tables.getColumn(1).getString());
+    }
+    return state;
+}
+
+LiveState LiveState::readFile(const QString &path)
+{
+    auto file =
+        std::make_unique<SQLite::Database>(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
+    LiveState state = read(*file);
+    state._file = std::move(file);
+    std::vector<std::string> carried{"events"};
+    carried.insert(carried.end(), state.ledgers.begin(), state.ledgers.end());
+    for (const std::string &table : carried) {
+        if (std::optional<SQLite::Statement> rows = state.rowsOf(table)) {
+            while (rows->executeStep()) {
+                RestoreRows::readRow(*rows);
+            }
+        }
     }
     return state;
 }
@@ -46,6 +94,27 @@ LiveState LiveState::unreadable()
     return state;
 }
 
+std::optional<SQLite::Statement> LiveState::rowsOf(const std::string &table, const char *columns) const
+{
+    if (_connection == nullptr || !BackupFiles::hasTable(*_connection, table.c_str())) {
+        return std::nullopt;
+    }
+    return std::optional<SQLite::Statement>(std::in_place, *_connection,
+                                            std::string("SELECT ") + columns + " FROM "
+                                                + RestoreRows::quoted(table));
+}
+
+bool LiveState::hasLedger(const std::string &table) const
+{
+    return std::find(ledgers.begin(), ledgers.end(), table) != ledgers.end();
+}
+
+void LiveState::close()
+{
+    _connection = nullptr;
+    _file.reset();
+}
+
 std::optional<QString> LiveState::identityValue(const std::string &column) const
 {
     if (credentials) {
@@ -53,12 +122,7 @@ std::optional<QString> LiveState::identityValue(const std::string &column) const
             return value;
         }
     }
-    for (const SqlRow &event : events) {
-        if (RestoreRows::textIn(event, "source") == QStringLiteral("register")) {
-            return RestoreRows::textIn(event, column);
-        }
-    }
-    return std::nullopt;
+    return _firstOwnEvent ? RestoreRows::textIn(*_firstOwnEvent, column) : std::nullopt;
 }
 
 std::optional<QString> LiveState::organizationId() const
@@ -74,14 +138,4 @@ std::optional<QString> LiveState::registerId() const
 std::optional<QString> LiveState::receiptPrefix() const
 {
     return credentials ? RestoreRows::textIn(*credentials, "receipt_prefix") : std::nullopt;
-}
-
-const std::vector<SqlRow> *LiveState::ledger(const std::string &table) const
-{
-    for (const auto &[name, rows] : ledgers) {
-        if (name == table) {
-            return &rows;
-        }
-    }
-    return nullptr;
 }

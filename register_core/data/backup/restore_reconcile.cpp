@@ -1,5 +1,6 @@
 #include "data/backup/restore_reconcile.h"
 
+#include "data/backup/hashed_ids.h"
 #include "data/backup/restore_live_state.h"
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
@@ -11,6 +12,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
+#include <functional>
 #include <sqlite3.h>
 #include <unordered_map>
 #include <unordered_set>
@@ -28,73 +31,41 @@ struct EventMarks
     bool failed = false;
 };
 
-// The live events go in through one statement prepared for the live table's layout: a backup's
-// table may have fewer columns, and those the target lacks are dropped.
-class LiveEventInserter final
-{
-public:
-    LiveEventInserter(SQLite::Database &target, const SqlRow &layout)
-    {
-        const std::set<std::string> columns = RestoreRows::columnsOf(target, "events");
-        std::string names;
-        std::string marks;
-        for (std::size_t index = 0; index < layout.size(); ++index) {
-            if (!columns.contains(layout[index].first)) {
-                continue;
-            }
-            names += (_kept.empty() ? "" : ", ") + RestoreRows::quoted(layout[index].first);
-            marks += _kept.empty() ? "?" : ", ?";
-            _kept.push_back(index);
-        }
-        _insert.emplace(target, "INSERT INTO events (" + names + ") VALUES (" + marks + ")");
-    }
-
-    void insert(const SqlRow &row)
-    {
-        for (std::size_t index = 0; index < _kept.size(); ++index) {
-            RestoreRows::bind(*_insert, static_cast<int>(index) + 1, row.at(_kept[index]).second);
-        }
-        _insert->exec();
-        _insert->reset();
-    }
-
-private:
-    std::vector<std::size_t> _kept;
-    std::optional<SQLite::Statement> _insert;
-};
-
 qint64 singleInteger(SQLite::Database &connection, const char *sql)
 {
     SQLite::Statement query(connection, sql);
     return query.executeStep() && !query.getColumn(0).isNull() ? query.getColumn(0).getInt64() : 0;
 }
 
-std::unordered_set<std::string> addLiveEvents(SQLite::Database &target, const LiveState &live)
+// The live events the target lacks go in, in the live log's order; those it has take the live
+// sent and failed marks. Returns the rowids the added events got in the target, ascending.
+std::vector<std::int64_t> addLiveEvents(SQLite::Database &target, const LiveState &live)
 {
-    std::unordered_map<std::string, EventMarks> present;
-    {
-        SQLite::Statement rows(target, "SELECT id, sent, failed FROM events");
-        while (rows.executeStep()) {
-            present.emplace(rows.getColumn(0).getString(),
-                            EventMarks{rows.getColumn(1).getInt() == 1, rows.getColumn(2).getInt() == 1});
-        }
-    }
-    std::unordered_set<std::string> added;
-    if (live.events.empty()) {
+    std::vector<std::int64_t> added;
+    std::optional<SQLite::Statement> rows = live.rowsOf("events");
+    if (!rows) {
         return added;
     }
-    LiveEventInserter inserter(target, live.events.front());
+    HashedIds present(target, "events", "sent, failed");
+    std::optional<RestoreRows::RowInserter> inserter;
     SQLite::Statement markSent(target, "UPDATE events SET sent = 1, sent_at = ?, failed = ? WHERE id = ?");
     SQLite::Statement markFailed(target, "UPDATE events SET failed = 1 WHERE id = ?");
-    for (const SqlRow &row : live.events) {
+    while (rows->executeStep()) {
+        const SqlRow row = RestoreRows::readRow(*rows);
         const std::string id = textIn(row, "id").value_or(QString()).toStdString();
-        const auto found = present.find(id);
-        if (found == present.end()) {
-            inserter.insert(row);
-            added.insert(id);
+        std::optional<EventMarks> found;
+        if (const SQLite::Statement *marks = present.find(id)) {
+            found = EventMarks{marks->getColumn(0).getInt() == 1, marks->getColumn(1).getInt() == 1};
+        }
+        if (!found) {
+            if (!inserter) {
+                inserter.emplace(target, "events", RestoreRows::columnNamesOf(*rows));
+            }
+            inserter->insert(row);
+            added.push_back(target.getLastInsertRowid());
             continue;
         }
-        if (integerIn(row, "sent") == 1 && !found->second.sent) {
+        if (integerIn(row, "sent") == 1 && !found->sent) {
             RestoreRows::bind(markSent, 1, *RestoreRows::find(row, "sent_at"));
             markSent.bind(2, static_cast<int64_t>(integerIn(row, "failed").value_or(0)));
             markSent.bind(3, id);
@@ -106,7 +77,42 @@ std::unordered_set<std::string> addLiveEvents(SQLite::Database &target, const Li
             markFailed.reset();
         }
     }
+    std::sort(added.begin(), added.end());
     return added;
+}
+
+// Replays the added events in the order of the log, one read at a time: only their sequence and
+// rowid are sorted.
+ReplayOutcome replayAdded(AppDatabase &target, const std::vector<std::int64_t> &added,
+                          const ReplayTools &tools)
+{
+    SQLite::Database &connection = target.connection();
+    SQLite::Statement order(connection, "SELECT rowid FROM events WHERE rowid >= ? ORDER BY sequence, rowid");
+    order.bind(1, static_cast<int64_t>(added.front()));
+    SQLite::Statement one(connection, "SELECT * FROM events WHERE rowid = ?");
+    EventReplay replay(target, tools);
+    QStringList unreadable;
+    std::vector<SqlRow> row(1);
+    while (order.executeStep()) {
+        const std::int64_t rowid = order.getColumn(0).getInt64();
+        if (!std::binary_search(added.begin(), added.end(), rowid)) {
+            continue;
+        }
+        one.bind(1, static_cast<int64_t>(rowid));
+        const bool found = one.executeStep();
+        row.front() = found ? RestoreRows::readRow(one) : SqlRow{};
+        // No read stays open on the rows the replay writes next to.
+        one.reset();
+        if (!found) {
+            continue;
+        }
+        for (const Event &event : RestoreReconcile::eventsFromRows(row, unreadable)) {
+            replay.apply(event);
+        }
+    }
+    ReplayOutcome outcome = replay.finish();
+    outcome.skipped = unreadable + outcome.skipped;
+    return outcome;
 }
 
 // Keeps for each prefix the larger number, in the order the prefixes were first seen.
@@ -255,42 +261,72 @@ bool isSingleCreateTable(SQLite::Database &connection, const std::string &table,
            || afterVerb.startsWith(QLatin1Char('"') + name + QLatin1Char('"'));
 }
 
-void carryStockMovements(SQLite::Database &target, const LiveState &live)
+double deltaOf(const SqlRow &row)
 {
-    const std::vector<SqlRow> *movements = live.ledger("stock_movements");
-    if (movements == nullptr || movements->empty()) {
+    const SqlValue *delta = RestoreRows::find(row, "delta");
+    if (delta == nullptr) {
+        return 0;
+    }
+    if (const auto *real = std::get_if<double>(delta)) {
+        return *real;
+    }
+    if (const auto *integer = std::get_if<std::int64_t>(delta)) {
+        return static_cast<double>(*integer);
+    }
+    if (const auto *text = std::get_if<std::string>(delta)) {
+        return QString::fromStdString(*text).toDouble();
+    }
+    return 0;
+}
+
+// Steps through a live ledger's rows, inserting each into the same table of the target.
+void carryRows(SQLite::Database &target, const LiveState &live, const char *table,
+               RestoreRows::OnConflict onConflict, const std::function<bool(const SqlRow &)> &wanted = {})
+{
+    std::optional<SQLite::Statement> rows = live.hasLedger(table) ? live.rowsOf(table) : std::nullopt;
+    if (!rows) {
         return;
     }
-    std::unordered_set<std::string> present;
-    {
-        SQLite::Statement rows(target, "SELECT id FROM stock_movements");
-        while (rows.executeStep()) {
-            present.insert(rows.getColumn(0).getString());
+    std::optional<RestoreRows::RowInserter> inserter;
+    while (rows->executeStep()) {
+        const SqlRow row = RestoreRows::readRow(*rows);
+        if (wanted && !wanted(row)) {
+            continue;
         }
+        if (!inserter) {
+            inserter.emplace(target, table, RestoreRows::columnNamesOf(*rows), onConflict);
+        }
+        inserter->insert(row);
     }
+}
+
+// The live stock movements the target lacks go in and move its stock; the costs follow for the
+// products they touched.
+void carryStockMovements(SQLite::Database &target, const LiveState &live)
+{
+    std::optional<SQLite::Statement> movements =
+        live.hasLedger("stock_movements") ? live.rowsOf("stock_movements") : std::nullopt;
+    if (!movements) {
+        return;
+    }
+    HashedIds present(target, "stock_movements");
     std::unordered_set<std::string> touched;
+    std::optional<RestoreRows::RowInserter> inserter;
     SQLite::Statement product(target, "SELECT 1 FROM products WHERE id = ?");
     SQLite::Statement addStock(
         target, "INSERT INTO stock (product_id, quantity) VALUES (?, ?) "
                 "ON CONFLICT(product_id) DO UPDATE SET quantity = quantity + excluded.quantity");
-    for (const SqlRow &row : *movements) {
-        const std::string id = textIn(row, "id").value_or(QString()).toStdString();
-        if (present.contains(id)) {
+    while (movements->executeStep()) {
+        const SqlRow row = RestoreRows::readRow(*movements);
+        if (present.contains(textIn(row, "id").value_or(QString()).toStdString())) {
             continue;
         }
-        RestoreRows::insertRow(target, "stock_movements", row);
-        const std::string productId = textIn(row, "product_id").value_or(QString()).toStdString();
-        const SqlValue *delta = RestoreRows::find(row, "delta");
-        double amount = 0;
-        if (delta != nullptr) {
-            if (const auto *real = std::get_if<double>(delta)) {
-                amount = *real;
-            } else if (const auto *integer = std::get_if<std::int64_t>(delta)) {
-                amount = static_cast<double>(*integer);
-            } else if (const auto *text = std::get_if<std::string>(delta)) {
-                amount = QString::fromStdString(*text).toDouble();
-            }
+        if (!inserter) {
+            inserter.emplace(target, "stock_movements", RestoreRows::columnNamesOf(*movements));
         }
+        inserter->insert(row);
+        const std::string productId = textIn(row, "product_id").value_or(QString()).toStdString();
+        const double amount = deltaOf(row);
         product.bind(1, productId);
         const bool known = product.executeStep();
         product.reset();
@@ -302,13 +338,9 @@ void carryStockMovements(SQLite::Database &target, const LiveState &live)
         }
         touched.insert(productId);
     }
-    if (const std::vector<SqlRow> *costs = live.ledger("stock_costs")) {
-        for (const SqlRow &row : *costs) {
-            if (touched.contains(textIn(row, "product_id").value_or(QString()).toStdString())) {
-                RestoreRows::insertRow(target, "stock_costs", row, RestoreRows::OnConflict::replace);
-            }
-        }
-    }
+    carryRows(target, live, "stock_costs", RestoreRows::OnConflict::replace, [&](const SqlRow &row) {
+        return touched.contains(textIn(row, "product_id").value_or(QString()).toStdString());
+    });
 }
 
 } // namespace
@@ -319,7 +351,7 @@ Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backu
                      const ReplayTools &tools)
 {
     SQLite::Database &connection = target.connection();
-    std::unordered_set<std::string> added;
+    std::vector<std::int64_t> added;
     {
         SQLite::Transaction unit(connection);
         added = addLiveEvents(connection, live);
@@ -367,17 +399,7 @@ Reconciled reconcile(AppDatabase &target, const LiveState &live, Timestamp backu
 
     Reconciled result;
     if (!added.empty()) {
-        std::vector<SqlRow> rows;
-        SQLite::Statement query(connection, "SELECT * FROM events ORDER BY sequence");
-        while (query.executeStep()) {
-            if (added.contains(query.getColumn("id").getString())) {
-                rows.push_back(RestoreRows::readRow(query));
-            }
-        }
-        QStringList unreadable;
-        const std::vector<Event> events = eventsFromRows(rows, unreadable);
-        result.replay = replayEvents(target, events, tools);
-        result.replay.skipped = unreadable + result.replay.skipped;
+        result.replay = replayAdded(target, added, tools);
     }
     carryLedgers(connection, live);
     closeShiftsClosedByEvents(connection);
@@ -411,7 +433,7 @@ void carryLedgers(SQLite::Database &target, const LiveState &live)
         return;
     }
     SQLite::Transaction unit(target);
-    for (const auto &[table, rows] : live.ledgers) {
+    for (const std::string &table : live.ledgers) {
         if (BackupFiles::hasTable(target, table.c_str())) {
             continue;
         }
@@ -422,16 +444,9 @@ void carryLedgers(SQLite::Database &target, const LiveState &live)
         }
     }
     carryStockMovements(target, live);
-    const auto carry = [&](const char *table, RestoreRows::OnConflict onConflict) {
-        if (const std::vector<SqlRow> *rows = live.ledger(table)) {
-            for (const SqlRow &row : *rows) {
-                RestoreRows::insertRow(target, table, row, onConflict);
-            }
-        }
-    };
-    carry("cash_movements", RestoreRows::OnConflict::replace);
-    carry("shifts", RestoreRows::OnConflict::replace);
-    carry("shift_exchange_rates", RestoreRows::OnConflict::ignore);
+    carryRows(target, live, "cash_movements", RestoreRows::OnConflict::replace);
+    carryRows(target, live, "shifts", RestoreRows::OnConflict::replace);
+    carryRows(target, live, "shift_exchange_rates", RestoreRows::OnConflict::ignore);
     unit.commit();
 }
 

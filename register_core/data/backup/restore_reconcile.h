@@ -8,8 +8,13 @@
 #include <QStringList>
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <vector>
+
+namespace SQLite {
+class Transaction;
+} // namespace SQLite
 
 class AppDatabase;
 class Clock;
@@ -17,6 +22,7 @@ class Event;
 class PinHasher;
 class UlidGenerator;
 struct LiveState;
+struct ReplayStores;
 
 // What the read models need to be built over a database being prepared.
 struct ReplayTools
@@ -32,6 +38,29 @@ struct ReplayOutcome
 {
     int applied = 0;
     QStringList skipped;
+};
+
+// Applies events one at a time to the read models they feed, all in one transaction and each in a
+// savepoint of its own: one that fails is undone and named, and the others still go in. The read
+// models are built, and the transaction begun, at the first event.
+class EventReplay final
+{
+public:
+    EventReplay(AppDatabase &database, const ReplayTools &tools);
+    ~EventReplay();
+    EventReplay(const EventReplay &) = delete;
+    EventReplay &operator=(const EventReplay &) = delete;
+
+    void apply(const Event &event);
+    // Commits what went in; the outcome, and the log, name what did not. Without it nothing stays.
+    ReplayOutcome finish();
+
+private:
+    AppDatabase &_database;
+    ReplayTools _tools;
+    std::unique_ptr<ReplayStores> _stores;
+    std::unique_ptr<SQLite::Transaction> _unit;
+    ReplayOutcome _outcome;
 };
 
 struct Reconciled

@@ -23,8 +23,6 @@
 
 Q_DECLARE_LOGGING_CATEGORY(restoreLog)
 
-namespace {
-
 // The read models a replay writes into, built over the database being prepared. They record no
 // event of their own: the events replayed are already in the log.
 struct ReplayStores
@@ -112,6 +110,8 @@ struct ReplayStores
     CashierRepository cashiers;
 };
 
+namespace {
+
 QString nameOf(const std::optional<QString> &id)
 {
     return id.value_or(QStringLiteral("(sin id)"));
@@ -155,30 +155,52 @@ std::vector<Event> eventsFromRows(const std::vector<SqlRow> &rows, QStringList &
 
 ReplayOutcome replayEvents(AppDatabase &database, const std::vector<Event> &events, const ReplayTools &tools)
 {
-    ReplayOutcome outcome;
     if (events.empty()) {
-        return outcome;
+        return {};
     }
-    ReplayStores stores(database, tools);
-    SQLite::Transaction unit(database.connection());
+    EventReplay replay(database, tools);
     for (const Event &event : events) {
-        ScopedSavepoint one(database.connection(), "replayed_event");
-        try {
-            stores.apply(event);
-            one.release();
-            ++outcome.applied;
-        } catch (const std::exception &error) {
-            one.rollback();
-            outcome.skipped << QStringLiteral("%1 (%2): %3")
-                                   .arg(event.id(), eventTypeKey(event.type()),
-                                        QString::fromUtf8(error.what()));
-        }
+        replay.apply(event);
     }
-    unit.commit();
-    for (const QString &skipped : outcome.skipped) {
-        qCWarning(restoreLog) << "Operación no aplicada al restaurar:" << skipped;
-    }
-    return outcome;
+    return replay.finish();
 }
 
 } // namespace RestoreReconcile
+
+EventReplay::EventReplay(AppDatabase &database, const ReplayTools &tools)
+    : _database(database)
+    , _tools(tools)
+{
+}
+
+EventReplay::~EventReplay() = default;
+
+void EventReplay::apply(const Event &event)
+{
+    if (!_stores) {
+        _stores = std::make_unique<ReplayStores>(_database, _tools);
+        _unit = std::make_unique<SQLite::Transaction>(_database.connection());
+    }
+    ScopedSavepoint one(_database.connection(), "replayed_event");
+    try {
+        _stores->apply(event);
+        one.release();
+        ++_outcome.applied;
+    } catch (const std::exception &error) {
+        one.rollback();
+        _outcome.skipped << QStringLiteral("%1 (%2): %3")
+                                .arg(event.id(), eventTypeKey(event.type()), QString::fromUtf8(error.what()));
+    }
+}
+
+ReplayOutcome EventReplay::finish()
+{
+    if (_unit) {
+        _unit->commit();
+        _unit.reset();
+    }
+    for (const QString &skipped : _outcome.skipped) {
+        qCWarning(restoreLog) << "Operación no aplicada al restaurar:" << skipped;
+    }
+    return _outcome;
+}

@@ -6,6 +6,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 namespace RestoreRows {
 
@@ -134,46 +135,79 @@ std::set<std::string> columnsOf(SQLite::Database &connection, const std::string 
     return columns;
 }
 
+std::vector<std::string> columnNamesOf(SQLite::Statement &query)
+{
+    std::vector<std::string> names;
+    const int count = query.getColumnCount();
+    names.reserve(static_cast<std::size_t>(count));
+    for (int index = 0; index < count; ++index) {
+        names.emplace_back(query.getColumnName(index));
+    }
+    return names;
+}
+
 namespace {
 
-void insertKept(SQLite::Database &connection, const std::string &verb, const std::string &table,
-                const SqlRow &row)
+const char *verbOf(OnConflict onConflict)
 {
-    const std::set<std::string> columns = columnsOf(connection, table);
-    std::string names;
-    std::string marks;
-    std::vector<const SqlValue *> values;
-    for (const auto &[name, value] : row) {
-        if (!columns.contains(name)) {
-            continue;
-        }
-        names += (values.empty() ? "" : ", ") + quoted(name);
-        marks += values.empty() ? "?" : ", ?";
-        values.push_back(&value);
+    return onConflict == OnConflict::replace  ? "INSERT OR REPLACE"
+           : onConflict == OnConflict::ignore ? "INSERT OR IGNORE"
+                                              : "INSERT";
+}
+
+std::vector<std::string> layoutOf(const SqlRow &row)
+{
+    std::vector<std::string> names;
+    names.reserve(row.size());
+    for (const auto &column : row) {
+        names.push_back(column.first);
     }
-    SQLite::Statement insert(connection,
-                             verb + " INTO " + quoted(table) + " (" + names + ") VALUES (" + marks + ")");
-    for (std::size_t index = 0; index < values.size(); ++index) {
-        bind(insert, static_cast<int>(index) + 1, *values[index]);
-    }
-    insert.exec();
+    return names;
 }
 
 } // namespace
 
+RowInserter::RowInserter(SQLite::Database &connection, const std::string &table,
+                         const std::vector<std::string> &layout, OnConflict onConflict)
+{
+    const std::set<std::string> columns = columnsOf(connection, table);
+    std::string names;
+    std::string marks;
+    for (std::size_t index = 0; index < layout.size(); ++index) {
+        if (!columns.contains(layout[index])) {
+            continue;
+        }
+        names += (_kept.empty() ? "" : ", ") + quoted(layout[index]);
+        marks += _kept.empty() ? "?" : ", ?";
+        _kept.push_back(index);
+    }
+    _insert = std::make_unique<SQLite::Statement>(connection, std::string(verbOf(onConflict)) + " INTO "
+                                                                  + quoted(table) + " (" + names
+                                                                  + ") VALUES (" + marks + ")");
+}
+
+RowInserter::~RowInserter() = default;
+
+void RowInserter::insert(const SqlRow &row)
+{
+    // Also after a failed row: the statement is ready again.
+    _insert->reset();
+    for (std::size_t index = 0; index < _kept.size(); ++index) {
+        bind(*_insert, static_cast<int>(index) + 1, row.at(_kept[index]).second);
+    }
+    _insert->exec();
+}
+
 void insertRow(SQLite::Database &connection, const std::string &table, const SqlRow &row,
                OnConflict onConflict)
 {
-    const char *verb = onConflict == OnConflict::replace  ? "INSERT OR REPLACE"
-                       : onConflict == OnConflict::ignore ? "INSERT OR IGNORE"
-                                                          : "INSERT";
-    insertKept(connection, verb, table, row);
+    RowInserter(connection, table, layoutOf(row), onConflict).insert(row);
 }
 
 void replaceSingleRow(SQLite::Database &connection, const std::string &table, const SqlRow &row)
 {
     connection.exec("DELETE FROM " + quoted(table));
-    insertKept(connection, "INSERT", table, row);
+    insertRow(connection, table, row);
 }
 
 std::vector<SqlRow> readAll(SQLite::Database &connection, const std::string &table)

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
@@ -37,7 +38,29 @@ std::optional<QString> textIn(const SqlRow &row, const std::string &column);
 std::optional<std::int64_t> integerIn(const SqlRow &row, const std::string &column);
 
 std::set<std::string> columnsOf(SQLite::Database &connection, const std::string &table);
+// The names of a query's result columns, in order.
+std::vector<std::string> columnNamesOf(SQLite::Statement &query);
 enum class OnConflict { fail, ignore, replace };
+
+// Rows of one layout go into `table` through one statement prepared once; the columns the table
+// lacks are dropped.
+class RowInserter final
+{
+public:
+    RowInserter(SQLite::Database &connection, const std::string &table,
+                const std::vector<std::string> &layout, OnConflict onConflict = OnConflict::fail);
+    ~RowInserter();
+    RowInserter(const RowInserter &) = delete;
+    RowInserter &operator=(const RowInserter &) = delete;
+
+    // `row` holds the layout's columns in its order.
+    void insert(const SqlRow &row);
+
+private:
+    std::vector<std::size_t> _kept;
+    std::unique_ptr<SQLite::Statement> _insert;
+};
+
 // Inserts the row's values for the columns the table has; columns it lacks are dropped.
 void insertRow(SQLite::Database &connection, const std::string &table, const SqlRow &row,
                OnConflict onConflict = OnConflict::fail);

@@ -2,6 +2,7 @@
 
 #include "data/backup/backup_cipher.h"
 #include "data/backup/backup_service.h"
+#include "data/backup/hashed_ids.h"
 #include "data/backup/restore_live_state.h"
 #include "data/database/app_database.h"
 #include "domain/base/clock.h"
@@ -18,7 +19,6 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <sqlite3.h>
-#include <unordered_set>
 
 Q_DECLARE_LOGGING_CATEGORY(restoreLog)
 
@@ -81,18 +81,18 @@ QCoro::Task<QString> decryptToTemp(QString file, QString folder, QByteArray devi
     co_return temporary;
 }
 
-std::unordered_set<std::string> eventIdsOf(const QString &path)
+// The live events the backup decrypted at `path` lacks; the live ids are read a statement step at a
+// time.
+qint64 eventsMissingFrom(const QString &path, const LiveState &live)
 {
-    std::unordered_set<std::string> ids;
     SQLite::Database copy(QFile::encodeName(path).toStdString(), SQLite::OPEN_READONLY);
-    if (!BackupFiles::hasTable(copy, "events")) {
-        return ids;
+    HashedIds inBackup(copy, "events");
+    qint64 missing = 0;
+    std::optional<SQLite::Statement> ids = live.rowsOf("events", "id");
+    while (ids && ids->executeStep()) {
+        missing += inBackup.contains(ids->getColumn(0).getString()) ? 0 : 1;
     }
-    SQLite::Statement rows(copy, "SELECT id FROM events");
-    while (rows.executeStep()) {
-        ids.insert(rows.getColumn(0).getString());
-    }
-    return ids;
+    return missing;
 }
 
 void requireSameBusiness(const std::optional<QString> &backup, const std::optional<QString> &here)
@@ -119,8 +119,7 @@ LiveState readBroken(const QString &databasePath)
         return LiveState::unreadable();
     }
     try {
-        SQLite::Database broken(QFile::encodeName(databasePath).toStdString(), SQLite::OPEN_READONLY);
-        return LiveState::read(broken);
+        return LiveState::readFile(databasePath);
     } catch (const std::exception &error) {
         qCWarning(restoreLog) << "La base dañada no se pudo leer:" << error.what();
         return LiveState::unreadable();
@@ -171,12 +170,7 @@ QCoro::Task<RestorePlan> BackupRestore::inspect(QString file, QString password)
                                                          password, _clock.now().micros());
         RestorePlan plan{*info, temporary};
         try {
-            const std::unordered_set<std::string> inBackup = eventIdsOf(temporary);
-            for (const SqlRow &event : live.events) {
-                plan.newerEvents +=
-                    inBackup.contains(RestoreRows::textIn(event, "id").value_or(QString()).toStdString()) ? 0
-                                                                                                          : 1;
-            }
+            plan.newerEvents = eventsMissingFrom(temporary, live);
         } catch (...) {
             deleteWithCompanions(temporary);
             throw;
@@ -237,12 +231,14 @@ QCoro::Task<RestoreReport> BackupRestore::recoverDatabaseFile(
         throw BackupException(BackupFailure::notABackup, BackupMessages::notABackup);
     }
     requireSameBusiness(info->organizationId, organizationId);
-    const LiveState live = readBroken(databasePath);
+    LiveState live = readBroken(databasePath);
     requireSameBusiness(info->organizationId, live.organizationId());
     const QString temporary =
         co_await decryptToTemp(file, backupsFolder, deviceKey, password, clock.now().micros());
     try {
         const Reconciled reconciled = prepareCopy(temporary, live, info->createdAt, clock.now(), tools);
+        // The broken files are read no more: they can be set aside.
+        live.close();
         logSkipped(reconciled);
         const QString stamp = BackupFiles::stamp(clock.now().toDateTime().toLocalTime());
         BackupFiles::replaceSettingAside(databasePath, temporary, stamp, move);

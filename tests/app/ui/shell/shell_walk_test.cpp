@@ -1,4 +1,6 @@
 #include "app/exports/readers.h"
+#include "data/backup/backup_cipher.h"
+#include "data/backup/backup_service.h"
 #include "data/cashiers/cashier_repository.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/internal_barcodes.h"
@@ -6,6 +8,7 @@
 #include "data/customers/customer_repository.h"
 #include "data/customers/customer_service.h"
 #include "data/database/app_database.h"
+#include "data/held_sales/held_sales_repository.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
@@ -38,6 +41,7 @@
 #include "ticket/thermal_printer.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_pill.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/labels/labels_screen.h"
@@ -59,6 +63,7 @@
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QListView>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTcpServer>
@@ -109,6 +114,7 @@ struct RealShellTest : ::testing::Test, ShopRegister
             inputs.backups = [this] { return backups.get(); };
             inputs.location = location.get();
         }
+        inputs.exitProgram = [this](int code) { exitCode = code; };
         shell = new RegisterShell(std::move(inputs), wiring->screens(), &window);
         shell->resize(window.size());
         window.show();
@@ -220,6 +226,7 @@ struct RealShellTest : ::testing::Test, ShopRegister
     std::unique_ptr<DataLocation> location;
     std::unique_ptr<BackupScheduler> backups;
     RegisterShell *shell = nullptr;
+    std::optional<int> exitCode;
 };
 
 // A card terminal on the simulator, chosen in its settings and open, its files in the test's folder.
@@ -1347,6 +1354,134 @@ TEST_F(RealShellTest, theBackupsOpenByKeyboardFromTheSettingsEquipment)
         QTest::qWaitFor([&] { return shown(window, QStringLiteral("backup-now")) == nullptr; }, 5000));
     ASSERT_NE(QApplication::focusWidget(), nullptr) << "back in the settings, the keys still work";
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("equipo-backups"));
+}
+
+namespace {
+
+// What sqlite3's own shell prints of those tables of the file: another program's reading.
+std::string dumpOf(const QString &path, const QStringList &tables)
+{
+    QStringList arguments{QStringLiteral("-readonly"), path};
+    for (const QString &table : tables) {
+        arguments.append(QStringLiteral(".dump ") + table);
+    }
+    QProcess shell;
+    shell.start(QStringLiteral("sqlite3"), arguments);
+    if (!shell.waitForFinished(30000) || shell.exitCode() != 0) {
+        ADD_FAILURE() << "sqlite3: " << shell.readAllStandardError().toStdString();
+        return {};
+    }
+    return shell.readAllStandardOutput().toStdString();
+}
+
+// The register holds its file locked while it runs: another program reads a copy taken through
+// its own connection.
+std::string dumpThrough(SQLite::Database &connection, const QString &copy, const QStringList &tables)
+{
+    QFile::remove(copy);
+    SQLite::Statement vacuum(connection, "VACUUM INTO ?");
+    vacuum.bind(1, copy.toStdString());
+    vacuum.exec();
+    return dumpOf(copy, tables);
+}
+
+} // namespace
+
+// A backup brought back from the backups by keyboard while the shift is still open is refused with
+// the reason; once the shift is closed it goes through. A ticket parked when the backup was made and
+// discarded since is back as the backup holds it, and the sale made after the backup is still there
+// with its stock and cash.
+TEST_F(RealShellTest, aRestoreFromTheBackupsWaitsForTheShiftCloseAndKeepsTheLaterSales)
+{
+    folders = std::make_unique<FixedPlatformFolders>(dir.filePath(QStringLiteral("support")));
+    location = std::make_unique<DataLocation>(*folders);
+    backups = BackupScheduler::open(reg->database().connection(), *location, clock, timers);
+    SQLite::Database &db = reg->database().connection();
+    QWidget window;
+    SaleScreen *screen = selling(window);
+    ASSERT_NE(screen, nullptr);
+    const std::optional<Shift> shift = reg->shifts().currentOpen();
+    ASSERT_TRUE(shift);
+    scanMilk(*screen);
+    const HeldSale parked = reg->heldSales().hold(cart, QStringLiteral("Mesa 4"), shift->id);
+    const BackupInfo backup = waitForTask(backups->service().create(BackupReason::manual));
+    const QString opened = dir.filePath(QStringLiteral("respaldo-abierto.db"));
+    {
+        QFile in(backup.file);
+        QFile out(opened);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly) && out.open(QIODevice::WriteOnly));
+        BackupCipher::openTo(in, out, backups->service().deviceKey());
+    }
+    const std::string parkedInBackup = dumpOf(opened, {QStringLiteral("held_sales")});
+    ASSERT_NE(parkedInBackup.find(parked.id.toStdString()), std::string::npos) << parkedInBackup;
+
+    // After the backup: the parked ticket goes and a sale is made.
+    reg->heldSales().discard(parked.id);
+    clock.advanceSeconds(600);
+    screen->focusCapture();
+    scanMilk(*screen);
+    tap(window, QStringLiteral("billete-exacto"));
+    tap(window, QStringLiteral("cobrar"));
+    const auto sales = [&] {
+        SQLite::Statement count(db, "SELECT COUNT(*) FROM events WHERE type = 'sale.recorded'");
+        return count.executeStep() ? count.getColumn(0).getInt() : -1;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sales() == 1; }, 5000));
+
+    press(Qt::Key_F5, Qt::ShiftModifier);
+    ASSERT_TRUE(tabTo(QStringLiteral("settings-open-equipment")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo(QStringLiteral("equipo-backups")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("backup-now")) != nullptr; }, 5000));
+    const QString restoreKey = QStringLiteral("backup-restore-") + backup.file;
+    const auto notice = [&] {
+        const auto *note = qobject_cast<LNote *>(shown(window, QStringLiteral("backup-notice")));
+        return note != nullptr ? note->text() : QString();
+    };
+
+    ASSERT_TRUE(tabTo(restoreKey));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !notice().isEmpty(); }, 10000));
+    EXPECT_EQ(notice(),
+              QStringLiteral("Hay un turno abierto. Haz el corte de caja y ciérralo antes de restaurar."));
+    EXPECT_EQ(shown(window, QStringLiteral("restore-confirm")), nullptr);
+    EXPECT_FALSE(exitCode);
+
+    reg->shifts().close(shift->id, 52500);
+    const QStringList carried{QStringLiteral("events"), QStringLiteral("stock"),
+                              QStringLiteral("stock_movements"), QStringLiteral("cash_movements"),
+                              QStringLiteral("shifts")};
+    const std::string beforeRestore = dumpThrough(db, dir.filePath(QStringLiteral("antes.db")), carried);
+    // The comparison after the restore is not an empty one: the sale, its stock and its cash are in it.
+    for (const char *later : {"'sale.recorded'", "INSERT INTO stock_movements", "INSERT INTO shifts"}) {
+        ASSERT_NE(beforeRestore.find(later), std::string::npos) << later;
+    }
+    ASSERT_TRUE(tabTo(restoreKey));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("restore-confirm")) != nullptr; }, 10000));
+    ASSERT_TRUE(tabTo(QStringLiteral("restore-understood")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(tabTo(QStringLiteral("restore-continue")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return shown(window, QStringLiteral("authorization-dialog")) != nullptr; }, 5000));
+    auto *pin = qobject_cast<QLineEdit *>(shown(window, QStringLiteral("authorization-pin")));
+    ASSERT_NE(pin, nullptr);
+    // The fourth digit of the owner's PIN submits it.
+    QTest::keyClicks(pin, QStringLiteral("4821"));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown(window, QStringLiteral("restore-done")) != nullptr; }, 30000));
+    ASSERT_TRUE(tabTo(QStringLiteral("restore-close")));
+    press(Qt::Key_Space);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return exitCode.has_value(); }, 5000));
+    EXPECT_EQ(exitCode, 0);
+
+    const QString after = dir.filePath(QStringLiteral("despues.db"));
+    EXPECT_EQ(dumpThrough(db, after, carried), beforeRestore);
+    EXPECT_EQ(dumpOf(after, {QStringLiteral("held_sales")}), parkedInBackup);
 }
 
 // A business that sells on credit charges a sale to the customer on it: the sale screen's "Crédito"
