@@ -5,6 +5,7 @@
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/frames/l_card.h"
+#include "ui/design/frames/l_focus_spot.h"
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/tokens/l_icons.h"
@@ -280,6 +281,8 @@ void ServicesPage::redraw(const ServicesBodySpec &spec, const QList<QWidget *> &
     _redrawing = true;
     QWidget *focused = QApplication::focusWidget();
     QWidget *refocus = nullptr;
+    // A control drawn anew hands the focus to its namesake or to the one in its place.
+    const LFocusSpot spot = LFocusSpot::in(_content);
     for (QWidget *field : kept) {
         if (field == nullptr) {
             continue;
@@ -313,6 +316,8 @@ void ServicesPage::redraw(const ServicesBodySpec &spec, const QList<QWidget *> &
     _content->show();
     if (refocus != nullptr && refocus->isVisible()) {
         refocus->setFocus();
+    } else {
+        spot.restoreIn(_content);
     }
     _redrawing = false;
 }

@@ -57,18 +57,18 @@ protected:
         lines = {{QStringLiteral("harina"), QStringLiteral("Harina de trigo 1 kg"), 2.5, 1999, {}, {}},
                  {QStringLiteral("sal"), QStringLiteral("Sal de mar"), 3, 1050, {}, {}}};
         order = shop.reg->purchaseOrders().create(supplier.id, lines);
-        server.server().Post("/sync/purchase-orders/email",
-                             [this](const httplib::Request &request, httplib::Response &response) {
-                                 std::lock_guard lock(mutex);
-                                 mailed.push_back(request.body);
-                                 if (mailNeverAnswers) {
-                                     response.set_chunked_content_provider(
-                                         "application/json", [](size_t, httplib::DataSink &) { return true; });
-                                     return;
-                                 }
-                                 response.status = mailStatus;
-                                 response.set_content(mailAnswer, "application/json");
-                             });
+        server.server().Post("/sync/purchase-orders/email", [this](const httplib::Request &request,
+                                                                   httplib::Response &response) {
+            std::lock_guard lock(mutex);
+            mailed.push_back(request.body);
+            if (mailNeverAnswers) {
+                response.set_chunked_content_provider("application/json",
+                                                      [](size_t, httplib::DataSink &) { return true; });
+                return;
+            }
+            response.status = mailStatus;
+            response.set_content(mailAnswer, "application/json");
+        });
         server.start();
     }
 

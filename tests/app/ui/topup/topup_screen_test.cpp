@@ -7,6 +7,7 @@
 #include "ticket/escpos_documents.h"
 #include "ui/design/buttons/l_buttons.h"
 
+#include <QApplication>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -34,6 +35,25 @@ protected:
         screen->logic().setPhoneAgain(again);
     }
 };
+
+TEST_F(TopupScreenTest, aChoiceMadeByKeysKeepsTheFocusWhereItWasAcrossTheRedraw)
+{
+    openShift();
+    open();
+    for (const char *key : {"carrier-Telcel", "product-TEL100"}) {
+        SCOPED_TRACE(key);
+        QWidget *control = find(QString::fromLatin1(key));
+        ASSERT_NE(control, nullptr);
+        control->setFocus();
+        QTest::keyClick(control, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        EXPECT_EQ(focused->objectName(), QString::fromLatin1(key))
+            << "the page drew anew and the focus stayed";
+    }
+    EXPECT_EQ(screen->logic().product()->code, QStringLiteral("TEL100"));
+}
 
 TEST_F(TopupScreenTest, aTopUpIsChosenTypedTwiceAndSentByKeys)
 {
