@@ -8,6 +8,7 @@
 #include "domain/cash/currency_catalog.h"
 #include "l10n/money_format.h"
 #include "services/detached_task.h"
+#include "ui/design/frames/l_focus_spot.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_controls.h"
@@ -133,12 +134,15 @@ void IntelligenceScreen::rebuild()
     _builtWidth = width;
     const QString focused = focusWidget() ? focusWidget()->objectName() : QString();
     auto *body = new QWidget;
+    QWidget *cards = this->list(list);
+    QWidget *aside = nullptr;
     if (siWidthOf(width) == SiWidth::wide) {
         auto *row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
-        row->addWidget(this->list(list), 1);
+        row->addWidget(cards, 1);
         auto *side = new LScrollArea;
+        aside = side;
         side->setObjectName(QStringLiteral("si-lateral"));
         side->setFrameShape(QFrame::NoFrame);
         side->setWidgetResizable(true);
@@ -160,9 +164,10 @@ void IntelligenceScreen::rebuild()
         column->setContentsMargins(0, 0, 0, 0);
         column->setSpacing(8);
         column->addWidget(kpis(list, true));
-        column->addWidget(this->list(list), 1);
+        column->addWidget(cards, 1);
     }
-    auto *content = new SModule(SModuleSpec{.header = header(list), .body = body});
+    SHeader *top = header(list);
+    auto *content = new SModule(SModuleSpec{.header = top, .body = body});
     if (_content) {
         // The control that asked for this redraw may still be on the stack below us.
         _frame->removeWidget(_content);
@@ -177,6 +182,8 @@ void IntelligenceScreen::rebuild()
     if (isVisible()) {
         content->show();
     }
+    // Tab reads the page as the owner does: the filters, the cards, then the side panel.
+    lChainTabStops({top, cards, aside});
     if (!focused.isEmpty()) {
         if (auto *again = content->findChild<QWidget *>(focused)) {
             again->setFocus();

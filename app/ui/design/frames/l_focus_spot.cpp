@@ -57,3 +57,19 @@ bool LFocusSpot::restoreIn(QWidget *root) const
     target->setFocus(Qt::OtherFocusReason);
     return true;
 }
+
+void lChainTabStops(const QList<QWidget *> &parts)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *part : parts) {
+        if (part == nullptr) {
+            continue;
+        }
+        for (QWidget *stop : tabStopsIn(part)) {
+            if (previous != nullptr) {
+                QWidget::setTabOrder(previous, stop);
+            }
+            previous = stop;
+        }
+    }
+}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QString>
 
 class QWidget;
@@ -19,3 +20,9 @@ struct LFocusSpot
     // Gives the focus back inside `root`; false when no control there can take it.
     bool restoreIn(QWidget *root) const;
 };
+
+// Makes Tab visit the stops of `parts` one part after the other, as they stand on the screen.
+// Controls made by a redraw join the end of the window's focus chain, after everything made
+// before them (the shell's rail included); a page that draws its parts anew puts them back in
+// the order the cashier reads them.
+void lChainTabStops(const QList<QWidget *> &parts);

@@ -465,6 +465,14 @@ TEST_F(ShellWiringTest, F3OpensTheSuggestionsAndTabAndEnterApproveOne)
     auto *filter = qobject_cast<SSeg *>(QApplication::focusWidget());
     ASSERT_NE(filter, nullptr) << "the focus stays on the filters";
     EXPECT_NE(filter->selected(), QVariant(int(SiShow::all)));
+    // From the filters Tab goes on into the page, never out to the rail, also after the redraws.
+    press(Qt::Key_Left);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    ASSERT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("si-mostrar"));
+    press(Qt::Key_Tab);
+    QWidget *next = QApplication::focusWidget();
+    ASSERT_NE(next, nullptr);
+    EXPECT_TRUE(frame->page()->isAncestorOf(next)) << next->objectName().toStdString();
 }
 
 // The register's own findings reach the screen: beans priced below their cost show to an
