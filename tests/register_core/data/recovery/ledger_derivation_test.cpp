@@ -5,6 +5,7 @@
 #include "data/stock/stock_sqlite.h"
 #include "support/sale_payloads.h"
 #include "support/test_business_settings.h"
+#include "support/test_files.h"
 #include "support/test_register_database.h"
 
 #include <gtest/gtest.h>
@@ -223,3 +224,121 @@ INSTANTIATE_TEST_SUITE_P(StockSwitch, LedgerDerivationStockSwitch, ::testing::Bo
                          [](const ::testing::TestParamInfo<bool> &kept) {
                              return kept.param ? std::string("stockKept") : std::string("noStock");
                          });
+
+namespace {
+
+// Every row of a derived table, column by column in SQLite's own quoting, in the order written.
+std::string derivedRows(SQLite::Database &db, const std::string &table, const std::string &order)
+{
+    std::string columns;
+    SQLite::Statement info(db, "SELECT name FROM pragma_table_info(?) ORDER BY cid");
+    info.bind(1, table);
+    while (info.executeStep()) {
+        columns += (columns.empty() ? "quote(" : " || '|' || quote(") + info.getColumn(0).getString() + ")";
+    }
+    std::string rows = "-- " + table + "\n";
+    SQLite::Statement query(db, "SELECT " + columns + " FROM " + table + " ORDER BY " + order);
+    while (query.executeStep()) {
+        rows += query.getColumn(0).getString() + "\n";
+    }
+    return rows;
+}
+
+} // namespace
+
+// A day with every kind of event the walk handles, and the ones it passes over, derived into the
+// very rows kept beside this test: ids, times, balances, costs and drawer figures alike.
+TEST_F(LedgerDerivationTest, aMixedDayDerivesTheRowsKeptBesideThisTest)
+{
+    kit("pack", "rice", 2);
+    product("old", false);
+    _db.db().exec("INSERT INTO kit_components (kit_id, component_id, quantity) VALUES ('pack', 'bean', 0.5)");
+    at("2026-03-01T07:00:00.000Z", EventType::shiftOpened,
+       Json{{"shiftId", "s1"}, {"cashierId", "c1"}, {"cashierName", "Ana"}, {"openingFloat", 1000}});
+    at("2026-03-01T07:10:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "rice"},
+            {"type", "in"},
+            {"quantity", 20},
+            {"unitCost", 40},
+            {"reference", "purchase"}});
+    at("2026-03-01T07:20:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "rice"}, {"type", "in"}, {"quantity", 10}, {"unitCost", 61}});
+    at("2026-03-01T07:30:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "bean"},
+            {"type", "in"},
+            {"quantity", 6},
+            {"reference", "transfer_in:b2:t1"},
+            {"unitCost", 33}});
+    at("2026-03-01T07:40:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "bean"}, {"type", "transfer"}, {"quantity", 2}, {"reference", "transfer:b3:t2"}});
+    at("2026-03-01T07:50:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "old"}, {"type", "adjustment"}, {"quantity", 9}, {"reference", "physical_count"}});
+    at("2026-03-01T07:55:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "rice"}, {"type", "shrinkage"}, {"quantity", 1.5}, {"reference", "damaged"}});
+    at("2026-03-01T07:56:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "ghost"}, {"type", "in"}, {"quantity", 3}});
+    const Event kitSale = at("2026-03-01T08:00:00.000Z", EventType::saleRecorded, [] {
+        Json payload = salePayload(
+            "A-000001",
+            Json::array({saleLine("pack", "Paquete", 2, 300), saleLine("rice", "Arroz", 0.25, 100)}),
+            Json::array({salePayment("cash", 700)}), 625);
+        payload["shiftId"] = "s1";
+        return payload;
+    }());
+    at("2026-03-01T08:10:00.000Z", EventType::saleRecorded, [] {
+        Json dollars = salePayment("cash", 1000);
+        dollars["currency"] = "USD";
+        Json payload =
+            salePayload("A-000002",
+                        Json::array({saleLine("old", "Viejo", 3, 100), saleLine("ghost", "Nada", 1, 50),
+                                     saleLine("bean", "Frijol", 0, 100)}),
+                        Json::array({dollars, salePayment("card", 50)}), 350);
+        payload["shiftId"] = "s1";
+        payload["change"] = 650;
+        return payload;
+    }());
+    at("2026-03-01T08:20:00.000Z", EventType::saleVoided, Json{{"saleEventId", kitSale.id().toStdString()}});
+    at("2026-03-01T08:25:00.000Z", EventType::saleVoided, Json{{"saleEventId", "nobody"}});
+    at("2026-03-01T08:30:00.000Z", EventType::saleRefunded,
+       Json{{"lines", Json::array({saleLine("old", "Viejo", 1, 100), saleLine("ghost", "Nada", 1, 50)})},
+            {"cashAmount", 100}});
+    const Event withdrawal = at("2026-03-01T08:40:00.000Z", EventType::registerCashMovement,
+                                Json{{"shiftId", "s1"},
+                                     {"type", "withdrawal"},
+                                     {"amount", 150},
+                                     {"reason", "gasto"},
+                                     {"reference", "Proveedor"}});
+    at("2026-03-01T08:45:00.000Z", EventType::registerCashMovement,
+       Json{{"shiftId", "s1"},
+            {"type", "deposit"},
+            {"amount", 150},
+            {"reason", "error"},
+            {"voidsEventId", withdrawal.id().toStdString()}});
+    at("2026-03-01T08:50:00.000Z", EventType::registerCashMovement,
+       Json{{"shiftId", "s1"}, {"type", "deposit"}, {"amount", 20}, {"currency", "USD"}});
+    at("2026-03-01T08:55:00.000Z", EventType::creditPayment, Json{{"amount", 80}, {"method", "cash"}});
+    at("2026-03-01T08:56:00.000Z", EventType::creditPayment, Json{{"amount", 90}, {"method", "card"}});
+    at("2026-03-01T09:00:00.000Z", EventType::shiftClosed, Json{{"shiftId", "s1"}, {"countedCash", 1500}});
+    at("2026-03-01T10:00:00.000Z", EventType::shiftOpened, Json{{"shiftId", "s2"}, {"openingFloat", 300}});
+    sale("s2", Json::array({saleLine("rice", "Arroz", 4, 100)}), 400);
+    at("2026-03-01T11:00:00.000Z", EventType::shiftClosed,
+       Json{{"shiftId", "s2"}, {"countedCash", 650}, {"expectedCash", 700}});
+    at("2026-03-01T12:00:00.000Z", EventType::shiftOpened, Json{{"shiftId", "s3"}, {"openingFloat", 200}});
+    at("2026-03-01T12:30:00.000Z", EventType::creditPayment, Json{{"amount", 25}});
+    at("2026-03-01T13:00:00.000Z", EventType::shiftOpened, Json{{"shiftId", "s4"}, {"openingFloat", 500}});
+    at("2026-03-01T13:10:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "bean"}, {"type", "in"}, {"quantity", 6}, {"reference", "transfer_in:b2:t1"}});
+
+    derive();
+
+    std::string derived;
+    for (const auto &[table, order] :
+         {std::pair{"stock", "product_id"}, std::pair{"stock_movements", "rowid"},
+          std::pair{"stock_costs", "product_id"}, std::pair{"stock_lots", "rowid"},
+          std::pair{"shifts", "rowid"}, std::pair{"cash_movements", "rowid"}}) {
+        derived += derivedRows(_db.db(), table, order);
+    }
+    EXPECT_EQ(derived,
+              testFileBytes(QStringLiteral("register_core/data/recovery/fixtures/derived_ledgers.txt"))
+                  .toStdString());
+}
