@@ -207,7 +207,8 @@ InventoryMovement StockSqlite::applyChange(const StockChange &change)
 
 void StockSqlite::attachEvent(const QString &movementId, const QString &eventId)
 {
-    SQLite::Statement update(_connection, "UPDATE stock_movements SET event_id = ? WHERE id = ?");
+    SQLite::Statement &update = _statements.prepared("UPDATE stock_movements SET event_id = ? WHERE id = ?");
+    ResetOnExit reset(update);
     update.bind(1, eventId.toStdString());
     update.bind(2, movementId.toStdString());
     update.exec();
