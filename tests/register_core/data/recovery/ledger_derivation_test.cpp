@@ -165,6 +165,35 @@ TEST_F(LedgerDerivationTest, shiftsAndDrawerCashComeBackFromTheirEvents)
               "400/abierto/1");
 }
 
+TEST_F(LedgerDerivationTest, aVoidUndoesOnlyASaleTheLogHoldsBeforeIt)
+{
+    at("2026-03-01T08:00:00.000Z", EventType::shiftOpened, Json{{"shiftId", "s1"}, {"openingFloat", 100}});
+    const Event before = sale("s1", Json::array({saleLine("rice", "Arroz", 1, 100)}), 100);
+    at("2026-03-01T10:30:00.000Z", EventType::saleVoided, Json{{"saleEventId", before.id().toStdString()}});
+    const Event later = sale("s1", Json::array({saleLine("bean", "Frijol", 2, 100)}), 200);
+    const Event voidsLater = at("2026-03-01T10:40:00.000Z", EventType::saleVoided,
+                                Json{{"saleEventId", later.id().toStdString()}});
+    // The log's order is its sequence: the void of `later` now comes first.
+    SQLite::Statement swap(_db.db(), "UPDATE events SET sequence = CASE id WHEN ? THEN ? ELSE ? END"
+                                     " WHERE id IN (?, ?)");
+    swap.bind(1, later.id().toStdString());
+    swap.bind(2, static_cast<int64_t>(voidsLater.sequence()));
+    swap.bind(3, static_cast<int64_t>(later.sequence()));
+    swap.bind(4, later.id().toStdString());
+    swap.bind(5, voidsLater.id().toStdString());
+    swap.exec();
+    const Event payment = at("2026-03-01T10:50:00.000Z", EventType::creditPayment, Json{{"amount", 50}});
+    at("2026-03-01T10:55:00.000Z", EventType::saleVoided, Json{{"saleEventId", payment.id().toStdString()}});
+    at("2026-03-01T11:00:00.000Z", EventType::shiftClosed, Json{{"shiftId", "s1"}, {"countedCash", 350}});
+
+    derive();
+
+    EXPECT_DOUBLE_EQ(stock("rice"), 0) << "sold, then voided";
+    EXPECT_DOUBLE_EQ(stock("bean"), -2) << "its void came before it";
+    EXPECT_EQ(text("SELECT expected_cash || '/' || difference FROM shifts WHERE id = 's1'"), "350/0")
+        << "float 100 + sales 300 − the one void 100 + credit 50; a void naming a payment moves nothing";
+}
+
 TEST_F(LedgerDerivationTest, anUnknownMovementTypeFailsNamingTheEventAndWritesNothing)
 {
     at("2026-03-01T09:00:00.000Z", EventType::inventoryMovement,
