@@ -170,10 +170,10 @@ private:
             // Today's catalogue does not rewrite history: a product deactivated later still sold.
             for (const ProductQuantity &unit : unitsOf(productId)) {
                 const double taken = unit.quantity * quantity;
-                const InventoryMovement moved = _stock.applyChange(
-                    {-taken, event.occurredAt, unit.productId, taken, InventoryMovementType::sale,
-                     _stock.costFor(unit.productId), receipt, std::nullopt, std::nullopt, std::nullopt});
-                _stock.attachEvent(moved.id, event.id);
+                _stock.applyChange({-taken, event.occurredAt, unit.productId, taken,
+                                    InventoryMovementType::sale, _stock.costFor(unit.productId), receipt,
+                                    std::nullopt, std::nullopt, std::nullopt},
+                                   event.id);
             }
         });
         addCash(shiftIdOf(payload), ShiftRepository::saleCashEffect(payload, _primary));
