@@ -23,12 +23,6 @@ struct LoggedEvent
     Json payload;
     qint64 sequence = 0;
     qint64 rowId = 0;
-
-    // True when `other` comes before this event in the log's order.
-    bool follows(qint64 otherSequence, qint64 otherRowId) const
-    {
-        return otherSequence < sequence || (otherSequence == sequence && otherRowId < rowId);
-    }
 };
 
 // Walks the events table once, by sequence, reading each row straight into a LoggedEvent: no row

@@ -3,6 +3,7 @@
 #include "data/pin/pin_hasher.h"
 #include "data/recovery/cloud_recovery.h"
 #include "data/stock/stock_sqlite.h"
+#include "domain/base/errors.h"
 #include "support/sale_payloads.h"
 #include "support/test_business_settings.h"
 #include "support/test_files.h"
@@ -209,6 +210,63 @@ TEST_F(LedgerDerivationTest, anUnknownMovementTypeFailsNamingTheEventAndWritesNo
             << error.what();
     }
     EXPECT_DOUBLE_EQ(stock("rice"), 0);
+}
+
+TEST_F(LedgerDerivationTest, aRowThatDoesNotReadAsAnEventFailsNamingItAndWritesNothing)
+{
+    at("2026-03-01T09:00:00.000Z", EventType::inventoryMovement,
+       Json{{"productId", "rice"}, {"type", "in"}, {"quantity", 10}});
+    const Event broken = at("2026-03-01T09:30:00.000Z", EventType::inventoryMovement,
+                            Json{{"productId", "rice"}, {"type", "in"}, {"quantity", 1}});
+    struct Row
+    {
+        const char *column;
+        const char *value;
+        const char *reason;
+    };
+    const Row rows[] = {
+        {"payload", "{\"productId\":", "El texto no es JSON válido"},
+        {"payload", "[1]", "el contenido no es un objeto"},
+        {"type", "inventory.teleported", "Tipo de evento desconocido: «inventory.teleported»"},
+        {"occurred_at", "ayer", "La fecha «ayer» no es válida"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.reason);
+        const std::string was = text(std::string("SELECT ") + row.column + " FROM events WHERE id = '"
+                                     + broken.id().toStdString() + "'");
+        const auto put = [&](const std::string &value) {
+            SQLite::Statement update(_db.db(),
+                                     std::string("UPDATE events SET ") + row.column + " = ? WHERE id = ?");
+            update.bind(1, value);
+            update.bind(2, broken.id().toStdString());
+            update.exec();
+        };
+        put(row.value);
+        try {
+            derive();
+            ADD_FAILURE() << "an unreadable row was walked past";
+        } catch (const StateError &error) {
+            EXPECT_EQ(error.userMessage(), QStringLiteral("No se pudo leer el evento %1: %2.")
+                                               .arg(broken.id(), QString::fromUtf8(row.reason)));
+        }
+        EXPECT_EQ(quantity("SELECT COUNT(*) FROM stock_movements"), 0);
+        put(was);
+    }
+}
+
+TEST_F(LedgerDerivationTest, textThatIsNotUtf8ReadsWithReplacementCharactersLikeEveryOtherReaderOfTheLog)
+{
+    const Event movement =
+        at("2026-03-01T10:00:00.000Z", EventType::registerCashMovement,
+           Json{{"shiftId", "s1"}, {"type", "withdrawal"}, {"amount", 200}, {"reason", "gasto"}});
+    SQLite::Statement spoil(_db.db(),
+                            "UPDATE events SET payload = replace(payload, 'gasto', ?) WHERE id = ?");
+    spoil.bind(1, std::string("gasto \xff"));
+    spoil.bind(2, movement.id().toStdString());
+    spoil.exec();
+
+    derive();
+
+    EXPECT_EQ(text("SELECT reason FROM cash_movements"), "gasto \xef\xbf\xbd");
 }
 
 namespace {
