@@ -1,8 +1,10 @@
 #include "data/backup/backup_files.h"
-#include "data/backup/restore_rows.h"
 #include "data/database/app_database.h"
+#include "data/database/statement_cache.h"
 #include "data/kits/kit_repository.h"
 #include "data/recovery/cloud_recovery.h"
+#include "data/recovery/drawer_ledger.h"
+#include "data/recovery/logged_event_reader.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/sql_values.h"
@@ -12,7 +14,6 @@
 #include "domain/base/errors.h"
 #include "domain/cash/currency_catalog.h"
 #include "domain/catalog/kit.h"
-#include "domain/events/event.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -21,29 +22,28 @@
 
 namespace {
 
-// What a void needs of a sale met earlier in the walk; the payload itself is not kept.
+// What a void needs of the sale it voids.
 struct MetSale
 {
     std::vector<std::pair<QString, double>> lines;
     qint64 cash = 0;
 };
 
-std::vector<Json> linesOf(const Json &payload)
+// Calls `take` with each line of the payload that is an object; none when the payload has no lines.
+template <typename Take> void forEachLine(const Json &payload, Take take)
 {
-    std::vector<Json> lines;
     const auto found = payload.find("lines");
     if (found == payload.end() || found->is_null()) {
-        return lines;
+        return;
     }
     if (!found->is_array()) {
         throw TypeError(QStringLiteral("lines"), QStringLiteral("«lines» no es una lista"));
     }
     for (const Json &line : *found) {
         if (line.is_object()) {
-            lines.push_back(line);
+            take(line);
         }
     }
-    return lines;
 }
 
 QString primaryCurrency(SQLite::Database &connection)
@@ -57,6 +57,16 @@ QString primaryCurrency(SQLite::Database &connection)
     return QStringLiteral("MXN");
 }
 
+// A business that never said otherwise keeps stock.
+bool keepsStock(AppDatabase &database, const ReplayTools &tools)
+{
+    CurrencyCatalog formatting;
+    BusinessSettingsRepository settings(database, std::nullopt, formatting, tools.clock, tools.ids);
+    settings.migrate();
+    const std::optional<BusinessSettings> read = settings.read();
+    return !read || read->inventoryEnabled;
+}
+
 std::optional<QString> shiftIdOf(const Json &payload)
 {
     return jsonOptionalString(payload, "shiftId");
@@ -66,23 +76,19 @@ class LedgerWalk
 {
 public:
     LedgerWalk(AppDatabase &database, const ReplayTools &tools)
-        : _connection(database.connection())
-        , _stock(database.connection(), tools.clock, tools.ids)
+        : _stock(database.connection(), tools.clock, tools.ids)
         , _kits(database.connection())
-        , _known(database.connection(), "SELECT 1 FROM products WHERE id = ?")
+        , _statements(database.connection())
+        , _stockOn(keepsStock(database, tools))
+        , _primary(primaryCurrency(database.connection()))
+        , _drawer(database.connection(), _primary)
     {
-        CurrencyCatalog formatting;
-        BusinessSettingsRepository settings(database, std::nullopt, formatting, tools.clock, tools.ids);
-        settings.migrate();
-        const std::optional<BusinessSettings> read = settings.read();
-        _stockOn = !read || read->inventoryEnabled;
-        _primary = primaryCurrency(_connection);
     }
 
-    void apply(const Event &event)
+    void apply(const LoggedEvent &event)
     {
-        const Json &payload = event.payload();
-        switch (event.type()) {
+        const Json &payload = event.payload;
+        switch (event.type) {
         case EventType::saleRecorded:
             sale(event, payload);
             break;
@@ -91,29 +97,29 @@ public:
             break;
         case EventType::saleRefunded:
             if (_stockOn) {
-                for (const Json &line : linesOf(payload)) {
+                forEachLine(payload, [&](const Json &line) {
                     returnToStock(jsonString(line, "productId"), jsonNumber(line, "quantity"),
-                                  event.occurredAt());
-                }
+                                  event.occurredAt);
+                });
             }
-            addCash(_open, -jsonOptionalTruncated(payload, "cashAmount").value_or(0));
+            _drawer.addCash(_drawer.openShift(), -jsonOptionalTruncated(payload, "cashAmount").value_or(0));
             break;
         case EventType::inventoryMovement:
             movement(event, payload);
             break;
         case EventType::shiftOpened:
-            opened(event, payload);
+            _drawer.opened(event, payload);
             break;
         case EventType::shiftClosed:
-            closed(event, payload);
+            _drawer.closed(event, payload);
             break;
         case EventType::registerCashMovement:
-            cashMovement(event, payload);
+            _drawer.cashMovement(event, payload);
             break;
         case EventType::creditPayment:
             if (jsonOptionalString(payload, "method").value_or(QStringLiteral("cash"))
                 == QStringLiteral("cash")) {
-                addCash(_open, jsonOptionalTruncated(payload, "amount").value_or(0));
+                _drawer.addCash(_drawer.openShift(), jsonOptionalTruncated(payload, "amount").value_or(0));
             }
             break;
         default:
@@ -121,77 +127,69 @@ public:
         }
     }
 
-    // Every shift left open but the last was closed by the next one's opening; all of them are
-    // marked as rebuilt.
-    void closeLeftovers()
-    {
-        SQLite::Statement open(_connection, "SELECT id, opening_float, opened_at FROM shifts"
-                                            " WHERE closed_at IS NULL ORDER BY opened_at");
-        std::vector<std::tuple<QString, qint64, QString>> rows;
-        while (open.executeStep()) {
-            rows.emplace_back(textOf(open.getColumn(0)), open.getColumn(1).getInt64(),
-                              textOf(open.getColumn(2)));
-        }
-        SQLite::Statement close(_connection,
-                                "UPDATE shifts SET cash_total = ?, expected_cash = ?, closed_at = ?,"
-                                " recovered = 1 WHERE id = ?");
-        SQLite::Statement keep(_connection, "UPDATE shifts SET cash_total = ?, recovered = 1 WHERE id = ?");
-        for (std::size_t index = 0; index < rows.size(); ++index) {
-            const auto &[id, openingFloat, openedAt] = rows[index];
-            const qint64 total = openingFloat + cashOf(id);
-            if (index + 1 < rows.size()) {
-                close.bind(1, static_cast<int64_t>(total));
-                close.bind(2, static_cast<int64_t>(total));
-                close.bind(3, utf8(std::get<2>(rows[index + 1])));
-                close.bind(4, utf8(id));
-                close.exec();
-                close.reset();
-            } else {
-                keep.bind(1, static_cast<int64_t>(total));
-                keep.bind(2, utf8(id));
-                keep.exec();
-            }
-        }
-    }
+    void closeLeftovers() { _drawer.closeLeftovers(); }
 
 private:
-    void sale(const Event &event, const Json &payload)
+    void sale(const LoggedEvent &event, const Json &payload)
     {
-        MetSale met;
         const std::optional<QString> receipt = jsonOptionalString(payload, "receiptNumber");
-        for (const Json &line : linesOf(payload)) {
+        forEachLine(payload, [&](const Json &line) {
             const QString productId = jsonString(line, "productId");
             const double quantity = jsonOptionalNumber(line, "quantity").value_or(0);
-            met.lines.emplace_back(productId, quantity);
             if (!_stockOn || quantity <= 0) {
-                continue;
+                return;
             }
             // Today's catalogue does not rewrite history: a product deactivated later still sold.
             for (const ProductQuantity &unit : unitsOf(productId)) {
                 const double taken = unit.quantity * quantity;
-                const InventoryMovement moved = _stock.applyChange(
-                    {-taken, event.occurredAt(), unit.productId, taken, InventoryMovementType::sale,
-                     _stock.costFor(unit.productId), receipt, std::nullopt, std::nullopt, std::nullopt});
-                _stock.attachEvent(moved.id, event.id());
+                _stock.applyChange({-taken, event.occurredAt, unit.productId, taken,
+                                    InventoryMovementType::sale, _stock.costFor(unit.productId), receipt,
+                                    std::nullopt, std::nullopt, std::nullopt},
+                                   event.id);
             }
-        }
-        met.cash = ShiftRepository::saleCashEffect(payload, _primary);
-        addCash(shiftIdOf(payload), met.cash);
-        _sales.emplace(event.id(), std::move(met));
+        });
+        _drawer.addCash(shiftIdOf(payload), ShiftRepository::saleCashEffect(payload, _primary));
     }
 
-    void voided(const Event &event, const Json &payload)
+    void voided(const LoggedEvent &event, const Json &payload)
     {
-        const auto found = _sales.find(jsonString(payload, "saleEventId"));
-        if (found == _sales.end()) {
+        const std::optional<MetSale> met = saleBefore(event, jsonString(payload, "saleEventId"));
+        if (!met) {
             return;
         }
         if (_stockOn) {
-            for (const auto &[productId, quantity] : found->second.lines) {
-                returnToStock(productId, quantity, event.occurredAt());
+            for (const auto &[productId, quantity] : met->lines) {
+                returnToStock(productId, quantity, event.occurredAt);
             }
         }
-        addCash(_open, -found->second.cash);
+        _drawer.addCash(_drawer.openShift(), -met->cash);
+    }
+
+    // The sale a void names, when the walk met it before the void. Sales are read again from the
+    // log rather than kept: few are voided, and the log of a whole business does not fit in memory.
+    std::optional<MetSale> saleBefore(const LoggedEvent &event, const QString &saleId)
+    {
+        Json sale;
+        {
+            SQLite::Statement &query = _statements.prepared(
+                "SELECT s.payload FROM events s, events v WHERE s.id = ? AND s.type = 'sale.recorded'"
+                " AND v.rowid = ? AND (s.sequence < v.sequence OR (s.sequence = v.sequence AND s.rowid < "
+                "v.rowid))");
+            ResetOnExit reset(query);
+            query.bind(1, utf8(saleId));
+            query.bind(2, static_cast<int64_t>(event.rowId));
+            if (!query.executeStep()) {
+                return std::nullopt;
+            }
+            sale = LoggedEventReader::payloadOf(query.getColumn(0));
+        }
+        MetSale met;
+        forEachLine(sale, [&](const Json &line) {
+            met.lines.emplace_back(jsonString(line, "productId"),
+                                   jsonOptionalNumber(line, "quantity").value_or(0));
+        });
+        met.cash = ShiftRepository::saleCashEffect(sale, _primary);
+        return met;
     }
 
     // A return carries the time of the void or refund, not of the rebuild.
@@ -203,7 +201,7 @@ private:
         _stock.record(productId, InventoryMovementType::refund, quantity, MovementDetails{at});
     }
 
-    void movement(const Event &event, const Json &payload)
+    void movement(const LoggedEvent &event, const Json &payload)
     {
         const QString productId = jsonString(payload, "productId");
         if (!isKnown(productId)) {
@@ -218,15 +216,15 @@ private:
         try {
             if (const std::optional<TransferReference> transfer = TransferReference::parse(reference)) {
                 if (transfer->direction() == TransferDirection::outgoing) {
-                    moved = _stock.sendTransfer(event.occurredAt(), productId, transfer->branchId(),
+                    moved = _stock.sendTransfer(event.occurredAt, productId, transfer->branchId(),
                                                 transfer->ref(), quantity);
                 } else {
                     moved = _stock.receiveTransfer(transfer->branchId(), productId, transfer->ref(), unitCost,
-                                                   quantity, event.occurredAt());
+                                                   quantity, event.occurredAt);
                 }
             } else {
                 const InventoryMovementType type = inventoryMovementTypeFromKey(jsonString(payload, "type"));
-                MovementDetails details{event.occurredAt()};
+                MovementDetails details{event.occurredAt};
                 details.reason = inventoryReasonFromKey(reference);
                 details.unitCost = unitCost;
                 moved = _stock.record(productId, type, quantity, details);
@@ -236,106 +234,32 @@ private:
             return;
         }
         if (moved) {
-            _stock.attachEvent(moved->id, event.id());
-        }
-    }
-
-    void opened(const Event &event, const Json &payload)
-    {
-        const QString shiftId = jsonString(payload, "shiftId");
-        _open = shiftId;
-        const qint64 openingFloat = jsonOptionalTruncated(payload, "openingFloat").value_or(0);
-        SQLite::Statement insert(_connection,
-                                 "INSERT OR IGNORE INTO shifts (id, cashier_id, cashier_name, opened_at,"
-                                 " opening_float, cash_total) VALUES (?, ?, ?, ?, ?, ?)");
-        insert.bind(1, utf8(shiftId));
-        insert.bind(2, utf8(jsonOptionalString(payload, "cashierId").value_or(QString())));
-        insert.bind(3, utf8(jsonOptionalString(payload, "cashierName").value_or(QString())));
-        insert.bind(4, utf8(event.occurredAt().toIso()));
-        insert.bind(5, static_cast<int64_t>(openingFloat));
-        insert.bind(6, static_cast<int64_t>(openingFloat));
-        insert.exec();
-    }
-
-    void closed(const Event &event, const Json &payload)
-    {
-        const QString shiftId = jsonString(payload, "shiftId");
-        SQLite::Statement row(_connection, "SELECT opening_float FROM shifts WHERE id = ?");
-        row.bind(1, utf8(shiftId));
-        if (!row.executeStep()) {
-            return;
-        }
-        const qint64 expected = jsonOptionalTruncated(payload, "expectedCash")
-                                    .value_or(row.getColumn(0).getInt64() + cashOf(shiftId));
-        const std::optional<qint64> counted = jsonOptionalTruncated(payload, "countedCash");
-        SQLite::Statement update(_connection,
-                                 "UPDATE shifts SET closed_at = ?, counted_cash = ?, expected_cash = ?,"
-                                 " difference = ?, cash_total = ? WHERE id = ?");
-        update.bind(1, utf8(event.occurredAt().toIso()));
-        bindOptional(update, 2, counted);
-        update.bind(3, static_cast<int64_t>(expected));
-        bindOptional(update, 4, counted ? std::optional(*counted - expected) : std::nullopt);
-        update.bind(5, static_cast<int64_t>(expected));
-        update.bind(6, utf8(shiftId));
-        update.exec();
-        if (_open == shiftId) {
-            _open.reset();
-        }
-    }
-
-    void cashMovement(const Event &event, const Json &payload)
-    {
-        const QString type = jsonString(payload, "type");
-        const qint64 amount = jsonTruncated(payload, "amount");
-        const QString currency = jsonOptionalString(payload, "currency").value_or(_primary);
-        const std::optional<QString> voids = jsonOptionalString(payload, "voidsEventId");
-        const std::optional<QString> shiftId = shiftIdOf(payload);
-        if (!voids) {
-            SQLite::Statement insert(_connection,
-                                     "INSERT OR IGNORE INTO cash_movements (id, shift_id, type, amount,"
-                                     " currency, reason, counterparty, occurred_at, event_id)"
-                                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
-            insert.bind(1, utf8(event.id()));
-            insert.bind(2, utf8(shiftId.value_or(QString())));
-            insert.bind(3, utf8(type));
-            insert.bind(4, static_cast<int64_t>(amount));
-            insert.bind(5, utf8(currency));
-            insert.bind(6, utf8(jsonOptionalString(payload, "reason").value_or(QString())));
-            const std::optional<QString> counterparty = jsonOptionalString(payload, "reference");
-            if (counterparty) {
-                insert.bind(7, utf8(*counterparty));
-            } else {
-                insert.bind(7);
-            }
-            insert.bind(8, utf8(event.occurredAt().toIso()));
-            insert.bind(9, utf8(event.id()));
-            insert.exec();
-        } else {
-            SQLite::Statement cancel(_connection,
-                                     "UPDATE cash_movements SET cancelled_at = ?, cancel_event_id = ?"
-                                     " WHERE event_id = ? AND cancelled_at IS NULL");
-            cancel.bind(1, utf8(event.occurredAt().toIso()));
-            cancel.bind(2, utf8(event.id()));
-            cancel.bind(3, utf8(*voids));
-            cancel.exec();
-        }
-        if (currency == _primary) {
-            addCash(shiftId, type == QStringLiteral("deposit") ? amount : -amount);
+            _stock.attachEvent(moved->id, event.id);
         }
     }
 
     // Products as the rebuilt catalogue has them, deactivated ones too: a sale made while a product
-    // was on sale moved its stock, whatever became of the product later.
+    // was on sale moved its stock, whatever became of the product later. The walk writes neither
+    // products nor kits, so each is looked up once.
     bool isKnown(const QString &productId)
     {
-        _known.reset();
-        _known.bind(1, utf8(productId));
-        return _known.executeStep();
+        const auto found = _known.find(productId);
+        if (found != _known.end()) {
+            return found->second;
+        }
+        SQLite::Statement &query = _statements.prepared("SELECT 1 FROM products WHERE id = ?");
+        ResetOnExit reset(query);
+        query.bind(1, utf8(productId));
+        return _known.emplace(productId, query.executeStep()).first->second;
     }
 
     // What one sold unit takes off the shelf: an active kit's components, else the product itself.
-    std::vector<ProductQuantity> unitsOf(const QString &productId)
+    const std::vector<ProductQuantity> &unitsOf(const QString &productId)
     {
+        const auto found = _units.find(productId);
+        if (found != _units.end()) {
+            return found->second;
+        }
         std::vector<ProductQuantity> units;
         const std::optional<Kit> kit = _kits.kitOf(productId);
         if (kit && kit->active) {
@@ -347,40 +271,17 @@ private:
         } else if (isKnown(productId)) {
             units.push_back({productId, 1});
         }
-        return units;
+        return _units.emplace(productId, std::move(units)).first->second;
     }
 
-    static void bindOptional(SQLite::Statement &statement, int index, const std::optional<qint64> &value)
-    {
-        if (value) {
-            statement.bind(index, static_cast<int64_t>(*value));
-        } else {
-            statement.bind(index);
-        }
-    }
-
-    void addCash(const std::optional<QString> &shiftId, qint64 amount)
-    {
-        if (shiftId && amount != 0) {
-            _cash[*shiftId] += amount;
-        }
-    }
-
-    qint64 cashOf(const QString &shiftId) const
-    {
-        const auto found = _cash.find(shiftId);
-        return found == _cash.end() ? 0 : found->second;
-    }
-
-    SQLite::Database &_connection;
     StockSqlite _stock;
     KitRepository _kits;
-    SQLite::Statement _known;
+    StatementCache _statements;
     bool _stockOn = true;
     QString _primary;
-    std::unordered_map<QString, MetSale> _sales;
-    std::unordered_map<QString, qint64> _cash;
-    std::optional<QString> _open;
+    DrawerLedger _drawer;
+    std::unordered_map<QString, bool> _known;
+    std::unordered_map<QString, std::vector<ProductQuantity>> _units;
 };
 
 constexpr std::size_t walkChunk = 2000;
@@ -394,30 +295,38 @@ void deriveLedgers(AppDatabase &database, const ReplayTools &tools)
     KitRepository(connection).migrate();
     LedgerWalk walk(database, tools);
     SQLite::Transaction unit(connection);
-    // The register's own events and the kept ones are exactly what the rebuilt log holds.
-    SQLite::Statement rows(connection, "SELECT * FROM events ORDER BY sequence, rowid");
-    std::vector<SqlRow> chunk;
+    // The register's own events and the kept ones are exactly what the rebuilt log holds. A chunk
+    // is read whole before any of it is applied, so an unreadable event is what a failure names.
+    LoggedEventReader log(connection);
+    std::vector<LoggedEvent> chunk;
+    chunk.reserve(walkChunk);
+    std::optional<QString> unreadable;
     const auto walkChunkOf = [&] {
-        QStringList unreadable;
-        const std::vector<Event> events = RestoreReconcile::eventsFromRows(chunk, unreadable);
-        if (!unreadable.isEmpty()) {
-            throw StateError(QStringLiteral("No se pudo leer el evento %1.").arg(unreadable.first()));
+        if (unreadable) {
+            throw StateError(QStringLiteral("No se pudo leer el evento %1.").arg(*unreadable));
         }
-        for (const Event &event : events) {
+        for (const LoggedEvent &event : chunk) {
             try {
                 walk.apply(event);
             } catch (const std::exception &error) {
                 throw StateError(
                     QStringLiteral("No se pudo rehacer el evento %1 (%2): %3")
-                        .arg(event.id(), eventTypeKey(event.type()), QString::fromUtf8(error.what())));
+                        .arg(event.id, eventTypeKey(event.type), QString::fromUtf8(error.what())));
             }
         }
         chunk.clear();
     };
-    while (rows.executeStep()) {
-        chunk.push_back(RestoreRows::readRow(rows));
-        if (chunk.size() == walkChunk) {
+    std::size_t read = 0;
+    while (log.next()) {
+        std::variant<LoggedEvent, QString> row = log.current();
+        if (auto *event = std::get_if<LoggedEvent>(&row)) {
+            chunk.push_back(std::move(*event));
+        } else if (!unreadable) {
+            unreadable = std::get<QString>(row);
+        }
+        if (++read == walkChunk) {
             walkChunkOf();
+            read = 0;
         }
     }
     walkChunkOf();

@@ -7,21 +7,25 @@
 #include <SQLiteCpp/Statement.h>
 
 StockCosts::StockCosts(SQLite::Database &connection)
-    : _connection(connection)
+    : _statements(connection)
 {
 }
 
 CostingMethod StockCosts::costingMethod() const
 {
-    SQLite::Statement query(_connection, "SELECT costing_method FROM inventory_settings WHERE id = 1");
+    SQLite::Statement &query =
+        _statements.prepared("SELECT costing_method FROM inventory_settings WHERE id = 1");
+    ResetOnExit reset(query);
     return costingMethodFromKey(query.executeStep() ? optionalText(query.getColumn("costing_method"))
                                                     : std::nullopt);
 }
 
 qint64 StockCosts::costFor(const QString &productId) const
 {
-    SQLite::Statement query(_connection, "SELECT p.cost, c.average_cost, c.last_cost FROM products p"
-                                         " LEFT JOIN stock_costs c ON c.product_id = p.id WHERE p.id = ?");
+    SQLite::Statement &query =
+        _statements.prepared("SELECT p.cost, c.average_cost, c.last_cost FROM products p"
+                             " LEFT JOIN stock_costs c ON c.product_id = p.id WHERE p.id = ?");
+    ResetOnExit reset(query);
     query.bind(1, productId.toStdString());
     if (!query.executeStep()) {
         return 0;
@@ -36,20 +40,25 @@ void StockCosts::applyCost(const QString &productId, qint64 unitCost, double bef
     if (!(delta > 0)) {
         return;
     }
-    SQLite::Statement stored(_connection, "SELECT p.cost, c.average_cost FROM products p"
-                                          " LEFT JOIN stock_costs c ON c.product_id = p.id WHERE p.id = ?");
-    stored.bind(1, productId.toStdString());
     qint64 old = unitCost;
-    if (stored.executeStep()) {
-        old = optionalInt(stored.getColumn("average_cost")).value_or(stored.getColumn("cost").getInt64());
+    {
+        SQLite::Statement &stored =
+            _statements.prepared("SELECT p.cost, c.average_cost FROM products p"
+                                 " LEFT JOIN stock_costs c ON c.product_id = p.id WHERE p.id = ?");
+        ResetOnExit reset(stored);
+        stored.bind(1, productId.toStdString());
+        if (stored.executeStep()) {
+            old = optionalInt(stored.getColumn("average_cost")).value_or(stored.getColumn("cost").getInt64());
+        }
     }
     const double weight = before >= 0 ? before : 0;
     const double average =
         (static_cast<double>(old) * weight + static_cast<double>(unitCost) * delta) / (weight + delta);
-    SQLite::Statement upsert(_connection,
-                             "INSERT INTO stock_costs (product_id, average_cost, last_cost) VALUES (?, ?, ?)"
+    SQLite::Statement &upsert =
+        _statements.prepared("INSERT INTO stock_costs (product_id, average_cost, last_cost) VALUES (?, ?, ?)"
                              " ON CONFLICT(product_id) DO UPDATE SET average_cost = excluded.average_cost,"
                              " last_cost = excluded.last_cost");
+    ResetOnExit reset(upsert);
     upsert.bind(1, productId.toStdString());
     upsert.bind(2, static_cast<int64_t>(roundToInt64(average)));
     upsert.bind(3, static_cast<int64_t>(unitCost));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database/statement_cache.h"
 #include "data/stock/stock_types.h"
 
 namespace SQLite {
@@ -21,5 +22,6 @@ public:
     void applyCost(const QString &productId, qint64 unitCost, double before, double delta);
 
 private:
-    SQLite::Database &_connection;
+    // Every sale line asks for a cost.
+    mutable StatementCache _statements;
 };

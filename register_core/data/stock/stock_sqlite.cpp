@@ -158,7 +158,7 @@ InventoryMovement StockSqlite::record(const QString &productId, InventoryMovemen
                         details.unitCost, reference, details.by, details.expiresAt, details.lotCode});
 }
 
-InventoryMovement StockSqlite::applyChange(const StockChange &change)
+InventoryMovement StockSqlite::applyChange(const StockChange &change, const std::optional<QString> &eventId)
 {
     const bool costed = change.type == InventoryMovementType::inbound && change.unitCost;
     const double before = costed ? quantity(change.productId) : 0;
@@ -189,7 +189,7 @@ InventoryMovement StockSqlite::applyChange(const StockChange &change)
     SQLite::Statement &insert =
         _statements.prepared("INSERT INTO stock_movements (id, product_id, type, quantity, delta, balance,"
                              " unit_cost, reference, user_name, occurred_at, event_id)"
-                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, NULL)");
+                             " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
     ResetOnExit reset(insert);
     insert.bind(1, movement.id.toStdString());
     insert.bind(2, movement.productId.toStdString());
@@ -201,13 +201,15 @@ InventoryMovement StockSqlite::applyChange(const StockChange &change)
     bindOptional(insert, 8, movement.reference);
     bindOptional(insert, 9, movement.userName);
     insert.bind(10, movement.occurredAt.toIso().toStdString());
+    bindOptional(insert, 11, eventId);
     insert.exec();
     return movement;
 }
 
 void StockSqlite::attachEvent(const QString &movementId, const QString &eventId)
 {
-    SQLite::Statement update(_connection, "UPDATE stock_movements SET event_id = ? WHERE id = ?");
+    SQLite::Statement &update = _statements.prepared("UPDATE stock_movements SET event_id = ? WHERE id = ?");
+    ResetOnExit reset(update);
     update.bind(1, eventId.toStdString());
     update.bind(2, movementId.toStdString());
     update.exec();

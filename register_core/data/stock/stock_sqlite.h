@@ -113,8 +113,10 @@ public:
                       const std::optional<std::vector<ProductQuantity>> &returned,
                       const std::vector<ProductQuantity> &sold) const;
 
-    // The single movement step behind every change of stock: quantity, lots, costs, kardex row.
-    InventoryMovement applyChange(const StockChange &change);
+    // The single movement step behind every change of stock: quantity, lots, costs, kardex row,
+    // the row attached to `eventId` when one is given.
+    InventoryMovement applyChange(const StockChange &change,
+                                  const std::optional<QString> &eventId = std::nullopt);
 
 private:
     SQLite::Database &_connection;

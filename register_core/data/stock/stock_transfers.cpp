@@ -27,12 +27,15 @@ std::optional<InventoryMovement> StockSqlite::receiveTransfer(const QString &fro
                                                               std::optional<Timestamp> at)
 {
     const QString reference = TransferReference(TransferDirection::incoming, fromBranchId, ref).encode();
-    SQLite::Statement received(_connection,
-                               "SELECT 1 FROM stock_movements WHERE product_id = ? AND reference = ?");
-    received.bind(1, productId.toStdString());
-    received.bind(2, reference.toStdString());
-    if (received.executeStep()) {
-        return std::nullopt;
+    {
+        SQLite::Statement &received =
+            _statements.prepared("SELECT 1 FROM stock_movements WHERE product_id = ? AND reference = ?");
+        ResetOnExit reset(received);
+        received.bind(1, productId.toStdString());
+        received.bind(2, reference.toStdString());
+        if (received.executeStep()) {
+            return std::nullopt;
+        }
     }
     const double amount = std::abs(quantity);
     return applyChange({amount, at, productId, amount, InventoryMovementType::inbound, unitCost, reference,
