@@ -14,12 +14,13 @@ namespace {
 
 // One row per sale line; a sale without readable lines gives one row with empty line columns, so
 // its time is still checked. Lines are read by SQLite itself: decoding every payload here would
-// cost more than the rest of the upload.
+// cost more than the rest of the upload. A line's members are looked up by their path in the sale's
+// parse, which SQLite keeps for the row, rather than by parsing the line's own text again.
 const char *const trainingLinesQuery = R"sql(
 SELECT e.rowid, e.occurred_at,
        CASE WHEN json_valid(e.payload) THEN json_type(e.payload) END,
-       CASE WHEN l.type = 'object' THEN json_extract(l.value, '$.productId') END,
-       CASE WHEN l.type = 'object' THEN json_extract(l.value, '$.quantity') END,
+       CASE WHEN l.type = 'object' THEN json_extract(e.payload, l.fullkey || '.productId') END,
+       CASE WHEN l.type = 'object' THEN json_extract(e.payload, l.fullkey || '.quantity') END,
        l.type
 FROM events e
 LEFT JOIN json_each(COALESCE(CASE WHEN json_valid(e.payload) THEN
@@ -71,6 +72,8 @@ SiTrainingRows SalesIntelligenceStore::trainingRows(Timestamp since) const
     const std::unordered_map<std::string, std::string> categories = categoriesByProduct(_connection);
     SiTrainingRows result;
     std::unordered_map<std::string, std::size_t> rowOf;
+    // Each row's units, written into the rows once all are summed.
+    std::vector<double> unitsOf;
     SaleReading sale;
     SQLite::Statement query(_connection, trainingLinesQuery);
     query.bind(1, utf8(since.toIso()));
@@ -111,9 +114,12 @@ SiTrainingRows SalesIntelligenceStore::trainingRows(Timestamp since) const
                                        {"weekday", sale.local->weekday},
                                        {"units", 0.0},
                                        {"day", sale.day}});
+            unitsOf.push_back(0.0);
         }
-        Json &total = result.rows[slot->second]["units"];
-        total = total.get<double>() + units;
+        unitsOf[slot->second] += units;
+    }
+    for (std::size_t row = 0; row < unitsOf.size(); ++row) {
+        result.rows[row]["units"] = unitsOf[row];
     }
     return result;
 }
