@@ -1,4 +1,6 @@
+#include "data/database/app_database.h"
 #include "data/settings/business_settings_repository.h"
+#include "data/shifts/shift_repository.h"
 #include "data/suppliers/purchase_order_repository.h"
 #include "data/suppliers/supplier_repository.h"
 #include "domain/sale/cart.h"
