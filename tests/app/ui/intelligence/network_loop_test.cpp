@@ -11,6 +11,7 @@
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/local_zone.h"
+#include "support/screen_sheet.h"
 #include "support/shop_register.h"
 #include "support/sql_scalar.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -293,6 +294,7 @@ TEST_F(NetworkLoopTest, theZonesPriceTestAndTheHeatOrderShowOnF3AndTheTestIsJudg
 {
     pullUntilSnapshot(1);
     openSuggestions();
+    saveSheet(*window, QStringLiteral("network-loop-suggestions-1280"));
 
     EXPECT_EQ(cardText(QStringLiteral("insight-priceTest-p-leche")).section(QLatin1Char('|'), 0, 0),
               QStringLiteral("Prueba $24.00 MXN en Leche entera 1 L por 14 días"));
