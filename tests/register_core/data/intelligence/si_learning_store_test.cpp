@@ -258,6 +258,11 @@ TEST_F(SiLearningStoreTest, measuresABacklogAsItMeasuresEachDecisionAlone)
     };
     ASSERT_EQ(measureAt("2026-12-15T18:00:00.000Z"), 4);
     const std::vector<std::optional<MeasurementRow>> together = rowsNow();
+    ASSERT_TRUE(together[0] && together[2]);
+    // After each order: 2 + 3 + 4 units of "a", its sale voided inside the window left out; 4 + 1 of
+    // "c" and the 6 voided before its window opened.
+    EXPECT_DOUBLE_EQ(together[0]->actual, 9.0);
+    EXPECT_DOUBLE_EQ(together[2]->actual, 11.0);
 
     for (std::size_t index = 0; index < std::size(keys); ++index) {
         SCOPED_TRACE(keys[index]);
