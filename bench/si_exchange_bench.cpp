@@ -1,12 +1,15 @@
 // The synchronous slices of the sales-intelligence sequence after a pull, over a shop of 2,000
 // products selling 700 three-line sales a day: each one holds the interface thread between two
 // network waits. Training rows of 30 days; one history page of 500 events applied with its cursor;
-// the automatic approval and the snapshot over 250 pending suggestions and 28 days of branch sales.
+// the automatic approval and the snapshot over 250 pending suggestions and 28 days of branch sales; the
+// first measuring pass over a backlog of 30 approved orders, each one due.
 #include "bench_register.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
+#include "data/intelligence/si_decision_repository.h"
+#include "data/intelligence/si_learning_store.h"
 #include "data/starter_catalog/base_catalog_types.h"
 #include "domain/events/event.h"
 #include "session/register_groups.h"
@@ -183,5 +186,31 @@ void snapshotBuilt(benchmark::State &state)
     }
 }
 BENCHMARK(snapshotBuilt)->Unit(benchmark::kMillisecond);
+
+// Last: the approved orders it adds would count in the approval's and the snapshot's figures.
+void measuringABacklogOf30Orders(benchmark::State &state)
+{
+    Register &reg = *shop().bench.reg;
+    SQLite::Database &db = reg.database().connection();
+    const Timestamp now = reg.clock().now();
+    const SiDecisionRepository decisions(reg.database());
+    SQLite::Statement decide(db, "INSERT INTO si_decisions (key, kind, product_id, decision, decided_at)"
+                                 " VALUES (?, 'reorder', ?, 'approved', ?)");
+    for (int index = 0; index < 30; ++index) {
+        decide.bind(1, "pedido-" + std::to_string(index));
+        decide.bind(2, shop().products[static_cast<std::size_t>(index * 37)]);
+        decide.bind(3, now.plusSeconds(-qint64{29} * 86400 + qint64{index} * 43200).toIso().toStdString());
+        decide.exec();
+        decide.reset();
+    }
+    SiLearningStore learning(db, reg.intelligence());
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.exec("DELETE FROM si_measurements");
+        state.ResumeTiming();
+        state.counters["measured"] = learning.measureDecisions(now);
+    }
+}
+BENCHMARK(measuringABacklogOf30Orders)->Unit(benchmark::kMillisecond);
 
 } // namespace

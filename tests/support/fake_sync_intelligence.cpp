@@ -69,7 +69,8 @@ bool FakeSyncServer::takeIntelligence(const httplib::Request &request, httplib::
 {
     {
         std::lock_guard lock(_mutex);
-        _intelligenceRequests.push_back(IntelligenceRequest{request.method, request.target, bodyOf(request)});
+        _intelligenceRequests.push_back(
+            IntelligenceRequest{request.method, request.target, bodyOf(request), request.body});
     }
     if (registerOf(request, response, Stage::any).empty()) {
         return true;

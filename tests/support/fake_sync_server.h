@@ -116,6 +116,8 @@ public:
         std::string target;
         // Null for a request without a body; the text itself when it is no JSON.
         Json body;
+        // The body as it arrived, for readers other than ours.
+        std::string raw;
     };
     // Every request the intelligence endpoints received, in order.
     std::vector<IntelligenceRequest> intelligenceRequests() const;

@@ -57,6 +57,42 @@ Timestamp daysBefore(const Timestamp &at, double days)
     return at.plusDays(-static_cast<qint64>(days));
 }
 
+// The time a decision's measurement reads: its baseline before it and its effect up to `end`.
+struct SalesWindow
+{
+    Timestamp from;
+    Timestamp to;
+};
+
+SalesWindow readWindowOf(const Timestamp &at, const Timestamp &end)
+{
+    return {daysBefore(at, std::max(daysBetween(at, end), baselineDaysAtLeast)), end};
+}
+
+// For each window, the one among them that stands for its span: windows that overlap, or touch,
+// grow the first of them to cover them all.
+std::vector<std::size_t> mergedSpans(std::vector<SalesWindow> &windows)
+{
+    std::vector<std::size_t> order(windows.size());
+    for (std::size_t index = 0; index < order.size(); ++index) {
+        order[index] = index;
+    }
+    std::sort(order.begin(), order.end(), [&windows](std::size_t left, std::size_t right) {
+        return windows[left].from < windows[right].from;
+    });
+    std::vector<std::size_t> spanOf(windows.size());
+    std::optional<std::size_t> open;
+    for (const std::size_t index : order) {
+        if (open && !(windows[*open].to < windows[index].from)) {
+            windows[*open].to = std::max(windows[*open].to, windows[index].to);
+        } else {
+            open = index;
+        }
+        spanOf[index] = *open;
+    }
+    return spanOf;
+}
+
 template <typename Map>
 auto figureOf(const Map &map, const std::string &key) -> std::optional<typename Map::mapped_type>
 {
@@ -155,7 +191,15 @@ int SiLearningStore::measureDecisions(const Timestamp &now)
     for (const SiProduct &product : products) {
         catalogue.emplace(product.id, &product);
     }
-    int due = 0;
+    struct Due
+    {
+        const Decision *decision;
+        Timestamp at;
+        Timestamp end;
+        const SiProduct *product;
+        std::size_t span = 0;
+    };
+    std::vector<Due> due;
     for (const Decision *decision : waiting) {
         const std::optional<Timestamp> at =
             Timestamp::tryParseIso(QString::fromStdString(decision->decidedAt));
@@ -171,27 +215,45 @@ int SiLearningStore::measureDecisions(const Timestamp &now)
         if (now < end) {
             continue;
         }
-        ++due;
         const auto product = catalogue.find(decision->productId);
-        if (product == catalogue.end()) {
-            save(*decision, SiMeasured{}, std::nullopt, now);
+        due.push_back({decision, *at, end, product == catalogue.end() ? nullptr : product->second});
+    }
+    // Windows that overlap are read as one span: a backlog of decisions reads each sale once.
+    std::vector<SalesWindow> windows;
+    for (Due &item : due) {
+        if (item.product != nullptr) {
+            item.span = windows.size();
+            windows.push_back(readWindowOf(item.at, item.end));
+        }
+    }
+    const std::vector<std::size_t> spanOf = mergedSpans(windows);
+    std::map<std::size_t, SiSalesSpan> spans;
+    for (const Due &item : due) {
+        if (item.product == nullptr) {
+            save(*item.decision, SiMeasured{}, std::nullopt, now);
             continue;
         }
-        const auto [effect, witness] = measure(*decision, *at, end, *product->second, catalogue, decided);
-        save(*decision, effect, witness, now);
+        const SalesWindow &span = windows[spanOf[item.span]];
+        auto read = spans.find(spanOf[item.span]);
+        if (read == spans.end()) {
+            read = spans.try_emplace(spanOf[item.span], _connection, span.from, span.to).first;
+        }
+        const auto [effect, witness] =
+            measure(*item.decision, item.at, item.end, *item.product, read->second, catalogue, decided);
+        save(*item.decision, effect, witness, now);
     }
-    return due;
+    return static_cast<int>(due.size());
 }
 
 std::pair<SiMeasured, std::optional<std::string>>
 SiLearningStore::measure(const Decision &decision, const Timestamp &at, const Timestamp &end,
-                         const SiProduct &view, const Catalogue &catalogue,
+                         const SiProduct &view, const SiSalesSpan &sales, const Catalogue &catalogue,
                          const std::set<std::string, std::less<>> &decided) const
 {
     const double after = daysBetween(at, end);
     const double before = std::max(after, baselineDaysAtLeast);
-    const SiWindowSales salesBefore = readWindowSales(_connection, daysBefore(at, before), at);
-    const SiWindowSales salesAfter = readWindowSales(_connection, at, end);
+    const SiWindowSales salesBefore = sales.window(daysBefore(at, before), at);
+    const SiWindowSales salesAfter = sales.window(at, end);
     const double target = salesBefore.unitsOf(view.id);
     const std::optional<SiWitnessCandidate> witness =
         pickWitness(witnessCandidates(view.id, salesBefore, salesAfter, catalogue, decided), target);

@@ -9,6 +9,7 @@
 #include <vector>
 
 class SalesIntelligenceStore;
+class SiSalesSpan;
 class Timestamp;
 struct SiMeasured;
 struct SiProduct;
@@ -50,7 +51,8 @@ private:
     // The effect of one due decision on a product still in the catalogue, and the witness it used.
     std::pair<SiMeasured, std::optional<std::string>>
     measure(const Decision &decision, const Timestamp &at, const Timestamp &end, const SiProduct &view,
-            const Catalogue &catalogue, const std::set<std::string, std::less<>> &decided) const;
+            const SiSalesSpan &sales, const Catalogue &catalogue,
+            const std::set<std::string, std::less<>> &decided) const;
     std::optional<Timestamp> promotionEnd(const std::optional<std::string> &reference) const;
     bool isPerishable(const std::string &productId) const;
     void save(const Decision &decision, const SiMeasured &measured, const std::optional<std::string> &witness,

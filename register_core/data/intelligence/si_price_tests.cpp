@@ -2,6 +2,7 @@
 
 #include "data/intelligence/si_findings_context.h"
 #include "data/intelligence/si_sale_payload.h"
+#include "data/intelligence/si_sold_sale_reader.h"
 #include "data/sql_values.h"
 #include "domain/base/timestamp.h"
 #include "intelligence/si_calendar.h"
@@ -175,8 +176,9 @@ SiPriceTestVerdict SiPriceTests::measure(const SiPriceTestRun &run, days length,
             continue;
         }
         const bool during = siInstantOf(*at) > run.started;
-        const Json payload = Json::parse(query.getColumn(1).getText(), nullptr, false);
-        for (const SiSoldLine &line : soldSaleFromPayload(*at, payload).lines) {
+        const SQLite::Column payload = query.getColumn(1);
+        const std::string_view text(payload.getText(), static_cast<std::size_t>(payload.getBytes()));
+        for (const SiSoldLine &line : soldSaleOfText(siInstantOf(*at), text).lines) {
             if (line.promoted) {
                 continue;
             }

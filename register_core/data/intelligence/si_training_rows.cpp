@@ -1,6 +1,7 @@
 // The rows of anonymous sales a register shares with the network, and the mark of what it shared.
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_sale_payload.h"
+#include "data/intelligence/si_training_lines.h"
 #include "data/sql_values.h"
 #include "intelligence/si_knowledge.h"
 
@@ -12,21 +13,10 @@
 
 namespace {
 
-// One row per sale line; a sale without readable lines gives one row with empty line columns, so
-// its time is still checked. Lines are read by SQLite itself: decoding every payload here would
-// cost more than the rest of the upload.
-const char *const trainingLinesQuery = R"sql(
-SELECT e.rowid, e.occurred_at,
-       CASE WHEN json_valid(e.payload) THEN json_type(e.payload) END,
-       CASE WHEN l.type = 'object' THEN json_extract(l.value, '$.productId') END,
-       CASE WHEN l.type = 'object' THEN json_extract(l.value, '$.quantity') END,
-       l.type
-FROM events e
-LEFT JOIN json_each(COALESCE(CASE WHEN json_valid(e.payload) THEN
-                                  CASE WHEN json_type(e.payload, '$.lines') = 'array' THEN e.payload END
-                              END, '{}'), '$.lines') l
-WHERE e.type = 'sale.recorded' AND e.occurred_at > ?
-ORDER BY e.rowid)sql";
+// Each sale's payload is read once as its text streams by: SQLite's JSON functions parse it again
+// for every line they look into.
+const char *const trainingSalesQuery = "SELECT occurred_at, payload FROM events"
+                                       " WHERE type = 'sale.recorded' AND occurred_at > ? ORDER BY rowid";
 
 std::optional<std::string_view> textOrNone(const SQLite::Column &column)
 {
@@ -56,14 +46,6 @@ std::string dayText(std::int64_t localDay)
     return text;
 }
 
-// The sale being read: its local reading, or none when its payload or time is unreadable.
-struct SaleReading
-{
-    std::int64_t rowid = -1;
-    std::optional<LocalReading> local;
-    std::string day;
-};
-
 } // namespace
 
 SiTrainingRows SalesIntelligenceStore::trainingRows(Timestamp since) const
@@ -71,49 +53,45 @@ SiTrainingRows SalesIntelligenceStore::trainingRows(Timestamp since) const
     const std::unordered_map<std::string, std::string> categories = categoriesByProduct(_connection);
     SiTrainingRows result;
     std::unordered_map<std::string, std::size_t> rowOf;
-    SaleReading sale;
-    SQLite::Statement query(_connection, trainingLinesQuery);
+    // Each row's units, written into the rows once all are summed.
+    std::vector<double> unitsOf;
+    SQLite::Statement query(_connection, trainingSalesQuery);
     query.bind(1, utf8(since.toIso()));
     while (query.executeStep()) {
-        const std::int64_t rowid = query.getColumn(0).getInt64();
-        if (rowid != sale.rowid) {
-            sale = SaleReading{};
-            sale.rowid = rowid;
-            const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(1)));
-            const bool isObject = query.getColumn(2).getString() == "object";
-            if (!at || !isObject) {
-                ++result.skipped;
-            } else {
-                sale.local = readLocal(siInstantOf(*at), *_zone);
-                sale.day = dayText(sale.local->day);
-            }
-        }
-        // A row without a line stands for a sale without lines: it only had its time checked.
-        if (!sale.local || query.getColumn(5).isNull()) {
+        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(0)));
+        const SQLite::Column payload = query.getColumn(1);
+        const std::optional<std::vector<SiTrainingLine>> lines = trainingLinesOfText(
+            std::string_view(payload.getText(), static_cast<std::size_t>(payload.getBytes())));
+        if (!at || !lines) {
+            ++result.skipped;
             continue;
         }
-        std::string category = "general";
-        if (query.getColumn(3).getType() == SQLite::TEXT) {
-            const auto found = categories.find(query.getColumn(3).getString());
-            if (found != categories.end()) {
-                category = found->second;
+        const LocalReading local = readLocal(siInstantOf(*at), *_zone);
+        const std::string day = dayText(local.day);
+        for (const SiTrainingLine &line : *lines) {
+            std::string category = "general";
+            if (line.productId) {
+                const auto found = categories.find(*line.productId);
+                if (found != categories.end()) {
+                    category = found->second;
+                }
             }
+            std::string key =
+                category + '|' + std::to_string(local.hour) + '|' + std::to_string(local.weekday) + '|' + day;
+            const auto [slot, isNew] = rowOf.try_emplace(std::move(key), result.rows.size());
+            if (isNew) {
+                result.rows.push_back(Json{{"category", category},
+                                           {"hour", local.hour},
+                                           {"weekday", local.weekday},
+                                           {"units", 0.0},
+                                           {"day", day}});
+                unitsOf.push_back(0.0);
+            }
+            unitsOf[slot->second] += line.units;
         }
-        const int type = query.getColumn(4).getType();
-        const double units =
-            type == SQLite::INTEGER || type == SQLite::FLOAT ? query.getColumn(4).getDouble() : 0.0;
-        std::string key = category + '|' + std::to_string(sale.local->hour) + '|'
-                          + std::to_string(sale.local->weekday) + '|' + sale.day;
-        const auto [slot, isNew] = rowOf.try_emplace(std::move(key), result.rows.size());
-        if (isNew) {
-            result.rows.push_back(Json{{"category", category},
-                                       {"hour", sale.local->hour},
-                                       {"weekday", sale.local->weekday},
-                                       {"units", 0.0},
-                                       {"day", sale.day}});
-        }
-        Json &total = result.rows[slot->second]["units"];
-        total = total.get<double>() + units;
+    }
+    for (std::size_t row = 0; row < unitsOf.size(); ++row) {
+        result.rows[row]["units"] = unitsOf[row];
     }
     return result;
 }

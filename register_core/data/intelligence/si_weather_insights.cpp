@@ -4,6 +4,7 @@
 #include "data/intelligence/si_findings_context.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "data/intelligence/si_sale_rows.h"
+#include "data/intelligence/si_sold_sale_reader.h"
 #include "domain/base/timestamp.h"
 
 #include <QString>
@@ -53,8 +54,7 @@ void decodeWeatherShare(WeatherShare &share, const LocalTimeZone &zone, std::int
         if (index < 0 || index >= weatherHistoryDays) {
             continue;
         }
-        for (const SiSoldLine &line :
-             soldSaleFromPayload(*at, Json::parse(row.payload, nullptr, false)).lines) {
+        for (const SiSoldLine &line : soldSaleOfText(siInstantOf(*at), row.payload).lines) {
             std::vector<double> &perDay = share.units[line.productId];
             if (perDay.empty()) {
                 perDay.assign(weatherHistoryDays, 0.0);
@@ -65,8 +65,8 @@ void decodeWeatherShare(WeatherShare &share, const LocalTimeZone &zone, std::int
 }
 
 // Units per product on each of the `weatherHistoryDays` local days before `today`, oldest first; products
-// without a line in that time are absent. Each sale is decoded once, the shares of the history side by
-// side on the worker threads: a busy shop's year is a few hundred thousand payloads.
+// without a line in that time are absent. Each sale is read once as its text streams by, the shares of
+// the history side by side on the worker threads: a busy shop's year is a few hundred thousand payloads.
 UnitsPerDay weatherUnitsPerDay(const SiFindingsContext &context, std::int64_t today)
 {
     const std::int64_t first = today - weatherHistoryDays;

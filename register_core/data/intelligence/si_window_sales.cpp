@@ -1,6 +1,5 @@
 #include "data/intelligence/si_window_sales.h"
 
-#include "data/intelligence/si_voided_sales.h"
 #include "data/sql_values.h"
 #include "domain/base/timestamp.h"
 #include "intelligence/si_rounding.h"
@@ -26,12 +25,12 @@ std::map<std::string, std::int64_t, std::less<>> mediansOf(Figures &figures)
     return medians;
 }
 
-// One row per sold line of a product named by a text: the sale, the product, quantity, unit price,
-// discount, whether a promotion priced it, whether it carries a unit price at all, and unit cost;
-// a figure that is not a number reads 0. SQLite reads the payloads itself, far faster than decoding
-// each one here, and passes over any that is not a sale.
-const char *const windowLines =
-    "SELECT h.id, json_extract(l.value, '$.productId'),"
+// One row per sold line of a product named by a text, in time order: the sale's row, id and time,
+// the product, quantity, unit price, discount, whether a promotion priced it, whether it carries a
+// unit price at all, and unit cost; a figure that is not a number reads 0. SQLite reads the payloads
+// itself, far faster than decoding each one here, and passes over any that is not a sale.
+const char *const spanLines =
+    "SELECT h.rowid, h.id, h.occurred_at, json_extract(l.value, '$.productId'),"
     " CASE WHEN json_type(l.value, '$.quantity') IN ('integer', 'real') THEN json_extract(l.value, "
     "'$.quantity')"
     " ELSE 0 END,"
@@ -49,7 +48,22 @@ const char *const windowLines =
     " FROM si_history h, json_each(CASE WHEN json_valid(h.payload) THEN CASE WHEN"
     " json_type(h.payload, '$.lines') = 'array' THEN h.payload END END, '$.lines') l"
     " WHERE h.type = 'sale.recorded' AND h.occurred_at >= ? AND h.occurred_at < ? AND l.type = 'object'"
-    " AND (CASE WHEN l.type = 'object' THEN json_type(l.value, '$.productId') END) = 'text'";
+    " AND (CASE WHEN l.type = 'object' THEN json_type(l.value, '$.productId') END) = 'text'"
+    " ORDER BY h.occurred_at";
+
+// The voids' own times are compared without their trailing 'Z', as `voidedSalesSince` does.
+std::string withoutZ(std::string text)
+{
+    while (!text.empty() && text.back() == 'Z') {
+        text.pop_back();
+    }
+    return text;
+}
+
+std::string storedText(const SQLite::Column &column)
+{
+    return {column.getText(), static_cast<std::size_t>(column.getBytes())};
+}
 
 } // namespace
 
@@ -70,36 +84,102 @@ double SiWindowSales::unitsOfAllBut(const std::string &productId) const
     return total;
 }
 
-SiWindowSales readWindowSales(SQLite::Database &connection, const Timestamp &from, const Timestamp &to)
+SiSalesSpan::SiSalesSpan(SQLite::Database &connection, const Timestamp &from, const Timestamp &to)
 {
-    const std::unordered_set<std::string> voided = voidedSalesSince(connection, from);
-    // The register stores every time in one text form, so the index on the time answers the range.
-    SQLite::Statement query(connection, windowLines);
-    query.bind(1, utf8(from.toIso()));
-    query.bind(2, utf8(to.toIso()));
-    SiWindowSales window;
-    Figures prices;
-    Figures costs;
-    while (query.executeStep()) {
-        if (voided.contains(query.getColumn(0).getString())) {
-            continue;
-        }
-        const std::string productId = query.getColumn(1).getString();
-        const double quantity = query.getColumn(2).getDouble();
-        const double unitPrice = query.getColumn(3).getDouble();
-        window.units[productId] += quantity;
-        window.revenue[productId] +=
-            roundHalfAwayFromZero(unitPrice * quantity - query.getColumn(4).getDouble()).value_or(0);
-        if (query.getColumn(5).getInt() == 1) {
-            window.promo.insert(productId);
-        } else if (query.getColumn(6).getInt() == 1 && quantity > 0) {
-            prices[productId].push_back(unitPrice);
-        }
-        if (const double unitCost = query.getColumn(7).getDouble(); unitCost > 0) {
-            costs[productId].push_back(unitCost);
+    SQLite::Statement voids(
+        connection, "SELECT CASE WHEN json_valid(payload) THEN json_extract(payload, '$.saleEventId') END,"
+                    " rtrim(occurred_at, 'Z') FROM si_history"
+                    " WHERE type = 'sale.voided' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
+    voids.bind(1, utf8(from.toIso()));
+    while (voids.executeStep()) {
+        const SQLite::Column id = voids.getColumn(0);
+        if (id.isText()) {
+            std::string &last = _lastVoid[id.getString()];
+            last = std::max(last, storedText(voids.getColumn(1)));
         }
     }
-    window.price = mediansOf(prices);
-    window.cost = mediansOf(costs);
+    // The register stores every time in one text form, so the index on the time answers the range.
+    SQLite::Statement query(connection, spanLines);
+    query.bind(1, utf8(from.toIso()));
+    query.bind(2, utf8(to.toIso()));
+    std::int64_t lastRow = 0;
+    std::unordered_map<std::string, std::size_t> productIndex;
+    while (query.executeStep()) {
+        if (const std::int64_t row = query.getColumn(0).getInt64(); _sales.empty() || row != lastRow) {
+            lastRow = row;
+            _sales.push_back({storedText(query.getColumn(1)), storedText(query.getColumn(2)), _lines.size()});
+        }
+        const auto [product, isNew] =
+            productIndex.try_emplace(storedText(query.getColumn(3)), _productIds.size());
+        if (isNew) {
+            _productIds.push_back(product->first);
+        }
+        _lines.push_back({product->second, query.getColumn(4).getDouble(), query.getColumn(5).getDouble(),
+                          query.getColumn(6).getDouble(), query.getColumn(7).getInt() == 1,
+                          query.getColumn(8).getInt() == 1, query.getColumn(9).getDouble()});
+    }
+}
+
+SiWindowSales SiSalesSpan::window(const Timestamp &from, const Timestamp &to) const
+{
+    const std::string fromText = utf8(from.toIso());
+    const std::string toText = utf8(to.toIso());
+    const std::string voidedSince = withoutZ(fromText);
+    const auto byTime = [](const Sale &sale, const std::string &at) { return sale.occurredAt < at; };
+    const auto first = std::lower_bound(_sales.begin(), _sales.end(), fromText, byTime);
+    const auto last = std::lower_bound(first, _sales.end(), toText, byTime);
+    // Summed per product in the lines' order, then keyed by id: the figures of adding each line to the
+    // maps, without a look-up per line.
+    const std::size_t productCount = _productIds.size();
+    std::vector<bool> sold(productCount, false);
+    std::vector<bool> promoted(productCount, false);
+    std::vector<double> units(productCount, 0.0);
+    std::vector<std::int64_t> revenue(productCount, 0);
+    std::vector<std::vector<double>> prices(productCount);
+    std::vector<std::vector<double>> costs(productCount);
+    for (auto sale = first; sale != last; ++sale) {
+        if (const auto voided = _lastVoid.find(sale->id);
+            voided != _lastVoid.end() && voided->second >= voidedSince) {
+            continue;
+        }
+        const std::size_t end = sale + 1 == _sales.end() ? _lines.size() : (sale + 1)->firstLine;
+        for (std::size_t index = sale->firstLine; index < end; ++index) {
+            const Line &line = _lines[index];
+            sold[line.product] = true;
+            units[line.product] += line.quantity;
+            revenue[line.product] +=
+                roundHalfAwayFromZero(line.unitPrice * line.quantity - line.discount).value_or(0);
+            if (line.promoted) {
+                promoted[line.product] = true;
+            } else if (line.priced && line.quantity > 0) {
+                prices[line.product].push_back(line.unitPrice);
+            }
+            if (line.unitCost > 0) {
+                costs[line.product].push_back(line.unitCost);
+            }
+        }
+    }
+    SiWindowSales window;
+    Figures priceFigures;
+    Figures costFigures;
+    for (std::size_t product = 0; product < productCount; ++product) {
+        if (!sold[product]) {
+            continue;
+        }
+        const std::string &id = _productIds[product];
+        window.units.emplace(id, units[product]);
+        window.revenue.emplace(id, revenue[product]);
+        if (promoted[product]) {
+            window.promo.insert(id);
+        }
+        if (!prices[product].empty()) {
+            priceFigures.emplace(id, std::move(prices[product]));
+        }
+        if (!costs[product].empty()) {
+            costFigures.emplace(id, std::move(costs[product]));
+        }
+    }
+    window.price = mediansOf(priceFigures);
+    window.cost = mediansOf(costFigures);
     return window;
 }

@@ -4,6 +4,8 @@
 #include <map>
 #include <set>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 class Timestamp;
 
@@ -27,6 +29,41 @@ struct SiWindowSales
     double unitsOfAllBut(const std::string &productId) const;
 };
 
-// The sales recorded from `from` up to, not including, `to`. A sale voided at any time after the
-// window opened counts for nothing. SQLite errors reach the caller.
-SiWindowSales readWindowSales(SQLite::Database &connection, const Timestamp &from, const Timestamp &to);
+// The sold lines of a span of time, read once, and the windows cut from it: measuring many decisions
+// whose windows overlap reads each sale once rather than once per window. SQLite errors reach the caller.
+class SiSalesSpan final
+{
+public:
+    // The sales recorded from `from` up to, not including, `to`.
+    SiSalesSpan(SQLite::Database &connection, const Timestamp &from, const Timestamp &to);
+
+    // The sales of a window inside the span. A sale voided at any time after the window opened
+    // counts for nothing.
+    SiWindowSales window(const Timestamp &from, const Timestamp &to) const;
+
+private:
+    struct Sale
+    {
+        std::string id;
+        std::string occurredAt;
+        // Its lines are [firstLine, the next sale's firstLine).
+        std::size_t firstLine = 0;
+    };
+    struct Line
+    {
+        // Its index in `_productIds`.
+        std::size_t product = 0;
+        double quantity = 0.0;
+        double unitPrice = 0.0;
+        double discount = 0.0;
+        bool promoted = false;
+        bool priced = false;
+        double unitCost = 0.0;
+    };
+
+    std::vector<Sale> _sales;
+    std::vector<Line> _lines;
+    std::vector<std::string> _productIds;
+    // Each voided sale's latest void, its time without the trailing 'Z' as the void reads compare it.
+    std::unordered_map<std::string, std::string> _lastVoid;
+};

@@ -32,13 +32,15 @@ qint64 offsetSeconds(const QString &zone)
     return static_cast<qint64>(sign) * (hours * 3600 + minutes * 60);
 }
 
-// The form the register writes, "2026-03-30T10:00:00.000Z", read without the pattern: reading
-// the times of a hundred days of sales is otherwise mostly spent matching it. Any other text,
-// or one whose fields are out of range, is left to the pattern.
+// The forms the register writes, "2026-03-30T10:00:00.000Z" and, for a time with microseconds,
+// "2026-03-30T10:00:00.000123Z", read without the pattern: reading the times of a year of sales is
+// otherwise mostly spent matching it. Any other text, or one whose fields are out of range, is left
+// to the pattern.
 std::optional<qint64> canonicalMicros(const QString &text)
 {
-    constexpr qsizetype canonicalLength = 24;
-    if (text.size() != canonicalLength || text.at(canonicalLength - 1) != QLatin1Char('Z')) {
+    constexpr qsizetype millisLength = 24;
+    constexpr qsizetype microsLength = 27;
+    if ((text.size() != millisLength && text.size() != microsLength) || text.back() != QLatin1Char('Z')) {
         return std::nullopt;
     }
     const auto digits = [&text](qsizetype from, qsizetype count) -> int {
@@ -67,15 +69,16 @@ std::optional<qint64> canonicalMicros(const QString &text)
     const int hour = digits(11, 2);
     const int minute = digits(14, 2);
     const int second = digits(17, 2);
-    const int millis = digits(20, 3);
+    const int fraction = digits(20, text.size() - 21);
     if (!date.isValid() || hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59
-        || millis < 0) {
+        || fraction < 0) {
         return std::nullopt;
     }
     constexpr qint64 julianDayOfEpoch = 2440588;
     const qint64 seconds =
         (date.toJulianDay() - julianDayOfEpoch) * 86400 + hour * 3600 + minute * 60 + second;
-    return seconds * Timestamp::microsPerSecond + qint64{millis} * 1000;
+    return seconds * Timestamp::microsPerSecond
+           + (text.size() == millisLength ? qint64{fraction} * 1000 : fraction);
 }
 
 } // namespace

@@ -77,10 +77,12 @@ TEST(Timestamp, refusesTextThatIsNoTime)
 TEST(Timestamp, readsItsOwnWrittenFormAsTheGeneralFormReadsIt)
 {
     const char *texts[] = {
-        "2025-03-07T18:04:05.120Z", "1970-01-01T00:00:00.000Z", "1969-12-31T23:59:59.999Z",
-        "2024-02-29T12:00:00.001Z", "2026-12-31T23:59:59.999Z", "0001-01-01T00:00:00.000Z",
-        "2025-02-29T00:00:00.000Z", "2025-03-07T24:00:00.000Z", "2025-03-07T18:60:00.000Z",
-        "2025-03-07T18:04:60.000Z", "2025-00-07T18:04:05.000Z", "0000-01-01T00:00:00.000Z"};
+        "2025-03-07T18:04:05.120Z",    "1970-01-01T00:00:00.000Z",    "1969-12-31T23:59:59.999Z",
+        "2024-02-29T12:00:00.001Z",    "2026-12-31T23:59:59.999Z",    "0001-01-01T00:00:00.000Z",
+        "2025-02-29T00:00:00.000Z",    "2025-03-07T24:00:00.000Z",    "2025-03-07T18:60:00.000Z",
+        "2025-03-07T18:04:60.000Z",    "2025-00-07T18:04:05.000Z",    "0000-01-01T00:00:00.000Z",
+        "2025-03-07T18:04:05.120457Z", "1969-12-31T23:59:59.999999Z", "1970-01-01T00:00:00.000001Z",
+        "2025-02-29T00:00:00.000001Z", "2025-03-07T18:60:00.000457Z"};
     for (const char *text : texts) {
         SCOPED_TRACE(text);
         QString withOffset = QString::fromLatin1(text);
@@ -94,8 +96,9 @@ TEST(Timestamp, readsItsOwnWrittenFormAsTheGeneralFormReadsIt)
             EXPECT_EQ(written->toIso(), QString::fromLatin1(text));
         }
     }
-    const char *refused[] = {"2025-03-07T18:04:05.1a0Z", "2025-03-07X18:04:05.120Z",
-                             "2025/03/07T18:04:05.120Z", "2025-03-07T18:04:05,12ZZ"};
+    const char *refused[] = {"2025-03-07T18:04:05.1a0Z",    "2025-03-07X18:04:05.120Z",
+                             "2025/03/07T18:04:05.120Z",    "2025-03-07T18:04:05,12ZZ",
+                             "2025-03-07T18:04:05.12045aZ", "2025-03-07T18:04:05.120-45Z"};
     for (const char *text : refused) {
         SCOPED_TRACE(text);
         EXPECT_FALSE(Timestamp::tryParseIso(QString::fromLatin1(text)).has_value());

@@ -221,3 +221,67 @@ TEST_F(SiLearningStoreTest, listsTheNewestMeasurementsForTheServer)
     EXPECT_EQ(panel[0].dump(), R"({"key":"new","value":0,"status":"inconclusive"})");
     EXPECT_EQ(panel[1].dump(), R"({"key":"old","value":-40,"status":"measured"})");
 }
+
+TEST_F(SiLearningStoreTest, measuresABacklogAsItMeasuresEachDecisionAlone)
+{
+    for (const char *id : {"a", "b", "c", "far", "w"}) {
+        addProduct(id, 2000, 1200);
+    }
+    // Windows that overlap, one far from the others, and a markdown whose promotion has no row.
+    decide("order-a", "reorder", "a", "2026-11-01T18:00:00.000Z");
+    decide("markdown-b", "markdown", "b", "2026-11-05T18:00:00.000Z");
+    decide("order-c", "reorder", "c", "2026-11-20T18:00:00.000Z");
+    decide("order-far", "reorder", "far", "2026-07-01T18:00:00.000Z");
+    const Json regular{{"unitPrice", 2000}, {"unitCost", 1200}};
+    const char *days[] = {"2026-06-20", "2026-07-05", "2026-10-20", "2026-10-28", "2026-11-03",
+                          "2026-11-08", "2026-11-12", "2026-11-18", "2026-11-25", "2026-12-01"};
+    int step = 0;
+    for (const char *day : days) {
+        const std::string when = std::string(day) + "T18:00:00.000Z";
+        for (const char *id : {"a", "b", "c", "far", "w"}) {
+            sell(id, 1 + (++step % 4), when.c_str(), regular);
+        }
+    }
+    // Recorded by a register whose clock ran behind: voided before its own time, so it counts for the
+    // windows that open after the void and for none that open before.
+    voidSale(sell("c", 6, "2026-11-25T18:00:00.000Z", {{"unitPrice", 1900}}), "2026-11-04T18:00:00.000Z");
+    voidSale(sell("a", 4, "2026-11-03T18:00:00.000Z"), "2026-11-10T18:00:00.000Z");
+    sell("b", 9, "2026-11-07T18:00:00.000Z", {{"unitPrice", 1500}, {"promotion", "x"}});
+
+    const char *keys[] = {"order-a", "markdown-b", "order-c", "order-far"};
+    const auto rowsNow = [this, &keys] {
+        std::vector<std::optional<MeasurementRow>> rows;
+        for (const char *key : keys) {
+            rows.push_back(measurementOf(key));
+        }
+        return rows;
+    };
+    ASSERT_EQ(measureAt("2026-12-15T18:00:00.000Z"), 4);
+    const std::vector<std::optional<MeasurementRow>> together = rowsNow();
+    ASSERT_TRUE(together[0] && together[2]);
+    // After each order: 2 + 3 + 4 units of "a", its sale voided inside the window left out; 4 + 1 of
+    // "c" and the 6 voided before its window opened.
+    EXPECT_DOUBLE_EQ(together[0]->actual, 9.0);
+    EXPECT_DOUBLE_EQ(together[2]->actual, 11.0);
+
+    for (std::size_t index = 0; index < std::size(keys); ++index) {
+        SCOPED_TRACE(keys[index]);
+        run("DELETE FROM si_measurements");
+        // The others measured already: this one is due alone.
+        for (const char *other : keys) {
+            if (other != keys[index]) {
+                run(std::string("INSERT INTO si_measurements (key, product_id, kind, conclusive, value,"
+                                " baseline, actual, measured_at) VALUES ('")
+                    + other + "', 'x', 'reorder', 0, 0, 0, 0, '2026-12-15T18:00:00.000Z')");
+            }
+        }
+        ASSERT_EQ(measureAt("2026-12-15T18:00:00.000Z"), 1);
+        const std::optional<MeasurementRow> alone = measurementOf(keys[index]);
+        ASSERT_TRUE(alone && together[index]);
+        EXPECT_EQ(alone->conclusive, together[index]->conclusive);
+        EXPECT_EQ(alone->value, together[index]->value);
+        EXPECT_EQ(alone->baseline, together[index]->baseline);
+        EXPECT_EQ(alone->actual, together[index]->actual);
+        EXPECT_EQ(alone->witness, together[index]->witness);
+    }
+}
