@@ -199,6 +199,7 @@ void topupScreenOpened(benchmark::State &state)
         QApplication::processEvents();
         state.ResumeTiming();
     }
+    state.counters["p50_ms"] = servicesPercentile(millis, 0.5);
     state.counters["p99_ms"] = servicesPercentile(millis, 0.99);
 }
 BENCHMARK(topupScreenOpened)->Unit(benchmark::kMillisecond)->Iterations(50);
