@@ -63,46 +63,80 @@ struct SupplierBook
     ById<SupplierRecord> records;
 };
 
+// One delivery of the window as its payload reads, before the deliveries are put in time order.
+struct DeliveryRow
+{
+    // The stored time without its trailing 'Z's: the text the order compares.
+    std::string key;
+    SiInstant when;
+    std::string supplierId;
+    std::optional<std::string> orderId;
+    std::vector<std::pair<std::string, SiPurchase>> lines;
+};
+
+std::optional<DeliveryRow> deliveryRowOf(std::string_view time, const char *payloadText)
+{
+    const std::optional<SiInstant> at = siInstantOfStored(time);
+    const Json payload = Json::parse(payloadText, nullptr, false);
+    if (!at || !payload.is_object()) {
+        return std::nullopt;
+    }
+    std::optional<std::string> supplierId = siPayloadText(payload, "supplierId");
+    if (!supplierId) {
+        return std::nullopt;
+    }
+    while (!time.empty() && time.back() == 'Z') {
+        time.remove_suffix(1);
+    }
+    DeliveryRow row{
+        std::string(time), *at, std::move(*supplierId), siPayloadText(payload, "purchaseOrderId"), {}};
+    const auto lines = payload.find("lines");
+    if (lines == payload.end() || !lines->is_array()) {
+        return row;
+    }
+    for (const Json &line : *lines) {
+        if (!line.is_object()) {
+            continue;
+        }
+        std::optional<std::string> productId = siPayloadText(line, "productId");
+        const double quantity = siPayloadNumber(line, "quantity");
+        const std::int64_t unitCost = roundHalfAwayFromZero(siPayloadNumber(line, "unitCost")).value_or(0);
+        if (!productId || !(quantity > 0.0) || unitCost < 1) {
+            continue;
+        }
+        row.lines.emplace_back(std::move(*productId), SiPurchase{*at, quantity, unitCost});
+    }
+    return row;
+}
+
 Deliveries readDeliveries(const SiFindingsContext &context, const Timestamp &since)
 {
-    Deliveries deliveries;
+    // Read in the index's order and put in time order here: SQLite's own sort would carry every
+    // payload through its sorter.
     SQLite::Statement query(context.connection,
                             "SELECT occurred_at, payload FROM si_history WHERE type = 'supplier.delivery'"
-                            " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z') ORDER BY rtrim(occurred_at, 'Z')");
+                            " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
     query.bind(1, utf8(since.toIso()));
+    std::vector<DeliveryRow> rows;
     while (query.executeStep()) {
-        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(0)));
-        const Json payload = Json::parse(query.getColumn(1).getText(), nullptr, false);
-        if (!at || !payload.is_object()) {
-            continue;
+        const SQLite::Column time = query.getColumn(0);
+        if (std::optional<DeliveryRow> row =
+                deliveryRowOf(std::string_view(time.getText(), static_cast<std::size_t>(time.getBytes())),
+                              query.getColumn(1).getText())) {
+            rows.push_back(std::move(*row));
         }
-        const std::optional<std::string> supplierId = siPayloadText(payload, "supplierId");
-        if (!supplierId) {
-            continue;
+    }
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const DeliveryRow &left, const DeliveryRow &right) { return left.key < right.key; });
+    Deliveries deliveries;
+    for (const DeliveryRow &row : rows) {
+        if (row.orderId) {
+            deliveries.firstDelivery.try_emplace(*row.orderId, row.when);
         }
-        const std::optional<std::string> orderId = siPayloadText(payload, "purchaseOrderId");
-        const SiInstant when = siInstantOf(*at);
-        if (orderId) {
-            deliveries.firstDelivery.try_emplace(*orderId, when);
-        }
-        const auto lines = payload.find("lines");
-        if (lines == payload.end() || !lines->is_array()) {
-            continue;
-        }
-        for (const Json &line : *lines) {
-            if (!line.is_object()) {
-                continue;
-            }
-            const std::optional<std::string> productId = siPayloadText(line, "productId");
-            const double quantity = siPayloadNumber(line, "quantity");
-            const std::int64_t unitCost =
-                roundHalfAwayFromZero(siPayloadNumber(line, "unitCost")).value_or(0);
-            if (!productId || !(quantity > 0.0) || unitCost < 1) {
-                continue;
-            }
-            deliveries.purchases.at(*productId).at(*supplierId).push_back({when, quantity, unitCost});
-            if (orderId) {
-                deliveries.received[*orderId][*productId] += quantity;
+        for (const auto &[productId, purchase] : row.lines) {
+            deliveries.purchases.at(productId).at(row.supplierId).push_back(purchase);
+            if (row.orderId) {
+                deliveries.received[*row.orderId][productId] += purchase.quantity;
             }
         }
     }

@@ -1,6 +1,8 @@
 #include "data/intelligence/si_sold_sale_reader.h"
 
+#include "data/intelligence/si_history_reads.h"
 #include "domain/base/timestamp.h"
+#include "register_core/data/intelligence/si_shop_history.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,67 @@ TEST(SoldSaleOfText, readsEveryPayloadAsTheParsedPayloadReadsIt)
         EXPECT_EQ(streamed.lines.size(), row.lines);
         expectSameLines(streamed, parsed);
     }
+}
+
+TEST(StoredTime, readsAsTheGeneralReaderDoes)
+{
+    const char *const texts[] = {
+        "2026-12-15T18:00:00.000Z",
+        "2026-12-15T18:00:00.000250Z",
+        "2024-02-29T23:59:59.999Z",
+        // Days the month does not have: the reader by position must not roll them into the next.
+        "2026-02-29T12:00:00.000Z",
+        "2026-04-31T12:00:00.000250Z",
+        "2026-12-15T24:00:00.000Z",
+        "2026-13-01T00:00:00.000Z",
+        "0000-01-01T00:00:00.000Z",
+        "2026-12-15T18:00:00Z",
+        "2026-12-15T12:00:00.000-06:00",
+        " 2026-12-15T18:00:00.000Z",
+        "2026-12-15T18:00:00.0x0Z",
+        "mañana",
+        "",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const std::optional<Timestamp> general = Timestamp::tryParseIso(QString::fromUtf8(text));
+        const std::optional<SiInstant> read = siInstantOfStored(text);
+        ASSERT_EQ(read.has_value(), general.has_value());
+        if (general) {
+            EXPECT_EQ(*read, siInstantOf(*general));
+        }
+    }
+}
+
+using SoldSalesSince = SiShopHistory;
+
+TEST_F(SoldSalesSince, givesTheSalesInTheOrderOfTheirStoredTimes)
+{
+    const auto sale = [&](const char *id, const char *at) {
+        addHistory(id, "sale.recorded", at,
+                   Json{{"lines", Json::array({{{"productId", id}, {"quantity", 1}}})}});
+    };
+    // Stored out of order, in the register's two precisions and without its milliseconds: the text
+    // without its 'Z' orders them, so a microsecond after noon comes after noon itself.
+    sale("d", "2026-12-15T12:00:00.000250Z");
+    sale("b", "2026-12-15T11:00:00Z");
+    sale("c", "2026-12-15T12:00:00.000Z");
+    sale("voided", "2026-12-15T10:30:00.000Z");
+    addHistory("void", "sale.voided", "2026-12-15T13:00:00.000Z", Json{{"saleEventId", "voided"}});
+    sale("a", "2026-12-15T10:00:00.000Z");
+    sale("e", "2026-12-15T13:00:00.000Z");
+    sale("before", "2026-12-14T23:59:59.999Z");
+    sale("unreadable", "ayer");
+
+    const std::vector<SiSoldSale> sales = soldSalesSince(
+        database.connection(), Timestamp::parseIso(QStringLiteral("2026-12-15T00:00:00.000Z")));
+    std::vector<std::string> ids;
+    for (const SiSoldSale &sold : sales) {
+        ASSERT_EQ(sold.lines.size(), 1U);
+        ids.push_back(sold.lines[0].productId);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(sales[3].at, siInstantOf(Timestamp::parseIso(QStringLiteral("2026-12-15T12:00:00.000250Z"))));
 }
 
 } // namespace
