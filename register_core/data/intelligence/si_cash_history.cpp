@@ -133,21 +133,72 @@ std::int64_t SiCashEvent::shortage() const
     return countedCash && expectedCash && *countedCash < *expectedCash ? *expectedCash - *countedCash : 0;
 }
 
+namespace {
+
+// A sale of the window, read from its summary or from the history row itself.
+void addSale(std::vector<SiCashEvent> &events, const SQLite::Column &time, const SQLite::Column &cashier)
+{
+    const std::optional<SiInstant> at =
+        siInstantOfStored(std::string_view(time.getText(), static_cast<std::size_t>(time.getBytes())));
+    if (!at) {
+        return;
+    }
+    SiCashEvent event;
+    event.type = SiCashEventType::sale;
+    event.at = *at;
+    if (cashier.isText() && cashier.getBytes() > 0) {
+        event.cashier = cashier.getString();
+    }
+    events.push_back(std::move(event));
+}
+
+// The window's sales. Their summaries hold each sale's cashier already, read out of the payload
+// when the sale was stored: half a year of sales is not parsed again at every computation. A sale
+// without a summary (a payload that is not a map) is read from the history row, as the summary
+// would have read it.
+void addSales(SQLite::Database &connection, const std::string &since, std::vector<SiCashEvent> &events)
+{
+    SQLite::Statement summaries(connection, "SELECT occurred_at, cashier_id FROM sale_summaries"
+                                            " WHERE source = 'si_history' AND sort_time >= rtrim(?, 'Z')");
+    summaries.bind(1, since);
+    std::int64_t summarised = 0;
+    while (summaries.executeStep()) {
+        ++summarised;
+        addSale(events, summaries.getColumn(0), summaries.getColumn(1));
+    }
+    SQLite::Statement count(connection,
+                            "SELECT count(*) FROM si_history"
+                            " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
+    count.bind(1, since);
+    if (!count.executeStep() || count.getColumn(0).getInt64() == summarised) {
+        return;
+    }
+    SQLite::Statement unsummarised(
+        connection,
+        "SELECT h.occurred_at, CASE WHEN json_valid(h.payload) THEN json_extract(h.payload, '$.cashierId')"
+        " END FROM si_history AS h WHERE h.type = 'sale.recorded'"
+        " AND rtrim(h.occurred_at, 'Z') >= rtrim(?, 'Z') AND NOT EXISTS (SELECT 1 FROM sale_summaries"
+        " AS s WHERE s.id = h.id AND s.source = 'si_history')");
+    unsummarised.bind(1, since);
+    while (unsummarised.executeStep()) {
+        addSale(events, unsummarised.getColumn(0), unsummarised.getColumn(1));
+    }
+}
+
+} // namespace
+
 std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant since)
 {
-    // A sale's cashier is read by SQLite's own JSON reader, which builds nothing on the way: there
-    // are many sales and they need one member. Voids and closes are few and read whole.
-    SQLite::Statement query(connection, "SELECT type, occurred_at,"
-                                        " CASE WHEN type = 'sale.recorded' AND json_valid(payload)"
-                                        " THEN json_extract(payload, '$.cashierId') END,"
-                                        " CASE WHEN type <> 'sale.recorded' THEN payload END FROM si_history"
-                                        " WHERE type IN ('sale.recorded','sale.voided','shift.closed')"
-                                        " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
     const std::string sinceText = storedTimeOf(since);
-    query.bind(1, sinceText);
     std::vector<SiCashEvent> events;
+    addSales(connection, sinceText, events);
+    // Voids and closes are few and read whole.
+    SQLite::Statement query(connection, "SELECT type, occurred_at, payload FROM si_history"
+                                        " WHERE type IN ('sale.voided','shift.closed')"
+                                        " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
+    query.bind(1, sinceText);
     // Voids that name no cashier, with the sale they void: they are few, and their sales are looked
-    // up once the window is read rather than every sale's id kept on the way.
+    // up once the window is read.
     std::vector<std::pair<std::size_t, std::string>> unresolved;
     while (query.executeStep()) {
         const SQLite::Column time = query.getColumn(1);
@@ -157,21 +208,13 @@ std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant
             continue;
         }
         const SQLite::Column type = query.getColumn(0);
-        const std::string_view typeText(type.getText(), static_cast<std::size_t>(type.getBytes()));
         SiCashEvent event;
-        event.type = typeText == "sale.recorded" ? SiCashEventType::sale
-                     : typeText == "sale.voided" ? SiCashEventType::voided
-                                                 : SiCashEventType::close;
+        event.type =
+            std::string_view(type.getText(), static_cast<std::size_t>(type.getBytes())) == "sale.voided"
+                ? SiCashEventType::voided
+                : SiCashEventType::close;
         event.at = *at;
-        if (event.type == SiCashEventType::sale) {
-            const SQLite::Column cashier = query.getColumn(2);
-            if (cashier.isText() && cashier.getBytes() > 0) {
-                event.cashier = cashier.getString();
-            }
-            events.push_back(std::move(event));
-            continue;
-        }
-        CashFields fields = cashFieldsOf(query.getColumn(3).getText());
+        CashFields fields = cashFieldsOf(query.getColumn(2).getText());
         event.cashier = std::move(fields.cashierId);
         if (event.type == SiCashEventType::voided && !event.cashier && fields.saleEventId) {
             unresolved.emplace_back(events.size(), std::move(*fields.saleEventId));
