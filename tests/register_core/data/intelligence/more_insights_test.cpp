@@ -281,6 +281,31 @@ TEST_F(MoreInsightsFixture, aSmallShopsSixMonthsYieldExactlyItsFindings)
     }
 }
 
+// Deliveries count in the order of their times, whatever the text they are stored in: a moment's
+// text with microseconds sorts before the same second's text without them.
+TEST_F(MoreInsightsFixture, theSuppliersFindingsFollowTheDeliveriesTimes)
+{
+    openShop();
+    const std::string second = shopTime(-90, 10).toIso().toStdString();
+    const std::string microsecondsLater = second.substr(0, second.size() - 1) + "250Z";
+    const auto move = [this](const std::string &from, const std::string &to) {
+        SQLite::Statement update(db.db(), "UPDATE si_history SET occurred_at = ? WHERE occurred_at = ?"
+                                          " AND type = 'supplier.delivery'");
+        update.bind(1, to);
+        update.bind(2, from);
+        ASSERT_EQ(update.exec(), 1);
+    };
+    // Beans' first delivery a quarter of a millisecond later; soap's first, small lot at that
+    // very second, before them.
+    move(second, microsecondsLater);
+    move(shopTime(-70, 10).toIso().toStdString(), second);
+    EXPECT_EQ(
+        subjectsOf(findings()),
+        (std::vector<std::string>{"slowHours frijol", "cannibalization canibaliza:arroz:lenteja",
+                                  "unexplainedShrink merma:refresco", "volumeSaving volumen:jabon:s-centro",
+                                  "betterSupplier proveedor:frijol"}));
+}
+
 TEST_F(MoreInsightsFixture, aDetectorThatCannotReadItsTableLeavesTheOthersFindings)
 {
     openShop();
