@@ -10,26 +10,46 @@
 #include <algorithm>
 #include <numeric>
 
+void SiStoredTimeOrder::add(std::string_view storedTime)
+{
+    while (!storedTime.empty() && storedTime.back() == 'Z') {
+        storedTime.remove_suffix(1);
+    }
+    _keys.append(storedTime);
+    _ends.push_back(_keys.size());
+}
+
+std::vector<std::size_t> SiStoredTimeOrder::order() const
+{
+    const auto keyOf = [this](std::size_t index) {
+        const std::size_t from = index == 0 ? 0 : _ends[index - 1];
+        return std::string_view(_keys).substr(from, _ends[index] - from);
+    };
+    std::vector<std::size_t> order(_ends.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto earlier = [&](std::size_t left, std::size_t right) { return keyOf(left) < keyOf(right); };
+    // Rows read through the time index mostly come in order already.
+    if (!std::is_sorted(order.begin(), order.end(), earlier)) {
+        std::stable_sort(order.begin(), order.end(), earlier);
+    }
+    return order;
+}
+
 std::vector<SiSoldSale> soldSalesSince(SQLite::Database &connection, const Timestamp &since)
 {
     const std::unordered_set<std::string> voided = voidedSalesSince(connection, since);
-    // Read in the index's order and put in time order here: SQLite's own sort would carry every
-    // payload through its sorter.
     SQLite::Statement query(connection,
                             "SELECT id, occurred_at, payload FROM si_history"
                             " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
     query.bind(1, utf8(since.toIso()));
     std::vector<SiSoldSale> sales;
-    // Each sale's stored time without its trailing 'Z's, the text the order compares, kept end to
-    // end in one buffer.
-    std::string keys;
-    std::vector<std::size_t> keyEnds;
+    SiStoredTimeOrder times;
     while (query.executeStep()) {
         if (!voided.empty() && voided.contains(query.getColumn(0).getString())) {
             continue;
         }
         const SQLite::Column time = query.getColumn(1);
-        std::string_view timeText(time.getText(), static_cast<std::size_t>(time.getBytes()));
+        const std::string_view timeText(time.getText(), static_cast<std::size_t>(time.getBytes()));
         const std::optional<SiInstant> at = siInstantOfStored(timeText);
         if (!at) {
             continue;
@@ -37,23 +57,12 @@ std::vector<SiSoldSale> soldSalesSince(SQLite::Database &connection, const Times
         const SQLite::Column payload = query.getColumn(2);
         sales.push_back(soldSaleOfText(
             *at, std::string_view(payload.getText(), static_cast<std::size_t>(payload.getBytes()))));
-        while (!timeText.empty() && timeText.back() == 'Z') {
-            timeText.remove_suffix(1);
-        }
-        keys.append(timeText);
-        keyEnds.push_back(keys.size());
+        times.add(timeText);
     }
-    const auto keyOf = [&](std::size_t index) {
-        const std::size_t from = index == 0 ? 0 : keyEnds[index - 1];
-        return std::string_view(keys).substr(from, keyEnds[index] - from);
-    };
-    std::vector<std::size_t> order(sales.size());
-    std::iota(order.begin(), order.end(), std::size_t{0});
-    const auto earlier = [&](std::size_t left, std::size_t right) { return keyOf(left) < keyOf(right); };
-    if (std::is_sorted(order.begin(), order.end(), earlier)) {
+    const std::vector<std::size_t> order = times.order();
+    if (std::is_sorted(order.begin(), order.end())) {
         return sales;
     }
-    std::stable_sort(order.begin(), order.end(), earlier);
     std::vector<SiSoldSale> sorted;
     sorted.reserve(sales.size());
     for (const std::size_t index : order) {

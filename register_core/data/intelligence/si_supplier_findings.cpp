@@ -1,6 +1,7 @@
 #include "data/intelligence/si_supplier_findings.h"
 
 #include "data/intelligence/si_findings_context.h"
+#include "data/intelligence/si_history_reads.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "data/sql_values.h"
 #include "intelligence/si_calendar.h"
@@ -66,8 +67,6 @@ struct SupplierBook
 // One delivery of the window as its payload reads, before the deliveries are put in time order.
 struct DeliveryRow
 {
-    // The stored time without its trailing 'Z's: the text the order compares.
-    std::string key;
     SiInstant when;
     std::string supplierId;
     std::optional<std::string> orderId;
@@ -85,11 +84,7 @@ std::optional<DeliveryRow> deliveryRowOf(std::string_view time, const char *payl
     if (!supplierId) {
         return std::nullopt;
     }
-    while (!time.empty() && time.back() == 'Z') {
-        time.remove_suffix(1);
-    }
-    DeliveryRow row{
-        std::string(time), *at, std::move(*supplierId), siPayloadText(payload, "purchaseOrderId"), {}};
+    DeliveryRow row{*at, std::move(*supplierId), siPayloadText(payload, "purchaseOrderId"), {}};
     const auto lines = payload.find("lines");
     if (lines == payload.end() || !lines->is_array()) {
         return row;
@@ -111,25 +106,23 @@ std::optional<DeliveryRow> deliveryRowOf(std::string_view time, const char *payl
 
 Deliveries readDeliveries(const SiFindingsContext &context, const Timestamp &since)
 {
-    // Read in the index's order and put in time order here: SQLite's own sort would carry every
-    // payload through its sorter.
     SQLite::Statement query(context.connection,
                             "SELECT occurred_at, payload FROM si_history WHERE type = 'supplier.delivery'"
                             " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
     query.bind(1, utf8(since.toIso()));
     std::vector<DeliveryRow> rows;
+    SiStoredTimeOrder times;
     while (query.executeStep()) {
         const SQLite::Column time = query.getColumn(0);
-        if (std::optional<DeliveryRow> row =
-                deliveryRowOf(std::string_view(time.getText(), static_cast<std::size_t>(time.getBytes())),
-                              query.getColumn(1).getText())) {
+        const std::string_view timeText(time.getText(), static_cast<std::size_t>(time.getBytes()));
+        if (std::optional<DeliveryRow> row = deliveryRowOf(timeText, query.getColumn(1).getText())) {
             rows.push_back(std::move(*row));
+            times.add(timeText);
         }
     }
-    std::stable_sort(rows.begin(), rows.end(),
-                     [](const DeliveryRow &left, const DeliveryRow &right) { return left.key < right.key; });
     Deliveries deliveries;
-    for (const DeliveryRow &row : rows) {
+    for (const std::size_t index : times.order()) {
+        const DeliveryRow &row = rows[index];
         if (row.orderId) {
             deliveries.firstDelivery.try_emplace(*row.orderId, row.when);
         }
