@@ -136,7 +136,8 @@ std::int64_t SiCashEvent::shortage() const
 namespace {
 
 // A sale of the window, read from its summary or from the history row itself.
-void addSale(std::vector<SiCashEvent> &events, const SQLite::Column &time, const SQLite::Column &cashier)
+void addWindowSale(std::vector<SiCashEvent> &events, const SQLite::Column &time,
+                   const SQLite::Column &cashier)
 {
     const std::optional<SiInstant> at =
         siInstantOfStored(std::string_view(time.getText(), static_cast<std::size_t>(time.getBytes())));
@@ -156,7 +157,7 @@ void addSale(std::vector<SiCashEvent> &events, const SQLite::Column &time, const
 // when the sale was stored: half a year of sales is not parsed again at every computation. A sale
 // without a summary (a payload that is not a map) is read from the history row, as the summary
 // would have read it.
-void addSales(SQLite::Database &connection, const std::string &since, std::vector<SiCashEvent> &events)
+void addWindowSales(SQLite::Database &connection, const std::string &since, std::vector<SiCashEvent> &events)
 {
     SQLite::Statement summaries(connection, "SELECT occurred_at, cashier_id FROM sale_summaries"
                                             " WHERE source = 'si_history' AND sort_time >= rtrim(?, 'Z')");
@@ -164,7 +165,7 @@ void addSales(SQLite::Database &connection, const std::string &since, std::vecto
     std::int64_t summarised = 0;
     while (summaries.executeStep()) {
         ++summarised;
-        addSale(events, summaries.getColumn(0), summaries.getColumn(1));
+        addWindowSale(events, summaries.getColumn(0), summaries.getColumn(1));
     }
     SQLite::Statement count(connection,
                             "SELECT count(*) FROM si_history"
@@ -181,7 +182,7 @@ void addSales(SQLite::Database &connection, const std::string &since, std::vecto
         " AS s WHERE s.id = h.id AND s.source = 'si_history')");
     unsummarised.bind(1, since);
     while (unsummarised.executeStep()) {
-        addSale(events, unsummarised.getColumn(0), unsummarised.getColumn(1));
+        addWindowSale(events, unsummarised.getColumn(0), unsummarised.getColumn(1));
     }
 }
 
@@ -191,7 +192,7 @@ std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant
 {
     const std::string sinceText = storedTimeOf(since);
     std::vector<SiCashEvent> events;
-    addSales(connection, sinceText, events);
+    addWindowSales(connection, sinceText, events);
     // Voids and closes are few and read whole.
     SQLite::Statement query(connection, "SELECT type, occurred_at, payload FROM si_history"
                                         " WHERE type IN ('sale.voided','shift.closed')"
