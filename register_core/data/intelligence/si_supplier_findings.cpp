@@ -3,6 +3,7 @@
 #include "data/intelligence/si_findings_context.h"
 #include "data/intelligence/si_history_reads.h"
 #include "data/intelligence/si_sale_payload.h"
+#include "data/intelligence/si_sold_sale_reader.h"
 #include "data/sql_values.h"
 #include "intelligence/si_calendar.h"
 #include "intelligence/si_knowledge.h"
@@ -73,33 +74,23 @@ struct DeliveryRow
     std::vector<std::pair<std::string, SiPurchase>> lines;
 };
 
-std::optional<DeliveryRow> deliveryRowOf(std::string_view time, const char *payloadText)
+std::optional<DeliveryRow> deliveryRowOf(std::string_view time, std::string_view payloadText)
 {
     const std::optional<SiInstant> at = siInstantOfStored(time);
-    const Json payload = Json::parse(payloadText, nullptr, false);
-    if (!at || !payload.is_object()) {
+    if (!at) {
         return std::nullopt;
     }
-    std::optional<std::string> supplierId = siPayloadText(payload, "supplierId");
-    if (!supplierId) {
+    std::optional<SiDeliveryText> payload = deliveryOfText(payloadText);
+    if (!payload || !payload->supplierId) {
         return std::nullopt;
     }
-    DeliveryRow row{*at, std::move(*supplierId), siPayloadText(payload, "purchaseOrderId"), {}};
-    const auto lines = payload.find("lines");
-    if (lines == payload.end() || !lines->is_array()) {
-        return row;
-    }
-    for (const Json &line : *lines) {
-        if (!line.is_object()) {
+    DeliveryRow row{*at, std::move(*payload->supplierId), std::move(payload->purchaseOrderId), {}};
+    for (SiDeliveredLine &line : payload->lines) {
+        const std::int64_t unitCost = roundHalfAwayFromZero(line.unitCost).value_or(0);
+        if (!line.productId || !(line.quantity > 0.0) || unitCost < 1) {
             continue;
         }
-        std::optional<std::string> productId = siPayloadText(line, "productId");
-        const double quantity = siPayloadNumber(line, "quantity");
-        const std::int64_t unitCost = roundHalfAwayFromZero(siPayloadNumber(line, "unitCost")).value_or(0);
-        if (!productId || !(quantity > 0.0) || unitCost < 1) {
-            continue;
-        }
-        row.lines.emplace_back(std::move(*productId), SiPurchase{*at, quantity, unitCost});
+        row.lines.emplace_back(std::move(*line.productId), SiPurchase{*at, line.quantity, unitCost});
     }
     return row;
 }
@@ -115,7 +106,10 @@ Deliveries readDeliveries(const SiFindingsContext &context, const Timestamp &sin
     while (query.executeStep()) {
         const SQLite::Column time = query.getColumn(0);
         const std::string_view timeText(time.getText(), static_cast<std::size_t>(time.getBytes()));
-        if (std::optional<DeliveryRow> row = deliveryRowOf(timeText, query.getColumn(1).getText())) {
+        const SQLite::Column payload = query.getColumn(1);
+        if (std::optional<DeliveryRow> row =
+                deliveryRowOf(timeText, std::string_view(payload.getText(),
+                                                         static_cast<std::size_t>(payload.getBytes())))) {
             rows.push_back(std::move(*row));
             times.add(timeText);
         }
