@@ -1,10 +1,10 @@
 #include "intelligence/demand_model.h"
 #include "intelligence/si_sale.h"
+#include "si_bench_shop.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
 #include <random>
 
 namespace {
@@ -16,23 +16,14 @@ constexpr int historyDays = 120;
 constexpr int historySales = 80000;
 constexpr int basketProducts = 30;
 
-std::string productId(int number)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "01JQ8Z3K5V7B9N2M4P6R%06d", number);
-    return text;
-}
-
 // A sale of `products` distinct products drawn from the catalogue, most of them from its popular
 // tenth, as a shop's tickets are.
 SiSale randomSale(std::mt19937 &random, SiInstant at, int products)
 {
-    std::uniform_int_distribution<int> popular(0, catalogueSize / 10 - 1);
-    std::uniform_int_distribution<int> any(0, catalogueSize - 1);
     std::uniform_int_distribution<int> units(1, 4);
     std::vector<int> picked;
     while (static_cast<int>(picked.size()) < products) {
-        const int number = random() % 4 == 0 ? any(random) : popular(random);
+        const int number = siBenchProductNumber(random, catalogueSize);
         if (std::find(picked.begin(), picked.end(), number) == picked.end()) {
             picked.push_back(number);
         }
@@ -41,7 +32,7 @@ SiSale randomSale(std::mt19937 &random, SiInstant at, int products)
     sale.at = at;
     for (const int number : picked) {
         const int quantity = units(random);
-        sale.lines.push_back({productId(number), static_cast<double>(quantity),
+        sale.lines.push_back({siBenchProductId(number), static_cast<double>(quantity),
                               std::int64_t{quantity} * (1000 + number % 500)});
     }
     return sale;

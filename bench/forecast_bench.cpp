@@ -1,11 +1,11 @@
 #include "intelligence/demand_model.h"
 #include "intelligence/si_forecast.h"
 #include "intelligence/si_sale.h"
+#include "si_bench_shop.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <random>
 
@@ -17,13 +17,6 @@ constexpr int groceryProducts = 10000;
 constexpr int groceryDays = 365;
 constexpr int ticketsPerDay = 700;
 
-std::string groceryProductId(int number)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "01JQ8Z3K5V7B9N2M4P6R%06d", number);
-    return text;
-}
-
 // A grocery's year: 700 tickets a day of one to eight products, three in four from its popular
 // tenth, spread over the shop's opening hours, some products at a promotional price now and then.
 struct Grocery
@@ -31,13 +24,11 @@ struct Grocery
     Grocery()
     {
         std::mt19937 random{20261028};
-        std::uniform_int_distribution<int> popular(0, groceryProducts / 10 - 1);
-        std::uniform_int_distribution<int> any(0, groceryProducts - 1);
         std::uniform_int_distribution<int> basketSize(1, 8);
         std::uniform_int_distribution<int> units(1, 4);
         std::uniform_int_distribution<int> minute(8 * 60, 21 * 60);
         for (int product = 0; product < groceryProducts; ++product) {
-            ids.push_back(groceryProductId(product));
+            ids.push_back(siBenchProductId(product));
         }
         const auto firstDay = std::chrono::floor<std::chrono::days>(start);
         for (int day = 0; day < groceryDays; ++day) {
@@ -49,7 +40,7 @@ struct Grocery
                 sale.at = firstDay + std::chrono::days{day} + std::chrono::minutes{at} + 6h;
                 const int products = basketSize(random);
                 for (int line = 0; line < products; ++line) {
-                    const int number = random() % 4 == 0 ? any(random) : popular(random);
+                    const int number = siBenchProductNumber(random, groceryProducts);
                     const int quantity = units(random);
                     const std::int64_t price = 1000 + number % 500 - (random() % 50 == 0 ? 200 : 0);
                     sale.lines.push_back({ids[static_cast<std::size_t>(number)],

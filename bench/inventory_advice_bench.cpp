@@ -3,11 +3,11 @@
 #include "intelligence/si_product.h"
 #include "intelligence/si_sale.h"
 #include "intelligence/signal_detector.h"
+#include "si_bench_shop.h"
 
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 #include <random>
 
@@ -22,13 +22,6 @@ constexpr int ticketsPerDay = 700;
 const char *const departments[] = {"Pan",     "Lacteos", "Frutas",   "Abarrotes",
                                    "Bebidas", "Botanas", "Limpieza", "Carnes"};
 
-std::string productId(int number)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "01JQ8Z3K5V7B9N2M4P6R%06d", number);
-    return text;
-}
-
 // A synthetic grocery: 10,000 products, a year of 700 tickets a day of one to eight products, most
 // of them from the popular tenth of the catalogue, and a catalogue with stock, lots and receipts.
 struct Grocery
@@ -36,8 +29,6 @@ struct Grocery
     Grocery()
     {
         std::mt19937 random{20261216};
-        std::uniform_int_distribution<int> popular(0, catalogueSize / 10 - 1);
-        std::uniform_int_distribution<int> any(0, catalogueSize - 1);
         std::uniform_int_distribution<int> basket(1, 8);
         std::uniform_int_distribution<int> units(1, 3);
         const auto spacing = std::chrono::duration_cast<std::chrono::microseconds>(24h) / ticketsPerDay;
@@ -48,9 +39,9 @@ struct Grocery
                 sale.at = first + std::chrono::days{day} + spacing * ticket;
                 const int size = basket(random);
                 for (int line = 0; line < size; ++line) {
-                    const int number = random() % 4 == 0 ? any(random) : popular(random);
+                    const int number = siBenchProductNumber(random, catalogueSize);
                     const int quantity = units(random);
-                    sale.lines.push_back({productId(number), static_cast<double>(quantity),
+                    sale.lines.push_back({siBenchProductId(number), static_cast<double>(quantity),
                                           std::int64_t{quantity} * (1000 + number % 500)});
                 }
                 engine.learn(sale);
@@ -59,7 +50,7 @@ struct Grocery
         std::uniform_real_distribution<double> stock(0.0, 80.0);
         for (int number = 0; number < catalogueSize; ++number) {
             SiProduct product;
-            product.id = productId(number);
+            product.id = siBenchProductId(number);
             product.description = product.id;
             product.department = departments[number % std::size(departments)];
             product.price = 1000 + number % 500;

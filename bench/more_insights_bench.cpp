@@ -2,12 +2,12 @@
 #include "data/intelligence/sales_intelligence_store.h"
 #include "domain/base/clock.h"
 #include "domain/base/timestamp.h"
+#include "si_bench_shop.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <random>
 
 namespace {
@@ -21,25 +21,10 @@ constexpr int shopSuppliers = 20;
 
 std::string shopProductId(int number)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "01JQ8Z3K5V7B9N2M4P6S%06d", number);
-    return text;
+    return siBenchProductId(number, 'S');
 }
 
-class FixedClock final : public Clock
-{
-public:
-    explicit FixedClock(Timestamp now)
-        : _now(now)
-    {
-    }
-    Timestamp now() const override { return _now; }
-
-private:
-    Timestamp _now;
-};
-
-const Timestamp shopNow = Timestamp::parseIso(QStringLiteral("2026-12-15T18:00:00.000Z"));
+const Timestamp shopNow = siBenchNow();
 
 // The tables the store's findings read beside the history, as the register's stores create them.
 void createPurchasingTables(SQLite::Database &connection)
@@ -60,34 +45,21 @@ void createPurchasingTables(SQLite::Database &connection)
 void fillShop(SQLite::Database &connection)
 {
     std::mt19937 random(11);
-    std::uniform_int_distribution<int> popular(0, shopCatalogue / 10 - 1);
-    std::uniform_int_distribution<int> any(0, shopCatalogue - 1);
     SQLite::Transaction transaction(connection);
+    siBenchFillSales(connection, random, shopNow, shopDays, shopSalesPerDay, shopCatalogue, 'S',
+                     [](const std::string &id, int number, int) {
+                         Json item{{"productId", id},
+                                   {"quantity", 1 + number % 3},
+                                   {"unitPrice", 500 + number % 40 * 250}};
+                         // Fifty products on offer, as a shop runs a few offers at a time.
+                         if (number % 200 == 0) {
+                             item["promotion"] = "Oferta";
+                         }
+                         return item;
+                     });
     SQLite::Statement history(connection,
                               "INSERT INTO si_history (id, type, register_id, user_id, occurred_at,"
                               " payload) VALUES (?, ?, 'r2', 'u1', ?, ?)");
-    const qint64 span = qint64{shopDays} * 86400 * 1000000;
-    const int sales = shopDays * shopSalesPerDay;
-    for (int sale = 0; sale < sales; ++sale) {
-        Json lines = Json::array();
-        for (int line = 1 + static_cast<int>(random() % 8); line > 0; --line) {
-            const int number = random() % 4 == 0 ? any(random) : popular(random);
-            Json item{{"productId", shopProductId(number)},
-                      {"quantity", 1 + number % 3},
-                      {"unitPrice", 500 + number % 40 * 250}};
-            // Fifty products on offer, as a shop runs a few offers at a time.
-            if (number % 200 == 0) {
-                item["promotion"] = "Oferta";
-            }
-            lines.push_back(std::move(item));
-        }
-        history.bind(1, "sale" + std::to_string(sale));
-        history.bind(2, "sale.recorded");
-        history.bind(3, shopNow.plusMicros(-span + span / sales * sale).toIso().toStdString());
-        history.bind(4, Json{{"lines", std::move(lines)}}.dump());
-        history.exec();
-        history.reset();
-    }
     for (int number = 0; number < shopCatalogue; ++number) {
         for (int delivery = 0; delivery < 4; ++delivery) {
             const int supplier = (number + delivery % 2) % shopSuppliers;
@@ -153,7 +125,7 @@ std::vector<SiProduct> shopProducts()
 void moreInsightsOf182Days(benchmark::State &state)
 {
     AppDatabase database = AppDatabase::inMemory();
-    const FixedClock clock(shopNow);
+    const SiBenchClock clock(shopNow);
     SalesIntelligenceStore store(database, clock, std::make_unique<FixedOffsetZone>(-6h));
     createPurchasingTables(database.connection());
     fillShop(database.connection());

@@ -7,12 +7,12 @@
 #include "domain/base/random_source.h"
 #include "domain/base/timestamp.h"
 #include "domain/base/ulid.h"
+#include "si_bench_shop.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <benchmark/benchmark.h>
-#include <cstdio>
 #include <random>
 
 namespace {
@@ -25,25 +25,10 @@ constexpr int networkSalesPerDay = 700;
 
 std::string networkProductId(int number)
 {
-    char text[32];
-    std::snprintf(text, sizeof text, "01JQ8Z3K5V7B9N2M4P6S%06d", number);
-    return text;
+    return siBenchProductId(number, 'S');
 }
 
-class NetworkClock final : public Clock
-{
-public:
-    explicit NetworkClock(Timestamp now)
-        : _now(now)
-    {
-    }
-    Timestamp now() const override { return _now; }
-
-private:
-    Timestamp _now;
-};
-
-const Timestamp networkNow = Timestamp::parseIso(QStringLiteral("2026-12-15T18:00:00.000Z"));
+const Timestamp networkNow = siBenchNow();
 
 // 400 days of 700 sales of one to eight products, hot days selling more cold drinks; a catalogue of
 // 3,000 priced products in stock; two years of weather with a hot day forecast, the zone's prices
@@ -51,29 +36,14 @@ const Timestamp networkNow = Timestamp::parseIso(QStringLiteral("2026-12-15T18:0
 void fillNetworkShop(SQLite::Database &connection)
 {
     std::mt19937 random(7);
-    std::uniform_int_distribution<int> popular(0, networkCatalogue / 10 - 1);
-    std::uniform_int_distribution<int> any(0, networkCatalogue - 1);
     SQLite::Transaction transaction(connection);
-    SQLite::Statement history(connection,
-                              "INSERT INTO si_history (id, type, register_id, user_id, occurred_at,"
-                              " payload) VALUES (?, 'sale.recorded', 'r2', 'u1', ?, ?)");
-    const qint64 span = qint64{networkDays} * 86400 * 1000000;
-    const int sales = networkDays * networkSalesPerDay;
-    for (int sale = 0; sale < sales; ++sale) {
-        const bool hot = sale / networkSalesPerDay % 9 == 4;
-        Json lines = Json::array();
-        for (int line = 1 + static_cast<int>(random() % 8); line > 0; --line) {
-            const int number = random() % 4 == 0 ? any(random) : popular(random);
-            lines.push_back({{"productId", networkProductId(number)},
-                             {"quantity", 1 + number % 3 + (hot && number % 5 == 0 ? 2 : 0)},
-                             {"unitPrice", 500 + number % 40 * 250}});
-        }
-        history.bind(1, "sale" + std::to_string(sale));
-        history.bind(2, networkNow.plusMicros(-span + span / sales * sale).toIso().toStdString());
-        history.bind(3, Json{{"lines", std::move(lines)}}.dump());
-        history.exec();
-        history.reset();
-    }
+    siBenchFillSales(connection, random, networkNow, networkDays, networkSalesPerDay, networkCatalogue, 'S',
+                     [](const std::string &id, int number, int sale) {
+                         const bool hot = sale / networkSalesPerDay % 9 == 4;
+                         return Json{{"productId", id},
+                                     {"quantity", 1 + number % 3 + (hot && number % 5 == 0 ? 2 : 0)},
+                                     {"unitPrice", 500 + number % 40 * 250}};
+                     });
     Json prices = Json::object();
     for (int number = 0; number < networkCatalogue; ++number) {
         const std::int64_t price = 500 + number % 40 * 250;
@@ -117,7 +87,7 @@ void fillNetworkShop(SQLite::Database &connection)
 void networkInsightsOf400Days(benchmark::State &state)
 {
     AppDatabase database = AppDatabase::inMemory();
-    const NetworkClock clock(networkNow);
+    const SiBenchClock clock(networkNow);
     SecureRandomSource random;
     UlidGenerator ids(clock, random);
     StockSqlite(database.connection(), clock, ids).migrate();

@@ -5,6 +5,7 @@
 #include "domain/base/timestamp.h"
 #include "intelligence/sales_intelligence.h"
 #include "intelligence/si_sale.h"
+#include "si_bench_shop.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -16,7 +17,6 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
-#include <cstdio>
 #include <random>
 
 namespace {
@@ -27,26 +27,17 @@ constexpr int benchCatalogue = 10000;
 constexpr int benchDays = 120;
 constexpr int benchSales = 80000;
 
-std::string benchProductId(int number)
-{
-    char text[32];
-    std::snprintf(text, sizeof text, "01JQ8Z3K5V7B9N2M4P6R%06d", number);
-    return text;
-}
-
 // One to eight products, most of them from the popular tenth of the catalogue, paid in cash.
 Json benchPayload(std::mt19937 &random)
 {
-    std::uniform_int_distribution<int> popular(0, benchCatalogue / 10 - 1);
-    std::uniform_int_distribution<int> any(0, benchCatalogue - 1);
     std::uniform_int_distribution<int> lineCount(1, 8);
     Json lines = Json::array();
     std::int64_t total = 0;
     for (int line = lineCount(random); line > 0; --line) {
-        const int number = random() % 4 == 0 ? any(random) : popular(random);
+        const int number = siBenchProductNumber(random, benchCatalogue);
         const std::int64_t price = 500 + number % 40 * 250;
         lines.push_back(
-            {{"productId", benchProductId(number)}, {"quantity", 1 + number % 3}, {"unitPrice", price}});
+            {{"productId", siBenchProductId(number)}, {"quantity", 1 + number % 3}, {"unitPrice", price}});
         total += price * (1 + number % 3);
     }
     return Json{
@@ -54,20 +45,7 @@ Json benchPayload(std::mt19937 &random)
         {"payments", Json::array({{{"method", "cash"}, {"amount", total}, {"tendered", total + 5000}}})}};
 }
 
-class StandingClock final : public Clock
-{
-public:
-    explicit StandingClock(Timestamp now)
-        : _now(now)
-    {
-    }
-    Timestamp now() const override { return _now; }
-
-private:
-    Timestamp _now;
-};
-
-const Timestamp benchNow = Timestamp::parseIso(QStringLiteral("2026-12-15T18:00:00.000Z"));
+const Timestamp benchNow = siBenchNow();
 
 // 80,000 sales of 10,000 products spread over the 120 days before `benchNow`.
 void fillHistory(AppDatabase &database)
@@ -110,7 +88,7 @@ SalesIntelligence &learnedEngine(const LocalTimeZone &zone)
 void loadOf120Days(benchmark::State &state)
 {
     AppDatabase database = AppDatabase::inMemory();
-    const StandingClock clock(benchNow);
+    const SiBenchClock clock(benchNow);
     SalesIntelligenceStore probe(database, clock, std::make_unique<FixedOffsetZone>(-6h));
     fillHistory(database);
     for (auto _ : state) {
@@ -130,7 +108,7 @@ void loadOf120DaysInTheBackground(benchmark::State &state)
     char *argv[] = {name, nullptr};
     const QCoreApplication application(argc, argv);
     AppDatabase database = AppDatabase::inMemory();
-    const StandingClock clock(benchNow);
+    const SiBenchClock clock(benchNow);
     SalesIntelligenceStore probe(database, clock, std::make_unique<FixedOffsetZone>(-6h));
     fillHistory(database);
     double held = 0;
@@ -161,11 +139,11 @@ void rankSixtyWithThirtyInTheCart(benchmark::State &state)
     const SalesIntelligence &engine = learnedEngine(zone);
     std::vector<std::string> candidates;
     for (int number = 0; number < 60; ++number) {
-        candidates.push_back(benchProductId(number * 7));
+        candidates.push_back(siBenchProductId(number * 7));
     }
     std::vector<std::string> cart;
     for (int number = 0; number < 30; ++number) {
-        cart.push_back(benchProductId(number * 3));
+        cart.push_back(siBenchProductId(number * 3));
     }
     const SiInstant now = siInstantOf(benchNow);
     for (auto _ : state) {

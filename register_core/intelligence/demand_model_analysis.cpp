@@ -194,19 +194,27 @@ std::vector<SiPartner> DemandModel::partnersOf(std::string_view productId) const
         return {};
     }
     // The chains hold each pair's key already: no product is looked up by its id again.
+    std::vector<std::uint64_t> keys;
+    _pairChains.forEachOf(*index, [&](std::uint64_t key) { keys.push_back(key); });
+    std::vector<double> weights;
+    _pairWeights.weightsOf(keys, weights);
     std::optional<std::uint32_t> best;
     double bestLift = 0.0;
-    _pairChains.forEachOf(*index, [&](std::uint64_t key) {
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+        const double together = weights[at];
+        // A pair too weak to count is not worth reading its products for.
+        if (!(together >= partnerMinimumWeight)) {
+            continue;
+        }
+        const std::uint64_t key = keys[at];
         const auto low = static_cast<std::uint32_t>(key >> 32U);
-        const double together = _pairWeights.weightOf(key);
         const double pairLift = liftOf(key, together);
         // Equal lifts: the pair first recorded.
-        if (pairLift >= partnerMinimumLift && together >= partnerMinimumWeight
-            && (!best || pairLift > bestLift)) {
+        if (pairLift >= partnerMinimumLift && (!best || pairLift > bestLift)) {
             best = low == *index ? static_cast<std::uint32_t>(key & 0xFFFFFFFFU) : low;
             bestLift = pairLift;
         }
-    });
+    }
     if (!best) {
         return {};
     }

@@ -55,6 +55,24 @@ double PairWeights::weightOf(std::uint64_t key) const
     return _slots[slotOf(key)].weight;
 }
 
+void PairWeights::weightsOf(std::span<const std::uint64_t> keys, std::vector<double> &weights) const
+{
+    weights.assign(keys.size(), 0.0);
+    if (_slots.empty()) {
+        return;
+    }
+    std::vector<std::size_t> homes(keys.size());
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+        homes[at] = homeOf(keys[at]);
+        weights[at] = _slots[homes[at]].weight;
+    }
+    for (std::size_t at = 0; at < keys.size(); ++at) {
+        if (_slots[homes[at]].key != keys[at]) {
+            weights[at] = _slots[slotOf(keys[at])].weight;
+        }
+    }
+}
+
 void PairWeights::reserveFor(std::size_t more)
 {
     // At most half full, so that probes stay short.

@@ -15,6 +15,9 @@ public:
     void addToAll(std::span<const std::uint64_t> keys, double weight, std::vector<std::uint64_t> &created);
     // 0 for a pair never met.
     double weightOf(std::uint64_t key) const;
+    // The weights of `keys`, in their order, into `weights`: all of a product's pairs are read at
+    // once, their home slots fetched together as `addToAll` does.
+    void weightsOf(std::span<const std::uint64_t> keys, std::vector<double> &weights) const;
     // Makes room for `more` pairs beyond those held, so that meeting them grows the table at most once.
     void reserveFor(std::size_t more);
 

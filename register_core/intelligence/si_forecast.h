@@ -1,8 +1,10 @@
 #pragma once
 
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -70,8 +72,46 @@ struct SiCalibration
 };
 
 // Calls `visitor(n, P(n))` for n = 0, 1, 2, … while it answers true: Poisson when the variance is
-// at most the mean, else negative binomial.
-void nbIterate(const std::function<bool(std::int64_t, double)> &visitor, double mean, double variance);
+// at most the mean, else negative binomial. A template: the walks run for every product of the
+// catalogue, and a call through a type-erased function per term cost more than the term.
+template <typename Visit> void nbIterate(Visit &&visitor, double mean, double variance)
+{
+    constexpr std::int64_t maxWalkedTerms = 100000;
+    if (!(mean > 0.0)) {
+        visitor(std::int64_t{0}, 1.0);
+        return;
+    }
+    double logP = 0.0;
+    double logStep = 0.0;
+    double size = 0.0;
+    // Poisson unless the variance is clearly above the mean; a variance that is not a number walks
+    // the Poisson masses too, so no probability ever becomes NaN from it.
+    const bool negativeBinomial = variance > 1.000000001 * mean;
+    if (negativeBinomial) {
+        size = mean * mean / (variance - mean);
+        // An endless variance over a finite mean puts all the mass on zero.
+        if (!(size > 0.0)) {
+            visitor(std::int64_t{0}, 1.0);
+            return;
+        }
+        logP = size * std::log(size / (size + mean));
+        logStep = std::log(mean / (size + mean));
+    } else if (std::isfinite(mean)) {
+        logP = -mean;
+        logStep = std::log(mean);
+    } else {
+        // No count is likely under an endless mean.
+        logP = -std::numeric_limits<double>::infinity();
+    }
+    for (std::int64_t n = 0; n < maxWalkedTerms; ++n) {
+        if (!visitor(n, std::exp(logP))) {
+            return;
+        }
+        const auto count = static_cast<double>(n);
+        logP += negativeBinomial ? std::log((count + size) / (count + 1.0)) + logStep
+                                 : logStep - std::log(count + 1.0);
+    }
+}
 // P(count ≤ k).
 double nbCdf(std::int64_t k, double mean, double variance);
 // The smallest count whose cumulative probability reaches p.

@@ -7,18 +7,10 @@
 
 namespace {
 
-constexpr std::int64_t maxWalkedTerms = 100000;
 // Above this many expected tickets the walks give way to the normal approximation.
 constexpr double exactWalkLimit = 400.0;
 // Counts beyond this are not representable exactly in a double; a walk never gets near them.
 constexpr double largestCount = 9007199254740992.0;
-
-// Poisson unless the variance is clearly above the mean; a variance that is not a number walks the
-// Poisson masses too, so no probability ever becomes NaN from it.
-bool isOverdispersed(double mean, double variance)
-{
-    return variance > 1.000000001 * mean;
-}
 
 // The variance used by the normal approximation: never below the mean, a NaN read as the mean.
 double normalVariance(double mean, double variance)
@@ -35,42 +27,6 @@ std::int64_t countOf(double value)
 }
 
 } // namespace
-
-void nbIterate(const std::function<bool(std::int64_t, double)> &visitor, double mean, double variance)
-{
-    if (!(mean > 0.0)) {
-        visitor(0, 1.0);
-        return;
-    }
-    double logP = 0.0;
-    double logStep = 0.0;
-    double size = 0.0;
-    const bool negativeBinomial = isOverdispersed(mean, variance);
-    if (negativeBinomial) {
-        size = mean * mean / (variance - mean);
-        // An endless variance over a finite mean puts all the mass on zero.
-        if (!(size > 0.0)) {
-            visitor(0, 1.0);
-            return;
-        }
-        logP = size * std::log(size / (size + mean));
-        logStep = std::log(mean / (size + mean));
-    } else if (std::isfinite(mean)) {
-        logP = -mean;
-        logStep = std::log(mean);
-    } else {
-        // No count is likely under an endless mean.
-        logP = -std::numeric_limits<double>::infinity();
-    }
-    for (std::int64_t n = 0; n < maxWalkedTerms; ++n) {
-        if (!visitor(n, std::exp(logP))) {
-            return;
-        }
-        const auto count = static_cast<double>(n);
-        logP += negativeBinomial ? std::log((count + size) / (count + 1.0)) + logStep
-                                 : logStep - std::log(count + 1.0);
-    }
-}
 
 double nbCdf(std::int64_t k, double mean, double variance)
 {

@@ -1,16 +1,12 @@
 #include "data/intelligence/si_cash_history.h"
 
 #include "data/intelligence/si_sale_payload.h"
-#include "data/sql_values.h"
 #include "domain/base/json.h"
-#include "domain/base/timestamp.h"
-#include "intelligence/si_calendar.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <cmath>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -110,47 +106,24 @@ CashFields cashFieldsOf(const char *payload)
     return fields;
 }
 
-// The register's canonical UTC form ("2026-12-15T18:00:00.000Z", or six decimals) read by position:
-// the general reader is too slow for half a year of sales. Anything else takes the general reader.
-std::optional<SiInstant> storedTime(std::string_view text)
+// The cashier of the sale a void names. A sale of the window is read as the window's sales are,
+// by SQLite's reader; any other stored row by the payload's own top-level member.
+std::optional<std::string> cashierOfVoidedSale(SQLite::Statement &query, const std::string &saleId)
 {
-    const auto digits = [&](std::size_t from, std::size_t count) -> std::optional<int> {
-        int value = 0;
-        for (std::size_t i = from; i < from + count; ++i) {
-            if (text[i] < '0' || text[i] > '9') {
-                return std::nullopt;
-            }
-            value = value * 10 + (text[i] - '0');
-        }
-        return value;
-    };
-    if ((text.size() == 24 || text.size() == 27) && text[4] == '-' && text[7] == '-' && text[10] == 'T'
-        && text[13] == ':' && text[16] == ':' && text[19] == '.' && text.back() == 'Z') {
-        const std::size_t decimals = text.size() - 21;
-        const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
-                   minute = digits(14, 2), second = digits(17, 2), fraction = digits(20, decimals);
-        if (year && month && day && hour && minute && second && fraction && *month >= 1 && *month <= 12
-            && *day >= 1 && *day <= 31 && *hour < 24 && *minute < 60 && *second < 60) {
-            const std::int64_t micros = decimals == 3 ? std::int64_t{*fraction} * 1000 : *fraction;
-            return SiInstant{std::chrono::days{daysFromCivil(*year, *month, *day)} + std::chrono::hours{*hour}
-                             + std::chrono::minutes{*minute} + std::chrono::seconds{*second}
-                             + std::chrono::microseconds{micros}};
-        }
-    }
-    const std::optional<Timestamp> parsed =
-        Timestamp::tryParseIso(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
-    return parsed ? std::optional(siInstantOf(*parsed)) : std::nullopt;
-}
-
-// The cashier of a sale outside the window, read from the stored sale itself.
-std::optional<std::string> cashierOfStoredSale(SQLite::Database &connection, const std::string &saleId)
-{
-    SQLite::Statement query(connection, "SELECT payload FROM si_history WHERE id = ?");
-    query.bind(1, saleId);
+    query.reset();
+    query.bind(2, saleId);
     if (!query.executeStep()) {
         return std::nullopt;
     }
-    return cashFieldsOf(query.getColumn(0).getText()).cashierId;
+    const SQLite::Column time = query.getColumn(1);
+    const bool ofTheWindow =
+        query.getColumn(0).getInt() != 0
+        && siInstantOfStored(std::string_view(time.getText(), static_cast<std::size_t>(time.getBytes())));
+    if (!ofTheWindow) {
+        return cashFieldsOf(query.getColumn(3).getText()).cashierId;
+    }
+    const SQLite::Column cashier = query.getColumn(2);
+    return cashier.isText() && cashier.getBytes() > 0 ? std::optional(cashier.getString()) : std::nullopt;
 }
 
 } // namespace
@@ -160,48 +133,91 @@ std::int64_t SiCashEvent::shortage() const
     return countedCash && expectedCash && *countedCash < *expectedCash ? *expectedCash - *countedCash : 0;
 }
 
+namespace {
+
+// A sale of the window, read from its summary or from the history row itself.
+void addWindowSale(std::vector<SiCashEvent> &events, const SQLite::Column &time,
+                   const SQLite::Column &cashier)
+{
+    const std::optional<SiInstant> at =
+        siInstantOfStored(std::string_view(time.getText(), static_cast<std::size_t>(time.getBytes())));
+    if (!at) {
+        return;
+    }
+    SiCashEvent event;
+    event.type = SiCashEventType::sale;
+    event.at = *at;
+    if (cashier.isText() && cashier.getBytes() > 0) {
+        event.cashier = cashier.getString();
+    }
+    events.push_back(std::move(event));
+}
+
+// The window's sales. Their summaries hold each sale's cashier already, read out of the payload
+// when the sale was stored: half a year of sales is not parsed again at every computation. A sale
+// without a summary (a payload that is not a map) is read from the history row, as the summary
+// would have read it.
+void addWindowSales(SQLite::Database &connection, const std::string &since, std::vector<SiCashEvent> &events)
+{
+    SQLite::Statement summaries(connection, "SELECT occurred_at, cashier_id FROM sale_summaries"
+                                            " WHERE source = 'si_history' AND sort_time >= rtrim(?, 'Z')");
+    summaries.bind(1, since);
+    std::int64_t summarised = 0;
+    while (summaries.executeStep()) {
+        ++summarised;
+        addWindowSale(events, summaries.getColumn(0), summaries.getColumn(1));
+    }
+    SQLite::Statement count(connection,
+                            "SELECT count(*) FROM si_history"
+                            " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
+    count.bind(1, since);
+    if (!count.executeStep() || count.getColumn(0).getInt64() == summarised) {
+        return;
+    }
+    SQLite::Statement unsummarised(
+        connection,
+        "SELECT h.occurred_at, CASE WHEN json_valid(h.payload) THEN json_extract(h.payload, '$.cashierId')"
+        " END FROM si_history AS h WHERE h.type = 'sale.recorded'"
+        " AND rtrim(h.occurred_at, 'Z') >= rtrim(?, 'Z') AND NOT EXISTS (SELECT 1 FROM sale_summaries"
+        " AS s WHERE s.id = h.id AND s.source = 'si_history')");
+    unsummarised.bind(1, since);
+    while (unsummarised.executeStep()) {
+        addWindowSale(events, unsummarised.getColumn(0), unsummarised.getColumn(1));
+    }
+}
+
+} // namespace
+
 std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant since)
 {
-    // A sale's cashier is read by SQLite's own JSON reader, which builds nothing on the way: there
-    // are many sales and they need one member. Voids and closes are few and read whole.
-    SQLite::Statement query(connection, "SELECT id, type, occurred_at,"
-                                        " CASE WHEN type = 'sale.recorded' AND json_valid(payload)"
-                                        " THEN json_extract(payload, '$.cashierId') END,"
-                                        " CASE WHEN type <> 'sale.recorded' THEN payload END FROM si_history"
-                                        " WHERE type IN ('sale.recorded','sale.voided','shift.closed')"
-                                        " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
-    query.bind(1, storedTimeOf(since));
+    const std::string sinceText = storedTimeOf(since);
     std::vector<SiCashEvent> events;
-    std::unordered_map<std::string, std::optional<std::string>> saleCashiers;
-    // Voids whose sale may come later in the window, with the sale they void.
+    addWindowSales(connection, sinceText, events);
+    // Voids and closes are few and read whole.
+    SQLite::Statement query(connection, "SELECT type, occurred_at, payload FROM si_history"
+                                        " WHERE type IN ('sale.voided','shift.closed')"
+                                        " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
+    query.bind(1, sinceText);
+    // Voids that name no cashier, with the sale they void: they are few, and their sales are looked
+    // up once the window is read.
     std::vector<std::pair<std::size_t, std::string>> unresolved;
     while (query.executeStep()) {
-        const SQLite::Column time = query.getColumn(2);
+        const SQLite::Column time = query.getColumn(1);
         const std::optional<SiInstant> at =
-            storedTime(std::string_view(time.getText(), static_cast<std::size_t>(time.getBytes())));
+            siInstantOfStored(std::string_view(time.getText(), static_cast<std::size_t>(time.getBytes())));
         if (!at) {
             continue;
         }
-        const std::string type = query.getColumn(1).getString();
+        const SQLite::Column type = query.getColumn(0);
         SiCashEvent event;
-        event.type = type == "sale.recorded" ? SiCashEventType::sale
-                     : type == "sale.voided" ? SiCashEventType::voided
-                                             : SiCashEventType::close;
+        event.type =
+            std::string_view(type.getText(), static_cast<std::size_t>(type.getBytes())) == "sale.voided"
+                ? SiCashEventType::voided
+                : SiCashEventType::close;
         event.at = *at;
-        if (event.type == SiCashEventType::sale) {
-            const SQLite::Column cashier = query.getColumn(3);
-            if (cashier.isText() && cashier.getBytes() > 0) {
-                event.cashier = cashier.getString();
-            }
-            saleCashiers.emplace(query.getColumn(0).getString(), event.cashier);
-            events.push_back(std::move(event));
-            continue;
-        }
-        CashFields fields = cashFieldsOf(query.getColumn(4).getText());
+        CashFields fields = cashFieldsOf(query.getColumn(2).getText());
         event.cashier = std::move(fields.cashierId);
-        if (event.type == SiCashEventType::sale) {
-            saleCashiers.emplace(query.getColumn(0).getString(), event.cashier);
-        } else if (event.type == SiCashEventType::voided && !event.cashier && fields.saleEventId) {
+        if (event.type == SiCashEventType::voided && !event.cashier && fields.saleEventId) {
             unresolved.emplace_back(events.size(), std::move(*fields.saleEventId));
         } else if (event.type == SiCashEventType::close) {
             event.countedCash = fields.countedCash;
@@ -209,10 +225,17 @@ std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant
         }
         events.push_back(std::move(event));
     }
+    if (unresolved.empty()) {
+        return events;
+    }
+    SQLite::Statement sale(connection,
+                           "SELECT type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z'),"
+                           " occurred_at, CASE WHEN json_valid(payload)"
+                           " THEN json_extract(payload, '$.cashierId') END, payload"
+                           " FROM si_history WHERE id = ?");
+    sale.bind(1, sinceText);
     for (const auto &[index, saleId] : unresolved) {
-        const auto found = saleCashiers.find(saleId);
-        events[index].cashier =
-            found != saleCashiers.end() ? found->second : cashierOfStoredSale(connection, saleId);
+        events[index].cashier = cashierOfVoidedSale(sale, saleId);
     }
     return events;
 }

@@ -33,7 +33,7 @@ struct SiCashEvent
     std::int64_t shortage() const;
 };
 
-// The sales, voids and shift closes at or after `since`, in the order stored. A void without a
+// The sales, then the voids and shift closes, at or after `since`. A void without a
 // cashier of its own is charged to the cashier of the sale it voids. Rows whose time does not read
 // are passed over; a payload that does not read names no cashier and no cash.
 std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant since);

@@ -7,28 +7,66 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
+#include <numeric>
+
+void SiStoredTimeOrder::add(std::string_view storedTime)
+{
+    while (!storedTime.empty() && storedTime.back() == 'Z') {
+        storedTime.remove_suffix(1);
+    }
+    _keys.append(storedTime);
+    _ends.push_back(_keys.size());
+}
+
+std::vector<std::size_t> SiStoredTimeOrder::order() const
+{
+    const auto keyOf = [this](std::size_t index) {
+        const std::size_t from = index == 0 ? 0 : _ends[index - 1];
+        return std::string_view(_keys).substr(from, _ends[index] - from);
+    };
+    std::vector<std::size_t> order(_ends.size());
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto earlier = [&](std::size_t left, std::size_t right) { return keyOf(left) < keyOf(right); };
+    // Rows read through the time index mostly come in order already.
+    if (!std::is_sorted(order.begin(), order.end(), earlier)) {
+        std::stable_sort(order.begin(), order.end(), earlier);
+    }
+    return order;
+}
 
 std::vector<SiSoldSale> soldSalesSince(SQLite::Database &connection, const Timestamp &since)
 {
     const std::unordered_set<std::string> voided = voidedSalesSince(connection, since);
     SQLite::Statement query(connection,
                             "SELECT id, occurred_at, payload FROM si_history"
-                            " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')"
-                            " ORDER BY rtrim(occurred_at, 'Z')");
+                            " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
     query.bind(1, utf8(since.toIso()));
     std::vector<SiSoldSale> sales;
+    SiStoredTimeOrder times;
     while (query.executeStep()) {
-        if (voided.contains(query.getColumn(0).getString())) {
+        if (!voided.empty() && voided.contains(query.getColumn(0).getString())) {
             continue;
         }
-        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(1)));
+        const SQLite::Column time = query.getColumn(1);
+        const std::string_view timeText(time.getText(), static_cast<std::size_t>(time.getBytes()));
+        const std::optional<SiInstant> at = siInstantOfStored(timeText);
         if (!at) {
             continue;
         }
         const SQLite::Column payload = query.getColumn(2);
-        sales.push_back(
-            soldSaleOfText(siInstantOf(*at), std::string_view(payload.getText(),
-                                                              static_cast<std::size_t>(payload.getBytes()))));
+        sales.push_back(soldSaleOfText(
+            *at, std::string_view(payload.getText(), static_cast<std::size_t>(payload.getBytes()))));
+        times.add(timeText);
     }
-    return sales;
+    const std::vector<std::size_t> order = times.order();
+    if (std::is_sorted(order.begin(), order.end())) {
+        return sales;
+    }
+    std::vector<SiSoldSale> sorted;
+    sorted.reserve(sales.size());
+    for (const std::size_t index : order) {
+        sorted.push_back(std::move(sales[index]));
+    }
+    return sorted;
 }

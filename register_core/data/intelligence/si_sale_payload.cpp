@@ -1,6 +1,7 @@
 #include "data/intelligence/si_sale_payload.h"
 
 #include "domain/base/timestamp.h"
+#include "intelligence/si_calendar.h"
 #include "intelligence/si_rounding.h"
 
 namespace {
@@ -39,6 +40,41 @@ SiInstant siInstantOf(Timestamp at)
 std::string storedTimeOf(SiInstant at)
 {
     return Timestamp::fromMicros(at.time_since_epoch().count()).toIso().toStdString();
+}
+
+std::optional<SiInstant> siInstantOfStored(std::string_view text)
+{
+    const auto digits = [&](std::size_t from, std::size_t count) -> std::optional<int> {
+        int value = 0;
+        for (std::size_t i = from; i < from + count; ++i) {
+            if (text[i] < '0' || text[i] > '9') {
+                return std::nullopt;
+            }
+            value = value * 10 + (text[i] - '0');
+        }
+        return value;
+    };
+    if ((text.size() == 24 || text.size() == 27) && text[4] == '-' && text[7] == '-' && text[10] == 'T'
+        && text[13] == ':' && text[16] == ':' && text[19] == '.' && text.back() == 'Z') {
+        const std::size_t decimals = text.size() - 21;
+        const auto year = digits(0, 4), month = digits(5, 2), day = digits(8, 2), hour = digits(11, 2),
+                   minute = digits(14, 2), second = digits(17, 2), fraction = digits(20, decimals);
+        if (year && month && day && hour && minute && second && fraction && *year >= 1 && *month >= 1
+            && *month <= 12 && *day >= 1 && *day <= 31 && *hour < 24 && *minute < 60 && *second < 60) {
+            const std::int64_t dayIndex = daysFromCivil(*year, *month, *day);
+            const CivilDate date = civilFromDays(dayIndex);
+            // A day the month does not have (30 February) is the general reader's to refuse.
+            if (date.day == *day && date.month == *month) {
+                const std::int64_t micros = decimals == 3 ? std::int64_t{*fraction} * 1000 : *fraction;
+                return SiInstant{std::chrono::days{dayIndex} + std::chrono::hours{*hour}
+                                 + std::chrono::minutes{*minute} + std::chrono::seconds{*second}
+                                 + std::chrono::microseconds{micros}};
+            }
+        }
+    }
+    const std::optional<Timestamp> parsed =
+        Timestamp::tryParseIso(QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())));
+    return parsed ? std::optional(siInstantOf(*parsed)) : std::nullopt;
 }
 
 std::optional<SiSale> saleFromPayload(Timestamp at, const Json &payload)

@@ -5,6 +5,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class Timestamp;
@@ -17,6 +18,10 @@ std::optional<SiSale> saleFromPayload(Timestamp at, const Json &payload);
 SiInstant siInstantOf(Timestamp at);
 // The history's stored text of an instant, for comparing with `occurred_at` columns.
 std::string storedTimeOf(SiInstant at);
+// The instant of a stored `occurred_at` text; nothing when it does not read. The register's own UTC
+// forms ("2026-12-15T18:00:00.000Z", or six decimals) are read by position, for months of rows are
+// read at a time; any other form takes the general reader.
+std::optional<SiInstant> siInstantOfStored(std::string_view text);
 
 // A member of a payload object read leniently: a number or 0, a text or nothing.
 double siPayloadNumber(const Json &object, const char *key);

@@ -4,46 +4,42 @@
 
 namespace {
 
-// Depths as the reader counts them: 1 inside the payload, 2 inside its "lines", 3 inside a line.
+// Depths as the readers count them: 1 inside the payload, 2 inside its "lines", 3 inside a line.
 constexpr int payloadDepth = 1;
 constexpr int linesDepth = 2;
 constexpr int lineDepth = 3;
 
-class SoldLinesReader final : public nlohmann::json_sax<Json>
+// The walk both readers take through a payload object whose "lines" member lists line objects: it
+// knows where each value stands, `Reader` what the members it reads mean. `Key` names the members,
+// with `none` and `lines` among them. As in the parsed payload, a later member of a name stands in
+// place of an earlier one, and a member of the wrong kind reads as absent.
+template <typename Reader, typename Key> class PayloadLinesWalk : public nlohmann::json_sax<Json>
 {
 public:
-    explicit SoldLinesReader(std::vector<SiSoldLine> &lines)
-        : _lines(lines)
+    bool null() override { return wrongValue(true); }
+    bool number_integer(number_integer_t number) override
     {
+        return reader().numberValue(static_cast<double>(number));
     }
-
-    bool null() override { return value(Value::null); }
-    bool boolean(bool) override { return value(Value::other); }
-    bool number_integer(number_integer_t number) override { return numberValue(static_cast<double>(number)); }
     bool number_unsigned(number_unsigned_t number) override
     {
-        return numberValue(static_cast<double>(number));
+        return reader().numberValue(static_cast<double>(number));
     }
-    bool number_float(number_float_t number, const string_t &) override { return numberValue(number); }
-    bool string(string_t &text) override
+    bool number_float(number_float_t number, const string_t &) override
     {
-        if (atLineMember() && _key == Key::productId) {
-            _productId = std::move(text);
-            return true;
-        }
-        return value(Value::other);
+        return reader().numberValue(number);
     }
-    bool binary(binary_t &) override { return value(Value::other); }
+    bool boolean(bool) override { return wrongValue(false); }
+    bool binary(binary_t &) override { return wrongValue(false); }
     bool start_object(std::size_t) override
     {
         if (_depth == 0) {
             _isObject = true;
         } else if (_depth == linesDepth && _inLines) {
             _inLine = true;
-            _productId.reset();
-            _line = SiSoldLine{};
+            reader().lineStarted();
         } else {
-            value(Value::other);
+            wrongValue(false);
         }
         ++_depth;
         _key = Key::none;
@@ -54,20 +50,17 @@ public:
         --_depth;
         if (_depth == linesDepth && _inLine) {
             _inLine = false;
-            if (_productId) {
-                _line.productId = std::move(*_productId);
-                _lines.push_back(std::move(_line));
-            }
+            reader().lineEnded();
         }
         _key = Key::none;
         return true;
     }
     bool start_array(std::size_t) override
     {
-        if (_depth == payloadDepth && _key == Key::lines) {
+        if (atPayloadMember() && _key == Key::lines) {
             _inLines = true;
         } else {
-            value(Value::other);
+            wrongValue(false);
         }
         ++_depth;
         _key = Key::none;
@@ -84,19 +77,13 @@ public:
     }
     bool key(string_t &name) override
     {
-        if (_depth == payloadDepth) {
-            _key = name == "lines" ? Key::lines : Key::none;
-            // A later "lines" stands in place of an earlier one, as in the parsed payload.
+        if (atPayloadMember()) {
+            _key = reader().payloadKey(name);
             if (_key == Key::lines) {
-                _lines.clear();
+                reader().linesRestarted();
             }
         } else if (_depth == lineDepth && _inLine) {
-            _key = name == "productId"   ? Key::productId
-                   : name == "quantity"  ? Key::quantity
-                   : name == "unitPrice" ? Key::unitPrice
-                   : name == "discount"  ? Key::discount
-                   : name == "promotion" ? Key::promotion
-                                         : Key::none;
+            _key = reader().lineKey(name);
         }
         return true;
     }
@@ -107,70 +94,205 @@ public:
 
     bool isObject() const { return _isObject; }
 
-private:
-    enum class Key { none, lines, productId, quantity, unitPrice, discount, promotion };
-    enum class Value { null, other };
-
+protected:
+    bool atPayloadMember() const { return _depth == payloadDepth; }
     bool atLineMember() const { return _inLine && _depth == lineDepth; }
+    Key currentKey() const { return _key; }
 
-    // A member's value that is not a text product id nor a number: what a later member of the
-    // same name says wins, so each one sets its field afresh.
-    bool value(Value kind)
+    // A value its member does not take: a "lines" that is no list holds no lines.
+    bool wrongValue(bool isNull)
     {
-        if (atLineMember()) {
-            switch (_key) {
-            case Key::productId:
-                _productId.reset();
-                break;
-            case Key::quantity:
-                _line.quantity = 0.0;
-                break;
-            case Key::unitPrice:
-                _line.unitPrice = 0.0;
-                break;
-            case Key::discount:
-                _line.discount = 0.0;
-                break;
-            case Key::promotion:
-                _line.promoted = kind != Value::null;
-                break;
-            case Key::none:
-            case Key::lines:
-                break;
-            }
-        } else if (_depth == payloadDepth && _key == Key::lines) {
+        if (atPayloadMember() && _key == Key::lines) {
             _inLines = false;
         }
+        reader().otherValue(isNull);
         return true;
     }
+
+private:
+    Reader &reader() { return static_cast<Reader &>(*this); }
+
+    int _depth = 0;
+    bool _isObject = false;
+    bool _inLines = false;
+    bool _inLine = false;
+    Key _key = Key::none;
+};
+
+enum class SoldKey { none, lines, productId, quantity, unitPrice, discount, promotion };
+
+class SoldLinesReader final : public PayloadLinesWalk<SoldLinesReader, SoldKey>
+{
+public:
+    explicit SoldLinesReader(std::vector<SiSoldLine> &lines)
+        : _lines(lines)
+    {
+    }
+
+    bool string(string_t &text) override
+    {
+        if (atLineMember() && currentKey() == SoldKey::productId) {
+            _productId = std::move(text);
+            return true;
+        }
+        return wrongValue(false);
+    }
+
+    static SoldKey payloadKey(const std::string &name)
+    {
+        return name == "lines" ? SoldKey::lines : SoldKey::none;
+    }
+    static SoldKey lineKey(const std::string &name)
+    {
+        return name == "productId"   ? SoldKey::productId
+               : name == "quantity"  ? SoldKey::quantity
+               : name == "unitPrice" ? SoldKey::unitPrice
+               : name == "discount"  ? SoldKey::discount
+               : name == "promotion" ? SoldKey::promotion
+                                     : SoldKey::none;
+    }
+    void linesRestarted() { _lines.clear(); }
+    void lineStarted()
+    {
+        _productId.reset();
+        _line = SiSoldLine{};
+    }
+    void lineEnded()
+    {
+        if (_productId) {
+            _line.productId = std::move(*_productId);
+            _lines.push_back(std::move(_line));
+        }
+    }
+    void otherValue(bool isNull)
+    {
+        if (!atLineMember()) {
+            return;
+        }
+        switch (currentKey()) {
+        case SoldKey::productId:
+            _productId.reset();
+            break;
+        case SoldKey::quantity:
+            _line.quantity = 0.0;
+            break;
+        case SoldKey::unitPrice:
+            _line.unitPrice = 0.0;
+            break;
+        case SoldKey::discount:
+            _line.discount = 0.0;
+            break;
+        case SoldKey::promotion:
+            _line.promoted = !isNull;
+            break;
+        case SoldKey::none:
+        case SoldKey::lines:
+            break;
+        }
+    }
+
     bool numberValue(double number)
     {
         if (atLineMember()) {
-            switch (_key) {
-            case Key::quantity:
+            switch (currentKey()) {
+            case SoldKey::quantity:
                 _line.quantity = number;
                 return true;
-            case Key::unitPrice:
+            case SoldKey::unitPrice:
                 _line.unitPrice = number;
                 return true;
-            case Key::discount:
+            case SoldKey::discount:
                 _line.discount = number;
                 return true;
             default:
                 break;
             }
         }
-        return value(Value::other);
+        return wrongValue(false);
     }
 
+private:
     std::vector<SiSoldLine> &_lines;
-    int _depth = 0;
-    bool _isObject = false;
-    bool _inLines = false;
-    bool _inLine = false;
-    Key _key = Key::none;
     std::optional<std::string> _productId;
     SiSoldLine _line;
+};
+
+enum class DeliveryKey { none, lines, supplierId, purchaseOrderId, productId, quantity, unitCost };
+
+class DeliveryReader final : public PayloadLinesWalk<DeliveryReader, DeliveryKey>
+{
+public:
+    explicit DeliveryReader(SiDeliveryText &delivery)
+        : _delivery(delivery)
+    {
+    }
+
+    bool string(string_t &text) override
+    {
+        const DeliveryKey key = currentKey();
+        if (atPayloadMember() && (key == DeliveryKey::supplierId || key == DeliveryKey::purchaseOrderId)) {
+            (key == DeliveryKey::supplierId ? _delivery.supplierId : _delivery.purchaseOrderId) =
+                std::move(text);
+            return true;
+        }
+        if (atLineMember() && key == DeliveryKey::productId) {
+            _delivery.lines.back().productId = std::move(text);
+            return true;
+        }
+        return wrongValue(false);
+    }
+
+    static DeliveryKey payloadKey(const std::string &name)
+    {
+        return name == "supplierId"        ? DeliveryKey::supplierId
+               : name == "purchaseOrderId" ? DeliveryKey::purchaseOrderId
+               : name == "lines"           ? DeliveryKey::lines
+                                           : DeliveryKey::none;
+    }
+    static DeliveryKey lineKey(const std::string &name)
+    {
+        return name == "productId"  ? DeliveryKey::productId
+               : name == "quantity" ? DeliveryKey::quantity
+               : name == "unitCost" ? DeliveryKey::unitCost
+                                    : DeliveryKey::none;
+    }
+    void linesRestarted() { _delivery.lines.clear(); }
+    void lineStarted() { _delivery.lines.emplace_back(); }
+    void lineEnded() {}
+    void otherValue(bool)
+    {
+        const DeliveryKey key = currentKey();
+        if (atPayloadMember()) {
+            if (key == DeliveryKey::supplierId) {
+                _delivery.supplierId.reset();
+            } else if (key == DeliveryKey::purchaseOrderId) {
+                _delivery.purchaseOrderId.reset();
+            }
+        } else if (atLineMember()) {
+            SiDeliveredLine &line = _delivery.lines.back();
+            if (key == DeliveryKey::productId) {
+                line.productId.reset();
+            } else if (key == DeliveryKey::quantity) {
+                line.quantity = 0.0;
+            } else if (key == DeliveryKey::unitCost) {
+                line.unitCost = 0.0;
+            }
+        }
+    }
+
+    bool numberValue(double number)
+    {
+        const DeliveryKey key = currentKey();
+        if (atLineMember() && (key == DeliveryKey::quantity || key == DeliveryKey::unitCost)) {
+            (key == DeliveryKey::quantity ? _delivery.lines.back().quantity
+                                          : _delivery.lines.back().unitCost) = number;
+            return true;
+        }
+        return wrongValue(false);
+    }
+
+private:
+    SiDeliveryText &_delivery;
 };
 
 } // namespace
@@ -183,4 +305,14 @@ SiSoldSale soldSaleOfText(SiInstant at, std::string_view payload)
         sale.lines.clear();
     }
     return sale;
+}
+
+std::optional<SiDeliveryText> deliveryOfText(std::string_view payload)
+{
+    SiDeliveryText delivery;
+    DeliveryReader reader(delivery);
+    if (!Json::sax_parse(payload, &reader) || !reader.isObject()) {
+        return std::nullopt;
+    }
+    return delivery;
 }

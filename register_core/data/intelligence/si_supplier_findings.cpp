@@ -1,7 +1,9 @@
 #include "data/intelligence/si_supplier_findings.h"
 
 #include "data/intelligence/si_findings_context.h"
+#include "data/intelligence/si_history_reads.h"
 #include "data/intelligence/si_sale_payload.h"
+#include "data/intelligence/si_sold_sale_reader.h"
 #include "data/sql_values.h"
 #include "intelligence/si_calendar.h"
 #include "intelligence/si_knowledge.h"
@@ -63,46 +65,65 @@ struct SupplierBook
     ById<SupplierRecord> records;
 };
 
+// One delivery of the window as its payload reads, before the deliveries are put in time order.
+struct DeliveryRow
+{
+    SiInstant when;
+    std::string supplierId;
+    std::optional<std::string> orderId;
+    std::vector<std::pair<std::string, SiPurchase>> lines;
+};
+
+std::optional<DeliveryRow> deliveryRowOf(std::string_view time, std::string_view payloadText)
+{
+    const std::optional<SiInstant> at = siInstantOfStored(time);
+    if (!at) {
+        return std::nullopt;
+    }
+    std::optional<SiDeliveryText> payload = deliveryOfText(payloadText);
+    if (!payload || !payload->supplierId) {
+        return std::nullopt;
+    }
+    DeliveryRow row{*at, std::move(*payload->supplierId), std::move(payload->purchaseOrderId), {}};
+    for (SiDeliveredLine &line : payload->lines) {
+        const std::int64_t unitCost = roundHalfAwayFromZero(line.unitCost).value_or(0);
+        if (!line.productId || !(line.quantity > 0.0) || unitCost < 1) {
+            continue;
+        }
+        row.lines.emplace_back(std::move(*line.productId), SiPurchase{*at, line.quantity, unitCost});
+    }
+    return row;
+}
+
 Deliveries readDeliveries(const SiFindingsContext &context, const Timestamp &since)
 {
-    Deliveries deliveries;
     SQLite::Statement query(context.connection,
                             "SELECT occurred_at, payload FROM si_history WHERE type = 'supplier.delivery'"
-                            " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z') ORDER BY rtrim(occurred_at, 'Z')");
+                            " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
     query.bind(1, utf8(since.toIso()));
+    std::vector<DeliveryRow> rows;
+    SiStoredTimeOrder times;
     while (query.executeStep()) {
-        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(0)));
-        const Json payload = Json::parse(query.getColumn(1).getText(), nullptr, false);
-        if (!at || !payload.is_object()) {
-            continue;
+        const SQLite::Column time = query.getColumn(0);
+        const std::string_view timeText(time.getText(), static_cast<std::size_t>(time.getBytes()));
+        const SQLite::Column payload = query.getColumn(1);
+        if (std::optional<DeliveryRow> row =
+                deliveryRowOf(timeText, std::string_view(payload.getText(),
+                                                         static_cast<std::size_t>(payload.getBytes())))) {
+            rows.push_back(std::move(*row));
+            times.add(timeText);
         }
-        const std::optional<std::string> supplierId = siPayloadText(payload, "supplierId");
-        if (!supplierId) {
-            continue;
+    }
+    Deliveries deliveries;
+    for (const std::size_t index : times.order()) {
+        const DeliveryRow &row = rows[index];
+        if (row.orderId) {
+            deliveries.firstDelivery.try_emplace(*row.orderId, row.when);
         }
-        const std::optional<std::string> orderId = siPayloadText(payload, "purchaseOrderId");
-        const SiInstant when = siInstantOf(*at);
-        if (orderId) {
-            deliveries.firstDelivery.try_emplace(*orderId, when);
-        }
-        const auto lines = payload.find("lines");
-        if (lines == payload.end() || !lines->is_array()) {
-            continue;
-        }
-        for (const Json &line : *lines) {
-            if (!line.is_object()) {
-                continue;
-            }
-            const std::optional<std::string> productId = siPayloadText(line, "productId");
-            const double quantity = siPayloadNumber(line, "quantity");
-            const std::int64_t unitCost =
-                roundHalfAwayFromZero(siPayloadNumber(line, "unitCost")).value_or(0);
-            if (!productId || !(quantity > 0.0) || unitCost < 1) {
-                continue;
-            }
-            deliveries.purchases.at(*productId).at(*supplierId).push_back({when, quantity, unitCost});
-            if (orderId) {
-                deliveries.received[*orderId][*productId] += quantity;
+        for (const auto &[productId, purchase] : row.lines) {
+            deliveries.purchases.at(productId).at(row.supplierId).push_back(purchase);
+            if (row.orderId) {
+                deliveries.received[*row.orderId][productId] += purchase.quantity;
             }
         }
     }

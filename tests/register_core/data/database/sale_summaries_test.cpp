@@ -49,6 +49,24 @@ protected:
         return {sale.total(), sale.cost(), sale.cashierName()};
     }
 
+    // The summary's triggers on both tables, as a file of an older register lacks them.
+    void dropTriggers()
+    {
+        std::vector<std::string> triggers;
+        {
+            SQLite::Statement names(registerDb.db(),
+                                    "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name "
+                                    "LIKE 'sale_summaries%'");
+            while (names.executeStep()) {
+                triggers.push_back(names.getColumn(0).getString());
+            }
+        }
+        ASSERT_FALSE(triggers.empty());
+        for (const std::string &trigger : triggers) {
+            registerDb.db().exec("DROP TRIGGER " + trigger);
+        }
+    }
+
     TestRegisterDatabase registerDb;
 };
 
@@ -124,23 +142,40 @@ TEST_F(SaleSummaries, areFilledFromTheSalesAlreadyStoredWhenTheTableIsNew)
     registerDb.db().exec("UPDATE events SET payload = '{\"total\":150}'");
 
     // A file written before the summary existed: neither the table nor its triggers.
-    std::vector<std::string> triggers;
-    {
-        SQLite::Statement names(registerDb.db(),
-                                "SELECT name FROM sqlite_master WHERE type = 'trigger' AND name "
-                                "LIKE 'sale_summaries%'");
-        while (names.executeStep()) {
-            triggers.push_back(names.getColumn(0).getString());
-        }
-    }
-    ASSERT_FALSE(triggers.empty());
-    for (const std::string &trigger : triggers) {
-        registerDb.db().exec("DROP TRIGGER " + trigger);
-    }
+    dropTriggers();
     registerDb.db().exec("DROP TABLE sale_summaries");
     AppDatabase::migrate(registerDb.db());
 
     EXPECT_EQ(registerDb.scalar("SELECT count(*) FROM sale_summaries"), 3) << "the own sale and its copy";
     EXPECT_EQ(summaryOf(own), (SummaryFigures{150, 0, std::nullopt}));
     EXPECT_EQ(summaryOf("B1"), (SummaryFigures{7, 6, std::nullopt}));
+}
+
+// A summary kept before it held the cashier's id gains it for the sales already summarised, and
+// its triggers are written anew, so the sales that follow carry it too.
+TEST_F(SaleSummaries, gainTheCashiersIdOverAnOlderTable)
+{
+    const auto cashierIdOf = [this](const char *id) {
+        SQLite::Statement query(registerDb.db(), "SELECT cashier_id FROM sale_summaries WHERE id = ?");
+        query.bind(1, id);
+        return query.executeStep() && query.getColumn(0).isText()
+                   ? std::optional(query.getColumn(0).getString())
+                   : std::nullopt;
+    };
+    historyRow("B1", R"({"total":7,"cashierId":"c1"})");
+    historyRow("B2", R"({"total":7,"cashierId":12})");
+    EXPECT_EQ(cashierIdOf("B1"), "c1");
+
+    // The older shape: no column, and triggers that do not write it (stood in for by ones that
+    // write nothing).
+    dropTriggers();
+    registerDb.db().exec("ALTER TABLE sale_summaries DROP COLUMN cashier_id");
+    registerDb.db().exec("CREATE TRIGGER sale_summaries_si_history_in AFTER INSERT ON si_history BEGIN "
+                         "SELECT 1; END");
+    AppDatabase::migrate(registerDb.db());
+
+    EXPECT_EQ(cashierIdOf("B1"), "c1");
+    EXPECT_EQ(cashierIdOf("B2"), std::nullopt) << "a cashier that is no text is none";
+    historyRow("B3", R"({"total":7,"cashierId":"c3"})");
+    EXPECT_EQ(cashierIdOf("B3"), "c3");
 }

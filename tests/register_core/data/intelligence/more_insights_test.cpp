@@ -1,6 +1,7 @@
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "intelligence/si_calendar.h"
+#include "register_core/data/intelligence/si_findings_shop.h"
 #include "register_core/data/suppliers/purchasing_fixture.h"
 
 #include <SQLiteCpp/Transaction.h>
@@ -11,64 +12,24 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// The shop's wall clock: six hours west of UTC. "Now" is 23:30 on 30 June 2026, so the last 28 days
-// are 28 whole local days.
-constexpr int shopOffsetHours = -6;
-const std::int64_t today = daysFromCivil(2026, 6, 30);
-
-// Local day `day` (0 = today, −1 = yesterday) at `hour`:`minute`.
-Timestamp shopTime(int day, int hour, int minute = 0)
-{
-    const std::int64_t minutes = (today + day) * 1440 + (hour - shopOffsetHours) * 60 + minute;
-    return Timestamp::fromMicros(minutes * 60'000'000);
-}
-
 std::string isoDate(int day)
 {
-    const CivilDate date = civilFromDays(today + day);
+    const CivilDate date = civilFromDays(shopToday() + day);
     char text[16];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", date.year, date.month, date.day);
     return text;
-}
-
-Json saleLine(const char *productId, double quantity, int unitPrice, const char *promotion = nullptr)
-{
-    Json line{{"productId", productId}, {"quantity", quantity}, {"unitPrice", unitPrice}, {"discount", 0}};
-    if (promotion != nullptr) {
-        line["promotion"] = promotion;
-    }
-    return line;
-}
-
-SiProduct shopProduct(const char *id, const char *description, const char *department, std::int64_t price,
-                      std::int64_t cost, double stock)
-{
-    SiProduct product;
-    product.id = id;
-    product.description = description;
-    product.department = department;
-    product.price = price;
-    product.cost = cost;
-    product.stock = stock;
-    return product;
 }
 
 // A register database with the supplier, order and stock tables, and its intelligence store.
 class MoreInsightsFixture : public Purchasing
 {
 protected:
+    // "Now" is 23:30 of the shop's today, so the last 28 days are 28 whole local days.
     MoreInsightsFixture() { db.clock.set(shopTime(0, 23, 30)); }
 
     void history(const char *type, Timestamp at, const Json &payload)
     {
-        SQLite::Statement insert(db.db(),
-                                 "INSERT INTO si_history (id, type, register_id, user_id, occurred_at,"
-                                 " payload) VALUES (?, ?, 'register-2', 'user', ?, ?)");
-        insert.bind(1, "h" + std::to_string(++_rows));
-        insert.bind(2, type);
-        insert.bind(3, at.toIso().toStdString());
-        insert.bind(4, payload.dump());
-        insert.exec();
+        addShopHistory(db.db(), "h" + std::to_string(++_rows), type, at, payload);
     }
     std::string sell(Timestamp at, Json lines)
     {
@@ -146,32 +107,32 @@ protected:
             for (int hour = 8; hour <= 20; ++hour) {
                 if (hour == 15 || hour == 16) {
                     if (day % 2 == 0) {
-                        sell(shopTime(day, hour, 30), Json::array({saleLine("frijol", 1, 3000)}));
+                        sell(shopTime(day, hour, 30), Json::array({shopSaleLine("frijol", 1, 3000)}));
                     }
                     continue;
                 }
-                Json first = Json::array({saleLine("jabon", 1, 1500)});
+                Json first = Json::array({shopSaleLine("jabon", 1, 1500)});
                 if (hour == 10) {
-                    first = Json::array(
-                        {offer ? saleLine("arroz", 3, 2000, "Arroz de oferta") : saleLine("arroz", 1, 2500)});
+                    first = Json::array({offer ? shopSaleLine("arroz", 3, 2000, "Arroz de oferta")
+                                               : shopSaleLine("arroz", 1, 2500)});
                 } else if (hour == 11 && lentilsGone) {
                     const bool fewLentils = day == -17 || day == -14 || day == -11;
                     first = Json::array(
-                        {fewLentils ? saleLine("lenteja", 1, 2000) : saleLine("frijol", 1, 3000)});
+                        {fewLentils ? shopSaleLine("lenteja", 1, 2000) : shopSaleLine("frijol", 1, 3000)});
                 } else if (hour == 11) {
-                    first = Json::array({saleLine("lenteja", 2, 2000)});
+                    first = Json::array({shopSaleLine("lenteja", 2, 2000)});
                 } else if (hour == 12) {
-                    first = Json::array({saleLine("frijol", 1, 3000)});
+                    first = Json::array({shopSaleLine("frijol", 1, 3000)});
                 } else if (hour == 13) {
-                    first = Json::array({saleLine("refresco", 1, 1800)});
+                    first = Json::array({shopSaleLine("refresco", 1, 1800)});
                 }
                 sell(shopTime(day, hour, 5), first);
-                sell(shopTime(day, hour, 35), Json::array({saleLine("jabon", 1, 1500)}));
+                sell(shopTime(day, hour, 35), Json::array({shopSaleLine("jabon", 1, 1500)}));
             }
         }
         // Forty tickets of the quiet hours, all voided: they never count.
         for (int i = 0; i < 40; ++i) {
-            voidSale(sell(shopTime(-3, 15, 45), Json::array({saleLine("jabon", 1, 1500)})),
+            voidSale(sell(shopTime(-3, 15, 45), Json::array({shopSaleLine("jabon", 1, 1500)})),
                      shopTime(-3, 15, 50));
         }
 
@@ -320,6 +281,31 @@ TEST_F(MoreInsightsFixture, aSmallShopsSixMonthsYieldExactlyItsFindings)
     }
 }
 
+// Deliveries count in the order of their times, whatever the text they are stored in: a moment's
+// text with microseconds sorts before the same second's text without them.
+TEST_F(MoreInsightsFixture, theSuppliersFindingsFollowTheDeliveriesTimes)
+{
+    openShop();
+    const std::string second = shopTime(-90, 10).toIso().toStdString();
+    const std::string microsecondsLater = second.substr(0, second.size() - 1) + "250Z";
+    const auto move = [this](const std::string &from, const std::string &to) {
+        SQLite::Statement update(db.db(), "UPDATE si_history SET occurred_at = ? WHERE occurred_at = ?"
+                                          " AND type = 'supplier.delivery'");
+        update.bind(1, to);
+        update.bind(2, from);
+        ASSERT_EQ(update.exec(), 1);
+    };
+    // Beans' first delivery a quarter of a millisecond later; soap's first, small lot at that
+    // very second, before them.
+    move(second, microsecondsLater);
+    move(shopTime(-70, 10).toIso().toStdString(), second);
+    EXPECT_EQ(
+        subjectsOf(findings()),
+        (std::vector<std::string>{"slowHours frijol", "cannibalization canibaliza:arroz:lenteja",
+                                  "unexplainedShrink merma:refresco", "volumeSaving volumen:jabon:s-centro",
+                                  "betterSupplier proveedor:frijol"}));
+}
+
 TEST_F(MoreInsightsFixture, aDetectorThatCannotReadItsTableLeavesTheOthersFindings)
 {
     openShop();
@@ -369,7 +355,7 @@ TEST_F(MoreInsightsFixture, withoutAProductFitForTheOfferTheQuietHoursGetAnAnnou
 TEST_F(MoreInsightsFixture, aProductWithAnOfferOfItsOwnIsNeverNamedAsCannibalised)
 {
     openShop();
-    sell(shopTime(-50, 9, 10), Json::array({saleLine("lenteja", 1, 1800, "Lenteja de oferta")}));
+    sell(shopTime(-50, 9, 10), Json::array({shopSaleLine("lenteja", 1, 1800, "Lenteja de oferta")}));
     EXPECT_EQ(
         subjectsOf(findings()),
         (std::vector<std::string>{"slowHours frijol", "unexplainedShrink merma:refresco",

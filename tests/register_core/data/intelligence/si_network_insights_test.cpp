@@ -12,6 +12,7 @@
 #include "data/stock/stock_sqlite.h"
 #include "intelligence/si_calendar.h"
 #include "intelligence/si_knowledge.h"
+#include "register_core/data/intelligence/si_findings_shop.h"
 #include "support/test_register_database.h"
 
 #include <SQLiteCpp/Transaction.h>
@@ -24,37 +25,15 @@ namespace {
 using namespace std::chrono_literals;
 using ::testing::ElementsAre;
 
-// The shop's wall clock is six hours west of UTC; "now" is 12:00 local on 30 June 2026.
-constexpr int networkOffsetHours = -6;
-const std::int64_t networkToday = daysFromCivil(2026, 6, 30);
-
-// Local day `day` (0 = networkToday, −1 = yesterday) at `hour`.
-Timestamp networkTime(int day, int hour, int minute = 0)
-{
-    const std::int64_t minutes = (networkToday + day) * 1440 + (hour - networkOffsetHours) * 60 + minute;
-    return Timestamp::fromMicros(minutes * 60'000'000);
-}
-
 SiProduct networkProduct(const char *id, const char *description, std::int64_t price, std::int64_t cost,
                          double stock, const char *department = "Abarrotes")
 {
-    SiProduct product;
-    product.id = id;
-    product.description = description;
-    product.department = department;
-    product.price = price;
-    product.cost = cost;
-    product.stock = stock;
-    return product;
+    return shopProduct(id, description, department, price, cost, stock);
 }
 
 Json soldLine(const char *productId, double quantity, const char *promotion = nullptr)
 {
-    Json value{{"productId", productId}, {"quantity", quantity}, {"unitPrice", 1000}, {"discount", 0}};
-    if (promotion != nullptr) {
-        value["promotion"] = promotion;
-    }
-    return value;
+    return shopSaleLine(productId, quantity, 1000, promotion);
 }
 
 std::vector<std::string> networkTitlesOf(const std::vector<SiInsight> &insights)
@@ -71,17 +50,13 @@ std::vector<std::string> networkTitlesOf(const std::vector<SiInsight> &insights)
 class NetworkFixture : public ::testing::Test
 {
 protected:
-    NetworkFixture() { db.clock.set(networkTime(0, 12)); }
+    // "Now" is noon of the shop's today.
+    NetworkFixture() { db.clock.set(shopTime(0, 12)); }
 
     void sell(Timestamp at, Json lines)
     {
-        SQLite::Statement insert(db.db(),
-                                 "INSERT INTO si_history (id, type, register_id, user_id, occurred_at,"
-                                 " payload) VALUES (?, 'sale.recorded', 'register-2', 'user', ?, ?)");
-        insert.bind(1, "h" + std::to_string(++_rows));
-        insert.bind(2, at.toIso().toStdString());
-        insert.bind(3, Json{{"lines", std::move(lines)}}.dump());
-        insert.exec();
+        addShopHistory(db.db(), "h" + std::to_string(++_rows), "sale.recorded", at,
+                       Json{{"lines", std::move(lines)}});
     }
     void decide(const std::string &productId, const char *decision, const std::string &reference,
                 Timestamp at)
@@ -140,9 +115,9 @@ protected:
     }
 
     TestRegisterDatabase db;
-    FixedOffsetZone shopZone{std::chrono::hours{networkOffsetHours}};
+    FixedOffsetZone shopZone{std::chrono::hours{shopOffsetHours}};
     SalesIntelligenceStore store{db.database, db.clock,
-                                 std::make_unique<FixedOffsetZone>(std::chrono::hours{networkOffsetHours})};
+                                 std::make_unique<FixedOffsetZone>(std::chrono::hours{shopOffsetHours})};
     SiDecisionRepository decisions{db.database};
     std::map<std::string, double> rate;
 
@@ -413,9 +388,9 @@ TEST(WeatherProposal, ordersForTheForecastDaysAndIncludesTheEnginesOrder)
 
 namespace {
 
-// A hundred days of weather before networkToday: 30 °C and dry, but every tenth day from 15 days back is 35
-// °C and every tenth from 20 days back rains 10 mm. Ice pops sell 2 a day and 5 on hot days, umbrellas 2 and
-// 5 on rainy days, soda more on both, rice the same every day.
+// A hundred days of weather before the shop's today: 30 °C and dry, but every tenth day from 15 days back is
+// 35 °C and every tenth from 20 days back rains 10 mm. Ice pops sell 2 a day and 5 on hot days, umbrellas 2
+// and 5 on rainy days, soda more on both, rice the same every day.
 class WeatherFixture : public NetworkFixture
 {
 protected:
@@ -427,7 +402,7 @@ protected:
             const bool hot = day <= -15 && (-day) % 10 == 5;
             const bool wet = day <= -20 && (-day) % 10 == 0;
             zone.weather.push_back(weatherDay(day, hot ? 35.0 : 30.0, wet ? 10.0 : 0.0, false));
-            sell(networkTime(day, 10),
+            sell(shopTime(day, 10),
                  Json::array({soldLine("helado", hot ? 5 : 2), soldLine("paraguas", wet ? 5 : 2),
                               soldLine("refresco", hot || wet ? 6 : 2), soldLine("arroz", 2)}));
         }
@@ -439,7 +414,7 @@ protected:
                                    bool forecast, std::optional<double> rainProb = std::nullopt)
     {
         return SiWeatherDay{
-            SiInstant{std::chrono::days{networkToday + day} + std::chrono::hours{-networkOffsetHours}}, tmax,
+            SiInstant{std::chrono::days{shopToday() + day} + std::chrono::hours{-shopOffsetHours}}, tmax,
             rainMm, rainProb, forecast};
     }
 
@@ -489,7 +464,7 @@ TEST_F(WeatherFixture, hotMeansTwoAndAHalfDegreesOverTheLastTwoWeeksAndRainSixty
     const Row rows[] = {
         {"32.5 °C is hot", weatherDay(2, 32.5, 0.0, true), {"helado", "refresco"}, "Viene calor"},
         {"32.4 °C is not", weatherDay(2, 32.4, 0.0, true), {}, ""},
-        {"a forecast for networkToday counts",
+        {"a forecast for today counts",
          weatherDay(0, 32.5, 0.0, true),
          {"helado", "refresco"},
          "Viene calor"},
@@ -692,7 +667,7 @@ TEST_F(NetworkFixture, startsProductsThatNeverSoldWithAWeekOfWhatTheZoneSells)
     SiZoneStart start;
     start.rates["bebidas"] = SiZoneRate{6, 2.0};
     start.rates["abarrotes"] = SiZoneRate{4, 1.2};
-    sell(networkTime(-1, 10), Json::array({soldLine("vendido", 1)}));
+    sell(shopTime(-1, 10), Json::array({soldLine("vendido", 1)}));
     store.load(QStringLiteral("MXN"));
 
     const std::vector<SiProduct> products{starter("refresco", "Refresco de cola", "Bebidas", 3),
@@ -741,7 +716,7 @@ TEST_F(NetworkFixture, networkInsightsGatherResultsZoneAndProposalsAroundTheRunn
     {
         SQLite::Transaction writing(db.db());
         for (int day = -30; day <= -1; ++day) {
-            sell(networkTime(day, 10),
+            sell(shopTime(day, 10),
                  Json::array({soldLine("cafe", 2), soldLine("te", 2), soldLine("pan", 2)}));
         }
         writing.commit();

@@ -1,17 +1,8 @@
 #include "data/intelligence/si_product_view.h"
 
-#include "data/database/app_database.h"
 #include "data/intelligence/si_sale_payload.h"
-#include "data/promotions/promotion_repository.h"
-#include "data/stock/stock_sqlite.h"
-#include "domain/base/json.h"
-#include "domain/base/timestamp.h"
-#include "domain/base/ulid.h"
-#include "support/fake_clock.h"
-#include "support/fake_random.h"
+#include "register_core/data/intelligence/si_shop_history.h"
 
-#include <SQLiteCpp/Database.h>
-#include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 #include <map>
 #include <tuple>
@@ -25,65 +16,14 @@ SiInstant viewAt(const char *iso)
     return siInstantOf(Timestamp::parseIso(QString::fromLatin1(iso)));
 }
 
-// A register six hours west of UTC, at 18:00 UTC (noon local) on 2026-12-15, with the stock and
-// promotion tables its stores create.
-class SiProductViewFixture : public ::testing::Test
+// The shop's register with the view read at its clock's moment, 18:00 UTC (noon local) on
+// 2026-12-15.
+class SiProductViewFixture : public SiShopHistory
 {
 protected:
-    SiProductViewFixture()
-    {
-        StockSqlite(connection(), clock, ids).migrate();
-        PromotionRepository(connection(), std::nullopt, std::nullopt, clock).migrate();
-    }
-
-    SQLite::Database &connection() { return database.connection(); }
-    void run(const std::string &sql) { connection().exec(sql); }
-    void addProduct(const char *id, std::int64_t price, std::int64_t cost)
-    {
-        SQLite::Statement insert(connection(),
-                                 "INSERT INTO products (id, code, description, normalized_description, price,"
-                                 " cost, updated_at) VALUES (?, ?, ?, ?, ?, ?, '2026-01-01T00:00:00.000Z')");
-        insert.bind(1, id);
-        insert.bind(2, id);
-        insert.bind(3, std::string("Producto ") + id);
-        insert.bind(4, std::string("producto ") + id);
-        insert.bind(5, price);
-        insert.bind(6, cost);
-        insert.exec();
-    }
-    void addHistory(const char *id, const char *type, const char *when, const Json &payload)
-    {
-        SQLite::Statement insert(
-            connection(), "INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload)"
-                          " VALUES (?, ?, 'r1', 'u1', ?, ?)");
-        insert.bind(1, id);
-        insert.bind(2, type);
-        insert.bind(3, when);
-        insert.bind(4, payload.dump());
-        insert.exec();
-    }
     void addSale(const char *id, const char *when, Json line)
     {
         addHistory(id, "sale.recorded", when, Json{{"lines", Json::array({std::move(line)})}});
-    }
-    void addPromotion(const char *id, const char *productId, const char *kind, double quantity,
-                      std::int64_t price, const char *endsAt, const char *origin, int active = 1)
-    {
-        SQLite::Statement insert(connection(),
-                                 "INSERT INTO promotions (id, product_id, kind, quantity, price, active,"
-                                 " updated_at, ends_at, origin) VALUES (?, ?, ?, ?, ?, ?,"
-                                 " '2026-01-01T00:00:00.000Z', ?, ?)");
-        insert.bind(1, id);
-        insert.bind(2, productId);
-        insert.bind(3, kind);
-        insert.bind(4, quantity);
-        insert.bind(5, price);
-        insert.bind(6, active);
-        if (endsAt != nullptr) {
-            insert.bind(7, endsAt);
-        }
-        insert.bind(8, origin);
-        insert.exec();
     }
     std::vector<SiProduct> view() { return siProductView(connection(), now, zone); }
     SiProduct viewOf(const std::string &id)
@@ -97,10 +37,6 @@ protected:
         return {};
     }
 
-    AppDatabase database = AppDatabase::inMemory();
-    FakeClock clock;
-    FakeRandom random;
-    UlidGenerator ids{clock, random};
     const SiInstant now = viewAt("2026-12-15T18:00:00.000Z");
     const FixedOffsetZone zone{-6h};
 };
@@ -188,8 +124,8 @@ TEST_F(SiProductViewFixture, takesTheCheapestRunningPromotionFirstSeen)
         for (const char *name : row.promotions) {
             const auto &[kind, quantity, price, endsAt, origin, active] = promotions.at(name);
             const std::string promotionId = id + "-" + std::to_string(++order);
-            addPromotion(promotionId.c_str(), id.c_str(), kind, quantity, price,
-                         std::string(endsAt) == "-" ? nullptr : endsAt, origin, active);
+            addPromotion({promotionId.c_str(), id.c_str(), kind, quantity, price,
+                          std::string(endsAt) == "-" ? nullptr : endsAt, origin, active});
         }
         const SiProduct viewed = viewOf(id);
         EXPECT_EQ(viewed.promoPrice, row.promoPrice);
@@ -205,7 +141,7 @@ TEST_F(SiProductViewFixture, countsTheLossOfLinesSoldBelowCostInTheLast28DaysBut
     addProduct("siPromo", 900, 1000);
     run("INSERT INTO stock_lots (id, product_id, expires_at, received_at, quantity_in, remaining) VALUES"
         " ('l1', 'dated', '2026-12-01', '2026-11-01T00:00:00Z', 5, 0)");
-    addPromotion("s1", "siPromo", "from_quantity", 1, 800, "2026-12-10", "si", 0);
+    addPromotion({.id = "s1", .productId = "siPromo", .price = 800, .endsAt = "2026-12-10", .active = 0});
 
     struct Row
     {
@@ -333,7 +269,7 @@ TEST_F(SiProductViewFixture, readsTheCatalogueWhenTheStockCostAndPromotionTables
     addProduct("a", 1500, 1000);
     run("INSERT INTO stock (product_id, quantity) VALUES ('a', 3)");
     run("INSERT INTO stock_costs (product_id, average_cost) VALUES ('a', 1100)");
-    addPromotion("p1", "a", "from_quantity", 1, 1200, nullptr, "register");
+    addPromotion({.id = "p1", .productId = "a", .price = 1200, .origin = "register"});
     run("DROP TABLE stock_costs");
     run("DROP TABLE stock");
     run("DROP TABLE stock_lots");

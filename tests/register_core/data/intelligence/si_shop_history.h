@@ -87,20 +87,42 @@ protected:
         insert.bind(6, decidedAt);
         insert.exec();
     }
+    struct Promotion
+    {
+        const char *id;
+        const char *productId;
+        const char *kind = "from_quantity";
+        double quantity = 1;
+        std::int64_t price = 1000;
+        // Nothing: open-ended.
+        const char *endsAt = nullptr;
+        const char *origin = "si";
+        int active = 1;
+        const char *updatedAt = "2026-01-01T00:00:00.000Z";
+    };
+    void addPromotion(const Promotion &promotion)
+    {
+        SQLite::Statement insert(connection(),
+                                 "INSERT INTO promotions (id, product_id, kind, quantity, price, active,"
+                                 " updated_at, ends_at, origin) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        insert.bind(1, promotion.id);
+        insert.bind(2, promotion.productId);
+        insert.bind(3, promotion.kind);
+        insert.bind(4, promotion.quantity);
+        insert.bind(5, promotion.price);
+        insert.bind(6, promotion.active);
+        insert.bind(7, promotion.updatedAt);
+        if (promotion.endsAt != nullptr) {
+            insert.bind(8, promotion.endsAt);
+        }
+        insert.bind(9, promotion.origin);
+        insert.exec();
+    }
+    // One of the register's own promotions: one unit at 10 pesos.
     void addPromotion(const char *id, const char *productId, const char *endsAt,
                       const char *updatedAt = "2026-01-01T00:00:00.000Z")
     {
-        SQLite::Statement insert(connection(),
-                                 "INSERT INTO promotions (id, product_id, kind, quantity, price,"
-                                 " updated_at, ends_at, origin) VALUES (?, ?, 'from_quantity', 1,"
-                                 " 1000, ?, ?, 'si')");
-        insert.bind(1, id);
-        insert.bind(2, productId);
-        insert.bind(3, updatedAt);
-        if (endsAt != nullptr) {
-            insert.bind(4, endsAt);
-        }
-        insert.exec();
+        addPromotion({.id = id, .productId = productId, .endsAt = endsAt, .updatedAt = updatedAt});
     }
 
     AppDatabase database = AppDatabase::inMemory();

@@ -1,6 +1,8 @@
 #include "data/intelligence/si_sold_sale_reader.h"
 
+#include "data/intelligence/si_history_reads.h"
 #include "domain/base/timestamp.h"
+#include "register_core/data/intelligence/si_shop_history.h"
 
 #include <gtest/gtest.h>
 
@@ -79,6 +81,130 @@ TEST(SoldSaleOfText, readsEveryPayloadAsTheParsedPayloadReadsIt)
         EXPECT_EQ(streamed.lines.size(), row.lines);
         expectSameLines(streamed, parsed);
     }
+}
+
+// The parsed payload read leniently, member by member, as the deliveries were read before they
+// were streamed.
+std::optional<SiDeliveryText> parsedDelivery(const char *text)
+{
+    const Json payload = Json::parse(text, nullptr, false);
+    if (!payload.is_object()) {
+        return std::nullopt;
+    }
+    SiDeliveryText delivery{
+        siPayloadText(payload, "supplierId"), siPayloadText(payload, "purchaseOrderId"), {}};
+    const auto lines = payload.find("lines");
+    if (lines != payload.end() && lines->is_array()) {
+        for (const Json &line : *lines) {
+            if (line.is_object()) {
+                delivery.lines.push_back({siPayloadText(line, "productId"), siPayloadNumber(line, "quantity"),
+                                          siPayloadNumber(line, "unitCost")});
+            }
+        }
+    }
+    return delivery;
+}
+
+TEST(DeliveryOfText, readsEveryPayloadAsTheParsedPayloadReadsIt)
+{
+    const char *const payloads[] = {
+        R"({"supplierId":"s1","purchaseOrderId":"po1","lines":[{"productId":"p1","quantity":10,"unitCost":999.5},)"
+        R"({"productId":"p2","description":"Frijol","quantity":0.5,"unitCost":1200}],"total":5000})",
+        R"({"supplierId":"s1","lines":[{"productId":"p1","quantity":"10","unitCost":true}]})",
+        R"({"supplierId":7,"purchaseOrderId":null,"lines":[]})",
+        R"({"supplierId":"s1","supplierId":{"id":"s2"},"purchaseOrderId":"a","purchaseOrderId":"b"})",
+        R"({"supplierId":"s1","lines":[{"productId":"p1"}],"lines":[{"productId":"p2","quantity":3}]})",
+        R"({"supplierId":"s1","lines":[{"productId":"p1"}],"lines":{"productId":"p2"}})",
+        R"({"supplierId":"s1","lines":[1,"p1",null,[{"productId":"p3"}],{"productId":"p2","productId":5}]})",
+        R"({"supplierId":"s1","lines":[{"meta":{"productId":"x","quantity":9},"productId":"p1","quantity":4,)"
+        R"("quantity":[1],"unitCost":18446744073709551615}]})",
+        R"({"refund":{"supplierId":"s9","lines":[{"productId":"p9"}]},"supplierId":"","lines":[{}]})",
+        R"({"lines":[{"productId":"p1","quantity":-2,"unitCost":-1e300}]})",
+        R"([{"supplierId":"s1"}])",
+        R"("s1")",
+        R"({"supplierId":"s1","lines":[{"productId":"p1"})",
+        R"({"supplierId":"s1"} x)",
+        "",
+    };
+    for (const char *payload : payloads) {
+        SCOPED_TRACE(payload);
+        const std::optional<SiDeliveryText> streamed = deliveryOfText(payload);
+        const std::optional<SiDeliveryText> parsed = parsedDelivery(payload);
+        ASSERT_EQ(streamed.has_value(), parsed.has_value());
+        if (!parsed) {
+            continue;
+        }
+        EXPECT_EQ(streamed->supplierId, parsed->supplierId);
+        EXPECT_EQ(streamed->purchaseOrderId, parsed->purchaseOrderId);
+        ASSERT_EQ(streamed->lines.size(), parsed->lines.size());
+        for (std::size_t i = 0; i < parsed->lines.size(); ++i) {
+            SCOPED_TRACE(i);
+            EXPECT_EQ(streamed->lines[i].productId, parsed->lines[i].productId);
+            EXPECT_EQ(streamed->lines[i].quantity, parsed->lines[i].quantity);
+            EXPECT_EQ(streamed->lines[i].unitCost, parsed->lines[i].unitCost);
+        }
+    }
+}
+
+TEST(StoredTime, readsAsTheGeneralReaderDoes)
+{
+    const char *const texts[] = {
+        "2026-12-15T18:00:00.000Z",
+        "2026-12-15T18:00:00.000250Z",
+        "2024-02-29T23:59:59.999Z",
+        // Days the month does not have: the reader by position must not roll them into the next.
+        "2026-02-29T12:00:00.000Z",
+        "2026-04-31T12:00:00.000250Z",
+        "2026-12-15T24:00:00.000Z",
+        "2026-13-01T00:00:00.000Z",
+        "0000-01-01T00:00:00.000Z",
+        "2026-12-15T18:00:00Z",
+        "2026-12-15T12:00:00.000-06:00",
+        " 2026-12-15T18:00:00.000Z",
+        "2026-12-15T18:00:00.0x0Z",
+        "mañana",
+        "",
+    };
+    for (const char *text : texts) {
+        SCOPED_TRACE(text);
+        const std::optional<Timestamp> general = Timestamp::tryParseIso(QString::fromUtf8(text));
+        const std::optional<SiInstant> read = siInstantOfStored(text);
+        ASSERT_EQ(read.has_value(), general.has_value());
+        if (general) {
+            EXPECT_EQ(*read, siInstantOf(*general));
+        }
+    }
+}
+
+using SoldSalesSince = SiShopHistory;
+
+TEST_F(SoldSalesSince, givesTheSalesInTheOrderOfTheirStoredTimes)
+{
+    const auto sale = [&](const char *id, const char *at) {
+        addHistory(id, "sale.recorded", at,
+                   Json{{"lines", Json::array({{{"productId", id}, {"quantity", 1}}})}});
+    };
+    // Stored out of order, in the register's two precisions and without its milliseconds: the text
+    // without its 'Z' orders them, so a microsecond after noon comes after noon itself.
+    sale("d", "2026-12-15T12:00:00.000250Z");
+    sale("b", "2026-12-15T11:00:00Z");
+    sale("c", "2026-12-15T12:00:00.000Z");
+    sale("voided", "2026-12-15T10:30:00.000Z");
+    addHistory("void", "sale.voided", "2026-12-15T13:00:00.000Z", Json{{"saleEventId", "voided"}});
+    sale("a", "2026-12-15T10:00:00.000Z");
+    sale("e", "2026-12-15T13:00:00.000Z");
+    sale("before", "2026-12-14T23:59:59.999Z");
+    sale("unreadable", "ayer");
+
+    const std::vector<SiSoldSale> sales = soldSalesSince(
+        database.connection(), Timestamp::parseIso(QStringLiteral("2026-12-15T00:00:00.000Z")));
+    std::vector<std::string> ids;
+    for (const SiSoldSale &sold : sales) {
+        ASSERT_EQ(sold.lines.size(), 1U);
+        ids.push_back(sold.lines[0].productId);
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+    EXPECT_EQ(sales[3].at, siInstantOf(Timestamp::parseIso(QStringLiteral("2026-12-15T12:00:00.000250Z"))));
 }
 
 } // namespace
