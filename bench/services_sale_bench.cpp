@@ -121,6 +121,10 @@ struct ServicesBenchShop
                 answer.reference = QStringLiteral("5512345678");
                 answer.amount = 10000;
                 session->store().saveResponse(answer);
+                if (answer.status == OperationStatus::approved) {
+                    // A journal as a register leaves it: each approval's sale recorded.
+                    session->store().attachSaleEvent(id, ids.next());
+                }
             }
         }
         filling.commit();
