@@ -16,6 +16,7 @@
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/signal/l_signal_tools.h"
 #include "ui/design/table/l_data_table.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/history/sales_history_export.h"
@@ -180,6 +181,8 @@ QWidget *SalesHistoryScreen::buildFilters()
     });
     _ranges->setObjectName(QStringLiteral("tabla-periodo"));
     showFilters();
+    // In their row from the start, so that they stand before the list in the focus chain.
+    placeFilters();
     return filters;
 }
 
@@ -260,6 +263,10 @@ void SalesHistoryScreen::resizeEvent(QResizeEvent *event)
 
 void SalesHistoryScreen::redraw()
 {
+    // Typing, a pick or an action redraws the detail: its buttons are made anew, and the one that
+    // had the focus comes back so the cashier's next key acts where it was.
+    const LFocusKeep page(this);
+    const LFocusKeep sheet(_sheet);
     const int width = window()->width();
     const int before = std::exchange(_widthClass, historyWidthClass(width));
     const std::vector<SaleRecord> &sales = _logic.results();
@@ -294,15 +301,27 @@ void SalesHistoryScreen::redraw()
                         .emptyText = historyEmptyText(_logic.text()),
                         .onRowTap = [this](int row) { choose(_logic.results().at(row).id); },
                         .selectedRow = selectedRow,
-                        .rowKeys = keys};
+                        .rowKeys = keys,
+                        .arrowsChoose = true};
     _table->setSpec(std::move(spec));
     _more->setVisible(_logic.hasMore());
 
     _panel->setVisible(isDesk() && selected != nullptr);
-    fillDetail(_panel);
+    // Controls made anew join the end of the window's focus chain, past the shell's rail: Tab is
+    // put back to walk the page as it stands, the list being one stop.
+    QList<QWidget *> order{_field->focusProxy(), _kinds, _ranges, _table->keyboardStop(), _more};
+    order += fillDetail(_panel);
+    chainTabs(order);
     if (_sheet) {
-        fillDetail(_sheet);
+        QList<QWidget *> sheetOrder = fillDetail(_sheet);
+        if (QWidget *holder = _sheet->parentWidget()) {
+            sheetOrder += holder->findChild<QWidget *>(QStringLiteral("ficha-cerrar"));
+        }
+        chainTabs(sheetOrder);
     }
+    const QStringList next{QStringLiteral("ticket-button"), _table->keyboardStop()->objectName()};
+    page.restore(next);
+    sheet.restore(next);
 }
 
 QList<QWidget *> SalesHistoryScreen::buildRow(int index) const
@@ -345,18 +364,20 @@ QList<QWidget *> SalesHistoryScreen::buildRow(int index) const
     return cells;
 }
 
-void SalesHistoryScreen::fillDetail(QWidget *holder)
+QList<QWidget *> SalesHistoryScreen::fillDetail(QWidget *holder)
 {
     auto *column = static_cast<QVBoxLayout *>(holder->layout());
     while (QLayoutItem *item = column->takeAt(0)) {
         if (QWidget *widget = item->widget()) {
+            // Hidden now: the focus must not stay on a button that is going.
+            widget->hide();
             widget->deleteLater();
         }
         delete item;
     }
     const SaleRecord *chosen = _logic.selected();
     if (chosen == nullptr) {
-        return;
+        return {};
     }
     const SaleRecord &sale = *chosen;
     const CurrencyCatalog &currencies = *_inputs.currencies;
@@ -420,7 +441,7 @@ void SalesHistoryScreen::fillDetail(QWidget *holder)
     const bool canVoid = sale.canBeVoided() && static_cast<bool>(_inputs.askVoid);
     // A cancelled sale can no longer be invoiced; one that already asked may ask again.
     const bool canInvoice = !sale.voidedAt && static_cast<bool>(_inputs.requestInvoice);
-    QList<SBtn *> buttons{
+    QList<QWidget *> buttons{
         new SBtn({.key = QStringLiteral("ticket-button"),
                   .label = QStringLiteral("Ver ticket"),
                   .icon = LIcons::receipt(),
@@ -453,6 +474,21 @@ void SalesHistoryScreen::fillDetail(QWidget *holder)
     }
     column->addWidget(actions);
     column->addStretch(1);
+    // Shown now rather than on the next turn of the event loop, so the focus can come back to them
+    // before the next key is read.
+    for (QWidget *fresh : holder->findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+        if (!fresh->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            fresh->show();
+        }
+    }
+    return buttons;
+}
+
+void SalesHistoryScreen::chainTabs(const QList<QWidget *> &order)
+{
+    for (qsizetype at = 1; at < order.size(); ++at) {
+        QWidget::setTabOrder(order[at - 1], order[at]);
+    }
 }
 
 void SalesHistoryScreen::choose(const QString &saleId)

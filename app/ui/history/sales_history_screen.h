@@ -111,7 +111,9 @@ private:
     DetachedFailureReport failureUnderDetail(QString failed);
     void redraw();
     QList<QWidget *> buildRow(int index) const;
-    void fillDetail(QWidget *holder);
+    // Draws the chosen sale's detail in the holder; answers its buttons in the order they stand.
+    QList<QWidget *> fillDetail(QWidget *holder);
+    static void chainTabs(const QList<QWidget *> &order);
     bool isDesk() const;
     QWidget *buildFilters();
     void showFilters();

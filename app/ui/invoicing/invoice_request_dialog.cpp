@@ -11,7 +11,10 @@
 
 #include <QHBoxLayout>
 #include <QLineEdit>
+#include <QResizeEvent>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -127,6 +130,27 @@ InvoiceRequestDialog::InvoiceRequestDialog(QString saleEventId, QString receiptN
         connect(typed, &LTextController::changed, this, [this] { textChanged(); });
     }
     follow();
+}
+
+QSize InvoiceRequestDialog::minimumSizeHint() const
+{
+    // The dialog's scroll area scrolls as soon as the form's minimum height passes the room it
+    // has. The fields measure that minimum with their notes wrapped at their narrowest width (the
+    // name's note on four lines), which the form never is: the form needs no more than its height
+    // at the width it has, which is what the dialog gives it.
+    const QSize least = LFormDialog::minimumSizeHint();
+    if (width() <= 0 || !hasHeightForWidth()) {
+        return least;
+    }
+    return {least.width(), std::min(least.height(), heightForWidth(width()))};
+}
+
+void InvoiceRequestDialog::resizeEvent(QResizeEvent *event)
+{
+    LFormDialog::resizeEvent(event);
+    if (event->size().width() != event->oldSize().width()) {
+        updateGeometry(); // the minimum above follows the width
+    }
 }
 
 QWidget *InvoiceRequestDialog::buildRow(QWidget *left, QWidget *right)

@@ -26,6 +26,11 @@ public:
     QWidget *frame();
     void confirm();
 
+    QSize minimumSizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     QWidget *buildRow(QWidget *left, QWidget *right);
     // The selects, the note under the RFC and the error box follow the logic after each change.

@@ -15,11 +15,11 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/table/l_row.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/labels/shelf_label_preview.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -28,8 +28,6 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QVBoxLayout>
-
-#include <algorithm>
 
 namespace {
 
@@ -93,16 +91,10 @@ void LabelsScreen::resizeEvent(QResizeEvent *event)
 void LabelsScreen::rebuild()
 {
     // A pick, a copy or the filter redraws the page: the control that had the focus and the
-    // list's scroll come back on their namesakes, so the cashier's next key acts where it was.
-    QString focusedKey;
-    QPointer<QWidget> typing; // the search field is kept across redraws, so it is its own namesake
-    if (QWidget *current = QApplication::focusWidget(); current != nullptr) {
-        if (current == _search || _search->isAncestorOf(current)) {
-            typing = current;
-        } else if (_bodyHost->isAncestorOf(current)) {
-            focusedKey = current->objectName();
-        }
-    }
+    // list's scroll come back, so the cashier's next key acts where it was. The search field is
+    // kept across redraws; a control that is gone (the codes were generated, so its button went)
+    // hands the focus to printing, the next step, rather than to nowhere.
+    const LFocusKeep focus(_bodyHost);
     int scrolled = 0;
     if (auto *oldScroll = _bodyHost->findChild<QScrollArea *>(QStringLiteral("labels-list-scroll"))) {
         scrolled = oldScroll->verticalScrollBar()->value();
@@ -218,21 +210,7 @@ void LabelsScreen::rebuild()
     }
     _body->activate();
     scroll->verticalScrollBar()->setValue(scrolled);
-    if (typing) {
-        typing->setFocus(Qt::OtherFocusReason);
-    } else if (!focusedKey.isEmpty()) {
-        // A control that is gone (the codes were generated, so its button went) hands the focus
-        // to printing, the next step, rather than to nowhere.
-        for (const QString &key : {focusedKey, QStringLiteral("labels-print")}) {
-            const QList<QWidget *> namesakes = _bodyHost->findChildren<QWidget *>(key);
-            const auto shown = std::find_if(namesakes.begin(), namesakes.end(),
-                                            [](QWidget *widget) { return widget->isVisible(); });
-            if (shown != namesakes.end()) {
-                (*shown)->setFocus(Qt::OtherFocusReason);
-                break;
-            }
-        }
-    }
+    focus.restore({QStringLiteral("labels-print")});
 }
 
 QWidget *LabelsScreen::productRow(const Product &product)

@@ -9,11 +9,13 @@
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_window_watch.h"
 
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -203,19 +205,63 @@ private:
     QList<QWidget *> _titles;
 };
 
+// Where the rows stand; the list's one keyboard stop when the arrows choose.
+class TableBody final : public QWidget
+{
+public:
+    TableBody(std::function<void(int)> onStep, QWidget *parent)
+        : QWidget(parent)
+        , _onStep(std::move(onStep))
+    {
+    }
+
+protected:
+    void keyPressEvent(QKeyEvent *event) override
+    {
+        const int by = event->key() == Qt::Key_Down ? 1 : event->key() == Qt::Key_Up ? -1 : 0;
+        if (by == 0 || focusPolicy() == Qt::NoFocus) {
+            QWidget::keyPressEvent(event);
+            return;
+        }
+        event->accept();
+        _onStep(by);
+    }
+    // The ring is the selected row's: it follows the focus in and out.
+    void focusInEvent(QFocusEvent *event) override
+    {
+        QWidget::focusInEvent(event);
+        repaintRows();
+    }
+    void focusOutEvent(QFocusEvent *event) override
+    {
+        QWidget::focusOutEvent(event);
+        repaintRows();
+    }
+
+private:
+    void repaintRows()
+    {
+        for (QWidget *row : findChildren<QWidget *>(Qt::FindDirectChildrenOnly)) {
+            row->update();
+        }
+    }
+
+    std::function<void(int)> _onStep;
+};
+
 // One row of the page: its cells in their columns, its bottom line and the selected tint.
 class TableRow final : public LTapSurface
 {
 public:
     TableRow(int index, const QList<QWidget *> &cells, const QList<LDataColumn> &columns, bool selected,
-             std::function<void()> onTap, QWidget *parent)
+             std::function<void()> onTap, bool oneStop, QWidget *parent)
         : LTapSurface(parent)
         , _columns(columns)
         , _selected(selected)
     {
         setDisablesWithoutAction(false);
         setAction(std::move(onTap));
-        setFocusPolicy(hasAction() ? Qt::StrongFocus : Qt::NoFocus);
+        setFocusPolicy(hasAction() && !oneStop ? Qt::StrongFocus : Qt::NoFocus);
         setProperty("rowIndex", index);
         setFont(cellStyle().font());
         QPalette palette = this->palette();
@@ -262,6 +308,11 @@ protected:
         }
         if (_selected) {
             painter.fillRect(rect(), QColor::fromRgba(0xFFEAF2FF));
+            if (parentWidget()->hasFocus()) {
+                painter.setPen(QPen(QColor::fromRgba(LPalette::accent), 2));
+                painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -2), 6, 6);
+                painter.setPen(Qt::NoPen);
+            }
         }
         if (hasAction() && (isHovered() || isDown())) {
             painter.fillRect(rect(), withOpacity(LPalette::ink, isDown() ? 0.06 : 0.03));
@@ -282,7 +333,7 @@ LDataTable::LDataTable(LDataTableSpec spec, QWidget *parent)
     , _menu(new LMenuController(this))
     , _frame(new TableFrame)
     , _header(new TableHeader(_frame))
-    , _body(new QWidget(_frame))
+    , _body(new TableBody([this](int by) { step(by); }, _frame))
     , _pager(new SPager({.bottomRadius = frameRadius - 1}, _frame))
     , _empty(new LTextLabel({}, {.size = 14, .colour = QColor::fromRgba(LPalette::muted)}, _body))
 {
@@ -291,6 +342,7 @@ LDataTable::LDataTable(LDataTableSpec spec, QWidget *parent)
                        _spec.groups, _spec.totalCount});
     _toolbar = new LDataTableToolbar(*this);
     _empty->setObjectName(QStringLiteral("tabla-vacia"));
+    _body->setObjectName(QStringLiteral("tabla-lista"));
     _empty->setAlignment(Qt::AlignHCenter);
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
@@ -352,6 +404,7 @@ void LDataTable::build()
     _visible = _logic.visible();
     _toolbar->refresh(int(_visible.size()));
     static_cast<TableHeader *>(_header)->rebuild(*this);
+    _body->setFocusPolicy(_spec.arrowsChoose && _spec.onRowTap ? Qt::StrongFocus : Qt::NoFocus);
     setSizePolicy(QSizePolicy::Preferred, _spec.fitContent ? QSizePolicy::Fixed : QSizePolicy::Expanding);
     updateGeometry();
     layoutBody();
@@ -404,6 +457,7 @@ void LDataTable::layoutBody()
                                 : _logic.pageFor(int(_visible.size()), bodyHeight, rowHeight());
         shown = _visible.mid(page.first, page.end - page.first);
     }
+    _rowsPerPage = page.rowsPerPage;
     if (shown != _shown || _builtGeneration != _generation) {
         for (QWidget *row : std::as_const(_rowWidgets)) {
             lDiscard(row);
@@ -421,7 +475,8 @@ void LDataTable::layoutBody()
                 };
             }
             const QList<QWidget *> cells = _spec.buildRow ? _spec.buildRow(index) : QList<QWidget *>();
-            auto *row = new TableRow(index, cells, _spec.columns, _spec.selectedRow == index, tap, _body);
+            auto *row = new TableRow(index, cells, _spec.columns, _spec.selectedRow == index, tap,
+                                     _spec.arrowsChoose, _body);
             row->setObjectName(rowKey(index));
             _rowWidgets << row;
             ++_builtRows;
@@ -468,6 +523,25 @@ void LDataTable::layoutBody()
         _frame->setMinimumHeight(0);
         _frame->setMaximumHeight(QWIDGETSIZE_MAX);
     }
+}
+
+void LDataTable::step(int by)
+{
+    if (_visible.isEmpty() || !_spec.onRowTap) {
+        return;
+    }
+    const qsizetype at = _spec.selectedRow ? _visible.indexOf(*_spec.selectedRow) : -1;
+    const qsizetype next =
+        at < 0 ? (by > 0 ? 0 : _visible.size() - 1) : std::clamp<qsizetype>(at + by, 0, _visible.size() - 1);
+    if (next == at) {
+        return;
+    }
+    if (!_spec.fitContent && _rowsPerPage > 0) {
+        _logic.setPage(int(next / _rowsPerPage));
+    }
+    // The screen answers with setSpec: nothing of the old spec is used after the tap.
+    const std::function<void(int)> tap = _spec.onRowTap;
+    tap(_visible.at(next));
 }
 
 void LDataTable::afterLayout()

@@ -45,6 +45,10 @@ struct LDataTableSpec
     QStringList rowKeys{};
     std::function<void()> onEndReached{};
     std::optional<int> totalCount{};
+    // The list is one keyboard stop instead of a stop per row: Up and Down tap the row next to the
+    // selected one (the page follows it) and the selected row wears the focus ring. The stop stays
+    // across setSpec, so a screen that redraws on a pick keeps the focus where it was.
+    bool arrowsChoose = false;
 };
 
 // The one table control: a toolbar, a header of sortable titles, the rows of the page that fits
@@ -74,6 +78,8 @@ public:
 
     // The text key of a row.
     QString rowKey(int row) const;
+    // The list's one keyboard stop while arrowsChoose is on: it outlives every setSpec.
+    QWidget *keyboardStop() const { return _body; }
     // A cell in the table's default text style: 14 px, tabular figures, one line.
     static LTextLabel *cellText(const QString &text, bool alignEnd = false);
 
@@ -91,6 +97,8 @@ private:
     void build();
     void layoutBody();
     void afterLayout();
+    // Taps the visible row `by` places from the selected one.
+    void step(int by);
 
     LDataTableSpec _spec;
     LDataTableLogic _logic;
@@ -107,5 +115,6 @@ private:
     int _generation = 0;
     int _builtGeneration = -1;
     int _builtRows = 0;
+    int _rowsPerPage = 1;
     bool _afterLayoutQueued = false;
 };

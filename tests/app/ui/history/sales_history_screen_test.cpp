@@ -22,6 +22,7 @@
 
 #include <QAbstractButton>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -426,6 +427,123 @@ TEST_F(SalesHistoryScreenTest, columnsFollowTheWidth)
         EXPECT_EQ(shown(QStringLiteral("ficha-ticket")) != nullptr, width > 1100)
             << "the desk shows the detail";
         picture(QStringLiteral("sales-history-") + QString::number(width));
+    }
+}
+
+// Tab walks the page as it stands — search, method, period, the list as one stop, the detail's
+// buttons — on opening and after each kind of redraw. A stand-in for the shell's rail follows the
+// page in the window: controls the page makes anew must not land behind it (after typing, Tab from
+// the period went to the rail's "Cerrar turno" before the list and "Ver ticket").
+TEST_F(SalesHistoryScreenTest, tabWalksThePageAsItStandsAfterEveryRedraw)
+{
+    sell(milk, 1);
+    const QString second = sell(bread, 1);
+    sell(milk, 2);
+    open();
+    auto *rail = new QPushButton(QStringLiteral("Cerrar turno"), _window.get());
+    rail->setObjectName(QStringLiteral("rail-close-shift"));
+    rail->show();
+    const auto tabs = [](int count) {
+        QStringList reached;
+        for (int step = 0; step < count; ++step) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            sweep();
+            reached << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        }
+        return reached;
+    };
+    // No printer and invoicing off: "Reimprimir" is faded and there is no "Factura".
+    const QStringList walk{QStringLiteral("tabla-filtro"),  QStringLiteral("tabla-periodo"),
+                           QStringLiteral("tabla-lista"),   QStringLiteral("ticket-button"),
+                           QStringLiteral("refund-button"), QStringLiteral("void-button")};
+    const auto fromTheSearch = [&] {
+        QWidget *field = shown(QStringLiteral("tabla-buscar"));
+        auto *edit = field->findChild<QLineEdit *>();
+        edit->setFocus();
+        sweep();
+        return tabs(int(walk.size()));
+    };
+    EXPECT_EQ(fromTheSearch(), walk) << "on opening";
+
+    struct Redraw
+    {
+        const char *what;
+        std::function<void()> make;
+    };
+    const Redraw redraws[] = {
+        {"typing in the search", [&] { typeIn(QStringLiteral("tabla-buscar"), second); }},
+        {"clearing the search", [&] { typeIn(QStringLiteral("tabla-buscar"), QString()); }},
+        {"another sale picked", [&] { screen->choose(screen->logic().results().back().id); }},
+        {"another period", [&] { click(QStringLiteral("periodo-today")); }},
+    };
+    for (const Redraw &redraw : redraws) {
+        SCOPED_TRACE(redraw.what);
+        redraw.make();
+        EXPECT_EQ(fromTheSearch(), walk);
+    }
+}
+
+// The list is one keyboard stop: Up and Down pick the sale next to the chosen one, the detail
+// follows, the page of the list follows the pick, and the focus stays on the list. A control of
+// the detail that had the focus keeps it when the detail is drawn anew.
+TEST_F(SalesHistoryScreenTest, arrowsPickASaleAndTheFocusStaysAcrossRedraws)
+{
+    for (int sale = 0; sale < 30; ++sale) {
+        sell(milk, 1);
+    }
+    open();
+    const auto press = [](Qt::Key key) {
+        QTest::keyClick(QApplication::focusWidget(), key);
+        sweep();
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    const auto chosen = [this] {
+        const SaleRecord *sale = screen->logic().selected();
+        return sale != nullptr ? sale->receiptNumber : QString();
+    };
+    const QStringList listed = receiptsListed();
+    ASSERT_EQ(listed.size(), 30);
+    QWidget *list = shown(QStringLiteral("tabla-lista"));
+    ASSERT_NE(list, nullptr);
+    ASSERT_NE(list->focusPolicy(), Qt::NoFocus) << "the list is a keyboard stop";
+    list->setFocus();
+    sweep();
+    ASSERT_EQ(chosen(), listed[0]);
+
+    struct Step
+    {
+        Qt::Key key;
+        int index;
+    };
+    const Step steps[] = {
+        {Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_Up, 1}, {Qt::Key_Up, 0}, {Qt::Key_Up, 0}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.index);
+        EXPECT_EQ(press(step.key), QStringLiteral("tabla-lista"));
+        EXPECT_EQ(chosen(), listed[step.index]);
+        EXPECT_TRUE(tableSays(QStringLiteral("Ticket ") + listed[step.index])) << "the detail follows";
+    }
+    press(Qt::Key_Down);
+    picture(QStringLiteral("sales-history-list-focused"));
+    // Down past the rows that fit: the page turns so the chosen sale is in view.
+    for (int step = 1; step < 30; ++step) {
+        press(Qt::Key_Down);
+    }
+    EXPECT_EQ(chosen(), listed.back());
+    EXPECT_NE(shown(QStringLiteral("sale-row-") + listed.back()), nullptr);
+    EXPECT_EQ(press(Qt::Key_Down), QStringLiteral("tabla-lista")) << "the last sale stays";
+    EXPECT_EQ(chosen(), listed.back());
+
+    // The detail is drawn anew (the same sale picked again): its focused button is the new one.
+    for (const char *key : {"ticket-button", "void-button"}) {
+        SCOPED_TRACE(key);
+        ASSERT_NE(shown(QLatin1String(key)), nullptr);
+        shown(QLatin1String(key))->setFocus();
+        screen->choose(screen->logic().selected()->id);
+        sweep();
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QLatin1String(key));
+        EXPECT_TRUE(QApplication::focusWidget()->isVisible());
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -208,6 +210,49 @@ TEST_F(InvoiceDialogTest, fitsFromTheDeskToThePhone)
             EXPECT_GT(field->width(), 60) << key;
         }
         saveSheet(*_window, QStringLiteral("invoice-request-%1").arg(size.width()));
+        QTest::keyClick(input("invoice-tax-id"), Qt::Key_Escape);
+        settle();
+    }
+}
+
+// The dialog scrolls only when the window is too short for it: where it fits, no scroll bar
+// stands beside the fields, also with the error box shown. (The fields' notes, measured at their
+// narrowest, made the form 20 px taller than what the dialog gave it.)
+TEST_F(InvoiceDialogTest, scrollsOnlyWhenTheWindowIsTooShort)
+{
+    struct Case
+    {
+        QSize window;
+        bool withError;
+        bool scrolls;
+    };
+    // At 800×600 the error box takes the dialog past the window's height: that one scrolls.
+    const Case cases[] = {{{1280, 800}, false, false}, {{1280, 800}, true, false}, {{800, 600}, false, false},
+                          {{800, 600}, true, true},    {{500, 800}, false, false}, {{500, 800}, true, false},
+                          {{800, 380}, false, true}};
+    for (const Case &row : cases) {
+        SCOPED_TRACE(QStringLiteral("%1x%2%3")
+                         .arg(row.window.width())
+                         .arg(row.window.height())
+                         .arg(row.withError ? QStringLiteral(" with error") : QString())
+                         .toStdString());
+        QCoro::Task<std::optional<InvoiceRequest>> task = open(row.window);
+        if (row.withError) {
+            type("invoice-tax-id", QStringLiteral("ABCD010203XY9"));
+            QTest::mouseClick(find<QWidget>(QStringLiteral("invoice-confirm")), Qt::LeftButton);
+            settle();
+            ASSERT_FALSE(error().isEmpty());
+        }
+        settle();
+        auto *scroll = find<QScrollArea>(QStringLiteral("dialog-scroll"));
+        ASSERT_NE(scroll, nullptr);
+        EXPECT_EQ(scroll->verticalScrollBar()->maximum() > 0, row.scrolls)
+            << "range " << scroll->verticalScrollBar()->maximum();
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), row.scrolls);
+        saveSheet(*_window, QStringLiteral("invoice-request-%1x%2%3")
+                                .arg(row.window.width())
+                                .arg(row.window.height())
+                                .arg(row.withError ? QStringLiteral("-error") : QString()));
         QTest::keyClick(input("invoice-tax-id"), Qt::Key_Escape);
         settle();
     }

@@ -571,8 +571,16 @@ struct ShopDayTest : ::testing::Test
         ASSERT_TRUE(waitFor(QStringLiteral("sales-history")));
         QWidget *row = shownEndingWith(QStringLiteral("sale-row-"), receiptEnd);
         ASSERT_NE(row, nullptr) << "the sale is listed";
-        ASSERT_TRUE(tabTo(row->objectName())) << focusKey().toStdString();
-        press(Qt::Key_Return);
+        // The list is one keyboard stop: the arrows walk to the sale and its detail follows.
+        ASSERT_TRUE(tabTo(QStringLiteral("tabla-lista"))) << focusKey().toStdString();
+        const auto detailOfTheSale = [&] {
+            auto *title = static_cast<LTextLabel *>(shown(QStringLiteral("ticket-titulo")));
+            return title != nullptr && title->text().endsWith(receiptEnd);
+        };
+        for (int presses = 0; presses < 20 && !detailOfTheSale(); ++presses) {
+            press(Qt::Key_Down);
+        }
+        ASSERT_TRUE(detailOfTheSale());
         ASSERT_TRUE(waitFor(QStringLiteral("void-button")));
         sheet(QStringLiteral("13-history"));
         ASSERT_TRUE(tabTo(QStringLiteral("void-button"))) << focusKey().toStdString();
