@@ -5,9 +5,9 @@
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/buttons/l_pill.h"
 #include "ui/design/frames/l_card.h"
-#include "ui/design/frames/l_focus_spot.h"
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/frames/l_scroll_area.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -282,7 +282,7 @@ void ServicesPage::redraw(const ServicesBodySpec &spec, const QList<QWidget *> &
     QWidget *focused = QApplication::focusWidget();
     QWidget *refocus = nullptr;
     // A control drawn anew hands the focus to its namesake or to the one in its place.
-    const LFocusSpot spot = LFocusSpot::in(_content);
+    const LFocusKeep keep(this);
     for (QWidget *field : kept) {
         if (field == nullptr) {
             continue;
@@ -317,7 +317,7 @@ void ServicesPage::redraw(const ServicesBodySpec &spec, const QList<QWidget *> &
     if (refocus != nullptr && refocus->isVisible()) {
         refocus->setFocus();
     } else {
-        spot.restoreIn(_content);
+        keep.restore();
     }
     _redrawing = false;
 }

@@ -8,7 +8,6 @@
 #include "domain/cash/currency_catalog.h"
 #include "l10n/money_format.h"
 #include "services/detached_task.h"
-#include "ui/design/frames/l_focus_spot.h"
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/signal/l_signal_controls.h"
@@ -16,6 +15,7 @@
 #include "ui/design/signal/l_signal_marks.h"
 #include "ui/design/signal/l_signal_module.h"
 #include "ui/design/signal/l_signal_pager.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/intelligence/si_card.h"
 
@@ -132,7 +132,9 @@ void IntelligenceScreen::rebuild()
     const SiSuggestionList &list = pending();
     const int width = layoutWidth();
     _builtWidth = width;
-    const QString focused = focusWidget() ? focusWidget()->objectName() : QString();
+    // The control the owner was on, by name or by place: after an approval its card is gone and
+    // the focus goes to the next card's control in the same place.
+    const LFocusKeep keep(this);
     auto *body = new QWidget;
     QWidget *cards = this->list(list);
     QWidget *aside = nullptr;
@@ -184,11 +186,7 @@ void IntelligenceScreen::rebuild()
     }
     // Tab reads the page as the owner does: the filters, the cards, then the side panel.
     lChainTabStops({top, cards, aside});
-    if (!focused.isEmpty()) {
-        if (auto *again = content->findChild<QWidget *>(focused)) {
-            again->setFocus();
-        }
-    }
+    keep.restore();
 }
 
 SHeader *IntelligenceScreen::header(const SiSuggestionList &list)

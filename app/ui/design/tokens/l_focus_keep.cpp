@@ -5,6 +5,26 @@
 #include <QApplication>
 #include <QWidget>
 
+#include <algorithm>
+
+namespace {
+
+// The controls Tab stops on inside `root`, in the order Tab visits them.
+QList<QWidget *> tabStopsIn(QWidget *root)
+{
+    QList<QWidget *> stops;
+    for (QWidget *widget = root->nextInFocusChain(); widget != nullptr && widget != root;
+         widget = widget->nextInFocusChain()) {
+        if (root->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isEnabled()
+            && widget->isVisibleTo(root)) {
+            stops.append(widget);
+        }
+    }
+    return stops;
+}
+
+} // namespace
+
 LFocusKeep::LFocusKeep(QWidget *host)
     : _host(host)
 {
@@ -14,12 +34,13 @@ LFocusKeep::LFocusKeep(QWidget *host)
     }
     _held = current;
     _key = current->objectName();
+    _stop = static_cast<int>(tabStopsIn(host).indexOf(current));
     _ringShown = LFocusRing::isShownOn(current);
 }
 
 void LFocusKeep::restore(const QStringList &fallbacks) const
 {
-    if (!_host || (!_held && _key.isEmpty())) {
+    if (!_host || (!_held && _key.isEmpty() && _stop < 0)) {
         return;
     }
     const Qt::FocusReason reason = _ringShown ? Qt::TabFocusReason : Qt::OtherFocusReason;
@@ -39,6 +60,28 @@ void LFocusKeep::restore(const QStringList &fallbacks) const
                 namesake->setFocus(reason);
                 return;
             }
+        }
+    }
+    if (_stop >= 0) {
+        const QList<QWidget *> stops = tabStopsIn(_host);
+        if (!stops.isEmpty()) {
+            stops.at(std::min<qsizetype>(_stop, stops.size() - 1))->setFocus(reason);
+        }
+    }
+}
+
+void lChainTabStops(const QList<QWidget *> &parts)
+{
+    QWidget *previous = nullptr;
+    for (QWidget *part : parts) {
+        if (part == nullptr) {
+            continue;
+        }
+        for (QWidget *stop : tabStopsIn(part)) {
+            if (previous != nullptr) {
+                QWidget::setTabOrder(previous, stop);
+            }
+            previous = stop;
         }
     }
 }

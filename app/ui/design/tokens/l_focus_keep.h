@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QList>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
@@ -9,8 +10,10 @@ class QWidget;
 // Keeps the keyboard where it was across a redraw that makes a screen's controls anew. Taken
 // before the redraw, it remembers the control inside `host` that holds the focus; `restore` after
 // the redraw gives the focus back to that control when it still stands, else to its shown namesake
-// (same key), else to the first shown of `fallbacks` — never to whatever the window's focus chain
-// happens to reach next. A ring the keyboard had put on the control comes back with it.
+// (same key), else to the first shown of `fallbacks`, else to the control standing in its place
+// among the host's Tab stops (an approved card's button hands it to the next card's) — never to
+// whatever the window's focus chain happens to reach next. A ring the keyboard had put on the
+// control comes back with it.
 class LFocusKeep final
 {
 public:
@@ -22,5 +25,12 @@ private:
     QPointer<QWidget> _host;
     QPointer<QWidget> _held;
     QString _key;
+    int _stop = -1;
     bool _ringShown = false;
 };
+
+// Makes Tab visit the stops of `parts` one part after the other, as they stand on the screen.
+// Controls made by a redraw join the end of the window's focus chain, after everything made
+// before them (the shell's rail included); a page that draws its parts anew puts them back in
+// the order they are read.
+void lChainTabStops(const QList<QWidget *> &parts);

@@ -450,6 +450,9 @@ TEST_F(ShellWiringTest, F3OpensTheSuggestionsAndTabAndEnterApproveOne)
     press(Qt::Key_Return);
     EXPECT_EQ(reg->catalog().findById(QStringLiteral("p-leche"))->price, 2900);
     EXPECT_EQ(scalar("SELECT count(*) FROM events WHERE type = 'si.decision'"), 1);
+    // The card went; the focus stays among the page's controls where the card stood.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("deshacer-p-leche"));
 
     // The filters are reached by Tab too, and the arrows choose among them; the focus stays on them.
     for (int presses = 0; presses < 40; ++presses) {
