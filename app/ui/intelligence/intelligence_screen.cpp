@@ -184,8 +184,9 @@ void IntelligenceScreen::rebuild()
     if (isVisible()) {
         content->show();
     }
-    // Tab reads the page as the owner does: the filters, the cards, then the side panel.
-    lChainTabStops({top, cards, aside});
+    _top = top;
+    _cards = cards;
+    _aside = aside;
     keep.restore();
 }
 
@@ -572,6 +573,11 @@ void IntelligenceScreen::toast(const QString &message, LTone tone)
     } else {
         showLToast(this, message, tone);
     }
+}
+
+bool IntelligenceScreen::focusNextPrevChild(bool next)
+{
+    return lFocusNextAmong({_top, _cards, _aside}, next) || QWidget::focusNextPrevChild(next);
 }
 
 void IntelligenceScreen::showEvent(QShowEvent *event)

@@ -3,6 +3,7 @@
 #include "ui/design/buttons/l_tap.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/signal/l_signal.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_window_watch.h"
@@ -117,6 +118,8 @@ void SPager::setSpec(SPagerSpec spec)
 
 void SPager::rebuild()
 {
+    // Turning the page by keys keeps the focus on the arrow pressed (on the other one at the end).
+    const LFocusKeep keep(this);
     while (QLayoutItem *item = _row->takeAt(0)) {
         if (item->widget() != nullptr) {
             lDiscard(item->widget());
@@ -144,6 +147,8 @@ void SPager::rebuild()
     previous->setObjectName(QStringLiteral("pagina-anterior"));
     previous->setToolTip(QStringLiteral("Página anterior"));
     previous->glyph = LIcons::chevronLeft();
+    // The arrows are the keyboard's way through the pages; the numbers are for the pointer.
+    previous->setFocusPolicy(Qt::TabFocus);
     if (_spec.page > 0) {
         previous->setAction(choose(_spec.page - 1));
     }
@@ -180,11 +185,19 @@ void SPager::rebuild()
     next->setObjectName(QStringLiteral("pagina-siguiente"));
     next->setToolTip(QStringLiteral("Página siguiente"));
     next->glyph = LIcons::chevronRight();
+    next->setFocusPolicy(Qt::TabFocus);
     if (_spec.page < _spec.pages - 1) {
         next->setAction(choose(_spec.page + 1));
     }
     _row->addWidget(next);
     updateGeometry();
+    // A layout shows what it is given on the next turn of the event loop; a hidden arrow takes no
+    // focus.
+    if (isVisible()) {
+        previous->show();
+        next->show();
+    }
+    keep.restore({QStringLiteral("pagina-siguiente"), QStringLiteral("pagina-anterior")});
 }
 
 QSize SPager::sizeHint() const

@@ -56,7 +56,7 @@ void LFocusKeep::restore(const QStringList &fallbacks) const
     }
     for (const QString &key : std::as_const(keys)) {
         for (QWidget *namesake : _host->findChildren<QWidget *>(key)) {
-            if (namesake->isVisible() && namesake->focusPolicy() != Qt::NoFocus) {
+            if (namesake->isVisible() && namesake->isEnabled() && namesake->focusPolicy() != Qt::NoFocus) {
                 namesake->setFocus(reason);
                 return;
             }
@@ -70,18 +70,22 @@ void LFocusKeep::restore(const QStringList &fallbacks) const
     }
 }
 
-void lChainTabStops(const QList<QWidget *> &parts)
+bool lFocusNextAmong(const QList<QWidget *> &parts, bool next)
 {
-    QWidget *previous = nullptr;
+    QList<QWidget *> stops;
     for (QWidget *part : parts) {
-        if (part == nullptr) {
-            continue;
-        }
-        for (QWidget *stop : tabStopsIn(part)) {
-            if (previous != nullptr) {
-                QWidget::setTabOrder(previous, stop);
-            }
-            previous = stop;
+        if (part != nullptr) {
+            stops.append(tabStopsIn(part));
         }
     }
+    const qsizetype at = stops.indexOf(QApplication::focusWidget());
+    if (at < 0) {
+        return false;
+    }
+    const qsizetype to = next ? at + 1 : at - 1;
+    if (to < 0 || to >= stops.size()) {
+        return false;
+    }
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
 }

@@ -29,8 +29,9 @@ private:
     bool _ringShown = false;
 };
 
-// Makes Tab visit the stops of `parts` one part after the other, as they stand on the screen.
-// Controls made by a redraw join the end of the window's focus chain, after everything made
-// before them (the shell's rail included); a page that draws its parts anew puts them back in
-// the order they are read.
-void lChainTabStops(const QList<QWidget *> &parts);
+// Moves the focus to the next (or previous) Tab stop of `parts`, read one part after the other as
+// they stand on the screen, whatever order the window's focus chain holds them in: controls made
+// by a redraw, or by a list that fills its page once it knows its height, join the end of that
+// chain, after the shell's rail. False, moving nothing, when the focus is on none of the stops or
+// on the last one (the first one, going back), so that Tab leaves the page as usual.
+bool lFocusNextAmong(const QList<QWidget *> &parts, bool next);

@@ -3,6 +3,7 @@
 #include "design_fixture.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QTest>
 
 namespace {
@@ -74,6 +75,38 @@ TEST_F(LPager, arrowsAndNumbersReportThePageAndPhonesShowOnlyArrows)
     settle();
     EXPECT_EQ(pager->findChild<QWidget *>(QStringLiteral("pagina-1")), nullptr);
     EXPECT_NE(pager->findChild<QWidget *>(QStringLiteral("pagina-siguiente")), nullptr);
+}
+
+TEST_F(LPager, theArrowsTurnThePagesByKeysAndKeepTheFocus)
+{
+    QWidget *window = makeWindow({1280, 600});
+    SPager *pager = nullptr;
+    SPagerSpec spec{.first = 1, .last = 10, .total = 25, .page = 0, .pages = 3};
+    spec.onPage = [&](int page) {
+        SPagerSpec turned = spec;
+        turned.page = page;
+        pager->setSpec(turned);
+    };
+    pager = new SPager(spec, window);
+    pager->setGeometry(0, 0, 800, pager->sizeHint().height());
+    pager->show();
+    settle();
+    auto focusedKey = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    pager->findChild<QWidget *>(QStringLiteral("pagina-siguiente"))->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(focusedKey(), QStringLiteral("pagina-siguiente")) << "page 2: the arrow pressed keeps it";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    settle();
+    EXPECT_EQ(focusedKey(), QStringLiteral("pagina-anterior")) << "the numbers are no Tab stops";
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settle();
+    ASSERT_EQ(focusedKey(), QStringLiteral("pagina-siguiente"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(focusedKey(), QStringLiteral("pagina-anterior")) << "the last page: the other arrow takes it";
 }
 
 TEST_F(LPager, aPagedListCutsByHeightAndKeepsItsPageAcrossNewItems)

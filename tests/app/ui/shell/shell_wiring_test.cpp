@@ -476,6 +476,7 @@ TEST_F(ShellWiringTest, F3OpensTheSuggestionsAndTabAndEnterApproveOne)
     QWidget *next = QApplication::focusWidget();
     ASSERT_NE(next, nullptr);
     EXPECT_TRUE(frame->page()->isAncestorOf(next)) << next->objectName().toStdString();
+    EXPECT_NE(next->objectName(), QStringLiteral("si-autonomo")) << "the cards come before the side panel";
 }
 
 // The register's own findings reach the screen: beans priced below their cost show to an
