@@ -56,7 +56,10 @@ void LFocusKeep::restore(const QStringList &fallbacks) const
     }
     for (const QString &key : std::as_const(keys)) {
         for (QWidget *namesake : _host->findChildren<QWidget *>(key)) {
-            if (namesake->isVisible() && namesake->isEnabled() && namesake->focusPolicy() != Qt::NoFocus) {
+            // Made by the redraw, a control may wait for the next turn of the event loop to show;
+            // one the redraw hid is gone.
+            if (namesake->isVisibleTo(_host) && namesake->isEnabled()
+                && namesake->focusPolicy() != Qt::NoFocus) {
                 namesake->setFocus(reason);
                 return;
             }
