@@ -15,6 +15,8 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <optional>
+#include <sqlite3.h>
 
 namespace {
 
@@ -43,6 +45,10 @@ struct CatalogIndex
 };
 
 const CatalogIndex catalogIndexes[] = {
+    // The core schema's own index of the word rows, here so that a bulk load sets it aside with the
+    // others: each word row would cost one more insert at a random place.
+    {"idx_product_word_word", "product_word",
+     "CREATE INDEX IF NOT EXISTS idx_product_word_word ON product_word (word)"},
     // Word and product id together: a prefix search reads the index alone, never the table.
     {"idx_product_word_prefix", "product_word",
      "CREATE INDEX IF NOT EXISTS idx_product_word_prefix ON product_word (word, product_id)"},
@@ -102,9 +108,19 @@ void CatalogSqlite::migrate(SQLite::Database &connection, const IndexBuildProgre
         costs.push_back(rowsToIndex(connection, index->table));
         total += costs.back();
     }
-    // At the first start after an update the indexes are built over the whole catalogue: one unit,
-    // with a page cache that holds the sort, instead of one durable commit per index.
-    const ScopedPragma cache(connection, "cache_size", "-65536");
+    // At the first start after an update the indexes are built over the whole catalogue: one unit
+    // instead of one durable commit per index. Most of the build is SQLite sorting each index's
+    // rows; it sorts runs of a 16 MB share in helper threads and merges them. Its helper threads
+    // work only when the runs go to temporary files, so temporary storage is on files for the
+    // build (the operating system's cache still holds them); that setting cannot change inside a
+    // transaction, and a build inside one sorts on this thread alone.
+    const ScopedPragma cache(connection, "cache_size", "-16384");
+    std::optional<ScopedPragma> temporaryFiles;
+    std::optional<ScopedPragma> sortThreads;
+    if (sqlite3_get_autocommit(connection.getHandle()) != 0) {
+        temporaryFiles.emplace(connection, "temp_store", "FILE");
+        sortThreads.emplace(connection, "threads", "4");
+    }
     ScopedSavepoint savepoint(connection, "catalog_indexes");
     qint64 done = 0;
     if (progress) {
@@ -132,10 +148,10 @@ void CatalogSqlite::setSearchIndexesAside()
     savepoint.release();
 }
 
-void CatalogSqlite::buildMissingIndexes()
+void CatalogSqlite::buildMissingIndexes(const IndexBuildProgress &progress)
 {
     addProductWordOrderTriggers(_connection);
-    migrate(_connection);
+    migrate(_connection, progress);
 }
 
 QString newProductId(UlidGenerator &ids)
