@@ -15,8 +15,6 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
-#include <optional>
-#include <sqlite3.h>
 
 namespace {
 
@@ -109,18 +107,10 @@ void CatalogSqlite::migrate(SQLite::Database &connection, const IndexBuildProgre
         total += costs.back();
     }
     // At the first start after an update the indexes are built over the whole catalogue: one unit
-    // instead of one durable commit per index. Most of the build is SQLite sorting each index's
-    // rows; it sorts runs of a 16 MB share in helper threads and merges them. Its helper threads
-    // work only when the runs go to temporary files, so temporary storage is on files for the
-    // build (the operating system's cache still holds them); that setting cannot change inside a
-    // transaction, and a build inside one sorts on this thread alone.
+    // instead of one durable commit per index, sorted by helper threads in runs of 16 MB (the cache
+    // size sets a run's share).
     const ScopedPragma cache(connection, "cache_size", "-16384");
-    std::optional<ScopedPragma> temporaryFiles;
-    std::optional<ScopedPragma> sortThreads;
-    if (sqlite3_get_autocommit(connection.getHandle()) != 0) {
-        temporaryFiles.emplace(connection, "temp_store", "FILE");
-        sortThreads.emplace(connection, "threads", "4");
-    }
+    const IndexSortThreads sortThreads(connection);
     ScopedSavepoint savepoint(connection, "catalog_indexes");
     qint64 done = 0;
     if (progress) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace SQLite {
@@ -22,4 +23,20 @@ private:
     SQLite::Database &_connection;
     std::string _name;
     std::string _previous;
+};
+
+// Most of a bulk index build is SQLite sorting the index's rows; it sorts runs of them in helper
+// threads and merges them, but only when the runs go to temporary files. For the length of a scope
+// begun outside any transaction, temporary storage is on files (the operating system's cache still
+// holds them) and up to four helpers sort. Changing the temporary storage empties the connection's
+// temporary tables, which hold nothing between transactions. Inside a transaction that storage
+// cannot change: nothing is set and the build sorts on the calling thread.
+class IndexSortThreads final
+{
+public:
+    explicit IndexSortThreads(SQLite::Database &connection);
+
+private:
+    std::optional<ScopedPragma> _temporaryFiles;
+    std::optional<ScopedPragma> _threads;
 };

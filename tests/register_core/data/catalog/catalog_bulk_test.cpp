@@ -122,6 +122,9 @@ std::vector<BaseCatalogEntry> manyEntries(int count)
     return entries;
 }
 
+const std::string indexesAndTriggers = "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN"
+                                       " ('index', 'trigger') ORDER BY type, name";
+
 TEST(CatalogBulk, seedingAllAtOnceEndsAsSeedingOneByOne)
 {
     const std::vector<SeedingCase> cases{
@@ -152,12 +155,13 @@ TEST(CatalogBulk, seedingAllAtOnceEndsAsSeedingOneByOne)
         }
         EXPECT_EQ(whole.catalog.seedUnpriced(row.entries), inserted);
         EXPECT_EQ(whole.state(), oneByOne.state());
+        // What a large seed sets aside (indexes, order triggers) is all back.
+        EXPECT_EQ(rowsOf(whole.database.connection(), indexesAndTriggers),
+                  rowsOf(oneByOne.database.connection(), indexesAndTriggers));
         EXPECT_FALSE(whole.state().words.empty());
     }
 }
 
-const std::string indexesAndTriggers = "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN"
-                                       " ('index', 'trigger') ORDER BY type, name";
 // A register's file holds other stores' tables beside the catalogue's.
 const std::string catalogueIndexes = "SELECT type, name, tbl_name, sql FROM sqlite_master"
                                      " WHERE type IN ('index', 'trigger')"
