@@ -141,6 +141,7 @@ void CatalogSqlite::setSearchIndexesAside()
 void CatalogSqlite::buildMissingIndexes(const IndexBuildProgress &progress)
 {
     addProductWordOrderTriggers(_connection);
+    dropPutOffSearchRows(_connection);
     migrate(_connection, progress);
 }
 

@@ -22,7 +22,8 @@ ScopedPragma::~ScopedPragma()
 
 IndexSortThreads::IndexSortThreads(SQLite::Database &connection)
 {
-    if (sqlite3_get_autocommit(connection.getHandle()) != 0) {
+    if (sqlite3_get_autocommit(connection.getHandle()) != 0
+        && connection.execAndGet("SELECT count(*) FROM temp.sqlite_master").getInt64() == 0) {
         _temporaryFiles.emplace(connection, "temp_store", "FILE");
         _threads.emplace(connection, "threads", "4");
     }

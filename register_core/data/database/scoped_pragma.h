@@ -28,9 +28,10 @@ private:
 // Most of a bulk index build is SQLite sorting the index's rows; it sorts runs of them in helper
 // threads and merges them, but only when the runs go to temporary files. For the length of a scope
 // begun outside any transaction, temporary storage is on files (the operating system's cache still
-// holds them) and up to four helpers sort. Changing the temporary storage empties the connection's
-// temporary tables, which hold nothing between transactions. Inside a transaction that storage
-// cannot change: nothing is set and the build sorts on the calling thread.
+// holds them) and up to four helpers sort. Changing the temporary storage drops every temporary
+// table, trigger and view of the connection, so a connection that holds one keeps its storage, as
+// does one inside a transaction (where it cannot change): the build then sorts on the calling
+// thread.
 class IndexSortThreads final
 {
 public:

@@ -411,6 +411,29 @@ TEST(CatalogBulk, aStartAfterAnUpdateEndsWithTheIndexesOfANewFile)
     EXPECT_EQ(rowsOf(updated.connection(), schema), before);
 }
 
+// A build on a connection that holds temporary objects of its own (a caller's table, a trigger) keeps
+// them: SQLite drops them all when the temporary storage changes, so the build sorts on its own thread.
+TEST(CatalogBulk, anIndexBuildKeepsTheConnectionsTemporaryObjects)
+{
+    QTemporaryDir dir;
+    const QString oldPath = dir.filePath(QStringLiteral("vieja.db"));
+    writeOldCatalogue(oldPath);
+    AppDatabase updated = AppDatabase::open(oldPath);
+    SQLite::Database &connection = updated.connection();
+    connection.exec("CREATE TEMP TABLE kept (n INTEGER)");
+    connection.exec("INSERT INTO kept VALUES (7)");
+    connection.exec("CREATE TEMP TRIGGER no_new_products BEFORE INSERT ON products"
+                    " BEGIN SELECT RAISE(ABORT, 'sin productos nuevos'); END");
+
+    CatalogSqlite::migrate(connection);
+
+    EXPECT_EQ(connection.execAndGet("SELECT n FROM temp.kept").getInt(), 7);
+    EXPECT_EQ(
+        connection.execAndGet("SELECT count(*) FROM temp.sqlite_master WHERE type = 'trigger'").getInt(), 1);
+    EXPECT_EQ(
+        rowsOf(connection, "SELECT name FROM sqlite_master WHERE name = 'idx_product_word_grid'").size(), 1U);
+}
+
 // The first start after an update builds the indexes over the whole catalogue and says how far it got;
 // a later start has nothing to build and says nothing.
 TEST(CatalogBulk, theIndexBuildAfterAnUpdateReportsItsProgressInOrderUpToAHundred)
