@@ -389,6 +389,9 @@ std::optional<QString> CashierLoginLogic::pullLine() const
 
 QString pullProgressText(const PullProgress &progress)
 {
+    if (progress.catalogueIndexes) {
+        return QStringLiteral("Preparando el catálogo… %1 %").arg(*progress.catalogueIndexes);
+    }
     QString heading = QStringLiteral("Descargando el catálogo…");
     if (progress.products == 0) {
         return heading;

@@ -66,6 +66,7 @@ public:
     bool isSyncing() const { return _syncing; }
     // What the waiting card says of the pull under way; none while no pull runs.
     std::optional<QString> pullLine() const;
+    const std::optional<PullProgress> &pullProgress() const { return _pullProgress; }
     const std::optional<QString> &flashed() const { return _flashed; }
     const std::optional<Cashier> &picked() const { return _picked; }
     // The candidate whose person number was typed, if any.
@@ -107,7 +108,8 @@ private:
     std::optional<Cashier> _enteredAs;
 };
 
-// "Descargando el catálogo… 12,500 productos": what has arrived, as no total is known beforehand.
+// "Descargando el catálogo… 12,500 productos": what has arrived, as no total is known beforehand;
+// then "Preparando el catálogo… 40 %" while the catalogue's indexes are built again.
 QString pullProgressText(const PullProgress &progress);
 // Initials for a name's tile: "?" for none, the first two letters of one word, else the first
 // letter of each of the first two words; in upper case.

@@ -322,6 +322,15 @@ void CashierLoginScreen::showPullLine()
     const std::optional<QString> line = _logic->pullLine();
     _pullLabel->setText(line.value_or(QString()));
     _pullLabel->setVisible(line.has_value());
+    const std::optional<PullProgress> &progress = _logic->pullProgress();
+    if (progress && progress->catalogueIndexes && isVisible()) {
+        // The catalogue's index build holds the thread while it reports its progress: the line is
+        // laid out and painted now, not at a turn of the event loop that comes only after it.
+        if (QLayout *layout = window()->layout()) {
+            layout->activate();
+        }
+        _pullLabel->repaint();
+    }
 }
 
 void CashierLoginScreen::openFirstPerson()

@@ -3,6 +3,7 @@
 #include "data/catalog/catalog_sqlite.h"
 #include "data/catalog/product_row.h"
 #include "data/catalog/product_words.h"
+#include "data/database/core_schema.h"
 #include "data/database/indexes_set_aside.h"
 #include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
@@ -53,12 +54,21 @@ constexpr qsizetype largeSeed = 500;
 int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
 {
     const ScopedPragma cache(_connection, "cache_size", bulkWriteCacheSize);
+    const bool large = std::ssize(entries) >= largeSeed && std::ssize(entries) >= count();
+    std::optional<IndexSortThreads> sortThreads;
+    if (large) {
+        sortThreads.emplace(_connection);
+    }
     ScopedSavepoint savepoint(_connection, "catalog_seed");
     // A seed as large as the catalogue it joins builds the catalogue's indexes once at its end
-    // rather than growing each of them row by row in random key order.
+    // rather than growing each of them row by row in random key order. The order triggers go aside
+    // too: a seeded product is new, its word rows go in after it with their copy of its order, so
+    // both would only look up rows to find nothing to change. A failed seed undoes the drops.
     std::optional<IndexesSetAside> setAside;
-    if (std::ssize(entries) >= largeSeed && std::ssize(entries) >= count()) {
+    if (large) {
         setAside.emplace(_connection, std::initializer_list<const char *>{"products", "product_word"});
+        _connection.exec("DROP TRIGGER IF EXISTS product_word_order_new");
+        _connection.exec("DROP TRIGGER IF EXISTS products_order_new");
     }
     SQLite::Statement insert(_connection, insertSeeded);
     // A seeded product is active and unpriced: its word rows carry that copy from the start.
@@ -123,6 +133,9 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
         insertWord.reset();
     }
     if (setAside) {
+        addProductWordOrderTriggers(_connection);
+        // The cache size sets the share of the rows each helper thread sorts at a time.
+        const ScopedPragma sortRuns(_connection, "cache_size", "-16384");
         setAside->restore();
     }
     savepoint.release();

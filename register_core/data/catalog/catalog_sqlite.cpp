@@ -43,6 +43,10 @@ struct CatalogIndex
 };
 
 const CatalogIndex catalogIndexes[] = {
+    // The core schema's own index of the word rows, here so that a bulk load sets it aside with the
+    // others: each word row would cost one more insert at a random place.
+    {"idx_product_word_word", "product_word",
+     "CREATE INDEX IF NOT EXISTS idx_product_word_word ON product_word (word)"},
     // Word and product id together: a prefix search reads the index alone, never the table.
     {"idx_product_word_prefix", "product_word",
      "CREATE INDEX IF NOT EXISTS idx_product_word_prefix ON product_word (word, product_id)"},
@@ -102,9 +106,11 @@ void CatalogSqlite::migrate(SQLite::Database &connection, const IndexBuildProgre
         costs.push_back(rowsToIndex(connection, index->table));
         total += costs.back();
     }
-    // At the first start after an update the indexes are built over the whole catalogue: one unit,
-    // with a page cache that holds the sort, instead of one durable commit per index.
-    const ScopedPragma cache(connection, "cache_size", "-65536");
+    // At the first start after an update the indexes are built over the whole catalogue: one unit
+    // instead of one durable commit per index, sorted by helper threads in runs of 16 MB (the cache
+    // size sets a run's share).
+    const ScopedPragma cache(connection, "cache_size", "-16384");
+    const IndexSortThreads sortThreads(connection);
     ScopedSavepoint savepoint(connection, "catalog_indexes");
     qint64 done = 0;
     if (progress) {
@@ -132,10 +138,11 @@ void CatalogSqlite::setSearchIndexesAside()
     savepoint.release();
 }
 
-void CatalogSqlite::buildMissingIndexes()
+void CatalogSqlite::buildMissingIndexes(const IndexBuildProgress &progress)
 {
     addProductWordOrderTriggers(_connection);
-    migrate(_connection);
+    dropPutOffSearchRows(_connection);
+    migrate(_connection, progress);
 }
 
 QString newProductId(UlidGenerator &ids)

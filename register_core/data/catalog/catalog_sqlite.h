@@ -46,7 +46,7 @@ public:
     // stopped in between builds them at its next start. The check of each word row's order copy
     // against its product goes aside with them.
     void setSearchIndexesAside();
-    void buildMissingIndexes();
+    void buildMissingIndexes(const IndexBuildProgress &progress = {});
 
     // Active products only.
     std::optional<Product> findById(const QString &id) const;

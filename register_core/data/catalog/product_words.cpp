@@ -138,6 +138,11 @@ const char *const createPutOffRows =
 
 } // namespace
 
+void dropPutOffSearchRows(SQLite::Database &connection)
+{
+    connection.exec("DROP TABLE IF EXISTS temp.product_search_put_off");
+}
+
 void writePutOffSearchRows(SQLite::Database &connection)
 {
     connection.exec(createPutOffRows);

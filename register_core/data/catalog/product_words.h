@@ -70,3 +70,6 @@ void rebuildProductWords(PreparedStatements &statements, const QString &productI
                          WordsBefore before = WordsBefore::some);
 // Writes the full-text rows put off to the page's end, for the products still there.
 void writePutOffSearchRows(SQLite::Database &connection);
+// The table of put-off rows holds nothing between pages; without it the connection holds no
+// temporary table, which lets an index build sort in helper threads. It comes back when used.
+void dropPutOffSearchRows(SQLite::Database &connection);

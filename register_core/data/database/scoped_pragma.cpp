@@ -1,6 +1,7 @@
 #include "scoped_pragma.h"
 
 #include <SQLiteCpp/Database.h>
+#include <sqlite3.h>
 
 ScopedPragma::ScopedPragma(SQLite::Database &connection, std::string name, const std::string &value)
     : _connection(connection)
@@ -16,5 +17,14 @@ ScopedPragma::~ScopedPragma()
         _connection.exec("PRAGMA " + _name + " = " + _previous);
     } catch (...) {
         // The scope's value stays until the connection closes.
+    }
+}
+
+IndexSortThreads::IndexSortThreads(SQLite::Database &connection)
+{
+    if (sqlite3_get_autocommit(connection.getHandle()) != 0
+        && connection.execAndGet("SELECT count(*) FROM temp.sqlite_master").getInt64() == 0) {
+        _temporaryFiles.emplace(connection, "temp_store", "FILE");
+        _threads.emplace(connection, "threads", "4");
     }
 }

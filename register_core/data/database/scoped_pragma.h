@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace SQLite {
@@ -22,4 +23,21 @@ private:
     SQLite::Database &_connection;
     std::string _name;
     std::string _previous;
+};
+
+// Most of a bulk index build is SQLite sorting the index's rows; it sorts runs of them in helper
+// threads and merges them, but only when the runs go to temporary files. For the length of a scope
+// begun outside any transaction, temporary storage is on files (the operating system's cache still
+// holds them) and up to four helpers sort. Changing the temporary storage drops every temporary
+// table, trigger and view of the connection, so a connection that holds one keeps its storage, as
+// does one inside a transaction (where it cannot change): the build then sorts on the calling
+// thread.
+class IndexSortThreads final
+{
+public:
+    explicit IndexSortThreads(SQLite::Database &connection);
+
+private:
+    std::optional<ScopedPragma> _temporaryFiles;
+    std::optional<ScopedPragma> _threads;
 };

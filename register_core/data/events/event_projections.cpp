@@ -112,7 +112,8 @@ void EventProjections::finishPulledPage() const
     }
 }
 
-void EventProjections::aroundFirstPull(std::function<void()> start, std::function<void()> finish)
+void EventProjections::aroundFirstPull(std::function<void()> start,
+                                       std::function<void(const FirstPullFinishProgress &)> finish)
 {
     _firstPullStarts.push_back(std::move(start));
     _firstPullFinishes.push_back(std::move(finish));
@@ -125,10 +126,15 @@ void EventProjections::startFirstPull() const
     }
 }
 
-void EventProjections::finishFirstPull() const
+void EventProjections::finishFirstPull(const FirstPullFinishProgress &progress) const
 {
-    for (const std::function<void()> &finish : _firstPullFinishes) {
-        finish();
+    const int count = static_cast<int>(_firstPullFinishes.size());
+    for (int index = 0; index < count; ++index) {
+        FirstPullFinishProgress share;
+        if (progress) {
+            share = [&progress, index, count](int percent) { progress((index * 100 + percent) / count); };
+        }
+        _firstPullFinishes[static_cast<std::size_t>(index)](share);
     }
 }
 

@@ -66,12 +66,17 @@ public:
     // the page's last event, in registration order.
     void onPulledPageEnd(std::function<void()> finish);
     void finishPulledPage() const;
+    // How far the work after a first pull got, in percent: 0 first, then in order up to 100.
+    using FirstPullFinishProgress = std::function<void(int percent)>;
     // Work around a register's first pull, which brings the whole business from the start of the log:
     // `start` runs before its first page, in a unit of its own; `finish` after its last page, or after
-    // the page it failed on. Both run in registration order.
-    void aroundFirstPull(std::function<void()> start, std::function<void()> finish);
+    // the page it failed on, telling its progress to the function it is given. Both run in
+    // registration order.
+    void aroundFirstPull(std::function<void()> start,
+                         std::function<void(const FirstPullFinishProgress &)> finish);
     void startFirstPull() const;
-    void finishFirstPull() const;
+    // `progress` hears the whole finish's share done, the registered finishes one after another.
+    void finishFirstPull(const FirstPullFinishProgress &progress = {}) const;
 
     // Runs the preparations of the routes that take `origin`, once per store.
     void prepare(EventOrigin origin) const;
@@ -100,6 +105,6 @@ private:
     std::array<std::vector<Route>, eventTypeCount> _routes;
     std::vector<std::function<void()>> _pulledPageEnds;
     std::vector<std::function<void()>> _firstPullStarts;
-    std::vector<std::function<void()>> _firstPullFinishes;
+    std::vector<std::function<void(const FirstPullFinishProgress &)>> _firstPullFinishes;
     mutable int _walking = 0;
 };

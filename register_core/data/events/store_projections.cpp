@@ -27,7 +27,9 @@ void routeCatalogEvents(EventProjections &projections, StoreAccess<CatalogSqlite
         [catalog] { catalog(); });
     projections.onPulledPageEnd([catalog] { catalog().finishPulledPage(); });
     projections.aroundFirstPull([catalog] { catalog().setSearchIndexesAside(); },
-                                [catalog] { catalog().buildMissingIndexes(); });
+                                [catalog](const EventProjections::FirstPullFinishProgress &progress) {
+                                    catalog().buildMissingIndexes(progress);
+                                });
 }
 
 void routeCustomerEvents(EventProjections &projections, StoreAccess<CustomerRepository> customers)

@@ -1,6 +1,7 @@
 #include "pull_synchronizer.h"
 
 #include "data/database/app_database.h"
+#include "data/database/scoped_pragma.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/events/event_projections.h"
 #include "data/identity/credentials_repository.h"
@@ -170,6 +171,14 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
     bool hasMore = true;
     PullProgress progress;
     setProgress(progress);
+    // The indexes set aside are built again over everything the pull brought, which holds the
+    // thread for seconds on a large catalogue: the waiting screen hears each step.
+    const auto finishFirstPull = [this, &progress] {
+        _projections->finishFirstPull([this, &progress](int percent) {
+            progress.catalogueIndexes = percent;
+            setProgress(progress);
+        });
+    };
     try {
         while (hasMore) {
             const PullResult page = co_await _client.pull(cursor);
@@ -178,7 +187,7 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
                 // first pull put aside is restored when it opens again.
                 co_return;
             }
-            const PullProgress added = applyPage(page);
+            const PullProgress added = applyPage(page, firstPull);
             progress.events += added.events;
             progress.products += added.products;
             setProgress(progress);
@@ -195,7 +204,7 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
     } catch (...) {
         if (firstPull && alive && !_closed) {
             try {
-                _projections->finishFirstPull();
+                finishFirstPull();
             } catch (const std::exception &error) {
                 // The pass's own failure is the one to tell; the next start builds what is missing.
                 qCWarning(pullLog) << "no se terminó la primera sincronización:" << error.what();
@@ -204,7 +213,7 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
         throw;
     }
     if (firstPull) {
-        _projections->finishFirstPull();
+        finishFirstPull();
     }
     if (!_failures.empty()) {
         emit failuresChanged();
@@ -232,8 +241,17 @@ void PullSynchronizer::retryWaitingFailures()
     emit failuresChanged();
 }
 
-PullProgress PullSynchronizer::applyPage(const PullResult &page)
+PullProgress PullSynchronizer::applyPage(const PullResult &page, bool firstPull)
 {
+    // A first pull's pages stay on the server: a page a power cut takes back goes with the cursor
+    // stored in the same transaction, and the next pass pulls it again. So its commits do not each
+    // wait for the disk; the next commit that does (the index build at the pull's end, a sale
+    // recorded between two pages) carries them to the disk with it. The setting can only change
+    // outside a transaction, so it wraps the page's.
+    std::optional<ScopedPragma> unsyncedCommits;
+    if (firstPull) {
+        unsyncedCommits.emplace(_database.connection(), "synchronous", "NORMAL");
+    }
     {
         SQLite::Transaction together(_database.connection());
         if (const std::optional<PullProgress> added = applyTogether(page.events)) {

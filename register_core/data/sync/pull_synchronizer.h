@@ -29,6 +29,9 @@ struct PullProgress
 {
     int events = 0;
     int products = 0;
+    // After the last page of a first pull: how far the catalogue's search indexes, set aside during
+    // the pull, are built again, in percent.
+    std::optional<int> catalogueIndexes = std::nullopt;
 
     bool operator==(const PullProgress &) const = default;
 };
@@ -91,8 +94,9 @@ private:
     QCoro::Task<> runLoop(bool quick);
     QCoro::Task<> pass(bool quick);
     void retryWaitingFailures();
-    // What the page brought that this register now holds.
-    PullProgress applyPage(const PullResult &page);
+    // What the page brought that this register now holds; `firstPull`: the page is part of the
+    // register's first pull of the whole business.
+    PullProgress applyPage(const PullResult &page, bool firstPull);
     void storePage(const PullResult &page, SQLite::Transaction &unit);
     // What the stores put off to the page's end, inside its unit; a failure fails the page.
     void finishPage();

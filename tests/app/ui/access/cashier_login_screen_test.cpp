@@ -359,6 +359,24 @@ TEST_F(LoginScreen, letsTheFirstPersonBeCreatedWhenNobodyIsHere)
     EXPECT_EQ(_signedIn.front().name, QStringLiteral("Rosa Pérez"));
 }
 
+namespace {
+
+// Counts the paint events a widget receives.
+struct LoginLinePaintCount final : QObject
+{
+    explicit LoginLinePaintCount(QWidget *widget) { widget->installEventFilter(this); }
+
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint ? 1 : 0;
+        return false;
+    }
+
+    int count = 0;
+};
+
+} // namespace
+
 TEST_F(LoginScreen, theWaitingCardShowsWhatThePullHasBroughtUntilItEnds)
 {
     ScriptedPull pull;
@@ -402,6 +420,15 @@ TEST_F(LoginScreen, theWaitingCardShowsWhatThePullHasBroughtUntilItEnds)
         EXPECT_EQ(line()->text(), QStringLiteral("Descargando el catálogo… 12,600 productos"));
         EXPECT_TRUE(line()->isVisible());
         EXPECT_EQ(QApplication::topLevelWidgets().size(), windows) << "no line of an old card shows alone";
+
+        // The indexes a first pull set aside are built again while the thread is held: each step is
+        // on the screen as soon as it is told, without a turn of the event loop.
+        LoginLinePaintCount paints(line());
+        pull.report(PullProgress{12700, 12600, 40});
+        EXPECT_EQ(line()->text(), QStringLiteral("Preparando el catálogo… 40 %"));
+        EXPECT_TRUE(line()->isVisible());
+        EXPECT_GT(paints.count, 0) << "painted while the build holds the thread";
+        picture(QStringLiteral("login-catalogo-%1").arg(size.width()));
 
         pull.report(std::nullopt);
         EXPECT_FALSE(line()->isVisible()) << "the line goes with the pull";
@@ -448,7 +475,7 @@ TEST(LoginTexts, namesInitialsClockAndDate)
     EXPECT_EQ(dateText(3, 1, 1), QStringLiteral("Miércoles 1 de enero"));
 }
 
-TEST(LoginTexts, tellsHowManyProductsHaveArrived)
+TEST(LoginTexts, tellsHowManyProductsHaveArrivedThenHowFarTheCatalogueIsPrepared)
 {
     struct Row
     {
@@ -459,7 +486,9 @@ TEST(LoginTexts, tellsHowManyProductsHaveArrived)
                         {{5, 0}, "Descargando el catálogo…"},
                         {{2, 1}, "Descargando el catálogo… 1 producto"},
                         {{999, 999}, "Descargando el catálogo… 999 productos"},
-                        {{1300000, 1234567}, "Descargando el catálogo… 1,234,567 productos"}};
+                        {{1300000, 1234567}, "Descargando el catálogo… 1,234,567 productos"},
+                        {{20, 20, 0}, "Preparando el catálogo… 0 %"},
+                        {{20, 20, 100}, "Preparando el catálogo… 100 %"}};
     for (const Row &row : rows) {
         SCOPED_TRACE(row.expected);
         EXPECT_EQ(pullProgressText(row.progress), QString::fromUtf8(row.expected));

@@ -122,6 +122,9 @@ std::vector<BaseCatalogEntry> manyEntries(int count)
     return entries;
 }
 
+const std::string indexesAndTriggers = "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN"
+                                       " ('index', 'trigger') ORDER BY type, name";
+
 TEST(CatalogBulk, seedingAllAtOnceEndsAsSeedingOneByOne)
 {
     const std::vector<SeedingCase> cases{
@@ -152,12 +155,13 @@ TEST(CatalogBulk, seedingAllAtOnceEndsAsSeedingOneByOne)
         }
         EXPECT_EQ(whole.catalog.seedUnpriced(row.entries), inserted);
         EXPECT_EQ(whole.state(), oneByOne.state());
+        // What a large seed sets aside (indexes, order triggers) is all back.
+        EXPECT_EQ(rowsOf(whole.database.connection(), indexesAndTriggers),
+                  rowsOf(oneByOne.database.connection(), indexesAndTriggers));
         EXPECT_FALSE(whole.state().words.empty());
     }
 }
 
-const std::string indexesAndTriggers = "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN"
-                                       " ('index', 'trigger') ORDER BY type, name";
 // A register's file holds other stores' tables beside the catalogue's.
 const std::string catalogueIndexes = "SELECT type, name, tbl_name, sql FROM sqlite_master"
                                      " WHERE type IN ('index', 'trigger')"
@@ -305,6 +309,57 @@ TEST(CatalogBulk, aFirstPullCutShortKeepsItsWholePagesAndItsIndexes)
     EXPECT_EQ(stateOf(pulling.database.connection(), pulling.catalog), whole.state());
 }
 
+// The connection settings the bulk roads change for their length.
+std::vector<std::string> connectionSettings(SQLite::Database &connection)
+{
+    std::vector<std::string> settings;
+    for (const char *name : {"synchronous", "temp_store", "threads", "cache_size"}) {
+        settings.push_back(name + std::string("=")
+                           + connection.execAndGet(std::string("PRAGMA ") + name).getString());
+    }
+    return settings;
+}
+
+// A first pull commits its pages without waiting for the disk and builds its indexes with helper
+// threads sorting through temporary files; whether it ends or fails on the network, the connection
+// is left as the register set it (the next sale waits for the disk again) with its indexes whole.
+TEST(CatalogBulk, aFirstPullLeavesTheConnectionsSettingsAsItFoundThem)
+{
+    const std::vector<Event> saves = manySaves(30);
+    const std::size_t failNever = 99;
+    const std::size_t failSecondPage = 1;
+    for (const std::size_t failAt : {failNever, failSecondPage}) {
+        SCOPED_TRACE(failAt);
+        FakeSyncServer server;
+        server.start();
+        SyncTestRegister pulling(server, QStringLiteral("register-a"), QStringLiteral("A1"), 1);
+        SQLite::Database &connection = pulling.database.connection();
+        CatalogSqlite::migrate(connection);
+        const std::vector<std::string> before = connectionSettings(connection);
+        const std::vector<std::string> indexes = rowsOf(connection, catalogueIndexes);
+        ASSERT_EQ(before.front(), "synchronous=2");
+        PagesThenFailure pages(saves, 20, failAt);
+        PullSynchronizer first(pages, pulling.database, pulling.credentials, pulling.clock);
+        first.setProjections(&pulling.log.projections());
+        std::vector<std::string> duringPages;
+        QObject::connect(&first, &PullSynchronizer::progressChanged, [&] {
+            if (first.progress() && first.progress()->events > 0 && !first.progress()->catalogueIndexes) {
+                duringPages = connectionSettings(connection);
+            }
+        });
+
+        if (failAt == failNever) {
+            waitForTask(first.sync());
+        } else {
+            EXPECT_THROW(waitForTask(first.sync()), SyncNetworkError);
+        }
+
+        EXPECT_EQ(duringPages, before) << "each page's own setting ends with its transaction";
+        EXPECT_EQ(connectionSettings(connection), before);
+        EXPECT_EQ(rowsOf(connection, catalogueIndexes), indexes);
+    }
+}
+
 // The catalogue tables as a register wrote them before the order columns, the full-text rows and
 // the catalogue's indexes existed.
 void writeOldCatalogue(const QString &path)
@@ -356,6 +411,29 @@ TEST(CatalogBulk, aStartAfterAnUpdateEndsWithTheIndexesOfANewFile)
     EXPECT_EQ(rowsOf(updated.connection(), schema), before);
 }
 
+// A build on a connection that holds temporary objects of its own (a caller's table, a trigger) keeps
+// them: SQLite drops them all when the temporary storage changes, so the build sorts on its own thread.
+TEST(CatalogBulk, anIndexBuildKeepsTheConnectionsTemporaryObjects)
+{
+    QTemporaryDir dir;
+    const QString oldPath = dir.filePath(QStringLiteral("vieja.db"));
+    writeOldCatalogue(oldPath);
+    AppDatabase updated = AppDatabase::open(oldPath);
+    SQLite::Database &connection = updated.connection();
+    connection.exec("CREATE TEMP TABLE kept (n INTEGER)");
+    connection.exec("INSERT INTO kept VALUES (7)");
+    connection.exec("CREATE TEMP TRIGGER no_new_products BEFORE INSERT ON products"
+                    " BEGIN SELECT RAISE(ABORT, 'sin productos nuevos'); END");
+
+    CatalogSqlite::migrate(connection);
+
+    EXPECT_EQ(connection.execAndGet("SELECT n FROM temp.kept").getInt(), 7);
+    EXPECT_EQ(
+        connection.execAndGet("SELECT count(*) FROM temp.sqlite_master WHERE type = 'trigger'").getInt(), 1);
+    EXPECT_EQ(
+        rowsOf(connection, "SELECT name FROM sqlite_master WHERE name = 'idx_product_word_grid'").size(), 1U);
+}
+
 // The first start after an update builds the indexes over the whole catalogue and says how far it got;
 // a later start has nothing to build and says nothing.
 TEST(CatalogBulk, theIndexBuildAfterAnUpdateReportsItsProgressInOrderUpToAHundred)
@@ -365,7 +443,9 @@ TEST(CatalogBulk, theIndexBuildAfterAnUpdateReportsItsProgressInOrderUpToAHundre
     writeOldCatalogue(oldPath);
     AppDatabase updated = AppDatabase::open(oldPath);
     std::vector<int> reported;
+    const std::vector<std::string> settings = connectionSettings(updated.connection());
     CatalogSqlite::migrate(updated.connection(), [&reported](int percent) { reported.push_back(percent); });
+    EXPECT_EQ(connectionSettings(updated.connection()), settings) << "the build's own settings end with it";
 
     ASSERT_EQ(reported.size(), 7U) << "the start, then one report per index built";
     EXPECT_EQ(reported.front(), 0);

@@ -13,6 +13,7 @@
 
 #include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <map>
 #include <sqlite3.h>
@@ -379,6 +380,28 @@ struct ProgressReports
     }
 
     std::vector<std::optional<PullProgress>> seen;
+
+    // The reports made while the catalogue's indexes were built again after a first pull, taken out
+    // of `seen`: each is the pages' last count with a share of the build, 0 first, in order up to 100.
+    void expectTheIndexBuildAfter(const PullProgress &pages)
+    {
+        const auto building = [](const std::optional<PullProgress> &report) {
+            return report && report->catalogueIndexes.has_value();
+        };
+        const auto first = std::find_if(seen.begin(), seen.end(), building);
+        const auto end = std::find_if_not(first, seen.end(), building);
+        ASSERT_GE(end - first, 2) << "a start and at least one index built";
+        std::vector<int> shares;
+        for (auto report = first; report != end; ++report) {
+            EXPECT_EQ((*report)->events, pages.events);
+            EXPECT_EQ((*report)->products, pages.products);
+            shares.push_back(*(*report)->catalogueIndexes);
+        }
+        EXPECT_EQ(shares.front(), 0);
+        EXPECT_EQ(shares.back(), 100);
+        EXPECT_TRUE(std::is_sorted(shares.begin(), shares.end()));
+        seen.erase(first, end);
+    }
 };
 
 TEST_F(PullSynchronizerTest, progressCountsWhatEachStoredPageAppliedAndEndsWithThePass)
@@ -405,6 +428,8 @@ TEST_F(PullSynchronizerTest, progressCountsWhatEachStoredPageAppliedAndEndsWithT
 
     waitForTask(_register.pull.sync());
 
+    // The register's first pull: the pages, then the indexes it set aside built again.
+    reports.expectTheIndexBuildAfter(PullProgress{6, 4});
     const std::vector<std::optional<PullProgress>> expected{PullProgress{0, 0}, PullProgress{2, 1},
                                                             PullProgress{3, 2}, PullProgress{5, 4},
                                                             PullProgress{6, 4}, std::nullopt};
@@ -427,7 +452,9 @@ TEST_F(PullSynchronizerTest, aPassThatFailsMidwayStopsReportingProgress)
 
     EXPECT_THROW(waitForTask(_register.pull.sync()), SQLite::Exception);
 
-    // The second page was undone whole: it never counted.
+    // The second page was undone whole: it never counted. The indexes the first pull set aside are
+    // built again before the failure ends the pass.
+    reports.expectTheIndexBuildAfter(PullProgress{2, 0});
     const std::vector<std::optional<PullProgress>> expected{PullProgress{0, 0}, PullProgress{2, 0},
                                                             std::nullopt};
     EXPECT_EQ(reports.seen, expected);
