@@ -405,6 +405,11 @@ void SaleScreen::setNotice(const QString &text, NoticeTone tone)
 
 void SaleScreen::focusCapture()
 {
+    // A screen the shell has put away (the cashier signed out with Shift+F4 from inside one of its
+    // actions) must not take the keyboard back from the sign-in page that replaced it.
+    if (isHidden() && testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+        return;
+    }
     if (_captureField && _captureField->isEnabled()) {
         _captureField->input()->setFocus(Qt::OtherFocusReason);
     }

@@ -415,6 +415,24 @@ TEST_F(ShellWiringTest, moduleAndToolKeysOpenTheirPagesInTheSaleScreenAndF1OrEsc
 }
 
 // An administrator reaches a suggestion and approves it without the mouse.
+TEST_F(ShellWiringTest, afterShiftF4TheNextCashierTypesTheirPinAtOnce)
+{
+    QWidget window;
+    RegisterShell *shell = sellingAs(window, owner);
+    press(Qt::Key_F4, Qt::ShiftModifier);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !shell->cashier(); }, 2000));
+    QTest::qWait(50);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_TRUE(shell->currentScreen()->isAncestorOf(QApplication::focusWidget()))
+        << QApplication::focusWidget()->objectName().toStdString();
+    for (const Qt::Key digit : {Qt::Key_4, Qt::Key_8, Qt::Key_2, Qt::Key_1}) {
+        press(digit);
+    }
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shell->cashier().has_value(); }, 5000))
+        << "the PIN typed on the keyboard signs the cashier in";
+    EXPECT_EQ(shell->cashier()->id, owner.id);
+}
+
 TEST_F(ShellWiringTest, F3OpensTheSuggestionsAndTabAndEnterApproveOne)
 {
     reg->siInsightSources().push_back([](const SiGathering &) {
