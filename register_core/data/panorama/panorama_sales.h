@@ -20,8 +20,9 @@ qint64 panoramaSalesVersion(SQLite::Database &connection);
 // The same sales kept between drawings. They are read again only when the database's sales
 // change (`version`), a window reaches further back than the kept read, or payloads are wanted
 // from further back; a later window only drops the sales it leaves behind, compared as the query
-// compares them. Payloads come for the sales from `detailsFrom` on, for all when it is absent;
-// the sales before it come summed per cashier and quarter hour.
+// compares them. The sales from `detailsFrom` on (all when it is absent) come one by one with their
+// lines and payments, read from the summary of their parts rather than their payloads; the sales
+// before it come summed per cashier and quarter hour.
 class PanoramaKeptSales final
 {
 public:
