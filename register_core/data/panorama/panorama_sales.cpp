@@ -12,49 +12,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-namespace {
-
-constexpr qint64 windowDays = 100;
-
-enum class SaleDetails {
-    payloads,
-    summaries,
-};
-
-using VoidedSales = std::unordered_set<std::string, PanoramaTextHash, std::equal_to<>>;
-
-// The sales a void names. Voids reach `si_history` from every register of the branch, `events`
-// only from this one.
-constexpr char voidedSalesSql[] =
-    "SELECT sale FROM (SELECT CASE WHEN json_valid(payload) THEN CASE json_type(payload, '$.saleEventId') "
-    "WHEN 'text' THEN json_extract(payload, '$.saleEventId') END END AS sale FROM events WHERE type = "
-    "'sale.voided' UNION ALL SELECT CASE WHEN json_valid(payload) THEN CASE json_type(payload, "
-    "'$.saleEventId') WHEN 'text' THEN json_extract(payload, '$.saleEventId') END END FROM si_history WHERE "
-    "type = 'sale.voided') WHERE sale IS NOT NULL";
-
-VoidedSales voidedPanoramaSales(SQLite::Database &connection)
-{
-    VoidedSales voided;
-    SQLite::Statement rows(connection, voidedSalesSql);
-    while (rows.executeStep()) {
-        voided.insert(rows.getColumn(0).getString());
-    }
-    return voided;
-}
-
-// The recorded times are compared without their zone letter, as text, so a window start is
-// matched the same way whether it is checked by the query or against a kept read.
-std::string sortableTime(std::string time)
-{
-    while (!time.empty() && time.back() == 'Z') {
-        time.pop_back();
-    }
-    return time;
-}
-
 // A few cashiers sign every sale and a product's id and name recur on every line that sells it:
-// each text is made once and shared.
-class SharedTexts final
+// each text is made once and shared. Products keep their numbers across the reads of one kept
+// list, so that no two products read at different times share one.
+class PanoramaSharedTexts final
 {
 public:
     std::optional<QString> of(const SQLite::Column &column)
@@ -96,6 +57,46 @@ private:
 
     std::unordered_map<std::string, Entry, PanoramaTextHash, std::equal_to<>> _texts;
 };
+
+namespace {
+
+constexpr qint64 windowDays = 100;
+
+enum class SaleDetails {
+    payloads,
+    summaries,
+};
+
+using VoidedSales = std::unordered_set<std::string, PanoramaTextHash, std::equal_to<>>;
+
+// The sales a void names. Voids reach `si_history` from every register of the branch, `events`
+// only from this one.
+constexpr char voidedSalesSql[] =
+    "SELECT sale FROM (SELECT CASE WHEN json_valid(payload) THEN CASE json_type(payload, '$.saleEventId') "
+    "WHEN 'text' THEN json_extract(payload, '$.saleEventId') END END AS sale FROM events WHERE type = "
+    "'sale.voided' UNION ALL SELECT CASE WHEN json_valid(payload) THEN CASE json_type(payload, "
+    "'$.saleEventId') WHEN 'text' THEN json_extract(payload, '$.saleEventId') END END FROM si_history WHERE "
+    "type = 'sale.voided') WHERE sale IS NOT NULL";
+
+VoidedSales voidedPanoramaSales(SQLite::Database &connection)
+{
+    VoidedSales voided;
+    SQLite::Statement rows(connection, voidedSalesSql);
+    while (rows.executeStep()) {
+        voided.insert(rows.getColumn(0).getString());
+    }
+    return voided;
+}
+
+// The recorded times are compared without their zone letter, as text, so a window start is
+// matched the same way whether it is checked by the query or against a kept read.
+std::string sortableTime(std::string time)
+{
+    while (!time.empty() && time.back() == 'Z') {
+        time.pop_back();
+    }
+    return time;
+}
 
 // "2026-03-30T10:07:00.000Z", the form the register writes: its first 14 characters and its
 // minutes tell its quarter hour without reading the time.
@@ -160,7 +161,7 @@ public:
     }
 
     // A quarter whose day or hour is not a real one holds sales that each would be left out.
-    void close(SharedTexts &cashiers, std::vector<PanoramaSale> &sales,
+    void close(PanoramaSharedTexts &cashiers, std::vector<PanoramaSale> &sales,
                std::vector<PanoramaKeptSales::Span> &spans)
     {
         if (_at) {
@@ -193,8 +194,8 @@ private:
 // The sales from `from` up to `to` summed per cashier and quarter hour, with the same rules as
 // the sales read one by one; a time in another form than the register's stays a sale of its own.
 void readQuarterHours(SQLite::Database &connection, const std::string &from, const std::string &to,
-                      const VoidedSales &voided, SharedTexts &cashiers, std::vector<PanoramaSale> &sales,
-                      std::vector<PanoramaKeptSales::Span> &spans)
+                      const VoidedSales &voided, PanoramaSharedTexts &cashiers,
+                      std::vector<PanoramaSale> &sales, std::vector<PanoramaKeptSales::Span> &spans)
 {
     SQLite::Statement rows(connection,
                            "SELECT id, occurred_at, total, cost, cashier_name, sort_time FROM sale_summaries "
@@ -239,6 +240,16 @@ void readQuarterHours(SQLite::Database &connection, const std::string &from, con
     quarter.close(cashiers, sales, spans);
 }
 
+// Recorded times as they sort, from `from` up to `to`.
+struct TimeRange
+{
+    std::string from;
+    std::string to;
+};
+
+// Sorts after every recorded time the register or the server writes, all of which begin with a digit.
+constexpr char afterEveryTime[] = "~";
+
 // A sale's place in every summary table: its recorded time as it sorts, its id and its table.
 struct SaleKey
 {
@@ -258,10 +269,11 @@ std::string_view textIn(const SQLite::Statement &row, int column)
 class SalePartRows final
 {
 public:
-    SalePartRows(SQLite::Database &connection, const char *sql, const std::string &from)
+    SalePartRows(SQLite::Database &connection, const char *sql, const TimeRange &range)
         : _rows(connection, sql)
     {
-        _rows.bind(1, from);
+        _rows.bind(1, range.from);
+        _rows.bind(2, range.to);
         next();
     }
 
@@ -301,15 +313,18 @@ private:
 class SaleParts final
 {
 public:
-    SaleParts(SQLite::Database &connection, const std::string &from)
+    SaleParts(SQLite::Database &connection, const TimeRange &range, PanoramaSharedTexts &products)
         : _lines(connection,
                  "SELECT sort_time, id, source, product_id, description, quantity, amount FROM "
-                 "sale_line_summaries WHERE sort_time >= ? ORDER BY sort_time, id, source, line",
-                 from)
+                 "sale_line_summaries WHERE sort_time >= ? AND sort_time < ? ORDER BY sort_time, id, source, "
+                 "line",
+                 range)
         , _payments(connection,
                     "SELECT sort_time, id, source, method, amount, currency, amount_in_currency FROM "
-                    "sale_payment_summaries WHERE sort_time >= ? ORDER BY sort_time, id, source, payment",
-                    from)
+                    "sale_payment_summaries WHERE sort_time >= ? AND sort_time < ? ORDER BY sort_time, id, "
+                    "source, payment",
+                    range)
+        , _products(products)
     {
     }
 
@@ -331,38 +346,33 @@ public:
 private:
     SalePartRows _lines;
     SalePartRows _payments;
-    SharedTexts _products;
-    SharedTexts _texts;
+    PanoramaSharedTexts &_products;
+    PanoramaSharedTexts _texts;
 };
 
-// Sales whose recorded time sorts from `detailsFrom` on come one by one with their lines and
-// payments, from their payloads or from the summary of their parts; the summary holds every figure
-// of the days before it, so those come summed.
-void readLocalSales(SQLite::Database &connection, const std::string &cutOff, const std::string &detailsFrom,
-                    SaleDetails details, std::vector<PanoramaSale> &sales,
-                    std::vector<PanoramaKeptSales::Span> &spans)
+// The sales whose recorded time sorts within `range`, one by one with their lines and payments,
+// from their payloads or from the summary of their parts.
+void readSalesOneByOne(SQLite::Database &connection, const TimeRange &range, const VoidedSales &voided,
+                       SaleDetails details, PanoramaSharedTexts &products, std::vector<PanoramaSale> &sales,
+                       std::vector<PanoramaKeptSales::Span> &spans)
 {
-    SharedTexts cashiers;
-    const VoidedSales voided = voidedPanoramaSales(connection);
-    if (cutOff < detailsFrom) {
-        readQuarterHours(connection, cutOff, detailsFrom, voided, cashiers, sales, spans);
-    }
-    const std::string from = std::max(cutOff, detailsFrom);
+    PanoramaSharedTexts cashiers;
     SQLite::Statement rows(connection,
                            details == SaleDetails::payloads
                                ? "SELECT s.id, s.occurred_at, s.total, s.cost, s.cashier_name, "
                                  "s.sort_time, s.source, CASE s.source WHEN 'events' THEN (SELECT "
                                  "e.payload FROM events AS e WHERE e.id = s.id) ELSE (SELECT "
                                  "h.payload FROM si_history AS h WHERE h.id = s.id) END FROM "
-                                 "sale_summaries AS s WHERE s.sort_time >= ? ORDER BY s.sort_time, "
-                                 "s.id, s.source"
+                                 "sale_summaries AS s WHERE s.sort_time >= ? AND s.sort_time < ? ORDER BY "
+                                 "s.sort_time, s.id, s.source"
                                : "SELECT id, occurred_at, total, cost, cashier_name, sort_time, "
-                                 "source FROM sale_summaries WHERE sort_time >= ? ORDER BY "
+                                 "source FROM sale_summaries WHERE sort_time >= ? AND sort_time < ? ORDER BY "
                                  "sort_time, id, source");
-    rows.bind(1, from);
+    rows.bind(1, range.from);
+    rows.bind(2, range.to);
     std::optional<SaleParts> parts;
     if (details == SaleDetails::summaries) {
-        parts.emplace(connection, from);
+        parts.emplace(connection, range, products);
     }
     std::string previous;
     while (rows.executeStep()) {
@@ -395,6 +405,21 @@ void readLocalSales(SQLite::Database &connection, const std::string &cutOff, con
     }
 }
 
+// Sales whose recorded time sorts from `detailsFrom` on come one by one; the summary holds every
+// figure of the days before it, so those come summed.
+void readLocalSales(SQLite::Database &connection, const std::string &cutOff, const std::string &detailsFrom,
+                    SaleDetails details, PanoramaSharedTexts &products, std::vector<PanoramaSale> &sales,
+                    std::vector<PanoramaKeptSales::Span> &spans)
+{
+    const VoidedSales voided = voidedPanoramaSales(connection);
+    if (cutOff < detailsFrom) {
+        PanoramaSharedTexts cashiers;
+        readQuarterHours(connection, cutOff, detailsFrom, voided, cashiers, sales, spans);
+    }
+    readSalesOneByOne(connection, {std::max(cutOff, detailsFrom), afterEveryTime}, voided, details, products,
+                      sales, spans);
+}
+
 std::string windowStart(Timestamp now)
 {
     return sortableTime(utf8(now.plusDays(-windowDays).toIso()));
@@ -413,7 +438,9 @@ std::vector<PanoramaSale> localPanoramaSales(SQLite::Database &connection, Times
 {
     std::vector<PanoramaSale> sales;
     std::vector<PanoramaKeptSales::Span> spans;
-    readLocalSales(connection, windowStart(now), windowStart(now), SaleDetails::payloads, sales, spans);
+    PanoramaSharedTexts products;
+    readLocalSales(connection, windowStart(now), windowStart(now), SaleDetails::payloads, products, sales,
+                   spans);
     return sales;
 }
 
@@ -424,39 +451,82 @@ qint64 panoramaSalesVersion(SQLite::Database &connection)
     return query.executeStep() ? query.getColumn(0).getInt64() : 0;
 }
 
+PanoramaKeptSales::PanoramaKeptSales()
+    : _products(std::make_unique<PanoramaSharedTexts>())
+{
+}
+
+PanoramaKeptSales::~PanoramaKeptSales() = default;
+
 const std::vector<PanoramaSale> &PanoramaKeptSales::at(SQLite::Database &connection, Timestamp now,
                                                        qint64 version, std::optional<Timestamp> detailsFrom)
 {
     const std::string cutOff = windowStart(now);
-    const std::string details = detailsStart(detailsFrom, now);
-    // Summed sales the window's new start falls among cannot be cut: they are read again.
-    const bool cutsASum =
-        cutOff > _cutOff && std::any_of(_spans.begin(), _spans.end(), [&](const Span &span) {
-            return span.first < cutOff && !(span.last < cutOff);
-        });
-    if (_version != version || cutOff < _cutOff || details < _detailsFrom || cutsASum) {
+    const std::string details = std::max(detailsStart(detailsFrom, now), cutOff);
+    // Summed sales a new start of the window or of the details falls among cannot be cut: they
+    // are read again.
+    const auto fallsAmongASum = [this](const std::string &time) {
+        return std::any_of(_spans.begin(), _spans.end(),
+                           [&](const Span &span) { return span.first < time && !(span.last < time); });
+    };
+    if (_version != version || cutOff < _cutOff || (cutOff > _cutOff && fallsAmongASum(cutOff))
+        || (details < _detailsFrom && fallsAmongASum(details))) {
         _sales.clear();
         _spans.clear();
-        readLocalSales(connection, cutOff, details, SaleDetails::summaries, _sales, _spans);
+        readLocalSales(connection, cutOff, details, SaleDetails::summaries, *_products, _sales, _spans);
         _version = version;
         _detailsFrom = details;
-    } else if (cutOff > _cutOff) {
-        size_t kept = 0;
-        for (size_t i = 0; i < _sales.size(); ++i) {
-            if (_spans[i].first < cutOff) {
-                continue;
-            }
-            if (kept != i) {
-                _sales[kept] = std::move(_sales[i]);
-                _spans[kept] = std::move(_spans[i]);
-            }
-            ++kept;
-        }
-        _sales.resize(kept);
-        _spans.resize(kept);
+        _cutOff = cutOff;
+        return _sales;
+    }
+    if (cutOff > _cutOff) {
+        keepFrom(cutOff);
+    }
+    if (details < _detailsFrom) {
+        detailFrom(connection, details);
     }
     _cutOff = cutOff;
     return _sales;
+}
+
+void PanoramaKeptSales::keepFrom(const std::string &cutOff)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < _sales.size(); ++i) {
+        if (_spans[i].first < cutOff) {
+            continue;
+        }
+        if (kept != i) {
+            _sales[kept] = std::move(_sales[i]);
+            _spans[kept] = std::move(_spans[i]);
+        }
+        ++kept;
+    }
+    _sales.resize(kept);
+    _spans.resize(kept);
+}
+
+// The kept sales from `details` up to where the details began are summed: they give way to the
+// same sales read one by one, and the rest of the kept list stays as it is.
+void PanoramaKeptSales::detailFrom(SQLite::Database &connection, const std::string &details)
+{
+    std::vector<PanoramaSale> sales;
+    std::vector<Span> spans;
+    readSalesOneByOne(connection, {details, _detailsFrom}, voidedPanoramaSales(connection),
+                      SaleDetails::summaries, *_products, sales, spans);
+    const auto firstSummed =
+        std::find_if(_spans.begin(), _spans.end(), [&](const Span &span) { return !(span.first < details); });
+    const auto firstDetailed = std::find_if(firstSummed, _spans.end(),
+                                            [&](const Span &span) { return !(span.first < _detailsFrom); });
+    const auto from = firstSummed - _spans.begin();
+    const auto to = firstDetailed - _spans.begin();
+    _spans.erase(firstSummed, firstDetailed);
+    _sales.erase(_sales.begin() + from, _sales.begin() + to);
+    _sales.insert(_sales.begin() + from, std::make_move_iterator(sales.begin()),
+                  std::make_move_iterator(sales.end()));
+    _spans.insert(_spans.begin() + from, std::make_move_iterator(spans.begin()),
+                  std::make_move_iterator(spans.end()));
+    _detailsFrom = details;
 }
 
 std::vector<PanoramaSale> panoramaSalesFromServer(const std::vector<Json> &entries)
