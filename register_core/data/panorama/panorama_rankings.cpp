@@ -234,6 +234,7 @@ std::vector<int> panoramaShares(const std::vector<PanoramaRanked> &rows)
         sum += row.amount;
     }
     std::vector<int> shares;
+    shares.reserve(rows.size());
     for (const PanoramaRanked &row : rows) {
         shares.push_back(sum == 0 ? 0
                                   : static_cast<int>(std::lround(static_cast<double>(row.amount) * 100.0
@@ -249,6 +250,7 @@ std::vector<double> panoramaBarLengths(const std::vector<PanoramaRanked> &rows)
         max = std::max(max, row.amount);
     }
     std::vector<double> lengths;
+    lengths.reserve(rows.size());
     for (const PanoramaRanked &row : rows) {
         lengths.push_back(
             max <= 0 ? 0.0

@@ -1,7 +1,9 @@
 #include "data/panorama/panorama_data.h"
 
+#include "data/database/app_database.h"
 #include "support/shop_register.h"
 
+#include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
 

@@ -391,7 +391,7 @@ TEST_F(LocalPanoramaSales, keptPartsGiveThePayloadsFiguresAsTheTablesChange)
     };
     const QDateTime today(QDate(2026, 3, 30), QTime(0, 0));
     const auto at = [&today](int day, int hour) {
-        return Timestamp::fromDateTime(today.addDays(-day).addSecs(hour * 3600));
+        return Timestamp::fromDateTime(today.addDays(-day).addSecs(qint64{hour} * 3600));
     };
     std::vector<QString> own;
     for (int day = 0; day < 12; ++day) {
@@ -433,7 +433,7 @@ TEST_F(LocalPanoramaSales, keptPartsGiveThePayloadsFiguresAsTheTablesChange)
         {"a time in another register's form",
          [&] { otherRegister("F1", "sale.recorded", "2026-03-27T10:07:00-06:00", dumpJson(sale(31))); }},
     };
-    const Timestamp now = Timestamp::fromDateTime(today.addSecs(14 * 3600));
+    const Timestamp now = Timestamp::fromDateTime(today.addSecs(qint64{14} * 3600));
     PanoramaProducts products(registerDb.db());
     const auto figures = [&](const std::vector<PanoramaSale> &sales, PanoramaPeriod period) {
         return std::pair(computePanorama(sales, period, now, QStringLiteral("MXN")),
