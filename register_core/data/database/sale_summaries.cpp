@@ -130,21 +130,13 @@ void createPartTriggers(SQLite::Database &connection, const char *table)
                     + " WHEN OLD.type = 'sale.recorded' BEGIN " + forgetOld + " END");
 }
 
-bool tableExists(SQLite::Database &connection, const char *name)
-{
-    SQLite::Statement query(connection,
-                            "SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = ?");
-    query.bind(1, name);
-    return query.executeStep() && query.getColumn(0).getInt() > 0;
-}
-
 } // namespace
 
 void migrateSaleSummaries(SQLite::Database &connection)
 {
     ScopedSavepoint savepoint(connection, "sale_summaries");
-    const bool wasThere = tableExists(connection, "sale_summaries");
-    const bool partsWereThere = tableExists(connection, "sale_line_summaries");
+    const bool wasThere = connection.tableExists("sale_summaries");
+    const bool partsWereThere = connection.tableExists("sale_line_summaries");
     // Kept in the order the dashboard reads it, so a hundred days of sales are one pass over
     // adjacent pages; the unique index finds a sale's row when its table changes.
     connection.exec("CREATE TABLE IF NOT EXISTS sale_summaries (id TEXT NOT NULL, source TEXT NOT NULL, "

@@ -258,7 +258,7 @@ struct SaleKey
     std::string_view source;
 };
 
-std::string_view textIn(const SQLite::Statement &row, int column)
+std::string_view rowText(const SQLite::Statement &row, int column)
 {
     const SQLite::Column value = row.getColumn(column);
     return {value.getText(), static_cast<size_t>(value.getBytes())};
@@ -296,9 +296,9 @@ private:
     {
         _more = _rows.executeStep();
         if (_more) {
-            _time.assign(textIn(_rows, 0));
-            _id.assign(textIn(_rows, 1));
-            _source.assign(textIn(_rows, 2));
+            _time.assign(rowText(_rows, 0));
+            _id.assign(rowText(_rows, 1));
+            _source.assign(rowText(_rows, 2));
         }
     }
 
@@ -332,13 +332,13 @@ public:
     {
         _lines.take(key, [&](const SQLite::Statement &row) {
             // A line without a product ranks as the product "".
-            auto [product, number] = _products.numbered(textIn(row, 3));
+            auto [product, number] = _products.numbered(rowText(row, 3));
             summary.lines.push_back({std::move(product), _texts.of(row.getColumn(4)),
                                      row.getColumn(5).getDouble(), row.getColumn(6).getInt64(), number});
         });
         _payments.take(key, [&](const SQLite::Statement &row) {
             summary.payments.push_back(
-                {row.getColumn(3).isNull() ? QStringLiteral("cash") : _texts.of(textIn(row, 3)),
+                {row.getColumn(3).isNull() ? QStringLiteral("cash") : _texts.of(rowText(row, 3)),
                  row.getColumn(4).getInt64(), _texts.of(row.getColumn(5)), optionalInt(row.getColumn(6))});
         });
     }
@@ -392,7 +392,7 @@ void readSalesOneByOne(SQLite::Database &connection, const TimeRange &range, con
                                     cashiers.of(rows.getColumn(4))};
         Json payload;
         if (parts) {
-            parts->addTo({textIn(rows, 5), previous, textIn(rows, 6)}, summary);
+            parts->addTo({rowText(rows, 5), previous, rowText(rows, 6)}, summary);
         } else if (!rows.getColumn(7).isNull()) {
             payload = Json::parse(rows.getColumn(7).getString(), nullptr, false);
             if (!payload.is_object()) {
