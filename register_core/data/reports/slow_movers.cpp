@@ -19,25 +19,22 @@ std::string voidedSalesSql()
 }
 
 // Every active product that is not a service and has no pair of a sale that was not voided in
-// [from, to), with its stock and the time of its last such sale before `from`. One look-up per
-// product finds its last sale before `to`: when that is before `from` too, it is the last sale
-// before `from`, and the product did not sell in the period. It walks the product's pairs in the
-// index of the product and the times' sortable form, so the catalogue is one pass however large
-// it is, and no sale payload is read.
+// [from, to), with its stock and the time of its last such sale before `from`. Both look-ups
+// walk one product's pairs in the index of the product and the times' sortable form, so the
+// catalogue is one pass however large it is, and no sale payload is read.
 std::string candidatesSql()
 {
-    return "WITH candidates AS MATERIALIZED (SELECT p.code, p.description, p.unit, coalesce(s.quantity, 0) "
-           "AS quantity, (SELECT l.occurred_at FROM sale_products AS l INDEXED BY "
-           "idx_sale_products_last_sale "
-           "WHERE l.product_id = p.id AND rtrim(l.occurred_at, 'Z') < rtrim(:to, 'Z') AND l.sale_event_id "
-           "NOT "
-           "IN ("
-           + voidedSalesSql()
-           + ") ORDER BY rtrim(l.occurred_at, 'Z') DESC LIMIT 1) AS last_sold FROM products AS p LEFT JOIN "
-             "stock AS s ON s.product_id = p.id WHERE (p.active IS NULL OR p.active = 1) AND p.unit IS NOT "
-             "'service') SELECT code, description, unit, quantity, last_sold FROM candidates WHERE last_sold "
-             "IS "
-             "NULL OR rtrim(last_sold, 'Z') < rtrim(:from, 'Z')";
+    const std::string voided = voidedSalesSql();
+    return "SELECT p.code, p.description, p.unit, coalesce(s.quantity, 0), (SELECT l.occurred_at FROM "
+           "sale_products AS l INDEXED BY idx_sale_products_last_sale WHERE l.product_id = p.id AND "
+           "rtrim(l.occurred_at, 'Z') < rtrim(:before, 'Z') AND l.sale_event_id NOT IN ("
+           + voided
+           + ") ORDER BY rtrim(l.occurred_at, 'Z') DESC LIMIT 1) FROM products AS p LEFT JOIN stock AS s ON "
+             "s.product_id = p.id WHERE (p.active IS NULL OR p.active = 1) AND p.unit IS NOT 'service' AND "
+             "NOT EXISTS (SELECT 1 FROM sale_products AS q INDEXED BY idx_sale_products_last_sale WHERE "
+             "q.product_id = p.id AND rtrim(q.occurred_at, 'Z') >= rtrim(:from, 'Z') AND "
+             "rtrim(q.occurred_at, 'Z') < rtrim(:to, 'Z') AND q.sale_event_id NOT IN ("
+           + voided + "))";
 }
 
 bool idlerFirst(const SlowMover &a, const SlowMover &b)
@@ -62,6 +59,8 @@ std::vector<SlowMover> ReportsRepository::slowMovers(Timestamp from, Timestamp t
         return {};
     }
     SQLite::Statement rows(_db, candidatesSql());
+    // None of them sold in [from, to), so their last sale before `to` is their last before `from`.
+    rows.bind(":before", utf8(std::min(from, to).toIso()));
     rows.bind(":from", utf8(from.toIso()));
     rows.bind(":to", utf8(to.toIso()));
     std::vector<SlowMover> movers;
