@@ -1,6 +1,7 @@
 // What the sales summary's triggers add to recording one sale: a sale of 8 lines inserted into
 // the log of a file database in WAL mode, each in its own commit, synced as at the counter, with
-// the summary's triggers in place and with them set aside.
+// the summary's triggers in place (the sale's row alone, or with its lines and payments) and with
+// them set aside.
 #include "data/database/app_database.h"
 #include "domain/base/json.h"
 
@@ -34,17 +35,21 @@ std::string summaryBenchPayload(int saleNumber)
                          {"cashierName", "Ana"}});
 }
 
-// Argument 1 keeps the summary's triggers, 0 drops them first.
+// The summary's triggers set aside or kept: argument 0 drops them all, 1 keeps the sale's row,
+// 2 keeps its lines and payments too.
 void recordSaleRow(benchmark::State &state)
 {
     QTemporaryDir dir;
     AppDatabase database = AppDatabase::open(dir.filePath(QStringLiteral("caja.db")));
     SQLite::Database &db = database.connection();
-    if (state.range(0) == 0) {
-        // Both tables' rows: the sale's own event and its copy in the sales history.
-        for (const char *table : {"events", "si_history"}) {
-            for (const char *when : {"_in", "_changed", "_out"}) {
+    // Both tables' rows: the sale's own event and its copy in the sales history.
+    for (const char *table : {"events", "si_history"}) {
+        for (const char *when : {"_in", "_changed", "_out"}) {
+            if (state.range(0) < 1) {
                 db.exec(std::string("DROP TRIGGER IF EXISTS sale_summaries_") + table + when);
+            }
+            if (state.range(0) < 2) {
+                db.exec(std::string("DROP TRIGGER IF EXISTS sale_parts_") + table + when);
             }
         }
     }
@@ -67,7 +72,9 @@ void recordSaleRow(benchmark::State &state)
     }
     state.counters["summaryRows"] =
         static_cast<double>(db.execAndGet("SELECT count(*) FROM sale_summaries").getInt64());
+    state.counters["lineRows"] =
+        static_cast<double>(db.execAndGet("SELECT count(*) FROM sale_line_summaries").getInt64());
 }
-BENCHMARK(recordSaleRow)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(2000);
+BENCHMARK(recordSaleRow)->Arg(2)->Arg(1)->Arg(0)->Unit(benchmark::kMicrosecond)->Iterations(2000);
 
 } // namespace

@@ -24,7 +24,7 @@ QCoro::Task<std::vector<PanoramaSale>> fetchPanoramaSales(BranchSalesFetcher fet
 QWidget *panoramaPage(Register &reg, FileSelectorPlugin *files)
 {
     auto data = std::make_shared<PanoramaData>(
-        PanoramaData::Stores{reg.database(), reg.catalog(), reg.stock(), reg.customers(), reg.suppliers()});
+        PanoramaData::Stores{reg.database(), reg.customers(), reg.suppliers()});
     std::vector<PanoramaBranch> branches;
     for (const Branch &branch : reg.branches().all()) {
         branches.push_back({branch.id, branch.name});

@@ -70,16 +70,79 @@ void createTriggers(SQLite::Database &connection, const char *table, bool replac
                     + " WHEN OLD.type = 'sale.recorded' BEGIN " + forgetOld + " END");
 }
 
+// A whole number of the map `object` at `key`, its whole part when it has a fraction, or NULL when
+// it is absent or not a number.
+std::string wholeAt(const std::string &object, const char *key)
+{
+    const std::string path = std::string("'$.") + key + "'";
+    return "(CASE json_type(" + object + ", " + path + ") WHEN 'integer' THEN json_extract(" + object + ", "
+           + path + ") WHEN 'real' THEN CAST(json_extract(" + object + ", " + path + ") AS INTEGER) END)";
+}
+
+// The maps of the list at `key` of the sales of `table` picked by `where`, one row each, whose
+// columns are `columns` over `m.value` (the map) and `m.key` (its place in the list). A payload
+// that cannot be read has no list.
+std::string partsFrom(const char *table, const std::string &where, const char *into, const char *key,
+                      const std::string &columns)
+{
+    return std::string("INSERT OR REPLACE INTO ") + into + " SELECT rtrim(s.occurred_at, 'Z'), s.id, '"
+           + table + "', m.key, " + columns + " FROM " + table
+           + " AS s, json_each(CASE WHEN json_valid(s.payload) THEN CASE WHEN json_type(s.payload, '$." + key
+           + "') = 'array' THEN s.payload END END, '$." + key + "') AS m WHERE " + where
+           + " AND s.type = 'sale.recorded' AND m.type = 'object'";
+}
+
+// A line's product, description, quantity and takings (price times quantity rounded half away
+// from zero, less the whole discount), and a payment's method, amount and foreign currency, as the
+// dashboard reads them from the payload.
+std::string linePartsFrom(const char *table, const std::string &where)
+{
+    const std::string line = "m.value";
+    return partsFrom(table, where, "sale_line_summaries", "lines",
+                     textAt(line, "productId") + ", " + textAt(line, "description") + ", "
+                         + numberAt(line, "quantity") + ", CAST(round(" + numberAt(line, "unitPrice") + " * "
+                         + numberAt(line, "quantity") + ") AS INTEGER) - coalesce("
+                         + wholeAt(line, "discount") + ", 0)");
+}
+
+std::string paymentPartsFrom(const char *table, const std::string &where)
+{
+    const std::string payment = "m.value";
+    return partsFrom(table, where, "sale_payment_summaries", "payments",
+                     textAt(payment, "method") + ", coalesce(" + wholeAt(payment, "amount") + ", 0), "
+                         + textAt(payment, "currency") + ", " + wholeAt(payment, "amountInCurrency"));
+}
+
+// The parts are found by their sale's time, the first column of their key, so no index of their
+// own is kept up at each sale.
+void createPartTriggers(SQLite::Database &connection, const char *table)
+{
+    const std::string name = std::string("sale_parts_") + table;
+    std::string forgetOld;
+    for (const char *parts : {"sale_line_summaries", "sale_payment_summaries"}) {
+        forgetOld += std::string("DELETE FROM ") + parts
+                     + " WHERE sort_time = rtrim(OLD.occurred_at, 'Z') AND id = OLD.id AND source = '" + table
+                     + "';";
+    }
+    const std::string readNew =
+        linePartsFrom(table, "s.id = NEW.id") + "; " + paymentPartsFrom(table, "s.id = NEW.id") + ";";
+    connection.exec("CREATE TRIGGER IF NOT EXISTS " + name + "_in AFTER INSERT ON " + table
+                    + " WHEN NEW.type = 'sale.recorded' BEGIN " + readNew + " END");
+    connection.exec("CREATE TRIGGER IF NOT EXISTS " + name
+                    + "_changed AFTER UPDATE OF id, type, occurred_at, " + "payload ON " + table
+                    + " WHEN NEW.type = 'sale.recorded' OR OLD.type = 'sale.recorded' BEGIN " + forgetOld
+                    + " " + readNew + " END");
+    connection.exec("CREATE TRIGGER IF NOT EXISTS " + name + "_out AFTER DELETE ON " + table
+                    + " WHEN OLD.type = 'sale.recorded' BEGIN " + forgetOld + " END");
+}
+
 } // namespace
 
 void migrateSaleSummaries(SQLite::Database &connection)
 {
     ScopedSavepoint savepoint(connection, "sale_summaries");
-    const bool wasThere =
-        connection
-            .execAndGet("SELECT count(*) FROM sqlite_master WHERE type = 'table' AND name = 'sale_summaries'")
-            .getInt()
-        > 0;
+    const bool wasThere = connection.tableExists("sale_summaries");
+    const bool partsWereThere = connection.tableExists("sale_line_summaries");
     // Kept in the order the dashboard reads it, so a hundred days of sales are one pass over
     // adjacent pages; the unique index finds a sale's row when its table changes.
     connection.exec("CREATE TABLE IF NOT EXISTS sale_summaries (id TEXT NOT NULL, source TEXT NOT NULL, "
@@ -100,15 +163,31 @@ void migrateSaleSummaries(SQLite::Database &connection)
     if (withoutCashierId) {
         connection.exec("ALTER TABLE sale_summaries ADD COLUMN cashier_id TEXT");
     }
+    // Each sale's lines and payments beside its row, in the same order.
+    connection.exec(
+        "CREATE TABLE IF NOT EXISTS sale_line_summaries (sort_time TEXT NOT NULL, id TEXT NOT NULL, "
+        "source TEXT NOT NULL, line INTEGER NOT NULL, product_id TEXT, description TEXT, "
+        "quantity REAL NOT NULL, amount INTEGER NOT NULL, PRIMARY KEY (sort_time, id, source, line)) "
+        "WITHOUT ROWID");
+    connection.exec(
+        "CREATE TABLE IF NOT EXISTS sale_payment_summaries (sort_time TEXT NOT NULL, id TEXT NOT "
+        "NULL, source TEXT NOT NULL, payment INTEGER NOT NULL, method TEXT, amount INTEGER NOT NULL, "
+        "currency TEXT, amount_in_currency INTEGER, PRIMARY KEY (sort_time, id, source, payment)) "
+        "WITHOUT ROWID");
     for (const char *table : {"events", "si_history"}) {
         createTriggers(connection, table, withoutCashierId);
+        createPartTriggers(connection, table);
+        // The rows the triggers would have made for the sales already stored.
         if (!wasThere) {
-            // The rows the triggers would have made for the sales already stored.
             connection.exec(summariesFrom(table, "true"));
         } else if (withoutCashierId) {
             connection.exec(std::string("UPDATE sale_summaries SET cashier_id = (SELECT ")
                             + textAt("s.payload", "cashierId") + " FROM " + table
                             + " AS s WHERE s.id = sale_summaries.id) WHERE source = '" + table + "'");
+        }
+        if (!partsWereThere) {
+            connection.exec(linePartsFrom(table, "true"));
+            connection.exec(paymentPartsFrom(table, "true"));
         }
     }
     savepoint.release();

@@ -6,7 +6,8 @@ class Database;
 
 // One row per recorded sale in `events` and one per sale in the sales history (the branch's
 // registers, this one's own sales included), with the figures a dashboard reads of every sale
-// (total, cost of its lines, cashier's name and id) taken out of its payload once, when the row is written.
-// Triggers keep each table's rows in step with it; a payload that is not a JSON map gives no row.
-// Safe to repeat; a table made anew is filled from the sales already stored.
+// (total, cost of its lines, cashier's name and id) taken out of its payload once, when the row is
+// written. Beside it, one row per line and one per payment of those sales, with what the dashboard
+// reads of each. Triggers keep each table's rows in step with it; a payload that is not a JSON map
+// gives no row. Safe to repeat; a table made anew is filled from the sales already stored.
 void migrateSaleSummaries(SQLite::Database &connection);

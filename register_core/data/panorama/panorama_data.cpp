@@ -1,12 +1,11 @@
 #include "data/panorama/panorama_data.h"
 
-#include "data/catalog/catalog_sqlite.h"
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
 #include "data/panorama/panorama_sales.h"
 #include "data/reports/report_types.h"
 #include "data/reports/reports_repository.h"
-#include "data/stock/stock_sqlite.h"
+#include "data/sql_values.h"
 #include "data/suppliers/supplier_repository.h"
 
 #include <SQLiteCpp/Database.h>
@@ -18,6 +17,13 @@ namespace {
 constexpr int moneyCatalogueCap = 5000;
 constexpr int soldOutCatalogueCap = 2000;
 constexpr int slowMoverCount = 5;
+
+// The first active products in the catalogue list's order (priced first, then by description), at
+// the price this branch sells them; the limit is bound as the first parameter.
+constexpr char firstCatalogueProducts[] =
+    "(SELECT id, description, coalesce(branch_price, price) AS price, cost, coalesce(branch_price, price) > "
+    "0 "
+    "AS priced FROM products WHERE active = 1 ORDER BY priced DESC, description, id LIMIT ?) AS p";
 
 } // namespace
 
@@ -44,7 +50,8 @@ qint64 PanoramaData::salesVersion()
 PanoramaBestAndDepartments PanoramaData::bestAndDepartments(const PanoramaSalesInRange &salesInRange)
 {
     PanoramaProducts products(_stores.database.connection());
-    return {panoramaTopSellers(salesInRange, products), panoramaDepartments(salesInRange, products)};
+    const std::vector<PanoramaProductSales> sold = panoramaProductSales(salesInRange);
+    return {panoramaTopSellers(sold, products), panoramaDepartments(sold, products)};
 }
 
 std::vector<PanoramaSlowMover> PanoramaData::slowMovers(Timestamp from, Timestamp to, Timestamp now)
@@ -63,14 +70,22 @@ std::vector<PanoramaSlowMover> PanoramaData::slowMovers(Timestamp from, Timestam
 
 PanoramaMoney PanoramaData::money()
 {
+    // Summed in the catalogue's order (CROSS keeps it the outer loop), as the products were read.
+    SQLite::Statement inventory(
+        _stores.database.connection(),
+        std::string("SELECT coalesce(sum(CASE (SELECT "
+                    "costing_method FROM inventory_settings WHERE id = 1) WHEN 'last' THEN "
+                    "coalesce(c.last_cost, p.cost) ELSE coalesce(c.average_cost, p.cost) END "
+                    "* s.quantity), 0.0), coalesce(sum(p.price * s.quantity), 0.0) FROM ")
+            + firstCatalogueProducts
+            + " CROSS JOIN stock AS s ON s.product_id = p.id "
+              "LEFT JOIN stock_costs AS c ON c.product_id = p.id WHERE s.quantity > 0");
+    inventory.bind(1, moneyCatalogueCap);
     double atCost = 0;
     double atPrice = 0;
-    for (const Product &product : _stores.catalog.list({.limit = moneyCatalogueCap})) {
-        const double quantity = _stores.stock.quantity(product.id);
-        if (quantity > 0) {
-            atCost += static_cast<double>(_stores.stock.costFor(product.id)) * quantity;
-            atPrice += static_cast<double>(product.price) * quantity;
-        }
+    if (inventory.executeStep()) {
+        atCost = inventory.getColumn(0).getDouble();
+        atPrice = inventory.getColumn(1).getDouble();
     }
     qint64 payable = 0;
     for (const Supplier &supplier : _stores.suppliers.list()) {
@@ -81,12 +96,13 @@ PanoramaMoney PanoramaData::money()
 
 std::optional<QString> PanoramaData::soldOut()
 {
-    for (const Product &product : _stores.catalog.list({.limit = soldOutCatalogueCap})) {
-        if (_stores.stock.quantity(product.id) <= 0) {
-            return product.description;
-        }
-    }
-    return std::nullopt;
+    SQLite::Statement first(
+        _stores.database.connection(),
+        std::string("SELECT p.description FROM ") + firstCatalogueProducts
+            + " LEFT JOIN stock AS s ON s.product_id = p.id WHERE coalesce(s.quantity, 0) "
+              "<= 0 ORDER BY p.priced DESC, p.description, p.id LIMIT 1");
+    first.bind(1, soldOutCatalogueCap);
+    return first.executeStep() ? std::optional(textOf(first.getColumn(0))) : std::nullopt;
 }
 
 ReportComparison PanoramaData::compare(Timestamp from, Timestamp to)

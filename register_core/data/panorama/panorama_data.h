@@ -3,8 +3,6 @@
 #include "data/panorama/panorama_rankings.h"
 
 class AppDatabase;
-class CatalogSqlite;
-class StockSqlite;
 class CustomerRepository;
 class SupplierRepository;
 class ReportsRepository;
@@ -38,8 +36,6 @@ public:
     struct Stores
     {
         AppDatabase &database;
-        CatalogSqlite &catalog;
-        StockSqlite &stock;
         CustomerRepository &customers;
         SupplierRepository &suppliers;
     };
@@ -54,6 +50,7 @@ public:
     qint64 salesVersion();
     PanoramaBestAndDepartments bestAndDepartments(const PanoramaSalesInRange &salesInRange);
     std::vector<PanoramaSlowMover> slowMovers(Timestamp from, Timestamp to, Timestamp now);
+    // Each in one query over the first products of the catalogue's list.
     PanoramaMoney money();
     // The first product of the catalogue that ran out.
     std::optional<QString> soldOut();

@@ -8,10 +8,15 @@
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <cmath>
+#include <string_view>
+#include <unordered_set>
 
 namespace {
 
 const QString withoutDepartment = QStringLiteral("Sin departamento");
+
+// From this many products on, one pass over the active catalogue costs less than a look-up each.
+constexpr size_t wholeCatalogueReadFrom = 2000;
 
 void addRanked(std::vector<PanoramaRanked> &rows, const QString &label, qint64 amount)
 {
@@ -33,15 +38,47 @@ void sortRanked(std::vector<PanoramaRanked> &rows)
 } // namespace
 
 PanoramaProducts::PanoramaProducts(SQLite::Database &connection)
-    : _query(std::make_unique<SQLite::Statement>(
-        connection, "SELECT description, department FROM products WHERE id = ? AND active = 1"))
+    : _connection(connection)
+    , _query(std::make_unique<SQLite::Statement>(
+          connection, "SELECT description, department FROM products WHERE id = ? AND active = 1"))
 {
 }
 
 PanoramaProducts::~PanoramaProducts() = default;
 
+void PanoramaProducts::prepare(const std::vector<QString> &ids)
+{
+    std::unordered_set<std::string, PanoramaTextHash, std::equal_to<>> wanted;
+    for (const QString &id : ids) {
+        if (!_known.contains(id)) {
+            wanted.insert(utf8(id));
+        }
+    }
+    if (wanted.size() < wholeCatalogueReadFrom) {
+        return;
+    }
+    SQLite::Statement rows(_connection, "SELECT id, description, department FROM products WHERE active = 1");
+    while (rows.executeStep()) {
+        const SQLite::Column id = rows.getColumn(0);
+        const auto found = wanted.find(std::string_view(id.getText(), static_cast<size_t>(id.getBytes())));
+        if (found == wanted.end()) {
+            continue;
+        }
+        _known.insert(textOf(id), Product{textOf(rows.getColumn(1)),
+                                          rows.getColumn(2).isNull()
+                                              ? std::nullopt
+                                              : std::optional<QString>(textOf(rows.getColumn(2)))});
+        wanted.erase(found);
+    }
+    // The rest are not active products.
+    for (const std::string &id : wanted) {
+        _known.insert(QString::fromStdString(id), std::nullopt);
+    }
+}
+
 std::optional<PanoramaProducts::Product> PanoramaProducts::find(const QString &id)
 {
+
     const auto known = _known.constFind(id);
     if (known != _known.constEnd()) {
         return known.value();
@@ -61,42 +98,73 @@ std::optional<PanoramaProducts::Product> PanoramaProducts::find(const QString &i
 
 qint64 panoramaLineAmount(const Json &line)
 {
-    return std::llround(panoramaReal(line, "unitPrice") * panoramaReal(line, "quantity"))
-           - panoramaWhole(line, "discount");
+    return panoramaLineOf(line).amount;
+}
+
+std::vector<PanoramaProductSales> panoramaProductSales(const PanoramaSalesInRange &sales)
+{
+    std::vector<PanoramaProductSales> products;
+    QHash<QString, int> byId;
+    // Lines read together number their products: those are found again without hashing their text.
+    std::vector<int> byKey;
+    for (const PanoramaSale *sale : sales) {
+        sale->forEachLine([&](const PanoramaLine &line) {
+            const auto key = static_cast<size_t>(line.productKey);
+            int slot = line.productKey >= 0 && key < byKey.size() ? byKey[key] : -1;
+            if (slot < 0) {
+                const auto found = byId.constFind(line.productId);
+                if (found != byId.constEnd()) {
+                    slot = found.value();
+                } else {
+                    slot = static_cast<int>(products.size());
+                    byId.insert(line.productId, slot);
+                    products.push_back({line.productId, line.description, 0, 0});
+                }
+                if (line.productKey >= 0) {
+                    if (key >= byKey.size()) {
+                        byKey.resize(key + 1, -1);
+                    }
+                    byKey[key] = slot;
+                }
+            }
+            PanoramaProductSales &product = products[static_cast<size_t>(slot)];
+            product.quantity += line.quantity;
+            product.amount += line.amount;
+        });
+    }
+    return products;
+}
+
+std::vector<PanoramaSeller> panoramaTopSellers(const std::vector<PanoramaProductSales> &sold,
+                                               PanoramaProducts &products)
+{
+    std::vector<const PanoramaProductSales *> ranked;
+    ranked.reserve(sold.size());
+    for (const PanoramaProductSales &product : sold) {
+        ranked.push_back(&product);
+    }
+    std::stable_sort(
+        ranked.begin(), ranked.end(),
+        [](const PanoramaProductSales *a, const PanoramaProductSales *b) { return a->amount > b->amount; });
+    if (ranked.size() > 6) {
+        ranked.resize(6);
+    }
+    // Only the products shown are named.
+    std::vector<PanoramaSeller> sellers;
+    for (const PanoramaProductSales *seller : ranked) {
+        QString name = seller->description.value_or(QString());
+        if (!seller->description) {
+            const std::optional<PanoramaProducts::Product> product = products.find(seller->productId);
+            name = product ? product->description : seller->productId;
+        }
+        sellers.push_back({name, seller->quantity, seller->amount});
+    }
+    return sellers;
 }
 
 std::vector<PanoramaSeller> panoramaTopSellers(const PanoramaSalesInRange &sales, PanoramaProducts &products)
 {
-    std::vector<QString> keys;
-    QHash<QString, PanoramaSeller> sellers;
-    for (const PanoramaSale *sale : sales) {
-        for (const Json *line : sale->lines()) {
-            const QString key = panoramaText(*line, "productId").value_or(QString());
-            auto seller = sellers.find(key);
-            if (seller == sellers.end()) {
-                std::optional<QString> name = panoramaText(*line, "description");
-                if (!name) {
-                    const std::optional<PanoramaProducts::Product> product = products.find(key);
-                    name = product ? product->description : key;
-                }
-                keys.push_back(key);
-                seller = sellers.insert(key, {*name, 0, 0});
-            }
-            seller->quantity += panoramaReal(*line, "quantity");
-            seller->amount += panoramaLineAmount(*line);
-        }
-    }
-    std::vector<PanoramaSeller> ranked;
-    ranked.reserve(keys.size());
-    for (const QString &key : keys) {
-        ranked.push_back(sellers.value(key));
-    }
-    std::stable_sort(ranked.begin(), ranked.end(),
-                     [](const PanoramaSeller &a, const PanoramaSeller &b) { return a.amount > b.amount; });
-    if (ranked.size() > 6) {
-        ranked.resize(6);
-    }
-    return ranked;
+    return panoramaTopSellers(panoramaProductSales(sales), products);
 }
 
 std::vector<PanoramaRanked> panoramaMethods(const std::vector<PanoramaSale> &sales)
@@ -113,10 +181,32 @@ std::vector<PanoramaRanked> panoramaMethods(const PanoramaSalesInRange &sales)
 {
     std::vector<PanoramaRanked> rows;
     for (const PanoramaSale *sale : sales) {
-        for (const Json *payment : sale->payments()) {
-            const QString method = panoramaText(*payment, "method").value_or(QStringLiteral("cash"));
-            addRanked(rows, paymentMethodLabel(method), panoramaWhole(*payment, "amount"));
-        }
+        sale->forEachPayment([&rows](const PanoramaPayment &payment) {
+            addRanked(rows, paymentMethodLabel(payment.method), payment.amount);
+        });
+    }
+    sortRanked(rows);
+    return rows;
+}
+
+std::vector<PanoramaRanked> panoramaDepartments(const std::vector<PanoramaProductSales> &sold,
+                                                PanoramaProducts &products)
+{
+    std::vector<QString> ids;
+    ids.reserve(sold.size());
+    for (const PanoramaProductSales &product : sold) {
+        ids.push_back(product.productId);
+    }
+    products.prepare(ids);
+    // Products come in the order of their first line, so departments still meet in the order of
+    // their first sale.
+    std::vector<PanoramaRanked> rows;
+    for (const PanoramaProductSales &product : sold) {
+        const std::optional<PanoramaProducts::Product> found = products.find(product.productId);
+        const QString department = found && found->department && !found->department->isEmpty()
+                                       ? *found->department
+                                       : withoutDepartment;
+        addRanked(rows, department, product.amount);
     }
     sortRanked(rows);
     return rows;
@@ -124,19 +214,7 @@ std::vector<PanoramaRanked> panoramaMethods(const PanoramaSalesInRange &sales)
 
 std::vector<PanoramaRanked> panoramaDepartments(const PanoramaSalesInRange &sales, PanoramaProducts &products)
 {
-    std::vector<PanoramaRanked> rows;
-    for (const PanoramaSale *sale : sales) {
-        for (const Json *line : sale->lines()) {
-            const std::optional<PanoramaProducts::Product> product =
-                products.find(panoramaText(*line, "productId").value_or(QString()));
-            const QString department = product && product->department && !product->department->isEmpty()
-                                           ? *product->department
-                                           : withoutDepartment;
-            addRanked(rows, department, panoramaLineAmount(*line));
-        }
-    }
-    sortRanked(rows);
-    return rows;
+    return panoramaDepartments(panoramaProductSales(sales), products);
 }
 
 std::vector<PanoramaRanked> panoramaCashierRanking(const PanoramaReport &report)
@@ -156,6 +234,7 @@ std::vector<int> panoramaShares(const std::vector<PanoramaRanked> &rows)
         sum += row.amount;
     }
     std::vector<int> shares;
+    shares.reserve(rows.size());
     for (const PanoramaRanked &row : rows) {
         shares.push_back(sum == 0 ? 0
                                   : static_cast<int>(std::lround(static_cast<double>(row.amount) * 100.0
@@ -171,6 +250,7 @@ std::vector<double> panoramaBarLengths(const std::vector<PanoramaRanked> &rows)
         max = std::max(max, row.amount);
     }
     std::vector<double> lengths;
+    lengths.reserve(rows.size());
     for (const PanoramaRanked &row : rows) {
         lengths.push_back(
             max <= 0 ? 0.0

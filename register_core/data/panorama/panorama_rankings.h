@@ -24,12 +24,28 @@ public:
     explicit PanoramaProducts(SQLite::Database &connection);
     ~PanoramaProducts();
 
+    // Looks these products up ahead: many of them in one pass over the active catalogue.
+    void prepare(const std::vector<QString> &ids);
     std::optional<Product> find(const QString &id);
 
 private:
+    SQLite::Database &_connection;
     std::unique_ptr<SQLite::Statement> _query;
     QHash<QString, std::optional<Product>> _known;
 };
+
+// One product's lines within the sales ranked: the description of its first line, the quantities
+// and the amounts summed.
+struct PanoramaProductSales
+{
+    QString productId;
+    std::optional<QString> description;
+    double quantity = 0;
+    qint64 amount = 0;
+};
+
+// Every product sold, in the order of its first line.
+std::vector<PanoramaProductSales> panoramaProductSales(const PanoramaSalesInRange &sales);
 
 struct PanoramaRanked
 {
@@ -45,9 +61,13 @@ struct PanoramaSeller
 };
 
 // Rankings over sales already cut to the period; larger amounts first, ties in order of first sale.
+std::vector<PanoramaSeller> panoramaTopSellers(const std::vector<PanoramaProductSales> &sold,
+                                               PanoramaProducts &products);
 std::vector<PanoramaSeller> panoramaTopSellers(const PanoramaSalesInRange &sales, PanoramaProducts &products);
 std::vector<PanoramaRanked> panoramaMethods(const PanoramaSalesInRange &sales);
 std::vector<PanoramaRanked> panoramaMethods(const std::vector<PanoramaSale> &sales);
+std::vector<PanoramaRanked> panoramaDepartments(const std::vector<PanoramaProductSales> &sold,
+                                                PanoramaProducts &products);
 std::vector<PanoramaRanked> panoramaDepartments(const PanoramaSalesInRange &sales,
                                                 PanoramaProducts &products);
 std::vector<PanoramaRanked> panoramaCashierRanking(const PanoramaReport &report);

@@ -116,14 +116,12 @@ void addTotals(PanoramaReport &report, const std::vector<const SaleFacts *> &cur
         report.total += fact->total;
         report.tickets += fact->sale->tickets();
         cost += fact->sale->cost();
-        for (const Json *payment : fact->sale->payments()) {
-            const std::optional<QString> currency = panoramaText(*payment, "currency");
-            const std::optional<qint64> amount = panoramaOptionalWhole(*payment, "amountInCurrency");
-            if (currency && *currency != primaryCurrency && amount) {
-                addInOrder(foreign, *currency, &CurrencyAmount::code,
-                           [&](CurrencyAmount &entry) { entry.amount += *amount; });
+        fact->sale->forEachPayment([&](const PanoramaPayment &payment) {
+            if (payment.currency && *payment.currency != primaryCurrency && payment.amountInCurrency) {
+                addInOrder(foreign, *payment.currency, &CurrencyAmount::code,
+                           [&](CurrencyAmount &entry) { entry.amount += *payment.amountInCurrency; });
             }
-        }
+        });
         const QString name = fact->sale->cashierName().value_or(QStringLiteral("Sin nombre"));
         addInOrder(report.cashiers, name, &PanoramaCashier::name, [&](PanoramaCashier &entry) {
             entry.sales += fact->total;

@@ -1,5 +1,6 @@
 #include "data/panorama/panorama_sales.h"
 
+#include "data/panorama/panorama_values.h"
 #include "data/sql_values.h"
 #include "domain/base/errors.h"
 
@@ -7,12 +8,66 @@
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <string_view>
+#include <tuple>
 #include <unordered_map>
 #include <unordered_set>
+
+// A few cashiers sign every sale and a product's id and name recur on every line that sells it:
+// each text is made once and shared. Products keep their numbers across the reads of one kept
+// list, so that no two products read at different times share one.
+class PanoramaSharedTexts final
+{
+public:
+    std::optional<QString> of(const SQLite::Column &column)
+    {
+        if (column.isNull()) {
+            return std::nullopt;
+        }
+        return of(std::string_view(column.getText(), static_cast<size_t>(column.getBytes())));
+    }
+
+    QString of(std::string_view utf8) { return entryOf(utf8).text; }
+
+    // The text with its number, which no other text read here shares.
+    std::pair<QString, int> numbered(std::string_view utf8)
+    {
+        const Entry &entry = entryOf(utf8);
+        return {entry.text, entry.number};
+    }
+
+private:
+    struct Entry
+    {
+        QString text;
+        int number = 0;
+    };
+
+    const Entry &entryOf(std::string_view utf8)
+    {
+        auto found = _texts.find(utf8);
+        if (found == _texts.end()) {
+            found = _texts
+                        .emplace(std::string(utf8),
+                                 Entry{QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())),
+                                       static_cast<int>(_texts.size())})
+                        .first;
+        }
+        return found->second;
+    }
+
+    std::unordered_map<std::string, Entry, PanoramaTextHash, std::equal_to<>> _texts;
+};
 
 namespace {
 
 constexpr qint64 windowDays = 100;
+
+enum class SaleDetails {
+    payloads,
+    summaries,
+};
+
+using VoidedSales = std::unordered_set<std::string, PanoramaTextHash, std::equal_to<>>;
 
 // The sales a void names. Voids reach `si_history` from every register of the branch, `events`
 // only from this one.
@@ -23,9 +78,9 @@ constexpr char voidedSalesSql[] =
     "'$.saleEventId') WHEN 'text' THEN json_extract(payload, '$.saleEventId') END END FROM si_history WHERE "
     "type = 'sale.voided') WHERE sale IS NOT NULL";
 
-std::unordered_set<std::string> voidedPanoramaSales(SQLite::Database &connection)
+VoidedSales voidedPanoramaSales(SQLite::Database &connection)
 {
-    std::unordered_set<std::string> voided;
+    VoidedSales voided;
     SQLite::Statement rows(connection, voidedSalesSql);
     while (rows.executeStep()) {
         voided.insert(rows.getColumn(0).getString());
@@ -42,31 +97,6 @@ std::string sortableTime(std::string time)
     }
     return time;
 }
-
-// A few cashiers sign every sale: each name is made once and shared.
-class CashierNames final
-{
-public:
-    std::optional<QString> of(const SQLite::Column &column)
-    {
-        if (column.isNull()) {
-            return std::nullopt;
-        }
-        return of(column.getString());
-    }
-
-    QString of(const std::string &utf8Name)
-    {
-        auto [name, added] = _names.try_emplace(utf8Name);
-        if (added) {
-            name->second = QString::fromStdString(name->first);
-        }
-        return name->second;
-    }
-
-private:
-    std::unordered_map<std::string, QString> _names;
-};
 
 // "2026-03-30T10:07:00.000Z", the form the register writes: its first 14 characters and its
 // minutes tell its quarter hour without reading the time.
@@ -114,14 +144,14 @@ public:
         _sums.clear();
     }
 
-    void add(const char *cashier, qint64 total, qint64 cost, const std::string &sortTime)
+    void add(const char *cashier, qint64 total, qint64 cost, std::string_view sortTime)
     {
         auto sum = std::find_if(_sums.begin(), _sums.end(), [cashier](const CashierSum &entry) {
             return cashier == nullptr ? !entry.cashier : entry.cashier && *entry.cashier == cashier;
         });
         if (sum == _sums.end()) {
             _sums.push_back({cashier == nullptr ? std::nullopt : std::optional<std::string>(cashier), 0, 0, 0,
-                             sortTime, sortTime});
+                             std::string(sortTime), std::string(sortTime)});
             sum = _sums.end() - 1;
         }
         sum->total += total;
@@ -131,7 +161,7 @@ public:
     }
 
     // A quarter whose day or hour is not a real one holds sales that each would be left out.
-    void close(CashierNames &cashiers, std::vector<PanoramaSale> &sales,
+    void close(PanoramaSharedTexts &cashiers, std::vector<PanoramaSale> &sales,
                std::vector<PanoramaKeptSales::Span> &spans)
     {
         if (_at) {
@@ -164,7 +194,7 @@ private:
 // The sales from `from` up to `to` summed per cashier and quarter hour, with the same rules as
 // the sales read one by one; a time in another form than the register's stays a sale of its own.
 void readQuarterHours(SQLite::Database &connection, const std::string &from, const std::string &to,
-                      const std::unordered_set<std::string> &voided, CashierNames &cashiers,
+                      const VoidedSales &voided, PanoramaSharedTexts &cashiers,
                       std::vector<PanoramaSale> &sales, std::vector<PanoramaKeptSales::Span> &spans)
 {
     SQLite::Statement rows(connection,
@@ -173,21 +203,21 @@ void readQuarterHours(SQLite::Database &connection, const std::string &from, con
     rows.bind(1, from);
     rows.bind(2, to);
     QuarterHour quarter;
-    std::string id;
     std::string previous;
-    std::string sortTime;
+    // A hundred days of rows: each column is asked for once per row.
     while (rows.executeStep()) {
-        id.assign(rows.getColumn(0).getText());
-        if (id == previous || voided.contains(id)) {
+        const SQLite::Column idColumn = rows.getColumn(0);
+        const std::string_view id(idColumn.getText(), static_cast<size_t>(idColumn.getBytes()));
+        if (id == previous || (!voided.empty() && voided.contains(id))) {
             continue;
         }
-        std::swap(previous, id);
-        const std::string_view time(rows.getColumn(1).getText(),
-                                    static_cast<size_t>(rows.getColumn(1).getBytes()));
-        sortTime.assign(rows.getColumn(5).getText());
+        previous.assign(id);
+        const SQLite::Column timeColumn = rows.getColumn(1);
+        const std::string_view time(timeColumn.getText(), static_cast<size_t>(timeColumn.getBytes()));
         const qint64 total = rows.getColumn(2).getInt64();
         const qint64 cost = rows.getColumn(3).getInt64();
-        const char *cashier = rows.getColumn(4).isNull() ? nullptr : rows.getColumn(4).getText();
+        const SQLite::Column cashierColumn = rows.getColumn(4);
+        const char *cashier = cashierColumn.isNull() ? nullptr : cashierColumn.getText();
         if (!isWrittenForm(time)) {
             if (const std::optional<Timestamp> at = Timestamp::tryParseIso(QString::fromUtf8(time))) {
                 sales.push_back(
@@ -195,6 +225,7 @@ void readQuarterHours(SQLite::Database &connection, const std::string &from, con
                      PanoramaSaleSummary{total, cost,
                                          cashier == nullptr ? std::nullopt
                                                             : std::optional(cashiers.of(cashier))}});
+                const std::string sortTime = rows.getColumn(5).getString();
                 spans.push_back({sortTime, sortTime});
             }
             continue;
@@ -203,29 +234,146 @@ void readQuarterHours(SQLite::Database &connection, const std::string &from, con
             quarter.close(cashiers, sales, spans);
             quarter.begin(time);
         }
-        quarter.add(cashier, total, cost, sortTime);
+        // The written form sorts as itself without its zone letter.
+        quarter.add(cashier, total, cost, time.substr(0, time.size() - 1));
     }
     quarter.close(cashiers, sales, spans);
 }
 
-// Sales whose recorded time sorts from `detailsFrom` on come one by one with their payload; the
-// summary holds every figure of the days before it, so those read no JSON and come summed.
-void readLocalSales(SQLite::Database &connection, const std::string &cutOff, const std::string &detailsFrom,
-                    std::vector<PanoramaSale> &sales, std::vector<PanoramaKeptSales::Span> &spans)
+// Recorded times as they sort, from `from` up to `to`.
+struct TimeRange
 {
-    CashierNames cashiers;
-    const std::unordered_set<std::string> voided = voidedPanoramaSales(connection);
-    if (cutOff < detailsFrom) {
-        readQuarterHours(connection, cutOff, detailsFrom, voided, cashiers, sales, spans);
+    std::string from;
+    std::string to;
+};
+
+// Sorts after every recorded time the register or the server writes, all of which begin with a digit.
+constexpr char afterEveryTime[] = "~";
+
+// A sale's place in every summary table: its recorded time as it sorts, its id and its table.
+struct SaleKey
+{
+    std::string_view time;
+    std::string_view id;
+    std::string_view source;
+};
+
+std::string_view rowText(const SQLite::Statement &row, int column)
+{
+    const SQLite::Column value = row.getColumn(column);
+    return {value.getText(), static_cast<size_t>(value.getBytes())};
+}
+
+// One of the tables of a sale's parts (lines, payments), read in the summary's order beside the
+// sales: each sale takes the rows of its key, and the rows of sales left out are passed over.
+class SalePartRows final
+{
+public:
+    SalePartRows(SQLite::Database &connection, const char *sql, const TimeRange &range)
+        : _rows(connection, sql)
+    {
+        _rows.bind(1, range.from);
+        _rows.bind(2, range.to);
+        next();
     }
-    SQLite::Statement rows(connection, "SELECT s.id, s.occurred_at, s.total, s.cost, s.cashier_name, "
-                                       "s.sort_time, CASE s.source WHEN 'events' "
-                                       "THEN (SELECT e.payload FROM events AS e WHERE e.id = s.id) ELSE "
-                                       "(SELECT h.payload FROM si_history AS "
-                                       "h WHERE h.id = s.id) END FROM sale_summaries AS s WHERE s.sort_time "
-                                       ">= ? ORDER BY s.sort_time, s.id, "
-                                       "s.source");
-    rows.bind(1, std::max(cutOff, detailsFrom));
+
+    template <typename Read> void take(const SaleKey &key, Read read)
+    {
+        const auto wanted = std::tuple(key.time, key.id, key.source);
+        while (_more
+               && std::tuple(std::string_view(_time), std::string_view(_id), std::string_view(_source))
+                      < wanted) {
+            next();
+        }
+        while (_more && _time == key.time && _id == key.id && _source == key.source) {
+            read(_rows);
+            next();
+        }
+    }
+
+private:
+    void next()
+    {
+        _more = _rows.executeStep();
+        if (_more) {
+            _time.assign(rowText(_rows, 0));
+            _id.assign(rowText(_rows, 1));
+            _source.assign(rowText(_rows, 2));
+        }
+    }
+
+    SQLite::Statement _rows;
+    bool _more = false;
+    std::string _time;
+    std::string _id;
+    std::string _source;
+};
+
+// The lines and payments of the sales from `from` on, out of their summaries, in the sales' order.
+class SaleParts final
+{
+public:
+    SaleParts(SQLite::Database &connection, const TimeRange &range, PanoramaSharedTexts &products)
+        : _lines(connection,
+                 "SELECT sort_time, id, source, product_id, description, quantity, amount FROM "
+                 "sale_line_summaries WHERE sort_time >= ? AND sort_time < ? ORDER BY sort_time, id, source, "
+                 "line",
+                 range)
+        , _payments(connection,
+                    "SELECT sort_time, id, source, method, amount, currency, amount_in_currency FROM "
+                    "sale_payment_summaries WHERE sort_time >= ? AND sort_time < ? ORDER BY sort_time, id, "
+                    "source, payment",
+                    range)
+        , _products(products)
+    {
+    }
+
+    void addTo(const SaleKey &key, PanoramaSaleSummary &summary)
+    {
+        _lines.take(key, [&](const SQLite::Statement &row) {
+            // A line without a product ranks as the product "".
+            auto [product, number] = _products.numbered(rowText(row, 3));
+            summary.lines.push_back({std::move(product), _texts.of(row.getColumn(4)),
+                                     row.getColumn(5).getDouble(), row.getColumn(6).getInt64(), number});
+        });
+        _payments.take(key, [&](const SQLite::Statement &row) {
+            summary.payments.push_back(
+                {row.getColumn(3).isNull() ? QStringLiteral("cash") : _texts.of(rowText(row, 3)),
+                 row.getColumn(4).getInt64(), _texts.of(row.getColumn(5)), optionalInt(row.getColumn(6))});
+        });
+    }
+
+private:
+    SalePartRows _lines;
+    SalePartRows _payments;
+    PanoramaSharedTexts &_products;
+    PanoramaSharedTexts _texts;
+};
+
+// The sales whose recorded time sorts within `range`, one by one with their lines and payments,
+// from their payloads or from the summary of their parts.
+void readSalesOneByOne(SQLite::Database &connection, const TimeRange &range, const VoidedSales &voided,
+                       SaleDetails details, PanoramaSharedTexts &products, std::vector<PanoramaSale> &sales,
+                       std::vector<PanoramaKeptSales::Span> &spans)
+{
+    PanoramaSharedTexts cashiers;
+    SQLite::Statement rows(connection,
+                           details == SaleDetails::payloads
+                               ? "SELECT s.id, s.occurred_at, s.total, s.cost, s.cashier_name, "
+                                 "s.sort_time, s.source, CASE s.source WHEN 'events' THEN (SELECT "
+                                 "e.payload FROM events AS e WHERE e.id = s.id) ELSE (SELECT "
+                                 "h.payload FROM si_history AS h WHERE h.id = s.id) END FROM "
+                                 "sale_summaries AS s WHERE s.sort_time >= ? AND s.sort_time < ? ORDER BY "
+                                 "s.sort_time, s.id, s.source"
+                               : "SELECT id, occurred_at, total, cost, cashier_name, sort_time, "
+                                 "source FROM sale_summaries WHERE sort_time >= ? AND sort_time < ? ORDER BY "
+                                 "sort_time, id, source");
+    rows.bind(1, range.from);
+    rows.bind(2, range.to);
+    std::optional<SaleParts> parts;
+    if (details == SaleDetails::summaries) {
+        parts.emplace(connection, range, products);
+    }
     std::string previous;
     while (rows.executeStep()) {
         // A sale of this register is in both tables with the same time, so its two rows come one
@@ -240,19 +388,36 @@ void readLocalSales(SQLite::Database &connection, const std::string &cutOff, con
         if (!at) {
             continue;
         }
+        PanoramaSaleSummary summary{rows.getColumn(2).getInt64(), rows.getColumn(3).getInt64(),
+                                    cashiers.of(rows.getColumn(4))};
         Json payload;
-        if (!rows.getColumn(6).isNull()) {
-            payload = Json::parse(rows.getColumn(6).getString(), nullptr, false);
+        if (parts) {
+            parts->addTo({rowText(rows, 5), previous, rowText(rows, 6)}, summary);
+        } else if (!rows.getColumn(7).isNull()) {
+            payload = Json::parse(rows.getColumn(7).getString(), nullptr, false);
             if (!payload.is_object()) {
                 payload = Json();
             }
         }
-        sales.push_back({*at, std::move(payload),
-                         PanoramaSaleSummary{rows.getColumn(2).getInt64(), rows.getColumn(3).getInt64(),
-                                             cashiers.of(rows.getColumn(4))}});
+        sales.push_back({*at, std::move(payload), std::move(summary)});
         std::string time = rows.getColumn(5).getString();
         spans.push_back({time, time});
     }
+}
+
+// Sales whose recorded time sorts from `detailsFrom` on come one by one; the summary holds every
+// figure of the days before it, so those come summed.
+void readLocalSales(SQLite::Database &connection, const std::string &cutOff, const std::string &detailsFrom,
+                    SaleDetails details, PanoramaSharedTexts &products, std::vector<PanoramaSale> &sales,
+                    std::vector<PanoramaKeptSales::Span> &spans)
+{
+    const VoidedSales voided = voidedPanoramaSales(connection);
+    if (cutOff < detailsFrom) {
+        PanoramaSharedTexts cashiers;
+        readQuarterHours(connection, cutOff, detailsFrom, voided, cashiers, sales, spans);
+    }
+    readSalesOneByOne(connection, {std::max(cutOff, detailsFrom), afterEveryTime}, voided, details, products,
+                      sales, spans);
 }
 
 std::string windowStart(Timestamp now)
@@ -273,7 +438,9 @@ std::vector<PanoramaSale> localPanoramaSales(SQLite::Database &connection, Times
 {
     std::vector<PanoramaSale> sales;
     std::vector<PanoramaKeptSales::Span> spans;
-    readLocalSales(connection, windowStart(now), windowStart(now), sales, spans);
+    PanoramaSharedTexts products;
+    readLocalSales(connection, windowStart(now), windowStart(now), SaleDetails::payloads, products, sales,
+                   spans);
     return sales;
 }
 
@@ -284,39 +451,82 @@ qint64 panoramaSalesVersion(SQLite::Database &connection)
     return query.executeStep() ? query.getColumn(0).getInt64() : 0;
 }
 
+PanoramaKeptSales::PanoramaKeptSales()
+    : _products(std::make_unique<PanoramaSharedTexts>())
+{
+}
+
+PanoramaKeptSales::~PanoramaKeptSales() = default;
+
 const std::vector<PanoramaSale> &PanoramaKeptSales::at(SQLite::Database &connection, Timestamp now,
                                                        qint64 version, std::optional<Timestamp> detailsFrom)
 {
     const std::string cutOff = windowStart(now);
-    const std::string details = detailsStart(detailsFrom, now);
-    // Summed sales the window's new start falls among cannot be cut: they are read again.
-    const bool cutsASum =
-        cutOff > _cutOff && std::any_of(_spans.begin(), _spans.end(), [&](const Span &span) {
-            return span.first < cutOff && !(span.last < cutOff);
-        });
-    if (_version != version || cutOff < _cutOff || details < _detailsFrom || cutsASum) {
+    const std::string details = std::max(detailsStart(detailsFrom, now), cutOff);
+    // Summed sales a new start of the window or of the details falls among cannot be cut: they
+    // are read again.
+    const auto fallsAmongASum = [this](const std::string &time) {
+        return std::any_of(_spans.begin(), _spans.end(),
+                           [&](const Span &span) { return span.first < time && !(span.last < time); });
+    };
+    if (_version != version || cutOff < _cutOff || (cutOff > _cutOff && fallsAmongASum(cutOff))
+        || (details < _detailsFrom && fallsAmongASum(details))) {
         _sales.clear();
         _spans.clear();
-        readLocalSales(connection, cutOff, details, _sales, _spans);
+        readLocalSales(connection, cutOff, details, SaleDetails::summaries, *_products, _sales, _spans);
         _version = version;
         _detailsFrom = details;
-    } else if (cutOff > _cutOff) {
-        size_t kept = 0;
-        for (size_t i = 0; i < _sales.size(); ++i) {
-            if (_spans[i].first < cutOff) {
-                continue;
-            }
-            if (kept != i) {
-                _sales[kept] = std::move(_sales[i]);
-                _spans[kept] = std::move(_spans[i]);
-            }
-            ++kept;
-        }
-        _sales.resize(kept);
-        _spans.resize(kept);
+        _cutOff = cutOff;
+        return _sales;
+    }
+    if (cutOff > _cutOff) {
+        keepFrom(cutOff);
+    }
+    if (details < _detailsFrom) {
+        detailFrom(connection, details);
     }
     _cutOff = cutOff;
     return _sales;
+}
+
+void PanoramaKeptSales::keepFrom(const std::string &cutOff)
+{
+    size_t kept = 0;
+    for (size_t i = 0; i < _sales.size(); ++i) {
+        if (_spans[i].first < cutOff) {
+            continue;
+        }
+        if (kept != i) {
+            _sales[kept] = std::move(_sales[i]);
+            _spans[kept] = std::move(_spans[i]);
+        }
+        ++kept;
+    }
+    _sales.resize(kept);
+    _spans.resize(kept);
+}
+
+// The kept sales from `details` up to where the details began are summed: they give way to the
+// same sales read one by one, and the rest of the kept list stays as it is.
+void PanoramaKeptSales::detailFrom(SQLite::Database &connection, const std::string &details)
+{
+    std::vector<PanoramaSale> sales;
+    std::vector<Span> spans;
+    readSalesOneByOne(connection, {details, _detailsFrom}, voidedPanoramaSales(connection),
+                      SaleDetails::summaries, *_products, sales, spans);
+    const auto firstSummed =
+        std::find_if(_spans.begin(), _spans.end(), [&](const Span &span) { return !(span.first < details); });
+    const auto firstDetailed = std::find_if(firstSummed, _spans.end(),
+                                            [&](const Span &span) { return !(span.first < _detailsFrom); });
+    const auto from = firstSummed - _spans.begin();
+    const auto to = firstDetailed - _spans.begin();
+    _spans.erase(firstSummed, firstDetailed);
+    _sales.erase(_sales.begin() + from, _sales.begin() + to);
+    _sales.insert(_sales.begin() + from, std::make_move_iterator(sales.begin()),
+                  std::make_move_iterator(sales.end()));
+    _spans.insert(_spans.begin() + from, std::make_move_iterator(spans.begin()),
+                  std::make_move_iterator(spans.end()));
+    _detailsFrom = details;
 }
 
 std::vector<PanoramaSale> panoramaSalesFromServer(const std::vector<Json> &entries)

@@ -26,6 +26,21 @@ std::vector<const Json *> mapsIn(const Json &payload, const char *key)
 
 } // namespace
 
+PanoramaLine panoramaLineOf(const Json &line)
+{
+    return {panoramaText(line, "productId").value_or(QString()), panoramaText(line, "description"),
+            panoramaReal(line, "quantity"),
+            std::llround(panoramaReal(line, "unitPrice") * panoramaReal(line, "quantity"))
+                - panoramaWhole(line, "discount")};
+}
+
+PanoramaPayment panoramaPaymentOf(const Json &payment)
+{
+    return {panoramaText(payment, "method").value_or(QStringLiteral("cash")),
+            panoramaWhole(payment, "amount"), panoramaText(payment, "currency"),
+            panoramaOptionalWhole(payment, "amountInCurrency")};
+}
+
 std::vector<const Json *> PanoramaSale::lines() const
 {
     return mapsIn(payload, "lines");

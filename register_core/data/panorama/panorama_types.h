@@ -10,29 +10,83 @@
 #include <utility>
 #include <vector>
 
+// A sale line as the rankings read it: a missing product is "", a quantity that is not a number 0,
+// the amount the price times the quantity in whole cents, less the discount.
+struct PanoramaLine
+{
+    QString productId;
+    std::optional<QString> description;
+    double quantity = 0;
+    qint64 amount = 0;
+    // The same number on every line of one product read together from the summary; -1 otherwise.
+    int productKey = -1;
+};
+
+// A payment as the figures read it: a missing method is "cash".
+struct PanoramaPayment
+{
+    QString method;
+    qint64 amount = 0;
+    std::optional<QString> currency;
+    std::optional<qint64> amountInCurrency;
+};
+
+// The entries of a payload's "lines" or "payments" that are maps, read as the summary reads them.
+PanoramaLine panoramaLineOf(const Json &line);
+PanoramaPayment panoramaPaymentOf(const Json &payment);
+
 // What this register's sales summary holds of a sale, read from its payload when it was written,
-// or of several sales of one cashier within a quarter hour, summed.
+// or of several sales of one cashier within a quarter hour, summed (with no lines or payments).
 struct PanoramaSaleSummary
 {
     qint64 total = 0;
     qint64 cost = 0;
     std::optional<QString> cashierName;
     int tickets = 1;
+    std::vector<PanoramaLine> lines = {};
+    std::vector<PanoramaPayment> payments = {};
 };
 
 // One sale as the dashboard sees it, from this register's database or from the server: the
 // `sale.recorded` payload exactly as recorded. Missing values count as 0. A sale of this
-// register's database carries its summary, and its payload only where its lines and payments are
-// shown (otherwise null). Away from the days shown, one entry may stand for all the sales a cashier
-// made within one quarter hour (`tickets`), timed at its start: the zone's offset, so a sale's local
-// hour and day, only changes on a quarter hour.
+// register's database carries its summary instead, with its lines and payments where they are
+// shown (its payload is then null). Away from the days shown, one entry may stand for all the sales
+// a cashier made within one quarter hour (`tickets`), timed at its start: the zone's offset, so a
+// sale's local hour and day, only changes on a quarter hour.
 struct PanoramaSale
 {
     Timestamp occurredAt;
     Json payload;
     std::optional<PanoramaSaleSummary> summary = std::nullopt;
 
-    // The entries of "lines" and "payments" that are maps; a missing list is empty.
+    // Each line and payment, from the payload when there is one, else from the summary.
+    template <typename Visit> void forEachLine(Visit &&visit) const
+    {
+        if (payload.is_null() && summary) {
+            for (const PanoramaLine &line : summary->lines) {
+                visit(line);
+            }
+            return;
+        }
+        for (const Json *line : lines()) {
+            visit(panoramaLineOf(*line));
+        }
+    }
+
+    template <typename Visit> void forEachPayment(Visit &&visit) const
+    {
+        if (payload.is_null() && summary) {
+            for (const PanoramaPayment &payment : summary->payments) {
+                visit(payment);
+            }
+            return;
+        }
+        for (const Json *payment : payments()) {
+            visit(panoramaPaymentOf(*payment));
+        }
+    }
+
+    // The payload's entries of "lines" and "payments" that are maps; a missing list is empty.
     std::vector<const Json *> lines() const;
     std::vector<const Json *> payments() const;
     qint64 total() const;

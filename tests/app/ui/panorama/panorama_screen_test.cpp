@@ -1,9 +1,11 @@
 #include "ui/panorama/panorama_screen.h"
 
+#include "app/exports/readers.h"
 #include "data/branches/branches_client_http.h"
 #include "data/panorama/panorama_sales.h"
 #include "domain/events/event.h"
 #include "session/register.h"
+#include "support/chosen_file_selector.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/local_zone.h"
@@ -11,6 +13,7 @@
 #include "support/shop_register.h"
 #include "support/wait_for_task.h"
 #include "ui/access/permission_gate.h"
+#include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/signal/l_signal_figures.h"
 #include "ui/design/tokens/l_text.h"
@@ -55,26 +58,33 @@ struct PanoramaScreenTest : ::testing::Test, ShopRegister
 
     PanoramaScreen *open(int width, std::vector<PanoramaBranch> branches = {},
                          std::optional<PanoramaFetcher> fetcher = std::nullopt,
-                         std::optional<Cashier> viewer = std::nullopt)
+                         std::optional<Cashier> viewer = std::nullopt, FileSelectorPlugin *files = nullptr)
     {
-        data = std::make_unique<PanoramaData>(PanoramaData::Stores{
-            reg->database(), reg->catalog(), reg->stock(), reg->customers(), reg->suppliers()});
+        data = std::make_unique<PanoramaData>(
+            PanoramaData::Stores{reg->database(), reg->customers(), reg->suppliers()});
         window = std::make_unique<QWidget>();
         window->resize(width, 900);
         if (viewer) {
             ActingCashier::install(window.get(), *viewer, reg->cashiers());
         }
+        if (files != nullptr) {
+            LOverlay::install(window.get());
+        }
         std::optional<PanoramaBranch> own =
             branches.empty() ? std::nullopt : std::optional<PanoramaBranch>(branches.front());
-        auto *screen = new PanoramaScreen(
-            {.data = *data,
-             .branches = std::move(branches),
-             .own = own,
-             .fetcher = std::move(fetcher),
-             .now = [this] { return clock.now(); },
-             .currency = [] { return QStringLiteral("MXN"); },
-             .suggestions = [](Timestamp) { return PanoramaSuggestions{}; }},
-            {.currencies = reg->currencyCatalog(), .branding = {}, .runAction = {}}, window.get());
+        auto *screen = new PanoramaScreen({.data = *data,
+                                           .branches = std::move(branches),
+                                           .own = own,
+                                           .fetcher = std::move(fetcher),
+                                           .now = [this] { return clock.now(); },
+                                           .currency = [] { return QStringLiteral("MXN"); },
+                                           .suggestions = [](Timestamp) { return PanoramaSuggestions{}; }},
+                                          {.currencies = reg->currencyCatalog(),
+                                           .branding = {},
+                                           .files = files,
+                                           .clock = files != nullptr ? &clock : nullptr,
+                                           .runAction = {}},
+                                          window.get());
         screen->resize(width, 900);
         window->show();
         screen->redraw();
@@ -300,4 +310,56 @@ TEST_F(PanoramaScreenTest, aBranchTheServerFailsShowsTheNoticeAndIsNotAskedAgain
     waitForTask(screen->logic().pick(QStringLiteral("*"), [screen] { screen->redraw(); }));
     EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("panorama-sin-conexion")), nullptr);
     EXPECT_EQ(server.branchSalesRequests(), 2);
+}
+
+// "Exportar" writes the period's report: LibreOffice opens the spreadsheet, and the summary row it
+// reads (through Python's own CSV reader) holds the figures the dashboard shows; pdftotext reads
+// the same figures in the PDF.
+TEST_F(PanoramaScreenTest, theExportsOpenInOtherProgramsWithTheFiguresShown)
+{
+    if (!readers::installed(QStringLiteral("soffice")) || !readers::installed(QStringLiteral("pdftotext"))) {
+        GTEST_SKIP() << "LibreOffice o pdftotext no están instalados: scripts/install-deps los instala";
+    }
+    sale("2026-03-23T09:00:00", 800);
+    sale("2026-03-30T09:15:00", 12050);
+    sale("2026-03-30T10:05:00", 3000);
+    QTemporaryDir dir;
+    ChosenFileSelector files;
+    PanoramaScreen *screen = open(1280, {}, std::nullopt, std::nullopt, &files);
+    EXPECT_TRUE(textsIn(screen->findChild<QWidget *>(QStringLiteral("panorama-kpi-tickets")))
+                    .contains(QStringLiteral("Promedio $75.25 MXN")));
+    const auto exportAs = [&](const char *format, const QString &name) {
+        files.saveTo = dir.filePath(name);
+        QTest::mouseClick(screen->findChild<QWidget *>(QStringLiteral("reports-export")), Qt::LeftButton);
+        const QString row = QStringLiteral("export-") + QString::fromLatin1(format);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return window->findChild<QWidget *>(row) != nullptr; }, 5000));
+        QTest::mouseClick(window->findChild<QWidget *>(row), Qt::LeftButton);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return QFile::exists(*files.saveTo); }, 10000))
+            << name.toStdString();
+        return *files.saveTo;
+    };
+
+    const QString spreadsheet = exportAs("xlsx", QStringLiteral("panorama.xlsx"));
+    const QString profile =
+        QStringLiteral("-env:UserInstallation=file://") + dir.filePath(QStringLiteral("perfil"));
+    ASSERT_TRUE(readers::run(QStringLiteral("soffice"),
+                             {profile, QStringLiteral("--headless"), QStringLiteral("--convert-to"),
+                              QStringLiteral("csv:Text - txt - csv (StarCalc):44,34,76"),
+                              QStringLiteral("--outdir"), dir.path(), spreadsheet}));
+    const QString script = QStringLiteral(
+        "import csv, sys\n"
+        "rows = list(csv.reader(open(sys.argv[1], encoding='utf-8', newline='')))\n"
+        "heading = next(i for i, row in enumerate(rows) if row[:3] == ['Desde', 'Hasta', 'Venta'])\n"
+        "print('|'.join(rows[heading + 1][2:]))\n");
+    const std::optional<QString> summary = readers::run(
+        readers::python(), {QStringLiteral("-c"), script, dir.filePath(QStringLiteral("panorama.csv"))});
+    ASSERT_TRUE(summary);
+    EXPECT_EQ(summary->trimmed(), QStringLiteral("$150.50|$150.50|2|$75.25"));
+
+    const QString pdf = exportAs("pdf", QStringLiteral("panorama.pdf"));
+    const std::optional<QString> text = readers::run(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text);
+    for (const char *shown : {"Panorama · Hoy", "$150.50", "$75.25"}) {
+        EXPECT_TRUE(text->contains(QString::fromUtf8(shown))) << shown << "\n" << text->toStdString();
+    }
 }

@@ -9,9 +9,11 @@
 
 #include <QDateTime>
 
+#include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <tuple>
 
 namespace {
@@ -51,6 +53,23 @@ protected:
     LocalZone zone{"America/Mexico_City"};
     TestRegisterDatabase registerDb;
 };
+
+// Best sellers, departments and payment methods, each row as name, quantity and amount.
+std::vector<std::tuple<QString, double, qint64>> rankingsOf(const PanoramaSalesInRange &sales,
+                                                            PanoramaProducts &products)
+{
+    std::vector<std::tuple<QString, double, qint64>> ranked;
+    for (const PanoramaSeller &seller : panoramaTopSellers(sales, products)) {
+        ranked.emplace_back(seller.name, seller.quantity, seller.amount);
+    }
+    for (const std::vector<PanoramaRanked> &rows :
+         {panoramaDepartments(sales, products), panoramaMethods(sales)}) {
+        for (const PanoramaRanked &row : rows) {
+            ranked.emplace_back(row.label, 0, row.amount);
+        }
+    }
+    return ranked;
+}
 
 } // namespace
 
@@ -242,17 +261,7 @@ TEST_F(LocalPanoramaSales, summaryFiguresEqualThoseComputedFromEveryPayload)
     }
     PanoramaProducts products(registerDb.db());
     const auto rankings = [&products](const PanoramaSalesInRange &sales) {
-        std::vector<std::tuple<QString, double, qint64>> ranked;
-        for (const PanoramaSeller &seller : panoramaTopSellers(sales, products)) {
-            ranked.emplace_back(seller.name, seller.quantity, seller.amount);
-        }
-        for (const std::vector<PanoramaRanked> &rows :
-             {panoramaDepartments(sales, products), panoramaMethods(sales)}) {
-            for (const PanoramaRanked &row : rows) {
-                ranked.emplace_back(row.label, 0, row.amount);
-            }
-        }
-        return ranked;
+        return rankingsOf(sales, products);
     };
     PanoramaKeptSales kept;
     for (PanoramaPeriod period : {PanoramaPeriod::today, PanoramaPeriod::month, PanoramaPeriod::week}) {
@@ -349,4 +358,170 @@ TEST(PanoramaSummedSales, giveTheFiguresOfEverySaleInAnyZone)
                   computePanorama(everySale(later), PanoramaPeriod::month, later, QStringLiteral("MXN")))
             << "the window's start passed the first of two sales summed together";
     }
+}
+
+// The kept sales read their lines and payments from the summary of the sales' parts; whatever
+// reaches the tables (a sale pulled from another register, voids on either side, a refund, a
+// payload rewritten, this register's event purged once sent, a sale with a time in its own form),
+// the figures and rankings are the ones computed from every sale's own payload.
+TEST_F(LocalPanoramaSales, keptPartsGiveThePayloadsFiguresAsTheTablesChange)
+{
+    registerDb.db().exec(
+        "INSERT INTO products (id, code, description, normalized_description, price, cost, updated_at, "
+        "department, active) VALUES "
+        "('leche', '1', 'Leche entera', 'leche entera', 100, 50, '2026-01-01T00:00:00.000Z', 'Lácteos', 1)");
+    const auto sale = [](int n) {
+        Json payments = Json::array({Json{{"method", n % 2 == 0 ? "card" : "cash"}, {"amount", 2000 + n}}});
+        if (n % 3 == 0) {
+            payments.push_back(Json{
+                {"method", "cash"}, {"amount", 1900}, {"currency", "USD"}, {"amountInCurrency", 100 + n}});
+        }
+        return Json{{"total", 2000 + n},
+                    {"cashierName", n % 2 == 0 ? "Ana" : "Luis"},
+                    {"lines", Json::array({Json{{"productId", "leche"},
+                                                {"quantity", 0.5 * (n % 4 + 1)},
+                                                {"unitPrice", 3333},
+                                                {"unitCost", 2000},
+                                                {"discount", n % 3}},
+                                           Json{{"productId", "x" + std::to_string(n % 5)},
+                                                {"description", "Suelto " + std::to_string(n % 5)},
+                                                {"quantity", 1},
+                                                {"unitPrice", 100 + n}}})},
+                    {"payments", payments}};
+    };
+    const QDateTime today(QDate(2026, 3, 30), QTime(0, 0));
+    const auto at = [&today](int day, int hour) {
+        return Timestamp::fromDateTime(today.addDays(-day).addSecs(qint64{hour} * 3600));
+    };
+    std::vector<QString> own;
+    for (int day = 0; day < 12; ++day) {
+        registerDb.clock.set(at(day, 9));
+        own.push_back(registerDb.record(EventType::saleRecorded, sale(day)).id());
+        otherRegister(("B" + std::to_string(day)).c_str(), "sale.recorded", utf8(at(day, 11).toIso()).c_str(),
+                      dumpJson(sale(day + 50)));
+    }
+    const auto run = [this](const std::string &sql, const QString &id) {
+        SQLite::Statement statement(registerDb.db(), sql);
+        statement.bind(1, id.toStdString());
+        statement.exec();
+    };
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    const Step steps[] = {
+        {"as recorded", [] {}},
+        {"a sale pulled from another register",
+         [&] { otherRegister("B99", "sale.recorded", utf8(at(1, 13).toIso()).c_str(), dumpJson(sale(99))); }},
+        {"a void here",
+         [&] {
+             registerDb.record(EventType::saleVoided,
+                               Json{{"saleEventId", own[2].toStdString()}, {"reason", "x"}});
+         }},
+        {"a void on another register",
+         [&] {
+             otherRegister("V1", "sale.voided", utf8(at(0, 10).toIso()).c_str(), R"({"saleEventId":"B3"})");
+         }},
+        {"a refund",
+         [&] {
+             registerDb.record(EventType::saleRefunded, Json{{"saleEventId", own[4].toStdString()}});
+         }},
+        {"a payload rewritten",
+         [&] { run("UPDATE events SET payload = '" + dumpJson(sale(77)) + "' WHERE id = ?", own[1]); }},
+        {"this register's event purged", [&] { run("DELETE FROM events WHERE id = ?", own[5]); }},
+        {"a time in another register's form",
+         [&] { otherRegister("F1", "sale.recorded", "2026-03-27T10:07:00-06:00", dumpJson(sale(31))); }},
+    };
+    const Timestamp now = Timestamp::fromDateTime(today.addSecs(qint64{14} * 3600));
+    PanoramaProducts products(registerDb.db());
+    const auto figures = [&](const std::vector<PanoramaSale> &sales, PanoramaPeriod period) {
+        return std::pair(computePanorama(sales, period, now, QStringLiteral("MXN")),
+                         rankingsOf(panoramaInRange(sales, period, now), products));
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        // Read afresh: what the kept read notices of a change is another test's matter.
+        PanoramaKeptSales kept;
+        std::vector<PanoramaSale> fromPayloads;
+        for (const PanoramaSale &one : localPanoramaSales(registerDb.db(), now)) {
+            fromPayloads.push_back({one.occurredAt, one.payload});
+        }
+        for (PanoramaPeriod period : {PanoramaPeriod::week, PanoramaPeriod::today, PanoramaPeriod::month}) {
+            SCOPED_TRACE(panoramaKey(period).toStdString());
+            const std::vector<PanoramaSale> &summarised =
+                kept.at(registerDb.db(), now, panoramaSalesVersion(registerDb.db()),
+                        panoramaRange(period, now).first);
+            EXPECT_TRUE(std::all_of(summarised.begin(), summarised.end(), [](const PanoramaSale &one) {
+                return one.payload.is_null();
+            })) << "no payload is read";
+            EXPECT_EQ(figures(summarised, period), figures(fromPayloads, period));
+        }
+    }
+}
+
+// Thousands of products sold are looked up in one pass over the catalogue: inactive ones and ids
+// the catalogue lacks still rank as no product, exactly as when each is looked up on its own.
+TEST_F(LocalPanoramaSales, manyProductsAreLookedUpTogetherWithTheSameAnswers)
+{
+    constexpr int productCount = 2500;
+    SQLite::Transaction catalogue(registerDb.db());
+    SQLite::Statement insert(
+        registerDb.db(), "INSERT INTO products (id, code, description, normalized_description, price, cost, "
+                         "updated_at, department, active) VALUES (?, ?, ?, '', 100, 50, "
+                         "'2026-01-01T00:00:00.000Z', ?, ?)");
+    const auto department = [](int i) { return i % 3 == 0 ? "" : (i % 3 == 1 ? "Abarrotes" : "Bebidas"); };
+    for (int i = 0; i < productCount; ++i) {
+        insert.bind(1, "p" + std::to_string(i));
+        insert.bind(2, std::to_string(i));
+        insert.bind(3, "Producto " + std::to_string(i));
+        insert.bind(4, department(i));
+        insert.bind(5, i % 7 == 0 ? 0 : 1);
+        insert.exec();
+        insert.reset();
+    }
+    catalogue.commit();
+    std::vector<PanoramaSale> sales;
+    std::map<QString, qint64> expected;
+    for (int first = 0; first < productCount + 100; first += 100) {
+        Json lines = Json::array();
+        for (int i = first; i < first + 100; ++i) {
+            lines.push_back(Json{
+                {"productId", i < productCount ? "p" + std::to_string(i) : "fantasma" + std::to_string(i)},
+                {"quantity", 1},
+                {"unitPrice", i + 1}});
+            const bool known = i < productCount && i % 7 != 0 && i % 3 != 0;
+            expected[known ? QString::fromLatin1(department(i)) : QStringLiteral("Sin departamento")] +=
+                i + 1;
+        }
+        sales.push_back(
+            {Timestamp::parseIso(QStringLiteral("2026-03-30T10:00:00Z")), Json{{"lines", lines}}});
+    }
+    PanoramaSalesInRange all;
+    for (const PanoramaSale &sale : sales) {
+        all.push_back(&sale);
+    }
+    PanoramaProducts products(registerDb.db());
+    std::map<QString, qint64> departments;
+    for (const PanoramaRanked &row : panoramaDepartments(all, products)) {
+        departments[row.label] = row.amount;
+    }
+    EXPECT_EQ(departments, expected);
+    std::vector<QString> best;
+    for (const PanoramaSeller &seller : panoramaTopSellers(all, products)) {
+        best.push_back(seller.name);
+    }
+    EXPECT_EQ(best, (std::vector<QString>{QStringLiteral("fantasma2599"), QStringLiteral("fantasma2598"),
+                                          QStringLiteral("fantasma2597"), QStringLiteral("fantasma2596"),
+                                          QStringLiteral("fantasma2595"), QStringLiteral("fantasma2594")}));
+    std::vector<const PanoramaSale *> known(all.begin(), all.begin() + 25);
+    std::vector<QString> named;
+    for (const PanoramaSeller &seller : panoramaTopSellers(known, products)) {
+        named.push_back(seller.name);
+    }
+    EXPECT_EQ(named, (std::vector<QString>{QStringLiteral("p2499"), QStringLiteral("Producto 2498"),
+                                           QStringLiteral("Producto 2497"), QStringLiteral("Producto 2496"),
+                                           QStringLiteral("Producto 2495"), QStringLiteral("Producto 2494")}))
+        << "an inactive product is named by its id";
 }
