@@ -16,12 +16,15 @@
 #include "ui/design/frames/l_screen.h"
 #include "ui/design/frames/l_wrap.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QPointer>
 #include <QProgressBar>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
@@ -31,6 +34,7 @@
 #include <SQLiteCpp/Backup.h>
 #include <SQLiteCpp/Database.h>
 #include <sqlite3.h>
+#include <utility>
 
 namespace {
 
@@ -423,6 +427,13 @@ QCoro::Task<> BackupScreen::wipeDataAsync()
 
 void BackupScreen::rebuild()
 {
+    // The button the owner pressed is made anew: its namesake keeps the keyboard. While the page is
+    // busy its buttons are disabled; the one pressed gets the keyboard back when the work ends.
+    const LFocusKeep keep(this);
+    if (QWidget *focused = QApplication::focusWidget();
+        _state.isBusy() && _resumeKey.isEmpty() && focused != nullptr && isAncestorOf(focused)) {
+        _resumeKey = focused->objectName();
+    }
     // Later, not now: the tap that caused this rebuild may still be running in one of them.
     while (QLayoutItem *item = _content->takeAt(0)) {
         if (QWidget *old = item->widget()) {
@@ -439,8 +450,10 @@ void BackupScreen::rebuild()
         _content->addWidget(progress);
         _content->addWidget(cardText(QStringLiteral("backup-busy"), *_state.busy, 600));
     }
+    LNote *notice = nullptr;
     if (_state.notice) {
-        auto *note = new LNote(_state.notice->text, _state.notice->error ? LTone::red : LTone::green);
+        auto *note = notice =
+            new LNote(_state.notice->text, _state.notice->error ? LTone::red : LTone::green);
         note->setObjectName(QStringLiteral("backup-notice"));
         _content->addWidget(note);
     }
@@ -466,6 +479,32 @@ void BackupScreen::rebuild()
         }
     }
     _content->activate();
+    if (!_state.isBusy() && !_resumeKey.isEmpty()) {
+        const QString resume = std::exchange(_resumeKey, QString());
+        for (QWidget *namesake : findChildren<QWidget *>(resume)) {
+            if (namesake->isVisibleTo(this) && namesake->isEnabled()) {
+                namesake->setFocus(Qt::TabFocusReason);
+                break;
+            }
+        }
+    } else {
+        keep.restore();
+    }
+    if (notice != nullptr) {
+        // The answer to what the owner pressed stands at the top of the page, which may be scrolled
+        // far from the button (a refused restore said nothing where it was pressed).
+        bringIntoView(notice);
+    }
+}
+
+void BackupScreen::bringIntoView(QWidget *shown)
+{
+    for (QWidget *outer = shown->parentWidget(); outer != nullptr; outer = outer->parentWidget()) {
+        if (auto *scroll = qobject_cast<QScrollArea *>(outer)) {
+            scroll->ensureWidgetVisible(shown, 0, 0);
+            return;
+        }
+    }
 }
 
 QWidget *BackupScreen::automaticSection()

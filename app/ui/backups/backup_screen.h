@@ -69,6 +69,10 @@ public:
 private:
     void reload();
     void rebuild();
+    // Scrolls the page so that `shown` stands in view.
+    void bringIntoView(QWidget *shown);
+    // The control that had the keyboard when the page turned busy.
+    QString _resumeKey;
     void say(const QString &text, bool error = false);
     void begin(const QString &busy);
     template <typename T> QCoro::Task<std::optional<T>> finish(QCoro::Task<T> running);

@@ -1447,6 +1447,12 @@ TEST_F(RealShellTest, aRestoreFromTheBackupsWaitsForTheShiftCloseAndKeepsTheLate
     EXPECT_EQ(notice(),
               QStringLiteral("Hay un turno abierto. Haz el corte de caja y ciérralo antes de restaurar."));
     EXPECT_EQ(shown(window, QStringLiteral("restore-confirm")), nullptr);
+    // The refusal stands in view, however far down the button was, and the keys stay on the button.
+    QWidget *refusal = shown(window, QStringLiteral("backup-notice"));
+    ASSERT_NE(refusal, nullptr);
+    EXPECT_FALSE(refusal->visibleRegion().isEmpty()) << "the refusal is scrolled out of sight";
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), restoreKey);
     EXPECT_FALSE(exitCode);
 
     reg->shifts().close(shift->id, 52500);
