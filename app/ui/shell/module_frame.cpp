@@ -1,5 +1,7 @@
 #include "ui/shell/module_frame.h"
 
+#include "ui/design/tokens/l_focus_keep.h"
+
 #include <QKeyEvent>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -52,4 +54,9 @@ void ModuleFrame::showEvent(QShowEvent *event)
             setFocus(Qt::OtherFocusReason);
         }
     });
+}
+
+bool ModuleFrame::focusNextPrevChild(bool next)
+{
+    return lFocusNextInLayoutOrder(this, next) || QWidget::focusNextPrevChild(next);
 }

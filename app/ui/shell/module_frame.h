@@ -26,6 +26,10 @@ public:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
     void showEvent(QShowEvent *event) override;
+    // Tab reads the page in the order its layouts place its controls: the page's controls are often
+    // made after the shell's rail (redraws, lists filled in once sized) and the window's focus chain
+    // would send Tab out to the rail before them.
+    bool focusNextPrevChild(bool next) override;
 
 private:
     QWidget *_page;

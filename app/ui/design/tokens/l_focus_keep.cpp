@@ -3,6 +3,7 @@
 #include "ui/design/tokens/l_focus_ring.h"
 
 #include <QApplication>
+#include <QLayout>
 #include <QWidget>
 
 #include <algorithm>
@@ -21,6 +22,42 @@ QList<QWidget *> tabStopsIn(QWidget *root)
         }
     }
     return stops;
+}
+
+void layoutItemsOf(QLayout *layout, QList<QWidget *> &ordered)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (QWidget *widget = item->widget()) {
+            ordered.append(widget);
+        } else if (QLayout *inner = item->layout()) {
+            layoutItemsOf(inner, ordered);
+        }
+    }
+}
+
+// The Tab stops under `widget`, its layouts' items first in their order, then any other child.
+void stopsInLayoutOrder(QWidget *widget, QWidget *root, QList<QWidget *> &stops)
+{
+    if (widget != root && widget->focusProxy() == nullptr && (widget->focusPolicy() & Qt::TabFocus) != 0
+        && widget->isEnabled() && widget->isVisibleTo(root)) {
+        stops.append(widget);
+    }
+    QList<QWidget *> ordered;
+    if (QLayout *layout = widget->layout()) {
+        layoutItemsOf(layout, ordered);
+    }
+    for (QObject *child : widget->children()) {
+        auto *inner = qobject_cast<QWidget *>(child);
+        if (inner != nullptr && !inner->isWindow() && !ordered.contains(inner)) {
+            ordered.append(inner);
+        }
+    }
+    for (QWidget *inner : std::as_const(ordered)) {
+        if (inner->parentWidget() == widget && !inner->isHidden()) {
+            stopsInLayoutOrder(inner, root, stops);
+        }
+    }
 }
 
 } // namespace
@@ -86,6 +123,34 @@ bool lFocusNextAmong(const QList<QWidget *> &parts, bool next)
         return false;
     }
     const qsizetype to = next ? at + 1 : at - 1;
+    if (to < 0 || to >= stops.size()) {
+        return false;
+    }
+    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+    return true;
+}
+
+bool lFocusNextInLayoutOrder(QWidget *root, bool next)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (root == nullptr || focused == nullptr || (focused != root && !root->isAncestorOf(focused))) {
+        return false;
+    }
+    QList<QWidget *> stops;
+    stopsInLayoutOrder(root, root, stops);
+    if (stops.isEmpty()) {
+        return false;
+    }
+    const qsizetype at = stops.indexOf(focused);
+    qsizetype to = 0;
+    if (at < 0) {
+        if (focused != root) {
+            return false;
+        }
+        to = next ? 0 : stops.size() - 1;
+    } else {
+        to = next ? at + 1 : at - 1;
+    }
     if (to < 0 || to >= stops.size()) {
         return false;
     }

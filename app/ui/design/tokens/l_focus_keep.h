@@ -35,3 +35,7 @@ private:
 // chain, after the shell's rail. False, moving nothing, when the focus is on none of the stops or
 // on the last one (the first one, going back), so that Tab leaves the page as usual.
 bool lFocusNextAmong(const QList<QWidget *> &parts, bool next);
+
+// The same over all of `root`, read in the order its layouts place their items (a header before
+// the body, a row's left column before its right one), which is the order a page is read in.
+bool lFocusNextInLayoutOrder(QWidget *root, bool next);

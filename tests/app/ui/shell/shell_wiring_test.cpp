@@ -770,8 +770,27 @@ TEST_F(ShellWiringTest, f6ShowsTheReceptionsAndAChosenSupplierOpensTheGoodsRecep
         EXPECT_EQ(showing(static_cast<SupplierReceiptsList *>(nullptr)), step.receipts);
         EXPECT_EQ(showing(static_cast<SuppliersScreen *>(nullptr)), step.suppliers);
     }
-    press(Qt::Key_PageDown, Qt::ControlModifier);
-    press(Qt::Key_PageDown, Qt::ControlModifier);
+    // The tab drawn anew is read by Tab in its own order, not after the shell's rail.
+    for (int step = 0; step < 3; ++step) {
+        press(Qt::Key_PageDown, Qt::ControlModifier);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(purchasing->logic().tab(), QStringLiteral("suppliers"));
+    // From where the tab's redraw leaves the keys, Tab stays in the page until "Nuevo proveedor".
+    bool reached = false;
+    for (int presses = 0; presses < 4 && !reached; ++presses) {
+        press(Qt::Key_Tab);
+        QWidget *focused = QApplication::focusWidget();
+        ASSERT_NE(focused, nullptr);
+        ASSERT_TRUE(frame->isAncestorOf(focused))
+            << "Tab left the page for " << focused->objectName().toStdString();
+        reached = focused->objectName() == QLatin1String("new-supplier");
+    }
+    EXPECT_TRUE(reached);
+    for (int step = 0; step < 4; ++step) {
+        press(Qt::Key_PageDown, Qt::ControlModifier);
+    }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     ASSERT_NE(frame->findChild<SupplierReceiptsList *>(), nullptr);
     sheet(window, QStringLiteral("shell-module-suppliers-1280"));
 
