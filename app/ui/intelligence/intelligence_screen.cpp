@@ -137,14 +137,12 @@ void IntelligenceScreen::rebuild()
     const LFocusKeep keep(this);
     auto *body = new QWidget;
     QWidget *cards = this->list(list);
-    QWidget *aside = nullptr;
     if (siWidthOf(width) == SiWidth::wide) {
         auto *row = new QHBoxLayout(body);
         row->setContentsMargins(0, 0, 0, 0);
         row->setSpacing(12);
         row->addWidget(cards, 1);
         auto *side = new LScrollArea;
-        aside = side;
         side->setObjectName(QStringLiteral("si-lateral"));
         side->setFrameShape(QFrame::NoFrame);
         side->setWidgetResizable(true);
@@ -168,8 +166,7 @@ void IntelligenceScreen::rebuild()
         column->addWidget(kpis(list, true));
         column->addWidget(cards, 1);
     }
-    SHeader *top = header(list);
-    auto *content = new SModule(SModuleSpec{.header = top, .body = body});
+    auto *content = new SModule(SModuleSpec{.header = header(list), .body = body});
     if (_content) {
         // The control that asked for this redraw may still be on the stack below us.
         _frame->removeWidget(_content);
@@ -184,9 +181,6 @@ void IntelligenceScreen::rebuild()
     if (isVisible()) {
         content->show();
     }
-    _top = top;
-    _cards = cards;
-    _aside = aside;
     keep.restore();
 }
 
@@ -573,11 +567,6 @@ void IntelligenceScreen::toast(const QString &message, LTone tone)
     } else {
         showLToast(this, message, tone);
     }
-}
-
-bool IntelligenceScreen::focusNextPrevChild(bool next)
-{
-    return lFocusNextAmong({_top, _cards, _aside}, next) || QWidget::focusNextPrevChild(next);
 }
 
 void IntelligenceScreen::showEvent(QShowEvent *event)

@@ -70,8 +70,6 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // Tab reads the page as the owner does: the filters, the cards, then the side panel.
-    bool focusNextPrevChild(bool next) override;
     void resizeEvent(QResizeEvent *event) override;
 
 private:
@@ -104,8 +102,4 @@ private:
     int _builtWidth = -1;
     QVBoxLayout *_frame;
     QPointer<QWidget> _content;
-    // The page's parts in reading order, for Tab.
-    QPointer<QWidget> _top;
-    QPointer<QWidget> _cards;
-    QPointer<QWidget> _aside;
 };

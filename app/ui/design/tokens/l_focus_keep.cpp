@@ -110,26 +110,6 @@ void LFocusKeep::restore(const QStringList &fallbacks) const
     }
 }
 
-bool lFocusNextAmong(const QList<QWidget *> &parts, bool next)
-{
-    QList<QWidget *> stops;
-    for (QWidget *part : parts) {
-        if (part != nullptr) {
-            stops.append(tabStopsIn(part));
-        }
-    }
-    const qsizetype at = stops.indexOf(QApplication::focusWidget());
-    if (at < 0) {
-        return false;
-    }
-    const qsizetype to = next ? at + 1 : at - 1;
-    if (to < 0 || to >= stops.size()) {
-        return false;
-    }
-    stops.at(to)->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
-    return true;
-}
-
 bool lFocusNextInLayoutOrder(QWidget *root, bool next)
 {
     QWidget *focused = QApplication::focusWidget();

@@ -29,13 +29,10 @@ private:
     bool _ringShown = false;
 };
 
-// Moves the focus to the next (or previous) Tab stop of `parts`, read one part after the other as
-// they stand on the screen, whatever order the window's focus chain holds them in: controls made
-// by a redraw, or by a list that fills its page once it knows its height, join the end of that
-// chain, after the shell's rail. False, moving nothing, when the focus is on none of the stops or
-// on the last one (the first one, going back), so that Tab leaves the page as usual.
-bool lFocusNextAmong(const QList<QWidget *> &parts, bool next);
-
-// The same over all of `root`, read in the order its layouts place their items (a header before
-// the body, a row's left column before its right one), which is the order a page is read in.
+// Moves the focus to the next (or previous) Tab stop of `root`, read in the order its layouts
+// place their items (a header before the body, a row's left column before its right one), whatever
+// order the window's focus chain holds them in: controls made by a redraw, or by a list that fills
+// its page once it knows its height, join the end of that chain, after the shell's rail. False,
+// moving nothing, when the focus is outside `root` or on its last stop (its first, going back), so
+// that Tab leaves the page as usual.
 bool lFocusNextInLayoutOrder(QWidget *root, bool next);
