@@ -71,11 +71,8 @@ QScrollArea *transparentScroll(QWidget *content)
 {
     auto *scroll = new LScrollArea;
     scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(content);
+    scroll->holdSeeThrough(content);
     return scroll;
 }
 

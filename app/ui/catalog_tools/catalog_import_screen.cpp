@@ -60,12 +60,9 @@ QRgb importGreen()
 QWidget *importScrolled(QWidget *content)
 {
     auto *scroll = new LScrollArea;
-    scroll->setWidget(content);
     scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->holdSeeThrough(content);
     return scroll;
 }
 
