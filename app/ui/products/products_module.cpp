@@ -193,8 +193,9 @@ QCoro::Task<bool> mayUnlinkSuppliers(QPointer<QWidget> place)
 
 } // namespace
 
-void ProductsModuleScreen::openDrawer(const Product &product)
+void ProductsModuleScreen::openDrawer(Product product)
 {
+    // Held by value: closing the drawer first redraws the list that may own the caller's copy.
     closeDrawer();
     ProductDrawerInputs given;
     given.link = &_link;

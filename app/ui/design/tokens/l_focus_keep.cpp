@@ -142,14 +142,22 @@ void LFocusKeep::restore(const QStringList &fallbacks) const
     }
 }
 
+QList<QWidget *> lTabStopsInLayoutOrder(QWidget *root)
+{
+    QList<QWidget *> stops;
+    if (root != nullptr) {
+        stopsInLayoutOrder(root, root, stops);
+    }
+    return stops;
+}
+
 bool lFocusNextInLayoutOrder(QWidget *root, bool next)
 {
     QWidget *focused = QApplication::focusWidget();
     if (root == nullptr || focused == nullptr || (focused != root && !root->isAncestorOf(focused))) {
         return false;
     }
-    QList<QWidget *> stops;
-    stopsInLayoutOrder(root, root, stops);
+    const QList<QWidget *> stops = lTabStopsInLayoutOrder(root);
     if (stops.isEmpty()) {
         return false;
     }
