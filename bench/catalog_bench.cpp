@@ -12,6 +12,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <random>
 
 namespace {
@@ -196,9 +197,13 @@ void seedStarterCatalogue(benchmark::State &state)
     const std::vector<BaseCatalogEntry> entries = starterEntries(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        EmptyCatalogue empty;
+        auto empty = std::make_unique<EmptyCatalogue>();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(empty.catalog.seedUnpriced(entries));
+        benchmark::DoNotOptimize(empty->catalog.seedUnpriced(entries));
+        // Closing the file and removing the folder is no part of the seed.
+        state.PauseTiming();
+        empty.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(seedStarterCatalogue)

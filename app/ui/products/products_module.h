@@ -59,6 +59,7 @@ private:
     QCoro::Task<> moveStock(QPointer<QWidget> context, Product product, ProductStockAction action);
     void closeDrawer();
     void rebuild();
+    void showTotal();
     QCoro::Task<> approve(Product product);
     QCoro::Task<> removeUnpriced();
     QCoro::Task<> loadBaseCatalog();
