@@ -107,9 +107,10 @@ void CatalogSqlite::migrate(SQLite::Database &connection, const IndexBuildProgre
         total += costs.back();
     }
     // At the first start after an update the indexes are built over the whole catalogue: one unit
-    // instead of one durable commit per index, sorted by helper threads in runs of 16 MB (the cache
-    // size sets a run's share).
-    const ScopedPragma cache(connection, "cache_size", "-16384");
+    // instead of one durable commit per index, sorted by helper threads in runs of 4 MB (the cache
+    // size sets a run's share): runs of that size sort in the processor's cache, and more of them
+    // keep more helpers busy, where runs of 16 MB took about a tenth more time.
+    const ScopedPragma cache(connection, "cache_size", "-4096");
     const IndexSortThreads sortThreads(connection);
     ScopedSavepoint savepoint(connection, "catalog_indexes");
     qint64 done = 0;
