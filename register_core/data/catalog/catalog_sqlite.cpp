@@ -134,8 +134,11 @@ void CatalogSqlite::setSearchIndexesAside()
         _connection.exec(std::string("DROP INDEX IF EXISTS ") + index.name);
     }
     // Every bulk writer inserts word rows with their order copied from the product already; the
-    // trigger that checks each row against its product again is one more look-up per word.
+    // trigger that checks each row against its product again is one more look-up per word. A new
+    // product has no word rows yet (they come after it, or its foreign key refuses them), so the
+    // trigger that copies its order into them only looks for rows that are not there.
     _connection.exec("DROP TRIGGER IF EXISTS product_word_order_new");
+    _connection.exec("DROP TRIGGER IF EXISTS products_order_new");
     savepoint.release();
 }
 
