@@ -493,6 +493,7 @@ private:
 TEST_F(PullSynchronizerTest, theNextPageIsAskedForBeforeThisOneIsAppliedAndDroppedWhenThisOneFails)
 {
     std::vector<Event> events;
+    events.reserve(5);
     for (int n = 0; n < 5; ++n) {
         events.push_back(_other.event(EventType::shiftOpened, Json{{"n", n}}));
     }
