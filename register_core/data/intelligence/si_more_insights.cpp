@@ -2,6 +2,7 @@
 
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_findings_context.h"
+#include "data/intelligence/si_history_reads.h"
 #include "data/intelligence/si_sales_findings.h"
 #include "data/intelligence/si_supplier_findings.h"
 
@@ -27,10 +28,10 @@ template <typename Detect> void addGuarded(std::vector<SiInsight> &insights, con
 }
 
 // The eight weeks of sales the sales detectors share, each payload decoded once.
-std::optional<SiSalesWindow> salesWindow(const SiFindingsContext &context)
+std::optional<SiKnownSales> salesWindow(const SiFindingsContext &context)
 {
     try {
-        return readSalesWindow(context, context.now.plusDays(-salesWindowDays));
+        return knownSalesSince(context.connection, context.now.plusDays(-salesWindowDays), context.places());
     } catch (const std::exception &error) {
         qCWarning(intelligenceLog) << "hallazgos de ventas omitidos: no se leyó el historial:"
                                    << error.what();
@@ -43,7 +44,7 @@ std::optional<SiSalesWindow> salesWindow(const SiFindingsContext &context)
 std::vector<SiInsight> moreInsights(const SiFindingsContext &context)
 {
     std::vector<SiInsight> insights;
-    if (const std::optional<SiSalesWindow> sales = salesWindow(context)) {
+    if (const std::optional<SiKnownSales> sales = salesWindow(context)) {
         addGuarded(insights, "horas flojas", [&] { return slowHoursInsight(context, *sales); });
         addGuarded(insights, "canibalización", [&] { return cannibalizationInsights(context, *sales); });
         addGuarded(insights, "merma", [&] { return shrinkInsights(context, *sales); });

@@ -66,31 +66,20 @@ const SiProduct *slowHoursCandidate(const SiFindingsContext &context)
 
 } // namespace
 
-SiSalesWindow readSalesWindow(const SiFindingsContext &context, const Timestamp &since)
-{
-    SiSalesWindow window;
-    window.places.reserve(context.selling.size());
-    for (const SiProduct *product : context.selling) {
-        window.places.emplace(product->id, static_cast<std::uint32_t>(window.places.size()));
-    }
-    window.sold = knownSalesSince(context.connection, since, window.places);
-    return window;
-}
-
-std::vector<SiInsight> slowHoursInsight(const SiFindingsContext &context, const SiSalesWindow &sales)
+std::vector<SiInsight> slowHoursInsight(const SiFindingsContext &context, const SiKnownSales &sales)
 {
     const SiInstant since = context.instant - days{recentDays};
     std::vector<std::int64_t> counts(24, 0);
     std::int64_t tickets = 0;
     double margin = 0.0;
-    for (const SiKnownSales::Sale &sale : sales.sold.sales) {
+    for (const SiKnownSales::Sale &sale : sales.sales) {
         if (sale.at < since) {
             continue;
         }
         ++counts[readLocal(sale.at, context.zone).hour];
         ++tickets;
         for (std::size_t at = sale.firstLine; at < sale.endLine; ++at) {
-            const SiKnownSoldLine &line = sales.sold.lines[at];
+            const SiKnownSoldLine &line = sales.lines[at];
             const SiProduct &product = *context.selling[line.product];
             if (product.cost > 0) {
                 margin += (line.unitPrice - static_cast<double>(product.cost)) * line.quantity;
@@ -257,15 +246,15 @@ std::optional<SiInsight> cannibalizationOf(const SiFindingsContext &context, con
 
 } // namespace
 
-std::vector<SiInsight> cannibalizationInsights(const SiFindingsContext &context, const SiSalesWindow &sales)
+std::vector<SiInsight> cannibalizationInsights(const SiFindingsContext &context, const SiKnownSales &sales)
 {
     const SiInstant since = context.instant - days{recentDays};
     std::vector<bool> everPromoted(context.selling.size(), false);
     std::vector<std::uint32_t> order;
     std::unordered_map<std::uint32_t, PromotionWindow> windows;
-    for (const SiKnownSales::Sale &sale : sales.sold.sales) {
+    for (const SiKnownSales::Sale &sale : sales.sales) {
         for (std::size_t at = sale.firstLine; at < sale.endLine; ++at) {
-            const SiKnownSoldLine &line = sales.sold.lines[at];
+            const SiKnownSoldLine &line = sales.lines[at];
             if (!line.promoted) {
                 continue;
             }
@@ -292,20 +281,20 @@ std::vector<SiInsight> cannibalizationInsights(const SiFindingsContext &context,
         if (!departmentOf) {
             departmentOf = departmentsOf(context);
         }
-        if (std::optional<SiInsight> insight = cannibalizationOf(
-                context, sales.sold, *departmentOf, promotedAt, windows.at(promotedAt), everPromoted)) {
+        if (std::optional<SiInsight> insight = cannibalizationOf(context, sales, *departmentOf, promotedAt,
+                                                                 windows.at(promotedAt), everPromoted)) {
             insights.push_back(std::move(*insight));
         }
     }
     return insights;
 }
 
-std::vector<SiInsight> shrinkInsights(const SiFindingsContext &context, const SiSalesWindow &sales)
+std::vector<SiInsight> shrinkInsights(const SiFindingsContext &context, const SiKnownSales &sales)
 {
     std::vector<double> sold(context.selling.size(), 0.0);
-    for (const SiKnownSales::Sale &sale : sales.sold.sales) {
+    for (const SiKnownSales::Sale &sale : sales.sales) {
         for (std::size_t at = sale.firstLine; at < sale.endLine; ++at) {
-            sold[sales.sold.lines[at].product] += sales.sold.lines[at].quantity;
+            sold[sales.lines[at].product] += sales.lines[at].quantity;
         }
     }
     // By product id: the findings come in the same order at every computation.
@@ -319,8 +308,8 @@ std::vector<SiInsight> shrinkInsights(const SiFindingsContext &context, const Si
     }
     std::vector<SiInsight> insights;
     for (const auto &[productId, deltas] : adjustments) {
-        const auto place = sales.places.find(productId);
-        if (place == sales.places.end()) {
+        const auto place = context.places().find(productId);
+        if (place == context.places().end()) {
             continue;
         }
         const SiProduct *product = context.selling[place->second];
