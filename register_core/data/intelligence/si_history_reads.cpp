@@ -43,6 +43,8 @@ template <typename Read>
 std::vector<std::size_t> readSalesSince(SQLite::Database &connection, const Timestamp &since, Read read)
 {
     const std::unordered_set<std::string> voided = voidedSalesSince(connection, since);
+    // Looked up by the row's own text: one void in the window must not cost a copy of every id.
+    const std::unordered_set<std::string_view> voidedIds(voided.begin(), voided.end());
     // A stored time whose text without its 'Z's is at or after `since` is itself at or after it: the
     // second bound lets the time index skip the older sales.
     SQLite::Statement query(connection,
@@ -52,8 +54,11 @@ std::vector<std::size_t> readSalesSince(SQLite::Database &connection, const Time
     query.bind(1, utf8(since.toIso()));
     SiStoredTimeOrder times;
     while (query.executeStep()) {
-        if (!voided.empty() && voided.contains(query.getColumn(0).getString())) {
-            continue;
+        if (!voidedIds.empty()) {
+            const SQLite::Column id = query.getColumn(0);
+            if (voidedIds.contains(std::string_view(id.getText(), static_cast<std::size_t>(id.getBytes())))) {
+                continue;
+            }
         }
         const SQLite::Column time = query.getColumn(1);
         const std::string_view timeText(time.getText(), static_cast<std::size_t>(time.getBytes()));
