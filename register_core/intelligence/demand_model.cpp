@@ -26,6 +26,23 @@ bool isLearnable(double quantity)
     return std::isfinite(quantity) && quantity > 0.0;
 }
 
+// The index of a line that is not learned.
+constexpr std::uint32_t notLearned = 0xFFFFFFFFU;
+
+void prefetch(const void *address)
+{
+    __builtin_prefetch(address, 1);
+}
+
+// The latest day of a series, where a sale's value goes, and its earliest, read to trim it.
+void prefetchEnds(const DayMap &perDay)
+{
+    if (!perDay.empty()) {
+        prefetch(&*perDay.begin());
+        prefetch(&*(perDay.end() - 1));
+    }
+}
+
 } // namespace
 
 DemandModel::DemandModel(SiInstant startedAt, const LocalTimeZone &zone)
@@ -87,13 +104,27 @@ void DemandModel::learn(const SiSale &sale)
     _firstSale = _firstSale ? std::min(*_firstSale, sale.at) : sale.at;
     _lastSale = _lastSale ? std::max(*_lastSale, sale.at) : sale.at;
 
+    // The products are found and their records fetched before any is updated: one product's
+    // lookups and updates depend on each other, different products' do not, and done line by line
+    // the processor waited for each record in turn.
+    _lineProducts.clear();
+    for (const SiLine &line : sale.lines) {
+        _lineProducts.push_back(isLearnable(line.quantity) ? indexFor(line.productId) : notLearned);
+    }
+    for (const std::uint32_t index : _lineProducts) {
+        if (index != notLearned) {
+            prefetchForLearn(index, local.hour, local.weekday);
+        }
+    }
+
     std::vector<std::uint32_t> &learned = _saleProducts;
     learned.clear();
-    for (const SiLine &line : sale.lines) {
-        if (!isLearnable(line.quantity)) {
+    for (std::size_t at = 0; at < sale.lines.size(); ++at) {
+        const std::uint32_t index = _lineProducts[at];
+        if (index == notLearned) {
             continue;
         }
-        const std::uint32_t index = indexFor(line.productId);
+        const SiLine &line = sale.lines[at];
         ProductDemand &demand = _products[index];
         const double quantity = line.quantity;
         const auto amount = static_cast<double>(line.amount);
@@ -124,6 +155,22 @@ void DemandModel::learn(const SiSale &sale)
     learnPairs(learned, weight);
 }
 
+void DemandModel::prefetchForLearn(std::uint32_t index, int hour, int weekday) const
+{
+    const ProductDemand &demand = _products[index];
+    prefetch(&demand);
+    prefetch(&demand.hourUnits[static_cast<std::size_t>(hour)]);
+    prefetch(&demand.weekdayUnits[static_cast<std::size_t>(weekday)]);
+    prefetch(&demand.lastSale);
+    prefetch(&_lastMetInSale[index]);
+    prefetchEnds(demand.unitsByUtcDay);
+    prefetchEnds(demand.revenueByUtcDay);
+    prefetchEnds(demand.unitsByLocalDay);
+    prefetchEnds(demand.revenueByLocalDay);
+    // The pairs are keyed in the order of the ids.
+    prefetch(demand.id.data());
+}
+
 void DemandModel::learnPairs(std::vector<std::uint32_t> &learned, double weight)
 {
     if (learned.size() < 2 || learned.size() > maxPairedProducts) {
@@ -137,6 +184,9 @@ void DemandModel::learnPairs(std::vector<std::uint32_t> &learned, double weight)
         for (std::size_t second = first + 1; second < learned.size(); ++second) {
             _saleKeys.push_back((std::uint64_t{learned[first]} << 32U) | learned[second]);
         }
+    }
+    for (const std::uint32_t product : learned) {
+        _pairChains.prefetchTail(product);
     }
     _createdKeys.clear();
     _pairWeights.addToAll(_saleKeys, weight, _createdKeys);

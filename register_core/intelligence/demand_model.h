@@ -140,6 +140,8 @@ private:
 
     std::optional<std::uint32_t> indexOf(std::string_view productId) const;
     std::uint32_t indexFor(const std::string &productId);
+    // Asks the processor for what learning a line of the product at this hour and weekday touches.
+    void prefetchForLearn(std::uint32_t index, int hour, int weekday) const;
     void learnPairs(std::vector<std::uint32_t> &learned, double weight);
     // The key of two known products, the smaller id first; nothing when either is unknown.
     std::optional<std::uint64_t> pairKey(std::string_view first, std::string_view second) const;
@@ -168,6 +170,7 @@ private:
     // The learn call that last met each product, so that a product on two lines counts one ticket.
     std::vector<std::uint64_t> _lastMetInSale;
     // Scratch of one learn call, kept to spare the allocations.
+    std::vector<std::uint32_t> _lineProducts;
     std::vector<std::uint32_t> _saleProducts;
     std::vector<std::uint64_t> _saleKeys;
     std::vector<std::uint64_t> _createdKeys;
