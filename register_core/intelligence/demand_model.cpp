@@ -107,9 +107,16 @@ void DemandModel::learn(const SiSale &sale)
     // The products are found and their records fetched before any is updated: one product's
     // lookups and updates depend on each other, different products' do not, and done line by line
     // the processor waited for each record in turn.
-    _lineProducts.clear();
+    _lineHashes.clear();
     for (const SiLine &line : sale.lines) {
-        _lineProducts.push_back(isLearnable(line.quantity) ? indexFor(line.productId) : notLearned);
+        _lineHashes.push_back(ProductIndex::hashOf(line.productId));
+        _productIndex.prefetch(_lineHashes.back());
+    }
+    _lineProducts.clear();
+    for (std::size_t at = 0; at < sale.lines.size(); ++at) {
+        const SiLine &line = sale.lines[at];
+        _lineProducts.push_back(isLearnable(line.quantity) ? indexFor(line.productId, _lineHashes[at])
+                                                           : notLearned);
     }
     for (const std::uint32_t index : _lineProducts) {
         if (index != notLearned) {
@@ -258,23 +265,19 @@ const ProductDemand *DemandModel::product(std::string_view productId) const
 
 std::optional<std::uint32_t> DemandModel::indexOf(std::string_view productId) const
 {
-    const auto found = _productIndex.find(productId);
-    if (found == _productIndex.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+    return _productIndex.find(productId, ProductIndex::hashOf(productId), idOf());
 }
 
-std::uint32_t DemandModel::indexFor(const std::string &productId)
+std::uint32_t DemandModel::indexFor(const std::string &productId, std::size_t hash)
 {
-    const auto [entry, isNew] =
-        _productIndex.try_emplace(productId, static_cast<std::uint32_t>(_products.size()));
-    if (isNew) {
-        ProductDemand demand;
-        demand.id = productId;
-        _products.push_back(std::move(demand));
-        _pairChains.addProduct();
-        _lastMetInSale.push_back(0);
+    if (const std::optional<std::uint32_t> index = _productIndex.find(productId, hash, idOf())) {
+        return *index;
     }
-    return entry->second;
+    ProductDemand demand;
+    demand.id = productId;
+    _products.push_back(std::move(demand));
+    _pairChains.addProduct();
+    _lastMetInSale.push_back(0);
+    _productIndex.add(hash, idOf());
+    return _productIndex.size() - 1;
 }
