@@ -175,7 +175,7 @@ void DemandModel::prefetchForLearn(std::uint32_t index, int hour, int weekday) c
     prefetchEnds(demand.unitsByLocalDay);
     prefetchEnds(demand.revenueByLocalDay);
     // The pairs are keyed in the order of the ids.
-    prefetch(demand.id.data());
+    prefetch(_idOrder.labelAddress(index));
 }
 
 void DemandModel::learnPairs(std::vector<std::uint32_t> &learned, double weight)
@@ -184,7 +184,7 @@ void DemandModel::learnPairs(std::vector<std::uint32_t> &learned, double weight)
         return;
     }
     std::sort(learned.begin(), learned.end(), [this](std::uint32_t left, std::uint32_t right) {
-        return _products[left].id < _products[right].id;
+        return _idOrder.labelOf(left) < _idOrder.labelOf(right);
     });
     _saleKeys.clear();
     for (std::size_t first = 0; first + 1 < learned.size(); ++first) {
@@ -279,5 +279,6 @@ std::uint32_t DemandModel::indexFor(const std::string &productId, std::size_t ha
     _pairChains.addProduct();
     _lastMetInSale.push_back(0);
     _productIndex.add(hash, idOf());
+    _idOrder.add(idOf());
     return _productIndex.size() - 1;
 }

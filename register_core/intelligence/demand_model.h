@@ -1,6 +1,7 @@
 #pragma once
 
 #include "intelligence/day_map.h"
+#include "intelligence/id_order.h"
 #include "intelligence/pair_chains.h"
 #include "intelligence/pair_weights.h"
 #include "intelligence/product_index.h"
@@ -163,6 +164,7 @@ private:
     std::unordered_map<std::string, std::set<std::int64_t>> _stockoutDays;
     std::vector<ProductDemand> _products;
     ProductIndex _productIndex;
+    IdOrder _idOrder;
     std::array<double, 24> _hourWeights{};
     std::array<double, 7> _weekdayWeights{};
     std::optional<SiInstant> _firstSale;
