@@ -29,17 +29,17 @@ bool isLearnable(double quantity)
 // The index of a line that is not learned.
 constexpr std::uint32_t notLearned = 0xFFFFFFFFU;
 
-void prefetch(const void *address)
+void prefetchForUpdate(const void *address)
 {
     __builtin_prefetch(address, 1);
 }
 
 // The latest day of a series, where a sale's value goes, and its earliest, read to trim it.
-void prefetchEnds(const DayMap &perDay)
+void prefetchDayEnds(const DayMap &perDay)
 {
     if (!perDay.empty()) {
-        prefetch(&*perDay.begin());
-        prefetch(&*(perDay.end() - 1));
+        prefetchForUpdate(&*perDay.begin());
+        prefetchForUpdate(&*(perDay.end() - 1));
     }
 }
 
@@ -165,17 +165,17 @@ void DemandModel::learn(const SiSale &sale)
 void DemandModel::prefetchForLearn(std::uint32_t index, int hour, int weekday) const
 {
     const ProductDemand &demand = _products[index];
-    prefetch(&demand);
-    prefetch(&demand.hourUnits[static_cast<std::size_t>(hour)]);
-    prefetch(&demand.weekdayUnits[static_cast<std::size_t>(weekday)]);
-    prefetch(&demand.lastSale);
-    prefetch(&_lastMetInSale[index]);
-    prefetchEnds(demand.unitsByUtcDay);
-    prefetchEnds(demand.revenueByUtcDay);
-    prefetchEnds(demand.unitsByLocalDay);
-    prefetchEnds(demand.revenueByLocalDay);
+    prefetchForUpdate(&demand);
+    prefetchForUpdate(&demand.hourUnits[static_cast<std::size_t>(hour)]);
+    prefetchForUpdate(&demand.weekdayUnits[static_cast<std::size_t>(weekday)]);
+    prefetchForUpdate(&demand.lastSale);
+    prefetchForUpdate(&_lastMetInSale[index]);
+    prefetchDayEnds(demand.unitsByUtcDay);
+    prefetchDayEnds(demand.revenueByUtcDay);
+    prefetchDayEnds(demand.unitsByLocalDay);
+    prefetchDayEnds(demand.revenueByLocalDay);
     // The pairs are keyed in the order of the ids.
-    prefetch(_idOrder.labelAddress(index));
+    prefetchForUpdate(_idOrder.labelAddress(index));
 }
 
 void DemandModel::learnPairs(std::vector<std::uint32_t> &learned, double weight)
