@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <benchmark/benchmark.h>
 #include <chrono>
+#include <ctime>
 #include <random>
 
 namespace {
@@ -38,6 +39,15 @@ SiSale randomSale(std::mt19937 &random, SiInstant at, int products)
     return sale;
 }
 
+// Processor time of the calling thread: what learning costs apart from the time other programs of
+// a loaded machine hold the processor.
+double threadCpuMicros()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) * 1e6 + static_cast<double>(now.tv_nsec) / 1e3;
+}
+
 double percentile(std::vector<double> &values, double fraction)
 {
     std::sort(values.begin(), values.end());
@@ -45,7 +55,9 @@ double percentile(std::vector<double> &values, double fraction)
 }
 
 // Learning one 30-product sale (435 pairs) into a model that already holds 120 days of a busy
-// shop's history; p50 and p99 over every sale learned, in microseconds.
+// shop's history; p50 and p99 over every sale learned, in microseconds, of the wall time and of the
+// thread's processor time. The first pass over the 200 sales meets about 260 of each sale's pairs
+// for the first time: one sale in a hundred of those timed, so they weigh on the p99.
 void learnThirtyProductSale(benchmark::State &state)
 {
     const SiInstant now = SiInstant{std::chrono::sys_days{std::chrono::year{2026} / 3 / 2}};
@@ -65,17 +77,23 @@ void learnThirtyProductSale(benchmark::State &state)
         sales.push_back(randomSale(random, now + std::chrono::seconds{30 * sale}, basketProducts));
     }
     std::vector<double> micros;
+    std::vector<double> cpuMicros;
     micros.reserve(static_cast<std::size_t>(state.max_iterations));
+    cpuMicros.reserve(static_cast<std::size_t>(state.max_iterations));
     std::size_t next = 0;
     for (auto _ : state) {
         const SiSale &sale = sales[next++ % sales.size()];
+        const double cpuStarted = threadCpuMicros();
         const auto started = std::chrono::steady_clock::now();
         model.learn(sale);
-        micros.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - started).count());
+        const auto finished = std::chrono::steady_clock::now();
+        cpuMicros.push_back(threadCpuMicros() - cpuStarted);
+        micros.push_back(std::chrono::duration<double, std::micro>(finished - started).count());
     }
     state.counters["p50_us"] = percentile(micros, 0.50);
     state.counters["p99_us"] = percentile(micros, 0.99);
+    state.counters["cpu_p50_us"] = percentile(cpuMicros, 0.50);
+    state.counters["cpu_p99_us"] = percentile(cpuMicros, 0.99);
 }
 BENCHMARK(learnThirtyProductSale)->Iterations(20000)->Unit(benchmark::kMicrosecond);
 

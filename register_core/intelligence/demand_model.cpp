@@ -26,6 +26,23 @@ bool isLearnable(double quantity)
     return std::isfinite(quantity) && quantity > 0.0;
 }
 
+// The index of a line that is not learned.
+constexpr std::uint32_t notLearned = 0xFFFFFFFFU;
+
+void prefetchForUpdate(const void *address)
+{
+    __builtin_prefetch(address, 1);
+}
+
+// The latest day of a series, where a sale's value goes, and its earliest, read to trim it.
+void prefetchDayEnds(const DayMap &perDay)
+{
+    if (!perDay.empty()) {
+        prefetchForUpdate(&*perDay.begin());
+        prefetchForUpdate(&*(perDay.end() - 1));
+    }
+}
+
 } // namespace
 
 DemandModel::DemandModel(SiInstant startedAt, const LocalTimeZone &zone)
@@ -87,13 +104,34 @@ void DemandModel::learn(const SiSale &sale)
     _firstSale = _firstSale ? std::min(*_firstSale, sale.at) : sale.at;
     _lastSale = _lastSale ? std::max(*_lastSale, sale.at) : sale.at;
 
+    // The products are found and their records fetched before any is updated: one product's
+    // lookups and updates depend on each other, different products' do not, and done line by line
+    // the processor waited for each record in turn.
+    _lineHashes.clear();
+    for (const SiLine &line : sale.lines) {
+        _lineHashes.push_back(ProductIndex::hashOf(line.productId));
+        _productIndex.prefetch(_lineHashes.back());
+    }
+    _lineProducts.clear();
+    for (std::size_t at = 0; at < sale.lines.size(); ++at) {
+        const SiLine &line = sale.lines[at];
+        _lineProducts.push_back(isLearnable(line.quantity) ? indexFor(line.productId, _lineHashes[at])
+                                                           : notLearned);
+    }
+    for (const std::uint32_t index : _lineProducts) {
+        if (index != notLearned) {
+            prefetchForLearn(index, local.hour, local.weekday);
+        }
+    }
+
     std::vector<std::uint32_t> &learned = _saleProducts;
     learned.clear();
-    for (const SiLine &line : sale.lines) {
-        if (!isLearnable(line.quantity)) {
+    for (std::size_t at = 0; at < sale.lines.size(); ++at) {
+        const std::uint32_t index = _lineProducts[at];
+        if (index == notLearned) {
             continue;
         }
-        const std::uint32_t index = indexFor(line.productId);
+        const SiLine &line = sale.lines[at];
         ProductDemand &demand = _products[index];
         const double quantity = line.quantity;
         const auto amount = static_cast<double>(line.amount);
@@ -124,19 +162,38 @@ void DemandModel::learn(const SiSale &sale)
     learnPairs(learned, weight);
 }
 
+void DemandModel::prefetchForLearn(std::uint32_t index, int hour, int weekday) const
+{
+    const ProductDemand &demand = _products[index];
+    prefetchForUpdate(&demand);
+    prefetchForUpdate(&demand.hourUnits[static_cast<std::size_t>(hour)]);
+    prefetchForUpdate(&demand.weekdayUnits[static_cast<std::size_t>(weekday)]);
+    prefetchForUpdate(&demand.lastSale);
+    prefetchForUpdate(&_lastMetInSale[index]);
+    prefetchDayEnds(demand.unitsByUtcDay);
+    prefetchDayEnds(demand.revenueByUtcDay);
+    prefetchDayEnds(demand.unitsByLocalDay);
+    prefetchDayEnds(demand.revenueByLocalDay);
+    // The pairs are keyed in the order of the ids.
+    prefetchForUpdate(_idOrder.labelAddress(index));
+}
+
 void DemandModel::learnPairs(std::vector<std::uint32_t> &learned, double weight)
 {
     if (learned.size() < 2 || learned.size() > maxPairedProducts) {
         return;
     }
     std::sort(learned.begin(), learned.end(), [this](std::uint32_t left, std::uint32_t right) {
-        return _products[left].id < _products[right].id;
+        return _idOrder.labelOf(left) < _idOrder.labelOf(right);
     });
     _saleKeys.clear();
     for (std::size_t first = 0; first + 1 < learned.size(); ++first) {
         for (std::size_t second = first + 1; second < learned.size(); ++second) {
             _saleKeys.push_back((std::uint64_t{learned[first]} << 32U) | learned[second]);
         }
+    }
+    for (const std::uint32_t product : learned) {
+        _pairChains.prefetchTail(product);
     }
     _createdKeys.clear();
     _pairWeights.addToAll(_saleKeys, weight, _createdKeys);
@@ -208,23 +265,20 @@ const ProductDemand *DemandModel::product(std::string_view productId) const
 
 std::optional<std::uint32_t> DemandModel::indexOf(std::string_view productId) const
 {
-    const auto found = _productIndex.find(productId);
-    if (found == _productIndex.end()) {
-        return std::nullopt;
-    }
-    return found->second;
+    return _productIndex.find(productId, ProductIndex::hashOf(productId), idOf());
 }
 
-std::uint32_t DemandModel::indexFor(const std::string &productId)
+std::uint32_t DemandModel::indexFor(const std::string &productId, std::size_t hash)
 {
-    const auto [entry, isNew] =
-        _productIndex.try_emplace(productId, static_cast<std::uint32_t>(_products.size()));
-    if (isNew) {
-        ProductDemand demand;
-        demand.id = productId;
-        _products.push_back(std::move(demand));
-        _pairChains.addProduct();
-        _lastMetInSale.push_back(0);
+    if (const std::optional<std::uint32_t> index = _productIndex.find(productId, hash, idOf())) {
+        return *index;
     }
-    return entry->second;
+    ProductDemand demand;
+    demand.id = productId;
+    _products.push_back(std::move(demand));
+    _pairChains.addProduct();
+    _lastMetInSale.push_back(0);
+    _productIndex.add(hash, idOf());
+    _idOrder.add(idOf());
+    return _productIndex.size() - 1;
 }

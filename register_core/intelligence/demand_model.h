@@ -1,8 +1,10 @@
 #pragma once
 
 #include "intelligence/day_map.h"
+#include "intelligence/id_order.h"
 #include "intelligence/pair_chains.h"
 #include "intelligence/pair_weights.h"
+#include "intelligence/product_index.h"
 #include "intelligence/si_time.h"
 
 #include <array>
@@ -132,14 +134,17 @@ public:
     double pairWeight(std::string_view first, std::string_view second) const;
 
 private:
-    struct TransparentHash
+    // Reads an indexed product's id for the product index, which keeps no copy of it.
+    auto idOf() const
     {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
-    };
-
+        return [this](std::uint32_t index) -> std::string_view { return _products[index].id; };
+    }
     std::optional<std::uint32_t> indexOf(std::string_view productId) const;
-    std::uint32_t indexFor(const std::string &productId);
+    // The product's index; an id met for the first time gets a new product. `hash` is the id's
+    // `ProductIndex::hashOf`.
+    std::uint32_t indexFor(const std::string &productId, std::size_t hash);
+    // Asks the processor for what learning a line of the product at this hour and weekday touches.
+    void prefetchForLearn(std::uint32_t index, int hour, int weekday) const;
     void learnPairs(std::vector<std::uint32_t> &learned, double weight);
     // The key of two known products, the smaller id first; nothing when either is unknown.
     std::optional<std::uint64_t> pairKey(std::string_view first, std::string_view second) const;
@@ -158,7 +163,8 @@ private:
     DayMap _ticketsByLocalDay;
     std::unordered_map<std::string, std::set<std::int64_t>> _stockoutDays;
     std::vector<ProductDemand> _products;
-    std::unordered_map<std::string, std::uint32_t, TransparentHash, std::equal_to<>> _productIndex;
+    ProductIndex _productIndex;
+    IdOrder _idOrder;
     std::array<double, 24> _hourWeights{};
     std::array<double, 7> _weekdayWeights{};
     std::optional<SiInstant> _firstSale;
@@ -168,6 +174,8 @@ private:
     // The learn call that last met each product, so that a product on two lines counts one ticket.
     std::vector<std::uint64_t> _lastMetInSale;
     // Scratch of one learn call, kept to spare the allocations.
+    std::vector<std::size_t> _lineHashes;
+    std::vector<std::uint32_t> _lineProducts;
     std::vector<std::uint32_t> _saleProducts;
     std::vector<std::uint64_t> _saleKeys;
     std::vector<std::uint64_t> _createdKeys;

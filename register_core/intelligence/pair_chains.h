@@ -12,6 +12,15 @@ public:
     void addProduct() { _chains.emplace_back(); }
     // Appends a pair met for the first time to the chains of both its products.
     void append(std::uint64_t key);
+    // Asks the processor for the product's last link, which the next pair appended to its chain
+    // rewrites: a sale meeting new partners appends to the chains of all its products.
+    void prefetchTail(std::uint32_t product) const
+    {
+        const std::uint32_t last = _chains[product].last;
+        if (last != 0) {
+            __builtin_prefetch(&_links[last - 1], 1);
+        }
+    }
 
     template <typename Visit> void forEachOf(std::uint32_t product, Visit visit) const
     {

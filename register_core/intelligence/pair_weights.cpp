@@ -1,5 +1,7 @@
 #include "intelligence/pair_weights.h"
 
+#include <bit>
+
 namespace {
 
 constexpr std::size_t initialSlots = 1024;
@@ -8,8 +10,10 @@ constexpr std::size_t initialSlots = 1024;
 
 std::size_t PairWeights::homeOf(std::uint64_t key) const
 {
-    // Fibonacci hashing spreads the packed indexes over the table.
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 20U) & (_slots.size() - 1);
+    // Fibonacci hashing: the top bits of the product depend on every bit of the key, so both packed
+    // indexes spread the pairs over the table (middle bits saw only the lowest bits of one index,
+    // and pairs of products 512 apart shared a home slot).
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> _homeShift);
 }
 
 std::size_t PairWeights::slotOf(std::uint64_t key) const
@@ -26,18 +30,17 @@ void PairWeights::addToAll(std::span<const std::uint64_t> keys, double weight,
                            std::vector<std::uint64_t> &created)
 {
     reserveFor(keys.size());
-    // The table is far larger than the caches: reading every pair's home slot first, with no
-    // dependence between the reads, lets the processor fetch them all at once; the probes that
-    // follow then find them in the cache.
+    // The table is far larger than the caches: asking for every pair's home slot first lets the
+    // processor fetch them all at once, without waiting for one before asking for the next; the
+    // probes that follow then find them in the cache.
     _homes.resize(keys.size());
-    _homeKeys.resize(keys.size());
     for (std::size_t at = 0; at < keys.size(); ++at) {
         _homes[at] = homeOf(keys[at]);
-        _homeKeys[at] = _slots[_homes[at]].key;
+        __builtin_prefetch(&_slots[_homes[at]], 1);
     }
     for (std::size_t at = 0; at < keys.size(); ++at) {
         // A key never moves once stored (nothing is removed, and the table grew beforehand).
-        Slot &slot = _slots[_homeKeys[at] == keys[at] ? _homes[at] : slotOf(keys[at])];
+        Slot &slot = _slots[_slots[_homes[at]].key == keys[at] ? _homes[at] : slotOf(keys[at])];
         if (slot.key == 0) {
             slot.key = keys[at];
             ++_used;
@@ -85,6 +88,7 @@ void PairWeights::reserveFor(std::size_t more)
     }
     std::vector<Slot> old = std::move(_slots);
     _slots.assign(size, Slot{});
+    _homeShift = 64U - static_cast<unsigned>(std::countr_zero(size));
     for (const Slot &slot : old) {
         if (slot.key != 0) {
             _slots[slotOf(slot.key)] = slot;

@@ -32,7 +32,8 @@ private:
     std::size_t slotOf(std::uint64_t key) const;
 
     std::vector<Slot> _slots;
+    // 64 less the bits of the table's size (a power of two).
+    unsigned _homeShift = 64;
     std::size_t _used = 0;
     std::vector<std::size_t> _homes;
-    std::vector<std::uint64_t> _homeKeys;
 };
