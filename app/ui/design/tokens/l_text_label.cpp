@@ -5,6 +5,7 @@
 #include <QTextLayout>
 
 #include <cmath>
+#include <optional>
 
 QFont LTextStyle::font() const
 {
@@ -26,6 +27,30 @@ qreal LTextStyle::lineBox() const
     return QFontMetricsF(font()).height();
 }
 
+namespace {
+
+// The width of a text that stands on one line of `width` wherever it could break, or nothing.
+std::optional<qreal> unbrokenLineWidth(const QString &text, const QFontMetricsF &metrics, qreal width)
+{
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) {
+        return std::nullopt;
+    }
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
+            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            return std::nullopt;
+        }
+    }
+    const qreal natural = metrics.horizontalAdvance(text);
+    // A pixel to spare: the line layout measures in its own fixed-point units.
+    if (natural < width - 1) {
+        return natural;
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width, int maxLines)
 {
     LTextLayout result;
@@ -37,6 +62,13 @@ LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width
             width > 0 && natural > width ? metrics.elidedText(text, Qt::ElideRight, width) : text;
         result.lines << shown;
         result.size = {std::min(natural, width > 0 ? width : natural), style.lineBox()};
+        return result;
+    }
+    if (const std::optional<qreal> natural = unbrokenLineWidth(text, metrics, width)) {
+        // Shaping the text for a line layout is the costly part of measuring; a text that fits
+        // and breaks nowhere is its one line.
+        result.lines << text;
+        result.size = {*natural, style.lineBox()};
         return result;
     }
     QTextLayout layout(text, font);
@@ -111,6 +143,7 @@ void LTextLabel::setText(const QString &text)
         return;
     }
     _text = text;
+    forgetMeasures();
     updateGeometry();
     update();
 }
@@ -118,6 +151,7 @@ void LTextLabel::setText(const QString &text)
 void LTextLabel::setStyle(const LTextStyle &style)
 {
     _style = style;
+    forgetMeasures();
     updateGeometry();
     update();
 }
@@ -125,6 +159,7 @@ void LTextLabel::setStyle(const LTextStyle &style)
 void LTextLabel::setMaxLines(int maxLines)
 {
     _maxLines = maxLines;
+    forgetMeasures();
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(maxLines != 1);
     setSizePolicy(policy);
@@ -138,9 +173,20 @@ void LTextLabel::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+void LTextLabel::forgetMeasures()
+{
+    for (Measure &measure : _measures) {
+        measure = Measure{};
+    }
+    _naturalWidth = -1;
+}
+
 QSize LTextLabel::sizeHint() const
 {
-    return {int(std::ceil(naturalTextWidth(_text, _style))), int(std::ceil(_style.lineBox()))};
+    if (_naturalWidth < 0) {
+        _naturalWidth = naturalTextWidth(_text, _style);
+    }
+    return {int(std::ceil(_naturalWidth)), int(std::ceil(_style.lineBox()))};
 }
 
 QSize LTextLabel::minimumSizeHint() const
@@ -153,7 +199,15 @@ QSize LTextLabel::minimumSizeHint() const
 
 int LTextLabel::heightForWidth(int width) const
 {
-    return int(std::ceil(layoutText(_text, _style, width, _maxLines).size.height()));
+    for (const Measure &measure : _measures) {
+        if (measure.width == width) {
+            return measure.height;
+        }
+    }
+    const int height = int(std::ceil(layoutText(_text, _style, width, _maxLines).size.height()));
+    _measures[_nextMeasure] = {width, height};
+    _nextMeasure = (_nextMeasure + 1) % keptMeasures;
+    return height;
 }
 
 void LTextLabel::paintEvent(QPaintEvent *)
