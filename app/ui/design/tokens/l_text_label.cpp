@@ -5,7 +5,6 @@
 #include <QTextLayout>
 
 #include <cmath>
-#include <optional>
 
 QFont LTextStyle::font() const
 {
@@ -29,24 +28,25 @@ qreal LTextStyle::lineBox() const
 
 namespace {
 
-// The width of a text that stands on one line of `width` wherever it could break, or nothing.
-std::optional<qreal> unbrokenLineWidth(const QString &text, const QFontMetricsF &metrics, qreal width)
+// A text that could only break where it is too wide: no line breaks, tabs or blanks at its ends.
+bool breaksOnlyToFit(const QString &text)
 {
     if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) {
-        return std::nullopt;
+        return false;
     }
     for (const QChar c : text) {
         if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
             || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
-            return std::nullopt;
+            return false;
         }
     }
-    const qreal natural = metrics.horizontalAdvance(text);
-    // A pixel to spare: the line layout measures in its own fixed-point units.
-    if (natural < width - 1) {
-        return natural;
-    }
-    return std::nullopt;
+    return true;
+}
+
+// A pixel to spare: the line layout measures in its own fixed-point units.
+bool fitsInto(qreal natural, qreal width)
+{
+    return natural < width - 1;
 }
 
 } // namespace
@@ -64,12 +64,15 @@ LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width
         result.size = {std::min(natural, width > 0 ? width : natural), style.lineBox()};
         return result;
     }
-    if (const std::optional<qreal> natural = unbrokenLineWidth(text, metrics, width)) {
+    if (breaksOnlyToFit(text)) {
         // Shaping the text for a line layout is the costly part of measuring; a text that fits
-        // and breaks nowhere is its one line.
-        result.lines << text;
-        result.size = {*natural, style.lineBox()};
-        return result;
+        // and breaks nowhere else is its one line.
+        const qreal natural = metrics.horizontalAdvance(text);
+        if (fitsInto(natural, width)) {
+            result.lines << text;
+            result.size = {natural, style.lineBox()};
+            return result;
+        }
     }
     QTextLayout layout(text, font);
     QTextOption option;
@@ -181,12 +184,17 @@ void LTextLabel::forgetMeasures()
     _naturalWidth = -1;
 }
 
-QSize LTextLabel::sizeHint() const
+qreal LTextLabel::sizeHintWidth() const
 {
     if (_naturalWidth < 0) {
         _naturalWidth = naturalTextWidth(_text, _style);
     }
-    return {int(std::ceil(_naturalWidth)), int(std::ceil(_style.lineBox()))};
+    return _naturalWidth;
+}
+
+QSize LTextLabel::sizeHint() const
+{
+    return {int(std::ceil(sizeHintWidth())), int(std::ceil(_style.lineBox()))};
 }
 
 QSize LTextLabel::minimumSizeHint() const
@@ -199,6 +207,10 @@ QSize LTextLabel::minimumSizeHint() const
 
 int LTextLabel::heightForWidth(int width) const
 {
+    // The natural width is measured once; each further measure of a text would shape it again.
+    if (breaksOnlyToFit(_text) && fitsInto(sizeHintWidth(), width)) {
+        return int(std::ceil(_style.lineBox()));
+    }
     for (const Measure &measure : _measures) {
         if (measure.width == width) {
             return measure.height;

@@ -65,6 +65,7 @@ protected:
 
 private:
     void forgetMeasures();
+    qreal sizeHintWidth() const;
 
     // Layouts ask a label's height for the same few widths many times while they settle, and
     // laying out wrapped text is the costly part of drawing a long list: the last answers are
