@@ -176,14 +176,13 @@ QWidget *pendingOperationsList(const std::vector<StoredOperation> &rows, bool bu
         layout->setContentsMargins(0, 0, 0, 0);
         // The reference on a line of its own under the product: a line feed inside one text is
         // no line break to the text layout, and would run the two together.
-        auto *text = new QWidget;
-        auto *lines = new QVBoxLayout(text);
+        auto *lines = new QVBoxLayout;
         lines->setContentsMargins(0, 0, 0, 0);
         lines->setSpacing(0);
         lines->addWidget(cardText(QString(), QStringLiteral("⚠ ") + labelOf(row.kind) + QLatin1Char(' ')
                                                  + row.productName));
         lines->addWidget(cardText(QString(), row.reference));
-        layout->addWidget(text, 1);
+        layout->addLayout(lines, 1);
         const QString id = row.id;
         layout->addWidget(
             new LSecondaryButton({.key = QStringLiteral("pending-check-") + id,
