@@ -40,6 +40,13 @@ void ServicesScreen::start(ServicesScreenLogic &logic)
 
 void ServicesScreen::redrawPage(ServicesBodySpec spec, const QList<QWidget *> &kept)
 {
+    // Nothing is drawn unseen: the width is not known yet, and a long list of operations to
+    // confirm would be built twice on opening.
+    if (!isVisible()) {
+        _drawOnShow = true;
+        return;
+    }
+    _drawOnShow = false;
     ServicesScreenLogic *logic = _logic;
     spec.onRetry = [logic] { runDetached(logic->load(), QStringLiteral("catálogo de servicios")); };
     spec.onConsult = [logic] { runDetached(logic->consult(), QStringLiteral("consultar servicio")); };
@@ -67,6 +74,14 @@ void ServicesScreen::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
     if (servicesWidthStep(event->size().width()) != servicesWidthStep(event->oldSize().width())) {
+        redraw();
+    }
+}
+
+void ServicesScreen::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (_drawOnShow) {
         redraw();
     }
 }

@@ -48,10 +48,13 @@ protected:
 
     void keyPressEvent(QKeyEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
     ServicesScreenInputs _inputs;
 
 private:
     ServicesPage *_page = nullptr;
     ServicesScreenLogic *_logic = nullptr;
+    // A change seen before the screen is shown is drawn once it is, at the width it then has.
+    bool _drawOnShow = false;
 };

@@ -174,9 +174,15 @@ QWidget *pendingOperationsList(const std::vector<StoredOperation> &rows, bool bu
         auto *line = new QWidget;
         auto *layout = new QHBoxLayout(line);
         layout->setContentsMargins(0, 0, 0, 0);
-        layout->addWidget(cardText(QString(), QStringLiteral("⚠ ") + labelOf(row.kind) + QLatin1Char(' ')
-                                                  + row.productName + QLatin1Char('\n') + row.reference),
-                          1);
+        // The reference on a line of its own under the product: a line feed inside one text is
+        // no line break to the text layout, and would run the two together.
+        auto *lines = new QVBoxLayout;
+        lines->setContentsMargins(0, 0, 0, 0);
+        lines->setSpacing(0);
+        lines->addWidget(cardText(QString(), QStringLiteral("⚠ ") + labelOf(row.kind) + QLatin1Char(' ')
+                                                 + row.productName));
+        lines->addWidget(cardText(QString(), row.reference));
+        layout->addLayout(lines, 1);
         const QString id = row.id;
         layout->addWidget(
             new LSecondaryButton({.key = QStringLiteral("pending-check-") + id,
@@ -311,6 +317,9 @@ void ServicesPage::redraw(const ServicesBodySpec &spec, const QList<QWidget *> &
         }
     }
     _body->insertWidget(0, _content);
+    // At the width the page gives it before it is shown, so its text is laid out once for that
+    // width and not first for a default size.
+    _content->resize(_body->parentWidget()->width(), _content->height());
     // A layout of a shown widget only queues the show of what it is given: shown now, so a redraw
     // is on screen before the event loop runs again.
     _content->show();

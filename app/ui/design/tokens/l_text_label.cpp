@@ -26,6 +26,31 @@ qreal LTextStyle::lineBox() const
     return QFontMetricsF(font()).height();
 }
 
+namespace {
+
+// A text that could only break where it is too wide: no line breaks, tabs or blanks at its ends.
+bool breaksOnlyToFit(const QString &text)
+{
+    if (text.isEmpty() || text.front().isSpace() || text.back().isSpace()) {
+        return false;
+    }
+    for (const QChar c : text) {
+        if (c == QLatin1Char('\n') || c == QLatin1Char('\r') || c == QLatin1Char('\t')
+            || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// A pixel to spare: the line layout measures in its own fixed-point units.
+bool fitsInto(qreal natural, qreal width)
+{
+    return natural < width - 1;
+}
+
+} // namespace
+
 LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width, int maxLines)
 {
     LTextLayout result;
@@ -38,6 +63,16 @@ LTextLayout layoutText(const QString &text, const LTextStyle &style, qreal width
         result.lines << shown;
         result.size = {std::min(natural, width > 0 ? width : natural), style.lineBox()};
         return result;
+    }
+    if (breaksOnlyToFit(text)) {
+        // Shaping the text for a line layout is the costly part of measuring; a text that fits
+        // and breaks nowhere else is its one line.
+        const qreal natural = metrics.horizontalAdvance(text);
+        if (fitsInto(natural, width)) {
+            result.lines << text;
+            result.size = {natural, style.lineBox()};
+            return result;
+        }
     }
     QTextLayout layout(text, font);
     QTextOption option;
@@ -111,6 +146,7 @@ void LTextLabel::setText(const QString &text)
         return;
     }
     _text = text;
+    forgetMeasures();
     updateGeometry();
     update();
 }
@@ -118,6 +154,7 @@ void LTextLabel::setText(const QString &text)
 void LTextLabel::setStyle(const LTextStyle &style)
 {
     _style = style;
+    forgetMeasures();
     updateGeometry();
     update();
 }
@@ -125,6 +162,7 @@ void LTextLabel::setStyle(const LTextStyle &style)
 void LTextLabel::setMaxLines(int maxLines)
 {
     _maxLines = maxLines;
+    forgetMeasures();
     QSizePolicy policy = sizePolicy();
     policy.setHeightForWidth(maxLines != 1);
     setSizePolicy(policy);
@@ -138,9 +176,25 @@ void LTextLabel::setAlignment(Qt::Alignment alignment)
     update();
 }
 
+void LTextLabel::forgetMeasures()
+{
+    for (Measure &measure : _measures) {
+        measure = Measure{};
+    }
+    _naturalWidth = -1;
+}
+
+qreal LTextLabel::sizeHintWidth() const
+{
+    if (_naturalWidth < 0) {
+        _naturalWidth = naturalTextWidth(_text, _style);
+    }
+    return _naturalWidth;
+}
+
 QSize LTextLabel::sizeHint() const
 {
-    return {int(std::ceil(naturalTextWidth(_text, _style))), int(std::ceil(_style.lineBox()))};
+    return {int(std::ceil(sizeHintWidth())), int(std::ceil(_style.lineBox()))};
 }
 
 QSize LTextLabel::minimumSizeHint() const
@@ -153,7 +207,19 @@ QSize LTextLabel::minimumSizeHint() const
 
 int LTextLabel::heightForWidth(int width) const
 {
-    return int(std::ceil(layoutText(_text, _style, width, _maxLines).size.height()));
+    // The natural width is measured once; each further measure of a text would shape it again.
+    if (breaksOnlyToFit(_text) && fitsInto(sizeHintWidth(), width)) {
+        return int(std::ceil(_style.lineBox()));
+    }
+    for (const Measure &measure : _measures) {
+        if (measure.width == width) {
+            return measure.height;
+        }
+    }
+    const int height = int(std::ceil(layoutText(_text, _style, width, _maxLines).size.height()));
+    _measures[_nextMeasure] = {width, height};
+    _nextMeasure = (_nextMeasure + 1) % keptMeasures;
+    return height;
 }
 
 void LTextLabel::paintEvent(QPaintEvent *)

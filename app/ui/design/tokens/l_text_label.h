@@ -64,6 +64,22 @@ protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
+    void forgetMeasures();
+    qreal sizeHintWidth() const;
+
+    // Layouts ask a label's height for the same few widths many times while they settle, and
+    // laying out wrapped text is the costly part of drawing a long list: the last answers are
+    // kept until the text or its style changes.
+    struct Measure
+    {
+        int width = -1;
+        int height = 0;
+    };
+    static constexpr int keptMeasures = 4;
+    mutable Measure _measures[keptMeasures];
+    mutable int _nextMeasure = 0;
+    mutable qreal _naturalWidth = -1;
+
     QString _text;
     LTextStyle _style;
     int _maxLines = 0;

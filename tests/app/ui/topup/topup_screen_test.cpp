@@ -6,6 +6,7 @@
 #include "support/escpos_text.h"
 #include "ticket/escpos_documents.h"
 #include "ui/design/buttons/l_buttons.h"
+#include "ui/design/tokens/l_text_label.h"
 
 #include <QApplication>
 #include <QTest>
@@ -53,6 +54,54 @@ TEST_F(TopupScreenTest, aChoiceMadeByKeysKeepsTheFocusWhereItWasAcrossTheRedraw)
             << "the page drew anew and the focus stayed";
     }
     EXPECT_EQ(screen->logic().product()->code, QStringLiteral("TEL100"));
+}
+
+TEST_F(TopupScreenTest, aCatalogueInBeforeTheScreenIsShownIsDrawnAtTheWidthItIsShownAt)
+{
+    openShift();
+    const QStringList unresolved{QStringLiteral("01PENDIENTE0000000000000001"),
+                                 QStringLiteral("01PENDIENTE0000000000000002"),
+                                 QStringLiteral("01PENDIENTE0000000000000003")};
+    for (const QString &id : unresolved) {
+        store.create(id, topup(), QStringLiteral("5512345678"), 10000, std::nullopt);
+    }
+    screen.reset(new TopupScreen({.service = service,
+                                  .timers = timers,
+                                  .currencies = shop.currencies,
+                                  .businessName = QStringLiteral("Abarrotes Lupita"),
+                                  .onClose = [] {}}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->logic().isLoading(); }));
+    screen->resize(1280, 800);
+    screen->show();
+
+    QWidget *carrier = find(QStringLiteral("carrier-Telcel"));
+    QWidget *phone = find(QStringLiteral("phone"));
+    ASSERT_NE(carrier, nullptr) << "the cards are drawn once the screen shows";
+    ASSERT_NE(phone, nullptr);
+    EXPECT_GT(phone->mapTo(screen.get(), QPoint()).x(), carrier->mapTo(screen.get(), QPoint()).x() + 300)
+        << "the cards stand side by side at the width shown, not stacked as at the default width";
+    QStringList checks;
+    for (const LButtonBase *button : screen->findChildren<LButtonBase *>()) {
+        if (button->objectName().startsWith(QStringLiteral("pending-check-"))) {
+            checks << button->objectName().mid(QStringLiteral("pending-check-").size());
+        }
+    }
+    EXPECT_EQ(checks, unresolved) << "every operation to confirm, in its order";
+    QList<const LTextLabel *> names;
+    QList<const LTextLabel *> references;
+    for (const LTextLabel *label : find(QStringLiteral("pending-operations"))->findChildren<LTextLabel *>()) {
+        if (label->text() == QStringLiteral("⚠ Recarga Telcel $100")) {
+            names << label;
+        } else if (label->text() == QStringLiteral("5512345678")) {
+            references << label;
+        }
+    }
+    ASSERT_EQ(names.size(), 3);
+    ASSERT_EQ(references.size(), 3) << "the number stands apart from the product, not run into its price";
+    EXPECT_GE(references[0]->mapTo(screen.get(), QPoint()).y(),
+              names[0]->mapTo(screen.get(), QPoint()).y() + names[0]->height())
+        << "the number under the product";
+    picture(QStringLiteral("topup-pending"));
 }
 
 TEST_F(TopupScreenTest, aTopUpIsChosenTypedTwiceAndSentByKeys)

@@ -1,0 +1,73 @@
+#include "ui/design/tokens/l_text_label.h"
+
+#include "design_fixture.h"
+
+#include <cmath>
+#include <functional>
+
+TEST(LTextLabel, aHeightMeasuredOnceFollowsALaterChangeOfTextStyleOrLineLimit)
+{
+    const QString shortText = QStringLiteral("Recarga Telcel");
+    const QString longText =
+        QStringLiteral("No sabemos todavía si se aplicó. NO la repitas con otro folio ni cobres de nuevo.");
+    struct Row
+    {
+        const char *name;
+        std::function<void(LTextLabel &)> change;
+    };
+    const Row rows[] = {
+        {"longer text", [&](LTextLabel &label) { label.setText(longText); }},
+        {"larger type", [](LTextLabel &label) { label.setStyle({.size = 30, .weight = 800}); }},
+        {"one line only", [&](LTextLabel &label) {
+             label.setText(longText);
+             label.setMaxLines(1);
+             label.setMaxLines(0);
+             label.setMaxLines(2);
+         }}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        LTextLabel label(shortText, {.size = 14});
+        label.setMaxLines(0);
+        const int before = label.heightForWidth(200);
+        row.change(label);
+        LTextLabel fresh(label.text(), label.style());
+        fresh.setMaxLines(label.maxLines());
+        EXPECT_GT(label.heightForWidth(200), before);
+        EXPECT_EQ(label.heightForWidth(200), fresh.heightForWidth(200));
+        EXPECT_EQ(label.sizeHint(), fresh.sizeHint());
+    }
+}
+
+TEST(LTextLayout, aTextStandsOnOneLineExactlyWhenItFitsAndBreaksNowhere)
+{
+    const LTextStyle style{.size = 14};
+    const QString words = QStringLiteral("Recarga Telcel $100 · 5512345678");
+    const qreal natural = naturalTextWidth(words, style);
+    struct Row
+    {
+        const char *name;
+        QString text;
+        qreal width;
+        QStringList lines;
+    };
+    const Row rows[] = {
+        {"room to spare", words, natural + 40, {words}},
+        {"two pixels to spare", words, std::ceil(natural) + 2, {words}},
+        {"two pixels short",
+         words,
+         std::floor(natural) - 2,
+         {QStringLiteral("Recarga Telcel $100 ·"), QStringLiteral("5512345678")}},
+        {"a line break in it",
+         QStringLiteral("Recarga Telcel\u20285512345678"),
+         natural + 40,
+         {QStringLiteral("Recarga Telcel"), QStringLiteral("5512345678")}},
+        {"blanks around it", QStringLiteral("  Recarga  "), natural + 40, {QStringLiteral("Recarga")}},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const LTextLayout layout = layoutText(row.text, style, row.width, 0);
+        EXPECT_EQ(layout.lines, row.lines);
+        EXPECT_DOUBLE_EQ(layout.size.height(), style.lineBox() * static_cast<double>(row.lines.size()));
+        EXPECT_LE(layout.size.width(), row.width);
+    }
+}
