@@ -12,6 +12,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <benchmark/benchmark.h>
+#include <memory>
 #include <random>
 
 namespace {
@@ -196,9 +197,13 @@ void seedStarterCatalogue(benchmark::State &state)
     const std::vector<BaseCatalogEntry> entries = starterEntries(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         state.PauseTiming();
-        EmptyCatalogue empty;
+        auto empty = std::make_unique<EmptyCatalogue>();
         state.ResumeTiming();
-        benchmark::DoNotOptimize(empty.catalog.seedUnpriced(entries));
+        benchmark::DoNotOptimize(empty->catalog.seedUnpriced(entries));
+        // Closing the file and removing the folder is no part of the seed.
+        state.PauseTiming();
+        empty.reset();
+        state.ResumeTiming();
     }
 }
 BENCHMARK(seedStarterCatalogue)
@@ -208,10 +213,12 @@ BENCHMARK(seedStarterCatalogue)
     ->Iterations(1)
     ->Repetitions(5);
 
-// A new register pulling a large shop's catalogue: 100,000 product saves applied in one
-// transaction, each writing its product row, its words and its full-text row.
+// A new register pulling a large shop's catalogue: 100,000 product saves reach the catalogue as its
+// first pull brings them, with its search indexes set aside, in pages of 500 that each commit with
+// their full-text rows and without waiting for the disk, and the indexes built again at the end.
 void applyPulledProductSaves(benchmark::State &state)
 {
+    constexpr std::size_t pageSize = 500;
     const std::vector<std::string> words = vocabulary();
     std::mt19937 random(17);
     std::vector<Event> saves;
@@ -224,11 +231,23 @@ void applyPulledProductSaves(benchmark::State &state)
         EmptyCatalogue empty;
         state.ResumeTiming();
         SQLite::Database &connection = empty.database.connection();
-        connection.exec("BEGIN");
-        for (const Event &save : saves) {
-            empty.catalog.applyProductEvent(save);
+        empty.catalog.setSearchIndexesAside();
+        connection.exec("PRAGMA synchronous = NORMAL");
+        for (std::size_t from = 0; from < saves.size(); from += pageSize) {
+            connection.exec("BEGIN");
+            for (std::size_t index = from; index < std::min(saves.size(), from + pageSize); ++index) {
+                empty.catalog.applyPulledEvent(saves[index]);
+            }
+            empty.catalog.finishPulledPage();
+            connection.exec("COMMIT");
         }
-        connection.exec("COMMIT");
+        connection.exec("PRAGMA synchronous = FULL");
+        empty.catalog.buildMissingIndexes();
+        state.PauseTiming();
+        if (empty.catalog.count() != productCount) {
+            state.SkipWithError("the pulled catalogue was not applied whole");
+        }
+        state.ResumeTiming();
     }
 }
 BENCHMARK(applyPulledProductSaves)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3);

@@ -137,10 +137,11 @@ void FakeSyncServer::failWith(Stage stage, int status, const std::string &body, 
     _failures.push_back(Failure{stage, status, body, times});
 }
 
-void FakeSyncServer::hang(Stage stage, bool afterStoring)
+void FakeSyncServer::hang(Stage stage, bool afterStoring, int answered)
 {
     std::lock_guard lock(_mutex);
     _hold = std::make_pair(stage, afterStoring);
+    _answeredBeforeHold = answered;
     _released = false;
 }
 
@@ -399,6 +400,10 @@ bool FakeSyncServer::holdIfAsked(Stage stage, bool storing)
 {
     std::unique_lock lock(_mutex);
     if (!_hold || (_hold->first != stage && _hold->first != Stage::any) || _hold->second != storing) {
+        return false;
+    }
+    if (_answeredBeforeHold > 0) {
+        --_answeredBeforeHold;
         return false;
     }
     _hold.reset();

@@ -67,9 +67,9 @@ public:
     void misbehave(Stage stage, Misbehaviour how);
     // Bytes sent so far in misbehaving answers.
     std::size_t misbehavedBytes() const;
-    // The next request of the stage waits until released (or the server stops). With
-    // `afterStoring`, a push stores its events first.
-    void hang(Stage stage, bool afterStoring = false);
+    // The next request of the stage, after `answered` more of them have had their answer, waits
+    // until released (or the server stops). With `afterStoring`, a push stores its events first.
+    void hang(Stage stage, bool afterStoring = false, int answered = 0);
     void release();
     // True while a request is held.
     bool isHolding() const;
@@ -207,6 +207,7 @@ private:
     bool _stopping = false;
     // A requested hold: the stage, and whether a push stores before holding.
     std::optional<std::pair<Stage, bool>> _hold;
+    int _answeredBeforeHold = 0;
     int _holding = 0;
     bool _released = false;
 };

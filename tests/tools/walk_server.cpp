@@ -1,5 +1,6 @@
 // A business's server on 127.0.0.1 for walking the real register by hand: the sync endpoints, the
-// services of the counter and the invoicing settings on one port, with one enrolled register. It
+// services of the counter and the invoicing settings on one port, with two enrolled registers (a
+// change made on one is pulled by the other). It
 // prints what the enrolment form needs and, while it runs, keeps the events and service
 // operations it received in JSON files beside the settings, so a walk can be checked with any
 // reader. Ends on Ctrl+C.
@@ -91,9 +92,8 @@ int main(int argc, char **argv)
         }
     }
 
-    const std::string token = "walk-token-0001";
-    const std::string registerId = "reg-walk-1";
-    sync.addToken(token, registerId);
+    sync.addToken("walk-token-0001", "reg-walk-1");
+    sync.addToken("walk-token-0002", "reg-walk-2");
     sync.keepStreamsAlive(std::chrono::seconds(5));
     if (settings.contains("invoicing")) {
         sync.setInvoicingSettings(settings["invoicing"]);
@@ -115,9 +115,9 @@ int main(int argc, char **argv)
     }
 
     std::cout << "server:       " << sync.base().toStdString() << "\n"
-              << "token:        " << token << "\n"
-              << "organization: org-walk\nbranch:       branch-walk\n"
-              << "register:     " << registerId << "\nuser:         user-walk\nprefix:       CW1\n"
+              << "organization: org-walk\nbranch:       branch-walk\nuser:         user-walk\n"
+              << "register 1:   token walk-token-0001, register reg-walk-1, prefix CW1\n"
+              << "register 2:   token walk-token-0002, register reg-walk-2, prefix CW2\n"
               << "events and operations in " << std::filesystem::absolute(folder).string() << std::endl;
 
     std::signal(SIGINT, [](int) { stopping = true; });

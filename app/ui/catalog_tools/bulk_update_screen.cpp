@@ -12,6 +12,7 @@
 #include "ui/design/frames/l_scroll_area.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 
@@ -71,11 +72,8 @@ QScrollArea *transparentScroll(QWidget *content)
 {
     auto *scroll = new LScrollArea;
     scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
-    scroll->setWidget(content);
+    scroll->holdSeeThrough(content);
     return scroll;
 }
 
@@ -176,6 +174,16 @@ void BulkUpdateScreen::resizeEvent(QResizeEvent *event)
 }
 
 void BulkUpdateScreen::rebuild()
+{
+    // Every choice redraws the form: the keyboard stays on the control that made it (a department
+    // chosen by keys left the focus on the shell's "Cerrar turno", one Enter from closing the
+    // shift), or goes to the button that stands where the last one went.
+    const LFocusKeep keep(this);
+    rebuildBody();
+    keep.restore({QStringLiteral("bulk-apply"), QStringLiteral("bulk-preview")});
+}
+
+void BulkUpdateScreen::rebuildBody()
 {
     if (_subtitle) {
         _subtitle->setText(_logic.subtitle());

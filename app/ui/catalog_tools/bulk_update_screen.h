@@ -40,6 +40,7 @@ protected:
 
 private:
     void rebuild();
+    void rebuildBody();
     void refresh();
     QWidget *form();
     QWidget *valueInput();

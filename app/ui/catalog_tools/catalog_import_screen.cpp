@@ -18,9 +18,11 @@
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QProgressBar>
 #include <QResizeEvent>
@@ -60,12 +62,9 @@ QRgb importGreen()
 QWidget *importScrolled(QWidget *content)
 {
     auto *scroll = new LScrollArea;
-    scroll->setWidget(content);
     scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
     scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
+    scroll->holdSeeThrough(content);
     return scroll;
 }
 
@@ -193,8 +192,10 @@ void CatalogImportScreen::showEvent(QShowEvent *event)
 
 void CatalogImportScreen::focusMainButton()
 {
+    // A refused file leaves "Importar" disabled: "Otro archivo" is then the way on, rather than
+    // the shell's "Cerrar turno" that the window's focus chain would reach.
     static const QStringList mainKeys{QStringLiteral("import-choose-file"), QStringLiteral("import-run"),
-                                      QStringLiteral("import-again")};
+                                      QStringLiteral("import-again"), QStringLiteral("import-other-file")};
     if (!isVisible()) {
         return;
     }
@@ -210,6 +211,11 @@ void CatalogImportScreen::focusMainButton()
 
 void CatalogImportScreen::rebuild()
 {
+    // Within a stage (a column mapped by keys, an option switched) the keyboard stays where it
+    // was; a new stage starts on its main button.
+    const bool sameStage = _drawnStage == _logic.stage();
+    _drawnStage = _logic.stage();
+    const LFocusKeep keep(this);
     lClearLayout(_stage);
     _tool->setSubtitle(_logic.subtitle());
     switch (_logic.stage()) {
@@ -226,7 +232,14 @@ void CatalogImportScreen::rebuild()
         _stage->addWidget(doneStage());
         break;
     }
-    QTimer::singleShot(0, this, [this] { focusMainButton(); });
+    if (sameStage) {
+        keep.restore();
+    }
+    QTimer::singleShot(0, this, [this, sameStage] {
+        if (!sameStage || !isAncestorOf(QApplication::focusWidget())) {
+            focusMainButton();
+        }
+    });
 }
 
 QWidget *CatalogImportScreen::pickStage()

@@ -9,6 +9,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class CatalogToolScaffold;
 class CurrencyCatalog;
@@ -83,4 +84,5 @@ private:
     bool _wide = true;
     bool _actionsInRow = true;
     bool _busy = false;
+    std::optional<ImportStage> _drawnStage;
 };

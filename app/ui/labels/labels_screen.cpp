@@ -120,11 +120,7 @@ void LabelsScreen::rebuild()
     auto *scroll = new LScrollArea;
     scroll->setObjectName(QStringLiteral("labels-list-scroll"));
     scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    scroll->setStyleSheet(
-        QStringLiteral("QScrollArea, QScrollArea > QWidget > QWidget { background: transparent; }"));
     auto *list = new QWidget;
-    list->setAutoFillBackground(false);
     _listColumn = new QVBoxLayout(list);
     _listColumn->setContentsMargins(0, 0, 0, 0);
     _listColumn->setSpacing(0);
@@ -137,7 +133,7 @@ void LabelsScreen::rebuild()
         _listColumn->addWidget(productRow(product));
     }
     _listColumn->addStretch(1);
-    scroll->setWidget(list);
+    scroll->holdSeeThrough(list);
     auto *listCard = new LCard(LCardSpec{.child = scroll});
 
     QWidget *message = nullptr;

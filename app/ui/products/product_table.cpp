@@ -358,7 +358,10 @@ void ProductTable::build()
     spec.emptyText = QStringLiteral("Sin productos en esta vista.");
     spec.onRowTap = [this, rows](int row) {
         if (_inputs.onRow && row >= 0 && row < static_cast<int>(rows.size())) {
-            _inputs.onRow(rows.at(static_cast<size_t>(row)));
+            // A copy: opening the row redraws this table, and the redraw frees `rows` (the
+            // listener read a freed product and the register closed).
+            const Product chosen = rows.at(static_cast<size_t>(row));
+            _inputs.onRow(chosen);
         }
     };
     for (size_t index = 0; index < rows.size(); ++index) {

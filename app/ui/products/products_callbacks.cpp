@@ -121,9 +121,7 @@ ProductsScreenInputs productsScreenInputs(const ProductsStores &stores, const Ba
     };
     inputs.stockOf = [stock](const Product &product) { return stock->quantity(product.id); };
     inputs.baseCatalog = baseCatalog;
-    for (const DepartmentSummary &summary : stores.departments.summaries()) {
-        inputs.departments.append(summary.name);
-    }
+    inputs.departments = stores.departments.names();
     inputs.createDepartment = [create = stores.createDepartment](QString name) {
         return ensureDepartment(create, std::move(name));
     };

@@ -100,16 +100,20 @@ ProductsModuleScreen::ProductsModuleScreen(ProductsScreenInputs inputs,
     _body->setSpacing(16);
     _body->addWidget(_list, 1);
     column->addLayout(_body, 1);
-    rebuild();
+    // The list built its first page as it was made: the header only shows the total it read.
+    showTotal();
 }
 
 void ProductsModuleScreen::rebuild()
 {
-    const qint64 total = _inputs.countBy ? _inputs.countBy(CatalogFilter::all, QString()) : 0;
+    _list->rebuild();
+    showTotal();
+}
+
+void ProductsModuleScreen::showTotal()
+{
+    const qint64 total = _list->page().total;
     _count->setText(total == 1 ? QStringLiteral("1 producto") : QStringLiteral("%1 productos").arg(total));
-    if (_list != nullptr) {
-        _list->rebuild();
-    }
 }
 
 ProductsListSources productsListSources(const ProductsScreenInputs &inputs, const ProductInsights &insights)
@@ -193,8 +197,9 @@ QCoro::Task<bool> mayUnlinkSuppliers(QPointer<QWidget> place)
 
 } // namespace
 
-void ProductsModuleScreen::openDrawer(const Product &product)
+void ProductsModuleScreen::openDrawer(Product product)
 {
+    // Held by value: closing the drawer first redraws the list that may own the caller's copy.
     closeDrawer();
     ProductDrawerInputs given;
     given.link = &_link;

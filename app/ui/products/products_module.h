@@ -43,7 +43,7 @@ public:
 
     void openNewProduct();
     // Shows the product in the drawer beside the list (over it on a narrow screen).
-    void openDrawer(const Product &product);
+    void openDrawer(Product product);
     ProductDrawer *drawer() const { return _drawer; }
     // The promotions editor of a product, shown from the drawer; without one the drawer adds none.
     void setPromotionEditor(std::function<QWidget *(const Product &)> editor)
@@ -59,6 +59,7 @@ private:
     QCoro::Task<> moveStock(QPointer<QWidget> context, Product product, ProductStockAction action);
     void closeDrawer();
     void rebuild();
+    void showTotal();
     QCoro::Task<> approve(Product product);
     QCoro::Task<> removeUnpriced();
     QCoro::Task<> loadBaseCatalog();

@@ -18,6 +18,7 @@
 #include "ui/design/signal/l_signal_field.h"
 #include "ui/design/signal/l_signal_tools.h"
 #include "ui/design/table/l_data_table.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
@@ -132,6 +133,16 @@ PurchaseOrderSender *PurchaseOrdersScreen::emailSender()
 }
 
 void PurchaseOrdersScreen::rebuild()
+{
+    // Sending, receiving or cancelling draws the tab anew: the keyboard stays on the control that
+    // did it, or goes to the one standing in its place (a sent order's "Enviar" hands it to
+    // "Recibir"), instead of being dropped where no key reaches the page.
+    const LFocusKeep keep(this);
+    rebuildTab();
+    keep.restore();
+}
+
+void PurchaseOrdersScreen::rebuildTab()
 {
     if (_tab == 1) {
         static_cast<ShoppingListTab *>(_body)->rebuild();

@@ -71,6 +71,7 @@ protected:
 private:
     int widthClass() const;
     void buildOrdersTab();
+    void rebuildTab();
     void rebuildOrders();
     QList<QWidget *> buildOrderRow(int row) const;
     QWidget *buildDetail(const PurchaseOrder &order, std::function<void()> onClose);

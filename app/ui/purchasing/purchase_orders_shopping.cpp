@@ -14,6 +14,7 @@
 #include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/signal/l_signal_figures.h"
 #include "ui/design/table/l_data_table.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
@@ -232,7 +233,9 @@ void ShoppingListTab::orderGroup(std::size_t group)
     const ShoppingListGroup chosen = _logic.groups()[group];
     try {
         const PurchaseOrder order = _stores.orders.orderFromGroup(chosen, _logic.editedIn(group));
+        const LFocusKeep keep(this);
         rebuild();
+        keep.restore();
         showLToast(this, QStringLiteral("Orden ") + order.number + QStringLiteral(" creada para ")
                              + chosen.supplierName);
     } catch (const UserError &error) {

@@ -122,7 +122,7 @@ SaleLists composeSaleLists(const SaleListSources &sources)
         append(lists.saleTools, findAction(sources.tools, QStringLiteral("partial_count")));
     }
     // No key of its own reaches the catalogue tools: they open from this menu.
-    for (const char *id : {"departments", "kits", "catalog_import", "bulk_update", "labels"}) {
+    for (const char *id : {"promotions", "departments", "kits", "catalog_import", "bulk_update", "labels"}) {
         append(lists.saleTools, findAction(sources.tools, QString::fromLatin1(id)));
     }
 

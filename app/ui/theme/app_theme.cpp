@@ -33,10 +33,13 @@ QPalette AppTheme::palette()
 
 QString AppTheme::fieldStyleSheet()
 {
-    return QStringLiteral(
-        "QLineEdit { background: #F3F5F9; border: 1.5px solid transparent; border-radius: 8px;"
-        " padding: 8px 10px; color: #111A2B; }"
-        "QLineEdit:focus { border: 1.5px solid #0066FF; }");
+    // The design's fields: a quiet fill that stands out from the page, white with the accent ring
+    // while typing. The page's own colour made the boxes invisible but for their hints.
+    return QStringLiteral("QLineEdit { background: %1; border: 1.5px solid transparent; border-radius: 8px;"
+                          " padding: 8px 10px; color: %2; }"
+                          "QLineEdit:focus { background: %3; border: 1.5px solid %4; }")
+        .arg(QColor::fromRgba(LPalette::quietFill).name(), QColor::fromRgba(LPalette::ink).name(),
+             QColor::fromRgba(LPalette::surface).name(), QColor::fromRgba(LPalette::accent).name());
 }
 
 void AppTheme::apply()

@@ -49,6 +49,65 @@ const char *const bulkWriteCacheSize = "-65536";
 // its end.
 constexpr qsizetype largeSeed = 500;
 
+// A product the seed inserted, with the words of its description.
+struct SeededProduct
+{
+    std::string id;
+    std::string description;
+    std::vector<std::string> words;
+};
+
+enum class WordRowOrder { byWord, byProduct };
+
+// Word rows go in after the products, in the order of the index that takes them at its end instead
+// of at thousands of scattered places: by word while the word indexes are live, by product and word
+// (the key of the table's own primary index) while they are set aside.
+void insertWordRows(SQLite::Database &connection, std::vector<SeededProduct> &seeded, WordRowOrder order)
+{
+    // A seeded product is active and unpriced: its word rows carry that copy from the start.
+    SQLite::Statement insertWord(connection, "INSERT OR IGNORE INTO product_word (product_id, word, active,"
+                                             " priced, description) VALUES (?, ?, 1, 0, ?)");
+    const auto insertOne = [&insertWord](const SeededProduct &product, const std::string &word) {
+        insertWord.bind(1, product.id);
+        insertWord.bind(2, word);
+        insertWord.bind(3, product.description);
+        insertWord.exec();
+        insertWord.reset();
+    };
+    if (order == WordRowOrder::byProduct) {
+        const auto byId = [](const SeededProduct &left, const SeededProduct &right) {
+            return left.id < right.id;
+        };
+        if (!std::is_sorted(seeded.begin(), seeded.end(), byId)) {
+            std::sort(seeded.begin(), seeded.end(), byId);
+        }
+        for (SeededProduct &product : seeded) {
+            std::sort(product.words.begin(), product.words.end());
+            for (const std::string &word : product.words) {
+                insertOne(product, word);
+            }
+        }
+        return;
+    }
+    struct WordOf
+    {
+        const std::string *word;
+        const SeededProduct *product;
+    };
+    std::vector<WordOf> words;
+    for (const SeededProduct &product : seeded) {
+        for (const std::string &word : product.words) {
+            words.push_back({&word, &product});
+        }
+    }
+    std::sort(words.begin(), words.end(), [](const WordOf &left, const WordOf &right) {
+        return std::tie(*left.word, left.product->id) < std::tie(*right.word, right.product->id);
+    });
+    for (const WordOf &word : words) {
+        insertOne(*word.product, *word.word);
+    }
+}
+
 } // namespace
 
 int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
@@ -71,40 +130,21 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
         _connection.exec("DROP TRIGGER IF EXISTS products_order_new");
     }
     SQLite::Statement insert(_connection, insertSeeded);
-    // A seeded product is active and unpriced: its word rows carry that copy from the start.
-    SQLite::Statement insertWord(_connection, "INSERT OR IGNORE INTO product_word (product_id, word, active,"
-                                              " priced, description) VALUES (?, ?, 1, 0, ?)");
     // A product inserted here is new, so its words are exactly those of its description.
     SQLite::Statement insertSearch(_connection, "INSERT INTO product_search (rowid, words) VALUES (?, ?)");
-    // Words go in after the products, in word order, so the word indexes grow at their end
-    // instead of taking thousands of scattered inserts.
-    struct SeededWord
-    {
-        std::string word;
-        std::string id;
-        std::size_t entry;
-        bool operator<(const SeededWord &other) const
-        {
-            return std::tie(word, id) < std::tie(other.word, other.id);
-        }
-    };
-    std::vector<SeededWord> words;
-    words.reserve(entries.size() * 4);
-    std::vector<std::string> descriptions(entries.size());
-    int inserted = 0;
-    for (std::size_t index = 0; index < entries.size(); ++index) {
-        const BaseCatalogEntry &entry = entries[index];
+    std::vector<SeededProduct> seeded;
+    seeded.reserve(entries.size());
+    for (const BaseCatalogEntry &entry : entries) {
         const QString code = entry.code.trimmed();
         const QString description = entry.description.trimmed();
         if (code.isEmpty() || description.isEmpty()) {
             continue;
         }
-        const std::string id = baseProductId(code).toStdString();
+        SeededProduct product{baseProductId(code).toStdString(), description.toStdString(), {}};
         const QString folded = foldText(description);
-        descriptions[index] = description.toStdString();
-        insert.bind(1, id);
+        insert.bind(1, product.id);
         insert.bind(2, code.toStdString());
-        insert.bind(3, descriptions[index]);
+        insert.bind(3, product.description);
         insert.bind(4, folded.toStdString());
         bindOptional(insert, 5, entry.department.isEmpty() ? std::nullopt : std::optional(entry.department));
         const int changed = insert.exec();
@@ -114,7 +154,7 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
         }
         const QStringList productWords = productWordsOf(folded);
         for (const QString &word : productWords) {
-            words.push_back({word.toStdString(), id, index});
+            product.words.push_back(word.toStdString());
         }
         if (!productWords.isEmpty()) {
             insertSearch.bind(1, _connection.getLastInsertRowid());
@@ -122,27 +162,22 @@ int CatalogSqlite::seedUnpriced(const std::vector<BaseCatalogEntry> &entries)
             insertSearch.exec();
             insertSearch.reset();
         }
-        ++inserted;
+        seeded.push_back(std::move(product));
     }
-    std::sort(words.begin(), words.end());
-    for (const SeededWord &word : words) {
-        insertWord.bind(1, word.id);
-        insertWord.bind(2, word.word);
-        insertWord.bind(3, descriptions[word.entry]);
-        insertWord.exec();
-        insertWord.reset();
-    }
+    insertWordRows(_connection, seeded, large ? WordRowOrder::byProduct : WordRowOrder::byWord);
     if (setAside) {
         addProductWordOrderTriggers(_connection);
-        // The cache size sets the share of the rows each helper thread sorts at a time.
-        const ScopedPragma sortRuns(_connection, "cache_size", "-16384");
+        // The cache size sets the share of the rows each helper thread sorts at a time: runs of 4 MB
+        // keep every helper busy over the word rows of a starter catalogue, where larger runs left
+        // most of the sorting to this thread.
+        const ScopedPragma sortRuns(_connection, "cache_size", "-4096");
         setAside->restore();
     }
     savepoint.release();
-    if (inserted > 0) {
+    if (!seeded.empty()) {
         announce();
     }
-    return inserted;
+    return static_cast<int>(seeded.size());
 }
 
 namespace {

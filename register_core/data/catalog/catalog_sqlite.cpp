@@ -107,9 +107,10 @@ void CatalogSqlite::migrate(SQLite::Database &connection, const IndexBuildProgre
         total += costs.back();
     }
     // At the first start after an update the indexes are built over the whole catalogue: one unit
-    // instead of one durable commit per index, sorted by helper threads in runs of 16 MB (the cache
-    // size sets a run's share).
-    const ScopedPragma cache(connection, "cache_size", "-16384");
+    // instead of one durable commit per index, sorted by helper threads in runs of 4 MB (the cache
+    // size sets a run's share): runs of that size sort in the processor's cache, and more of them
+    // keep more helpers busy, where runs of 16 MB took about a tenth more time.
+    const ScopedPragma cache(connection, "cache_size", "-4096");
     const IndexSortThreads sortThreads(connection);
     ScopedSavepoint savepoint(connection, "catalog_indexes");
     qint64 done = 0;
@@ -133,8 +134,11 @@ void CatalogSqlite::setSearchIndexesAside()
         _connection.exec(std::string("DROP INDEX IF EXISTS ") + index.name);
     }
     // Every bulk writer inserts word rows with their order copied from the product already; the
-    // trigger that checks each row against its product again is one more look-up per word.
+    // trigger that checks each row against its product again is one more look-up per word. A new
+    // product has no word rows yet (they come after it, or its foreign key refuses them), so the
+    // trigger that copies its order into them only looks for rows that are not there.
     _connection.exec("DROP TRIGGER IF EXISTS product_word_order_new");
+    _connection.exec("DROP TRIGGER IF EXISTS products_order_new");
     savepoint.release();
 }
 

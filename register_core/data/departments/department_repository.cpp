@@ -27,12 +27,10 @@ struct NamedCount
     qint64 count = 0;
 };
 
-// Product counts per department text, merged by folded name; the first written form met is kept.
-std::vector<NamedCount> productCounts(SQLite::Database &connection)
+// Product department texts and their counts, merged by folded name; the first written form met is
+// kept. The query answers a department text and a count per row, in the order of the texts.
+std::vector<NamedCount> mergedByFoldedName(SQLite::Statement &query)
 {
-    SQLite::Statement query(connection,
-                            "SELECT department, COUNT(*) AS n FROM products WHERE active = 1"
-                            " AND department IS NOT NULL AND TRIM(department) <> '' GROUP BY department");
     std::vector<NamedCount> counts;
     QHash<QString, std::size_t> index;
     while (query.executeStep()) {
@@ -50,22 +48,38 @@ std::vector<NamedCount> productCounts(SQLite::Database &connection)
     return counts;
 }
 
-} // namespace
-
-DepartmentRepository::DepartmentRepository(SQLite::Database &connection)
-    : _connection(connection)
+std::vector<NamedCount> productCounts(SQLite::Database &connection)
 {
+    SQLite::Statement query(connection,
+                            "SELECT department, COUNT(*) AS n FROM products WHERE active = 1"
+                            " AND department IS NOT NULL AND TRIM(department) <> '' GROUP BY department");
+    return mergedByFoldedName(query);
 }
 
-std::vector<DepartmentSummary> DepartmentRepository::summaries() const
+// The same texts without their counts, found by hopping from one text to the next along the
+// department index: a handful of look-ups however many products the catalogue holds.
+std::vector<NamedCount> productDepartmentTexts(SQLite::Database &connection)
 {
-    const std::vector<NamedCount> counts = productCounts(_connection);
+    SQLite::Statement query(connection, R"sql(
+WITH RECURSIVE texts (department) AS (
+    SELECT min(department) FROM products WHERE active = 1 AND department IS NOT NULL
+    UNION ALL
+    SELECT (SELECT min(department) FROM products WHERE active = 1 AND department > texts.department)
+    FROM texts WHERE texts.department IS NOT NULL)
+SELECT department, 0 AS n FROM texts WHERE department IS NOT NULL AND TRIM(department) <> '')sql");
+    return mergedByFoldedName(query);
+}
+
+// The active departments with the products' department texts merged in by folded name, sorted by it.
+std::vector<DepartmentSummary> summariesOf(const std::vector<Department> &active,
+                                           const std::vector<NamedCount> &counts)
+{
     std::vector<std::pair<QString, DepartmentSummary>> byFolded;
     const auto slotOf = [&byFolded](const QString &folded) {
         return std::find_if(byFolded.begin(), byFolded.end(),
                             [&](const auto &entry) { return entry.first == folded; });
     };
-    for (const Department &department : listActive()) {
+    for (const Department &department : active) {
         const QString folded = foldText(department.name);
         const auto counted = std::find_if(counts.begin(), counts.end(),
                                           [&](const NamedCount &count) { return count.folded == folded; });
@@ -91,6 +105,27 @@ std::vector<DepartmentSummary> DepartmentRepository::summaries() const
         result.push_back(std::move(entry.second));
     }
     return result;
+}
+
+} // namespace
+
+DepartmentRepository::DepartmentRepository(SQLite::Database &connection)
+    : _connection(connection)
+{
+}
+
+std::vector<DepartmentSummary> DepartmentRepository::summaries() const
+{
+    return summariesOf(listActive(), productCounts(_connection));
+}
+
+QStringList DepartmentRepository::names() const
+{
+    QStringList names;
+    for (const DepartmentSummary &summary : summariesOf(listActive(), productDepartmentTexts(_connection))) {
+        names.append(summary.name);
+    }
+    return names;
 }
 
 std::vector<Department> DepartmentRepository::listActive() const

@@ -22,6 +22,8 @@ public:
 
     // Departments with their product counts, including names used only by products, by folded name.
     std::vector<DepartmentSummary> summaries() const;
+    // The names of `summaries()`, in its order, without counting each department's products.
+    QStringList names() const;
     std::vector<Department> listActive() const;
     std::optional<Department> findByName(const QString &name) const;
     // The active products whose department folds to the same text, in catalogue order.

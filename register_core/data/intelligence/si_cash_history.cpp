@@ -5,6 +5,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <cmath>
 #include <string_view>
 
@@ -159,6 +160,13 @@ void addWindowSale(std::vector<SiCashEvent> &events, const SQLite::Column &time,
 // would have read it.
 void addWindowSales(SQLite::Database &connection, const std::string &since, std::vector<SiCashEvent> &events)
 {
+    // Every sale whose stored time is at or after `since` without its 'Z's, and perhaps a few more:
+    // the count runs over the time index alone. When the summaries are as many, none is missing.
+    SQLite::Statement count(connection, "SELECT count(*) FROM si_history"
+                                        " WHERE type = 'sale.recorded' AND occurred_at >= rtrim(?, 'Z')");
+    count.bind(1, since);
+    const std::int64_t sales = count.executeStep() ? count.getColumn(0).getInt64() : -1;
+    events.reserve(events.size() + static_cast<std::size_t>(std::max<std::int64_t>(sales, 0)));
     SQLite::Statement summaries(connection, "SELECT occurred_at, cashier_id FROM sale_summaries"
                                             " WHERE source = 'si_history' AND sort_time >= rtrim(?, 'Z')");
     summaries.bind(1, since);
@@ -167,11 +175,7 @@ void addWindowSales(SQLite::Database &connection, const std::string &since, std:
         ++summarised;
         addWindowSale(events, summaries.getColumn(0), summaries.getColumn(1));
     }
-    SQLite::Statement count(connection,
-                            "SELECT count(*) FROM si_history"
-                            " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
-    count.bind(1, since);
-    if (!count.executeStep() || count.getColumn(0).getInt64() == summarised) {
+    if (sales == summarised) {
         return;
     }
     SQLite::Statement unsummarised(

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/intelligence/si_sold_sale_reader.h"
 #include "domain/base/timestamp.h"
 #include "intelligence/sales_intelligence.h"
 #include "intelligence/si_money_text.h"
@@ -35,18 +36,21 @@ public:
         , instant(std::chrono::microseconds{now.micros()})
     {
         for (const SiProduct &product : products) {
-            if (product.active && product.price > 0 && _byId.emplace(product.id, &product).second) {
+            if (product.active && product.price > 0
+                && _places.emplace(product.id, static_cast<std::uint32_t>(selling.size())).second) {
                 selling.push_back(&product);
             }
         }
     }
 
     // Null for a product that is inactive, unpriced or unknown.
-    const SiProduct *product(const std::string &id) const
+    const SiProduct *product(std::string_view id) const
     {
-        const auto found = _byId.find(id);
-        return found == _byId.end() ? nullptr : found->second;
+        const auto found = _places.find(id);
+        return found == _places.end() ? nullptr : selling[found->second];
     }
+    // Each product that can be sold at its place in `selling`.
+    const SiProductPlaces &places() const { return _places; }
     std::string money(std::int64_t centavos) const { return siMoneyText(centavos, engine.currency()); }
     double dailyRate(const std::string &productId) const
     {
@@ -62,5 +66,5 @@ public:
     std::vector<const SiProduct *> selling;
 
 private:
-    std::unordered_map<std::string, const SiProduct *> _byId;
+    SiProductPlaces _places;
 };

@@ -35,18 +35,30 @@ std::vector<std::size_t> SiStoredTimeOrder::order() const
     return order;
 }
 
-std::vector<SiSoldSale> soldSalesSince(SQLite::Database &connection, const Timestamp &since)
+namespace {
+
+// Calls `read(at, payload)` for every sale of the history recorded at or after `since` and not
+// voided since, in the order the rows come, and gives the time order of the sales read.
+template <typename Read>
+std::vector<std::size_t> readSalesSince(SQLite::Database &connection, const Timestamp &since, Read read)
 {
     const std::unordered_set<std::string> voided = voidedSalesSince(connection, since);
+    // Looked up by the row's own text: one void in the window must not cost a copy of every id.
+    const std::unordered_set<std::string_view> voidedIds(voided.begin(), voided.end());
+    // A stored time whose text without its 'Z's is at or after `since` is itself at or after it: the
+    // second bound lets the time index skip the older sales.
     SQLite::Statement query(connection,
                             "SELECT id, occurred_at, payload FROM si_history"
-                            " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
+                            " WHERE type = 'sale.recorded' AND rtrim(occurred_at, 'Z') >= rtrim(?1, 'Z')"
+                            " AND occurred_at >= rtrim(?1, 'Z')");
     query.bind(1, utf8(since.toIso()));
-    std::vector<SiSoldSale> sales;
     SiStoredTimeOrder times;
     while (query.executeStep()) {
-        if (!voided.empty() && voided.contains(query.getColumn(0).getString())) {
-            continue;
+        if (!voidedIds.empty()) {
+            const SQLite::Column id = query.getColumn(0);
+            if (voidedIds.contains(std::string_view(id.getText(), static_cast<std::size_t>(id.getBytes())))) {
+                continue;
+            }
         }
         const SQLite::Column time = query.getColumn(1);
         const std::string_view timeText(time.getText(), static_cast<std::size_t>(time.getBytes()));
@@ -55,18 +67,49 @@ std::vector<SiSoldSale> soldSalesSince(SQLite::Database &connection, const Times
             continue;
         }
         const SQLite::Column payload = query.getColumn(2);
-        sales.push_back(soldSaleOfText(
-            *at, std::string_view(payload.getText(), static_cast<std::size_t>(payload.getBytes()))));
+        read(*at, std::string_view(payload.getText(), static_cast<std::size_t>(payload.getBytes())));
         times.add(timeText);
     }
-    const std::vector<std::size_t> order = times.order();
+    return times.order();
+}
+
+// `items` in `order`.
+template <typename Item>
+std::vector<Item> inOrder(std::vector<Item> items, const std::vector<std::size_t> &order)
+{
     if (std::is_sorted(order.begin(), order.end())) {
-        return sales;
+        return items;
     }
-    std::vector<SiSoldSale> sorted;
-    sorted.reserve(sales.size());
+    std::vector<Item> sorted;
+    sorted.reserve(items.size());
     for (const std::size_t index : order) {
-        sorted.push_back(std::move(sales[index]));
+        sorted.push_back(std::move(items[index]));
     }
     return sorted;
+}
+
+} // namespace
+
+std::vector<SiSoldSale> soldSalesSince(SQLite::Database &connection, const Timestamp &since)
+{
+    std::vector<SiSoldSale> sales;
+    const std::vector<std::size_t> order =
+        readSalesSince(connection, since, [&](SiInstant at, std::string_view payload) {
+            sales.push_back(soldSaleOfText(at, payload));
+        });
+    return inOrder(std::move(sales), order);
+}
+
+SiKnownSales knownSalesSince(SQLite::Database &connection, const Timestamp &since,
+                             const SiProductPlaces &places)
+{
+    SiKnownSales known;
+    const std::vector<std::size_t> order =
+        readSalesSince(connection, since, [&](SiInstant at, std::string_view payload) {
+            const std::size_t first = known.lines.size();
+            appendKnownSoldLines(payload, places, known.lines);
+            known.sales.push_back({at, first, known.lines.size()});
+        });
+    known.sales = inOrder(std::move(known.sales), order);
+    return known;
 }

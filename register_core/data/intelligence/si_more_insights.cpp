@@ -28,10 +28,10 @@ template <typename Detect> void addGuarded(std::vector<SiInsight> &insights, con
 }
 
 // The eight weeks of sales the sales detectors share, each payload decoded once.
-std::optional<std::vector<SiSoldSale>> salesWindow(const SiFindingsContext &context)
+std::optional<SiKnownSales> salesWindow(const SiFindingsContext &context)
 {
     try {
-        return soldSalesSince(context.connection, context.now.plusDays(-salesWindowDays));
+        return knownSalesSince(context.connection, context.now.plusDays(-salesWindowDays), context.places());
     } catch (const std::exception &error) {
         qCWarning(intelligenceLog) << "hallazgos de ventas omitidos: no se leyó el historial:"
                                    << error.what();
@@ -44,7 +44,7 @@ std::optional<std::vector<SiSoldSale>> salesWindow(const SiFindingsContext &cont
 std::vector<SiInsight> moreInsights(const SiFindingsContext &context)
 {
     std::vector<SiInsight> insights;
-    if (const std::optional<std::vector<SiSoldSale>> sales = salesWindow(context)) {
+    if (const std::optional<SiKnownSales> sales = salesWindow(context)) {
         addGuarded(insights, "horas flojas", [&] { return slowHoursInsight(context, *sales); });
         addGuarded(insights, "canibalización", [&] { return cannibalizationInsights(context, *sales); });
         addGuarded(insights, "merma", [&] { return shrinkInsights(context, *sales); });

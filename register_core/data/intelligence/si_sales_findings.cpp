@@ -66,23 +66,23 @@ const SiProduct *slowHoursCandidate(const SiFindingsContext &context)
 
 } // namespace
 
-std::vector<SiInsight> slowHoursInsight(const SiFindingsContext &context,
-                                        const std::vector<SiSoldSale> &sales)
+std::vector<SiInsight> slowHoursInsight(const SiFindingsContext &context, const SiKnownSales &sales)
 {
     const SiInstant since = context.instant - days{recentDays};
     std::vector<std::int64_t> counts(24, 0);
     std::int64_t tickets = 0;
     double margin = 0.0;
-    for (const SiSoldSale &sale : sales) {
+    for (const SiKnownSales::Sale &sale : sales.sales) {
         if (sale.at < since) {
             continue;
         }
         ++counts[readLocal(sale.at, context.zone).hour];
         ++tickets;
-        for (const SiSoldLine &line : sale.lines) {
-            const SiProduct *product = context.product(line.productId);
-            if (product != nullptr && product->cost > 0) {
-                margin += (line.unitPrice - static_cast<double>(product->cost)) * line.quantity;
+        for (std::size_t at = sale.firstLine; at < sale.endLine; ++at) {
+            const SiKnownSoldLine &line = sales.lines[at];
+            const SiProduct &product = *context.selling[line.product];
+            if (product.cost > 0) {
+                margin += (line.unitPrice - static_cast<double>(product.cost)) * line.quantity;
             }
         }
     }
@@ -138,50 +138,23 @@ struct PromotionWindow
     SiInstant last;
 };
 
-constexpr std::size_t noProduct = static_cast<std::size_t>(-1);
-
-// A sold line with its product resolved to a position among the products that can be sold.
-struct ResolvedLine
+// The departments of the products that can be sold as small numbers, −1 for none: every promotion
+// walks two windows of sales, and comparing departments as text for each line cost more than the
+// rest of the findings together.
+std::vector<int> departmentsOf(const SiFindingsContext &context)
 {
-    std::size_t product = noProduct;
-    const SiSoldLine *line = nullptr;
-};
-
-// The eight weeks of sales with every line's product looked up once, and the sellable products'
-// departments as small numbers: every promotion walks two windows of these sales, and looking up
-// product ids as text for each of them cost more than the rest of the findings together.
-struct ResolvedSales
-{
-    ResolvedSales(const SiFindingsContext &context, const std::vector<SiSoldSale> &sales)
-    {
-        std::unordered_map<std::string, int> departments;
-        departmentOf.reserve(context.selling.size());
-        for (const SiProduct *product : context.selling) {
-            positions.emplace(product, positions.size());
-            departmentOf.push_back(
-                product->department
-                    ? departments.try_emplace(*product->department, static_cast<int>(departments.size()))
-                          .first->second
-                    : -1);
-        }
-        lineStarts.reserve(sales.size() + 1);
-        for (const SiSoldSale &sale : sales) {
-            lineStarts.push_back(lines.size());
-            for (const SiSoldLine &line : sale.lines) {
-                const SiProduct *product = context.product(line.productId);
-                lines.push_back({product != nullptr ? positions.at(product) : noProduct, &line});
-            }
-        }
-        lineStarts.push_back(lines.size());
-    }
-
-    std::unordered_map<const SiProduct *, std::size_t> positions;
-    // −1 for a product without a department.
+    std::unordered_map<std::string, int> departments;
     std::vector<int> departmentOf;
-    std::vector<ResolvedLine> lines;
-    // Sale i's lines are lines[lineStarts[i], lineStarts[i + 1]).
-    std::vector<std::size_t> lineStarts;
-};
+    departmentOf.reserve(context.selling.size());
+    for (const SiProduct *product : context.selling) {
+        departmentOf.push_back(
+            product->department
+                ? departments.try_emplace(*product->department, static_cast<int>(departments.size()))
+                      .first->second
+                : -1);
+    }
+    return departmentOf;
+}
 
 // Units per sellable product, and of the other departments' products, in one window.
 struct WindowUnits
@@ -194,11 +167,10 @@ struct WindowUnits
     double traffic = 0.0;
 };
 
-std::optional<SiInsight> cannibalizationOf(const SiFindingsContext &context,
-                                           const std::vector<SiSoldSale> &sales,
-                                           const ResolvedSales &resolved, std::size_t promotedAt,
+std::optional<SiInsight> cannibalizationOf(const SiFindingsContext &context, const SiKnownSales &sales,
+                                           const std::vector<int> &departmentOf, std::size_t promotedAt,
                                            const PromotionWindow &window,
-                                           const std::unordered_set<std::string> &promotedIds)
+                                           const std::vector<bool> &everPromoted)
 {
     const SiProduct &promoted = *context.selling[promotedAt];
     const std::int64_t windowDays = std::chrono::duration_cast<days>(window.last - window.first).count();
@@ -210,28 +182,23 @@ std::optional<SiInsight> cannibalizationOf(const SiFindingsContext &context,
     WindowUnits during(context.selling.size());
     double promotedUnits = 0.0;
     double promotionProfit = 0.0;
-    const int promotedDepartment = resolved.departmentOf[promotedAt];
+    const int promotedDepartment = departmentOf[promotedAt];
     // The sales come oldest first: only the two windows are walked.
-    const auto earlier = [](const SiSoldSale &sale, SiInstant at) { return sale.at < at; };
-    const auto later = [](SiInstant at, const SiSoldSale &sale) { return at < sale.at; };
-    const auto from = std::lower_bound(sales.begin(), sales.end(), baseStart, earlier);
-    const auto to = std::upper_bound(from, sales.end(), window.last, later);
+    const auto earlier = [](const SiKnownSales::Sale &sale, SiInstant at) { return sale.at < at; };
+    const auto later = [](SiInstant at, const SiKnownSales::Sale &sale) { return at < sale.at; };
+    const auto from = std::lower_bound(sales.sales.begin(), sales.sales.end(), baseStart, earlier);
+    const auto to = std::upper_bound(from, sales.sales.end(), window.last, later);
     for (auto sale = from; sale != to; ++sale) {
         const bool inBase = sale->at < window.first;
         WindowUnits &counted = inBase ? base : during;
-        const auto index = static_cast<std::size_t>(sale - sales.begin());
-        for (std::size_t at = resolved.lineStarts[index]; at < resolved.lineStarts[index + 1]; ++at) {
-            const ResolvedLine &resolvedLine = resolved.lines[at];
-            if (resolvedLine.product == noProduct) {
-                continue;
-            }
-            const SiSoldLine &line = *resolvedLine.line;
-            counted.units[resolvedLine.product] += line.quantity;
-            const int department = resolved.departmentOf[resolvedLine.product];
+        for (std::size_t at = sale->firstLine; at < sale->endLine; ++at) {
+            const SiKnownSoldLine &line = sales.lines[at];
+            counted.units[line.product] += line.quantity;
+            const int department = departmentOf[line.product];
             if (department < 0 || department != promotedDepartment) {
                 counted.traffic += line.quantity;
             }
-            if (!inBase && resolvedLine.product == promotedAt && line.quantity > 0.0) {
+            if (!inBase && line.product == promotedAt && line.quantity > 0.0) {
                 promotedUnits += line.quantity;
                 promotionProfit += line.unitPrice * line.quantity - line.discount
                                    - static_cast<double>(promoted.cost) * line.quantity;
@@ -246,9 +213,8 @@ std::optional<SiInsight> cannibalizationOf(const SiFindingsContext &context,
     std::optional<SiCannibalization> worst;
     for (std::size_t at = 0; at < context.selling.size(); ++at) {
         const SiProduct *candidate = context.selling[at];
-        if (at == promotedAt || candidate->department != promoted.department
-            || promotedIds.contains(candidate->id) || candidate->cost < 1
-            || candidate->cost >= candidate->price) {
+        if (at == promotedAt || candidate->department != promoted.department || everPromoted[at]
+            || candidate->cost < 1 || candidate->cost >= candidate->price) {
             continue;
         }
         const std::optional<SiCannibalization> found = cannibalization(
@@ -280,26 +246,25 @@ std::optional<SiInsight> cannibalizationOf(const SiFindingsContext &context,
 
 } // namespace
 
-std::vector<SiInsight> cannibalizationInsights(const SiFindingsContext &context,
-                                               const std::vector<SiSoldSale> &sales)
+std::vector<SiInsight> cannibalizationInsights(const SiFindingsContext &context, const SiKnownSales &sales)
 {
     const SiInstant since = context.instant - days{recentDays};
-    std::unordered_set<std::string> promotedIds;
-    std::vector<std::string> order;
-    std::unordered_map<std::string, PromotionWindow> windows;
-    for (const SiSoldSale &sale : sales) {
-        for (const SiSoldLine &line : sale.lines) {
+    std::vector<bool> everPromoted(context.selling.size(), false);
+    std::vector<std::uint32_t> order;
+    std::unordered_map<std::uint32_t, PromotionWindow> windows;
+    for (const SiKnownSales::Sale &sale : sales.sales) {
+        for (std::size_t at = sale.firstLine; at < sale.endLine; ++at) {
+            const SiKnownSoldLine &line = sales.lines[at];
             if (!line.promoted) {
                 continue;
             }
-            promotedIds.insert(line.productId);
+            everPromoted[line.product] = true;
             if (sale.at < since) {
                 continue;
             }
-            const auto [window, isNew] =
-                windows.try_emplace(line.productId, PromotionWindow{sale.at, sale.at});
+            const auto [window, isNew] = windows.try_emplace(line.product, PromotionWindow{sale.at, sale.at});
             if (isNew) {
-                order.push_back(line.productId);
+                order.push_back(line.product);
             } else {
                 window->second.first = std::min(window->second.first, sale.at);
                 window->second.last = std::max(window->second.last, sale.at);
@@ -307,30 +272,29 @@ std::vector<SiInsight> cannibalizationInsights(const SiFindingsContext &context,
         }
     }
     std::vector<SiInsight> insights;
-    std::optional<ResolvedSales> resolved;
-    for (const std::string &productId : order) {
-        const SiProduct *promoted = context.product(productId);
-        if (promoted == nullptr || !promoted->department || promoted->cost < 1) {
+    std::optional<std::vector<int>> departmentOf;
+    for (const std::uint32_t promotedAt : order) {
+        const SiProduct &promoted = *context.selling[promotedAt];
+        if (!promoted.department || promoted.cost < 1) {
             continue;
         }
-        if (!resolved) {
-            resolved.emplace(context, sales);
+        if (!departmentOf) {
+            departmentOf = departmentsOf(context);
         }
-        if (std::optional<SiInsight> insight =
-                cannibalizationOf(context, sales, *resolved, resolved->positions.at(promoted),
-                                  windows.at(productId), promotedIds)) {
+        if (std::optional<SiInsight> insight = cannibalizationOf(context, sales, *departmentOf, promotedAt,
+                                                                 windows.at(promotedAt), everPromoted)) {
             insights.push_back(std::move(*insight));
         }
     }
     return insights;
 }
 
-std::vector<SiInsight> shrinkInsights(const SiFindingsContext &context, const std::vector<SiSoldSale> &sales)
+std::vector<SiInsight> shrinkInsights(const SiFindingsContext &context, const SiKnownSales &sales)
 {
-    std::unordered_map<std::string, double> sold;
-    for (const SiSoldSale &sale : sales) {
-        for (const SiSoldLine &line : sale.lines) {
-            sold[line.productId] += line.quantity;
+    std::vector<double> sold(context.selling.size(), 0.0);
+    for (const SiKnownSales::Sale &sale : sales.sales) {
+        for (std::size_t at = sale.firstLine; at < sale.endLine; ++at) {
+            sold[sales.lines[at].product] += sales.lines[at].quantity;
         }
     }
     // By product id: the findings come in the same order at every computation.
@@ -344,13 +308,12 @@ std::vector<SiInsight> shrinkInsights(const SiFindingsContext &context, const st
     }
     std::vector<SiInsight> insights;
     for (const auto &[productId, deltas] : adjustments) {
-        const SiProduct *product = context.product(productId);
-        if (product == nullptr) {
+        const auto place = context.places().find(productId);
+        if (place == context.places().end()) {
             continue;
         }
-        const auto soldUnits = sold.find(productId);
-        const std::optional<SiShrink> shrink =
-            unexplainedShrink(product->cost, deltas, soldUnits == sold.end() ? 0.0 : soldUnits->second);
+        const SiProduct *product = context.selling[place->second];
+        const std::optional<SiShrink> shrink = unexplainedShrink(product->cost, deltas, sold[place->second]);
         if (!shrink) {
             continue;
         }

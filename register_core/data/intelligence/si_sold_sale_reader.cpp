@@ -121,21 +121,58 @@ private:
 
 enum class SoldKey { none, lines, productId, quantity, unitPrice, discount, promotion };
 
-class SoldLinesReader final : public PayloadLinesWalk<SoldLinesReader, SoldKey>
+// A line's product kept as its text.
+struct ProductTexts
 {
+    using Line = SiSoldLine;
+    using Id = std::string;
+
+    static std::optional<std::string> idOf(std::string &text) { return std::move(text); }
+    static bool keeps(const std::string &) { return true; }
+    static void name(SiSoldLine &line, std::string &&id) { line.productId = std::move(id); }
+};
+
+// A line's product kept as its place among the products the caller knows; lines of other products
+// are passed over.
+struct KnownProducts
+{
+    using Line = SiKnownSoldLine;
+    using Id = std::uint32_t;
+    static constexpr Id unknown = static_cast<Id>(-1);
+
+    std::optional<Id> idOf(const std::string &text) const
+    {
+        const auto found = places.find(std::string_view(text));
+        return found == places.end() ? unknown : found->second;
+    }
+    static bool keeps(Id id) { return id != unknown; }
+    static void name(SiKnownSoldLine &line, Id id) { line.product = id; }
+
+    const SiProductPlaces &places;
+};
+
+// Appends a sale's lines to `lines`, past the lines already there.
+template <typename Naming>
+class SoldLinesReader final : public PayloadLinesWalk<SoldLinesReader<Naming>, SoldKey>
+{
+    using Walk = PayloadLinesWalk<SoldLinesReader<Naming>, SoldKey>;
+    using Line = typename Naming::Line;
+
 public:
-    explicit SoldLinesReader(std::vector<SiSoldLine> &lines)
+    SoldLinesReader(std::vector<Line> &lines, Naming naming)
         : _lines(lines)
+        , _first(lines.size())
+        , _naming(std::move(naming))
     {
     }
 
-    bool string(string_t &text) override
+    bool string(typename Walk::string_t &text) override
     {
-        if (atLineMember() && currentKey() == SoldKey::productId) {
-            _productId = std::move(text);
+        if (Walk::atLineMember() && Walk::currentKey() == SoldKey::productId) {
+            _productId = _naming.idOf(text);
             return true;
         }
-        return wrongValue(false);
+        return Walk::wrongValue(false);
     }
 
     static SoldKey payloadKey(const std::string &name)
@@ -151,25 +188,29 @@ public:
                : name == "promotion" ? SoldKey::promotion
                                      : SoldKey::none;
     }
-    void linesRestarted() { _lines.clear(); }
+    // The sale's lines read so far are dropped; those of earlier sales stay.
+    void linesRestarted()
+    {
+        _lines.erase(_lines.begin() + static_cast<std::ptrdiff_t>(_first), _lines.end());
+    }
     void lineStarted()
     {
         _productId.reset();
-        _line = SiSoldLine{};
+        _line = Line{};
     }
     void lineEnded()
     {
-        if (_productId) {
-            _line.productId = std::move(*_productId);
+        if (_productId && Naming::keeps(*_productId)) {
+            Naming::name(_line, std::move(*_productId));
             _lines.push_back(std::move(_line));
         }
     }
     void otherValue(bool isNull)
     {
-        if (!atLineMember()) {
+        if (!Walk::atLineMember()) {
             return;
         }
-        switch (currentKey()) {
+        switch (Walk::currentKey()) {
         case SoldKey::productId:
             _productId.reset();
             break;
@@ -193,8 +234,8 @@ public:
 
     bool numberValue(double number)
     {
-        if (atLineMember()) {
-            switch (currentKey()) {
+        if (Walk::atLineMember()) {
+            switch (Walk::currentKey()) {
             case SoldKey::quantity:
                 _line.quantity = number;
                 return true;
@@ -208,13 +249,15 @@ public:
                 break;
             }
         }
-        return wrongValue(false);
+        return Walk::wrongValue(false);
     }
 
 private:
-    std::vector<SiSoldLine> &_lines;
-    std::optional<std::string> _productId;
-    SiSoldLine _line;
+    std::vector<Line> &_lines;
+    std::size_t _first;
+    Naming _naming;
+    std::optional<typename Naming::Id> _productId;
+    Line _line;
 };
 
 enum class DeliveryKey { none, lines, supplierId, purchaseOrderId, productId, quantity, unitCost };
@@ -300,11 +343,21 @@ private:
 SiSoldSale soldSaleOfText(SiInstant at, std::string_view payload)
 {
     SiSoldSale sale{at, {}};
-    SoldLinesReader reader(sale.lines);
+    SoldLinesReader reader(sale.lines, ProductTexts{});
     if (!Json::sax_parse(payload, &reader) || !reader.isObject()) {
         sale.lines.clear();
     }
     return sale;
+}
+
+void appendKnownSoldLines(std::string_view payload, const SiProductPlaces &places,
+                          std::vector<SiKnownSoldLine> &lines)
+{
+    const std::size_t first = lines.size();
+    SoldLinesReader reader(lines, KnownProducts{places});
+    if (!Json::sax_parse(payload, &reader) || !reader.isObject()) {
+        lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
+    }
 }
 
 std::optional<SiDeliveryText> deliveryOfText(std::string_view payload)

@@ -25,26 +25,23 @@ constexpr int fewestOrders = 3;
 
 template <typename Value> using ById = std::unordered_map<std::string, Value>;
 
-// Records in the order they first appeared, looked up by key.
-template <typename Value> struct FirstSeen
+// One supplier's deliveries of a product, in delivery order.
+struct SupplierPurchases
 {
-    std::vector<std::string> order;
-    ById<Value> values;
-
-    Value &at(const std::string &key)
-    {
-        const auto [found, isNew] = values.try_emplace(key);
-        if (isNew) {
-            order.push_back(key);
-        }
-        return found->second;
-    }
+    // Its place in `Deliveries::supplierIds`.
+    std::uint32_t supplier = 0;
+    std::vector<SiPurchase> purchases;
 };
 
 struct Deliveries
 {
-    // Product → supplier → delivery lines, in delivery order.
-    FirstSeen<FirstSeen<std::vector<SiPurchase>>> purchases;
+    // The products that can be sold, by their place in the context's `selling`, in the order they
+    // were first delivered; `suppliers[place]` holds a product's suppliers in the order they first
+    // delivered it. Numbers rather than ids: half a year of deliveries of the whole catalogue is
+    // grouped at every computation.
+    std::vector<std::uint32_t> products;
+    std::vector<std::vector<SupplierPurchases>> suppliers;
+    std::vector<std::string> supplierIds;
     // Purchase order → product → units delivered.
     ById<ById<double>> received;
     ById<SiInstant> firstDelivery;
@@ -97,9 +94,10 @@ std::optional<DeliveryRow> deliveryRowOf(std::string_view time, std::string_view
 
 Deliveries readDeliveries(const SiFindingsContext &context, const Timestamp &since)
 {
-    SQLite::Statement query(context.connection,
-                            "SELECT occurred_at, payload FROM si_history WHERE type = 'supplier.delivery'"
-                            " AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
+    SQLite::Statement query(
+        context.connection,
+        "SELECT occurred_at, payload FROM si_history WHERE type = 'supplier.delivery'"
+        " AND rtrim(occurred_at, 'Z') >= rtrim(?1, 'Z') AND occurred_at >= rtrim(?1, 'Z')");
     query.bind(1, utf8(since.toIso()));
     std::vector<DeliveryRow> rows;
     SiStoredTimeOrder times;
@@ -115,13 +113,32 @@ Deliveries readDeliveries(const SiFindingsContext &context, const Timestamp &sin
         }
     }
     Deliveries deliveries;
+    deliveries.suppliers.resize(context.selling.size());
+    ById<std::uint32_t> supplierPlaces;
     for (const std::size_t index : times.order()) {
         const DeliveryRow &row = rows[index];
         if (row.orderId) {
             deliveries.firstDelivery.try_emplace(*row.orderId, row.when);
         }
+        const auto [supplierPlace, isNewSupplier] = supplierPlaces.try_emplace(
+            row.supplierId, static_cast<std::uint32_t>(deliveries.supplierIds.size()));
+        if (isNewSupplier) {
+            deliveries.supplierIds.push_back(row.supplierId);
+        }
+        const std::uint32_t supplier = supplierPlace->second;
         for (const auto &[productId, purchase] : row.lines) {
-            deliveries.purchases.at(productId).at(row.supplierId).push_back(purchase);
+            if (const auto place = context.places().find(productId); place != context.places().end()) {
+                std::vector<SupplierPurchases> &bySupplier = deliveries.suppliers[place->second];
+                if (bySupplier.empty()) {
+                    deliveries.products.push_back(place->second);
+                }
+                const auto found =
+                    std::find_if(bySupplier.begin(), bySupplier.end(),
+                                 [&](const SupplierPurchases &known) { return known.supplier == supplier; });
+                (found == bySupplier.end() ? bySupplier.emplace_back(SupplierPurchases{supplier, {}})
+                                           : *found)
+                    .purchases.push_back(purchase);
+            }
             if (row.orderId) {
                 deliveries.received[*row.orderId][productId] += purchase.quantity;
             }
@@ -259,8 +276,8 @@ SiInsight volumeSavingInsight(const SiFindingsContext &context, const SiProduct 
 std::vector<SiInsight> supplierInsights(const SiFindingsContext &context)
 {
     const Timestamp since = context.now.plusDays(-supplierWindowDays);
-    Deliveries deliveries = readDeliveries(context, since);
-    if (deliveries.purchases.order.empty()) {
+    const Deliveries deliveries = readDeliveries(context, since);
+    if (deliveries.products.empty()) {
         return {};
     }
     SupplierBook book;
@@ -271,19 +288,16 @@ std::vector<SiInsight> supplierInsights(const SiFindingsContext &context)
         return {};
     }
     std::vector<SiInsight> insights;
-    for (const std::string &productId : deliveries.purchases.order) {
-        const SiProduct *product = context.product(productId);
-        if (product == nullptr) {
-            continue;
-        }
-        const double dailyRate = context.dailyRate(productId);
+    for (const std::uint32_t place : deliveries.products) {
+        const SiProduct *product = context.selling[place];
+        const double dailyRate = context.dailyRate(product->id);
         if (!(7.0 * dailyRate > 0.0)) {
             continue;
         }
-        FirstSeen<std::vector<SiPurchase>> &bySupplier = deliveries.purchases.at(productId);
+        const std::vector<SupplierPurchases> &bySupplier = deliveries.suppliers[place];
         std::vector<SiSupplierQuote> quotes;
-        for (const std::string &supplierId : bySupplier.order) {
-            quotes.push_back(quoteOf(book, supplierId, bySupplier.values.at(supplierId)));
+        for (const SupplierPurchases &supplied : bySupplier) {
+            quotes.push_back(quoteOf(book, deliveries.supplierIds[supplied.supplier], supplied.purchases));
         }
         if (const std::optional<SiBetterSupplier> better = betterSupplier(quotes, context.instant)) {
             insights.push_back(betterSupplierInsight(context, *product, *better, 7.0 * dailyRate));
@@ -291,9 +305,10 @@ std::vector<SiInsight> supplierInsights(const SiFindingsContext &context)
         const SiCategory &category = context.engine.knowledge().categoryFor(
             product->department ? std::optional<std::string_view>(*product->department) : std::nullopt,
             std::string_view(product->description));
-        for (const std::string &supplierId : bySupplier.order) {
-            const std::optional<SiVolumeSaving> saving = volumeSaving(
-                bySupplier.values.at(supplierId), context.instant, category.shelfLifeDays, dailyRate);
+        for (const SupplierPurchases &supplied : bySupplier) {
+            const std::string &supplierId = deliveries.supplierIds[supplied.supplier];
+            const std::optional<SiVolumeSaving> saving =
+                volumeSaving(supplied.purchases, context.instant, category.shelfLifeDays, dailyRate);
             if (saving) {
                 const auto name = book.names.find(supplierId);
                 insights.push_back(volumeSavingInsight(

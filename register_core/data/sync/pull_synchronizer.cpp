@@ -161,7 +161,7 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
     if (!credentials) {
         co_return;
     }
-    QString cursor = credentials->pullCursor;
+    const QString cursor = credentials->pullCursor;
     // From the start of the log a pass brings the whole business, often the bulk of this register's
     // catalogue: the stores may prepare for that load, and get back to normal after it either way.
     const bool firstPull = cursor == firstPullCursor && _projections != nullptr;
@@ -179,13 +179,23 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
             setProgress(progress);
         });
     };
+    // The next page is asked for before this one is applied, so the server prepares it and the
+    // network brings it while this thread writes. A page asked for ahead of a pass that then ends
+    // (a failure, the register closing) is dropped unread when its reply comes: the next pass asks
+    // again from the stored cursor.
+    std::optional<QCoro::Task<PullResult>> ahead;
     try {
+        ahead.emplace(_client.pull(cursor));
         while (hasMore) {
-            const PullResult page = co_await _client.pull(cursor);
+            const PullResult page = co_await *ahead;
+            ahead.reset();
             if (!alive || _closed) {
                 // The register is closing: a late page is never written to its database, and what the
                 // first pull put aside is restored when it opens again.
                 co_return;
+            }
+            if (page.hasMore) {
+                ahead.emplace(_client.pull(page.cursor));
             }
             const PullProgress added = applyPage(page, firstPull);
             progress.events += added.events;
@@ -198,7 +208,6 @@ QCoro::Task<> PullSynchronizer::pass(bool quick)
                     qCWarning(pullLog) << "progreso del servidor ignorado:" << error.what();
                 }
             }
-            cursor = page.cursor;
             hasMore = page.hasMore;
         }
     } catch (...) {

@@ -4,9 +4,11 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/tokens/l_focus_ring.h"
 #include "ui/design/tokens/l_fonts.h"
+#include "ui/design/tokens/l_tokens.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QLineEdit>
 #include <QTest>
 #include <QVBoxLayout>
 
@@ -71,4 +73,35 @@ TEST(EnrolmentView, enterOnTheFreshScreenContinuesWithTheMarkedWay)
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("trabajar-sin-servidor"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     EXPECT_EQ(alone, 1);
+}
+
+// The server form's boxes stand out from the page while empty and unfocused: in the page's own
+// colour only their hints showed, and a cashier could not tell where to type.
+TEST(EnrolmentView, theServerFormsBoxesStandOutFromThePage)
+{
+    loadDesignFonts();
+    QWidget window;
+    window.resize(1280, 800);
+    auto *layout = new QVBoxLayout(&window);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new EnrolmentView({.withoutServer = [] {}, .withServer = {}}, std::nullopt));
+    LOverlay::install(&window);
+    window.show();
+    window.activateWindow();
+    QApplication::processEvents();
+    auto *server = window.findChild<QWidget *>(QStringLiteral("conectar-servidor"));
+    ASSERT_NE(server, nullptr);
+    QTest::mouseClick(server, Qt::LeftButton);
+    QApplication::processEvents();
+
+    for (const char *key : {"servidor-organizacion", "servidor-prefijo", "nombre-caja"}) {
+        SCOPED_TRACE(key);
+        auto *field = window.findChild<QLineEdit *>(QString::fromLatin1(key));
+        ASSERT_NE(field, nullptr);
+        ASSERT_TRUE(field->isVisible());
+        ASSERT_FALSE(field->hasFocus());
+        const QColor inside = field->grab().toImage().pixelColor(field->width() - 12, field->height() / 2);
+        EXPECT_EQ(inside, QColor::fromRgba(LPalette::quietFill));
+        EXPECT_NE(inside, QColor::fromRgba(LPalette::page));
+    }
 }

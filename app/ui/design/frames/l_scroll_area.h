@@ -13,4 +13,15 @@ public:
     {
         setFocusPolicy(Qt::NoFocus);
     }
+
+    // Holds `content` over whatever the page paints behind it, frameless. Done with the widgets'
+    // own fill rather than a style sheet: a style sheet on an ancestor hands every field inside to
+    // Qt's style-sheet style, which paints the field's text box white over the field's own fill.
+    void holdSeeThrough(QWidget *content)
+    {
+        setFrameShape(QFrame::NoFrame);
+        setWidget(content);
+        viewport()->setAutoFillBackground(false);
+        content->setAutoFillBackground(false);
+    }
 };

@@ -1,5 +1,7 @@
 #include "ui/design/overlay/l_overlay.h"
 
+#include "ui/design/tokens/l_focus_keep.h"
+
 #include <QApplication>
 #include <QKeyEvent>
 #include <QPainter>
@@ -95,16 +97,12 @@ void LRoute::resizeEvent(QResizeEvent *event)
 }
 
 // A modal route keeps Tab inside itself: the screen behind must not take keys while it stands.
+// Tab reads the route in the order its layouts place the controls: a dialog that redraws part of
+// its body (a promotion's fields, a form's selects) makes those controls anew, and they join the
+// end of the window's focus chain, after the dialog's own buttons.
 bool LRoute::focusNextPrevChild(bool next)
 {
-    QList<QWidget *> stops;
-    for (QWidget *widget = nextInFocusChain(); widget != nullptr && widget != this;
-         widget = widget->nextInFocusChain()) {
-        if (isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isEnabled()
-            && widget->isVisibleTo(this)) {
-            stops.append(widget);
-        }
-    }
+    const QList<QWidget *> stops = lTabStopsInLayoutOrder(this);
     if (stops.isEmpty()) {
         return true;
     }

@@ -10,6 +10,35 @@
 
 namespace {
 
+// True when `widget` shows, or will once the event loop shows what a redraw just added to a
+// layout under `root` (Qt shows such widgets a turn later). One hidden on purpose stays out.
+bool showsOrWillShow(const QWidget *widget, const QWidget *root)
+{
+    for (const QWidget *w = widget; w != nullptr && w != root; w = w->parentWidget()) {
+        if (w->isHidden() && w->testAttribute(Qt::WA_WState_ExplicitShowHide)) {
+            return false;
+        }
+        if (w->isWindow()) {
+            return false;
+        }
+    }
+    return true;
+}
+
+// Shows now what the event loop would show a turn later, so the focus given to `widget` takes.
+void showPendingUpTo(QWidget *widget, QWidget *root)
+{
+    QList<QWidget *> pending;
+    for (QWidget *w = widget; w != nullptr && w != root; w = w->parentWidget()) {
+        if (w->isHidden()) {
+            pending.prepend(w);
+        }
+    }
+    for (QWidget *w : std::as_const(pending)) {
+        w->show();
+    }
+}
+
 // The controls Tab stops on inside `root`, in the order Tab visits them.
 QList<QWidget *> tabStopsIn(QWidget *root)
 {
@@ -17,7 +46,7 @@ QList<QWidget *> tabStopsIn(QWidget *root)
     for (QWidget *widget = root->nextInFocusChain(); widget != nullptr && widget != root;
          widget = widget->nextInFocusChain()) {
         if (root->isAncestorOf(widget) && (widget->focusPolicy() & Qt::TabFocus) != 0 && widget->isEnabled()
-            && widget->isVisibleTo(root)) {
+            && showsOrWillShow(widget, root)) {
             stops.append(widget);
         }
     }
@@ -95,8 +124,9 @@ void LFocusKeep::restore(const QStringList &fallbacks) const
         for (QWidget *namesake : _host->findChildren<QWidget *>(key)) {
             // Made by the redraw, a control may wait for the next turn of the event loop to show;
             // one the redraw hid is gone.
-            if (namesake->isVisibleTo(_host) && namesake->isEnabled()
+            if (showsOrWillShow(namesake, _host) && namesake->isEnabled()
                 && namesake->focusPolicy() != Qt::NoFocus) {
+                showPendingUpTo(namesake, _host);
                 namesake->setFocus(reason);
                 return;
             }
@@ -105,9 +135,20 @@ void LFocusKeep::restore(const QStringList &fallbacks) const
     if (_stop >= 0) {
         const QList<QWidget *> stops = tabStopsIn(_host);
         if (!stops.isEmpty()) {
-            stops.at(std::min<qsizetype>(_stop, stops.size() - 1))->setFocus(reason);
+            QWidget *inPlace = stops.at(std::min<qsizetype>(_stop, stops.size() - 1));
+            showPendingUpTo(inPlace, _host);
+            inPlace->setFocus(reason);
         }
     }
+}
+
+QList<QWidget *> lTabStopsInLayoutOrder(QWidget *root)
+{
+    QList<QWidget *> stops;
+    if (root != nullptr) {
+        stopsInLayoutOrder(root, root, stops);
+    }
+    return stops;
 }
 
 bool lFocusNextInLayoutOrder(QWidget *root, bool next)
@@ -116,8 +157,7 @@ bool lFocusNextInLayoutOrder(QWidget *root, bool next)
     if (root == nullptr || focused == nullptr || (focused != root && !root->isAncestorOf(focused))) {
         return false;
     }
-    QList<QWidget *> stops;
-    stopsInLayoutOrder(root, root, stops);
+    const QList<QWidget *> stops = lTabStopsInLayoutOrder(root);
     if (stops.isEmpty()) {
         return false;
     }

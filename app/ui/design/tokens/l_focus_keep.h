@@ -29,6 +29,9 @@ private:
     bool _ringShown = false;
 };
 
+// The Tab stops of `root` in the order its layouts place them (see below).
+QList<QWidget *> lTabStopsInLayoutOrder(QWidget *root);
+
 // Moves the focus to the next (or previous) Tab stop of `root`, read in the order its layouts
 // place their items (a header before the body, a row's left column before its right one), whatever
 // order the window's focus chain holds them in: controls made by a redraw, or by a list that fills

@@ -8,6 +8,7 @@
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/tokens/l_text_label.h"
 
+#include <QApplication>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTest>
@@ -354,6 +355,38 @@ TEST_F(BulkUpdateScreenTest, savingGoesOnWhenTheScreenCloses)
     ASSERT_EQ(saved.size(), 3U);
     EXPECT_EQ(saved[2].id, QStringLiteral("p2"));
     EXPECT_EQ(saved[2].price, 1080);
+}
+
+// The form worked by keys: every choice redraws it, and the keyboard stays where the choice was
+// made (a department chosen by keys once left it on the shell's "Cerrar turno"); a preview that
+// replaces the form on a narrow window hands it to "Aplicar".
+TEST_F(BulkUpdateScreenTest, keysChooseADepartmentAndPreviewWithoutLosingTheFocus)
+{
+    for (const int width : {1280, 500}) {
+        SCOPED_TRACE(width);
+        open(bulkShelf(2, 0), {width, 800});
+        auto *select = child<QWidget>(root(), QStringLiteral("bulk-department"));
+        ASSERT_NE(select, nullptr);
+        select->setFocus();
+        QTest::keyClick(select, Qt::Key_Space);
+        QCoreApplication::processEvents();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(screen->logic().departmentFilter(), std::optional<QString>(QStringLiteral("Bebidas")));
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("bulk-department"));
+
+        type(QStringLiteral("bulk-value"), QStringLiteral("8"));
+        auto *preview = child<QWidget>(root(), QStringLiteral("bulk-preview"));
+        preview->setFocus();
+        QTest::keyClick(preview, Qt::Key_Return);
+        QCoreApplication::processEvents();
+        ASSERT_NE(child<QWidget>(root(), QStringLiteral("bulk-header")), nullptr);
+        ASSERT_NE(QApplication::focusWidget(), nullptr);
+        EXPECT_EQ(QApplication::focusWidget()->objectName(),
+                  width < 600 ? QStringLiteral("bulk-apply") : QStringLiteral("bulk-preview"));
+    }
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -360,4 +361,37 @@ TEST_F(CatalogImportTest, theStagesAtThreeWidths)
         EXPECT_TRUE(shows(QStringLiteral("import-run")));
         EXPECT_NE(screen->findChild<QWidget *>(QStringLiteral("map-unit")), nullptr);
     }
+}
+
+// Worked by keys, the review keeps the keyboard on the page: a column mapped from its select stays
+// on that select (the redraw sent it to "Importar"), and a refused file, whose "Importar" is off,
+// hands it to "Otro archivo" (it went to the shell's "Cerrar turno").
+TEST_F(CatalogImportTest, theReviewKeepsTheKeyboardOnThePage)
+{
+    open(inputs());
+    pickSample();
+    auto *department = child<QWidget>(root(), QStringLiteral("map-department"));
+    ASSERT_NE(department, nullptr);
+    const std::optional<int> before = screen->logic().mapping().columnOf(ImportField::department);
+    department->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(department, Qt::Key_Space);
+    QCoreApplication::processEvents();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTest::qWait(10);
+    EXPECT_NE(screen->logic().mapping().columnOf(ImportField::department), before);
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("map-department"));
+
+    QByteArray tooLong("Código;Descripción;Precio\n");
+    for (int row = 0; row < 5001; ++row) {
+        tooLong += QByteArray::number(7500000000000LL + row) + ";Producto;10\n";
+    }
+    writeFile(source, tooLong);
+    tap(QStringLiteral("import-other-file"));
+    pickSample();
+    QTest::qWait(10);
+    ASSERT_FALSE(child<LPrimaryButton>(root(), QStringLiteral("import-run"))->isEnabled());
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("import-other-file"));
 }

@@ -9,6 +9,7 @@
 #include <QCoro/QCoroTask>
 #include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -334,4 +335,46 @@ TEST_F(LDialogs, tabStaysInsideTheTopDialogAndNeverReachesTheScreenBehind)
     EXPECT_TRUE(forward.contains(QStringLiteral("cancelar")));
     EXPECT_TRUE(forward.contains(QStringLiteral("aplicar")));
     EXPECT_TRUE(backward.contains(QStringLiteral("cancelar")));
+}
+
+// A dialog that redraws part of its body (fields made anew on a choice) is still read by Tab in the
+// order it shows: the new fields joined the end of the window's focus chain, so Tab went from the
+// close button to the footer and never reached them.
+TEST_F(LDialogs, tabReadsARedrawnBodyInTheOrderItStands)
+{
+    QWidget *window = makeWindow({800, 700});
+    auto *part = new QWidget;
+    auto *partColumn = new QVBoxLayout(part);
+    auto *first = new QLineEdit;
+    first->setObjectName(QStringLiteral("uno"));
+    partColumn->addWidget(first);
+    showLDialog(window, [part](LRoute &) -> QWidget * {
+        LDialogSpec spec;
+        spec.key = QStringLiteral("dialogo");
+        spec.title = QStringLiteral("dialogo");
+        spec.body = {part};
+        spec.actions = twoActions();
+        return new LDialog(spec);
+    });
+    settle();
+    delete first;
+    for (const char *key : {"dos", "tres"}) {
+        auto *field = new QLineEdit;
+        field->setObjectName(QString::fromLatin1(key));
+        partColumn->addWidget(field);
+    }
+    settle();
+
+    auto *close = window->findChild<QWidget *>(QStringLiteral("dialog-close"));
+    ASSERT_NE(close, nullptr);
+    close->setFocus(Qt::TabFocusReason);
+    QStringList forward;
+    for (int i = 0; i < 5; ++i) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        forward << QApplication::focusWidget()->objectName();
+    }
+    EXPECT_EQ(forward, (QStringList{QStringLiteral("dos"), QStringLiteral("tres"), QStringLiteral("cancelar"),
+                                    QStringLiteral("aplicar"), QStringLiteral("dialog-close")}));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("aplicar"));
 }

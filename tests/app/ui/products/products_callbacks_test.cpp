@@ -49,6 +49,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <sstream>
 
 namespace {
@@ -743,4 +744,30 @@ TEST_F(ProductsModule, theStarterCatalogueToolRebuildsTheCountOnlyWhenProductsCa
         EXPECT_EQ(after != before, brought) << before.toStdString() << " → " << after.toStdString();
         delete tool;
     }
+}
+
+// Enter on a row opens that product in the drawer. Opening redraws the list, which freed the row's
+// product while it was being read, and the register closed; freed memory is scribbled over here so
+// that such a read shows.
+TEST_F(ProductsModule, enterOnARowOpensThatProductInTheDrawer)
+{
+    inputs.save({breadDraft(newProductId(ids)), std::nullopt});
+    ProductDraft milk = breadDraft(newProductId(ids));
+    milk.code = QStringLiteral("7501000222");
+    milk.description = QStringLiteral("Leche entera 1 L");
+    const Product saved = inputs.save({milk, std::nullopt});
+    delete screen;
+    screen = new ProductsModuleScreen(inputs, {}, &window);
+    screen->resize(window.size());
+    screen->show();
+    QWidget *row = shown(QStringLiteral("producto-") + saved.id);
+    ASSERT_NE(row, nullptr);
+    row->setFocus(Qt::TabFocusReason);
+
+    mallopt(M_PERTURB, 0xA5);
+    QTest::keyClick(row, Qt::Key_Return);
+    mallopt(M_PERTURB, 0);
+    QCoreApplication::processEvents();
+    ASSERT_NE(screen->drawer(), nullptr);
+    EXPECT_TRUE(showsText(window, QStringLiteral("Leche entera 1 L")));
 }

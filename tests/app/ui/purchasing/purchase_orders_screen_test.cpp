@@ -376,3 +376,27 @@ TEST_F(PurchaseOrdersScreenTest, eachTabDrawsAtEachWidth)
         }
     }
 }
+
+// Sent by keys, the order's detail is drawn anew without "Enviar": the keyboard goes on to
+// "Recibir" in its place instead of being dropped, so the next Tab or Enter still acts on the page.
+TEST_F(PurchaseOrdersScreenTest, anOrderSentByKeysHandsTheFocusToReceiving)
+{
+    order = shop.reg->purchaseOrders().create(supplier.id, lines);
+    open();
+    screen->select(order.id);
+    settleOrders();
+    QWidget *send = find(QStringLiteral("send-") + order.number);
+    ASSERT_NE(send, nullptr);
+    send->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(send, Qt::Key_Return);
+    settleOrders();
+    click(QStringLiteral("via-email"));
+    QWidget *confirm = find(QStringLiteral("confirm-send"));
+    ASSERT_NE(confirm, nullptr);
+    confirm->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(confirm, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([this] { return stored().status == PurchaseOrderStatus::sent; }, 5000));
+    settleOrders();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("receive-") + order.number);
+}

@@ -39,8 +39,8 @@ struct ListCase
 std::vector<SaleAction> ownTools()
 {
     std::vector<SaleAction> tools;
-    for (const char *id : {"hold", "reports", "partial_count", "departments", "kits", "catalog_import",
-                           "bulk_update", "labels", "scale"}) {
+    for (const char *id : {"hold", "reports", "partial_count", "promotions", "departments", "kits",
+                           "catalog_import", "bulk_update", "labels", "scale"}) {
         tools.push_back(toolAction(QString::fromLatin1(id), QString::fromLatin1(id), {}, {}));
     }
     return tools;
@@ -87,8 +87,8 @@ TEST(SaleListsTest, theRailFollowsPermissionsAndWhatItLeavesOutStaysInTheTools)
          {"cash", "intelligence", "products", "customers", "suppliers", "reports"},
          {"cash", "intelligence", "products"},
          {},
-         {"sales_history", "partial_count", "departments", "kits", "catalog_import", "bulk_update",
-          "labels"}},
+         {"sales_history", "partial_count", "promotions", "departments", "kits", "catalog_import",
+          "bulk_update", "labels"}},
         {"no permissions, everything on",
          {},
          true,
@@ -98,8 +98,8 @@ TEST(SaleListsTest, theRailFollowsPermissionsAndWhatItLeavesOutStaysInTheTools)
          {"cash", "customers"},
          {"cash", "customers"},
          {"intelligence", "products", "suppliers"},
-         {"sales_history", "partial_count", "departments", "kits", "catalog_import", "bulk_update",
-          "labels"}},
+         {"sales_history", "partial_count", "promotions", "departments", "kits", "catalog_import",
+          "bulk_update", "labels"}},
         {"price changes only, shifts and credit off",
          {CashierPermission::changePrice},
          false,
@@ -109,7 +109,7 @@ TEST(SaleListsTest, theRailFollowsPermissionsAndWhatItLeavesOutStaysInTheTools)
          {"products", "suppliers"},
          {},
          {"intelligence"},
-         {"sales_history", "departments", "kits", "catalog_import", "bulk_update", "labels"}},
+         {"sales_history", "promotions", "departments", "kits", "catalog_import", "bulk_update", "labels"}},
         {"no permissions, suppliers off, shift not open",
          {},
          true,
@@ -119,7 +119,7 @@ TEST(SaleListsTest, theRailFollowsPermissionsAndWhatItLeavesOutStaysInTheTools)
          {"cash", "customers"},
          {"cash", "customers"},
          {"intelligence", "products"},
-         {"sales_history", "departments", "kits", "catalog_import", "bulk_update", "labels"}},
+         {"sales_history", "promotions", "departments", "kits", "catalog_import", "bulk_update", "labels"}},
     };
     for (const ListCase &row : rows) {
         SCOPED_TRACE(row.name);

@@ -508,6 +508,7 @@ TEST_F(RealShellTest, homeOpensTheCatalogueToolsByKeys)
         QString screen;
     };
     for (const Row &row : {
+             Row{QStringLiteral("promotions"), QStringLiteral("promociones-vacio")},
              Row{QStringLiteral("departments"), QStringLiteral("departments-screen")},
              Row{QStringLiteral("kits"), QStringLiteral("kits-screen")},
              Row{QStringLiteral("bulk_update"), QStringLiteral("bulk-update-screen")},

@@ -122,6 +122,20 @@ std::vector<BaseCatalogEntry> manyEntries(int count)
     return entries;
 }
 
+// The entries in an order of their own, the first few given twice with another description: the
+// first of each code wins whatever order the seed writes its rows in.
+std::vector<BaseCatalogEntry> shuffledWithRepeats(std::vector<BaseCatalogEntry> entries)
+{
+    std::reverse(entries.begin(), entries.end());
+    std::rotate(entries.begin(), entries.begin() + 217, entries.end());
+    for (int index = 0; index < 5; ++index) {
+        BaseCatalogEntry repeated = entries[static_cast<std::size_t>(index) * 40];
+        repeated.description = QStringLiteral("Repetido %1").arg(index);
+        entries.push_back(repeated);
+    }
+    return entries;
+}
+
 const std::string indexesAndTriggers = "SELECT type, name, tbl_name, sql FROM sqlite_master WHERE type IN"
                                        " ('index', 'trigger') ORDER BY type, name";
 
@@ -140,6 +154,7 @@ TEST(CatalogBulk, seedingAllAtOnceEndsAsSeedingOneByOne)
         {"a larger catalogue",
          {saveAt(QStringLiteral("p"), QStringLiteral("1"), "Pan dulce", 900, 0)},
          manyEntries(600)},
+        {"a larger catalogue in no order of codes, with repeats", {}, shuffledWithRepeats(manyEntries(600))},
     };
     for (const SeedingCase &row : cases) {
         SCOPED_TRACE(row.name);

@@ -7,6 +7,7 @@
 #include "support/pulled_event.h"
 #include "support/test_register_database.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace {
@@ -232,6 +233,62 @@ TEST_F(Departments, summariesMergeProductNamesWithDepartments)
                                                   {QStringLiteral("Lácteos"), 2, 20},
                                                   {QStringLiteral("Vacío"), 0, std::nullopt}};
     EXPECT_EQ(service.list(), expected);
+}
+
+// The products page reads only the names: they must be those of the summaries, in their order,
+// whatever the products' department texts look like.
+TEST_F(Departments, namesAreThoseOfTheSummariesInTheirOrder)
+{
+    struct Step
+    {
+        const char *name;
+        std::function<void()> change;
+    };
+    int next = 0;
+    const auto product = [this, &next](std::optional<QString> department, bool active = true) {
+        const std::string id = "n" + std::to_string(++next);
+        addProduct(id.c_str(), department, active);
+    };
+    const Step steps[] = {
+        {"no departments", [] {}},
+        {"only departments", [this] { service.create(QStringLiteral("Vacío"), std::nullopt); }},
+        {"texts that fold together, first written form by byte order",
+         [&] {
+             product(QStringLiteral("dulces"));
+             product(QStringLiteral("Dulces"));
+             product(QStringLiteral("DULCES "));
+         }},
+        {"blank, missing and inactive texts",
+         [&] {
+             product(QStringLiteral("   "));
+             product(std::nullopt);
+             product(QStringLiteral("Solo inactivo"), false);
+         }},
+        {"a department named by products in another form",
+         [&] {
+             service.create(QStringLiteral("Lácteos"), 20);
+             product(QStringLiteral("lacteos"));
+             product(QStringLiteral(" Lácteos"));
+         }},
+        {"many products under few texts",
+         [&] {
+             for (int index = 0; index < 300; ++index) {
+                 product(index % 3 == 0 ? QStringLiteral("Bebidas") : QStringLiteral("Abarrotes"));
+             }
+         }},
+    };
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        QStringList expected;
+        for (const DepartmentSummary &summary : departments.summaries()) {
+            expected.append(summary.name);
+        }
+        EXPECT_EQ(departments.names(), expected);
+    }
+    EXPECT_EQ(departments.names(),
+              (QStringList{QStringLiteral("Abarrotes"), QStringLiteral("Bebidas"), QStringLiteral("DULCES"),
+                           QStringLiteral("Lácteos"), QStringLiteral("Vacío")}));
 }
 
 class PulledDepartments : public Departments

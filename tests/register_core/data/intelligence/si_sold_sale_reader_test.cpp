@@ -73,6 +73,11 @@ TEST(SoldSaleOfText, readsEveryPayloadAsTheParsedPayloadReadsIt)
          1},
     };
     const Timestamp at = Timestamp::parseIso(QStringLiteral("2026-12-15T18:00:00.000Z"));
+    // The known-products reading of every row into one list, as a window of sales is read: each
+    // sale's lines follow the earlier sales' lines, which a restarted or unreadable sale leaves alone.
+    const std::string known[] = {"p1", "p3"};
+    const SiProductPlaces places{{known[0], 0}, {known[1], 1}};
+    std::vector<SiKnownSoldLine> knownLines;
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         const SiSoldSale streamed = soldSaleOfText(siInstantOf(at), row.payload);
@@ -80,6 +85,26 @@ TEST(SoldSaleOfText, readsEveryPayloadAsTheParsedPayloadReadsIt)
         EXPECT_EQ(streamed.at, parsed.at);
         EXPECT_EQ(streamed.lines.size(), row.lines);
         expectSameLines(streamed, parsed);
+
+        const std::size_t first = knownLines.size();
+        appendKnownSoldLines(row.payload, places, knownLines);
+        std::vector<SiKnownSoldLine> expected;
+        for (const SiSoldLine &line : parsed.lines) {
+            if (const auto place = places.find(line.productId); place != places.end()) {
+                expected.push_back(
+                    {place->second, line.quantity, line.unitPrice, line.discount, line.promoted});
+            }
+        }
+        ASSERT_EQ(knownLines.size() - first, expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            SCOPED_TRACE(i);
+            const SiKnownSoldLine &line = knownLines[first + i];
+            EXPECT_EQ(line.product, expected[i].product);
+            EXPECT_EQ(line.quantity, expected[i].quantity);
+            EXPECT_EQ(line.unitPrice, expected[i].unitPrice);
+            EXPECT_EQ(line.discount, expected[i].discount);
+            EXPECT_EQ(line.promoted, expected[i].promoted);
+        }
     }
 }
 
@@ -205,6 +230,24 @@ TEST_F(SoldSalesSince, givesTheSalesInTheOrderOfTheirStoredTimes)
     }
     EXPECT_EQ(ids, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
     EXPECT_EQ(sales[3].at, siInstantOf(Timestamp::parseIso(QStringLiteral("2026-12-15T12:00:00.000250Z"))));
+
+    // The same sales in the same order when only some products are known: the others' sales stay,
+    // without lines.
+    const std::string knownIds[] = {"a", "c", "e"};
+    const SiProductPlaces places{{knownIds[0], 0}, {knownIds[1], 1}, {knownIds[2], 2}};
+    const SiKnownSales known = knownSalesSince(
+        database.connection(), Timestamp::parseIso(QStringLiteral("2026-12-15T00:00:00.000Z")), places);
+    ASSERT_EQ(known.sales.size(), sales.size());
+    std::vector<std::vector<std::uint32_t>> products;
+    for (std::size_t i = 0; i < sales.size(); ++i) {
+        EXPECT_EQ(known.sales[i].at, sales[i].at);
+        std::vector<std::uint32_t> ofSale;
+        for (std::size_t at = known.sales[i].firstLine; at < known.sales[i].endLine; ++at) {
+            ofSale.push_back(known.lines[at].product);
+        }
+        products.push_back(ofSale);
+    }
+    EXPECT_EQ(products, (std::vector<std::vector<std::uint32_t>>{{0}, {}, {1}, {}, {2}}));
 }
 
 } // namespace

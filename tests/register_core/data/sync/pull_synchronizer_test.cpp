@@ -461,6 +461,68 @@ TEST_F(PullSynchronizerTest, aPassThatFailsMidwayStopsReportingProgress)
     EXPECT_FALSE(_register.pull.progress().has_value());
 }
 
+// Pages of two of the events it holds, writing in `log` each cursor asked for as it is asked.
+class LoggedPages final : public PullClient
+{
+public:
+    LoggedPages(std::vector<Event> events, std::vector<std::string> &log)
+        : _events(std::move(events))
+        , _log(log)
+    {
+    }
+
+    QCoro::Task<PullResult> pull(QString cursor) override
+    {
+        _log.push_back("ask " + cursor.toStdString());
+        const std::size_t from = cursor.toULongLong();
+        const std::size_t to = std::min(_events.size(), from + 2);
+        PullResult page;
+        for (std::size_t index = from; index < to; ++index) {
+            page.events.push_back(_events[index].toJson());
+        }
+        page.cursor = QString::number(to);
+        page.hasMore = to < _events.size();
+        co_return page;
+    }
+
+private:
+    std::vector<Event> _events;
+    std::vector<std::string> &_log;
+};
+
+TEST_F(PullSynchronizerTest, theNextPageIsAskedForBeforeThisOneIsAppliedAndDroppedWhenThisOneFails)
+{
+    std::vector<Event> events;
+    events.reserve(5);
+    for (int n = 0; n < 5; ++n) {
+        events.push_back(_other.event(EventType::shiftOpened, Json{{"n", n}}));
+    }
+    std::vector<std::string> log;
+    int busy = 1;
+    _register.log.projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::pulled,
+                                   [&](const Event &event) {
+                                       const qint64 n = event.payload().value("n", 0);
+                                       if (n == 2 && busy-- > 0) {
+                                           throw SQLite::Exception("database is locked", SQLITE_BUSY);
+                                       }
+                                       log.push_back("apply " + std::to_string(n));
+                                   });
+    LoggedPages pages(events, log);
+    PullSynchronizer pull(pages, _register.database, _register.credentials, _register.clock);
+    pull.setProjections(&_register.log.projections());
+
+    EXPECT_THROW(waitForTask(pull.sync()), SQLite::Exception);
+    EXPECT_EQ(_register.cursor(), QStringLiteral("2"));
+    waitForTask(pull.sync());
+
+    // The page asked for while the failing one was applied is never applied: the next pass asks
+    // again from the stored cursor.
+    const std::vector<std::string> expected{"ask 0", "ask 2", "apply 0", "apply 1", "ask 4",
+                                            "ask 2", "ask 4", "apply 2", "apply 3", "apply 4"};
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(_register.cursor(), QStringLiteral("5"));
+}
+
 TEST(ServerProgress, raisesTheReceiptCounterAndTheSequence)
 {
     TestRegisterDatabase db;

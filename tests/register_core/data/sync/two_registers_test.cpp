@@ -80,14 +80,9 @@ TEST_F(TwoRegistersTest, theServerKilledDuringAPullAppliesEveryEventOnce)
     ASSERT_TRUE(waitForTask(_a.queue.sync()));
     _server.setPageSize(2);
 
-    // The first page arrives; the server dies while asked for the second.
-    int applied = 0;
-    _b.log.projections().on(allEventTypes(), QStringLiteral("prueba"), ProjectionReach::pulled,
-                            [&](const Event &) {
-                                if (++applied == 2) {
-                                    _server.hang(FakeSyncServer::Stage::pull);
-                                }
-                            });
+    // The first page arrives; the server dies while asked for the second, which the register asks
+    // for before it applies the first.
+    _server.hang(FakeSyncServer::Stage::pull, false, 1);
     QCoro::Task<> pulling = _b.pull.sync();
     ASSERT_TRUE(QTest::qWaitFor([&] { return _server.isHolding(); }));
     _server.stop();
