@@ -22,6 +22,15 @@ struct SiSourceProducts
     std::vector<SiInsight> engine;
 };
 
+// The view the engine's source read, or read now when it could not.
+const std::vector<SiProduct> &sharedProducts(SalesIntelligenceStore &store, SiSourceProducts &shared)
+{
+    if (!shared.products) {
+        shared.products = store.products();
+    }
+    return *shared.products;
+}
+
 template <typename Find> std::vector<SiInsight> guardedFindings(const char *what, Find find)
 {
     try {
@@ -56,18 +65,16 @@ std::vector<SiInsightSource> siInsightSourcesOf(Register &reg)
     };
     const auto network = [&reg, shared](const SiGathering &gathering) {
         return guardedFindings("la red de tiendas", [&] {
+            SalesIntelligenceStore &store = reg.intelligence();
             const SiNetworkInputs inputs = networkInputsOf(shared->engine);
-            return reg.intelligence().networkInsights(Timestamp::fromDateTime(gathering.now), inputs.reorders,
-                                                      inputs.excluded);
+            return store.networkInsights(Timestamp::fromDateTime(gathering.now),
+                                         sharedProducts(store, *shared), inputs.reorders, inputs.excluded);
         });
     };
     const auto more = [&reg, shared](const SiGathering &gathering) {
         return guardedFindings("los detectores de la tienda", [&] {
             SalesIntelligenceStore &store = reg.intelligence();
-            if (!shared->products) {
-                shared->products = store.products();
-            }
-            return store.moreInsights(Timestamp::fromDateTime(gathering.now), *shared->products);
+            return store.moreInsights(Timestamp::fromDateTime(gathering.now), sharedProducts(store, *shared));
         });
     };
     const auto extras = [&reg, shared](const SiGathering &gathering) {

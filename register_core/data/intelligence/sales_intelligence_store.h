@@ -160,6 +160,10 @@ public:
     // products whose price the engine already moves, which get neither a zone price nor a price test.
     std::vector<SiInsight> networkInsights(Timestamp now, const std::map<std::string, double> &reorders,
                                            const std::set<std::string> &excluded) const;
+    // The same over a catalogue view already read (`products()`), as a gathering of every finding has.
+    std::vector<SiInsight> networkInsights(Timestamp now, const std::vector<SiProduct> &products,
+                                           const std::map<std::string, double> &reorders,
+                                           const std::set<std::string> &excluded) const;
     // Bundles the zone's stores sell and a first week's stock for products that never sold here, among
     // `products` (the whole catalogue view, active or not).
     std::vector<SiInsight> networkExtras(Timestamp now, const std::vector<SiProduct> &products) const;

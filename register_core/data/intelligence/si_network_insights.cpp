@@ -12,7 +12,14 @@ std::vector<SiInsight> SalesIntelligenceStore::networkInsights(Timestamp now,
                                                                const std::map<std::string, double> &reorders,
                                                                const std::set<std::string> &excluded) const
 {
-    const std::vector<SiProduct> view = products();
+    return networkInsights(now, products(), reorders, excluded);
+}
+
+std::vector<SiInsight> SalesIntelligenceStore::networkInsights(Timestamp now,
+                                                               const std::vector<SiProduct> &view,
+                                                               const std::map<std::string, double> &reorders,
+                                                               const std::set<std::string> &excluded) const
+{
     const SiFindingsContext context(_connection, *_engine, *_zone, now, view);
     const SiRateOf rateOf = [&context](const std::string &productId) { return context.dailyRate(productId); };
     const std::optional<SiZoneData> zone = zoneData();

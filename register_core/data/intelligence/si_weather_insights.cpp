@@ -2,19 +2,14 @@
 
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_findings_context.h"
+#include "data/intelligence/si_history_day_units.h"
 #include "data/intelligence/si_sale_payload.h"
-#include "data/intelligence/si_sale_rows.h"
-#include "data/intelligence/si_sold_sale_reader.h"
 #include "domain/base/timestamp.h"
 
 #include <QString>
-#include <QThreadPool>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <array>
 #include <cmath>
-#include <span>
-#include <unordered_map>
 
 namespace {
 
@@ -33,70 +28,6 @@ constexpr double weatherCertainty = 0.7;
 
 const std::array<const char *, 7> weekdayNames{"domingo", "lunes",   "martes", "miércoles",
                                                "jueves",  "viernes", "sábado"};
-
-using UnitsPerDay = std::unordered_map<std::string, std::vector<double>>;
-
-// One share of the rows, decoded into its own table.
-struct WeatherShare
-{
-    std::span<const SiSaleRow> rows;
-    UnitsPerDay units;
-};
-
-void decodeWeatherShare(WeatherShare &share, const LocalTimeZone &zone, std::int64_t first)
-{
-    for (const SiSaleRow &row : share.rows) {
-        const std::optional<Timestamp> at = Timestamp::tryParseIso(QString::fromStdString(row.occurredAt));
-        if (!at) {
-            continue;
-        }
-        const std::int64_t index = readLocal(siInstantOf(*at), zone).day - first;
-        if (index < 0 || index >= weatherHistoryDays) {
-            continue;
-        }
-        for (const SiSoldLine &line : soldSaleOfText(siInstantOf(*at), row.payload).lines) {
-            std::vector<double> &perDay = share.units[line.productId];
-            if (perDay.empty()) {
-                perDay.assign(weatherHistoryDays, 0.0);
-            }
-            perDay[static_cast<std::size_t>(index)] += line.quantity;
-        }
-    }
-}
-
-// Units per product on each of the `weatherHistoryDays` local days before `today`, oldest first; products
-// without a line in that time are absent. Each sale is read once as its text streams by, the shares of
-// the history side by side on the worker threads: a busy shop's year is a few hundred thousand payloads.
-UnitsPerDay weatherUnitsPerDay(const SiFindingsContext &context, std::int64_t today)
-{
-    const std::int64_t first = today - weatherHistoryDays;
-    // A day more: the first local day may begin before its UTC date does.
-    const SiSaleRows read = readSaleRows(context.connection, context.now.plusDays(-(weatherHistoryDays + 1)));
-    const std::span<const SiSaleRow> rows(read.rows);
-    const std::size_t shareCount = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
-    const std::size_t shareSize = rows.size() / shareCount + 1;
-    std::vector<WeatherShare> shares;
-    for (std::size_t start = 0; start < rows.size(); start += shareSize) {
-        shares.push_back({rows.subspan(start, std::min(shareSize, rows.size() - start)), {}});
-    }
-    const LocalTimeZone &zone = context.zone;
-    QtConcurrent::blockingMap(
-        shares, [&zone, first](WeatherShare &share) { decodeWeatherShare(share, zone, first); });
-    UnitsPerDay units;
-    for (WeatherShare &share : shares) {
-        for (auto &[productId, perDay] : share.units) {
-            std::vector<double> &total = units[productId];
-            if (total.empty()) {
-                total = std::move(perDay);
-                continue;
-            }
-            for (std::size_t day = 0; day < total.size(); ++day) {
-                total[day] += perDay[day];
-            }
-        }
-    }
-    return units;
-}
 
 // Each past day's maximum against the four weeks around it; empty without a figure to compare.
 std::vector<std::optional<double>> temperatureAnomalies(const std::vector<const SiWeatherDay *> &past)
@@ -208,7 +139,9 @@ std::vector<SiInsight> weatherInsights(const SiFindingsContext &context, const S
                 "Viene lluvia", "Cuando llueve"};
     }
 
-    const std::unordered_map<std::string, std::vector<double>> units = weatherUnitsPerDay(context, today);
+    // Read once per computation, from the per-day summaries of the sales.
+    const SiUnitsPerDay units =
+        siHistoryDayUnits(context.connection, context.zone, context.instant, first, weatherHistoryDays);
     std::vector<SiInsight> found;
     for (const SiProduct *product : context.selling) {
         const auto sold = units.find(product->id);
