@@ -2,6 +2,7 @@
 
 #include "data/database/sale_summaries.h"
 #include "data/database/scoped_savepoint.h"
+#include "data/panorama/panorama_quarter_sums.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -351,6 +352,7 @@ void migrateCoreSchema(SQLite::Database &connection)
     connection.exec(createEvents);
     createHistoryWithBackfill(connection);
     migrateSaleSummaries(connection);
+    migratePanoramaQuarterSums(connection);
     connection.exec("CREATE INDEX IF NOT EXISTS idx_events_pending ON events (sent, sequence)");
     // Only acknowledged events are ever purged; leaving unsent ones out keeps recording from
     // touching this index at all.
