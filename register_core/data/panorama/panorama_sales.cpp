@@ -443,16 +443,17 @@ void readWholeQuarters(SQLite::Database &connection, const std::string &from, co
 
 constexpr qint64 quarterMicros = 900LL * Timestamp::microsPerSecond;
 
-// The time a sorting time in the written form stands for.
-std::optional<Timestamp> writtenSortTime(const std::string &sortTime)
-{
-    return isWrittenForm(sortTime + 'Z') ? Timestamp::tryParseIso(QString::fromLatin1(sortTime) + 'Z')
-                                         : std::nullopt;
-}
-
 std::string sortingTextOf(Timestamp at)
 {
     return sortableTime(utf8(at.toIso()));
+}
+
+// The time a window's start stands for, when it is written as the register writes times (with
+// or without microseconds), so that it sorts among the quarter hours' starts as the time it is.
+std::optional<Timestamp> canonicalSortTime(const std::string &sortTime)
+{
+    const std::optional<Timestamp> at = Timestamp::tryParseIso(QString::fromStdString(sortTime) + 'Z');
+    return at && sortingTextOf(*at) == sortTime ? at : std::nullopt;
 }
 
 // The sales from `from` up to `to` summed per cashier and quarter hour: the whole quarter hours
@@ -461,8 +462,8 @@ void readSummedSales(SQLite::Database &connection, const std::string &from, cons
                      const VoidedSales &voided, PanoramaSharedTexts &cashiers,
                      std::vector<PanoramaSale> &sales, std::vector<PanoramaKeptSales::Span> &spans)
 {
-    const std::optional<Timestamp> start = writtenSortTime(from);
-    const std::optional<Timestamp> end = writtenSortTime(to);
+    const std::optional<Timestamp> start = canonicalSortTime(from);
+    const std::optional<Timestamp> end = canonicalSortTime(to);
     if (!start || !end) {
         readQuarterHours(connection, from, to, voided, cashiers, sales, spans);
         return;
