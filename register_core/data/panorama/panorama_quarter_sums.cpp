@@ -45,6 +45,24 @@ std::string sumAgain(const std::string &row)
            + countedOnce + " GROUP BY 2, 3;";
 }
 
+// A sale's row whose twin in the other table is already there.
+std::string withTwin(const std::string &row)
+{
+    return "EXISTS (SELECT 1 FROM sale_summaries AS t WHERE t.sort_time = " + row
+           + ".sort_time AND t.id = " + row + ".id AND t.source <> " + row + ".source)";
+}
+
+// A new sale counted on its own adds to its cashier's sum of the quarter hour.
+std::string addNew()
+{
+    return std::string(insertSums) + "VALUES (" + quarterKeyOf("NEW")
+           + ", NEW.cashier_name IS NOT NULL, coalesce(NEW.cashier_name, ''), NEW.total, NEW.cost, 1, "
+             "NEW.sort_time || NEW.id, NEW.sort_time) ON CONFLICT (quarter, named, cashier) DO UPDATE SET "
+             "total = total + excluded.total, cost = cost + excluded.cost, tickets = tickets + 1, first_key "
+             "= "
+             "min(first_key, excluded.first_key), last = max(last, excluded.last);";
+}
+
 } // namespace
 
 void migratePanoramaQuarterSums(SQLite::Database &connection)
@@ -61,7 +79,13 @@ void migratePanoramaQuarterSums(SQLite::Database &connection)
     connection.exec(std::string("CREATE INDEX panorama_other_time_forms ON sale_summaries (sort_time) WHERE "
                                 "occurred_at NOT GLOB ")
                     + panoramaWrittenTimeGlob);
-    connection.exec("CREATE TRIGGER panorama_quarter_sums_in AFTER INSERT ON sale_summaries BEGIN "
+    // A sale's own event, recorded first, adds to its sum, and its copy in the history changes nothing;
+    // an own event that comes after its copy takes the copy's place in the sums.
+    const std::string written = std::string("NEW.occurred_at GLOB ") + panoramaWrittenTimeGlob;
+    connection.exec("CREATE TRIGGER panorama_quarter_sums_in AFTER INSERT ON sale_summaries WHEN " + written
+                    + " AND NOT " + withTwin("NEW") + " BEGIN " + addNew() + " END");
+    connection.exec("CREATE TRIGGER panorama_quarter_sums_in_after_copy AFTER INSERT ON sale_summaries WHEN "
+                    + written + " AND NEW.source = 'events' AND " + withTwin("NEW") + " BEGIN "
                     + sumAgain("NEW") + " END");
     connection.exec("CREATE TRIGGER panorama_quarter_sums_changed AFTER UPDATE OF occurred_at, sort_time, "
                     "total, cost, cashier_name, id, source ON sale_summaries BEGIN "

@@ -148,6 +148,16 @@ TEST_F(PanoramaQuarterSums, followEveryChangeOfTheSalesAndFillFromThoseStored)
          [&] { run("DELETE FROM events WHERE id = ?", first); }},
         {"a sale moved to another quarter hour",
          [&] { run("UPDATE si_history SET occurred_at = '2026-03-10T11:02:00.000Z' WHERE id = ?", third); }},
+        {"a copy in the history before its own event, which counts instead",
+         [&] {
+             otherRegister("E1", "2026-03-10T10:19:00.000Z", sale(12800, "Ana"));
+             SQLite::Statement own(registerDb.db(),
+                                   "INSERT INTO events (id, type, organization_id, branch_id, register_id, "
+                                   "user_id, sequence, occurred_at, payload) VALUES ('E1', 'sale.recorded', "
+                                   "'org', 'branch', 'register', 'user', 99, '2026-03-10T10:19:00.000Z', ?)");
+             own.bind(1, dumpJson(sale(25600, "Ana")));
+             own.exec();
+         }},
         {"a time in another form, then its sale gone",
          [&] {
              otherRegister("F1", "2026-03-10T10:18:00-06:00", sale(6400, "Ana"));
@@ -161,13 +171,13 @@ TEST_F(PanoramaQuarterSums, followEveryChangeOfTheSalesAndFillFromThoseStored)
     }
     EXPECT_EQ(std::get<2>(kept().at({"2026-03-10T10:0", 1, "Ana"})), 1)
         << "the purged event's copy in the history counts";
-    EXPECT_EQ(std::get<0>(kept().at({"2026-03-10T10:1", 1, "Ana"})), 1600)
-        << "B2 only: the rewritten sale is Eva's, and a time in another form is not summed";
+    EXPECT_EQ(std::get<0>(kept().at({"2026-03-10T10:1", 1, "Ana"})), 1600 + 25600)
+        << "B2 and E1's own event: the rewritten sale is Eva's, and a time in another form is not summed";
 
     const QuarterSums before = kept();
     registerDb.db().exec("DROP TABLE panorama_quarter_sums");
     registerDb.db().exec("DROP INDEX panorama_other_time_forms");
-    for (const char *trigger : {"in", "changed", "out"}) {
+    for (const char *trigger : {"in", "in_after_copy", "changed", "out"}) {
         registerDb.db().exec(std::string("DROP TRIGGER panorama_quarter_sums_") + trigger);
     }
     migratePanoramaQuarterSums(registerDb.db());
