@@ -70,7 +70,8 @@ struct PanoramaShop
                              RegisterContext{clock, ids, currencies, random}))
     {
         const QDateTime today(QDate(2026, 3, 30), QTime(0, 0));
-        clock.set(Timestamp::fromDateTime(today.addSecs(10 * 3600 + 1800)));
+        // A running register's clock has microseconds.
+        clock.set(Timestamp::fromDateTime(today.addSecs(10 * 3600 + 1800)).plusMicros(123));
         SQLite::Database &db = reg->database().connection();
         SQLite::Transaction filling(db);
         SQLite::Statement product(db, "INSERT INTO products (id, code, description, normalized_description, "

@@ -1,5 +1,6 @@
 #include "data/panorama/panorama_sales.h"
 
+#include "data/panorama/panorama_quarter_sums.h"
 #include "data/panorama/panorama_values.h"
 #include "data/sql_values.h"
 #include "domain/base/errors.h"
@@ -88,6 +89,34 @@ VoidedSales voidedPanoramaSales(SQLite::Database &connection)
     return voided;
 }
 
+// Rows read in the summary's order count each sale once and no voided one: a sale of this
+// register is in both tables with the same time, so its two rows come one after the other, its
+// own event's first.
+class OncePerSale final
+{
+public:
+    explicit OncePerSale(const VoidedSales &voided)
+        : _voided(voided)
+    {
+    }
+
+    bool counts(std::string_view id)
+    {
+        if (id == _previous || (!_voided.empty() && _voided.contains(id))) {
+            return false;
+        }
+        _previous.assign(id);
+        return true;
+    }
+
+    // The id of the sale counted last.
+    const std::string &sale() const { return _previous; }
+
+private:
+    const VoidedSales &_voided;
+    std::string _previous;
+};
+
 // The recorded times are compared without their zone letter, as text, so a window start is
 // matched the same way whether it is checked by the query or against a kept read.
 std::string sortableTime(std::string time)
@@ -115,6 +144,27 @@ bool isWrittenForm(std::string_view time)
     return time[14] <= '5' && time[17] <= '5';
 }
 
+// A quarter hour's key: a written time's first 14 characters and the quarter's digit.
+std::string quarterOf(std::string_view time)
+{
+    std::string key(time.substr(0, 14));
+    key.push_back(static_cast<char>('0' + ((time[14] - '0') * 10 + (time[15] - '0')) / 15));
+    return key;
+}
+
+// Where a quarter hour's times begin, as they sort: "2026-03-30T10:15".
+std::string quarterBeginning(const std::string &key, int add = 0)
+{
+    const int minutes = (key.back() - '0') * 15 + add;
+    return key.substr(0, 14) + static_cast<char>('0' + minutes / 10) + static_cast<char>('0' + minutes % 10);
+}
+
+// None for a day or hour that is not a real one.
+std::optional<Timestamp> quarterStartOf(const std::string &key)
+{
+    return Timestamp::tryParseIso(QString::fromLatin1(quarterBeginning(key)) + QStringLiteral(":00.000Z"));
+}
+
 // One cashier's sales within the quarter hour being read.
 struct CashierSum
 {
@@ -137,10 +187,7 @@ public:
     void begin(std::string_view time)
     {
         _key = quarterOf(time);
-        const char minutes[] = {static_cast<char>('0' + (_key.back() - '0') * 15 / 10),
-                                static_cast<char>('0' + (_key.back() - '0') * 15 % 10), '\0'};
-        _at = Timestamp::tryParseIso(QString::fromLatin1(std::string(time.substr(0, 14)) + minutes)
-                                     + QStringLiteral(":00.000Z"));
+        _at = quarterStartOf(_key);
         _sums.clear();
     }
 
@@ -179,23 +226,23 @@ public:
     }
 
 private:
-    static std::string quarterOf(std::string_view time)
-    {
-        std::string key(time.substr(0, 14));
-        key.push_back(static_cast<char>('0' + ((time[14] - '0') * 10 + (time[15] - '0')) / 15));
-        return key;
-    }
-
     std::string _key;
     std::optional<Timestamp> _at;
     std::vector<CashierSum> _sums;
 };
 
+enum class OtherTimeForms {
+    read,
+    passedOver,
+};
+
 // The sales from `from` up to `to` summed per cashier and quarter hour, with the same rules as
-// the sales read one by one; a time in another form than the register's stays a sale of its own.
+// the sales read one by one; a time in another form than the register's stays a sale of its own
+// (or is left to its own read).
 void readQuarterHours(SQLite::Database &connection, const std::string &from, const std::string &to,
                       const VoidedSales &voided, PanoramaSharedTexts &cashiers,
-                      std::vector<PanoramaSale> &sales, std::vector<PanoramaKeptSales::Span> &spans)
+                      std::vector<PanoramaSale> &sales, std::vector<PanoramaKeptSales::Span> &spans,
+                      OtherTimeForms otherForms = OtherTimeForms::read)
 {
     SQLite::Statement rows(connection,
                            "SELECT id, occurred_at, total, cost, cashier_name, sort_time FROM sale_summaries "
@@ -203,15 +250,13 @@ void readQuarterHours(SQLite::Database &connection, const std::string &from, con
     rows.bind(1, from);
     rows.bind(2, to);
     QuarterHour quarter;
-    std::string previous;
+    OncePerSale once(voided);
     // A hundred days of rows: each column is asked for once per row.
     while (rows.executeStep()) {
         const SQLite::Column idColumn = rows.getColumn(0);
-        const std::string_view id(idColumn.getText(), static_cast<size_t>(idColumn.getBytes()));
-        if (id == previous || (!voided.empty() && voided.contains(id))) {
+        if (!once.counts(std::string_view(idColumn.getText(), static_cast<size_t>(idColumn.getBytes())))) {
             continue;
         }
-        previous.assign(id);
         const SQLite::Column timeColumn = rows.getColumn(1);
         const std::string_view time(timeColumn.getText(), static_cast<size_t>(timeColumn.getBytes()));
         const qint64 total = rows.getColumn(2).getInt64();
@@ -219,6 +264,9 @@ void readQuarterHours(SQLite::Database &connection, const std::string &from, con
         const SQLite::Column cashierColumn = rows.getColumn(4);
         const char *cashier = cashierColumn.isNull() ? nullptr : cashierColumn.getText();
         if (!isWrittenForm(time)) {
+            if (otherForms == OtherTimeForms::passedOver) {
+                continue;
+            }
             if (const std::optional<Timestamp> at = Timestamp::tryParseIso(QString::fromUtf8(time))) {
                 sales.push_back(
                     {*at, Json(),
@@ -262,6 +310,177 @@ std::string_view rowText(const SQLite::Statement &row, int column)
 {
     const SQLite::Column value = row.getColumn(column);
     return {value.getText(), static_cast<size_t>(value.getBytes())};
+}
+
+// A sale read on its own amid the quarter sums, and where it sorts.
+struct SaleOnItsOwn
+{
+    PanoramaSale sale;
+    PanoramaKeptSales::Span span;
+};
+
+// The sales from `from` on whose time is in another form than the register's: few, and found
+// through an index of their own.
+std::vector<SaleOnItsOwn> salesInOtherTimeForms(SQLite::Database &connection, const std::string &from,
+                                                const std::string &to, const VoidedSales &voided,
+                                                PanoramaSharedTexts &cashiers)
+{
+    SQLite::Statement rows(connection, std::string("SELECT id, occurred_at, total, cost, cashier_name, "
+                                                   "sort_time FROM sale_summaries WHERE sort_time >= ? AND "
+                                                   "sort_time < ? AND occurred_at NOT GLOB ")
+                                           + panoramaWrittenTimeGlob + " ORDER BY sort_time, id, source");
+    rows.bind(1, from);
+    rows.bind(2, to);
+    std::vector<SaleOnItsOwn> found;
+    OncePerSale once(voided);
+    while (rows.executeStep()) {
+        if (!once.counts(rowText(rows, 0))) {
+            continue;
+        }
+        if (const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(rows.getColumn(1)))) {
+            const std::string sortTime = rows.getColumn(5).getString();
+            found.push_back({{*at, Json(),
+                              PanoramaSaleSummary{rows.getColumn(2).getInt64(), rows.getColumn(3).getInt64(),
+                                                  cashiers.of(rows.getColumn(4))}},
+                             {sortTime, sortTime}});
+        }
+    }
+    return found;
+}
+
+// The quarter hours with a voided sale between `from` and `to`: their sums still count it.
+std::unordered_set<std::string> quartersWithAVoid(SQLite::Database &connection, const std::string &from,
+                                                  const std::string &to, const VoidedSales &voided)
+{
+    std::unordered_set<std::string> quarters;
+    SQLite::Statement rows(connection, "SELECT occurred_at, sort_time FROM sale_summaries WHERE id = ?");
+    for (const std::string &id : voided) {
+        rows.reset();
+        rows.bind(1, id);
+        while (rows.executeStep()) {
+            const std::string time = rows.getColumn(0).getString();
+            const std::string sortTime = rows.getColumn(1).getString();
+            if (isWrittenForm(time) && from <= sortTime && sortTime < to) {
+                quarters.insert(quarterOf(time));
+            }
+        }
+    }
+    return quarters;
+}
+
+// One cashier's sum of a quarter hour as the trigger-kept table holds it.
+struct KeptSum
+{
+    std::optional<std::string> cashier;
+    qint64 total = 0;
+    qint64 cost = 0;
+    int tickets = 0;
+    std::string firstKey; // the first sale's time and id
+    std::string last;
+};
+
+// The whole quarter hours from `from` up to `to` (both on a quarter's start) out of their kept
+// sums: what a pass over every sale of those days would sum, in the same order. A quarter with a
+// voided sale is read sale by sale; the sales with a time in another form come on their own.
+void readWholeQuarters(SQLite::Database &connection, const std::string &from, const std::string &to,
+                       const VoidedSales &voided, PanoramaSharedTexts &cashiers,
+                       std::vector<PanoramaSale> &sales, std::vector<PanoramaKeptSales::Span> &spans)
+{
+    const std::unordered_set<std::string> withAVoid = quartersWithAVoid(connection, from, to, voided);
+    std::vector<SaleOnItsOwn> onTheirOwn = salesInOtherTimeForms(connection, from, to, voided, cashiers);
+    auto nextOnItsOwn = onTheirOwn.begin();
+    const auto addOnesBefore = [&](const std::string &time) {
+        for (; nextOnItsOwn != onTheirOwn.end() && nextOnItsOwn->span.first < time; ++nextOnItsOwn) {
+            sales.push_back(std::move(nextOnItsOwn->sale));
+            spans.push_back(std::move(nextOnItsOwn->span));
+        }
+    };
+    std::string key;
+    std::vector<KeptSum> sums;
+    const auto close = [&] {
+        if (key.empty()) {
+            return;
+        }
+        addOnesBefore(quarterBeginning(key));
+        if (withAVoid.contains(key)) {
+            readQuarterHours(connection, quarterBeginning(key), quarterBeginning(key, 15), voided, cashiers,
+                             sales, spans, OtherTimeForms::passedOver);
+        } else if (const std::optional<Timestamp> at = quarterStartOf(key)) {
+            // In the order of each cashier's first sale, as a pass over the sales meets them.
+            std::sort(sums.begin(), sums.end(),
+                      [](const KeptSum &a, const KeptSum &b) { return a.firstKey < b.firstKey; });
+            for (KeptSum &sum : sums) {
+                sales.push_back({*at, Json(),
+                                 PanoramaSaleSummary{sum.total, sum.cost,
+                                                     sum.cashier ? std::optional(cashiers.of(*sum.cashier))
+                                                                 : std::nullopt,
+                                                     sum.tickets}});
+                spans.push_back({sum.firstKey.substr(0, sum.last.size()), std::move(sum.last)});
+            }
+        }
+        sums.clear();
+    };
+    SQLite::Statement rows(connection,
+                           "SELECT quarter, named, cashier, total, cost, tickets, first_key, last "
+                           "FROM panorama_quarter_sums WHERE quarter >= ? AND quarter < ? ORDER "
+                           "BY quarter, named, cashier");
+    rows.bind(1, quarterOf(from));
+    rows.bind(2, quarterOf(to));
+    while (rows.executeStep()) {
+        const std::string_view quarter = rowText(rows, 0);
+        if (quarter != key) {
+            close();
+            key.assign(quarter);
+        }
+        sums.push_back(
+            {rows.getColumn(1).getInt() != 0 ? std::optional(rows.getColumn(2).getString()) : std::nullopt,
+             rows.getColumn(3).getInt64(), rows.getColumn(4).getInt64(), rows.getColumn(5).getInt(),
+             rows.getColumn(6).getString(), rows.getColumn(7).getString()});
+    }
+    close();
+    addOnesBefore(afterEveryTime);
+}
+
+constexpr qint64 quarterMicros = 900LL * Timestamp::microsPerSecond;
+
+std::string sortingTextOf(Timestamp at)
+{
+    return sortableTime(utf8(at.toIso()));
+}
+
+// The time a window's start stands for, when it is written as the register writes times (with
+// or without microseconds), so that it sorts among the quarter hours' starts as the time it is.
+std::optional<Timestamp> canonicalSortTime(const std::string &sortTime)
+{
+    const std::optional<Timestamp> at = Timestamp::tryParseIso(QString::fromStdString(sortTime) + 'Z');
+    return at && sortingTextOf(*at) == sortTime ? at : std::nullopt;
+}
+
+// The sales from `from` up to `to` summed per cashier and quarter hour: the whole quarter hours
+// from their kept sums, the parts of a quarter at either end from the sales themselves.
+void readSummedSales(SQLite::Database &connection, const std::string &from, const std::string &to,
+                     const VoidedSales &voided, PanoramaSharedTexts &cashiers,
+                     std::vector<PanoramaSale> &sales, std::vector<PanoramaKeptSales::Span> &spans)
+{
+    const std::optional<Timestamp> start = canonicalSortTime(from);
+    const std::optional<Timestamp> end = canonicalSortTime(to);
+    if (!start || !end) {
+        readQuarterHours(connection, from, to, voided, cashiers, sales, spans);
+        return;
+    }
+    const qint64 intoStart = ((start->micros() % quarterMicros) + quarterMicros) % quarterMicros;
+    const qint64 firstWhole = start->micros() + (intoStart == 0 ? 0 : quarterMicros - intoStart);
+    const qint64 afterWhole =
+        end->micros() - ((end->micros() % quarterMicros) + quarterMicros) % quarterMicros;
+    if (firstWhole >= afterWhole) {
+        readQuarterHours(connection, from, to, voided, cashiers, sales, spans);
+        return;
+    }
+    const std::string wholeFrom = sortingTextOf(Timestamp::fromMicros(firstWhole));
+    const std::string wholeTo = sortingTextOf(Timestamp::fromMicros(afterWhole));
+    readQuarterHours(connection, from, wholeFrom, voided, cashiers, sales, spans);
+    readWholeQuarters(connection, wholeFrom, wholeTo, voided, cashiers, sales, spans);
+    readQuarterHours(connection, wholeTo, to, voided, cashiers, sales, spans);
 }
 
 // One of the tables of a sale's parts (lines, payments), read in the summary's order beside the
@@ -374,15 +593,11 @@ void readSalesOneByOne(SQLite::Database &connection, const TimeRange &range, con
     if (details == SaleDetails::summaries) {
         parts.emplace(connection, range, products);
     }
-    std::string previous;
+    OncePerSale once(voided);
     while (rows.executeStep()) {
-        // A sale of this register is in both tables with the same time, so its two rows come one
-        // after the other, its own event's first.
-        std::string id = rows.getColumn(0).getString();
-        if (id == previous || voided.contains(id)) {
+        if (!once.counts(rowText(rows, 0))) {
             continue;
         }
-        previous = std::move(id);
         const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(rows.getColumn(1)));
         // A row whose time cannot be read is left out rather than hiding the whole dashboard.
         if (!at) {
@@ -392,7 +607,7 @@ void readSalesOneByOne(SQLite::Database &connection, const TimeRange &range, con
                                     cashiers.of(rows.getColumn(4))};
         Json payload;
         if (parts) {
-            parts->addTo({rowText(rows, 5), previous, rowText(rows, 6)}, summary);
+            parts->addTo({rowText(rows, 5), once.sale(), rowText(rows, 6)}, summary);
         } else if (!rows.getColumn(7).isNull()) {
             payload = Json::parse(rows.getColumn(7).getString(), nullptr, false);
             if (!payload.is_object()) {
@@ -414,7 +629,7 @@ void readLocalSales(SQLite::Database &connection, const std::string &cutOff, con
     const VoidedSales voided = voidedPanoramaSales(connection);
     if (cutOff < detailsFrom) {
         PanoramaSharedTexts cashiers;
-        readQuarterHours(connection, cutOff, detailsFrom, voided, cashiers, sales, spans);
+        readSummedSales(connection, cutOff, detailsFrom, voided, cashiers, sales, spans);
     }
     readSalesOneByOne(connection, {std::max(cutOff, detailsFrom), afterEveryTime}, voided, details, products,
                       sales, spans);

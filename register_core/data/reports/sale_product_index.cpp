@@ -52,6 +52,41 @@ void createAndFill(SQLite::Database &connection)
     savepoint.release();
 }
 
+// Each product's latest pair, voided or not: the slow movers read it instead of two walks of the
+// product's pairs for each of the catalogue's products. Of pairs at the same time, the greatest
+// sale id is kept, the one a backward walk of the index meets first.
+void createLastSales(SQLite::Database &connection)
+{
+    ScopedSavepoint savepoint(connection, "sale_product_last_sales");
+    connection.exec("CREATE TABLE sale_product_last_sales (product_id TEXT PRIMARY KEY, sort_time TEXT NOT "
+                    "NULL, occurred_at TEXT NOT NULL, sale_event_id TEXT NOT NULL) WITHOUT ROWID");
+    const std::string later = "excluded.sort_time > sort_time OR (excluded.sort_time = sort_time AND "
+                              "excluded.sale_event_id > sale_event_id)";
+    connection.exec("CREATE TRIGGER sale_product_last_sales_in AFTER INSERT ON sale_products BEGIN INSERT "
+                    "INTO sale_product_last_sales (product_id, sort_time, occurred_at, sale_event_id) VALUES "
+                    "(NEW.product_id, rtrim(NEW.occurred_at, 'Z'), NEW.occurred_at, NEW.sale_event_id) ON "
+                    "CONFLICT (product_id) DO UPDATE SET sort_time = excluded.sort_time, occurred_at = "
+                    "excluded.occurred_at, sale_event_id = excluded.sale_event_id WHERE "
+                    + later + "; END");
+    // A product's latest pair gone (a purge, a rewritten sale): its next latest takes its place.
+    const std::string latestOf =
+        "INSERT INTO sale_product_last_sales (product_id, sort_time, occurred_at, sale_event_id) SELECT "
+        "product_id, rtrim(occurred_at, 'Z'), occurred_at, sale_event_id FROM sale_products "
+        "WHERE product_id = OLD.product_id ORDER BY rtrim(occurred_at, 'Z') DESC, "
+        "sale_event_id DESC LIMIT 1";
+    connection.exec("CREATE TRIGGER sale_product_last_sales_out AFTER DELETE ON sale_products WHEN EXISTS "
+                    "(SELECT 1 FROM sale_product_last_sales WHERE product_id = OLD.product_id AND "
+                    "sale_event_id = OLD.sale_event_id) BEGIN DELETE FROM sale_product_last_sales WHERE "
+                    "product_id = OLD.product_id; "
+                    + latestOf + "; END");
+    connection.exec("INSERT INTO sale_product_last_sales (product_id, sort_time, occurred_at, sale_event_id) "
+                    "SELECT product_id, rtrim(occurred_at, 'Z'), occurred_at, sale_event_id FROM (SELECT "
+                    "product_id, occurred_at, sale_event_id, row_number() OVER (PARTITION BY product_id "
+                    "ORDER BY rtrim(occurred_at, 'Z') DESC, sale_event_id DESC) AS n FROM sale_products) "
+                    "WHERE n = 1");
+    savepoint.release();
+}
+
 } // namespace
 
 // The backfill parses every stored sale, so it runs only when the table is missing; from then on
@@ -67,4 +102,7 @@ void ensureSaleProductIndex(SQLite::Database &connection)
     connection.exec("DROP INDEX IF EXISTS idx_sale_products_latest");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_sale_products_last_sale ON sale_products (product_id, "
                     "rtrim(occurred_at, 'Z'))");
+    if (!connection.tableExists("sale_product_last_sales")) {
+        createLastSales(connection);
+    }
 }

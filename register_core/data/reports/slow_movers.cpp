@@ -19,22 +19,27 @@ std::string voidedSalesSql()
 }
 
 // Every active product that is not a service and has no pair of a sale that was not voided in
-// [from, to), with its stock and the time of its last such sale before `from`. Both look-ups
-// walk one product's pairs in the index of the product and the times' sortable form, so the
-// catalogue is one pass however large it is, and no sale payload is read.
+// [from, to), with its stock and the time of its last such sale before `from`. A product's latest
+// pair, kept beside the pairs, answers both for most products: one whose latest pair is before
+// `from` sold nothing since, and that pair is its last sale unless voided. Only the others walk
+// their pairs in the index of the product and the times' sortable form. No sale payload is read.
 std::string candidatesSql()
 {
     const std::string voided = voidedSalesSql();
-    return "SELECT p.code, p.description, p.unit, coalesce(s.quantity, 0), (SELECT l.occurred_at FROM "
-           "sale_products AS l INDEXED BY idx_sale_products_last_sale WHERE l.product_id = p.id AND "
-           "rtrim(l.occurred_at, 'Z') < rtrim(:before, 'Z') AND l.sale_event_id NOT IN ("
-           + voided
-           + ") ORDER BY rtrim(l.occurred_at, 'Z') DESC LIMIT 1) FROM products AS p LEFT JOIN stock AS s ON "
-             "s.product_id = p.id WHERE (p.active IS NULL OR p.active = 1) AND p.unit IS NOT 'service' AND "
+    const std::string lastBefore =
+        "(SELECT l.occurred_at FROM sale_products AS l INDEXED BY idx_sale_products_last_sale WHERE "
+        "l.product_id = p.id AND rtrim(l.occurred_at, 'Z') < rtrim(:before, 'Z') AND l.sale_event_id NOT IN ("
+        + voided + ") ORDER BY rtrim(l.occurred_at, 'Z') DESC LIMIT 1)";
+    return "SELECT p.code, p.description, p.unit, coalesce(s.quantity, 0), CASE WHEN x.product_id IS NULL "
+           "THEN NULL WHEN x.sort_time < rtrim(:before, 'Z') AND x.sale_event_id NOT IN ("
+           + voided + ") THEN x.occurred_at ELSE " + lastBefore
+           + " END FROM products AS p LEFT JOIN stock AS s ON s.product_id = p.id LEFT JOIN "
+             "sale_product_last_sales AS x ON x.product_id = p.id WHERE (p.active IS NULL OR p.active = 1) "
+             "AND p.unit IS NOT 'service' AND (x.product_id IS NULL OR x.sort_time < rtrim(:from, 'Z') OR "
              "NOT EXISTS (SELECT 1 FROM sale_products AS q INDEXED BY idx_sale_products_last_sale WHERE "
              "q.product_id = p.id AND rtrim(q.occurred_at, 'Z') >= rtrim(:from, 'Z') AND "
              "rtrim(q.occurred_at, 'Z') < rtrim(:to, 'Z') AND q.sale_event_id NOT IN ("
-           + voided + "))";
+           + voided + ")))";
 }
 
 bool idlerFirst(const SlowMover &a, const SlowMover &b)

@@ -44,16 +44,18 @@ struct PanoramaScreenTest : ::testing::Test, ShopRegister
 {
     PanoramaScreenTest() { clock.set(Timestamp::parseIso(QStringLiteral("2026-03-30T10:30:00"))); }
 
-    void sale(const char *when, qint64 total)
+    QString sale(const char *when, qint64 total)
     {
         const Timestamp keep = clock.now();
         clock.set(Timestamp::parseIso(QString::fromLatin1(when)));
-        reg->recorder()(EventType::saleRecorded,
-                        Json{{"total", total},
-                             {"cashierName", "Ana"},
-                             {"payments", Json::array({Json{{"method", "cash"}, {"amount", total}}})}},
-                        {});
+        const Event recorded =
+            reg->recorder()(EventType::saleRecorded,
+                            Json{{"total", total},
+                                 {"cashierName", "Ana"},
+                                 {"payments", Json::array({Json{{"method", "cash"}, {"amount", total}}})}},
+                            {});
         clock.set(keep);
+        return recorded.id();
     }
 
     PanoramaScreen *open(int width, std::vector<PanoramaBranch> branches = {},
@@ -191,15 +193,19 @@ TEST_F(PanoramaScreenTest, resizingRedrawsTheKeptFiguresWithoutComputingThemAgai
     EXPECT_EQ(screen->logic().computations(), 1);
     EXPECT_EQ(screen->logic().figures().report, screen->logic().computeFigures().report);
 
-    sale("2026-03-30T10:00:00", 50); // a new sale is new data
+    const QString late = sale("2026-03-30T10:00:00", 50); // a new sale is new data
     screen->redraw();
     EXPECT_EQ(screen->logic().computations(), 3);
     EXPECT_EQ(screen->logic().figures().report.total, 750);
+    reg->recorder()(EventType::saleVoided, Json{{"saleEventId", late.toStdString()}, {"reason", "x"}}, {});
+    screen->redraw();
+    EXPECT_EQ(screen->logic().figures().report.total, 700) << "a void of a sale shown is new data too";
+    const int computed = screen->logic().computations();
 
     screen->logic().setPeriod(PanoramaPeriod::week);
     screen->redraw();
     EXPECT_EQ(screen->logic().figures().report.labels.back(), QStringLiteral("Hoy"));
-    EXPECT_EQ(screen->logic().computations(), 4);
+    EXPECT_EQ(screen->logic().computations(), computed + 1);
 }
 
 // Within one arrangement a new width only sizes the cards already built; another arrangement

@@ -58,3 +58,46 @@ TEST_F(SaleProductIndex, fillsTheSalesRecordedBeforeItOnlyOnceThenFollowsTheLog)
     purge.exec();
     EXPECT_EQ(pairs(), QStringList({"p1@A-1"}));
 }
+
+// Each product's latest sale, kept for the slow movers, is the latest of its pairs after every
+// change of the pairs: a newer sale, its payload rewritten without the product, its event purged.
+TEST_F(SaleProductIndex, keepsEachProductsLatestSaleAsThePairsChange)
+{
+    const auto latest = [this] {
+        QStringList kept;
+        SQLite::Statement rows(registerDb.db(), "SELECT product_id, occurred_at FROM sale_product_last_sales "
+                                                "ORDER BY product_id");
+        while (rows.executeStep()) {
+            kept.append(
+                QString::fromStdString(rows.getColumn(0).getString() + "@" + rows.getColumn(1).getString()));
+        }
+        QStringList fresh;
+        SQLite::Statement pairs(registerDb.db(),
+                                "SELECT product_id, max(occurred_at) FROM sale_products GROUP BY product_id");
+        while (pairs.executeStep()) {
+            fresh.append(QString::fromStdString(pairs.getColumn(0).getString() + "@"
+                                                + pairs.getColumn(1).getString()));
+        }
+        EXPECT_EQ(kept, fresh);
+        return kept;
+    };
+    registerDb.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-01T10:00:00Z")));
+    sale("A-1", Json::array({saleLine("p1", "Leche", 1.0, 100), saleLine("p2", "Pan", 1.0, 100)}));
+    registerDb.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-02T10:00:00Z")));
+    const QString second = sale("A-2", Json::array({saleLine("p1", "Leche", 1.0, 100)}));
+    registerDb.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-03T10:00:00Z")));
+    const QString third = sale("A-3", Json::array({saleLine("p1", "Leche", 1.0, 100)}));
+    EXPECT_EQ(latest(), QStringList({"p1@2026-03-03T10:00:00.000Z", "p2@2026-03-01T10:00:00.000Z"}));
+
+    SQLite::Statement rewrite(registerDb.db(), "UPDATE events SET payload = ? WHERE id = ?");
+    rewrite.bind(
+        1, dumpJson(salePayload("A-3", Json::array({saleLine("p2", "Pan", 1.0, 100)}), Json::array(), 100)));
+    rewrite.bind(2, third.toStdString());
+    rewrite.exec();
+    EXPECT_EQ(latest(), QStringList({"p1@2026-03-02T10:00:00.000Z", "p2@2026-03-03T10:00:00.000Z"}));
+
+    SQLite::Statement purge(registerDb.db(), "DELETE FROM events WHERE id = ?");
+    purge.bind(1, second.toStdString());
+    purge.exec();
+    EXPECT_EQ(latest(), QStringList({"p1@2026-03-01T10:00:00.000Z", "p2@2026-03-03T10:00:00.000Z"}));
+}
