@@ -80,6 +80,17 @@ protected:
         answer(200, gzipBytes(dialogCatalogText()));
     }
 
+    // A dialog a test leaves open answers once its window goes, a turn of the event loop later:
+    // it must answer here, while the result it writes to stands, not during the next test (it
+    // wrote into the freed fixture and the heap broke a few tests on).
+    ~BaseCatalogDialogTest() override
+    {
+        window.reset();
+        if (pending) {
+            EXPECT_TRUE(QTest::qWaitFor([this] { return result.has_value(); }, 5000));
+        }
+    }
+
     void answer(int newStatus, const QByteArray &newBody)
     {
         std::lock_guard lock(mutex);
