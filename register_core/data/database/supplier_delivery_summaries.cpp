@@ -9,7 +9,7 @@
 namespace {
 
 // The last member `key` of the JSON map `object`: its text, or NULL when it is absent or no text.
-std::string lastTextOf(const std::string &object, const char *key)
+std::string lastDeliveryTextOf(const std::string &object, const char *key)
 {
     return "(SELECT CASE WHEN m.type = 'text' THEN m.value END FROM json_each(" + object
            + ") AS m WHERE m.key = '" + key + "' ORDER BY m.id DESC LIMIT 1)";
@@ -17,7 +17,7 @@ std::string lastTextOf(const std::string &object, const char *key)
 
 // The last member `key` of the JSON map `object` as a real number, or 0 when it is absent or no
 // number.
-std::string lastNumberOf(const std::string &object, const char *key)
+std::string lastDeliveryNumberOf(const std::string &object, const char *key)
 {
     return "coalesce((SELECT CASE WHEN m.type IN ('integer', 'real') THEN CAST(m.value AS REAL) ELSE 0.0 END "
            "FROM json_each("
@@ -34,8 +34,8 @@ std::string deliveryRowsOf(const std::string &where, const std::string &lineColu
     return "INSERT OR REPLACE INTO supplier_delivery_lines_summary (sort_time, occurred_at, history_row, "
            "supplier_id, order_id, line, product_id, quantity, unit_cost) SELECT * FROM (SELECT "
            "rtrim(h.occurred_at, 'Z'), h.occurred_at, h.rowid, "
-           + lastTextOf("h.payload", "supplierId") + " AS supplier, "
-           + lastTextOf("h.payload", "purchaseOrderId") + ", " + lineColumns + " FROM si_history AS h"
+           + lastDeliveryTextOf("h.payload", "supplierId") + " AS supplier, "
+           + lastDeliveryTextOf("h.payload", "purchaseOrderId") + ", " + lineColumns + " FROM si_history AS h"
            + alsoFrom + " WHERE " + where
            + " AND h.type = 'supplier.delivery' AND json_valid(h.payload) AND json_type(h.payload) = 'object'"
              " AND NOT EXISTS (SELECT 1 FROM json_tree(h.payload) AS n WHERE n.type = 'real'"
@@ -45,12 +45,13 @@ std::string deliveryRowsOf(const std::string &where, const std::string &lineColu
 
 // The rows of the line objects of the last "lines" member, when that is a list, of the deliveries
 // picked by `where`.
-std::string linesOf(const std::string &where)
+std::string deliveryLinesOf(const std::string &where)
 {
     return deliveryRowsOf(
         where,
-        "l.key, " + lastTextOf("l.value", "productId") + ", " + lastNumberOf("l.value", "quantity") + ", "
-            + lastNumberOf("l.value", "unitCost"),
+        "l.key, " + lastDeliveryTextOf("l.value", "productId") + ", "
+            + lastDeliveryNumberOf("l.value", "quantity") + ", "
+            + lastDeliveryNumberOf("l.value", "unitCost"),
         ", json_each(h.payload) AS top, json_each(CASE WHEN top.type = 'array' THEN "
         "top.value END) AS l",
         " AND top.key = 'lines' AND top.id = (SELECT max(t.id) FROM json_each(h.payload) AS t"
@@ -59,7 +60,7 @@ std::string linesOf(const std::string &where)
 
 // Without a line object, the delivery still counts for its order's first arrival: one row without
 // a product.
-std::string linelessOf(const std::string &where)
+std::string linelessDeliveriesOf(const std::string &where)
 {
     return deliveryRowsOf(
         where, "-1, NULL, 0.0, 0.0", "",
@@ -68,20 +69,20 @@ std::string linelessOf(const std::string &where)
         " h.rowid)");
 }
 
-std::string rowsOf(const std::string &where)
+std::string deliverySummaryRowsOf(const std::string &where)
 {
-    return linesOf(where) + "; " + linelessOf(where) + ";";
+    return deliveryLinesOf(where) + "; " + linelessDeliveriesOf(where) + ";";
 }
 
-const char *const insertTrigger = "supplier_delivery_lines_summary_in";
+const char *const deliverySummaryInsertTrigger = "supplier_delivery_lines_summary_in";
 
-void createTriggers(SQLite::Database &connection)
+void createDeliverySummaryTriggers(SQLite::Database &connection)
 {
-    const std::string readNew = rowsOf("h.rowid = NEW.rowid");
+    const std::string readNew = deliverySummaryRowsOf("h.rowid = NEW.rowid");
     const std::string forgetOld =
         "DELETE FROM supplier_delivery_lines_summary WHERE sort_time = rtrim(OLD.occurred_at, 'Z') AND "
         "occurred_at = OLD.occurred_at AND history_row = OLD.rowid;";
-    connection.exec(std::string("CREATE TRIGGER IF NOT EXISTS ") + insertTrigger
+    connection.exec(std::string("CREATE TRIGGER IF NOT EXISTS ") + deliverySummaryInsertTrigger
                     + " AFTER INSERT ON si_history WHEN NEW.type = 'supplier.delivery' BEGIN " + readNew
                     + " END");
     connection.exec("CREATE TRIGGER IF NOT EXISTS supplier_delivery_lines_summary_changed AFTER UPDATE ON "
@@ -102,7 +103,7 @@ void migrateSupplierDeliverySummaries(SQLite::Database &connection)
     const bool triggersWereThere =
         connection
             .execAndGet(std::string("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = '")
-                        + insertTrigger + "'")
+                        + deliverySummaryInsertTrigger + "'")
             .getInt()
         > 0;
     // In the order the findings read it, a delivery's lines together: half a year of deliveries is
@@ -112,10 +113,10 @@ void migrateSupplierDeliverySummaries(SQLite::Database &connection)
                     "supplier_id TEXT NOT NULL, order_id TEXT, product_id TEXT, quantity REAL NOT NULL, "
                     "unit_cost REAL NOT NULL, PRIMARY KEY (sort_time, occurred_at, history_row, line)) "
                     "WITHOUT ROWID");
-    createTriggers(connection);
+    createDeliverySummaryTriggers(connection);
     if (!wasThere || !triggersWereThere) {
         connection.exec("DELETE FROM supplier_delivery_lines_summary");
-        connection.exec(rowsOf("true"));
+        connection.exec(deliverySummaryRowsOf("true"));
     }
     savepoint.release();
 }
