@@ -3,6 +3,7 @@
 #include "data/database/sale_product_days.h"
 #include "data/database/sale_summaries.h"
 #include "data/database/scoped_savepoint.h"
+#include "data/database/supplier_delivery_summaries.h"
 #include "data/panorama/panorama_quarter_sums.h"
 
 #include <SQLiteCpp/Database.h>
@@ -355,6 +356,7 @@ void migrateCoreSchema(SQLite::Database &connection)
     migrateSaleSummaries(connection);
     migrateSaleProductDays(connection);
     migratePanoramaQuarterSums(connection);
+    migrateSupplierDeliverySummaries(connection);
     connection.exec("CREATE INDEX IF NOT EXISTS idx_events_pending ON events (sent, sequence)");
     // Only acknowledged events are ever purged; leaving unsent ones out keeps recording from
     // touching this index at all.

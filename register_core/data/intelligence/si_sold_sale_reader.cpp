@@ -9,9 +9,9 @@ constexpr int payloadDepth = 1;
 constexpr int linesDepth = 2;
 constexpr int lineDepth = 3;
 
-// The walk both readers take through a payload object whose "lines" member lists line objects: it
-// knows where each value stands, `Reader` what the members it reads mean. `Key` names the members,
-// with `none` and `lines` among them. As in the parsed payload, a later member of a name stands in
+// The walk through a payload object whose "lines" member lists line objects: it knows where each
+// value stands, `Reader` what the members it reads mean. `Key` names the members, with `none` and
+// `lines` among them. As in the parsed payload, a later member of a name stands in
 // place of an earlier one, and a member of the wrong kind reads as absent.
 template <typename Reader, typename Key> class PayloadLinesWalk : public nlohmann::json_sax<Json>
 {
@@ -260,84 +260,6 @@ private:
     Line _line;
 };
 
-enum class DeliveryKey { none, lines, supplierId, purchaseOrderId, productId, quantity, unitCost };
-
-class DeliveryReader final : public PayloadLinesWalk<DeliveryReader, DeliveryKey>
-{
-public:
-    explicit DeliveryReader(SiDeliveryText &delivery)
-        : _delivery(delivery)
-    {
-    }
-
-    bool string(string_t &text) override
-    {
-        const DeliveryKey key = currentKey();
-        if (atPayloadMember() && (key == DeliveryKey::supplierId || key == DeliveryKey::purchaseOrderId)) {
-            (key == DeliveryKey::supplierId ? _delivery.supplierId : _delivery.purchaseOrderId) =
-                std::move(text);
-            return true;
-        }
-        if (atLineMember() && key == DeliveryKey::productId) {
-            _delivery.lines.back().productId = std::move(text);
-            return true;
-        }
-        return wrongValue(false);
-    }
-
-    static DeliveryKey payloadKey(const std::string &name)
-    {
-        return name == "supplierId"        ? DeliveryKey::supplierId
-               : name == "purchaseOrderId" ? DeliveryKey::purchaseOrderId
-               : name == "lines"           ? DeliveryKey::lines
-                                           : DeliveryKey::none;
-    }
-    static DeliveryKey lineKey(const std::string &name)
-    {
-        return name == "productId"  ? DeliveryKey::productId
-               : name == "quantity" ? DeliveryKey::quantity
-               : name == "unitCost" ? DeliveryKey::unitCost
-                                    : DeliveryKey::none;
-    }
-    void linesRestarted() { _delivery.lines.clear(); }
-    void lineStarted() { _delivery.lines.emplace_back(); }
-    void lineEnded() {}
-    void otherValue(bool)
-    {
-        const DeliveryKey key = currentKey();
-        if (atPayloadMember()) {
-            if (key == DeliveryKey::supplierId) {
-                _delivery.supplierId.reset();
-            } else if (key == DeliveryKey::purchaseOrderId) {
-                _delivery.purchaseOrderId.reset();
-            }
-        } else if (atLineMember()) {
-            SiDeliveredLine &line = _delivery.lines.back();
-            if (key == DeliveryKey::productId) {
-                line.productId.reset();
-            } else if (key == DeliveryKey::quantity) {
-                line.quantity = 0.0;
-            } else if (key == DeliveryKey::unitCost) {
-                line.unitCost = 0.0;
-            }
-        }
-    }
-
-    bool numberValue(double number)
-    {
-        const DeliveryKey key = currentKey();
-        if (atLineMember() && (key == DeliveryKey::quantity || key == DeliveryKey::unitCost)) {
-            (key == DeliveryKey::quantity ? _delivery.lines.back().quantity
-                                          : _delivery.lines.back().unitCost) = number;
-            return true;
-        }
-        return wrongValue(false);
-    }
-
-private:
-    SiDeliveryText &_delivery;
-};
-
 } // namespace
 
 SiSoldSale soldSaleOfText(SiInstant at, std::string_view payload)
@@ -358,14 +280,4 @@ void appendKnownSoldLines(std::string_view payload, const SiProductPlaces &place
     if (!Json::sax_parse(payload, &reader) || !reader.isObject()) {
         lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(first), lines.end());
     }
-}
-
-std::optional<SiDeliveryText> deliveryOfText(std::string_view payload)
-{
-    SiDeliveryText delivery;
-    DeliveryReader reader(delivery);
-    if (!Json::sax_parse(payload, &reader) || !reader.isObject()) {
-        return std::nullopt;
-    }
-    return delivery;
 }

@@ -30,24 +30,3 @@ struct SiKnownSoldLine
 // lines are read at every computation of the findings).
 void appendKnownSoldLines(std::string_view payload, const SiProductPlaces &places,
                           std::vector<SiKnownSoldLine> &lines);
-
-// A supplier delivery's members as its parsed payload reads them leniently: texts or nothing,
-// numbers or 0, the last of a repeated member standing.
-struct SiDeliveredLine
-{
-    std::optional<std::string> productId;
-    double quantity = 0.0;
-    double unitCost = 0.0;
-};
-
-struct SiDeliveryText
-{
-    std::optional<std::string> supplierId;
-    std::optional<std::string> purchaseOrderId;
-    // The objects of its "lines" list, when that is a list.
-    std::vector<SiDeliveredLine> lines;
-};
-
-// A delivery's stored text read as it streams by, the same members `siPayloadText` and
-// `siPayloadNumber` read of the parsed payload; nothing when it does not parse or is not an object.
-std::optional<SiDeliveryText> deliveryOfText(std::string_view payload);

@@ -1,9 +1,7 @@
 #include "data/intelligence/si_supplier_findings.h"
 
 #include "data/intelligence/si_findings_context.h"
-#include "data/intelligence/si_history_reads.h"
 #include "data/intelligence/si_sale_payload.h"
-#include "data/intelligence/si_sold_sale_reader.h"
 #include "data/sql_values.h"
 #include "intelligence/si_calendar.h"
 #include "intelligence/si_knowledge.h"
@@ -62,86 +60,65 @@ struct SupplierBook
     ById<SupplierRecord> records;
 };
 
-// One delivery of the window as its payload reads, before the deliveries are put in time order.
-struct DeliveryRow
-{
-    SiInstant when;
-    std::string supplierId;
-    std::optional<std::string> orderId;
-    std::vector<std::pair<std::string, SiPurchase>> lines;
-};
-
-std::optional<DeliveryRow> deliveryRowOf(std::string_view time, std::string_view payloadText)
-{
-    const std::optional<SiInstant> at = siInstantOfStored(time);
-    if (!at) {
-        return std::nullopt;
-    }
-    std::optional<SiDeliveryText> payload = deliveryOfText(payloadText);
-    if (!payload || !payload->supplierId) {
-        return std::nullopt;
-    }
-    DeliveryRow row{*at, std::move(*payload->supplierId), std::move(payload->purchaseOrderId), {}};
-    for (SiDeliveredLine &line : payload->lines) {
-        const std::int64_t unitCost = roundHalfAwayFromZero(line.unitCost).value_or(0);
-        if (!line.productId || !(line.quantity > 0.0) || unitCost < 1) {
-            continue;
-        }
-        row.lines.emplace_back(std::move(*line.productId), SiPurchase{*at, line.quantity, unitCost});
-    }
-    return row;
-}
-
 Deliveries readDeliveries(const SiFindingsContext &context, const Timestamp &since)
 {
+    // A stored time whose text without its 'Z's is at or after `since` is itself at or after it.
     SQLite::Statement query(
         context.connection,
-        "SELECT occurred_at, payload FROM si_history WHERE type = 'supplier.delivery'"
-        " AND rtrim(occurred_at, 'Z') >= rtrim(?1, 'Z') AND occurred_at >= rtrim(?1, 'Z')");
+        "SELECT occurred_at, history_row, line, supplier_id, order_id, product_id, quantity,"
+        " unit_cost FROM supplier_delivery_lines_summary WHERE sort_time >= rtrim(?, 'Z')"
+        " ORDER BY sort_time, occurred_at, history_row, line");
     query.bind(1, utf8(since.toIso()));
-    std::vector<DeliveryRow> rows;
-    SiStoredTimeOrder times;
-    while (query.executeStep()) {
-        const SQLite::Column time = query.getColumn(0);
-        const std::string_view timeText(time.getText(), static_cast<std::size_t>(time.getBytes()));
-        const SQLite::Column payload = query.getColumn(1);
-        if (std::optional<DeliveryRow> row =
-                deliveryRowOf(timeText, std::string_view(payload.getText(),
-                                                         static_cast<std::size_t>(payload.getBytes())))) {
-            rows.push_back(std::move(*row));
-            times.add(timeText);
-        }
-    }
     Deliveries deliveries;
     deliveries.suppliers.resize(context.selling.size());
     ById<std::uint32_t> supplierPlaces;
-    for (const std::size_t index : times.order()) {
-        const DeliveryRow &row = rows[index];
-        if (row.orderId) {
-            deliveries.firstDelivery.try_emplace(*row.orderId, row.when);
-        }
-        const auto [supplierPlace, isNewSupplier] = supplierPlaces.try_emplace(
-            row.supplierId, static_cast<std::uint32_t>(deliveries.supplierIds.size()));
-        if (isNewSupplier) {
-            deliveries.supplierIds.push_back(row.supplierId);
-        }
-        const std::uint32_t supplier = supplierPlace->second;
-        for (const auto &[productId, purchase] : row.lines) {
-            if (const auto place = context.places().find(productId); place != context.places().end()) {
-                std::vector<SupplierPurchases> &bySupplier = deliveries.suppliers[place->second];
-                if (bySupplier.empty()) {
-                    deliveries.products.push_back(place->second);
-                }
-                const auto found =
-                    std::find_if(bySupplier.begin(), bySupplier.end(),
-                                 [&](const SupplierPurchases &known) { return known.supplier == supplier; });
-                (found == bySupplier.end() ? bySupplier.emplace_back(SupplierPurchases{supplier, {}})
-                                           : *found)
-                    .purchases.push_back(purchase);
+    std::optional<std::int64_t> delivery;
+    // The delivery being read, unset when its time does not read.
+    std::optional<SiInstant> at;
+    std::uint32_t supplier = 0;
+    std::optional<std::string> orderId;
+    while (query.executeStep()) {
+        if (const std::int64_t row = query.getColumn(1).getInt64(); row != delivery) {
+            delivery = row;
+            const SQLite::Column time = query.getColumn(0);
+            at = siInstantOfStored(
+                std::string_view(time.getText(), static_cast<std::size_t>(time.getBytes())));
+            if (!at) {
+                continue;
             }
-            if (row.orderId) {
-                deliveries.received[*row.orderId][productId] += purchase.quantity;
+            orderId =
+                query.getColumn(4).isNull() ? std::nullopt : std::optional(query.getColumn(4).getString());
+            if (orderId) {
+                deliveries.firstDelivery.try_emplace(*orderId, *at);
             }
+            const std::string supplierId = query.getColumn(3).getString();
+            const auto [supplierPlace, isNewSupplier] = supplierPlaces.try_emplace(
+                supplierId, static_cast<std::uint32_t>(deliveries.supplierIds.size()));
+            if (isNewSupplier) {
+                deliveries.supplierIds.push_back(supplierId);
+            }
+            supplier = supplierPlace->second;
+        }
+        const SQLite::Column product = query.getColumn(5);
+        const double quantity = query.getColumn(6).getDouble();
+        const std::int64_t unitCost = roundHalfAwayFromZero(query.getColumn(7).getDouble()).value_or(0);
+        if (!at || query.getColumn(2).getInt() < 0 || product.isNull() || !(quantity > 0.0) || unitCost < 1) {
+            continue;
+        }
+        const std::string_view productId(product.getText(), static_cast<std::size_t>(product.getBytes()));
+        if (const auto place = context.places().find(productId); place != context.places().end()) {
+            std::vector<SupplierPurchases> &bySupplier = deliveries.suppliers[place->second];
+            if (bySupplier.empty()) {
+                deliveries.products.push_back(place->second);
+            }
+            const auto found =
+                std::find_if(bySupplier.begin(), bySupplier.end(),
+                             [&](const SupplierPurchases &known) { return known.supplier == supplier; });
+            (found == bySupplier.end() ? bySupplier.emplace_back(SupplierPurchases{supplier, {}}) : *found)
+                .purchases.push_back(SiPurchase{*at, quantity, unitCost});
+        }
+        if (orderId) {
+            deliveries.received[*orderId][std::string(productId)] += quantity;
         }
     }
     return deliveries;

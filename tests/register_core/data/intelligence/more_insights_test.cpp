@@ -321,7 +321,10 @@ TEST_F(MoreInsightsFixture, aDetectorThatCannotReadItsTableLeavesTheOthersFindin
         {"suppliers",
          {"slowHours frijol", "cannibalization canibaliza:arroz:lenteja",
           "unexplainedShrink merma:refresco"}},
-        {"si_history", {}},
+        {"supplier_delivery_lines_summary",
+         {"slowHours frijol", "cannibalization canibaliza:arroz:lenteja",
+          "unexplainedShrink merma:refresco"}},
+        {"si_history", {"betterSupplier proveedor:frijol", "volumeSaving volumen:jabon:s-centro"}},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.table);

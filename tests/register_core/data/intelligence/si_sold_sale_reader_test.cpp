@@ -108,69 +108,6 @@ TEST(SoldSaleOfText, readsEveryPayloadAsTheParsedPayloadReadsIt)
     }
 }
 
-// The parsed payload read leniently, member by member, as the deliveries were read before they
-// were streamed.
-std::optional<SiDeliveryText> parsedDelivery(const char *text)
-{
-    const Json payload = Json::parse(text, nullptr, false);
-    if (!payload.is_object()) {
-        return std::nullopt;
-    }
-    SiDeliveryText delivery{
-        siPayloadText(payload, "supplierId"), siPayloadText(payload, "purchaseOrderId"), {}};
-    const auto lines = payload.find("lines");
-    if (lines != payload.end() && lines->is_array()) {
-        for (const Json &line : *lines) {
-            if (line.is_object()) {
-                delivery.lines.push_back({siPayloadText(line, "productId"), siPayloadNumber(line, "quantity"),
-                                          siPayloadNumber(line, "unitCost")});
-            }
-        }
-    }
-    return delivery;
-}
-
-TEST(DeliveryOfText, readsEveryPayloadAsTheParsedPayloadReadsIt)
-{
-    const char *const payloads[] = {
-        R"({"supplierId":"s1","purchaseOrderId":"po1","lines":[{"productId":"p1","quantity":10,"unitCost":999.5},)"
-        R"({"productId":"p2","description":"Frijol","quantity":0.5,"unitCost":1200}],"total":5000})",
-        R"({"supplierId":"s1","lines":[{"productId":"p1","quantity":"10","unitCost":true}]})",
-        R"({"supplierId":7,"purchaseOrderId":null,"lines":[]})",
-        R"({"supplierId":"s1","supplierId":{"id":"s2"},"purchaseOrderId":"a","purchaseOrderId":"b"})",
-        R"({"supplierId":"s1","lines":[{"productId":"p1"}],"lines":[{"productId":"p2","quantity":3}]})",
-        R"({"supplierId":"s1","lines":[{"productId":"p1"}],"lines":{"productId":"p2"}})",
-        R"({"supplierId":"s1","lines":[1,"p1",null,[{"productId":"p3"}],{"productId":"p2","productId":5}]})",
-        R"({"supplierId":"s1","lines":[{"meta":{"productId":"x","quantity":9},"productId":"p1","quantity":4,)"
-        R"("quantity":[1],"unitCost":18446744073709551615}]})",
-        R"({"refund":{"supplierId":"s9","lines":[{"productId":"p9"}]},"supplierId":"","lines":[{}]})",
-        R"({"lines":[{"productId":"p1","quantity":-2,"unitCost":-1e300}]})",
-        R"([{"supplierId":"s1"}])",
-        R"("s1")",
-        R"({"supplierId":"s1","lines":[{"productId":"p1"})",
-        R"({"supplierId":"s1"} x)",
-        "",
-    };
-    for (const char *payload : payloads) {
-        SCOPED_TRACE(payload);
-        const std::optional<SiDeliveryText> streamed = deliveryOfText(payload);
-        const std::optional<SiDeliveryText> parsed = parsedDelivery(payload);
-        ASSERT_EQ(streamed.has_value(), parsed.has_value());
-        if (!parsed) {
-            continue;
-        }
-        EXPECT_EQ(streamed->supplierId, parsed->supplierId);
-        EXPECT_EQ(streamed->purchaseOrderId, parsed->purchaseOrderId);
-        ASSERT_EQ(streamed->lines.size(), parsed->lines.size());
-        for (std::size_t i = 0; i < parsed->lines.size(); ++i) {
-            SCOPED_TRACE(i);
-            EXPECT_EQ(streamed->lines[i].productId, parsed->lines[i].productId);
-            EXPECT_EQ(streamed->lines[i].quantity, parsed->lines[i].quantity);
-            EXPECT_EQ(streamed->lines[i].unitCost, parsed->lines[i].unitCost);
-        }
-    }
-}
-
 TEST(StoredTime, readsAsTheGeneralReaderDoes)
 {
     const char *const texts[] = {
