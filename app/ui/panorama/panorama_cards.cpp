@@ -52,7 +52,10 @@ QWidget *panoramaCard(const QString &key, const QString &title, const QString &c
     heading->addWidget(new LTextLabel(title, cardTitleStyle()));
     if (!caption.isEmpty()) {
         // A short caption beside the title keeps its one line; a wide card below must not fold it.
+        // It is one line by its own measure: as a wrapping label held to its natural width, "Hoy" broke
+        // into "Ho" and "y" where the line layout rounds a little wider than the font's advance.
         auto *small = new LTextLabel(caption, cardSmallStyle());
+        small->setMaxLines(1);
         small->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
         heading->addWidget(small);
     }

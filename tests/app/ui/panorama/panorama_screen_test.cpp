@@ -16,6 +16,7 @@
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_controls.h"
 #include "ui/design/signal/l_signal_figures.h"
+#include "ui/design/tokens/l_fonts.h"
 #include "ui/design/tokens/l_text.h"
 #include "ui/panorama/panorama_layout.h"
 
@@ -24,6 +25,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -155,6 +157,26 @@ TEST_F(PanoramaScreenTest, aSaleBelowExpectedShowsItsShortfallInItsThreePlaces)
         screen->redraw();
         saveSheet(*screen, QStringLiteral("panorama-%1").arg(width));
     }
+}
+
+// A card's caption beside its title stays one line in the shop's own fonts: "Hoy" held to its
+// natural width broke into "Ho" and "y", the line layout rounding wider than the font's advance.
+TEST_F(PanoramaScreenTest, aCardsCaptionStaysOnOneLineInTheDesignFonts)
+{
+    loadDesignFonts();
+    sale("2026-03-30T09:15:00", 700);
+    PanoramaScreen *screen = open(1280);
+    QWidget *top = screen->findChild<QWidget *>(QStringLiteral("panorama-top"));
+    ASSERT_NE(top, nullptr);
+    const LTextLabel *caption = nullptr;
+    for (const LTextLabel *label : top->findChildren<LTextLabel *>()) {
+        if (label->text() == QStringLiteral("Hoy")) {
+            caption = label;
+        }
+    }
+    ASSERT_NE(caption, nullptr);
+    EXPECT_EQ(layoutText(caption->text(), caption->style(), caption->width(), caption->maxLines()).lines,
+              QStringList{QStringLiteral("Hoy")});
 }
 
 TEST_F(PanoramaScreenTest, resizingRedrawsTheKeptFiguresWithoutComputingThemAgain)
