@@ -1,5 +1,6 @@
 #include "data/database/sale_product_days.h"
 
+#include "data/database/schema_objects.h"
 #include "data/database/scoped_savepoint.h"
 
 #include <SQLiteCpp/Database.h>
@@ -111,12 +112,7 @@ void migrateSaleProductDays(SQLite::Database &connection)
     ScopedSavepoint savepoint(connection, "sale_product_days");
     const bool wasThere = connection.tableExists("sale_product_days");
     // Triggers go with their table: a line summary made anew left this one behind.
-    const bool triggersWereThere =
-        connection
-            .execAndGet(std::string("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = '")
-                        + triggerPrefix + "in'")
-            .getInt()
-        > 0;
+    const bool triggersWereThere = schemaTriggerExists(connection, std::string(triggerPrefix) + "in");
     std::string columns = "units REAL NOT NULL DEFAULT 0, ";
     for (const char *column : hourColumns) {
         columns += std::string(column) + " REAL NOT NULL DEFAULT 0, ";

@@ -1,5 +1,6 @@
 #include "data/database/supplier_delivery_summaries.h"
 
+#include "data/database/schema_objects.h"
 #include "data/database/scoped_savepoint.h"
 
 #include <SQLiteCpp/Database.h>
@@ -100,12 +101,7 @@ void migrateSupplierDeliverySummaries(SQLite::Database &connection)
     ScopedSavepoint savepoint(connection, "supplier_delivery_lines_summary");
     const bool wasThere = connection.tableExists("supplier_delivery_lines_summary");
     // A history table made anew drops the triggers with it; the rows kept meanwhile may be stale.
-    const bool triggersWereThere =
-        connection
-            .execAndGet(std::string("SELECT count(*) FROM sqlite_master WHERE type = 'trigger' AND name = '")
-                        + deliverySummaryInsertTrigger + "'")
-            .getInt()
-        > 0;
+    const bool triggersWereThere = schemaTriggerExists(connection, deliverySummaryInsertTrigger);
     // In the order the findings read it, a delivery's lines together: half a year of deliveries is
     // one pass over adjacent pages. Rows of one moment follow the history's own order.
     connection.exec("CREATE TABLE IF NOT EXISTS supplier_delivery_lines_summary (sort_time TEXT NOT NULL, "
