@@ -13,7 +13,7 @@
 namespace {
 
 // What the sources hand on within one gathering: the catalogue view the engine's source read, which
-// the detectors after it borrow, and the network findings' pass between its two parts.
+// the detectors after it borrow, and the network findings' pass between its parts.
 struct SiSourceProducts
 {
     std::optional<std::vector<SiProduct>> products;
@@ -55,12 +55,23 @@ template <typename Find> std::vector<SiInsight> guardedFindings(const char *what
 
 std::vector<SiInsightSource> siInsightSourcesOf(Register &reg)
 {
+    // The catalogue view is read as a source of its own, which finds nothing: a gathering in slices
+    // lets the interface breathe between the read and the engine's findings.
+    const auto view = [&reg](const SiGathering &gathering) {
+        SiSourceProducts &shared = sharedOf(gathering);
+        guardedFindings("el motor", [&] {
+            shared.products = reg.intelligence().products();
+            return std::vector<SiInsight>();
+        });
+        return std::vector<SiInsight>();
+    };
     const auto engine = [&reg](const SiGathering &gathering) {
         SiSourceProducts &shared = sharedOf(gathering);
+        if (!shared.products) {
+            return std::vector<SiInsight>();
+        }
         shared.engine = guardedFindings("el motor", [&] {
-            SalesIntelligenceStore &store = reg.intelligence();
-            shared.products = store.products();
-            return store.engine().insights(
+            return reg.intelligence().engine().insights(
                 *shared.products, siInstantOf(Timestamp::fromDateTime(gathering.now)), gathering.nameOf);
         });
         return shared.engine;
@@ -72,8 +83,8 @@ std::vector<SiInsightSource> siInsightSourcesOf(Register &reg)
             return reg.intelligence().operationalInsights(Timestamp::fromDateTime(gathering.now));
         });
     };
-    // The network's findings come in two sources, the zone's then the weather's, so that a gathering
-    // in slices lets the interface breathe between them.
+    // The network's findings come in three sources, the zone's, the weather's and the price-test
+    // proposals, so that a gathering in slices lets the interface breathe between them.
     const auto networkZone = [&reg](const SiGathering &gathering) {
         SiSourceProducts &shared = sharedOf(gathering);
         return guardedFindings("la red de tiendas", [&] {
@@ -89,11 +100,15 @@ std::vector<SiInsightSource> siInsightSourcesOf(Register &reg)
     };
     const auto networkWeather = [](const SiGathering &gathering) {
         SiSourceProducts &shared = sharedOf(gathering);
+        return shared.network
+                   ? guardedFindings("la red de tiendas", [&] { return shared.network->weatherPart(); })
+                   : std::vector<SiInsight>();
+    };
+    const auto networkProposals = [](const SiGathering &gathering) {
+        SiSourceProducts &shared = sharedOf(gathering);
         const std::unique_ptr<SiNetworkPass> pass = std::move(shared.network);
-        if (!pass) {
-            return std::vector<SiInsight>();
-        }
-        return guardedFindings("la red de tiendas", [&] { return pass->weatherPart(); });
+        return pass ? guardedFindings("la red de tiendas", [&] { return pass->proposalsPart(); })
+                    : std::vector<SiInsight>();
     };
     const auto more = [&reg](const SiGathering &gathering) {
         SiSourceProducts &shared = sharedOf(gathering);
@@ -109,5 +124,5 @@ std::vector<SiInsightSource> siInsightSourcesOf(Register &reg)
             return store.networkExtras(Timestamp::fromDateTime(gathering.now), sharedProducts(store, shared));
         });
     };
-    return {engine, operational, networkZone, networkWeather, more, extras};
+    return {view, engine, operational, networkZone, networkWeather, networkProposals, more, extras};
 }

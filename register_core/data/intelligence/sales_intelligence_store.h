@@ -166,7 +166,7 @@ public:
     std::vector<SiInsight> networkInsights(Timestamp now, const std::vector<SiProduct> &products,
                                            const std::map<std::string, double> &reorders,
                                            const std::set<std::string> &excluded) const;
-    // The same in two parts over a catalogue view already read, which must outlive the pass.
+    // The same in parts over a catalogue view already read, which must outlive the pass.
     std::unique_ptr<SiNetworkPass> networkPass(Timestamp now, const std::vector<SiProduct> &products,
                                                SiNetworkInputs inputs) const;
     // Bundles the zone's stores sell and a first week's stock for products that never sold here, among

@@ -23,8 +23,11 @@ std::vector<SiInsight> SalesIntelligenceStore::networkInsights(Timestamp now,
     const std::unique_ptr<SiNetworkPass> pass =
         networkPass(now, view, SiNetworkInputs{.excluded = excluded, .reorders = reorders});
     std::vector<SiInsight> found = pass->zonePart();
-    std::vector<SiInsight> more = pass->weatherPart();
-    found.insert(found.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    const auto add = [&found](std::vector<SiInsight> more) {
+        found.insert(found.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    };
+    add(pass->weatherPart());
+    add(pass->proposalsPart());
     return found;
 }
 
@@ -67,13 +70,12 @@ std::vector<SiInsight> SiNetworkPass::zonePart()
 
 std::vector<SiInsight> SiNetworkPass::weatherPart()
 {
-    std::vector<SiInsight> found;
-    if (_zone) {
-        found = weatherInsights(_context, *_zone, _reorders, _rateOf);
-    }
-    std::vector<SiInsight> more = _tests.proposals(_zone, _runs, _untouched);
-    found.insert(found.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
-    return found;
+    return _zone ? weatherInsights(_context, *_zone, _reorders, _rateOf) : std::vector<SiInsight>();
+}
+
+std::vector<SiInsight> SiNetworkPass::proposalsPart()
+{
+    return _tests.proposals(_zone, _runs, _untouched);
 }
 
 std::vector<SiInsight> SalesIntelligenceStore::networkExtras(Timestamp now,

@@ -22,11 +22,11 @@ struct SiNetworkInputs
 
 SiNetworkInputs networkInputsOf(const std::vector<SiInsight> &engineInsights);
 
-// One computation of the network findings in two parts, so that a caller on the interface thread can
+// One computation of the network findings in parts, so that a caller on the interface thread can
 // let the event loop have its turn between them: `zonePart` answers the price-test results and the
-// zone's prices and missing products, `weatherPart` the weather's orders and the price-test proposals;
-// both together are `networkInsights`. It borrows the store's connection and engine and the catalogue
-// view it was made with, all of which must outlive it.
+// zone's prices and missing products, `weatherPart` the weather's orders, `proposalsPart` the
+// price-test proposals; the three in this order are `networkInsights`. It borrows the store's connection and
+// engine and the catalogue view it was made with, all of which must outlive it.
 class SiNetworkPass final
 {
 public:
@@ -38,6 +38,7 @@ public:
 
     std::vector<SiInsight> zonePart();
     std::vector<SiInsight> weatherPart();
+    std::vector<SiInsight> proposalsPart();
 
 private:
     SiFindingsContext _context;
