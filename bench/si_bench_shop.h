@@ -3,12 +3,17 @@
 // written into the history the store reads.
 #pragma once
 
+#include "data/intelligence/sales_intelligence_store.h"
 #include "domain/base/clock.h"
 #include "domain/base/json.h"
 #include "domain/base/timestamp.h"
 
+#include <QDate>
+#include <QDateTime>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <SQLiteCpp/Transaction.h>
 #include <cstdio>
 #include <random>
 #include <string>
@@ -72,4 +77,61 @@ void siBenchFillSales(SQLite::Database &connection, std::mt19937 &random, Timest
         history.exec();
         history.reset();
     }
+}
+
+// The network shop: 400 days up to `now` of 700 sales of one to eight products, hot days selling
+// more cold drinks; a catalogue of 3,000 priced products (ids of series 'S') in stock; two years of
+// weather with a hot day forecast, the zone's prices for every product and 2,000 missing codes.
+inline void siBenchFillNetworkShop(SQLite::Database &connection, Timestamp now)
+{
+    constexpr int catalogue = 3000;
+    constexpr int salesPerDay = 700;
+    std::mt19937 random(7);
+    SQLite::Transaction transaction(connection);
+    siBenchFillSales(connection, random, now, SalesIntelligenceStore::historyDays, salesPerDay, catalogue,
+                     'S', [](const std::string &id, int number, int sale) {
+                         const bool hot = sale / salesPerDay % 9 == 4;
+                         return Json{{"productId", id},
+                                     {"quantity", 1 + number % 3 + (hot && number % 5 == 0 ? 2 : 0)},
+                                     {"unitPrice", 500 + number % 40 * 250}};
+                     });
+    Json prices = Json::object();
+    for (int number = 0; number < catalogue; ++number) {
+        const std::int64_t price = 500 + number % 40 * 250;
+        const std::string id = siBenchProductId(number, 'S');
+        SQLite::Statement product(connection,
+                                  "INSERT INTO products (id, code, description, normalized_description,"
+                                  " price, cost, updated_at) VALUES (?, ?, ?, ?, ?, ?, ?)");
+        product.bind(1, id);
+        product.bind(2, std::to_string(number));
+        product.bind(3, "Producto " + std::to_string(number));
+        product.bind(4, "producto " + std::to_string(number));
+        product.bind(5, price);
+        product.bind(6, price * 7 / 10);
+        product.bind(7, now.toIso().toStdString());
+        product.exec();
+        SQLite::Statement stock(connection, "INSERT INTO stock (product_id, quantity) VALUES (?, 3)");
+        stock.bind(1, id);
+        stock.exec();
+        prices[id] = {
+            {"median", price * 13 / 10}, {"p25", price * 12 / 10}, {"p75", price * 14 / 10}, {"stores", 6}};
+    }
+    Json missing = Json::array();
+    for (int code = 0; code < 2000; ++code) {
+        missing.push_back({{"code", "75" + std::to_string(code)}, {"median", 1500}, {"stores", code % 30}});
+    }
+    Json weather = Json::array();
+    for (int day = -730; day <= 2; ++day) {
+        const QDate date = now.toDateTime().toUTC().date().addDays(day);
+        const bool hot = (day + 10000) % 9 == 4;
+        weather.push_back({{"day", date.toString(Qt::ISODate).toStdString()},
+                           {"tmax", day == 1 ? 38.0 : (hot ? 34.0 : 28.0)},
+                           {"rainMm", 0},
+                           {"forecast", day >= 0}});
+    }
+    SQLite::Statement zone(connection, "INSERT OR REPLACE INTO si_state (key, json) VALUES ('zone', ?)");
+    zone.bind(
+        1, Json{{"place", "Centro"}, {"prices", prices}, {"missing", missing}, {"weather", weather}}.dump());
+    zone.exec();
+    transaction.commit();
 }

@@ -11,7 +11,9 @@
 
 #include <QDateTime>
 #include <QLoggingCategory>
+#include <qcoro/qcorotimer.h>
 
+#include <chrono>
 #include <memory>
 
 namespace {
@@ -40,6 +42,8 @@ struct AfterPullPass
     }
 
     SiActions actions() { return SiActions(siActionStoresOf(inputs.reg), SiRights::decide); }
+    // False once synchronisation stopped or the register closed: nothing of it may be touched then.
+    bool isCurrent() const { return !inputs.isCurrent || inputs.isCurrent(); }
 
     SiAfterPullInputs inputs;
     QDateTime now;
@@ -65,14 +69,42 @@ QCoro::Task<> exchange(std::shared_ptr<AfterPullPass> pass)
     co_await std::move(running);
 }
 
+// Gathering the pending suggestions at once would hold the interface for a second or more on a big
+// shop: they are gathered into the register's memo one source at a time, the event loop having its
+// turn between two, and the approval and the snapshot then read the memo. An event recorded meanwhile
+// expires the list, so it is gathered again, a few times at most. False when the register went away.
+QCoro::Task<bool> gatherInSlices(std::shared_ptr<AfterPullPass> pass)
+{
+    constexpr int attempts = 3;
+    for (int attempt = 0; attempt < attempts && !pass->actions().pendingHolds(pass->now); ++attempt) {
+        SiPendingGathering gathering = pass->actions().beginGathering(pass->now);
+        while (pass->actions().gatherNext(gathering)) {
+            QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turn);
+            if (!pass->isCurrent()) {
+                co_return false;
+            }
+        }
+        pass->actions().keepGathered(std::move(gathering));
+    }
+    co_return true;
+}
+
 QCoro::Task<> approve(std::shared_ptr<AfterPullPass> pass)
 {
-    pass->actions().autoApprove(pass->now);
-    co_return;
+    QCoro::Task<bool> gathering = gatherInSlices(pass);
+    if (co_await std::move(gathering)) {
+        pass->actions().autoApprove(pass->now);
+    }
 }
 
 QCoro::Task<> postSnapshot(std::shared_ptr<AfterPullPass> pass)
 {
+    // The approval's decisions expired the list it read.
+    QCoro::Task<bool> gathering = gatherInSlices(pass);
+    if (!co_await std::move(gathering)) {
+        co_return;
+    }
     const SiSnapshot snapshot = pass->actions().snapshot(pass->now, pass->inputs.learn);
     if (snapshot.skipped > 0) {
         qCWarning(afterPullLog) << "ventas ilegibles omitidas de la instantánea:" << snapshot.skipped;
@@ -120,7 +152,7 @@ std::vector<SiAfterPullStep> siAfterPullSteps(SiAfterPullInputs inputs)
     // Each step first checks that the register it works on is still open and synchronised.
     const auto step = [pass](QString code, QCoro::Task<> (*work)(std::shared_ptr<AfterPullPass>)) {
         return SiAfterPullStep{std::move(code), [pass, work]() -> QCoro::Task<> {
-                                   if (pass->inputs.isCurrent && !pass->inputs.isCurrent()) {
+                                   if (!pass->isCurrent()) {
                                        return nothing();
                                    }
                                    return work(pass);

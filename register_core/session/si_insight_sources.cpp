@@ -12,15 +12,25 @@
 
 namespace {
 
-// The catalogue view is read once per gathering: the engine's source reads it, the detectors
-// after it borrow it.
+// What the sources hand on within one gathering: the catalogue view the engine's source read, which
+// the detectors after it borrow, and the network findings' pass between its parts.
 struct SiSourceProducts
 {
     std::optional<std::vector<SiProduct>> products;
     // The engine's own findings: the network's orders include their reorders, and its prices stay
     // away from the products whose price they already move.
     std::vector<SiInsight> engine;
+    // Borrows `products`, so it is made after them and dropped before them.
+    std::unique_ptr<SiNetworkPass> network;
 };
+
+SiSourceProducts &sharedOf(const SiGathering &gathering)
+{
+    if (!gathering.scratch) {
+        gathering.scratch = std::make_shared<SiSourceProducts>();
+    }
+    return *static_cast<SiSourceProducts *>(gathering.scratch.get());
+}
 
 // The view the engine's source read, or read now when it could not.
 const std::vector<SiProduct> &sharedProducts(SalesIntelligenceStore &store, SiSourceProducts &shared)
@@ -45,16 +55,26 @@ template <typename Find> std::vector<SiInsight> guardedFindings(const char *what
 
 std::vector<SiInsightSource> siInsightSourcesOf(Register &reg)
 {
-    auto shared = std::make_shared<SiSourceProducts>();
-    const auto engine = [&reg, shared](const SiGathering &gathering) {
-        shared->products.reset();
-        shared->engine = guardedFindings("el motor", [&] {
-            SalesIntelligenceStore &store = reg.intelligence();
-            shared->products = store.products();
-            return store.engine().insights(
-                *shared->products, siInstantOf(Timestamp::fromDateTime(gathering.now)), gathering.nameOf);
+    // The catalogue view is read as a source of its own, which finds nothing: a gathering in slices
+    // lets the interface breathe between the read and the engine's findings.
+    const auto view = [&reg](const SiGathering &gathering) {
+        SiSourceProducts &shared = sharedOf(gathering);
+        guardedFindings("el motor", [&] {
+            shared.products = reg.intelligence().products();
+            return std::vector<SiInsight>();
         });
-        return shared->engine;
+        return std::vector<SiInsight>();
+    };
+    const auto engine = [&reg](const SiGathering &gathering) {
+        SiSourceProducts &shared = sharedOf(gathering);
+        if (!shared.products) {
+            return std::vector<SiInsight>();
+        }
+        shared.engine = guardedFindings("el motor", [&] {
+            return reg.intelligence().engine().insights(
+                *shared.products, siInstantOf(Timestamp::fromDateTime(gathering.now)), gathering.nameOf);
+        });
+        return shared.engine;
     };
     const auto operational = [&reg](const SiGathering &gathering) {
         return guardedFindings("la operación", [&] {
@@ -63,30 +83,46 @@ std::vector<SiInsightSource> siInsightSourcesOf(Register &reg)
             return reg.intelligence().operationalInsights(Timestamp::fromDateTime(gathering.now));
         });
     };
-    const auto network = [&reg, shared](const SiGathering &gathering) {
+    // The network's findings come in three sources, the zone's, the weather's and the price-test
+    // proposals, so that a gathering in slices lets the interface breathe between them.
+    const auto networkZone = [&reg](const SiGathering &gathering) {
+        SiSourceProducts &shared = sharedOf(gathering);
         return guardedFindings("la red de tiendas", [&] {
             SalesIntelligenceStore &store = reg.intelligence();
-            const SiNetworkInputs inputs = networkInputsOf(shared->engine);
-            return store.networkInsights(Timestamp::fromDateTime(gathering.now),
-                                         sharedProducts(store, *shared), inputs.reorders, inputs.excluded);
+            std::unique_ptr<SiNetworkPass> pass =
+                store.networkPass(Timestamp::fromDateTime(gathering.now), sharedProducts(store, shared),
+                                  networkInputsOf(shared.engine));
+            std::vector<SiInsight> found = pass->zonePart();
+            // A zone part that failed leaves no weather part behind, as the one computation does.
+            shared.network = std::move(pass);
+            return found;
         });
     };
-    const auto more = [&reg, shared](const SiGathering &gathering) {
+    const auto networkWeather = [](const SiGathering &gathering) {
+        SiSourceProducts &shared = sharedOf(gathering);
+        return shared.network
+                   ? guardedFindings("la red de tiendas", [&] { return shared.network->weatherPart(); })
+                   : std::vector<SiInsight>();
+    };
+    const auto networkProposals = [](const SiGathering &gathering) {
+        SiSourceProducts &shared = sharedOf(gathering);
+        const std::unique_ptr<SiNetworkPass> pass = std::move(shared.network);
+        return pass ? guardedFindings("la red de tiendas", [&] { return pass->proposalsPart(); })
+                    : std::vector<SiInsight>();
+    };
+    const auto more = [&reg](const SiGathering &gathering) {
+        SiSourceProducts &shared = sharedOf(gathering);
         return guardedFindings("los detectores de la tienda", [&] {
             SalesIntelligenceStore &store = reg.intelligence();
-            return store.moreInsights(Timestamp::fromDateTime(gathering.now), sharedProducts(store, *shared));
+            return store.moreInsights(Timestamp::fromDateTime(gathering.now), sharedProducts(store, shared));
         });
     };
-    const auto extras = [&reg, shared](const SiGathering &gathering) {
-        std::vector<SiInsight> found = guardedFindings("los extras de la red", [&] {
+    const auto extras = [&reg](const SiGathering &gathering) {
+        SiSourceProducts &shared = sharedOf(gathering);
+        return guardedFindings("los extras de la red", [&] {
             SalesIntelligenceStore &store = reg.intelligence();
-            const std::vector<SiProduct> products =
-                shared->products ? *std::move(shared->products) : store.products();
-            return store.networkExtras(Timestamp::fromDateTime(gathering.now), products);
+            return store.networkExtras(Timestamp::fromDateTime(gathering.now), sharedProducts(store, shared));
         });
-        shared->products.reset();
-        shared->engine.clear();
-        return found;
     };
-    return {engine, operational, network, more, extras};
+    return {view, engine, operational, networkZone, networkWeather, networkProposals, more, extras};
 }

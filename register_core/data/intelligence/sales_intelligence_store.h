@@ -29,6 +29,8 @@ Q_DECLARE_LOGGING_CATEGORY(intelligenceLog)
 class AppDatabase;
 class Clock;
 class Event;
+class SiNetworkPass;
+struct SiNetworkInputs;
 
 // Training rows: objects of "category", "hour", "weekday", "units" and "day", in the order their
 // groups first appear, and how many sales were passed over as unreadable.
@@ -164,6 +166,9 @@ public:
     std::vector<SiInsight> networkInsights(Timestamp now, const std::vector<SiProduct> &products,
                                            const std::map<std::string, double> &reorders,
                                            const std::set<std::string> &excluded) const;
+    // The same in parts over a catalogue view already read, which must outlive the pass.
+    std::unique_ptr<SiNetworkPass> networkPass(Timestamp now, const std::vector<SiProduct> &products,
+                                               SiNetworkInputs inputs) const;
     // Bundles the zone's stores sell and a first week's stock for products that never sold here, among
     // `products` (the whole catalogue view, active or not).
     std::vector<SiInsight> networkExtras(Timestamp now, const std::vector<SiProduct> &products) const;

@@ -6,6 +6,7 @@
 #include <QDateTime>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,9 @@ struct SiGathering
     const std::vector<SiInsight> &sofar;
     // The description of an active catalogue product, or the id itself.
     const std::function<std::string(const std::string &productId)> &nameOf;
+    // What one set of sources hands on from one of its members to the next within this gathering;
+    // empty at its start and dropped at its end, so two gatherings never share it.
+    std::shared_ptr<void> &scratch;
 };
 
 // One producer of findings: the engine, the store's detectors, the operational and network ones.

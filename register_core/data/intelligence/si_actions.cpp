@@ -62,28 +62,70 @@ std::shared_ptr<const SiSuggestionList> SiActions::pendingCached(const QDateTime
 {
     const qint64 decided = _stores.decisions.decidedCount();
     if (!_stores.memo.holds(now, decided)) {
-        auto all = std::make_shared<const SiSuggestionList>(pending(now));
-        SiSuggestionList forAnyone;
-        std::copy_if(all->begin(), all->end(), std::back_inserter(forAnyone),
-                     [](const SiSuggestion &suggestion) { return !isAboutPeople(suggestion.insight.kind); });
-        _stores.memo.store(now, decided, all, std::make_shared<const SiSuggestionList>(std::move(forAnyone)));
+        SiSuggestionList all = pending(now);
+        remember(now, decided, _stores.memo.recorded(), std::move(all));
     }
     return canDecide() ? _stores.memo.all() : _stores.memo.withoutPeople();
 }
 
+bool SiActions::pendingHolds(const QDateTime &now) const
+{
+    return _stores.memo.holds(now, _stores.decisions.decidedCount());
+}
+
+void SiActions::remember(const QDateTime &now, qint64 decided, qint64 recorded, SiSuggestionList all)
+{
+    SiSuggestionList forAnyone;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(forAnyone),
+                 [](const SiSuggestion &suggestion) { return !isAboutPeople(suggestion.insight.kind); });
+    _stores.memo.store(now, decided, recorded, std::make_shared<const SiSuggestionList>(std::move(all)),
+                       std::make_shared<const SiSuggestionList>(std::move(forAnyone)));
+}
+
 SiSuggestionList SiActions::pending(const QDateTime &now)
 {
+    SiPendingGathering gathering = beginGathering(now);
+    while (gatherNext(gathering)) {
+    }
+    return ranked(now, std::move(gathering.insights));
+}
+
+SiPendingGathering SiActions::beginGathering(const QDateTime &now)
+{
     _stores.intelligence.load(_stores.currencies.primary().code);
-    const QSet<QString> decided = _stores.decisions.decidedKeys();
+    return SiPendingGathering{.now = now,
+                              .decided = _stores.decisions.decidedCount(),
+                              .recorded = _stores.memo.recorded(),
+                              .insights = {},
+                              .scratch = {}};
+}
+
+bool SiActions::gatherNext(SiPendingGathering &gathering)
+{
+    if (gathering.next >= _stores.sources.size()) {
+        return false;
+    }
     const std::function<std::string(const std::string &)> describe = [this](const std::string &productId) {
         const std::optional<Product> product = _stores.catalog.findById(QString::fromStdString(productId));
         return product ? product->description.toStdString() : productId;
     };
-    std::vector<SiInsight> insights;
-    for (const SiInsightSource &source : _stores.sources) {
-        std::vector<SiInsight> more = source(SiGathering{.now = now, .sofar = insights, .nameOf = describe});
-        std::move(more.begin(), more.end(), std::back_inserter(insights));
-    }
+    const SiInsightSource &source = _stores.sources[gathering.next++];
+    std::vector<SiInsight> more = source(SiGathering{
+        .now = gathering.now, .sofar = gathering.insights, .nameOf = describe, .scratch = gathering.scratch});
+    std::move(more.begin(), more.end(), std::back_inserter(gathering.insights));
+    return gathering.next < _stores.sources.size();
+}
+
+void SiActions::keepGathered(SiPendingGathering gathering)
+{
+    gathering.scratch.reset();
+    SiSuggestionList all = ranked(gathering.now, std::move(gathering.insights));
+    remember(gathering.now, gathering.decided, gathering.recorded, std::move(all));
+}
+
+SiSuggestionList SiActions::ranked(const QDateTime &now, std::vector<SiInsight> insights) const
+{
+    const QSet<QString> decided = _stores.decisions.decidedKeys();
     insights = withoutReordersWeatherCovers(std::move(insights));
     const SiSuggestionLearner learner = readSuggestionLearner(_stores.database.connection(), now);
     SiSuggestionList suggestions;

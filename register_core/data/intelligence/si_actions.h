@@ -27,6 +27,19 @@ struct SiApproval
     bool ok = false;
 };
 
+// The pending suggestions gathered one source at a time, for a caller on the interface thread that
+// lets the event loop have its turn between two sources. Made by `SiActions::beginGathering`.
+struct SiPendingGathering
+{
+    QDateTime now;
+    // Decided keys and recorded events at its start: what changes meanwhile expires the kept list.
+    qint64 decided = 0;
+    qint64 recorded = 0;
+    std::size_t next = 0;
+    std::vector<SiInsight> insights;
+    std::shared_ptr<void> scratch;
+};
+
 struct SiApproveOptions
 {
     // Taken by the autonomy policy, not a person.
@@ -57,6 +70,14 @@ public:
     std::shared_ptr<const SiSuggestionList> pendingCached(const QDateTime &now);
     // Gathers every undecided suggestion afresh, findings about people included.
     SiSuggestionList pending(const QDateTime &now);
+    // Whether the memo holds the pending list at `now`: `pendingCached` would gather nothing.
+    bool pendingHolds(const QDateTime &now) const;
+    // `pendingCached`'s gathering in slices: `gatherNext` runs one source and answers whether any is
+    // left; `keepGathered` then ranks the findings and keeps the list in the memo, the same list
+    // `pendingCached` makes at that `now`. The gathering holds no reference to this object.
+    SiPendingGathering beginGathering(const QDateTime &now);
+    bool gatherNext(SiPendingGathering &gathering);
+    void keepGathered(SiPendingGathering gathering);
     // The decision key of an insight at the local time `now`.
     static QString keyOf(const SiInsight &insight, const QDateTime &now);
 
@@ -95,6 +116,9 @@ private:
 
     QDateTime localNow() const;
     void requireDecider() const;
+    // The undecided suggestions among `insights`, highest priority first.
+    SiSuggestionList ranked(const QDateTime &now, std::vector<SiInsight> insights) const;
+    void remember(const QDateTime &now, qint64 decided, qint64 recorded, SiSuggestionList all);
     SiApproval approveAddProduct(const SiSuggestion &suggestion, const SiApproveOptions &options);
     SiApproval approveReprice(const SiSuggestion &suggestion, const SiApproveOptions &options);
     SiApproval approveReorder(const SiSuggestion &suggestion, const SiApproveOptions &options);

@@ -20,27 +20,62 @@ std::vector<SiInsight> SalesIntelligenceStore::networkInsights(Timestamp now,
                                                                const std::map<std::string, double> &reorders,
                                                                const std::set<std::string> &excluded) const
 {
-    const SiFindingsContext context(_connection, *_engine, *_zone, now, view);
-    const SiRateOf rateOf = [&context](const std::string &productId) { return context.dailyRate(productId); };
-    const std::optional<SiZoneData> zone = zoneData();
-    const SiPriceTests tests(context, rateOf);
-    const std::vector<SiPriceTestRun> runs = tests.runs();
-    std::set<std::string> untouched = excluded;
-    for (const SiPriceTestRun &run : runs) {
-        if (!run.isFinished(context.instant)) {
-            untouched.insert(run.productId);
-        }
-    }
-    std::vector<SiInsight> found = tests.results(runs);
+    const std::unique_ptr<SiNetworkPass> pass =
+        networkPass(now, view, SiNetworkInputs{.excluded = excluded, .reorders = reorders});
+    std::vector<SiInsight> found = pass->zonePart();
     const auto add = [&found](std::vector<SiInsight> more) {
         found.insert(found.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
     };
-    if (zone) {
-        add(zoneInsights(context, *zone, untouched, rateOf));
-        add(weatherInsights(context, *zone, reorders, rateOf));
-    }
-    add(tests.proposals(zone, runs, untouched));
+    add(pass->weatherPart());
+    add(pass->proposalsPart());
     return found;
+}
+
+std::unique_ptr<SiNetworkPass> SalesIntelligenceStore::networkPass(Timestamp now,
+                                                                   const std::vector<SiProduct> &view,
+                                                                   SiNetworkInputs inputs) const
+{
+    return std::make_unique<SiNetworkPass>(_connection, *_engine, *_zone, now, view, zoneData(),
+                                           std::move(inputs));
+}
+
+SiNetworkPass::SiNetworkPass(SQLite::Database &connection, const SalesIntelligence &engine,
+                             const LocalTimeZone &clockZone, Timestamp now,
+                             const std::vector<SiProduct> &view, std::optional<SiZoneData> zone,
+                             SiNetworkInputs inputs)
+    : _context(connection, engine, clockZone, now, view)
+    , _rateOf([this](const std::string &productId) { return _context.dailyRate(productId); })
+    , _zone(std::move(zone))
+    , _tests(_context, _rateOf)
+    , _runs(_tests.runs())
+    , _untouched(std::move(inputs.excluded))
+    , _reorders(std::move(inputs.reorders))
+{
+    for (const SiPriceTestRun &run : _runs) {
+        if (!run.isFinished(_context.instant)) {
+            _untouched.insert(run.productId);
+        }
+    }
+}
+
+std::vector<SiInsight> SiNetworkPass::zonePart()
+{
+    std::vector<SiInsight> found = _tests.results(_runs);
+    if (_zone) {
+        std::vector<SiInsight> more = zoneInsights(_context, *_zone, _untouched, _rateOf);
+        found.insert(found.end(), std::make_move_iterator(more.begin()), std::make_move_iterator(more.end()));
+    }
+    return found;
+}
+
+std::vector<SiInsight> SiNetworkPass::weatherPart()
+{
+    return _zone ? weatherInsights(_context, *_zone, _reorders, _rateOf) : std::vector<SiInsight>();
+}
+
+std::vector<SiInsight> SiNetworkPass::proposalsPart()
+{
+    return _tests.proposals(_zone, _runs, _untouched);
 }
 
 std::vector<SiInsight> SalesIntelligenceStore::networkExtras(Timestamp now,

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "data/intelligence/si_findings_context.h"
+#include "data/intelligence/si_price_tests.h"
 #include "intelligence/si_insight.h"
+#include "intelligence/si_zone.h"
 
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -17,3 +21,32 @@ struct SiNetworkInputs
 };
 
 SiNetworkInputs networkInputsOf(const std::vector<SiInsight> &engineInsights);
+
+// One computation of the network findings in parts, so that a caller on the interface thread can
+// let the event loop have its turn between them: `zonePart` answers the price-test results and the
+// zone's prices and missing products, `weatherPart` the weather's orders, `proposalsPart` the
+// price-test proposals; the three in this order are `networkInsights`. It borrows the store's connection and
+// engine and the catalogue view it was made with, all of which must outlive it.
+class SiNetworkPass final
+{
+public:
+    SiNetworkPass(SQLite::Database &connection, const SalesIntelligence &engine,
+                  const LocalTimeZone &clockZone, Timestamp now, const std::vector<SiProduct> &view,
+                  std::optional<SiZoneData> zone, SiNetworkInputs inputs);
+    SiNetworkPass(const SiNetworkPass &) = delete;
+    SiNetworkPass &operator=(const SiNetworkPass &) = delete;
+
+    std::vector<SiInsight> zonePart();
+    std::vector<SiInsight> weatherPart();
+    std::vector<SiInsight> proposalsPart();
+
+private:
+    SiFindingsContext _context;
+    SiRateOf _rateOf;
+    std::optional<SiZoneData> _zone;
+    SiPriceTests _tests;
+    std::vector<SiPriceTestRun> _runs;
+    // The products whose price the engine moves or a running test holds: no zone price, no test.
+    std::set<std::string> _untouched;
+    std::map<std::string, double> _reorders;
+};

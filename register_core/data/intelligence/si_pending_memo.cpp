@@ -26,9 +26,16 @@ void SiPendingMemo::store(const QDateTime &now, qint64 decidedCount,
                           std::shared_ptr<const SiSuggestionList> all,
                           std::shared_ptr<const SiSuggestionList> withoutPeople)
 {
+    store(now, decidedCount, _recorded, std::move(all), std::move(withoutPeople));
+}
+
+void SiPendingMemo::store(const QDateTime &now, qint64 decidedCount, qint64 recordedCount,
+                          std::shared_ptr<const SiSuggestionList> all,
+                          std::shared_ptr<const SiSuggestionList> withoutPeople)
+{
     _computedAt = now;
     _decidedAtCompute = decidedCount;
-    _recordedAtCompute = _recorded;
+    _recordedAtCompute = recordedCount;
     _all = std::move(all);
     _withoutPeople = std::move(withoutPeople);
 }

@@ -25,7 +25,13 @@ public:
 
     // The stored list, when it still holds at `now` with `decidedCount` decided keys.
     bool holds(const QDateTime &now, qint64 decidedCount) const;
+    // Events recorded so far; a list gathered in slices is stored with the count at its start, so an
+    // event recorded meanwhile expires it.
+    qint64 recorded() const { return _recorded; }
     void store(const QDateTime &now, qint64 decidedCount, std::shared_ptr<const SiSuggestionList> all,
+               std::shared_ptr<const SiSuggestionList> withoutPeople);
+    void store(const QDateTime &now, qint64 decidedCount, qint64 recordedCount,
+               std::shared_ptr<const SiSuggestionList> all,
                std::shared_ptr<const SiSuggestionList> withoutPeople);
     const std::shared_ptr<const SiSuggestionList> &all() const { return _all; }
     // The same list without the findings about people.

@@ -8,6 +8,7 @@
 #include "support/wait_for_task.h"
 
 #include <QTcpServer>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <stdexcept>
@@ -116,6 +117,59 @@ TEST_F(AfterPullTest, noStepStartsOnceSynchronisationStopped)
 
     EXPECT_TRUE(server.intelligenceRequests().empty());
     EXPECT_EQ(milkPrice(), 2500);
+}
+
+// The suggestions are gathered one source at a time with the event loop's turn between two; the
+// register may close and go away in such a turn: the gathering stops there and nothing after it runs.
+TEST_F(AfterPullTest, theRegisterGoingAwayBetweenTwoSourcesStopsTheGathering)
+{
+    bool laterSourceRan = false;
+    std::vector<SiInsightSource> &sources = shop.reg->siInsightSources();
+    sources.insert(sources.begin(), [this](const SiGathering &) {
+        QTimer::singleShot(0, [this] {
+            current = false;
+            shop.reg.reset();
+        });
+        return std::vector<SiInsight>();
+    });
+    sources.push_back([&laterSourceRan](const SiGathering &) {
+        laterSourceRan = true;
+        return std::vector<SiInsight>();
+    });
+
+    const SiAfterPullReport report = run(inputs());
+
+    EXPECT_TRUE(report.failed.isEmpty());
+    EXPECT_EQ(shop.reg, nullptr);
+    EXPECT_FALSE(laterSourceRan);
+    EXPECT_TRUE(server.intelligenceBodies(snapshotPath).empty());
+}
+
+TEST_F(AfterPullTest, theEventLoopTurnsBetweenTwoSourcesAndTheStepsReadWhatWasGathered)
+{
+    // The first source posts a turn; the last one notes whether the turn came before it.
+    int gatherings = 0;
+    std::vector<bool> turnBeforeLast;
+    bool turned = false;
+    std::vector<SiInsightSource> &sources = shop.reg->siInsightSources();
+    sources.insert(sources.begin(), [&turned](const SiGathering &) {
+        turned = false;
+        QTimer::singleShot(0, [&turned] { turned = true; });
+        return std::vector<SiInsight>();
+    });
+    sources.push_back([&](const SiGathering &) {
+        ++gatherings;
+        turnBeforeLast.push_back(turned);
+        return std::vector<SiInsight>();
+    });
+
+    run(inputs());
+
+    EXPECT_EQ(milkPrice(), 2600);
+    // Once for the approval, once more after its decision expired the list; none inside the steps.
+    EXPECT_EQ(gatherings, 2);
+    EXPECT_EQ(turnBeforeLast, (std::vector<bool>{true, true}));
+    EXPECT_EQ(server.intelligenceBodies(snapshotPath).size(), 1u);
 }
 
 TEST_F(AfterPullTest, theAutonomySwitchExistsOnlyWithAToken)

@@ -142,3 +142,59 @@ TEST_F(ShopFindings, theZonesPricesComeThroughTheNetworkLeavingTheEnginesReprice
     }
     EXPECT_NE(find(list, InsightKind::belowCost), nullptr) << "the engine's own findings stay";
 }
+
+namespace {
+
+// What tells two pending lists apart: their order, keys, titles and priorities.
+std::vector<std::string> shapeOf(const SiSuggestionList &list)
+{
+    std::vector<std::string> shape;
+    for (const SiSuggestion &suggestion : list) {
+        shape.push_back(suggestion.key.toStdString() + " " + suggestion.insight.title + " "
+                        + std::to_string(suggestion.priority));
+    }
+    return shape;
+}
+
+} // namespace
+
+// The after-pull steps gather one source at a time and let the screens run between two: a whole
+// gathering made meanwhile must not disturb what the sources hand on (the engine's reprices keep the
+// zone's price off the beans), and the kept list is the one a gathering at once makes.
+TEST_F(ShopFindings, aGatheringInSlicesKeepsTheListAGatheringAtOnceMakes)
+{
+    const Json band{{"median", 4000}, {"p25", 3601}, {"p75", 4400}, {"stores", 7}};
+    shop.reg->intelligence().saveZone(
+        Json{{"place", "Centro"}, {"prices", {{"p-arroz", band}, {"p-frijol", band}}}});
+    const QDateTime now = shop.clock.now().toDateTime().toLocalTime();
+    SiActions actions(siActionStoresOf(*shop.reg), SiRights::decide);
+    const std::vector<std::string> whole = shapeOf(actions.pending(now));
+    ASSERT_NE(find(actions.pending(now), InsightKind::zonePrice), nullptr);
+
+    SiPendingGathering gathering = actions.beginGathering(now);
+    int slices = 1;
+    while (actions.gatherNext(gathering)) {
+        ++slices;
+        EXPECT_EQ(shapeOf(actions.pending(now)), whole) << "a whole gathering between slices " << slices;
+    }
+    EXPECT_EQ(slices, static_cast<int>(shop.reg->siInsightSources().size()));
+    EXPECT_FALSE(actions.pendingHolds(now));
+    actions.keepGathered(std::move(gathering));
+
+    EXPECT_TRUE(actions.pendingHolds(now));
+    EXPECT_EQ(shapeOf(*actions.pendingCached(now)), whole);
+}
+
+TEST_F(ShopFindings, anEventRecordedWhileGatheringInSlicesExpiresTheKeptList)
+{
+    const QDateTime now = shop.clock.now().toDateTime().toLocalTime();
+    SiActions actions(siActionStoresOf(*shop.reg), SiRights::decide);
+    SiPendingGathering gathering = actions.beginGathering(now);
+    actions.gatherNext(gathering);
+    add("p-sal", "Sal", 1200, 800);
+    while (actions.gatherNext(gathering)) {
+    }
+    actions.keepGathered(std::move(gathering));
+
+    EXPECT_FALSE(actions.pendingHolds(now));
+}

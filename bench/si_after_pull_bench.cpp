@@ -1,0 +1,173 @@
+// The longest time the interface thread is held at once while the sales-intelligence steps after a
+// full pull run over the network shop (400 days of 700 sales, 3,000 products, the zone's prices and
+// weather): a 0-ms timer stamps every turn of the event loop, and the widest gap between two stamps
+// (or the start and the first) is the hold. Each round starts with the pending list expired, as
+// after a pull more than five minutes since the last gathering. The server is a closed loopback
+// port: the exchange and the snapshot's post fail at once and cost nothing here.
+#include "bench_register.h"
+#include "data/database/app_database.h"
+#include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_actions.h"
+#include "data/intelligence/si_pending_memo.h"
+#include "net/timer_factory.h"
+#include "session/register_groups.h"
+#include "session/si_insight_sources.h"
+#include "si_bench_shop.h"
+#include "startup/intelligence_exchange_steps.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QTimer>
+#include <qcoro/qcorotask.h>
+#include <qcoro/qcorotimer.h>
+
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <chrono>
+
+namespace {
+
+QCoreApplication &application()
+{
+    static int argc = 1;
+    static char name[] = "si_after_pull_bench";
+    static char *argv[] = {name, nullptr};
+    static QCoreApplication instance(argc, argv);
+    return instance;
+}
+
+struct AfterPullShop
+{
+    AfterPullShop()
+    {
+        Register &reg = *bench.reg;
+        reg.intelligence();
+        siBenchFillNetworkShop(reg.database().connection(), reg.clock().now());
+        reg.siInsightSources() = siInsightSourcesOf(reg);
+        reg.intelligence().load(QStringLiteral("MXN"));
+    }
+
+    BenchRegister bench;
+};
+
+Register &shopRegister()
+{
+    application();
+    static AfterPullShop shop;
+    return *shop.bench.reg;
+}
+
+// Runs `steps` to their end with the probe on; the widest gap in milliseconds.
+template <typename Steps> qint64 widestGap(Steps steps)
+{
+    QElapsedTimer sinceTurn;
+    qint64 widest = 0;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] { widest = std::max(widest, sinceTurn.restart()); });
+    sinceTurn.start();
+    probe.start();
+    QCoro::Task<> running = steps();
+    QCoro::waitFor(std::move(running));
+    return std::max(widest, sinceTurn.elapsed());
+}
+
+void expirePending(Register &reg)
+{
+    siActionStoresOf(reg).memo.store(QDateTime(), -1, nullptr, nullptr);
+}
+
+QCoro::Task<> afterPullSteps(SiAfterPullInputs inputs)
+{
+    QCoro::Task<SiAfterPullReport> running = runGuardedSteps(siAfterPullSteps(std::move(inputs)));
+    co_await std::move(running);
+}
+
+void longestHoldAfterAPull(benchmark::State &state)
+{
+    Register &reg = shopRegister();
+    qint64 longest = 0;
+    for (auto _ : state) {
+        expirePending(reg);
+        QtTimerFactory timers;
+        SiAfterPullInputs inputs{.reg = reg,
+                                 .address = SyncServerAddress::parse(QStringLiteral("http://127.0.0.1:9")),
+                                 .token = QStringLiteral("bench"),
+                                 .timers = timers,
+                                 .isCurrent = [] { return true; },
+                                 .judgeOutcomes =
+                                     [&reg](const QDateTime &now) {
+                                         reg.intelligence().measureOutcomes(Timestamp::fromDateTime(now));
+                                     }};
+        longest = std::max(longest, widestGap([&inputs] { return afterPullSteps(inputs); }));
+    }
+    state.counters["longest_hold_ms"] = static_cast<double>(longest);
+}
+BENCHMARK(longestHoldAfterAPull)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+QCoro::Task<> atOnce(Register &reg)
+{
+    const QDateTime now = reg.clock().now().toDateTime().toLocalTime();
+    reg.intelligence().measureOutcomes(Timestamp::fromDateTime(now));
+    QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(turn);
+    SiActions(siActionStoresOf(reg), SiRights::decide).autoApprove(now);
+    QCoro::Task<> another = QCoro::sleepFor(std::chrono::milliseconds(0));
+    co_await std::move(another);
+    benchmark::DoNotOptimize(SiActions(siActionStoresOf(reg), SiRights::decide).snapshot(now).skipped);
+}
+
+// For comparison: the same judging, approval and snapshot each run at once, the list gathered in one
+// go inside the approval.
+void longestHoldGatheringAtOnce(benchmark::State &state)
+{
+    Register &reg = shopRegister();
+    qint64 longest = 0;
+    for (auto _ : state) {
+        expirePending(reg);
+        longest = std::max(longest, widestGap([&reg] { return atOnce(reg); }));
+    }
+    state.counters["longest_hold_ms"] = static_cast<double>(longest);
+}
+BENCHMARK(longestHoldGatheringAtOnce)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// Where the steps spend their time at once: a gathering's start, each source, the ranking and keeping,
+// then the approval and the snapshot over the kept list, and the judging of outcomes.
+void slicesOfAGathering(benchmark::State &state)
+{
+    Register &reg = shopRegister();
+    std::vector<qint64> slowest;
+    for (auto _ : state) {
+        expirePending(reg);
+        SiActions actions(siActionStoresOf(reg), SiRights::decide);
+        const QDateTime now = reg.clock().now().toDateTime().toLocalTime();
+        std::vector<qint64> took;
+        QElapsedTimer slice;
+        slice.start();
+        SiPendingGathering gathering = actions.beginGathering(now);
+        took.push_back(slice.restart());
+        bool more = true;
+        while (more) {
+            more = actions.gatherNext(gathering);
+            took.push_back(slice.restart());
+        }
+        actions.keepGathered(std::move(gathering));
+        took.push_back(slice.restart());
+        actions.autoApprove(now);
+        took.push_back(slice.restart());
+        benchmark::DoNotOptimize(actions.snapshot(now).skipped);
+        took.push_back(slice.restart());
+        reg.intelligence().measureOutcomes(Timestamp::fromDateTime(now));
+        took.push_back(slice.restart());
+        slowest.resize(took.size());
+        for (std::size_t index = 0; index < took.size(); ++index) {
+            slowest[index] = std::max(slowest[index], took[index]);
+        }
+    }
+    for (std::size_t index = 0; index < slowest.size(); ++index) {
+        state.counters["slice_" + std::to_string(index) + "_ms"] = static_cast<double>(slowest[index]);
+    }
+}
+BENCHMARK(slicesOfAGathering)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+} // namespace
