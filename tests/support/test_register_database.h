@@ -11,6 +11,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <string>
 
 // A register database in a temporary file with a settable clock, repeatable ids and this
 // register's event log, for tests of the stores built over it.
@@ -46,6 +47,17 @@ struct TestRegisterDatabase
     }
 
     SQLite::Database &db() { return database.connection(); }
+
+    // A sale another register of the branch left in the sales history.
+    void otherRegistersSale(const std::string &id, const std::string &when, const std::string &payload)
+    {
+        SQLite::Statement insert(db(), "INSERT INTO si_history (id, type, register_id, user_id, occurred_at, "
+                                       "payload) VALUES (?, 'sale.recorded', 'other', 'u', ?, ?)");
+        insert.bind(1, id);
+        insert.bind(2, when);
+        insert.bind(3, payload);
+        insert.exec();
+    }
 
     qint64 scalar(const std::string &sql)
     {

@@ -19,13 +19,7 @@ protected:
     // What the branch's other registers leave in the sales history.
     void historyRow(const std::string &id, const std::string &payload)
     {
-        SQLite::Statement insert(registerDb.db(),
-                                 "INSERT INTO si_history (id, type, register_id, user_id, "
-                                 "occurred_at, payload) VALUES (?, 'sale.recorded', 'other', "
-                                 "'u', '2026-03-30T10:00:00.000Z', ?)");
-        insert.bind(1, id);
-        insert.bind(2, payload);
-        insert.exec();
+        registerDb.otherRegistersSale(id, "2026-03-30T10:00:00.000Z", payload);
     }
 
     std::optional<SummaryFigures> summaryOf(const std::string &id)

@@ -23,14 +23,7 @@ class PanoramaQuarterSums : public ::testing::Test
 protected:
     void otherRegister(const std::string &id, const std::string &when, const Json &payload)
     {
-        SQLite::Statement insert(registerDb.db(),
-                                 "INSERT INTO si_history (id, type, register_id, user_id, "
-                                 "occurred_at, payload) VALUES (?, 'sale.recorded', 'other', "
-                                 "'u', ?, ?)");
-        insert.bind(1, id);
-        insert.bind(2, when);
-        insert.bind(3, dumpJson(payload));
-        insert.exec();
+        registerDb.otherRegistersSale(id, when, dumpJson(payload));
     }
 
     QString ownSale(const char *when, const Json &payload)
