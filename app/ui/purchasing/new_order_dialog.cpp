@@ -9,6 +9,7 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/signal/l_signal_field.h"
+#include "ui/design/tokens/l_focus_keep.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
 #include "ui/design/tokens/l_tokens.h"
@@ -56,12 +57,16 @@ void NewOrderDialog::renderSelect()
                                 .options = options,
                                 .onChanged =
                                     [this](const QVariant &value) {
+                                        // A supplier chosen by keys leaves the keyboard on the
+                                        // select made anew, not on the dialog's close control.
+                                        const LFocusKeep keep(this);
                                         _logic.pick(value.toString());
                                         renderSelect();
                                         renderLines();
                                         if (auto *dialog = qobject_cast<LDialog *>(_dialog)) {
                                             dialog->refreshFooter();
                                         }
+                                        keep.restore();
                                     },
                                 .label = QStringLiteral("Proveedor"),
                                 .hint = QStringLiteral("Escoge un proveedor")});

@@ -1,5 +1,6 @@
 #include "ui/purchasing/suppliers_module_screen.h"
 
+#include "data/events/event_log.h"
 #include "l10n/money_format.h"
 #include "ui/design/frames/l_module.h"
 #include "ui/design/signal/l_signal_controls.h"
@@ -8,6 +9,7 @@
 
 #include <QApplication>
 #include <QShortcut>
+#include <QTimer>
 #include <QVBoxLayout>
 
 SuppliersModuleScreen::SuppliersModuleScreen(const PurchasingStores &stores, SuppliersModuleInputs inputs,
@@ -29,6 +31,9 @@ SuppliersModuleScreen::SuppliersModuleScreen(const PurchasingStores &stores, Sup
     };
     shortcut(QKeyCombination(Qt::ControlModifier, Qt::Key_PageDown), 1);
     shortcut(QKeyCombination(Qt::ControlModifier, Qt::Key_PageUp), -1);
+    if (_inputs.recorded != nullptr) {
+        connect(_inputs.recorded, &EventLog::recorded, this, [this] { refreshHeaderSoon(); });
+    }
     redraw();
 }
 
@@ -51,14 +56,14 @@ void SuppliersModuleScreen::stepTab(int step)
     selectTab(tabs[std::size_t((index + step + count) % count)].key);
 }
 
-void SuppliersModuleScreen::redraw()
+QString SuppliersModuleScreen::owedText(const PurchasingSummary &summary) const
 {
-    const PurchasingSummary summary = _logic.summary();
-    const LTextStyle muted{.size = 14, .weight = 600, .colour = QColor::fromRgba(LPalette::secondaryText)};
-    auto *owed = new LTextLabel(SuppliersModuleLogic::owedLead(summary.branchName)
-                                    + formatMoneyCode(summary.owed, _stores.currencies),
-                                muted);
-    owed->setObjectName(QStringLiteral("resumen-por-pagar"));
+    return SuppliersModuleLogic::owedLead(summary.branchName)
+           + formatMoneyCode(summary.owed, _stores.currencies);
+}
+
+QList<SSegOption> SuppliersModuleScreen::tabOptions(const PurchasingSummary &summary) const
+{
     QList<SSegOption> options;
     for (const PurchasingTab &tab : SuppliersModuleLogic::tabs()) {
         std::optional<QString> count;
@@ -72,9 +77,42 @@ void SuppliersModuleScreen::redraw()
                         .count = count,
                         .key = QStringLiteral("pestana-") + tab.key});
     }
-    auto *tabs =
-        new SSeg(options, _logic.tab(), [this](const QVariant &value) { selectTab(value.toString()); });
+    return options;
+}
+
+void SuppliersModuleScreen::refreshHeaderSoon()
+{
+    if (_headerDue) {
+        return;
+    }
+    _headerDue = true;
+    QTimer::singleShot(0, this, [this] {
+        _headerDue = false;
+        refreshHeader();
+    });
+}
+
+void SuppliersModuleScreen::refreshHeader()
+{
+    if (_owed == nullptr || _tabs == nullptr) {
+        return;
+    }
+    const PurchasingSummary summary = _logic.summary();
+    _owed->setText(owedText(summary));
+    _tabs->setOptions(tabOptions(summary), _logic.tab());
+}
+
+void SuppliersModuleScreen::redraw()
+{
+    const PurchasingSummary summary = _logic.summary();
+    const LTextStyle muted{.size = 14, .weight = 600, .colour = QColor::fromRgba(LPalette::secondaryText)};
+    auto *owed = new LTextLabel(owedText(summary), muted);
+    owed->setObjectName(QStringLiteral("resumen-por-pagar"));
+    auto *tabs = new SSeg(tabOptions(summary), _logic.tab(),
+                          [this](const QVariant &value) { selectTab(value.toString()); });
     tabs->setObjectName(QStringLiteral("pestanas-compras"));
+    _owed = owed;
+    _tabs = tabs;
     auto *header = new SHeader({.title = QStringLiteral("Compras"), .subtitle = owed, .controls = {tabs}});
     auto *module = new SModule({.header = header, .body = new LModuleScope(buildBody())});
     if (_module) {

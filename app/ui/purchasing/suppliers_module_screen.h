@@ -7,6 +7,11 @@
 
 #include <functional>
 
+class EventLog;
+class LTextLabel;
+class SSeg;
+struct PurchasingSummary;
+struct SSegOption;
 // Builds the orders screen on one of its tabs: 0 orders, 1 shopping list, 2 prices.
 using PurchaseOrdersScreenFactory = std::function<QWidget *(int tab)>;
 // Builds the receptions list; it calls `changed` after receptions changed, so the header is read again.
@@ -19,6 +24,9 @@ struct SuppliersModuleInputs
     PurchaseOrdersScreenFactory purchaseOrders{};
     SupplierReceiptsFactory receipts{};
     std::function<QWidget *()> suppliers{};
+    // The register's event log: what the tabs record (an order made, sent or received, a delivery,
+    // a payment) reads the header's counts and what is owed again, without redrawing the tab.
+    EventLog *recorded = nullptr;
 };
 
 // The purchasing module: what is owed to suppliers, and five tabs (orders, shopping list,
@@ -41,6 +49,12 @@ protected:
 
 private:
     void keepFocusInside();
+    // The header's figures read again after a change, once per turn of the event loop however
+    // many events a change recorded.
+    void refreshHeaderSoon();
+    void refreshHeader();
+    QString owedText(const PurchasingSummary &summary) const;
+    QList<SSegOption> tabOptions(const PurchasingSummary &summary) const;
     void stepTab(int step);
     QWidget *buildBody();
 
@@ -48,4 +62,7 @@ private:
     SuppliersModuleInputs _inputs;
     SuppliersModuleLogic _logic;
     QPointer<QWidget> _module;
+    QPointer<LTextLabel> _owed;
+    QPointer<SSeg> _tabs;
+    bool _headerDue = false;
 };

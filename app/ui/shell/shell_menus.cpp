@@ -565,6 +565,7 @@ ModulePages ShellMenus::modulePages(const Cashier &cashier, std::vector<SaleActi
             reception.afterReception = std::move(changed);
             return new SupplierReceiptsList(reg.suppliers(), reg.currencyCatalog(), std::move(reception));
         };
+        inputs.recorded = &reg.eventLog();
         return new SuppliersModuleScreen(purchasingStoresOf(reg), std::move(inputs));
     };
     pages.settings = [this, shell, cashier, equipment = std::move(equipment)](QWidget *,

@@ -10,6 +10,7 @@
 #include "support/local_http_server.h"
 #include "support/sale_test_register.h"
 #include "support/screen_sheet.h"
+#include "ui/design/fields/l_select.h"
 #include "ui/design/overlay/l_overlay.h"
 #include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -399,4 +400,29 @@ TEST_F(PurchaseOrdersScreenTest, anOrderSentByKeysHandsTheFocusToReceiving)
     settleOrders();
     ASSERT_NE(QApplication::focusWidget(), nullptr);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("receive-") + order.number);
+}
+
+TEST_F(PurchaseOrdersScreenTest, aSupplierChosenByKeysInANewOrderKeepsTheFocusOnTheSelect)
+{
+    open();
+    click(QStringLiteral("new-order"));
+    auto *select = qobject_cast<LSelect *>(find(QStringLiteral("order-supplier")));
+    ASSERT_NE(select, nullptr);
+    select->setFocus(Qt::TabFocusReason);
+    settleOrders();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+    settleOrders();
+    ASSERT_TRUE(select->menu().isOpen());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Down);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settleOrders();
+    // The select was made anew around the chosen supplier; the keyboard stays on it (it fell on
+    // the dialog's close control, one Enter from throwing the order away), and Tab goes on to the
+    // supplier's products.
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("order-supplier"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    settleOrders();
+    ASSERT_NE(QApplication::focusWidget(), nullptr);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("order-qty-harina"));
 }

@@ -2,6 +2,7 @@
 
 #include "data/branches/branch_repository.h"
 #include "data/catalog/catalog_sqlite.h"
+#include "data/events/event_log.h"
 #include "domain/cash/currency_catalog.h"
 #include "register_core/data/suppliers/purchasing_fixture.h"
 #include "support/screen_sheet.h"
@@ -62,6 +63,7 @@ protected:
             body->setObjectName(QStringLiteral("recepciones-falsas"));
             return body;
         };
+        inputs.recorded = &log;
         screen = new SuppliersModuleScreen(stores, std::move(inputs));
         layout->addWidget(screen);
         LOverlay::install(window.get());
@@ -85,6 +87,9 @@ protected:
     CatalogSqlite catalog{db.db()};
     PurchasingStores stores{suppliers, orders, catalog,    stock,    business.settings,
                             branches,  shifts, currencies, db.clock, db.ids};
+    // Stands for the register's log: the fixture's stores record straight into the database, so a
+    // test announces their change by recording one more event here.
+    EventLog log{db.events, db.clock, db.ids};
     std::unique_ptr<QWidget> window;
     SuppliersModuleScreen *screen = nullptr;
     std::vector<int> ordersTabs;
@@ -175,6 +180,24 @@ TEST_F(PurchasingFrame, aChangeReportedByTheReceptionsReadsTheHeaderAgain)
     settlePurchasing();
     EXPECT_TRUE(owedText().contains(QStringLiteral("35.00"))) << owedText().toStdString();
     EXPECT_EQ(screen->logic().tab(), QStringLiteral("receipts"));
+}
+
+TEST_F(PurchasingFrame, whatTheTabsRecordReadsTheHeaderAgainWithoutRedrawingTheTab)
+{
+    open(1280);
+    ASSERT_EQ(ordersTabs, std::vector<int>{0});
+    const QWidget *tabs = screen->findChild<QWidget *>(QStringLiteral("pestanas-compras"));
+    // A delivery and a payment recorded from a tab, as the register's log announces them: several
+    // events of one change read the header once.
+    deliver("s-lala", {line("p1", 1, 1000)});
+    for (int event = 0; event < 3; ++event) {
+        log.record(EventType::supplierDelivery, db.identity, Json::object());
+    }
+    settlePurchasing();
+    EXPECT_TRUE(owedText().contains(QStringLiteral("35.00"))) << owedText().toStdString();
+    EXPECT_EQ(ordersTabs, std::vector<int>{0}) << "the orders tab is not built again";
+    EXPECT_EQ(screen->findChild<QWidget *>(QStringLiteral("pestanas-compras")), tabs);
+    EXPECT_EQ(screen->logic().tab(), QStringLiteral("orders"));
 }
 
 TEST_F(PurchasingFrame, keepsItsHeaderAndEveryTabAtEachWidth)
