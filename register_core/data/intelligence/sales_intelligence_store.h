@@ -59,6 +59,20 @@ struct SiOutcomes
     std::vector<std::string> failed;
 };
 
+struct SiMeasuring;
+
+// One pass of the learning loop carried out a slice at a time by `SalesIntelligenceStore::outcomesNext`.
+// It holds what it read, never the store, so it may be dropped between two slices.
+struct SiOutcomesPass
+{
+    enum class Stage { judging, calibrating, beginMeasuring, measuring, done };
+
+    Timestamp now;
+    Stage stage = Stage::judging;
+    SiOutcomes outcomes;
+    std::shared_ptr<SiMeasuring> measuring;
+};
+
 // The database side of the sales-intelligence engine: it holds the register's one engine, teaches
 // it the branch's sales of the last 120 days once per run from `si_history`, then keeps it current
 // as this register and the branch's others record and void sales, and keeps the server's settings
@@ -156,6 +170,11 @@ public:
     // The learning loop after a pull: experiments judged, expiry calibrated, due decisions measured.
     // Never throws: a step that fails is logged and named in the answer, and the others still run.
     SiOutcomes measureOutcomes(Timestamp now) noexcept;
+    // The same in slices, for a caller on the interface thread that lets the event loop turn between
+    // two: `outcomesNext` runs one slice (the judging, the calibration, the measuring's start, one
+    // measuring slice) and answers whether any is left; `pass.outcomes` holds what it did.
+    static SiOutcomesPass beginOutcomes(Timestamp now);
+    bool outcomesNext(SiOutcomesPass &pass) noexcept;
     // The findings that use the network of stores, in this order: price-test results, the zone's prices
     // and missing products and the weather's orders (with zone data only), price-test proposals.
     // `reorders` are the engine's own orders by product, which a weather order includes; `excluded` the
@@ -174,6 +193,8 @@ public:
     std::vector<SiInsight> networkExtras(Timestamp now, const std::vector<SiProduct> &products) const;
 
 private:
+    // Judges the open experiments alone; `evaluateExperiments` without the calibration.
+    int judgeExperiments(Timestamp now);
     // The promotions' learned state; a fresh one when none or an unreadable one is stored.
     PromoBandit storedBandit() const;
     SiSaleRows beginLoad(const QString &currency);
