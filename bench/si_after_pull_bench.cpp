@@ -11,6 +11,7 @@
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
 #include "data/intelligence/si_pending_memo.h"
+#include "domain/events/event.h"
 #include "net/timer_factory.h"
 #include "session/register_groups.h"
 #include "session/si_insight_sources.h"
@@ -56,6 +57,27 @@ void addApprovedOrders(SQLite::Database &connection, Timestamp now)
     }
 }
 
+// A page of the branch's history the register has not seen: 500 sales of another register of its
+// branch, of the last day.
+std::vector<Json> branchHistoryPage(Timestamp now)
+{
+    std::vector<Json> events;
+    for (int index = 0; index < 500; ++index) {
+        Json lines = Json::array();
+        for (int line = 0; line < 3; ++line) {
+            lines.push_back(Json{{"productId", siBenchProductId((index * 7 + line * 131) % 3000, 'S')},
+                                 {"quantity", 1 + line},
+                                 {"unitPrice", 2500}});
+        }
+        events.push_back(Event(QStringLiteral("rama-%1").arg(index), EventType::saleRecorded,
+                               QStringLiteral("org"), QStringLiteral("b1"), QStringLiteral("r3"),
+                               QStringLiteral("u"), QStringLiteral("register"), index + 1,
+                               now.plusSeconds(-86400 + qint64{index} * 60), Json{{"lines", lines}})
+                             .toJson());
+    }
+    return events;
+}
+
 struct AfterPullShop
 {
     AfterPullShop()
@@ -69,6 +91,7 @@ struct AfterPullShop
         reg.intelligence().load(QStringLiteral("MXN"));
         server.addToken(benchToken, "r1");
         server.setIntelligence(Json::object());
+        server.setHistory(branchHistoryPage(reg.clock().now()));
     }
 
     BenchRegister bench;
@@ -102,11 +125,15 @@ template <typename Steps> qint64 widestGap(Steps steps)
     return std::max(widest, sinceTurn.elapsed());
 }
 
-// As after a pull more than five minutes since the last one, before the orders were ever measured.
+// As after a pull more than five minutes since the last one, before the orders were ever measured
+// and the branch's history fetched.
 void expirePending(Register &reg)
 {
     siActionStoresOf(reg).memo.store(QDateTime(), -1, nullptr, nullptr);
-    reg.database().connection().exec("DELETE FROM si_measurements");
+    SQLite::Database &connection = reg.database().connection();
+    connection.exec("DELETE FROM si_measurements");
+    connection.exec("DELETE FROM si_state WHERE key = 'branch_backfill'");
+    connection.exec("DELETE FROM si_history WHERE id LIKE 'rama-%'");
 }
 
 QCoro::Task<> afterPullSteps(SiAfterPullInputs inputs)
@@ -124,12 +151,18 @@ void longestHoldAfterAPull(benchmark::State &state)
         QtTimerFactory timers;
         SiAfterPullInputs inputs{
             .reg = reg,
-            .address = SyncServerAddress::parse(QStringLiteral("http://127.0.0.1:9")),
-            .token = QStringLiteral("bench"),
+            .address = SyncServerAddress::parse(shop().server.base()),
+            .token = QString::fromLatin1(benchToken),
             .timers = timers,
             .isCurrent = [] { return true; },
             .judgeOutcomes = [&reg](const QDateTime &now) { return siRegisterJudging(reg, now); }};
+        const std::size_t before = shop().server.intelligenceRequests().size();
         longest = std::max(longest, widestGap([&inputs] { return afterPullSteps(inputs); }));
+        // The exchange and the snapshot's post reached the server.
+        state.counters["server_requests"] =
+            static_cast<double>(shop().server.intelligenceRequests().size() - before);
+        state.counters["measured"] = static_cast<double>(
+            reg.database().connection().execAndGet("SELECT COUNT(*) FROM si_measurements").getInt());
     }
     state.counters["longest_hold_ms"] = static_cast<double>(longest);
 }

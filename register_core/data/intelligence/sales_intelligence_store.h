@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -120,9 +121,12 @@ public:
 
     // Pulled pages of the branch's history: the page's events and the cursor that follows it are
     // stored in one unit, so a failure leaves the cursor before the page and the page is asked again.
-    // Each event goes through `applyFromBranch` with the given ids.
-    void applyBackfillPage(const std::vector<Event> &events, const QString &branchId,
-                           const QString &registerId, const Json &cursor);
+    // Each event goes through `applyFromBranch` with the given ids. Without a cursor the events are
+    // stored and the cursor stays where it is: a long page may be stored a share at a time, its
+    // cursor with the last share, for an event stored before a failure is stored once however often
+    // it comes again.
+    void applyBackfillPage(std::span<const Event> events, const QString &branchId, const QString &registerId,
+                           const std::optional<Json> &cursor);
 
     // What this register sold per category, local hour and day after `since`, for the network's
     // learning: no product, price or person is named. A sale whose payload is not an object or whose
