@@ -2,7 +2,7 @@
 // products selling 700 three-line sales a day: each one holds the interface thread between two
 // network waits. Training rows of 30 days; one history page of 500 events applied with its cursor;
 // the automatic approval and the snapshot over 250 pending suggestions and 28 days of branch sales; the
-// first measuring pass over a backlog of 30 approved orders, each one due.
+// first measuring pass over a backlog of 30 approved orders, each one due, and its longest slice.
 #include "bench_register.h"
 #include "data/catalog/catalog_sqlite.h"
 #include "data/database/app_database.h"
@@ -14,9 +14,12 @@
 #include "domain/events/event.h"
 #include "session/register_groups.h"
 
+#include <QElapsedTimer>
+
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <string>
 #include <vector>
@@ -204,12 +207,22 @@ void measuringABacklogOf30Orders(benchmark::State &state)
         decide.reset();
     }
     SiLearningStore learning(db, reg.intelligence());
+    qint64 longestSlice = 0;
     for (auto _ : state) {
         state.PauseTiming();
         db.exec("DELETE FROM si_measurements");
         state.ResumeTiming();
-        state.counters["measured"] = learning.measureDecisions(now);
+        // Measured a slice at a time, as after a pull: the catalogue, each span of sales, each decision.
+        SiMeasuring measuring = learning.beginMeasuring(now);
+        QElapsedTimer slice;
+        slice.start();
+        for (bool left = true; left;) {
+            left = learning.measureNext(measuring);
+            longestSlice = std::max(longestSlice, slice.restart());
+        }
+        state.counters["measured"] = static_cast<double>(measuring.due.size());
     }
+    state.counters["longest_slice_ms"] = static_cast<double>(longestSlice);
 }
 BENCHMARK(measuringABacklogOf30Orders)->Unit(benchmark::kMillisecond);
 

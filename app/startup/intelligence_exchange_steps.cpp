@@ -1,6 +1,7 @@
 #include "startup/intelligence_exchange_steps.h"
 
 #include "data/events/store_projections.h"
+#include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/sales_intelligence_sync.h"
 #include "data/intelligence/si_actions.h"
 #include "domain/base/clock.h"
@@ -55,12 +56,21 @@ QCoro::Task<> nothing()
     co_return;
 }
 
+// A backlog of decisions to measure would hold the interface for a second or more at once; the
+// register may close in a turn between two slices, and then nothing of the judging runs again.
 QCoro::Task<> judgeOutcomes(std::shared_ptr<AfterPullPass> pass)
 {
-    if (pass->inputs.judgeOutcomes) {
-        pass->inputs.judgeOutcomes(pass->now);
+    if (!pass->inputs.judgeOutcomes) {
+        co_return;
     }
-    co_return;
+    const SiJudgingSlice next = pass->inputs.judgeOutcomes(pass->now);
+    while (next()) {
+        QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+        co_await std::move(turn);
+        if (!pass->isCurrent()) {
+            co_return;
+        }
+    }
 }
 
 QCoro::Task<> exchange(std::shared_ptr<AfterPullPass> pass)
@@ -161,6 +171,25 @@ std::vector<SiAfterPullStep> siAfterPullSteps(SiAfterPullInputs inputs)
     return {step(QStringLiteral("si-resultados"), judgeOutcomes),
             step(QStringLiteral("si-intercambio"), exchange), step(QStringLiteral("si-aprobacion"), approve),
             step(QStringLiteral("si-instantanea"), postSnapshot)};
+}
+
+SiJudgingSlice siRegisterJudging(Register &reg, const QDateTime &now)
+{
+    auto pass =
+        std::make_shared<SiOutcomesPass>(SalesIntelligenceStore::beginOutcomes(Timestamp::fromDateTime(now)));
+    return [&reg, pass] {
+        if (reg.intelligence().outcomesNext(*pass)) {
+            return true;
+        }
+        if (!pass->outcomes.failed.empty()) {
+            QStringList names;
+            for (const std::string &name : pass->outcomes.failed) {
+                names.push_back(QString::fromStdString(name));
+            }
+            throw StateError(QStringLiteral("no se pudo medir: %1").arg(names.join(QStringLiteral(", "))));
+        }
+        return false;
+    };
 }
 
 std::function<QCoro::Task<bool>(bool on)> siAutonomySwitch(Register &reg, const QString &serverUrl,

@@ -30,6 +30,10 @@ struct SiAfterPullReport
 // the next one runs all the same, so a fault in one never keeps the approval or the snapshot back.
 QCoro::Task<SiAfterPullReport> runGuardedSteps(std::vector<SiAfterPullStep> steps);
 
+// One slice of the learning loop's judging; true while slices are left. Throws when the judging
+// failed.
+using SiJudgingSlice = std::function<bool()>;
+
 struct SiAfterPullInputs
 {
     Register &reg;
@@ -38,9 +42,9 @@ struct SiAfterPullInputs
     TimerFactory &timers;
     // False once synchronisation stopped or the register closed: no step starts after that.
     std::function<bool()> isCurrent;
-    // Judges the finished markdown experiments and measures past decisions, first of all; none
-    // while the register has nothing to judge.
-    std::function<void(const QDateTime &now)> judgeOutcomes{};
+    // Judges the finished markdown experiments and measures past decisions, first of all, a slice at
+    // a time with the event loop's turn between two; none while the register has nothing to judge.
+    std::function<SiJudgingSlice(const QDateTime &now)> judgeOutcomes{};
     // Hands the snapshot what was judged and measured; none sends it empty.
     SiSnapshotLearner learn{};
 };
@@ -48,6 +52,11 @@ struct SiAfterPullInputs
 // The sequence after each full pull: outcomes judged, the exchange with the server, the automatic
 // approval, then the snapshot built and posted, all at the local time the pass started.
 std::vector<SiAfterPullStep> siAfterPullSteps(SiAfterPullInputs inputs);
+
+// The register's learning loop at the local time `now`, a slice at a time: experiments judged,
+// expiry calibrated, decisions measured. The last slice throws when a step failed, naming it. Each
+// slice uses `reg`: the caller runs the next one only while the register is open.
+SiJudgingSlice siRegisterJudging(Register &reg, const QDateTime &now);
 
 // The autonomy switch of the suggestions screen: asks the server and stores the access it answers;
 // true when the server took the change. None without a token or with an address the register refuses.

@@ -29,20 +29,6 @@ namespace {
 
 Q_LOGGING_CATEGORY(syncStartLog, "lumaro.startup")
 
-// The learning loop's first step: experiments judged, expiry calibrated, decisions measured. The
-// store never throws; a step it names as failed fails this one, so the log keeps its code.
-void judgeRegisterOutcomes(Register &reg, const QDateTime &now)
-{
-    const SiOutcomes outcomes = reg.intelligence().measureOutcomes(Timestamp::fromDateTime(now));
-    if (!outcomes.failed.empty()) {
-        std::string names;
-        for (const std::string &name : outcomes.failed) {
-            names += (names.empty() ? "" : ", ") + name;
-        }
-        throw StateError(QStringLiteral("no se pudo medir: %1").arg(QString::fromStdString(names)));
-    }
-}
-
 // What the snapshot tells the server of the loop: experiments judged so far and the newest
 // measurements.
 SiSnapshotLearning registerLearning(Register &reg)
@@ -315,7 +301,7 @@ ServerSyncStarter::intelligenceStep(Register &reg, const SyncServerAddress &addr
                 return self && self->_generation == generation && self->_register != nullptr
                        && self->_register->isOpen();
             },
-        .judgeOutcomes = [&reg](const QDateTime &now) { judgeRegisterOutcomes(reg, now); },
+        .judgeOutcomes = [&reg](const QDateTime &now) { return siRegisterJudging(reg, now); },
         .learn = [&reg](const QDateTime &) { return registerLearning(reg); }};
     return [inputs] { return runIntelligenceAfterPull(inputs); };
 }

@@ -442,14 +442,16 @@ void SalesIntelligenceStore::saveZoneStart(const std::optional<Json> &map)
     map ? writeState("zoneStart", *map) : deleteState("zoneStart");
 }
 
-void SalesIntelligenceStore::applyBackfillPage(const std::vector<Event> &events, const QString &branchId,
-                                               const QString &registerId, const Json &cursor)
+void SalesIntelligenceStore::applyBackfillPage(std::span<const Event> events, const QString &branchId,
+                                               const QString &registerId, const std::optional<Json> &cursor)
 {
     SQLite::Savepoint page(_connection, "si_backfill_page");
     for (const Event &event : events) {
         applyFromBranch(event, branchId, registerId);
     }
-    writeState("branch_backfill", cursor);
+    if (cursor) {
+        writeState("branch_backfill", *cursor);
+    }
     page.release();
 }
 

@@ -21,6 +21,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,20 @@ struct SiOutcomes
     int judged = 0;
     int measured = 0;
     std::vector<std::string> failed;
+};
+
+struct SiMeasuring;
+
+// One pass of the learning loop carried out a slice at a time by `SalesIntelligenceStore::outcomesNext`.
+// It holds what it read, never the store, so it may be dropped between two slices.
+struct SiOutcomesPass
+{
+    enum class Stage { judging, calibrating, beginMeasuring, measuring, done };
+
+    Timestamp now;
+    Stage stage = Stage::judging;
+    SiOutcomes outcomes;
+    std::shared_ptr<SiMeasuring> measuring;
 };
 
 // The database side of the sales-intelligence engine: it holds the register's one engine, teaches
@@ -106,9 +121,12 @@ public:
 
     // Pulled pages of the branch's history: the page's events and the cursor that follows it are
     // stored in one unit, so a failure leaves the cursor before the page and the page is asked again.
-    // Each event goes through `applyFromBranch` with the given ids.
-    void applyBackfillPage(const std::vector<Event> &events, const QString &branchId,
-                           const QString &registerId, const Json &cursor);
+    // Each event goes through `applyFromBranch` with the given ids. Without a cursor the events are
+    // stored and the cursor stays where it is: a long page may be stored a share at a time, its
+    // cursor with the last share, for an event stored before a failure is stored once however often
+    // it comes again.
+    void applyBackfillPage(std::span<const Event> events, const QString &branchId, const QString &registerId,
+                           const std::optional<Json> &cursor);
 
     // What this register sold per category, local hour and day after `since`, for the network's
     // learning: no product, price or person is named. A sale whose payload is not an object or whose
@@ -156,6 +174,11 @@ public:
     // The learning loop after a pull: experiments judged, expiry calibrated, due decisions measured.
     // Never throws: a step that fails is logged and named in the answer, and the others still run.
     SiOutcomes measureOutcomes(Timestamp now) noexcept;
+    // The same in slices, for a caller on the interface thread that lets the event loop turn between
+    // two: `outcomesNext` runs one slice (the judging, the calibration, the measuring's start, one
+    // measuring slice) and answers whether any is left; `pass.outcomes` holds what it did.
+    static SiOutcomesPass beginOutcomes(Timestamp now);
+    bool outcomesNext(SiOutcomesPass &pass) noexcept;
     // The findings that use the network of stores, in this order: price-test results, the zone's prices
     // and missing products and the weather's orders (with zone data only), price-test proposals.
     // `reorders` are the engine's own orders by product, which a weather order includes; `excluded` the
@@ -174,6 +197,8 @@ public:
     std::vector<SiInsight> networkExtras(Timestamp now, const std::vector<SiProduct> &products) const;
 
 private:
+    // Judges the open experiments alone; `evaluateExperiments` without the calibration.
+    int judgeExperiments(Timestamp now);
     // The promotions' learned state; a fresh one when none or an unreadable one is stored.
     PromoBandit storedBandit() const;
     SiSaleRows beginLoad(const QString &currency);

@@ -8,12 +8,18 @@
 #include <QLoggingCategory>
 #include <QTimeZone>
 #include <QUrl>
+#include <qcoro/qcorotimer.h>
 
 #include <algorithm>
+#include <chrono>
+#include <span>
 
 namespace {
 
 Q_LOGGING_CATEGORY(exchangeLog, "lumaro.intelligence.exchange")
+
+// The history events stored at once.
+constexpr std::size_t backfillShare = 100;
 
 QByteArray bodyOf(const Json &json)
 {
@@ -156,8 +162,21 @@ QCoro::Task<int> SalesIntelligenceSync::backfillBranch()
         skipped += page.skipped;
         const bool more = reply->value("hasMore", Json(false)) == Json(true);
         const std::string next = page.lastId.value_or(cursor);
-        // Only the register's own branch enters the history, whatever the server sends.
-        _intelligence.applyBackfillPage(page.events, _own.branchId, _own.registerId,
+        // Only the register's own branch enters the history, whatever the server sends. A page of
+        // 500 sales would hold the interface for half a second: it is stored a share at a time with
+        // the event loop's turn between two, the cursor moved with the last share.
+        const std::span<const Event> events(page.events);
+        std::size_t stored = 0;
+        for (; events.size() - stored > backfillShare; stored += backfillShare) {
+            _intelligence.applyBackfillPage(events.subspan(stored, backfillShare), _own.branchId,
+                                            _own.registerId, std::nullopt);
+            QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turn);
+            if (storeIsGone()) {
+                co_return skipped;
+            }
+        }
+        _intelligence.applyBackfillPage(events.subspan(stored), _own.branchId, _own.registerId,
                                         Json{{"after", next}, {"done", !more}});
         if (more && next == cursor) {
             // "More" without moving on would ask for the same page forever: the next run asks again.

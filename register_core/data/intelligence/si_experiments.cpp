@@ -14,6 +14,7 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -157,6 +158,13 @@ void measureDueForecasts(SQLite::Database &connection, Timestamp now)
 
 int SalesIntelligenceStore::evaluateExperiments(Timestamp now)
 {
+    const int judged = judgeExperiments(now);
+    updateExpiryCalibration(now);
+    return judged;
+}
+
+int SalesIntelligenceStore::judgeExperiments(Timestamp now)
+{
     const std::string nowText = utf8(now.toIso());
     std::vector<Judged> judged;
     SQLite::Statement open(_connection,
@@ -190,7 +198,6 @@ int SalesIntelligenceStore::evaluateExperiments(Timestamp now)
         savepoint.release();
         _engine->setBandit(std::move(bandit));
     }
-    updateExpiryCalibration(now);
     return static_cast<int>(judged.size());
 }
 
@@ -226,20 +233,70 @@ SiExperimentResults SalesIntelligenceStore::experimentResults() const
 
 SiOutcomes SalesIntelligenceStore::measureOutcomes(Timestamp now) noexcept
 {
-    SiOutcomes outcomes;
-    const auto guardedStep = [&outcomes](const char *name, const auto &step) {
+    SiOutcomesPass pass = beginOutcomes(now);
+    while (outcomesNext(pass)) {
+    }
+    return pass.outcomes;
+}
+
+SiOutcomesPass SalesIntelligenceStore::beginOutcomes(Timestamp now)
+{
+    SiOutcomesPass pass;
+    pass.now = now;
+    return pass;
+}
+
+bool SalesIntelligenceStore::outcomesNext(SiOutcomesPass &pass) noexcept
+{
+    using Stage = SiOutcomesPass::Stage;
+    // A step that fails is named once and ends; the measuring still runs after failed experiments.
+    const auto guarded = [&pass](const char *name, Stage after, const auto &slice) {
         try {
-            step();
+            slice();
+            return;
         } catch (const std::exception &error) {
             qCWarning(intelligenceLog) << "paso del aprendizaje fallido:" << name << error.what();
-            outcomes.failed.emplace_back(name);
         } catch (...) {
             qCWarning(intelligenceLog) << "paso del aprendizaje fallido:" << name;
-            outcomes.failed.emplace_back(name);
         }
+        pass.outcomes.failed.emplace_back(name);
+        pass.stage = after;
     };
-    guardedStep("experiments", [&] { outcomes.judged = evaluateExperiments(now); });
-    guardedStep("measurements",
-                [&] { outcomes.measured = SiLearningStore(_connection, *this).measureDecisions(now); });
-    return outcomes;
+    switch (pass.stage) {
+    case Stage::judging:
+        pass.stage = Stage::calibrating;
+        guarded("experiments", Stage::beginMeasuring,
+                [&] { pass.outcomes.judged = judgeExperiments(pass.now); });
+        break;
+    case Stage::calibrating:
+        pass.stage = Stage::beginMeasuring;
+        guarded("experiments", Stage::beginMeasuring, [&] {
+            // A calibration that fails reports no experiment judged, as the judging and it together do.
+            const int judged = std::exchange(pass.outcomes.judged, 0);
+            updateExpiryCalibration(pass.now);
+            pass.outcomes.judged = judged;
+        });
+        break;
+    case Stage::beginMeasuring:
+        pass.stage = Stage::measuring;
+        guarded("measurements", Stage::done, [&] {
+            pass.measuring =
+                std::make_shared<SiMeasuring>(SiLearningStore(_connection, *this).beginMeasuring(pass.now));
+        });
+        break;
+    case Stage::measuring:
+        guarded("measurements", Stage::done, [&] {
+            if (!SiLearningStore(_connection, *this).measureNext(*pass.measuring)) {
+                pass.stage = Stage::done;
+                pass.outcomes.measured = static_cast<int>(pass.measuring->due.size());
+            }
+        });
+        break;
+    case Stage::done:
+        break;
+    }
+    if (pass.stage == Stage::done) {
+        pass.measuring.reset();
+    }
+    return pass.stage != Stage::done;
 }

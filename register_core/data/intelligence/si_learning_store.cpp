@@ -169,80 +169,106 @@ SiLearningStore::SiLearningStore(SQLite::Database &connection, const SalesIntell
 
 int SiLearningStore::measureDecisions(const Timestamp &now)
 {
+    SiMeasuring measuring = beginMeasuring(now);
+    while (measureNext(measuring)) {
+    }
+    return static_cast<int>(measuring.due.size());
+}
+
+SiMeasuring SiLearningStore::beginMeasuring(const Timestamp &now) const
+{
+    SiMeasuring measuring;
+    measuring.now = now;
     std::set<std::string, std::less<>> measured;
     SQLite::Statement keys(_connection, "SELECT key FROM si_measurements");
     while (keys.executeStep()) {
         measured.insert(keys.getColumn(0).getString());
     }
-    const std::vector<Decision> decisions = approved();
-    std::set<std::string, std::less<>> decided;
-    std::vector<const Decision *> waiting;
-    for (const Decision &decision : decisions) {
-        decided.insert(decision.productId);
+    measuring.decisions = approved();
+    for (std::size_t index = 0; index < measuring.decisions.size(); ++index) {
+        const Decision &decision = measuring.decisions[index];
+        measuring.decided.insert(decision.productId);
         if (!measured.contains(decision.key)) {
-            waiting.push_back(&decision);
+            measuring.waiting.push_back(index);
         }
     }
-    if (waiting.empty()) {
-        return 0;
+    return measuring;
+}
+
+void SiLearningStore::prepare(SiMeasuring &measuring) const
+{
+    measuring.prepared = true;
+    measuring.products = _store.products();
+    for (const SiProduct &product : measuring.products) {
+        measuring.catalogue.emplace(product.id, &product);
     }
-    const std::vector<SiProduct> products = _store.products();
-    Catalogue catalogue;
-    for (const SiProduct &product : products) {
-        catalogue.emplace(product.id, &product);
-    }
-    struct Due
-    {
-        const Decision *decision;
-        Timestamp at;
-        Timestamp end;
-        const SiProduct *product;
-        std::size_t span = 0;
-    };
-    std::vector<Due> due;
-    for (const Decision *decision : waiting) {
+    for (const std::size_t index : measuring.waiting) {
+        const Decision &decision = measuring.decisions[index];
         const std::optional<Timestamp> at =
-            Timestamp::tryParseIso(QString::fromStdString(decision->decidedAt));
+            Timestamp::tryParseIso(QString::fromStdString(decision.decidedAt));
         if (!at) {
             // Left unmeasured rather than holding up the decisions after it.
-            qCWarning(intelligenceLog) << "decisión con fecha ilegible, no se mide:" << decision->key.c_str();
+            qCWarning(intelligenceLog) << "decisión con fecha ilegible, no se mide:" << decision.key.c_str();
             continue;
         }
         const Timestamp end =
-            decision->kind == "markdown"
-                ? promotionEnd(decision->reference).value_or(at->plusDays(markdownDaysWithoutEnd))
+            decision.kind == "markdown"
+                ? promotionEnd(decision.reference).value_or(at->plusDays(markdownDaysWithoutEnd))
                 : at->plusDays(reorderDays);
-        if (now < end) {
+        if (measuring.now < end) {
             continue;
         }
-        const auto product = catalogue.find(decision->productId);
-        due.push_back({decision, *at, end, product == catalogue.end() ? nullptr : product->second});
+        const auto product = measuring.catalogue.find(decision.productId);
+        std::optional<std::size_t> place;
+        if (product != measuring.catalogue.end()) {
+            place = static_cast<std::size_t>(product->second - measuring.products.data());
+        }
+        measuring.due.push_back({index, *at, end, place, 0});
     }
     // Windows that overlap are read as one span: a backlog of decisions reads each sale once.
     std::vector<SalesWindow> windows;
-    for (Due &item : due) {
-        if (item.product != nullptr) {
-            item.span = windows.size();
+    for (SiMeasuring::Due &item : measuring.due) {
+        if (item.product) {
+            item.window = windows.size();
             windows.push_back(readWindowOf(item.at, item.end));
         }
     }
-    const std::vector<std::size_t> spanOf = mergedSpans(windows);
-    std::map<std::size_t, SiSalesSpan> spans;
-    for (const Due &item : due) {
-        if (item.product == nullptr) {
-            save(*item.decision, SiMeasured{}, std::nullopt, now);
-            continue;
-        }
-        const SalesWindow &span = windows[spanOf[item.span]];
-        auto read = spans.find(spanOf[item.span]);
-        if (read == spans.end()) {
-            read = spans.try_emplace(spanOf[item.span], _connection, span.from, span.to).first;
-        }
-        const auto [effect, witness] =
-            measure(*item.decision, item.at, item.end, *item.product, read->second, catalogue, decided);
-        save(*item.decision, effect, witness, now);
+    measuring.spanOf = mergedSpans(windows);
+    for (const SalesWindow &window : windows) {
+        measuring.spanFrom.push_back(window.from);
+        measuring.spanTo.push_back(window.to);
     }
-    return static_cast<int>(due.size());
+}
+
+bool SiLearningStore::measureNext(SiMeasuring &measuring)
+{
+    if (measuring.waiting.empty()) {
+        return false;
+    }
+    if (!measuring.prepared) {
+        prepare(measuring);
+        return measuring.next < measuring.due.size();
+    }
+    if (measuring.next >= measuring.due.size()) {
+        return false;
+    }
+    const SiMeasuring::Due &item = measuring.due[measuring.next];
+    const Decision &decision = measuring.decisions[item.decision];
+    if (!item.product) {
+        save(decision, SiMeasured{}, std::nullopt, measuring.now);
+        return ++measuring.next < measuring.due.size();
+    }
+    // A span not read yet is a slice of its own.
+    const std::size_t span = measuring.spanOf[item.window];
+    const auto read = measuring.spans.find(span);
+    if (read == measuring.spans.end()) {
+        measuring.spans.try_emplace(span, _connection, measuring.spanFrom[span], measuring.spanTo[span]);
+        return true;
+    }
+    const auto [effect, witness] = measure(decision, item.at, item.end, measuring.products[*item.product],
+                                           read->second, measuring.catalogue, measuring.decided);
+    save(decision, effect, witness, measuring.now);
+    return ++measuring.next < measuring.due.size();
 }
 
 std::pair<SiMeasured, std::optional<std::string>>

@@ -1,6 +1,7 @@
 #include "data/intelligence/si_product_view.h"
 
 #include "data/intelligence/si_sale_payload.h"
+#include "data/intelligence/si_sold_sale_reader.h"
 #include "data/intelligence/si_voided_sales.h"
 #include "domain/base/json.h"
 #include "domain/base/timestamp.h"
@@ -210,6 +211,31 @@ void readSiPromotionEnds(SQLite::Database &connection, ViewSources &sources)
     }
 }
 
+// A sale line's price per unit after its discount.
+double netUnitPrice(double unitPrice, double quantity, double discount)
+{
+    return (unitPrice * quantity - discount) / quantity;
+}
+
+// Whether any line of the sale may have sold below cost: one under its catalogue cost, or one whose
+// product has no catalogue cost and so is judged by the line's own. Most sales have none, and are
+// passed over without building their document.
+bool mayHaveLossBelowCost(const SiSoldSale &sale, const std::unordered_map<std::string, std::int64_t> &costs)
+{
+    for (const SiSoldLine &line : sale.lines) {
+        if (!(line.quantity > 0)) {
+            continue;
+        }
+        const auto known = costs.find(line.productId);
+        const std::int64_t cost = known != costs.end() ? known->second : 0;
+        if (cost < 1
+            || netUnitPrice(line.unitPrice, line.quantity, line.discount) < static_cast<double>(cost)) {
+            return true;
+        }
+    }
+    return false;
+}
+
 // Units sold below cost and the money they lost. A promotion's line is no loss when it clears dated
 // stock or runs under the engine's own promotion: both were chosen to sell below cost.
 void readLossesBelowCost(SQLite::Database &connection, SiInstant now, const LocalTimeZone &zone,
@@ -225,7 +251,11 @@ void readLossesBelowCost(SQLite::Database &connection, SiInstant now, const Loca
         if (voided.contains(query.getColumn(0).getString())) {
             continue;
         }
-        const Json payload = Json::parse(query.getColumn(1).getText(), nullptr, false);
+        const char *const stored = query.getColumn(1).getText();
+        if (!mayHaveLossBelowCost(soldSaleOfText(SiInstant{}, stored), costs)) {
+            continue;
+        }
+        const Json payload = Json::parse(stored, nullptr, false);
         const auto lines = payload.is_object() ? payload.find("lines") : payload.end();
         if (!payload.is_object() || lines == payload.end() || !lines->is_array()) {
             continue;
@@ -250,7 +280,7 @@ void readLossesBelowCost(SQLite::Database &connection, SiInstant now, const Loca
                 continue;
             }
             const double unitPrice =
-                (figureIn(line, "unitPrice") * quantity - figureIn(line, "discount")) / quantity;
+                netUnitPrice(figureIn(line, "unitPrice"), quantity, figureIn(line, "discount"));
             if (unitPrice >= static_cast<double>(unitCost)) {
                 continue;
             }

@@ -82,7 +82,9 @@ TEST_F(AfterPullTest, runsTheExchangeThenApprovesThenPostsTheSnapshot)
 TEST_F(AfterPullTest, aFailingStepKeepsNeitherTheApprovalNorTheSnapshotBack)
 {
     SiAfterPullInputs given = inputs();
-    given.judgeOutcomes = [](const QDateTime &) { throw std::runtime_error("experimento ilegible"); };
+    given.judgeOutcomes = [](const QDateTime &) -> SiJudgingSlice {
+        throw std::runtime_error("experimento ilegible");
+    };
 
     const SiAfterPullReport report = run(std::move(given));
 
@@ -143,6 +145,33 @@ TEST_F(AfterPullTest, theRegisterGoingAwayBetweenTwoSourcesStopsTheGathering)
     EXPECT_EQ(shop.reg, nullptr);
     EXPECT_FALSE(laterSourceRan);
     EXPECT_TRUE(server.intelligenceBodies(snapshotPath).empty());
+}
+
+// The learning loop is judged a slice at a time with the event loop's turn between two; the
+// register may close and go away in such a turn: no slice runs after it, nor any step.
+TEST_F(AfterPullTest, theRegisterGoingAwayBetweenTwoJudgingSlicesStopsTheJudging)
+{
+    int slices = 0;
+    SiAfterPullInputs given = inputs();
+    given.judgeOutcomes = [this, &slices](const QDateTime &now) {
+        const SiJudgingSlice judging = siRegisterJudging(*shop.reg, now);
+        return SiJudgingSlice([this, &slices, judging] {
+            if (++slices == 1) {
+                QTimer::singleShot(0, [this] {
+                    current = false;
+                    shop.reg.reset();
+                });
+            }
+            return judging();
+        });
+    };
+
+    const SiAfterPullReport report = run(std::move(given));
+
+    EXPECT_TRUE(report.failed.isEmpty());
+    EXPECT_EQ(slices, 1);
+    EXPECT_EQ(shop.reg, nullptr);
+    EXPECT_TRUE(server.intelligenceRequests().empty());
 }
 
 TEST_F(AfterPullTest, theEventLoopTurnsBetweenTwoSourcesAndTheStepsReadWhatWasGathered)

@@ -9,8 +9,12 @@
 #include "support/test_events.h"
 #include "support/wait_for_task.h"
 
+#include <QTimer>
+
 #include <SQLiteCpp/Transaction.h>
 #include <gtest/gtest.h>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -70,6 +74,17 @@ struct ExchangeTest : ::testing::Test
     }
 
     Json state(const char *key) { return store().readState(key).value_or(Json()); }
+
+    // The branch's history as one page of 250 events, "h0" to "h249".
+    void serveOnePageOf250()
+    {
+        std::vector<Json> history;
+        for (int index = 0; index < 250; ++index) {
+            history.push_back(historyEvent(("h" + std::to_string(index)).c_str(), "b1", "r2"));
+        }
+        server.setPageSize(250);
+        server.setHistory(history);
+    }
 
     Json historyEvent(const char *id, const char *branch, const char *registerId)
     {
@@ -220,6 +235,48 @@ TEST_F(ExchangeTest, theBackfillPagesTheBranchHistoryUntilTheServerIsDone)
     run();
     EXPECT_EQ(server.intelligenceBodies("/sync/intelligence/history?after=h4").size(), 1u);
     EXPECT_EQ(state("branch_backfill"), (Json{{"after", "h4"}, {"done", true}}));
+}
+
+// A long page is stored a share at a time with the event loop's turn between two; the cursor moves
+// with the last share only.
+TEST_F(ExchangeTest, theBackfillStoresALongPageAShareAtATimeBetweenTurnsOfTheEventLoop)
+{
+    serveOnePageOf250();
+    std::set<std::pair<qint64, std::string>> seenAtATurn;
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        seenAtATurn.emplace(scalar(db(), "SELECT count(*) FROM si_history"),
+                            dumpJson(state("branch_backfill")));
+    });
+    turns.start();
+
+    run();
+
+    EXPECT_EQ(scalar(db(), "SELECT count(*) FROM si_history"), 250);
+    EXPECT_EQ(state("branch_backfill"), (Json{{"after", "h249"}, {"done", true}}));
+    EXPECT_TRUE(seenAtATurn.contains({100, "null"}));
+    EXPECT_TRUE(seenAtATurn.contains({200, "null"}));
+}
+
+// The register may close and go away in a turn between two shares: nothing is stored after it.
+TEST_F(ExchangeTest, theBackfillStopsWhenTheRegisterGoesAwayBetweenTwoShares)
+{
+    serveOnePageOf250();
+    QTimer turns;
+    turns.setInterval(0);
+    QObject::connect(&turns, &QTimer::timeout, [&] {
+        if (shop.reg && scalar(db(), "SELECT count(*) FROM si_history") > 0) {
+            shop.reg.reset();
+        }
+    });
+    turns.start();
+
+    run();
+
+    EXPECT_EQ(shop.reg, nullptr);
+    SQLite::Database file(shop.dir.filePath(QStringLiteral("caja.db")).toStdString());
+    EXPECT_EQ(scalar(file, "SELECT count(*) FROM si_history"), 100);
 }
 
 TEST_F(ExchangeTest, theBackfillStoresOnlyReadableEventsOfOtherRegistersOfThisBranch)

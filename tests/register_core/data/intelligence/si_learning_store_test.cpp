@@ -15,6 +15,8 @@ struct MeasurementRow
     double actual = 0.0;
     std::optional<std::string> witness;
     std::string measuredAt;
+
+    bool operator==(const MeasurementRow &) const = default;
 };
 
 class SiLearningStoreTest : public SiShopHistory
@@ -38,6 +40,43 @@ protected:
                               query.getColumn(5).getDouble(),
                               witness.isNull() ? std::nullopt : std::optional(witness.getString()),
                               query.getColumn(7).getString()};
+    }
+
+    // Four due decisions over sales of five products: windows that overlap, one far from the others,
+    // a markdown whose promotion has no row, and voids that count for some windows only.
+    void addBacklog()
+    {
+        for (const char *id : {"a", "b", "c", "far", "w"}) {
+            addProduct(id, 2000, 1200);
+        }
+        decide("order-a", "reorder", "a", "2026-11-01T18:00:00.000Z");
+        decide("markdown-b", "markdown", "b", "2026-11-05T18:00:00.000Z");
+        decide("order-c", "reorder", "c", "2026-11-20T18:00:00.000Z");
+        decide("order-far", "reorder", "far", "2026-07-01T18:00:00.000Z");
+        const Json regular{{"unitPrice", 2000}, {"unitCost", 1200}};
+        const char *days[] = {"2026-06-20", "2026-07-05", "2026-10-20", "2026-10-28", "2026-11-03",
+                              "2026-11-08", "2026-11-12", "2026-11-18", "2026-11-25", "2026-12-01"};
+        int step = 0;
+        for (const char *day : days) {
+            const std::string when = std::string(day) + "T18:00:00.000Z";
+            for (const char *id : {"a", "b", "c", "far", "w"}) {
+                sell(id, 1 + (++step % 4), when.c_str(), regular);
+            }
+        }
+        // Recorded by a register whose clock ran behind: voided before its own time, so it counts for the
+        // windows that open after the void and for none that open before.
+        voidSale(sell("c", 6, "2026-11-25T18:00:00.000Z", {{"unitPrice", 1900}}), "2026-11-04T18:00:00.000Z");
+        voidSale(sell("a", 4, "2026-11-03T18:00:00.000Z"), "2026-11-10T18:00:00.000Z");
+        sell("b", 9, "2026-11-07T18:00:00.000Z", {{"unitPrice", 1500}, {"promotion", "x"}});
+    }
+    static constexpr const char *backlogKeys[] = {"order-a", "markdown-b", "order-c", "order-far"};
+    std::vector<std::optional<MeasurementRow>> backlogRows()
+    {
+        std::vector<std::optional<MeasurementRow>> rows;
+        for (const char *key : backlogKeys) {
+            rows.push_back(measurementOf(key));
+        }
+        return rows;
     }
 
     SiLearningStore learning{connection(), store};
@@ -224,38 +263,9 @@ TEST_F(SiLearningStoreTest, listsTheNewestMeasurementsForTheServer)
 
 TEST_F(SiLearningStoreTest, measuresABacklogAsItMeasuresEachDecisionAlone)
 {
-    for (const char *id : {"a", "b", "c", "far", "w"}) {
-        addProduct(id, 2000, 1200);
-    }
-    // Windows that overlap, one far from the others, and a markdown whose promotion has no row.
-    decide("order-a", "reorder", "a", "2026-11-01T18:00:00.000Z");
-    decide("markdown-b", "markdown", "b", "2026-11-05T18:00:00.000Z");
-    decide("order-c", "reorder", "c", "2026-11-20T18:00:00.000Z");
-    decide("order-far", "reorder", "far", "2026-07-01T18:00:00.000Z");
-    const Json regular{{"unitPrice", 2000}, {"unitCost", 1200}};
-    const char *days[] = {"2026-06-20", "2026-07-05", "2026-10-20", "2026-10-28", "2026-11-03",
-                          "2026-11-08", "2026-11-12", "2026-11-18", "2026-11-25", "2026-12-01"};
-    int step = 0;
-    for (const char *day : days) {
-        const std::string when = std::string(day) + "T18:00:00.000Z";
-        for (const char *id : {"a", "b", "c", "far", "w"}) {
-            sell(id, 1 + (++step % 4), when.c_str(), regular);
-        }
-    }
-    // Recorded by a register whose clock ran behind: voided before its own time, so it counts for the
-    // windows that open after the void and for none that open before.
-    voidSale(sell("c", 6, "2026-11-25T18:00:00.000Z", {{"unitPrice", 1900}}), "2026-11-04T18:00:00.000Z");
-    voidSale(sell("a", 4, "2026-11-03T18:00:00.000Z"), "2026-11-10T18:00:00.000Z");
-    sell("b", 9, "2026-11-07T18:00:00.000Z", {{"unitPrice", 1500}, {"promotion", "x"}});
-
-    const char *keys[] = {"order-a", "markdown-b", "order-c", "order-far"};
-    const auto rowsNow = [this, &keys] {
-        std::vector<std::optional<MeasurementRow>> rows;
-        for (const char *key : keys) {
-            rows.push_back(measurementOf(key));
-        }
-        return rows;
-    };
+    addBacklog();
+    const auto &keys = backlogKeys;
+    const auto rowsNow = [this] { return backlogRows(); };
     ASSERT_EQ(measureAt("2026-12-15T18:00:00.000Z"), 4);
     const std::vector<std::optional<MeasurementRow>> together = rowsNow();
     ASSERT_TRUE(together[0] && together[2]);
@@ -283,5 +293,36 @@ TEST_F(SiLearningStoreTest, measuresABacklogAsItMeasuresEachDecisionAlone)
         EXPECT_EQ(alone->baseline, together[index]->baseline);
         EXPECT_EQ(alone->actual, together[index]->actual);
         EXPECT_EQ(alone->witness, together[index]->witness);
+    }
+}
+
+// Measured a slice at a time, a backlog saves the same rows as at once, one decision per slice at
+// most; a measuring dropped between two slices keeps what it saved and the next measures the rest,
+// none twice.
+TEST_F(SiLearningStoreTest, measuresABacklogInSlicesAsAtOnce)
+{
+    addBacklog();
+    const Timestamp now = at("2026-12-15T18:00:00.000Z");
+    ASSERT_EQ(learning.measureDecisions(now), 4);
+    const std::vector<std::optional<MeasurementRow>> together = backlogRows();
+
+    // The catalogue, two spans of sales and four decisions: seven slices.
+    for (int dropAfter = 0; dropAfter <= 8; ++dropAfter) {
+        SCOPED_TRACE(dropAfter);
+        run("DELETE FROM si_measurements");
+        SiMeasuring measuring = learning.beginMeasuring(now);
+        int slices = 0;
+        std::int64_t saved = 0;
+        bool more = true;
+        while (more && slices < dropAfter) {
+            more = learning.measureNext(measuring);
+            ++slices;
+            const std::int64_t rows = scalar(connection(), "SELECT COUNT(*) FROM si_measurements");
+            EXPECT_LE(rows - saved, 1);
+            saved = rows;
+        }
+        EXPECT_EQ(more, dropAfter < 7);
+        EXPECT_EQ(learning.measureDecisions(now), 4 - saved);
+        EXPECT_EQ(backlogRows(), together);
     }
 }

@@ -198,10 +198,22 @@ TEST_F(SiProductViewFixture, countsTheLossOfLinesSoldBelowCostInTheLast28DaysBut
          {{"quantity", 1}, {"unitPrice", 700}, {"unitCost", 0}},
          0,
          0},
+        {"a price that is not a number counts 0",
+         "plain",
+         "2026-12-14T12:00:00.000Z",
+         {{"quantity", 1}, {"unitPrice", "900"}},
+         1000,
+         1},
         {"clearing dated stock by promotion",
          "dated",
          "2026-12-14T12:00:00.000Z",
          {{"quantity", 2}, {"unitPrice", 900}, {"promotion", "2x"}},
+         0,
+         0},
+        {"a promotion left empty still marks the line",
+         "dated",
+         "2026-12-14T12:00:00.000Z",
+         {{"quantity", 2}, {"unitPrice", 900}, {"promotion", nullptr}},
          0,
          0},
         {"dated stock sold below cost without promotion",
@@ -239,6 +251,24 @@ TEST_F(SiProductViewFixture, countsTheLossOfLinesSoldBelowCostInTheLast28DaysBut
         EXPECT_EQ(viewed.lossBelowCost28, row.loss);
         EXPECT_DOUBLE_EQ(viewed.unitsBelowCost28, row.units);
     }
+}
+
+// Every line of a sale is weighed, whatever stands before it: lines at a profit, lines that are not
+// maps or name no product.
+TEST_F(SiProductViewFixture, countsALossBelowCostFoundAnywhereAmongASalesLines)
+{
+    addProduct("plain", 900, 1000);
+    addProduct("other", 1500, 1000);
+    addHistory(
+        "s1", "sale.recorded", "2026-12-14T12:00:00.000Z",
+        Json{{"lines", Json::array({Json{{"productId", "other"}, {"quantity", 4}, {"unitPrice", 1500}},
+                                    "texto", Json{{"productId", 7}, {"quantity", 1}},
+                                    Json{{"productId", "plain"}, {"quantity", 2}, {"unitPrice", 800}},
+                                    Json{{"productId", "other"}, {"quantity", 1}, {"unitPrice", 1600}}})}});
+
+    EXPECT_EQ(viewOf("plain").lossBelowCost28, 400);
+    EXPECT_DOUBLE_EQ(viewOf("plain").unitsBelowCost28, 2);
+    EXPECT_EQ(viewOf("other").lossBelowCost28, 0);
 }
 
 TEST_F(SiProductViewFixture, keepsTheTwoNewestSupplierCosts)
