@@ -2,12 +2,12 @@
 
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_findings_context.h"
-#include "data/intelligence/si_history_day_units.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "domain/base/timestamp.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -66,6 +66,20 @@ std::string weekdayOf(const SiWeatherDay &day, const LocalTimeZone &zone)
 std::vector<SiInsight> weatherInsights(const SiFindingsContext &context, const SiZoneData &zone,
                                        const std::map<std::string, double> &reorders, const SiRateOf &rateOf)
 {
+    SiWeatherPass pass(context, zone, reorders, rateOf);
+    while (pass.step()) {
+    }
+    return pass.takeFound();
+}
+
+SiWeatherPass::SiWeatherPass(const SiFindingsContext &context, const SiZoneData &zone,
+                             const std::map<std::string, double> &reorders, const SiRateOf &rateOf,
+                             SiWeatherSlices slices)
+    : _context(context)
+    , _reorders(reorders)
+    , _rateOf(rateOf)
+    , _slices(slices)
+{
     const std::int64_t today = readLocal(context.instant, context.zone).day;
     std::map<std::int64_t, const SiWeatherDay *> past;
     std::vector<const SiWeatherDay *> upcoming;
@@ -78,7 +92,7 @@ std::vector<SiInsight> weatherInsights(const SiFindingsContext &context, const S
         }
     }
     if (past.size() < minPastDays || upcoming.empty()) {
-        return {};
+        return;
     }
     double recentSum = 0.0;
     int recentCount = 0;
@@ -89,87 +103,109 @@ std::vector<SiInsight> weatherInsights(const SiFindingsContext &context, const S
         }
     }
     if (recentCount == 0) {
-        return {};
+        return;
     }
     const double recent = recentSum / recentCount;
-    std::vector<const SiWeatherDay *> hot;
-    std::vector<const SiWeatherDay *> rainy;
+    const SiWeatherDay *firstHot = nullptr;
+    const SiWeatherDay *firstRainy = nullptr;
     for (const SiWeatherDay *day : upcoming) {
         if (day->tmax.value_or(-99.0) >= recent + hotOverRecent) {
-            hot.push_back(day);
+            firstHot = firstHot == nullptr ? day : firstHot;
+            ++_hotDays;
         }
         if (day->rainProb.value_or(0.0) >= rainyProbability && day->rainMm.value_or(0.0) >= rainyMm) {
-            rainy.push_back(day);
+            firstRainy = firstRainy == nullptr ? day : firstRainy;
+            ++_rainyDays;
         }
     }
-    if (hot.empty() && rainy.empty()) {
-        return {};
+    if (_hotDays == 0 && _rainyDays == 0) {
+        return;
     }
 
     const std::int64_t first = today - weatherHistoryDays;
-    std::vector<std::int64_t> dates(weatherHistoryDays);
-    std::vector<const SiWeatherDay *> history(weatherHistoryDays, nullptr);
-    for (std::size_t k = 0; k < dates.size(); ++k) {
-        dates[k] = first + static_cast<std::int64_t>(k);
-        if (const auto found = past.find(dates[k]); found != past.end()) {
-            history[k] = found->second;
+    _dates.resize(weatherHistoryDays);
+    _history.assign(weatherHistoryDays, nullptr);
+    for (std::size_t k = 0; k < _dates.size(); ++k) {
+        _dates[k] = first + static_cast<std::int64_t>(k);
+        if (const auto found = past.find(_dates[k]); found != past.end()) {
+            _history[k] = found->second;
         }
     }
-    const std::vector<std::optional<double>> anomalies = temperatureAnomalies(history);
-    const auto hotDay = [&anomalies](std::size_t k) { return anomalies[k] && *anomalies[k] >= hotAnomaly; };
-    const auto mildDay = [&anomalies](std::size_t k) {
-        return anomalies[k] && std::abs(*anomalies[k]) < ordinaryAnomaly;
-    };
-    const auto wetDay = [&history](std::size_t k) {
-        return history[k] && history[k]->rainMm.value_or(0) >= rainyMm;
-    };
-    const auto dryDay = [&history](std::size_t k) {
-        return history[k] && history[k]->rainMm && *history[k]->rainMm < dryMm;
-    };
-    SiWeatherWords heat;
-    if (!hot.empty()) {
-        heat = {"El SMN pronostica " + std::to_string(findingRounded(*hot.front()->tmax)) + " °C el "
-                    + weekdayOf(*hot.front(), context.zone) + " en " + zone.place,
-                "Viene calor", "Cuando hace más calor de lo normal"};
+    _anomalies = temperatureAnomalies(_history);
+    if (firstHot != nullptr) {
+        _heat = {"El SMN pronostica " + std::to_string(findingRounded(*firstHot->tmax)) + " °C el "
+                     + weekdayOf(*firstHot, context.zone) + " en " + zone.place,
+                 "Viene calor", "Cuando hace más calor de lo normal"};
     }
-    SiWeatherWords rain;
-    if (!rainy.empty()) {
-        rain = {"El SMN pronostica lluvia (" + std::to_string(findingRounded(*rainy.front()->rainProb))
-                    + " %) el " + weekdayOf(*rainy.front(), context.zone) + " en " + zone.place,
-                "Viene lluvia", "Cuando llueve"};
+    if (firstRainy != nullptr) {
+        _rain = {"El SMN pronostica lluvia (" + std::to_string(findingRounded(*firstRainy->rainProb))
+                     + " %) el " + weekdayOf(*firstRainy, context.zone) + " en " + zone.place,
+                 "Viene lluvia", "Cuando llueve"};
     }
-
     // Read once per computation, from the per-day summaries of the sales.
-    const SiUnitsPerDay units =
-        siHistoryDayUnits(context.connection, context.zone, context.instant, first, weatherHistoryDays);
-    std::vector<SiInsight> found;
-    for (const SiProduct *product : context.selling) {
-        const auto sold = units.find(product->id);
-        const double rate = rateOf(product->id);
-        if (sold == units.end() || !(rate > 0.0)) {
+    _reading.emplace(context.connection, context.zone, context.instant, first, weatherHistoryDays);
+}
+
+bool SiWeatherPass::step()
+{
+    if (_reading) {
+        return readHistory();
+    }
+    return _hotDays + _rainyDays > 0 && findOrders();
+}
+
+bool SiWeatherPass::readHistory()
+{
+    if (_reading->readNext(_context.connection, _slices.historyDays)) {
+        return true;
+    }
+    _units = _reading->take();
+    _reading.reset();
+    return !_context.selling.empty();
+}
+
+bool SiWeatherPass::findOrders()
+{
+    const auto hotDay = [this](std::size_t k) { return _anomalies[k] && *_anomalies[k] >= hotAnomaly; };
+    const auto mildDay = [this](std::size_t k) {
+        return _anomalies[k] && std::abs(*_anomalies[k]) < ordinaryAnomaly;
+    };
+    const auto wetDay = [this](std::size_t k) {
+        return _history[k] && _history[k]->rainMm.value_or(0) >= rainyMm;
+    };
+    const auto dryDay = [this](std::size_t k) {
+        return _history[k] && _history[k]->rainMm && *_history[k]->rainMm < dryMm;
+    };
+    const std::size_t end =
+        std::min(_context.selling.size(), _nextProduct + std::max<std::size_t>(_slices.products, 1));
+    for (; _nextProduct < end; ++_nextProduct) {
+        const SiProduct *product = _context.selling[_nextProduct];
+        const auto sold = _units.find(product->id);
+        const double rate = _rateOf(product->id);
+        if (sold == _units.end() || !(rate > 0.0)) {
             continue;
         }
-        const auto reorder = reorders.find(product->id);
+        const auto reorder = _reorders.find(product->id);
         const std::optional<double> engineOrder =
-            reorder == reorders.end() ? std::nullopt : std::optional(reorder->second);
+            reorder == _reorders.end() ? std::nullopt : std::optional(reorder->second);
         std::optional<SiInsight> proposal;
-        if (!hot.empty()) {
+        if (_hotDays > 0) {
             if (const std::optional<SiWeatherEffect> effect =
-                    weatherEffect(dates, hotDay, mildDay, sold->second)) {
-                proposal = weatherProposal(*product, hot.size(), effect->lift, rate, engineOrder, heat);
+                    weatherEffect(_dates, hotDay, mildDay, sold->second)) {
+                proposal = weatherProposal(*product, _hotDays, effect->lift, rate, engineOrder, _heat);
             }
         }
-        if (!proposal && !rainy.empty()) {
+        if (!proposal && _rainyDays > 0) {
             if (const std::optional<SiWeatherEffect> effect =
-                    weatherEffect(dates, wetDay, dryDay, sold->second)) {
-                proposal = weatherProposal(*product, rainy.size(), effect->lift, rate, engineOrder, rain);
+                    weatherEffect(_dates, wetDay, dryDay, sold->second)) {
+                proposal = weatherProposal(*product, _rainyDays, effect->lift, rate, engineOrder, _rain);
             }
         }
         if (proposal) {
-            found.push_back(std::move(*proposal));
+            _found.push_back(std::move(*proposal));
         }
     }
-    return found;
+    return _nextProduct < _context.selling.size();
 }
 
 std::optional<SiInsight> weatherProposal(const SiProduct &product, std::size_t forecastDays, double lift,
