@@ -61,6 +61,53 @@ std::string weekdayOf(const SiWeatherDay &day, const LocalTimeZone &zone)
     return weekdayNames[static_cast<std::size_t>(readLocal(day.day, zone).weekday)];
 }
 
+// The past days' weather by local day, and the forecast's hot and rainy days within reach: none when
+// the past is too short to tell what is hot.
+struct Outlook
+{
+    std::map<std::int64_t, const SiWeatherDay *> past;
+    std::vector<const SiWeatherDay *> hot;
+    std::vector<const SiWeatherDay *> rainy;
+};
+
+Outlook outlookOf(const SiZoneData &zone, const LocalTimeZone &clockZone, std::int64_t today)
+{
+    Outlook outlook;
+    std::vector<const SiWeatherDay *> upcoming;
+    for (const SiWeatherDay &day : zone.weather) {
+        const std::int64_t local = readLocal(day.day, clockZone).day;
+        if (!day.forecast && local < today) {
+            outlook.past[local] = &day;
+        } else if (day.forecast && local >= today && local <= today + forecastReachDays) {
+            upcoming.push_back(&day);
+        }
+    }
+    if (outlook.past.size() < minPastDays || upcoming.empty()) {
+        return outlook;
+    }
+    double recentSum = 0.0;
+    int recentCount = 0;
+    for (auto it = outlook.past.lower_bound(today - recentWeatherDays); it != outlook.past.end(); ++it) {
+        if (it->second->tmax) {
+            recentSum += *it->second->tmax;
+            ++recentCount;
+        }
+    }
+    if (recentCount == 0) {
+        return outlook;
+    }
+    const double recent = recentSum / recentCount;
+    for (const SiWeatherDay *day : upcoming) {
+        if (day->tmax.value_or(-99.0) >= recent + hotOverRecent) {
+            outlook.hot.push_back(day);
+        }
+        if (day->rainProb.value_or(0.0) >= rainyProbability && day->rainMm.value_or(0.0) >= rainyMm) {
+            outlook.rainy.push_back(day);
+        }
+    }
+    return outlook;
+}
+
 } // namespace
 
 std::vector<SiInsight> weatherInsights(const SiFindingsContext &context, const SiZoneData &zone,
@@ -81,43 +128,9 @@ SiWeatherPass::SiWeatherPass(const SiFindingsContext &context, const SiZoneData 
     , _slices(slices)
 {
     const std::int64_t today = readLocal(context.instant, context.zone).day;
-    std::map<std::int64_t, const SiWeatherDay *> past;
-    std::vector<const SiWeatherDay *> upcoming;
-    for (const SiWeatherDay &day : zone.weather) {
-        const std::int64_t local = readLocal(day.day, context.zone).day;
-        if (!day.forecast && local < today) {
-            past[local] = &day;
-        } else if (day.forecast && local >= today && local <= today + forecastReachDays) {
-            upcoming.push_back(&day);
-        }
-    }
-    if (past.size() < minPastDays || upcoming.empty()) {
-        return;
-    }
-    double recentSum = 0.0;
-    int recentCount = 0;
-    for (auto it = past.lower_bound(today - recentWeatherDays); it != past.end(); ++it) {
-        if (it->second->tmax) {
-            recentSum += *it->second->tmax;
-            ++recentCount;
-        }
-    }
-    if (recentCount == 0) {
-        return;
-    }
-    const double recent = recentSum / recentCount;
-    const SiWeatherDay *firstHot = nullptr;
-    const SiWeatherDay *firstRainy = nullptr;
-    for (const SiWeatherDay *day : upcoming) {
-        if (day->tmax.value_or(-99.0) >= recent + hotOverRecent) {
-            firstHot = firstHot == nullptr ? day : firstHot;
-            ++_hotDays;
-        }
-        if (day->rainProb.value_or(0.0) >= rainyProbability && day->rainMm.value_or(0.0) >= rainyMm) {
-            firstRainy = firstRainy == nullptr ? day : firstRainy;
-            ++_rainyDays;
-        }
-    }
+    const Outlook outlook = outlookOf(zone, context.zone, today);
+    _hotDays = outlook.hot.size();
+    _rainyDays = outlook.rainy.size();
     if (_hotDays == 0 && _rainyDays == 0) {
         return;
     }
@@ -127,19 +140,21 @@ SiWeatherPass::SiWeatherPass(const SiFindingsContext &context, const SiZoneData 
     _history.assign(weatherHistoryDays, nullptr);
     for (std::size_t k = 0; k < _dates.size(); ++k) {
         _dates[k] = first + static_cast<std::int64_t>(k);
-        if (const auto found = past.find(_dates[k]); found != past.end()) {
+        if (const auto found = outlook.past.find(_dates[k]); found != outlook.past.end()) {
             _history[k] = found->second;
         }
     }
     _anomalies = temperatureAnomalies(_history);
-    if (firstHot != nullptr) {
-        _heat = {"El SMN pronostica " + std::to_string(findingRounded(*firstHot->tmax)) + " °C el "
-                     + weekdayOf(*firstHot, context.zone) + " en " + zone.place,
+    if (_hotDays > 0) {
+        const SiWeatherDay &hot = *outlook.hot.front();
+        _heat = {"El SMN pronostica " + std::to_string(findingRounded(*hot.tmax)) + " °C el "
+                     + weekdayOf(hot, context.zone) + " en " + zone.place,
                  "Viene calor", "Cuando hace más calor de lo normal"};
     }
-    if (firstRainy != nullptr) {
-        _rain = {"El SMN pronostica lluvia (" + std::to_string(findingRounded(*firstRainy->rainProb))
-                     + " %) el " + weekdayOf(*firstRainy, context.zone) + " en " + zone.place,
+    if (_rainyDays > 0) {
+        const SiWeatherDay &rainy = *outlook.rainy.front();
+        _rain = {"El SMN pronostica lluvia (" + std::to_string(findingRounded(*rainy.rainProb)) + " %) el "
+                     + weekdayOf(rainy, context.zone) + " en " + zone.place,
                  "Viene lluvia", "Cuando llueve"};
     }
     // Read once per computation, from the per-day summaries of the sales.
