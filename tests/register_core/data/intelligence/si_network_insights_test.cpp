@@ -517,6 +517,7 @@ TEST_F(WeatherFixture, ordersWorkedOutInSlicesAreTheOnesWorkedOutAtOnce)
                         {"heat and rain", weatherDay(1, 36.0, 10.0, true, 80.0)}};
     const auto shape = [](const std::vector<SiInsight> &insights) {
         std::vector<std::string> lines;
+        lines.reserve(insights.size());
         for (const SiInsight &insight : insights) {
             lines.push_back(insight.productId + " " + insight.title + " " + insight.detail + " "
                             + std::to_string(insight.impact) + " "
