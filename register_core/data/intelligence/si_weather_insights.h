@@ -32,7 +32,7 @@ std::vector<SiInsight> weatherInsights(const SiFindingsContext &context, const S
                                        const std::map<std::string, double> &reorders, const SiRateOf &rateOf);
 
 // How much one slice of the weather's orders works out: for a shop of 3,000 products selling 700
-// times a day, each takes well under a tenth of a second on a loaded till.
+// times a day, a slice takes under a tenth of a second even on a busy machine.
 struct SiWeatherSlices
 {
     // UTC days of the history read.
