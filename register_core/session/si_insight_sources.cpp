@@ -98,10 +98,16 @@ std::vector<SiInsightSource> siInsightSourcesOf(Register &reg)
             return found;
         });
     };
+    // The weather's part reads a year of sales per day and product: it comes in slices of its own.
     const auto networkWeather = [](const SiGathering &gathering) {
         SiSourceProducts &shared = sharedOf(gathering);
         return shared.network
-                   ? guardedFindings("la red de tiendas", [&] { return shared.network->weatherPart(); })
+                   ? guardedFindings("la red de tiendas",
+                                     [&] {
+                                         std::vector<SiInsight> found;
+                                         gathering.unfinished = shared.network->weatherSlice(found);
+                                         return found;
+                                     })
                    : std::vector<SiInsight>();
     };
     const auto networkProposals = [](const SiGathering &gathering) {

@@ -35,6 +35,9 @@ struct SiGathering
     // What one set of sources hands on from one of its members to the next within this gathering;
     // empty at its start and dropped at its end, so two gatherings never share it.
     std::shared_ptr<void> &scratch;
+    // Set by a source that has more to do: it is asked again before the next source, so that a long
+    // one is gathered in slices too.
+    bool &unfinished;
 };
 
 // One producer of findings: the engine, the store's detectors, the operational and network ones.

@@ -109,10 +109,17 @@ bool SiActions::gatherNext(SiPendingGathering &gathering)
         const std::optional<Product> product = _stores.catalog.findById(QString::fromStdString(productId));
         return product ? product->description.toStdString() : productId;
     };
-    const SiInsightSource &source = _stores.sources[gathering.next++];
-    std::vector<SiInsight> more = source(SiGathering{
-        .now = gathering.now, .sofar = gathering.insights, .nameOf = describe, .scratch = gathering.scratch});
+    const std::size_t index = gathering.next++;
+    bool unfinished = false;
+    std::vector<SiInsight> more = _stores.sources[index](SiGathering{.now = gathering.now,
+                                                                     .sofar = gathering.insights,
+                                                                     .nameOf = describe,
+                                                                     .scratch = gathering.scratch,
+                                                                     .unfinished = unfinished});
     std::move(more.begin(), more.end(), std::back_inserter(gathering.insights));
+    if (unfinished) {
+        gathering.next = index;
+    }
     return gathering.next < _stores.sources.size();
 }
 

@@ -72,9 +72,10 @@ public:
     SiSuggestionList pending(const QDateTime &now);
     // Whether the memo holds the pending list at `now`: `pendingCached` would gather nothing.
     bool pendingHolds(const QDateTime &now) const;
-    // `pendingCached`'s gathering in slices: `gatherNext` runs one source and answers whether any is
-    // left; `keepGathered` then ranks the findings and keeps the list in the memo, the same list
-    // `pendingCached` makes at that `now`. The gathering holds no reference to this object.
+    // `pendingCached`'s gathering in slices: `gatherNext` runs one source, or one slice of a source
+    // that says it is unfinished, and answers whether any is left; `keepGathered` then ranks the
+    // findings and keeps the list in the memo, the same list `pendingCached` makes at that `now`. The
+    // gathering holds no reference to this object.
     SiPendingGathering beginGathering(const QDateTime &now);
     bool gatherNext(SiPendingGathering &gathering);
     void keepGathered(SiPendingGathering gathering);

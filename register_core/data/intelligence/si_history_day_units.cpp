@@ -8,7 +8,9 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <unordered_set>
 
@@ -50,11 +52,13 @@ struct LocalDayUnits
     double quantity = 0.0;
 };
 
+// Adds to the units of the days kept.
 class DayUnits
 {
 public:
-    DayUnits(std::int64_t first, int count)
-        : _first(first)
+    DayUnits(SiUnitsPerDay &units, std::int64_t first, int count)
+        : _units(units)
+        , _first(first)
         , _count(count)
     {
     }
@@ -67,9 +71,9 @@ public:
         if (!oneKept && !otherKept) {
             return;
         }
-        auto found = units.find(productId);
-        if (found == units.end()) {
-            found = units
+        auto found = _units.find(productId);
+        if (found == _units.end()) {
+            found = _units
                         .emplace(std::string(productId),
                                  std::vector<double>(static_cast<std::size_t>(_count), 0.0))
                         .first;
@@ -83,14 +87,13 @@ public:
         }
     }
 
-    SiUnitsPerDay units;
-
 private:
     bool kept(const LocalDayUnits &given) const
     {
         return given.quantity != 0.0 && given.localDay >= _first && given.localDay < _first + _count;
     }
 
+    SiUnitsPerDay &_units;
     std::int64_t _first;
     int _count;
 };
@@ -196,39 +199,58 @@ void subtractVoided(SQLite::Database &connection, DayUnits &units,
 SiUnitsPerDay siHistoryDayUnits(SQLite::Database &connection, const LocalTimeZone &zone, SiInstant now,
                                 std::int64_t first, int count)
 {
-    // A day more: the first local day may begin before its UTC date does.
-    const SiInstant since = now - days{count + 1};
-    const std::unordered_set<std::string> voided =
-        voidedSalesSince(connection, Timestamp::fromMicros(since.time_since_epoch().count()));
-    const std::int64_t firstUtcDay = utcDayIndex(since);
-    const std::int64_t lastUtcDay = utcDayIndex(now);
-    std::vector<std::optional<int>> offsets;
-    for (std::int64_t day = firstUtcDay; day <= lastUtcDay; ++day) {
-        offsets.push_back(wholeHourOffset(zone, day));
+    SiHistoryDayReading reading(connection, zone, now, first, count);
+    while (reading.readNext(connection, std::numeric_limits<int>::max())) {
     }
-    DayUnits units(first, count);
+    return reading.take();
+}
+
+// From a day more than asked: the first local day may begin before its UTC date does.
+SiHistoryDayReading::SiHistoryDayReading(SQLite::Database &connection, const LocalTimeZone &zone,
+                                         SiInstant now, std::int64_t first, int count)
+    : _zone(zone)
+    , _first(first)
+    , _count(count)
+    , _voided(voidedSalesSince(connection,
+                               Timestamp::fromMicros((now - days{count + 1}).time_since_epoch().count())))
+    , _firstUtcDay(utcDayIndex(now - days{count + 1}))
+{
+    for (std::int64_t day = _firstUtcDay; day <= utcDayIndex(now); ++day) {
+        _offsets.push_back(wholeHourOffset(zone, day));
+    }
+}
+
+bool SiHistoryDayReading::readNext(SQLite::Database &connection, int days)
+{
+    DayUnits units(_units, _first, _count);
     // Runs of days read alike: the same whole-hour offset, or line by line.
-    std::size_t start = 0;
-    while (start < offsets.size()) {
-        std::size_t end = start + 1;
-        while (end < offsets.size() && offsets[end] == offsets[start]) {
+    const std::size_t last =
+        _nextDay
+        + std::min<std::size_t>(static_cast<std::size_t>(std::max(days, 1)), _offsets.size() - _nextDay);
+    while (_nextDay < last) {
+        std::size_t end = _nextDay + 1;
+        while (end < last && _offsets[end] == _offsets[_nextDay]) {
             ++end;
         }
-        const std::int64_t from = firstUtcDay + static_cast<std::int64_t>(start);
-        const std::int64_t to = firstUtcDay + static_cast<std::int64_t>(end) - 1;
-        if (offsets[start]) {
-            addSummaryDays(connection, units, from, to, *offsets[start]);
+        const std::int64_t from = _firstUtcDay + static_cast<std::int64_t>(_nextDay);
+        const std::int64_t to = _firstUtcDay + static_cast<std::int64_t>(end) - 1;
+        if (_offsets[_nextDay]) {
+            addSummaryDays(connection, units, from, to, *_offsets[_nextDay]);
         } else {
-            addLineDays(connection, units, from, to, zone, voided);
+            addLineDays(connection, units, from, to, _zone, _voided);
         }
-        start = end;
+        _nextDay = end;
+    }
+    if (_nextDay < _offsets.size()) {
+        return true;
     }
     subtractVoided(
-        connection, units, voided,
-        [&](std::int64_t day) {
-            return day >= firstUtcDay && day <= lastUtcDay
-                   && offsets[static_cast<std::size_t>(day - firstUtcDay)].has_value();
+        connection, units, _voided,
+        [this](std::int64_t day) {
+            return day >= _firstUtcDay && day - _firstUtcDay < static_cast<std::int64_t>(_offsets.size())
+                   && _offsets[static_cast<std::size_t>(day - _firstUtcDay)].has_value();
         },
-        zone);
-    return std::move(units.units);
+        _zone);
+    _voided.clear();
+    return false;
 }

@@ -58,6 +58,8 @@ SiNetworkPass::SiNetworkPass(SQLite::Database &connection, const SalesIntelligen
     }
 }
 
+SiNetworkPass::~SiNetworkPass() = default;
+
 std::vector<SiInsight> SiNetworkPass::zonePart()
 {
     std::vector<SiInsight> found = _tests.results(_runs);
@@ -70,7 +72,27 @@ std::vector<SiInsight> SiNetworkPass::zonePart()
 
 std::vector<SiInsight> SiNetworkPass::weatherPart()
 {
-    return _zone ? weatherInsights(_context, *_zone, _reorders, _rateOf) : std::vector<SiInsight>();
+    std::vector<SiInsight> found;
+    while (weatherSlice(found)) {
+    }
+    return found;
+}
+
+bool SiNetworkPass::weatherSlice(std::vector<SiInsight> &found)
+{
+    if (!_zone) {
+        return false;
+    }
+    if (!_weather) {
+        _weather = std::make_unique<SiWeatherPass>(_context, *_zone, _reorders, _rateOf);
+    }
+    if (_weather->step()) {
+        return true;
+    }
+    std::vector<SiInsight> orders = _weather->takeFound();
+    _weather.reset();
+    found.insert(found.end(), std::make_move_iterator(orders.begin()), std::make_move_iterator(orders.end()));
+    return false;
 }
 
 std::vector<SiInsight> SiNetworkPass::proposalsPart()

@@ -6,10 +6,13 @@
 #include "intelligence/si_zone.h"
 
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <string>
 #include <vector>
+
+class SiWeatherPass;
 
 // What the network findings take from the engine's: the products whose price the engine already moves
 // (no zone price and no price test for them), and the engine's orders by product, which a weather
@@ -35,9 +38,13 @@ public:
                   std::optional<SiZoneData> zone, SiNetworkInputs inputs);
     SiNetworkPass(const SiNetworkPass &) = delete;
     SiNetworkPass &operator=(const SiNetworkPass &) = delete;
+    ~SiNetworkPass();
 
     std::vector<SiInsight> zonePart();
     std::vector<SiInsight> weatherPart();
+    // `weatherPart` a slice at a time: whether another slice is left; the weather's orders come into
+    // `found` with the last one.
+    bool weatherSlice(std::vector<SiInsight> &found);
     std::vector<SiInsight> proposalsPart();
 
 private:
@@ -49,4 +56,6 @@ private:
     // The products whose price the engine moves or a running test holds: no zone price, no test.
     std::set<std::string> _untouched;
     std::map<std::string, double> _reorders;
+    // Borrows the members above: made by the first weather slice, dropped before them.
+    std::unique_ptr<SiWeatherPass> _weather;
 };

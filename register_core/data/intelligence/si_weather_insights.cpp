@@ -2,12 +2,12 @@
 
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_findings_context.h"
-#include "data/intelligence/si_history_day_units.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "domain/base/timestamp.h"
 
 #include <QString>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -61,115 +61,166 @@ std::string weekdayOf(const SiWeatherDay &day, const LocalTimeZone &zone)
     return weekdayNames[static_cast<std::size_t>(readLocal(day.day, zone).weekday)];
 }
 
-} // namespace
-
-std::vector<SiInsight> weatherInsights(const SiFindingsContext &context, const SiZoneData &zone,
-                                       const std::map<std::string, double> &reorders, const SiRateOf &rateOf)
+// The past days' weather by local day, and the forecast's hot and rainy days within reach: none when
+// the past is too short to tell what is hot.
+struct Outlook
 {
-    const std::int64_t today = readLocal(context.instant, context.zone).day;
     std::map<std::int64_t, const SiWeatherDay *> past;
+    std::vector<const SiWeatherDay *> hot;
+    std::vector<const SiWeatherDay *> rainy;
+};
+
+Outlook outlookOf(const SiZoneData &zone, const LocalTimeZone &clockZone, std::int64_t today)
+{
+    Outlook outlook;
     std::vector<const SiWeatherDay *> upcoming;
     for (const SiWeatherDay &day : zone.weather) {
-        const std::int64_t local = readLocal(day.day, context.zone).day;
+        const std::int64_t local = readLocal(day.day, clockZone).day;
         if (!day.forecast && local < today) {
-            past[local] = &day;
+            outlook.past[local] = &day;
         } else if (day.forecast && local >= today && local <= today + forecastReachDays) {
             upcoming.push_back(&day);
         }
     }
-    if (past.size() < minPastDays || upcoming.empty()) {
-        return {};
+    if (outlook.past.size() < minPastDays || upcoming.empty()) {
+        return outlook;
     }
     double recentSum = 0.0;
     int recentCount = 0;
-    for (auto it = past.lower_bound(today - recentWeatherDays); it != past.end(); ++it) {
+    for (auto it = outlook.past.lower_bound(today - recentWeatherDays); it != outlook.past.end(); ++it) {
         if (it->second->tmax) {
             recentSum += *it->second->tmax;
             ++recentCount;
         }
     }
     if (recentCount == 0) {
-        return {};
+        return outlook;
     }
     const double recent = recentSum / recentCount;
-    std::vector<const SiWeatherDay *> hot;
-    std::vector<const SiWeatherDay *> rainy;
     for (const SiWeatherDay *day : upcoming) {
         if (day->tmax.value_or(-99.0) >= recent + hotOverRecent) {
-            hot.push_back(day);
+            outlook.hot.push_back(day);
         }
         if (day->rainProb.value_or(0.0) >= rainyProbability && day->rainMm.value_or(0.0) >= rainyMm) {
-            rainy.push_back(day);
+            outlook.rainy.push_back(day);
         }
     }
-    if (hot.empty() && rainy.empty()) {
-        return {};
+    return outlook;
+}
+
+} // namespace
+
+std::vector<SiInsight> weatherInsights(const SiFindingsContext &context, const SiZoneData &zone,
+                                       const std::map<std::string, double> &reorders, const SiRateOf &rateOf)
+{
+    SiWeatherPass pass(context, zone, reorders, rateOf);
+    while (pass.step()) {
+    }
+    return pass.takeFound();
+}
+
+SiWeatherPass::SiWeatherPass(const SiFindingsContext &context, const SiZoneData &zone,
+                             const std::map<std::string, double> &reorders, const SiRateOf &rateOf,
+                             SiWeatherSlices slices)
+    : _context(context)
+    , _reorders(reorders)
+    , _rateOf(rateOf)
+    , _slices(slices)
+{
+    const std::int64_t today = readLocal(context.instant, context.zone).day;
+    const Outlook outlook = outlookOf(zone, context.zone, today);
+    _hotDays = outlook.hot.size();
+    _rainyDays = outlook.rainy.size();
+    if (_hotDays == 0 && _rainyDays == 0) {
+        return;
     }
 
     const std::int64_t first = today - weatherHistoryDays;
-    std::vector<std::int64_t> dates(weatherHistoryDays);
-    std::vector<const SiWeatherDay *> history(weatherHistoryDays, nullptr);
-    for (std::size_t k = 0; k < dates.size(); ++k) {
-        dates[k] = first + static_cast<std::int64_t>(k);
-        if (const auto found = past.find(dates[k]); found != past.end()) {
-            history[k] = found->second;
+    _dates.resize(weatherHistoryDays);
+    _history.assign(weatherHistoryDays, nullptr);
+    for (std::size_t k = 0; k < _dates.size(); ++k) {
+        _dates[k] = first + static_cast<std::int64_t>(k);
+        if (const auto found = outlook.past.find(_dates[k]); found != outlook.past.end()) {
+            _history[k] = found->second;
         }
     }
-    const std::vector<std::optional<double>> anomalies = temperatureAnomalies(history);
-    const auto hotDay = [&anomalies](std::size_t k) { return anomalies[k] && *anomalies[k] >= hotAnomaly; };
-    const auto mildDay = [&anomalies](std::size_t k) {
-        return anomalies[k] && std::abs(*anomalies[k]) < ordinaryAnomaly;
-    };
-    const auto wetDay = [&history](std::size_t k) {
-        return history[k] && history[k]->rainMm.value_or(0) >= rainyMm;
-    };
-    const auto dryDay = [&history](std::size_t k) {
-        return history[k] && history[k]->rainMm && *history[k]->rainMm < dryMm;
-    };
-    SiWeatherWords heat;
-    if (!hot.empty()) {
-        heat = {"El SMN pronostica " + std::to_string(findingRounded(*hot.front()->tmax)) + " °C el "
-                    + weekdayOf(*hot.front(), context.zone) + " en " + zone.place,
-                "Viene calor", "Cuando hace más calor de lo normal"};
+    _anomalies = temperatureAnomalies(_history);
+    if (_hotDays > 0) {
+        const SiWeatherDay &hot = *outlook.hot.front();
+        _heat = {"El SMN pronostica " + std::to_string(findingRounded(*hot.tmax)) + " °C el "
+                     + weekdayOf(hot, context.zone) + " en " + zone.place,
+                 "Viene calor", "Cuando hace más calor de lo normal"};
     }
-    SiWeatherWords rain;
-    if (!rainy.empty()) {
-        rain = {"El SMN pronostica lluvia (" + std::to_string(findingRounded(*rainy.front()->rainProb))
-                    + " %) el " + weekdayOf(*rainy.front(), context.zone) + " en " + zone.place,
-                "Viene lluvia", "Cuando llueve"};
+    if (_rainyDays > 0) {
+        const SiWeatherDay &rainy = *outlook.rainy.front();
+        _rain = {"El SMN pronostica lluvia (" + std::to_string(findingRounded(*rainy.rainProb)) + " %) el "
+                     + weekdayOf(rainy, context.zone) + " en " + zone.place,
+                 "Viene lluvia", "Cuando llueve"};
     }
-
     // Read once per computation, from the per-day summaries of the sales.
-    const SiUnitsPerDay units =
-        siHistoryDayUnits(context.connection, context.zone, context.instant, first, weatherHistoryDays);
-    std::vector<SiInsight> found;
-    for (const SiProduct *product : context.selling) {
-        const auto sold = units.find(product->id);
-        const double rate = rateOf(product->id);
-        if (sold == units.end() || !(rate > 0.0)) {
+    _reading.emplace(context.connection, context.zone, context.instant, first, weatherHistoryDays);
+}
+
+bool SiWeatherPass::step()
+{
+    if (_reading) {
+        return readHistory();
+    }
+    return _hotDays + _rainyDays > 0 && findOrders();
+}
+
+bool SiWeatherPass::readHistory()
+{
+    if (_reading->readNext(_context.connection, _slices.historyDays)) {
+        return true;
+    }
+    _units = _reading->take();
+    _reading.reset();
+    return !_context.selling.empty();
+}
+
+bool SiWeatherPass::findOrders()
+{
+    const auto hotDay = [this](std::size_t k) { return _anomalies[k] && *_anomalies[k] >= hotAnomaly; };
+    const auto mildDay = [this](std::size_t k) {
+        return _anomalies[k] && std::abs(*_anomalies[k]) < ordinaryAnomaly;
+    };
+    const auto wetDay = [this](std::size_t k) {
+        return _history[k] && _history[k]->rainMm.value_or(0) >= rainyMm;
+    };
+    const auto dryDay = [this](std::size_t k) {
+        return _history[k] && _history[k]->rainMm && *_history[k]->rainMm < dryMm;
+    };
+    const std::size_t end =
+        std::min(_context.selling.size(), _nextProduct + std::max<std::size_t>(_slices.products, 1));
+    for (; _nextProduct < end; ++_nextProduct) {
+        const SiProduct *product = _context.selling[_nextProduct];
+        const auto sold = _units.find(product->id);
+        const double rate = _rateOf(product->id);
+        if (sold == _units.end() || !(rate > 0.0)) {
             continue;
         }
-        const auto reorder = reorders.find(product->id);
+        const auto reorder = _reorders.find(product->id);
         const std::optional<double> engineOrder =
-            reorder == reorders.end() ? std::nullopt : std::optional(reorder->second);
+            reorder == _reorders.end() ? std::nullopt : std::optional(reorder->second);
         std::optional<SiInsight> proposal;
-        if (!hot.empty()) {
+        if (_hotDays > 0) {
             if (const std::optional<SiWeatherEffect> effect =
-                    weatherEffect(dates, hotDay, mildDay, sold->second)) {
-                proposal = weatherProposal(*product, hot.size(), effect->lift, rate, engineOrder, heat);
+                    weatherEffect(_dates, hotDay, mildDay, sold->second)) {
+                proposal = weatherProposal(*product, _hotDays, effect->lift, rate, engineOrder, _heat);
             }
         }
-        if (!proposal && !rainy.empty()) {
+        if (!proposal && _rainyDays > 0) {
             if (const std::optional<SiWeatherEffect> effect =
-                    weatherEffect(dates, wetDay, dryDay, sold->second)) {
-                proposal = weatherProposal(*product, rainy.size(), effect->lift, rate, engineOrder, rain);
+                    weatherEffect(_dates, wetDay, dryDay, sold->second)) {
+                proposal = weatherProposal(*product, _rainyDays, effect->lift, rate, engineOrder, _rain);
             }
         }
         if (proposal) {
-            found.push_back(std::move(*proposal));
+            _found.push_back(std::move(*proposal));
         }
     }
-    return found;
+    return _nextProduct < _context.selling.size();
 }
 
 std::optional<SiInsight> weatherProposal(const SiProduct &product, std::size_t forecastDays, double lift,

@@ -1,6 +1,7 @@
 #include "startup/intelligence_exchange_steps.h"
 
 #include "data/intelligence/sales_intelligence_store.h"
+#include "session/si_insight_sources.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
 #include "support/local_zone.h"
@@ -172,6 +173,48 @@ TEST_F(AfterPullTest, theRegisterGoingAwayBetweenTwoJudgingSlicesStopsTheJudging
     EXPECT_EQ(slices, 1);
     EXPECT_EQ(shop.reg, nullptr);
     EXPECT_TRUE(server.intelligenceRequests().empty());
+}
+
+// The weather's part reads a year of sales in several slices of its source, the event loop turning
+// between two; the register may close and go away in such a turn, the history half read: the
+// gathering stops there and no slice runs after it.
+TEST_F(AfterPullTest, theRegisterGoingAwayBetweenTwoSlicesOfTheWeatherStopsTheGathering)
+{
+    const QDate today = shop.clock.now().toDateTime().toLocalTime().date();
+    Json weather = Json::array();
+    for (int day = -60; day <= 1; ++day) {
+        weather.push_back({{"day", today.addDays(day).toString(Qt::ISODate).toStdString()},
+                           {"tmax", day == 1 ? 36.0 : 30.0},
+                           {"rainMm", 0},
+                           {"forecast", day > 0}});
+    }
+    shop.reg->intelligence().saveZone(Json{{"place", "Centro"}, {"weather", weather}});
+    std::vector<SiInsightSource> &sources = shop.reg->siInsightSources();
+    sources = siInsightSourcesOf(*shop.reg);
+    bool going = false;
+    int slicesAfter = 0;
+    for (SiInsightSource &source : sources) {
+        source = [this, inner = source, &going, &slicesAfter](const SiGathering &gathering) {
+            slicesAfter += going ? 1 : 0;
+            std::vector<SiInsight> found = inner(gathering);
+            if (gathering.unfinished && !going) {
+                going = true;
+                QTimer::singleShot(0, [this] {
+                    current = false;
+                    shop.reg.reset();
+                });
+            }
+            return found;
+        };
+    }
+
+    const SiAfterPullReport report = run(inputs());
+
+    EXPECT_TRUE(report.failed.isEmpty());
+    EXPECT_TRUE(going) << "no source said it had more to do";
+    EXPECT_EQ(shop.reg, nullptr);
+    EXPECT_EQ(slicesAfter, 0);
+    EXPECT_TRUE(server.intelligenceBodies(snapshotPath).empty());
 }
 
 TEST_F(AfterPullTest, theEventLoopTurnsBetweenTwoSourcesAndTheStepsReadWhatWasGathered)

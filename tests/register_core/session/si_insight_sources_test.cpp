@@ -10,6 +10,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 namespace {
@@ -25,20 +26,24 @@ struct ShopFindings : ::testing::Test
         add("p-arroz", "Arroz", 3000, 2000);
         connection().exec("INSERT INTO stock (product_id, quantity) VALUES ('p-frijol', 40), ('p-arroz', 3)");
         shop.reg->intelligence();
-        const Timestamp today = shop.clock.now();
         for (int day = 1; day <= 56; ++day) {
-            SQLite::Statement insert(
-                connection(), "INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload)"
-                              " VALUES (?, 'sale.recorded', 'r1', 'u1', ?, ?)");
-            insert.bind(1, "venta-" + std::to_string(day));
-            insert.bind(2, today.plusDays(-day).toIso().toStdString());
-            insert.bind(
-                3,
-                Json{{"lines",
-                      Json::array({Json{{"productId", "p-arroz"}, {"quantity", 2.0}, {"unitPrice", 3000}}})}}
-                    .dump());
-            insert.exec();
+            sell("venta-" + std::to_string(day), day, "p-arroz", 2.0);
         }
+    }
+
+    void sell(const std::string &id, int daysAgo, const char *productId, double quantity)
+    {
+        SQLite::Statement insert(
+            connection(), "INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload)"
+                          " VALUES (?, 'sale.recorded', 'r1', 'u1', ?, ?)");
+        insert.bind(1, id);
+        insert.bind(2, shop.clock.now().plusDays(-daysAgo).toIso().toStdString());
+        insert.bind(
+            3,
+            Json{{"lines",
+                  Json::array({Json{{"productId", productId}, {"quantity", quantity}, {"unitPrice", 3000}}})}}
+                .dump());
+        insert.exec();
     }
 
     void add(const char *id, const char *description, qint64 price, qint64 cost)
@@ -182,6 +187,48 @@ TEST_F(ShopFindings, aGatheringInSlicesKeepsTheListAGatheringAtOnceMakes)
     actions.keepGathered(std::move(gathering));
 
     EXPECT_TRUE(actions.pendingHolds(now));
+    EXPECT_EQ(shapeOf(*actions.pendingCached(now)), whole);
+}
+
+// Ice pops sold 2 a day for eighty days and 5 on every tenth, hot, one; tomorrow is hot. The weather's
+// part reads a year of the history and comes in several slices of its source, each followed by a
+// whole gathering: the kept list, its order included, is the one a gathering at once makes.
+TEST_F(ShopFindings, theWeathersOrdersGatheredInSlicesAreTheOnesGatheredAtOnce)
+{
+    add("p-paleta", "Paleta de hielo", 1500, 800);
+    connection().exec("INSERT INTO stock (product_id, quantity) VALUES ('p-paleta', 1)");
+    const QDate today = shop.clock.now().toDateTime().toLocalTime().date();
+    Json weather = Json::array();
+    for (int day = 1; day <= 80; ++day) {
+        const bool hot = day >= 15 && day % 10 == 5;
+        sell("paleta-" + std::to_string(day), day, "p-paleta", hot ? 5.0 : 2.0);
+        weather.push_back({{"day", today.addDays(-day).toString(Qt::ISODate).toStdString()},
+                           {"tmax", hot ? 35.0 : 30.0},
+                           {"rainMm", 0},
+                           {"forecast", false}});
+    }
+    weather.push_back({{"day", today.addDays(1).toString(Qt::ISODate).toStdString()},
+                       {"tmax", 36.0},
+                       {"rainMm", 0},
+                       {"forecast", true}});
+    shop.reg->intelligence().saveZone(Json{{"place", "Centro"}, {"weather", weather}});
+    const QDateTime now = shop.clock.now().toDateTime().toLocalTime();
+    SiActions actions(siActionStoresOf(*shop.reg), SiRights::decide);
+    const SiSuggestionList atOnce = actions.pending(now);
+    const SiSuggestion *order = find(atOnce, InsightKind::weatherDemand);
+    ASSERT_NE(order, nullptr);
+    EXPECT_EQ(order->insight.productId, "p-paleta");
+    EXPECT_THAT(order->insight.title, ::testing::StartsWith("Viene calor: pide "));
+    const std::vector<std::string> whole = shapeOf(atOnce);
+
+    SiPendingGathering gathering = actions.beginGathering(now);
+    std::size_t slices = 1;
+    while (actions.gatherNext(gathering)) {
+        ++slices;
+        EXPECT_EQ(shapeOf(actions.pending(now)), whole) << "a whole gathering between slices " << slices;
+    }
+    EXPECT_GT(slices, shop.reg->siInsightSources().size() + 2) << "the weather's part in several slices";
+    actions.keepGathered(std::move(gathering));
     EXPECT_EQ(shapeOf(*actions.pendingCached(now)), whole);
 }
 

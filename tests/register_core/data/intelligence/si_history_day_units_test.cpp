@@ -107,10 +107,19 @@ protected:
         return units;
     }
 
-    std::map<std::string, std::vector<double>> read(const LocalTimeZone &zone, std::int64_t first)
+    // Read at once, or `sliceDays` UTC days at a time.
+    std::map<std::string, std::vector<double>> read(const LocalTimeZone &zone, std::int64_t first,
+                                                    int sliceDays = 0)
     {
-        const SiUnitsPerDay units =
-            siHistoryDayUnits(db.db(), zone, siInstantOf(db.clock.now()), first, dayCount);
+        SiUnitsPerDay units;
+        if (sliceDays == 0) {
+            units = siHistoryDayUnits(db.db(), zone, siInstantOf(db.clock.now()), first, dayCount);
+        } else {
+            SiHistoryDayReading reading(db.db(), zone, siInstantOf(db.clock.now()), first, dayCount);
+            while (reading.readNext(db.db(), sliceDays)) {
+            }
+            units = reading.take();
+        }
         std::map<std::string, std::vector<double>> ordered;
         for (const auto &[product, perDay] : units) {
             // A product may stand with zeros only; reading line by line leaves it out.
@@ -171,6 +180,10 @@ TEST_F(HistoryDayUnitsTest, eachLocalDayHoldsWhatItsSalesSoldInEveryZoneAndNoVoi
         const std::map<std::string, std::vector<double>> wanted = expected(*row.zone, first);
         ASSERT_EQ(wanted.size(), 3u);
         EXPECT_EQ(read(*row.zone, first), wanted);
+        // In slices whose edges fall inside runs of days read alike and between them.
+        for (const int sliceDays : {1, 3}) {
+            EXPECT_EQ(read(*row.zone, first, sliceDays), wanted) << sliceDays << " days at a time";
+        }
     }
 }
 

@@ -502,6 +502,49 @@ TEST_F(WeatherFixture, hotMeansTwoAndAHalfDegreesOverTheLastTwoWeeksAndRainSixty
     EXPECT_TRUE(found().empty());
 }
 
+// The weather's orders worked out a day of history and a product at a time, or a week and three, are
+// the ones worked out at once: each product's days read once, no product skipped or counted twice at
+// a slice's edge, the engine's order included.
+TEST_F(WeatherFixture, ordersWorkedOutInSlicesAreTheOnesWorkedOutAtOnce)
+{
+    struct Row
+    {
+        const char *name;
+        SiWeatherDay forecast;
+    };
+    const Row rows[] = {{"heat", weatherDay(1, 36.0, 0.0, true)},
+                        {"rain", weatherDay(1, 30.0, 10.0, true, 80.0)},
+                        {"heat and rain", weatherDay(1, 36.0, 10.0, true, 80.0)}};
+    const auto shape = [](const std::vector<SiInsight> &insights) {
+        std::vector<std::string> lines;
+        lines.reserve(insights.size());
+        for (const SiInsight &insight : insights) {
+            lines.push_back(insight.productId + " " + insight.title + " " + insight.detail + " "
+                            + std::to_string(insight.impact) + " "
+                            + std::to_string(insight.reorder->quantity));
+        }
+        return lines;
+    };
+    const SiZoneData past = zone;
+    const std::map<std::string, double> reorders{{"paraguas", 4.0}};
+    const SiRateOf rateOf = rates();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        zone = past;
+        zone.weather.push_back(row.forecast);
+        const std::vector<std::string> atOnce = shape(found(reorders));
+        ASSERT_GE(atOnce.size(), 2u);
+        for (const SiWeatherSlices slices : {SiWeatherSlices{1, 1}, SiWeatherSlices{7, 3}}) {
+            SCOPED_TRACE(slices.historyDays);
+            const SiFindingsContext shop = context(products);
+            SiWeatherPass pass(shop, zone, reorders, rateOf, slices);
+            while (pass.step()) {
+            }
+            EXPECT_EQ(shape(pass.takeFound()), atOnce);
+        }
+    }
+}
+
 namespace {
 
 // A zone around "Centro" that prices coffee between $18.01 and $22.00.
