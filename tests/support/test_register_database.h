@@ -59,6 +59,20 @@ struct TestRegisterDatabase
         insert.exec();
     }
 
+    // A file whose sales history an older version made anew, keeping only the row `id`: the
+    // triggers on the history went with the table, and the summaries they kept are left behind.
+    void historyMadeAnewKeeping(const std::string &id)
+    {
+        SQLite::Statement keep(db(), "CREATE TABLE kept AS SELECT * FROM si_history WHERE id = ?");
+        keep.bind(1, id);
+        keep.exec();
+        db().exec("DROP TABLE si_history");
+        db().exec("CREATE TABLE si_history (id TEXT PRIMARY KEY, type TEXT NOT NULL, register_id TEXT "
+                  "NOT NULL, user_id TEXT NOT NULL, occurred_at TEXT NOT NULL, payload TEXT NOT NULL)");
+        db().exec("INSERT INTO si_history SELECT * FROM kept");
+        db().exec("DROP TABLE kept");
+    }
+
     qint64 scalar(const std::string &sql)
     {
         SQLite::Statement query(db(), sql);

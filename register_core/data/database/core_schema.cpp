@@ -1,5 +1,6 @@
 #include "core_schema.h"
 
+#include "data/database/sale_line_terms.h"
 #include "data/database/sale_product_days.h"
 #include "data/database/sale_summaries.h"
 #include "data/database/scoped_savepoint.h"
@@ -357,6 +358,7 @@ void migrateCoreSchema(SQLite::Database &connection)
     migrateSaleProductDays(connection);
     migratePanoramaQuarterSums(connection);
     migrateSupplierDeliverySummaries(connection);
+    migrateSaleLineTerms(connection);
     connection.exec("CREATE INDEX IF NOT EXISTS idx_events_pending ON events (sent, sequence)");
     // Only acknowledged events are ever purged; leaving unsent ones out keeps recording from
     // touching this index at all.

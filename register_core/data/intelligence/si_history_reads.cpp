@@ -1,5 +1,6 @@
 #include "data/intelligence/si_history_reads.h"
 
+#include "data/intelligence/si_sold_line_terms.h"
 #include "data/intelligence/si_sold_sale_reader.h"
 #include "data/intelligence/si_voided_sales.h"
 #include "data/sql_values.h"
@@ -9,6 +10,7 @@
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
 #include <numeric>
+#include <optional>
 
 void SiStoredTimeOrder::add(std::string_view storedTime)
 {
@@ -100,16 +102,75 @@ std::vector<SiSoldSale> soldSalesSince(SQLite::Database &connection, const Times
     return inOrder(std::move(sales), order);
 }
 
+namespace {
+
+// The sales' own texts, for the few sales their summary cannot vouch for.
+class SalePayloads final
+{
+public:
+    explicit SalePayloads(SQLite::Database &connection)
+        : _connection(connection)
+    {
+    }
+
+    void appendKnownLines(std::string_view id, const SiProductPlaces &places,
+                          std::vector<SiKnownSoldLine> &lines)
+    {
+        if (!_query) {
+            _query.emplace(_connection,
+                           "SELECT payload FROM si_history WHERE id = ? AND type = 'sale.recorded'");
+        }
+        _query->reset();
+        _query->bind(1, std::string(id));
+        if (_query->executeStep()) {
+            const SQLite::Column payload = _query->getColumn(0);
+            appendKnownSoldLines(
+                std::string_view(payload.getText(), static_cast<std::size_t>(payload.getBytes())), places,
+                lines);
+        }
+    }
+
+private:
+    SQLite::Database &_connection;
+    std::optional<SQLite::Statement> _query;
+};
+
+} // namespace
+
 SiKnownSales knownSalesSince(SQLite::Database &connection, const Timestamp &since,
                              const SiProductPlaces &places)
 {
+    const std::unordered_set<std::string> voided = voidedSalesSince(connection, since);
+    const std::unordered_set<std::string_view> voidedIds(voided.begin(), voided.end());
+    // The summary holds every recorded sale, in the order `soldSalesSince` gives them, with its
+    // lines read ahead.
+    SQLite::Statement query(connection, "SELECT occurred_at, id, lines FROM sale_line_terms"
+                                        " WHERE sort_time >= rtrim(?, 'Z')"
+                                        " ORDER BY sort_time, occurred_at, history_row");
+    query.bind(1, utf8(since.toIso()));
+    SalePayloads payloads(connection);
     SiKnownSales known;
-    const std::vector<std::size_t> order =
-        readSalesSince(connection, since, [&](SiInstant at, std::string_view payload) {
-            const std::size_t first = known.lines.size();
-            appendKnownSoldLines(payload, places, known.lines);
-            known.sales.push_back({at, first, known.lines.size()});
-        });
-    known.sales = inOrder(std::move(known.sales), order);
+    while (query.executeStep()) {
+        const SQLite::Column id = query.getColumn(1);
+        const std::string_view idText(id.getText(), static_cast<std::size_t>(id.getBytes()));
+        if (!voidedIds.empty() && voidedIds.contains(idText)) {
+            continue;
+        }
+        const SQLite::Column time = query.getColumn(0);
+        const std::optional<SiInstant> at =
+            siInstantOfStored(std::string_view(time.getText(), static_cast<std::size_t>(time.getBytes())));
+        if (!at) {
+            continue;
+        }
+        const std::size_t first = known.lines.size();
+        const SQLite::Column lines = query.getColumn(2);
+        if (!lines.isText()
+            || !appendSummarisedSoldLines(
+                std::string_view(lines.getText(), static_cast<std::size_t>(lines.getBytes())), places,
+                known.lines)) {
+            payloads.appendKnownLines(idText, places, known.lines);
+        }
+        known.sales.push_back({*at, first, known.lines.size()});
+    }
     return known;
 }

@@ -19,7 +19,8 @@ class Database;
 std::vector<SiSoldSale> soldSalesSince(SQLite::Database &connection, const Timestamp &since);
 
 // The same sales with only the lines of the products `places` knows, each product looked up once
-// as it is read.
+// as it is read. The lines come from their summary kept beside the history (`sale_line_terms`);
+// the sales it cannot vouch for are read from their stored text.
 struct SiKnownSales
 {
     struct Sale

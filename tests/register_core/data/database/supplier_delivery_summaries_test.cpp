@@ -196,12 +196,7 @@ TEST_F(SupplierDeliverySummaries, areFilledFromTheDeliveriesAlreadyStoredOnUpgra
     EXPECT_EQ(wholeTable(), keptByTriggers);
 
     // The history made anew holds only D2: the rows of the deliveries it lost go with them.
-    registerDb.db().exec("CREATE TABLE kept AS SELECT * FROM si_history WHERE id = 'D2'");
-    registerDb.db().exec("DROP TABLE si_history");
-    registerDb.db().exec(
-        "CREATE TABLE si_history (id TEXT PRIMARY KEY, type TEXT NOT NULL, register_id TEXT "
-        "NOT NULL, user_id TEXT NOT NULL, occurred_at TEXT NOT NULL, payload TEXT NOT NULL)");
-    registerDb.db().exec("INSERT INTO si_history SELECT * FROM kept");
+    registerDb.historyMadeAnewKeeping("D2");
     AppDatabase::migrate(registerDb.db());
     EXPECT_EQ(rowsOf("D2"),
               (std::vector<DeliveryRowFigures>{{-1, "s2", std::nullopt, std::nullopt, 0.0, 0.0}}));
