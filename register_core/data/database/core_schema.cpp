@@ -1,5 +1,6 @@
 #include "core_schema.h"
 
+#include "data/database/sale_cashier_hours.h"
 #include "data/database/sale_product_days.h"
 #include "data/database/sale_summaries.h"
 #include "data/database/scoped_savepoint.h"
@@ -355,6 +356,7 @@ void migrateCoreSchema(SQLite::Database &connection)
     createHistoryWithBackfill(connection);
     migrateSaleSummaries(connection);
     migrateSaleProductDays(connection);
+    migrateSaleCashierHours(connection);
     migratePanoramaQuarterSums(connection);
     migrateSupplierDeliverySummaries(connection);
     connection.exec("CREATE INDEX IF NOT EXISTS idx_events_pending ON events (sent, sequence)");
