@@ -27,43 +27,36 @@ std::string countedInAnHour(const std::string &row)
            + ", 1, 19))) IS substr(" + time + ", 1, 19))";
 }
 
-// What a sale summary `row` adds to its hour: `sign` 1 or -1.
-std::string addedToItsHour(const std::string &row, const char *sign)
+// Adds `sales` to the hour and cashier of summary `row`, for every `row` that `from` (perhaps
+// empty) and `where` pick.
+std::string addedToItsHour(const std::string &row, const char *sales, const std::string &from,
+                           const std::string &where)
 {
-    return std::string("INSERT INTO sale_cashier_hours (hour, cashier_id, sales) VALUES (substr(") + row
-           + ".sort_time, 1, 13), coalesce(" + row + ".cashier_id, ''), " + sign
-           + ") ON CONFLICT (hour, cashier_id) DO UPDATE SET sales = sales + excluded.sales;";
+    // The WHERE clause also tells SQLite that ON CONFLICT is the upsert's, not a join's.
+    return "INSERT INTO sale_cashier_hours (hour, cashier_id, sales) SELECT substr(" + row
+           + ".sort_time, 1, 13), coalesce(" + row + ".cashier_id, ''), " + sales + from + " WHERE " + where
+           + " ON CONFLICT (hour, cashier_id) DO UPDATE SET sales = sales + excluded.sales;";
 }
 
 // A summary written again in place of one of the same sale (INSERT OR REPLACE) takes the old one off
-// first: that removal fires no trigger of its own.
+// first: that removal fires no trigger of its own. Only a history sale is looked for: a sale of this
+// register is summarised twice, once from its event.
 void createCashierHourTriggers(SQLite::Database &connection)
 {
-    const std::string name = cashierHoursTriggers;
-    connection.exec("CREATE TRIGGER IF NOT EXISTS " + name + "in AFTER INSERT ON sale_summaries WHEN "
-                    + countedInAnHour("NEW") + " BEGIN " + addedToItsHour("NEW", "1") + " END");
-    connection.exec("CREATE TRIGGER IF NOT EXISTS " + name + "out AFTER DELETE ON sale_summaries WHEN "
-                    + countedInAnHour("OLD") + " BEGIN " + addedToItsHour("OLD", "-1") + " END");
-    connection.exec(
-        "CREATE TRIGGER IF NOT EXISTS " + name + "changed AFTER UPDATE ON sale_summaries BEGIN "
-        + "INSERT INTO sale_cashier_hours (hour, cashier_id, sales) SELECT substr(OLD.sort_time, 1, "
-          "13), coalesce(OLD.cashier_id, ''), -1 WHERE "
-        + countedInAnHour("OLD")
-        + " ON CONFLICT (hour, cashier_id) DO UPDATE SET sales = sales + excluded.sales; "
-          "INSERT INTO sale_cashier_hours (hour, cashier_id, sales) SELECT substr(NEW.sort_time, "
-          "1, 13), coalesce(NEW.cashier_id, ''), 1 WHERE "
-        + countedInAnHour("NEW")
-        + " ON CONFLICT (hour, cashier_id) DO UPDATE SET sales = sales + excluded.sales; END");
-    const std::string same = "o.id = NEW.id AND o.source = NEW.source";
-    connection.exec(
-        "CREATE TRIGGER IF NOT EXISTS " + name
-        + "replaced BEFORE INSERT ON sale_summaries WHEN EXISTS (SELECT 1 FROM sale_summaries AS o"
-          " WHERE "
-        + same + " AND " + countedInAnHour("o")
-        + ") BEGIN INSERT INTO sale_cashier_hours (hour, cashier_id, sales) SELECT substr(o.sort_time, "
-          "1, 13), coalesce(o.cashier_id, ''), -1 FROM sale_summaries AS o WHERE "
-        + same + " AND " + countedInAnHour("o")
-        + " ON CONFLICT (hour, cashier_id) DO UPDATE SET sales = sales + excluded.sales; END");
+    const std::string name = std::string("CREATE TRIGGER IF NOT EXISTS ") + cashierHoursTriggers;
+    connection.exec(name + "in AFTER INSERT ON sale_summaries WHEN " + countedInAnHour("NEW") + " BEGIN "
+                    + addedToItsHour("NEW", "1", "", "true") + " END");
+    connection.exec(name + "out AFTER DELETE ON sale_summaries WHEN " + countedInAnHour("OLD") + " BEGIN "
+                    + addedToItsHour("OLD", "-1", "", "true") + " END");
+    connection.exec(name + "changed AFTER UPDATE ON sale_summaries BEGIN "
+                    + addedToItsHour("OLD", "-1", "", countedInAnHour("OLD")) + " "
+                    + addedToItsHour("NEW", "1", "", countedInAnHour("NEW")) + " END");
+    const std::string replaced = "o.id = NEW.id AND o.source = NEW.source AND " + countedInAnHour("o");
+    connection.exec(name
+                    + "replaced BEFORE INSERT ON sale_summaries WHEN NEW.source = 'si_history' AND EXISTS"
+                      " (SELECT 1 FROM sale_summaries AS o WHERE "
+                    + replaced + ") BEGIN " + addedToItsHour("o", "-1", " FROM sale_summaries AS o", replaced)
+                    + " END");
 }
 
 void fillCashierHours(SQLite::Database &connection)
