@@ -1,114 +1,17 @@
 #include "data/intelligence/si_cash_history.h"
 
+#include "data/intelligence/si_cash_fields.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "data/sql_values.h"
-#include "domain/base/json.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
-#include <cmath>
 #include <iterator>
 #include <set>
 #include <string_view>
 
 namespace {
-
-// The top-level members a cash finding reads, taken from a payload without building the whole
-// document: half a year of sales is read at every computation.
-struct CashFields
-{
-    std::optional<std::string> cashierId;
-    std::optional<std::string> saleEventId;
-    std::optional<std::int64_t> countedCash;
-    std::optional<std::int64_t> expectedCash;
-};
-
-class CashFieldsReader final : public nlohmann::json_sax<Json>
-{
-public:
-    explicit CashFieldsReader(CashFields &fields)
-        : _fields(fields)
-    {
-    }
-    bool null() override { return true; }
-    bool boolean(bool) override { return true; }
-    bool number_integer(number_integer_t value) override { return amount(static_cast<double>(value)); }
-    bool number_unsigned(number_unsigned_t value) override { return amount(static_cast<double>(value)); }
-    bool number_float(number_float_t value, const string_t &) override { return amount(value); }
-    bool string(string_t &value) override
-    {
-        if (_depth == 1 && !value.empty()) {
-            if (_key == "cashierId") {
-                _fields.cashierId = value;
-            } else if (_key == "saleEventId") {
-                _fields.saleEventId = value;
-            }
-        }
-        return true;
-    }
-    bool binary(binary_t &) override { return true; }
-    bool start_object(std::size_t) override { return enter(); }
-    bool end_object() override { return leave(); }
-    bool start_array(std::size_t) override { return enter(); }
-    bool end_array() override { return leave(); }
-    bool key(string_t &value) override
-    {
-        if (_depth == 1) {
-            _key = value;
-        }
-        return true;
-    }
-    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &) override
-    {
-        return false;
-    }
-
-private:
-    bool enter()
-    {
-        ++_depth;
-        _key.clear();
-        return true;
-    }
-    bool leave()
-    {
-        --_depth;
-        _key.clear();
-        return true;
-    }
-    bool amount(double value)
-    {
-        if (_depth == 1 && std::isfinite(value)) {
-            if (_key == "countedCash") {
-                _fields.countedCash = std::llround(value);
-            } else if (_key == "expectedCash") {
-                _fields.expectedCash = std::llround(value);
-            }
-        }
-        return true;
-    }
-
-    CashFields &_fields;
-    int _depth = 0;
-    std::string _key;
-};
-
-// Nothing of a payload that does not read, or is not an object.
-CashFields cashFieldsOf(const char *payload)
-{
-    CashFields fields;
-    const std::string_view text(payload);
-    const std::size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string_view::npos || text[first] != '{') {
-        return {};
-    }
-    CashFieldsReader reader(fields);
-    if (!Json::sax_parse(text, &reader)) {
-        return {};
-    }
-    return fields;
-}
 
 // The cashier of a sale of the window is read as the window's sales are, from the sale's summary;
 // `sinceText` bound first, the sale's id second.
@@ -164,7 +67,7 @@ public:
             return std::nullopt;
         }
         if (!ofTheWindow(_stored)) {
-            return cashFieldsOf(_stored.getColumn(3).getText()).cashierId;
+            return siCashFieldsOf(_stored.getColumn(3).getText()).cashierId;
         }
         return nonEmptyText(_stored.getColumn(2));
     }
@@ -275,7 +178,7 @@ std::vector<SiCashEvent> readVoidsAndCloses(SQLite::Database &connection, const 
         event.type = columnView(query.getColumn(0)) == "sale.voided" ? SiCashEventType::voided
                                                                      : SiCashEventType::close;
         event.at = *at;
-        CashFields fields = cashFieldsOf(query.getColumn(2).getText());
+        SiCashFields fields = siCashFieldsOf(query.getColumn(2).getText());
         event.cashier = std::move(fields.cashierId);
         if (event.type == SiCashEventType::voided && !event.cashier && fields.saleEventId) {
             unresolved.push_back(UnresolvedVoid{events.size(), std::move(*fields.saleEventId)});
