@@ -135,7 +135,7 @@ void operationalInsightsOfHalfAYear(benchmark::State &state)
     }
     state.counters["findings"] = static_cast<double>(found);
 }
-BENCHMARK(operationalInsightsOfHalfAYear)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(operationalInsightsOfHalfAYear)->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // Six cashiers' twelve earlier windows, and a window suspect of both voids and shortages, so both
 // forests are grown: the work the anomaly test does per cashier.

@@ -13,6 +13,13 @@ QString textOf(const SQLite::Column &column)
     return QString::fromStdString(column.getString());
 }
 
+std::string_view columnView(const SQLite::Column &column)
+{
+    // The text first: asking for it may convert the value, and the size is the converted one.
+    const char *text = column.getText();
+    return {text, static_cast<std::size_t>(column.getBytes())};
+}
+
 QString columnText(SQLite::Statement &row, const char *name)
 {
     return textOf(row.getColumn(name));

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace SQLite {
 class Column;
@@ -15,6 +16,9 @@ class Statement;
 // Conversions between the records' Qt values and SQLite's UTF-8 columns and parameters.
 std::string utf8(const QString &text);
 QString textOf(const SQLite::Column &column);
+// The column's UTF-8 text where SQLite holds it, valid until the row moves on: for values read or
+// compared in place, many rows at a time.
+std::string_view columnView(const SQLite::Column &column);
 QString columnText(SQLite::Statement &row, const char *name);
 void bindText(SQLite::Statement &statement, int index, const QString &text);
 std::optional<QString> optionalText(const SQLite::Column &column);

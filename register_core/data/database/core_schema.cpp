@@ -1,5 +1,6 @@
 #include "core_schema.h"
 
+#include "data/database/sale_cashier_hours.h"
 #include "data/database/sale_line_terms.h"
 #include "data/database/sale_product_days.h"
 #include "data/database/sale_summaries.h"
@@ -356,6 +357,7 @@ void migrateCoreSchema(SQLite::Database &connection)
     createHistoryWithBackfill(connection);
     migrateSaleSummaries(connection);
     migrateSaleProductDays(connection);
+    migrateSaleCashierHours(connection);
     migratePanoramaQuarterSums(connection);
     migrateSupplierDeliverySummaries(connection);
     migrateSaleLineTerms(connection);

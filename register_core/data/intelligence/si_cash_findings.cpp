@@ -15,11 +15,9 @@ constexpr double ruleVoidRate = 0.05;
 constexpr double ruleTail = 0.01;
 constexpr double shopRateWithoutSales = 0.025;
 
-using WindowKey = std::pair<std::string, std::int64_t>;
-
 } // namespace
 
-SiCashFindings::SiCashFindings(const std::vector<SiCashEvent> &history, SiInstant now,
+SiCashFindings::SiCashFindings(const SiCashHistory &history, SiInstant now,
                                const std::map<std::string, std::string> &cashierNames, std::string currency)
     : _history(history)
     , _now(now)
@@ -50,13 +48,27 @@ SiInsight SiCashFindings::voidInsight(const std::string &cashier, const CashWind
 
 std::optional<std::vector<SiInsight>> SiCashFindings::cashAnomalies() const
 {
-    std::map<WindowKey, CashWindow> windows;
-    for (const SiCashEvent &event : _history) {
+    // Each cashier's windows by how many windows back they lie: the cashier is found by the text it
+    // already has, not a copy of it, for each of half a year's sales.
+    std::map<std::string, std::map<std::int64_t, CashWindow>, std::less<>> windows;
+    const auto windowOf = [&](const std::string &cashier, SiInstant at) -> CashWindow & {
+        auto found = windows.find(cashier);
+        if (found == windows.end()) {
+            found = windows.emplace(cashier, std::map<std::int64_t, CashWindow>{}).first;
+        }
+        return found->second[std::chrono::floor<std::chrono::days>(_now - at).count() / windowDays];
+    };
+    // An hour counted lies within one window, whichever of its moments is asked.
+    for (const SiCashSalesHour &hour : _history.countedHours) {
+        if (hour.cashier) {
+            windowOf(*hour.cashier, hour.hour).sales += hour.sales;
+        }
+    }
+    for (const SiCashEvent &event : _history.events) {
         if (!event.cashier) {
             continue;
         }
-        const auto days = std::chrono::floor<std::chrono::days>(_now - event.at).count();
-        CashWindow &window = windows[{*event.cashier, days / windowDays}];
+        CashWindow &window = windowOf(*event.cashier, event.at);
         switch (event.type) {
         case SiCashEventType::sale:
             ++window.sales;
@@ -74,24 +86,27 @@ std::optional<std::vector<SiInsight>> SiCashFindings::cashAnomalies() const
         }
     }
     std::vector<CashWindow> history;
-    for (const auto &[key, window] : windows) {
-        if (key.second > 0 && window.sales >= minWindowSales) {
-            history.push_back(window);
+    for (const auto &[cashier, byAge] : windows) {
+        for (const auto &[age, window] : byAge) {
+            if (age > 0 && window.sales >= minWindowSales) {
+                history.push_back(window);
+            }
         }
     }
     if (history.size() < 19) {
         return std::nullopt;
     }
     std::vector<SiInsight> insights;
-    for (const auto &[key, window] : windows) {
-        if (key.second != 0 || window.sales < minWindowSales) {
+    for (const auto &[cashier, byAge] : windows) {
+        const auto current = byAge.find(0);
+        if (current == byAge.end() || current->second.sales < minWindowSales) {
             continue;
         }
+        const CashWindow &window = current->second;
         const std::optional<CashAnomaly> anomaly = detectCashAnomaly(history, window);
         if (!anomaly) {
             continue;
         }
-        const std::string &cashier = key.first;
         if (anomaly->kind == CashAnomalyKind::voids) {
             insights.push_back(voidInsight(cashier, window, voidRateOf(window), anomaly->typicalVoidRate,
                                            " % típico en esta tienda.", 1.0 - anomaly->pValue));
@@ -116,7 +131,8 @@ std::vector<SiInsight> SiCashFindings::cashRules(std::int64_t shopSales, std::in
     const SiInstant since = _now - std::chrono::days{windowDays};
     std::map<std::string, CashWindow> recent;
     std::map<std::string, std::vector<std::int64_t>> shortages;
-    for (const SiCashEvent &event : _history) {
+    // The hours counted all lie before the last window.
+    for (const SiCashEvent &event : _history.events) {
         if (!event.cashier || event.at < since) {
             continue;
         }

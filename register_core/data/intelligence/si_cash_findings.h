@@ -18,7 +18,7 @@ public:
     static constexpr int historyDays = 182;
 
     // `history` holds the sales, voids and closes of the last `historyDays` days.
-    SiCashFindings(const std::vector<SiCashEvent> &history, SiInstant now,
+    SiCashFindings(const SiCashHistory &history, SiInstant now,
                    const std::map<std::string, std::string> &cashierNames, std::string currency);
 
     // Nothing when the model does not apply (under 19 earlier windows of 20 sales or more, all
@@ -32,7 +32,7 @@ private:
     SiInsight voidInsight(const std::string &cashier, const CashWindow &window, double rate, double typical,
                           const char *typicalText, double certainty) const;
 
-    const std::vector<SiCashEvent> &_history;
+    const SiCashHistory &_history;
     SiInstant _now;
     const std::map<std::string, std::string> &_names;
     std::string _currency;

@@ -2,6 +2,7 @@
 
 #include "intelligence/si_time.h"
 
+#include <chrono>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -37,3 +38,28 @@ struct SiCashEvent
 // cashier of its own is charged to the cashier of the sale it voids. Rows whose time does not read
 // are passed over; a payload that does not read names no cashier and no cash.
 std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant since);
+
+// Sales of one cashier (none when they name none) in one UTC hour, counted rather than listed.
+struct SiCashSalesHour
+{
+    SiInstant hour;
+    std::optional<std::string> cashier;
+    std::int64_t sales = 0;
+};
+
+// The cash history with its older sales perhaps counted by hour.
+struct SiCashHistory
+{
+    std::vector<SiCashEvent> events;
+    // Sales that `events` leaves out, counted by the hour they fall in. Every one of them lies before
+    // `now` less one window, and no hour counted holds `now` less a whole number of windows.
+    std::vector<SiCashSalesHour> countedHours;
+};
+
+// The same history as `readCashHistory`, whose sales from `since` to the hour that holds
+// `now - window` are counted by hour, save the hours that hold `since` or `now` less two windows or
+// more, which are listed sale by sale: the counts are kept as sales are stored, and half a year is
+// read from a few thousand rows. When the hourly counts do not hold every sale of the history (a
+// time in another form), every sale is listed.
+SiCashHistory readCashHistoryByHour(SQLite::Database &connection, SiInstant since, SiInstant now,
+                                    std::chrono::days window);

@@ -2,7 +2,6 @@
 
 #include "data/intelligence/si_sale_payload.h"
 #include "data/sql_values.h"
-#include "domain/base/timestamp.h"
 #include "intelligence/credit_risk_model.h"
 #include "intelligence/si_money_text.h"
 #include "intelligence/si_rounding.h"
@@ -65,21 +64,34 @@ SiCreditFindings::SiCreditFindings(SQLite::Database &connection, SiInstant now, 
 
 SiCreditFindings::Ledger SiCreditFindings::readLedger() const
 {
+    // Read in the order stored and put in time order per customer below, so the database sorts
+    // nothing: the order of one customer's movements at one instant changes no feature and no outcome.
     SQLite::Statement query(_connection,
-                            "SELECT customer_id, kind, amount, occurred_at FROM customer_movements"
-                            " ORDER BY occurred_at");
+                            "SELECT customer_id, kind, amount, occurred_at FROM customer_movements");
     Ledger ledger;
+    // Rows of one customer tend to follow each other; their list is found once for the run.
+    std::vector<Movement> *movements = nullptr;
+    std::string_view customerOfList;
     while (query.executeStep()) {
-        const std::optional<Timestamp> at = Timestamp::tryParseIso(textOf(query.getColumn(3)));
+        const std::optional<SiInstant> at = siInstantOfStored(columnView(query.getColumn(3)));
         if (!at) {
             continue;
         }
-        ledger[query.getColumn(0).getString()].push_back(Movement{
-            siInstantOf(*at), query.getColumn(1).getString() == "charge", roundedColumn(query.getColumn(2))});
+        const std::string_view customer = columnView(query.getColumn(0));
+        if (movements == nullptr || customer != customerOfList) {
+            auto found = ledger.find(customer);
+            if (found == ledger.end()) {
+                found = ledger.emplace(std::string(customer), std::vector<Movement>{}).first;
+            }
+            movements = &found->second;
+            customerOfList = found->first;
+        }
+        movements->push_back(
+            Movement{*at, columnView(query.getColumn(1)) == "charge", roundedColumn(query.getColumn(2))});
     }
-    // The text order of mixed precisions need not be the time order.
-    for (auto &[id, movements] : ledger) {
-        std::stable_sort(movements.begin(), movements.end(),
+    // Neither the order stored nor the text order of mixed precisions need be the time order.
+    for (auto &[id, list] : ledger) {
+        std::stable_sort(list.begin(), list.end(),
                          [](const Movement &a, const Movement &b) { return a.at < b.at; });
     }
     return ledger;

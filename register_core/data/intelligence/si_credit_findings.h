@@ -40,7 +40,7 @@ private:
         std::vector<double> features;
         std::int64_t balance = 0;
     };
-    using Ledger = std::map<std::string, std::vector<Movement>>;
+    using Ledger = std::map<std::string, std::vector<Movement>, std::less<>>;
 
     Ledger readLedger() const;
     std::map<std::string, Customer> readCustomers() const;

@@ -81,10 +81,11 @@ std::vector<SiInsight> SiOperationalInsights::compute(SiInstant now)
     return insights;
 }
 
-const std::vector<SiCashEvent> &SiOperationalInsights::cashHistory(SiInstant now)
+const SiCashHistory &SiOperationalInsights::cashHistory(SiInstant now)
 {
     if (!_history) {
-        _history = readCashHistory(_connection, now - days{SiCashFindings::historyDays});
+        _history =
+            readCashHistoryByHour(_connection, now - days{SiCashFindings::historyDays}, now, cashWindow);
     }
     return *_history;
 }
@@ -154,7 +155,8 @@ std::optional<SiInsight> SiOperationalInsights::peakHour(SiInstant now)
     const SiInstant since = now - cashWindow;
     std::array<std::int64_t, 25> counts{};
     std::int64_t sales = 0;
-    for (const SiCashEvent &event : cashHistory(now)) {
+    // The hours counted all lie before the last window.
+    for (const SiCashEvent &event : cashHistory(now).events) {
         if (event.type == SiCashEventType::sale && event.at >= since) {
             ++counts[static_cast<std::size_t>(readLocal(event.at, _zone).hour)];
             ++sales;

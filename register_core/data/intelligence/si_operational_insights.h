@@ -33,10 +33,10 @@ private:
     void addLapsedCustomers(SiInstant now, std::vector<SiInsight> &insights);
     std::optional<SiInsight> peakHour(SiInstant now);
     // The half year of sales, voids and closes, read and decoded once per computation.
-    const std::vector<SiCashEvent> &cashHistory(SiInstant now);
+    const SiCashHistory &cashHistory(SiInstant now);
 
     SQLite::Database &_connection;
     const LocalTimeZone &_zone;
     std::string _currency;
-    std::optional<std::vector<SiCashEvent>> _history;
+    std::optional<SiCashHistory> _history;
 };

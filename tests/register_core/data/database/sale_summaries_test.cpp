@@ -160,9 +160,12 @@ TEST_F(SaleSummaries, gainTheCashiersIdOverAnOlderTable)
     historyRow("B2", R"({"total":7,"cashierId":12})");
     EXPECT_EQ(cashierIdOf("B1"), "c1");
 
-    // The older shape: no column, and triggers that do not write it (stood in for by ones that
-    // write nothing).
+    // The older shape: no column, no hourly counts by cashier, and triggers that do not write it
+    // (stood in for by ones that write nothing).
     dropTriggers();
+    for (const char *change : {"in", "out", "changed", "replaced"}) {
+        registerDb.db().exec(std::string("DROP TRIGGER sale_cashier_hours_") + change);
+    }
     registerDb.db().exec("ALTER TABLE sale_summaries DROP COLUMN cashier_id");
     registerDb.db().exec("CREATE TRIGGER sale_summaries_si_history_in AFTER INSERT ON si_history BEGIN "
                          "SELECT 1; END");

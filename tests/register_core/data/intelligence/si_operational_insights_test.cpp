@@ -10,7 +10,10 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <map>
+#include <tuple>
 
 namespace {
 
@@ -493,5 +496,95 @@ TEST_F(OperationalInsightsFixture, readsEveryFormOfAStoredTime)
         if (row.expected) {
             EXPECT_EQ(events[0].at, *row.expected);
         }
+    }
+}
+
+namespace {
+
+// Sales by cashier ("-" for none) and by how many 14-day windows back from `now` they lie, with the
+// events of the last window and the voids and closes listed as read.
+using WindowCounts = std::map<std::pair<std::string, std::int64_t>, std::int64_t>;
+using ListedEvent = std::tuple<int, std::int64_t, std::string>;
+
+std::int64_t windowsBack(SiInstant now, SiInstant at)
+{
+    return std::chrono::floor<days>(now - at).count() / 14;
+}
+
+void addListed(const SiCashEvent &event, SiInstant now, WindowCounts &counts,
+               std::vector<ListedEvent> &listed)
+{
+    const std::string cashier = event.cashier.value_or("-");
+    if (event.type == SiCashEventType::sale) {
+        ++counts[{cashier, windowsBack(now, event.at)}];
+    }
+    if (event.type != SiCashEventType::sale || event.at >= now - days{14}) {
+        listed.emplace_back(static_cast<int>(event.type), event.at.time_since_epoch().count(), cashier);
+    }
+}
+
+} // namespace
+
+TEST_F(OperationalInsightsFixture, salesCountedByTheHourFallInTheWindowsTheirOwnTimesGive)
+{
+    struct Case
+    {
+        const char *name;
+        std::chrono::microseconds afterSix;
+        // A sale stored at a time of another form, this many days before `now` at 10:15 UTC.
+        std::optional<int> otherFormDaysBack;
+        bool counted;
+    };
+    const Case cases[] = {
+        {"now on the hour", {}, std::nullopt, true},
+        {"now within the hour", 17min + 30s + 500ms, std::nullopt, true},
+        {"a time of another form in a counted hour", 17min, 100, false},
+        {"a time of another form in a listed hour", 17min, 2, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        connection().exec("DELETE FROM si_history");
+        const SiInstant now = opsNow + c.afterSix;
+        // Sales every seven hours, and on either side of the start of every window and of the history.
+        for (int hour = 0; hour < 182 * 24; hour += 7) {
+            sale(hour % 3 == 0 ? "" : "c" + std::to_string(hour % 4), now - hours{hour} - 13min);
+        }
+        for (int back = 0; back <= 13; ++back) {
+            for (const std::chrono::microseconds nudge : {-1us, 0us, 1us, 59min + 0us, -59min + 0us}) {
+                sale("c" + std::to_string(back % 3), now - days{14 * back} + nudge);
+            }
+        }
+        sale("c1", now - days{182} - 1us);
+        sale("c1", now + hours{30});
+        const std::string voided = sale("c2", now - days{40});
+        history("sale.voided", now - days{3}, Json{{"saleEventId", voided}});
+        close("c1", now - days{50}, 900, 1000);
+        if (c.otherFormDaysBack) {
+            const std::string day =
+                storedTimeOf(now - days{*c.otherFormDaysBack}).substr(0, 10) + "T10:15:00Z";
+            exec("INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload) VALUES ("
+                 "'other', 'sale.recorded', 'r1', 'u1', ?, '{\"cashierId\":\"c1\"}')",
+                 {day});
+        }
+
+        WindowCounts expected;
+        std::vector<ListedEvent> expectedListed;
+        for (const SiCashEvent &event : readCashHistory(connection(), now - days{182})) {
+            addListed(event, now, expected, expectedListed);
+        }
+        const SiCashHistory byHour = readCashHistoryByHour(connection(), now - days{182}, now, days{14});
+        WindowCounts counts;
+        std::vector<ListedEvent> listed;
+        for (const SiCashEvent &event : byHour.events) {
+            addListed(event, now, counts, listed);
+        }
+        for (const SiCashSalesHour &hour : byHour.countedHours) {
+            counts[{hour.cashier.value_or("-"), windowsBack(now, hour.hour)}] += hour.sales;
+        }
+        EXPECT_EQ(!byHour.countedHours.empty(), c.counted);
+        EXPECT_EQ(counts, expected);
+        std::sort(listed.begin(), listed.end());
+        std::sort(expectedListed.begin(), expectedListed.end());
+        EXPECT_EQ(listed, expectedListed);
     }
 }
