@@ -28,3 +28,11 @@ IndexSortThreads::IndexSortThreads(SQLite::Database &connection)
         _threads.emplace(connection, "threads", "4");
     }
 }
+
+IndexPagesWrittenOnce::IndexPagesWrittenOnce(SQLite::Database &connection)
+{
+    if (sqlite3_get_autocommit(connection.getHandle()) != 0
+        && connection.execAndGet("PRAGMA journal_mode").getString() == "wal") {
+        _journal.emplace(connection, "journal_mode", "DELETE");
+    }
+}

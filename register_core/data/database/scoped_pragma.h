@@ -41,3 +41,18 @@ private:
     std::optional<ScopedPragma> _temporaryFiles;
     std::optional<ScopedPragma> _threads;
 };
+
+// A bulk index build writes every page of the new indexes, and in write-ahead mode each is written
+// twice: to the log, and again into the file when the log is copied back. For the length of a scope
+// begun outside any transaction on a file in write-ahead mode, the file keeps a rollback journal
+// instead, which saves only the few existing pages the build changes, never the new ones; a build
+// cut short is still undone whole. Write-ahead mode comes back at the end of the scope, or at the
+// next open if the program stops before.
+class IndexPagesWrittenOnce final
+{
+public:
+    explicit IndexPagesWrittenOnce(SQLite::Database &connection);
+
+private:
+    std::optional<ScopedPragma> _journal;
+};

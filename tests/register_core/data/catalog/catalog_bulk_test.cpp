@@ -9,6 +9,7 @@
 #include "data/sync/sync_network_error.h"
 #include "support/fake_sync_server.h"
 #include "support/pulled_event.h"
+#include "support/sql_rows.h"
 #include "support/sync_test_register.h"
 #include "support/test_events.h"
 #include "support/wait_for_task.h"
@@ -21,21 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<std::string> rowsOf(SQLite::Database &connection, const std::string &sql)
-{
-    SQLite::Statement query(connection, sql);
-    std::vector<std::string> rows;
-    while (query.executeStep()) {
-        std::string row;
-        for (int column = 0; column < query.getColumnCount(); ++column) {
-            row += query.getColumn(column).isNull() ? "∅" : query.getColumn(column).getString();
-            row += "|";
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 // Every row the catalogue keeps, with each full-text row named by its product, and what a few
 // searches answer.
@@ -328,7 +314,7 @@ TEST(CatalogBulk, aFirstPullCutShortKeepsItsWholePagesAndItsIndexes)
 std::vector<std::string> connectionSettings(SQLite::Database &connection)
 {
     std::vector<std::string> settings;
-    for (const char *name : {"synchronous", "temp_store", "threads", "cache_size"}) {
+    for (const char *name : {"synchronous", "temp_store", "threads", "cache_size", "journal_mode"}) {
         settings.push_back(name + std::string("=")
                            + connection.execAndGet(std::string("PRAGMA ") + name).getString());
     }
