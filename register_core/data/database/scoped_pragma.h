@@ -30,8 +30,8 @@ private:
 // begun outside any transaction, temporary storage is on files (the operating system's cache still
 // holds them) and up to four helpers sort. Changing the temporary storage drops every temporary
 // table, trigger and view of the connection, so a connection that holds one keeps its storage, as
-// does one inside a transaction (where it cannot change): the build then sorts on the calling
-// thread.
+// does one inside a transaction or beside a statement still reading (where it cannot change): the
+// build then sorts on the calling thread.
 class IndexSortThreads final
 {
 public:
@@ -47,7 +47,8 @@ private:
 // begun outside any transaction on a file in write-ahead mode, the file keeps a rollback journal
 // instead, which saves only the few existing pages the build changes, never the new ones; a build
 // cut short is still undone whole. Write-ahead mode comes back at the end of the scope, or at the
-// next open if the program stops before.
+// next open if the program stops before. While a statement of the connection is still reading, the
+// log cannot be left, and the build writes through it as before.
 class IndexPagesWrittenOnce final
 {
 public:

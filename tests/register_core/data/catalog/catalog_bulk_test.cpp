@@ -379,12 +379,24 @@ void writeOldCatalogue(const QString &path)
     old.exec("INSERT INTO product_word VALUES ('a', 'leche'), ('a', 'entera'), ('b', 'pan')");
 }
 
-TEST(CatalogBulk, aStartAfterAnUpdateEndsWithTheIndexesOfANewFile)
+// An old catalogue's file opened by this version, as at the first start after an update.
+struct OpenedOldCatalogue
 {
     QTemporaryDir dir;
-    const QString oldPath = dir.filePath(QStringLiteral("vieja.db"));
-    writeOldCatalogue(oldPath);
-    AppDatabase updated = AppDatabase::open(oldPath);
+    AppDatabase database = openedOldCatalogue(dir.filePath(QStringLiteral("vieja.db")));
+
+    SQLite::Database &connection() { return database.connection(); }
+
+    static AppDatabase openedOldCatalogue(const QString &path)
+    {
+        writeOldCatalogue(path);
+        return AppDatabase::open(path);
+    }
+};
+
+TEST(CatalogBulk, aStartAfterAnUpdateEndsWithTheIndexesOfANewFile)
+{
+    OpenedOldCatalogue updated;
     CatalogSqlite::migrate(updated.connection());
     CatalogSqlite updatedCatalog(updated.connection());
 
@@ -416,10 +428,7 @@ TEST(CatalogBulk, aStartAfterAnUpdateEndsWithTheIndexesOfANewFile)
 // them: SQLite drops them all when the temporary storage changes, so the build sorts on its own thread.
 TEST(CatalogBulk, anIndexBuildKeepsTheConnectionsTemporaryObjects)
 {
-    QTemporaryDir dir;
-    const QString oldPath = dir.filePath(QStringLiteral("vieja.db"));
-    writeOldCatalogue(oldPath);
-    AppDatabase updated = AppDatabase::open(oldPath);
+    OpenedOldCatalogue updated;
     SQLite::Database &connection = updated.connection();
     connection.exec("CREATE TEMP TABLE kept (n INTEGER)");
     connection.exec("INSERT INTO kept VALUES (7)");
@@ -435,14 +444,30 @@ TEST(CatalogBulk, anIndexBuildKeepsTheConnectionsTemporaryObjects)
         rowsOf(connection, "SELECT name FROM sqlite_master WHERE name = 'idx_product_word_grid'").size(), 1U);
 }
 
+// A statement of the caller still reading keeps the file in write-ahead mode, which the build then
+// writes through instead of refusing to build.
+TEST(CatalogBulk, anIndexBuildBesideAStatementStillReadingBuildsEveryIndex)
+{
+    OpenedOldCatalogue updated;
+    SQLite::Database &connection = updated.connection();
+    SQLite::Statement reading(connection, "SELECT id FROM products ORDER BY id");
+    ASSERT_TRUE(reading.executeStep());
+
+    CatalogSqlite::migrate(connection);
+
+    ASSERT_TRUE(reading.executeStep());
+    EXPECT_EQ(reading.getColumn(0).getString(), "b");
+    reading.reset();
+    EXPECT_EQ(connection.execAndGet("PRAGMA journal_mode").getString(), "wal");
+    EXPECT_EQ(
+        rowsOf(connection, "SELECT name FROM sqlite_master WHERE name = 'idx_product_word_grid'").size(), 1U);
+}
+
 // The first start after an update builds the indexes over the whole catalogue and says how far it got;
 // a later start has nothing to build and says nothing.
 TEST(CatalogBulk, theIndexBuildAfterAnUpdateReportsItsProgressInOrderUpToAHundred)
 {
-    QTemporaryDir dir;
-    const QString oldPath = dir.filePath(QStringLiteral("vieja.db"));
-    writeOldCatalogue(oldPath);
-    AppDatabase updated = AppDatabase::open(oldPath);
+    OpenedOldCatalogue updated;
     std::vector<int> reported;
     const std::vector<std::string> settings = connectionSettings(updated.connection());
     CatalogSqlite::migrate(updated.connection(), [&reported](int percent) { reported.push_back(percent); });
