@@ -1,8 +1,9 @@
 // From launch to the hand-over of the open register: the data folder, the stored credentials, the
 // database with its housekeeping, the computer's settings and the sync credentials, on a shop of
-// 50,000 to 200,000 products and a log of 200,000 events. Two starts: a normal later one, on a
-// file a start already brought up to date, and the first start after an update, on a file written
-// by a version without the catalogue's and the stores' indexes, which that start builds.
+// 50,000 to 200,000 products and a log of 200,000 events. Two starts on a register that ran
+// yesterday: a normal later one, and the first start after an update, on the same file as a version
+// without the catalogue's and the stores' indexes left it, which that start builds. Everything else
+// a start does (the purge, the history check, the stores' tables) finds the same work in both.
 #include "data/database/app_database.h"
 #include "domain/base/clock.h"
 #include "domain/base/random_source.h"
@@ -21,6 +22,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <algorithm>
 #include <benchmark/benchmark.h>
 
 namespace {
@@ -123,6 +125,34 @@ void buildTemplate(const QString &folder, const Clock &clock, RandomSource &rand
     db.exec("PRAGMA wal_checkpoint(TRUNCATE)");
 }
 
+std::vector<std::string> indexNames(SQLite::Database &db)
+{
+    SQLite::Statement query(db, "SELECT name FROM sqlite_master WHERE type = 'index' AND sql IS NOT NULL");
+    std::vector<std::string> names;
+    while (query.executeStep()) {
+        names.push_back(query.getColumn(0).getString());
+    }
+    return names;
+}
+
+// The file as the version before the update left it: without the indexes that the start added to
+// the freshly written template, and compacted, as a file that never held them.
+void dropIndexesAStartBuilt(const QString &written, const QString &started)
+{
+    std::vector<std::string> before;
+    {
+        SQLite::Database db((written + QStringLiteral("/caja.db")).toStdString());
+        before = indexNames(db);
+    }
+    SQLite::Database db((started + QStringLiteral("/caja.db")).toStdString(), SQLite::OPEN_READWRITE);
+    for (const std::string &name : indexNames(db)) {
+        if (std::find(before.begin(), before.end(), name) == before.end()) {
+            db.exec("DROP INDEX " + name);
+        }
+    }
+    db.exec("VACUUM");
+}
+
 void copyFolder(const QString &from, const QString &to)
 {
     QDir(to).removeRecursively();
@@ -166,20 +196,21 @@ void startUpToHandOver(benchmark::State &state)
     QTemporaryDir dir;
     SystemClock clock;
     SecureRandomSource random;
-    QString source = dir.filePath(QStringLiteral("plantilla"));
-    buildTemplate(source, clock, random, productCount);
+    const QString written = dir.filePath(QStringLiteral("plantilla"));
+    buildTemplate(written, clock, random, productCount);
     const QString data = dir.filePath(QStringLiteral("datos"));
     FolderAt folders(data);
     CurrencyCatalog currencies;
     LocaleController locale;
-    if (kind == StartKind::later) {
-        // One start brings the file up to date; every timed start is a later one on a copy of it.
-        copyFolder(source, DataLocation(folders).base());
-        std::unique_ptr<StartupState> started;
-        startOnce(folders, locale, currencies, clock, random, started);
-        started.reset();
-        source = dir.filePath(QStringLiteral("abierta"));
-        copyFolder(DataLocation(folders).base(), source);
+    // One start brings the file up to date; every timed start runs on a copy of it.
+    copyFolder(written, DataLocation(folders).base());
+    std::unique_ptr<StartupState> first;
+    startOnce(folders, locale, currencies, clock, random, first);
+    first.reset();
+    QString source = dir.filePath(QStringLiteral("abierta"));
+    copyFolder(DataLocation(folders).base(), source);
+    if (kind == StartKind::firstAfterUpdate) {
+        dropIndexesAStartBuilt(written, source);
     }
     StartOutcome outcome;
     std::unique_ptr<StartupState> started;

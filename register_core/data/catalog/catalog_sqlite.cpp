@@ -112,6 +112,7 @@ void CatalogSqlite::migrate(SQLite::Database &connection, const IndexBuildProgre
     // keep more helpers busy, where runs of 16 MB took about a tenth more time.
     const ScopedPragma cache(connection, "cache_size", "-4096");
     const IndexSortThreads sortThreads(connection);
+    const IndexPagesWrittenOnce writtenOnce(connection);
     ScopedSavepoint savepoint(connection, "catalog_indexes");
     qint64 done = 0;
     if (progress) {

@@ -65,11 +65,13 @@ CREATE TABLE IF NOT EXISTS si_history_checked (
     last_event_rowid INTEGER NOT NULL
 ))sql";
 
+// The type is compared as "+type" so that the events are read from the mark on by rowid: the
+// planner would otherwise walk the type index through every sale ever recorded, at every open.
 const char *const backfillHistory = R"sql(
 INSERT OR IGNORE INTO si_history (id, type, register_id, user_id, occurred_at, payload)
 SELECT id, type, register_id, user_id, occurred_at, payload FROM events
 WHERE rowid > coalesce((SELECT last_event_rowid FROM si_history_checked WHERE id = 1), 0)
-  AND type IN ('sale.recorded', 'sale.voided', 'shift.closed', 'supplier.delivery')
+  AND +type IN ('sale.recorded', 'sale.voided', 'shift.closed', 'supplier.delivery')
   AND NOT EXISTS (SELECT 1 FROM si_history WHERE si_history.id = events.id))sql";
 
 const char *const markHistoryChecked = R"sql(

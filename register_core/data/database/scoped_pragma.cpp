@@ -1,6 +1,7 @@
 #include "scoped_pragma.h"
 
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <sqlite3.h>
 
 ScopedPragma::ScopedPragma(SQLite::Database &connection, std::string name, const std::string &value)
@@ -24,7 +25,24 @@ IndexSortThreads::IndexSortThreads(SQLite::Database &connection)
 {
     if (sqlite3_get_autocommit(connection.getHandle()) != 0
         && connection.execAndGet("SELECT count(*) FROM temp.sqlite_master").getInt64() == 0) {
-        _temporaryFiles.emplace(connection, "temp_store", "FILE");
+        try {
+            _temporaryFiles.emplace(connection, "temp_store", "FILE");
+        } catch (const SQLite::Exception &) {
+            // A statement of the caller still reading holds a transaction open: this thread sorts.
+            return;
+        }
         _threads.emplace(connection, "threads", "4");
+    }
+}
+
+IndexPagesWrittenOnce::IndexPagesWrittenOnce(SQLite::Database &connection)
+{
+    if (sqlite3_get_autocommit(connection.getHandle()) != 0
+        && connection.execAndGet("PRAGMA journal_mode").getString() == "wal") {
+        try {
+            _journal.emplace(connection, "journal_mode", "DELETE");
+        } catch (const SQLite::Exception &) {
+            // A statement of the caller still reading holds the log open: the build writes through it.
+        }
     }
 }

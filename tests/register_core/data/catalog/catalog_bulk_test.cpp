@@ -9,6 +9,7 @@
 #include "data/sync/sync_network_error.h"
 #include "support/fake_sync_server.h"
 #include "support/pulled_event.h"
+#include "support/sql_rows.h"
 #include "support/sync_test_register.h"
 #include "support/test_events.h"
 #include "support/wait_for_task.h"
@@ -21,21 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-std::vector<std::string> rowsOf(SQLite::Database &connection, const std::string &sql)
-{
-    SQLite::Statement query(connection, sql);
-    std::vector<std::string> rows;
-    while (query.executeStep()) {
-        std::string row;
-        for (int column = 0; column < query.getColumnCount(); ++column) {
-            row += query.getColumn(column).isNull() ? "∅" : query.getColumn(column).getString();
-            row += "|";
-        }
-        rows.push_back(row);
-    }
-    return rows;
-}
 
 // Every row the catalogue keeps, with each full-text row named by its product, and what a few
 // searches answer.
@@ -328,7 +314,7 @@ TEST(CatalogBulk, aFirstPullCutShortKeepsItsWholePagesAndItsIndexes)
 std::vector<std::string> connectionSettings(SQLite::Database &connection)
 {
     std::vector<std::string> settings;
-    for (const char *name : {"synchronous", "temp_store", "threads", "cache_size"}) {
+    for (const char *name : {"synchronous", "temp_store", "threads", "cache_size", "journal_mode"}) {
         settings.push_back(name + std::string("=")
                            + connection.execAndGet(std::string("PRAGMA ") + name).getString());
     }
@@ -393,12 +379,24 @@ void writeOldCatalogue(const QString &path)
     old.exec("INSERT INTO product_word VALUES ('a', 'leche'), ('a', 'entera'), ('b', 'pan')");
 }
 
-TEST(CatalogBulk, aStartAfterAnUpdateEndsWithTheIndexesOfANewFile)
+// An old catalogue's file opened by this version, as at the first start after an update.
+struct OpenedOldCatalogue
 {
     QTemporaryDir dir;
-    const QString oldPath = dir.filePath(QStringLiteral("vieja.db"));
-    writeOldCatalogue(oldPath);
-    AppDatabase updated = AppDatabase::open(oldPath);
+    AppDatabase database = openedOldCatalogue(dir.filePath(QStringLiteral("vieja.db")));
+
+    SQLite::Database &connection() { return database.connection(); }
+
+    static AppDatabase openedOldCatalogue(const QString &path)
+    {
+        writeOldCatalogue(path);
+        return AppDatabase::open(path);
+    }
+};
+
+TEST(CatalogBulk, aStartAfterAnUpdateEndsWithTheIndexesOfANewFile)
+{
+    OpenedOldCatalogue updated;
     CatalogSqlite::migrate(updated.connection());
     CatalogSqlite updatedCatalog(updated.connection());
 
@@ -430,10 +428,7 @@ TEST(CatalogBulk, aStartAfterAnUpdateEndsWithTheIndexesOfANewFile)
 // them: SQLite drops them all when the temporary storage changes, so the build sorts on its own thread.
 TEST(CatalogBulk, anIndexBuildKeepsTheConnectionsTemporaryObjects)
 {
-    QTemporaryDir dir;
-    const QString oldPath = dir.filePath(QStringLiteral("vieja.db"));
-    writeOldCatalogue(oldPath);
-    AppDatabase updated = AppDatabase::open(oldPath);
+    OpenedOldCatalogue updated;
     SQLite::Database &connection = updated.connection();
     connection.exec("CREATE TEMP TABLE kept (n INTEGER)");
     connection.exec("INSERT INTO kept VALUES (7)");
@@ -449,14 +444,30 @@ TEST(CatalogBulk, anIndexBuildKeepsTheConnectionsTemporaryObjects)
         rowsOf(connection, "SELECT name FROM sqlite_master WHERE name = 'idx_product_word_grid'").size(), 1U);
 }
 
+// A statement of the caller still reading keeps the file in write-ahead mode, which the build then
+// writes through instead of refusing to build.
+TEST(CatalogBulk, anIndexBuildBesideAStatementStillReadingBuildsEveryIndex)
+{
+    OpenedOldCatalogue updated;
+    SQLite::Database &connection = updated.connection();
+    SQLite::Statement reading(connection, "SELECT id FROM products ORDER BY id");
+    ASSERT_TRUE(reading.executeStep());
+
+    CatalogSqlite::migrate(connection);
+
+    ASSERT_TRUE(reading.executeStep());
+    EXPECT_EQ(reading.getColumn(0).getString(), "b");
+    reading.reset();
+    EXPECT_EQ(connection.execAndGet("PRAGMA journal_mode").getString(), "wal");
+    EXPECT_EQ(
+        rowsOf(connection, "SELECT name FROM sqlite_master WHERE name = 'idx_product_word_grid'").size(), 1U);
+}
+
 // The first start after an update builds the indexes over the whole catalogue and says how far it got;
 // a later start has nothing to build and says nothing.
 TEST(CatalogBulk, theIndexBuildAfterAnUpdateReportsItsProgressInOrderUpToAHundred)
 {
-    QTemporaryDir dir;
-    const QString oldPath = dir.filePath(QStringLiteral("vieja.db"));
-    writeOldCatalogue(oldPath);
-    AppDatabase updated = AppDatabase::open(oldPath);
+    OpenedOldCatalogue updated;
     std::vector<int> reported;
     const std::vector<std::string> settings = connectionSettings(updated.connection());
     CatalogSqlite::migrate(updated.connection(), [&reported](int percent) { reported.push_back(percent); });

@@ -218,7 +218,8 @@ int cutOpen(sqlite3_vfs *vfs, const char *name, sqlite3_file *file, int flags, i
         }
         return result;
     }
-    if (name != nullptr && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL)) != 0) {
+    if (name != nullptr
+        && (flags & (SQLITE_OPEN_MAIN_DB | SQLITE_OPEN_WAL | SQLITE_OPEN_MAIN_JOURNAL)) != 0) {
         owner.noteOpened(flags);
         cut->disk = &owner.diskOf(name);
         if (!cut->disk->known) {
@@ -365,7 +366,11 @@ bool PowerCutVfs::powerFor()
     }
     _cut = true;
     for (const auto &[path, disk] : _disks) {
-        _afterTheCut[path] = disk->durable;
+        Disk atTheCut = *disk;
+        if (_unsynced == UnsyncedWrites::written) {
+            atTheCut.sync();
+        }
+        _afterTheCut[path] = atTheCut.durable;
     }
     return false;
 }
@@ -374,6 +379,7 @@ void PowerCutVfs::noteOpened(int flags)
 {
     _openedMainDatabase = _openedMainDatabase || (flags & SQLITE_OPEN_MAIN_DB) != 0;
     _openedLog = _openedLog || (flags & SQLITE_OPEN_WAL) != 0;
+    _openedJournal = _openedJournal || (flags & SQLITE_OPEN_MAIN_JOURNAL) != 0;
 }
 
 void PowerCutVfs::writeAfterTheCut(const QString &folder) const

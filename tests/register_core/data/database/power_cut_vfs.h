@@ -13,7 +13,9 @@ struct sqlite3_vfs;
 // every connection opened while it is installed goes through it (a layer that captured "the
 // default" earlier would not: the tests check which files it saw). At the chosen operation the
 // power goes: that write or sync and every later one fail, and `afterTheCut()` holds each file as
-// its last sync left it. Syncs are not passed to the disk: the model is the durability.
+// its last sync left it, or with every write before the cut if the disk wrote them all. Syncs are
+// not passed to the disk: the model is the durability. A deleted file is gone at once, as if its
+// folder were synced.
 class PowerCutVfs final
 {
 public:
@@ -23,10 +25,18 @@ public:
     PowerCutVfs(const PowerCutVfs &) = delete;
     PowerCutVfs &operator=(const PowerCutVfs &) = delete;
 
-    // Writes, truncations and syncs of the database and its log seen so far.
+    // Writes, truncations and syncs of the database, its log and its rollback journal seen so far.
     long long operations() const { return _operations; }
+    // What the disk did with the writes no sync had yet followed when the power went: it may have
+    // lost them all or written them all; a file must come back whole from either.
+    enum class UnsyncedWrites { lost, written };
+
     // The power goes at the `count`-th operation from now.
-    void cutAfter(long long count) { _cutAt = _operations + count; }
+    void cutAfter(long long count, UnsyncedWrites unsynced = UnsyncedWrites::lost)
+    {
+        _cutAt = _operations + count;
+        _unsynced = unsynced;
+    }
     bool isCut() const { return _cut; }
     // Each file by its path as it stood at the cut: what a restart finds.
     const std::map<std::string, std::string> &afterTheCut() const { return _afterTheCut; }
@@ -35,6 +45,7 @@ public:
 
     bool openedMainDatabase() const { return _openedMainDatabase; }
     bool openedLog() const { return _openedLog; }
+    bool openedJournal() const { return _openedJournal; }
 
     // Called by the VFS's file methods.
     struct Disk;
@@ -52,7 +63,9 @@ private:
     std::map<std::string, std::string> _afterTheCut;
     long long _operations = 0;
     long long _cutAt = -1;
+    UnsyncedWrites _unsynced = UnsyncedWrites::lost;
     bool _cut = false;
     bool _openedMainDatabase = false;
     bool _openedLog = false;
+    bool _openedJournal = false;
 };
