@@ -26,6 +26,9 @@ constexpr double baselineDaysAtLeast = 14.0;
 constexpr double trendFloor = 0.5;
 constexpr double trendCeiling = 2.0;
 constexpr int panelRows = 500;
+// A busy shop's day of sales, some 2,100 lines, takes about 25 ms to read: three days keep a slice of
+// the measuring under a tenth of a second, and under 150 ms on a loaded machine.
+constexpr int spanPieceDays = 3;
 
 const std::string &categoryKeyOf(const SiProduct &product)
 {
@@ -258,11 +261,14 @@ bool SiLearningStore::measureNext(SiMeasuring &measuring)
         save(decision, SiMeasured{}, std::nullopt, measuring.now);
         return ++measuring.next < measuring.due.size();
     }
-    // A span not read yet is a slice of its own.
+    // A span's sales are read a few days at a time, each piece a slice of its own.
     const std::size_t span = measuring.spanOf[item.window];
-    const auto read = measuring.spans.find(span);
+    auto read = measuring.spans.find(span);
     if (read == measuring.spans.end()) {
-        measuring.spans.try_emplace(span, _connection, measuring.spanFrom[span], measuring.spanTo[span]);
+        read = measuring.spans.try_emplace(span, measuring.spanFrom[span], measuring.spanTo[span]).first;
+    }
+    if (!read->second.isRead()) {
+        read->second.readNext(_connection, spanPieceDays);
         return true;
     }
     const auto [effect, witness] = measure(decision, item.at, item.end, measuring.products[*item.product],

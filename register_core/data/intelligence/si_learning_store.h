@@ -86,8 +86,8 @@ public:
     // them stay saved.
     int measureDecisions(const Timestamp &now);
     // The same in slices, for a caller on the interface thread that lets the event loop turn between
-    // two: `measureNext` reads the catalogue, reads one span of sales or measures one decision, and
-    // answers whether anything is left; the number due is `due.size()` at the end. Errors are
+    // two: `measureNext` reads the catalogue, reads a few days of one span of sales or measures one
+    // decision, and answers whether anything is left; the number due is `due.size()` at the end. Errors are
     // `measureDecisions`'s, each from the slice that met it.
     SiMeasuring beginMeasuring(const Timestamp &now) const;
     bool measureNext(SiMeasuring &measuring);

@@ -7,6 +7,8 @@
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <algorithm>
+#include <optional>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -25,10 +27,11 @@ std::map<std::string, std::int64_t, std::less<>> mediansOf(Figures &figures)
     return medians;
 }
 
-// One row per sold line of a product named by a text, in time order: the sale's row, id and time,
-// the product, quantity, unit price, discount, whether a promotion priced it, whether it carries a
-// unit price at all, and unit cost; a figure that is not a number reads 0. SQLite reads the payloads
-// itself, far faster than decoding each one here, and passes over any that is not a sale.
+// One row per sold line of a product named by a text, in time order, the sales of one time in the
+// order they were stored: the sale's row, id and time, the product, quantity, unit price, discount,
+// whether a promotion priced it, whether it carries a unit price at all, and unit cost; a figure that
+// is not a number reads 0. SQLite reads the payloads itself, far faster than decoding each one here,
+// and passes over any that is not a sale.
 const char *const spanLines =
     "SELECT h.rowid, h.id, h.occurred_at, json_extract(l.value, '$.productId'),"
     " CASE WHEN json_type(l.value, '$.quantity') IN ('integer', 'real') THEN json_extract(l.value, "
@@ -49,7 +52,7 @@ const char *const spanLines =
     " json_type(h.payload, '$.lines') = 'array' THEN h.payload END END, '$.lines') l"
     " WHERE h.type = 'sale.recorded' AND h.occurred_at >= ? AND h.occurred_at < ? AND l.type = 'object'"
     " AND (CASE WHEN l.type = 'object' THEN json_type(l.value, '$.productId') END) = 'text'"
-    " ORDER BY h.occurred_at";
+    " ORDER BY h.occurred_at, h.rowid";
 
 // The voids' own times are compared without their trailing 'Z', as `voidedSalesSince` does.
 std::string withoutZ(std::string text)
@@ -63,6 +66,34 @@ std::string withoutZ(std::string text)
 std::string storedText(const SQLite::Column &column)
 {
     return {column.getText(), static_cast<std::size_t>(column.getBytes())};
+}
+
+using LastVoids = std::unordered_map<std::string, std::string>;
+
+// Each sale voided since `from` and the time of its latest void, without the trailing 'Z'.
+LastVoids lastVoidsSince(SQLite::Database &connection, const Timestamp &from)
+{
+    SQLite::Statement voids(
+        connection, "SELECT CASE WHEN json_valid(payload) THEN json_extract(payload, '$.saleEventId') END,"
+                    " rtrim(occurred_at, 'Z') FROM si_history"
+                    " WHERE type = 'sale.voided' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
+    voids.bind(1, utf8(from.toIso()));
+    LastVoids lastVoid;
+    while (voids.executeStep()) {
+        const SQLite::Column id = voids.getColumn(0);
+        if (id.isText()) {
+            std::string &last = lastVoid[id.getString()];
+            last = std::max(last, storedText(voids.getColumn(1)));
+        }
+    }
+    return lastVoid;
+}
+
+qint64 millisecondOf(const Timestamp &at)
+{
+    constexpr qint64 microsPerMillisecond = 1000;
+    const qint64 micros = at.micros();
+    return micros / microsPerMillisecond - (micros % microsPerMillisecond < 0 ? 1 : 0);
 }
 
 } // namespace
@@ -84,40 +115,93 @@ double SiWindowSales::unitsOfAllBut(const std::string &productId) const
     return total;
 }
 
-SiSalesSpan::SiSalesSpan(SQLite::Database &connection, const Timestamp &from, const Timestamp &to)
+SiSalesSpan::SiSalesSpan(const Timestamp &from, const Timestamp &to)
+    : _from(from)
+    , _to(std::max(from, to))
+    , _readTo(from)
 {
-    SQLite::Statement voids(
-        connection, "SELECT CASE WHEN json_valid(payload) THEN json_extract(payload, '$.saleEventId') END,"
-                    " rtrim(occurred_at, 'Z') FROM si_history"
-                    " WHERE type = 'sale.voided' AND rtrim(occurred_at, 'Z') >= rtrim(?, 'Z')");
-    voids.bind(1, utf8(from.toIso()));
-    while (voids.executeStep()) {
-        const SQLite::Column id = voids.getColumn(0);
-        if (id.isText()) {
-            std::string &last = _lastVoid[id.getString()];
-            last = std::max(last, storedText(voids.getColumn(1)));
-        }
+}
+
+SiSalesSpan::SiSalesSpan(SQLite::Database &connection, const Timestamp &from, const Timestamp &to)
+    : SiSalesSpan(from, to)
+{
+    readUntil(connection, _to);
+}
+
+bool SiSalesSpan::isRead() const
+{
+    return _readTo == _to;
+}
+
+bool SiSalesSpan::readNext(SQLite::Database &connection, int days)
+{
+    Q_ASSERT_X(days > 0, "SiSalesSpan::readNext", "a piece is one day or more");
+    readUntil(connection, _readTo.plusDays(days));
+    return !isRead();
+}
+
+void SiSalesSpan::readUntil(SQLite::Database &connection, const Timestamp &until)
+{
+    if (!(_readTo < until)) {
+        return;
     }
-    // The register stores every time in one text form, so the index on the time answers the range.
-    SQLite::Statement query(connection, spanLines);
-    query.bind(1, utf8(from.toIso()));
-    query.bind(2, utf8(to.toIso()));
-    std::int64_t lastRow = 0;
-    std::unordered_map<std::string, std::size_t> productIndex;
-    while (query.executeStep()) {
-        if (const std::int64_t row = query.getColumn(0).getInt64(); _sales.empty() || row != lastRow) {
-            lastRow = row;
-            _sales.push_back({storedText(query.getColumn(1)), storedText(query.getColumn(2)), _lines.size()});
-        }
-        const auto [product, isNew] =
-            productIndex.try_emplace(storedText(query.getColumn(3)), _productIds.size());
-        if (isNew) {
-            _productIds.push_back(product->first);
-        }
-        _lines.push_back({product->second, query.getColumn(4).getDouble(), query.getColumn(5).getDouble(),
-                          query.getColumn(6).getDouble(), query.getColumn(7).getInt() == 1,
-                          query.getColumn(8).getInt() == 1, query.getColumn(9).getDouble()});
+    // Stored times compare as text, and within one millisecond the text does not sort as the time
+    // does: a piece ends a millisecond or more from where it starts and from the span's end, so the
+    // pieces cut the sales exactly as one read of the whole span does.
+    if (!(until < _to) || millisecondOf(until) == millisecondOf(_to)) {
+        readPiece(connection, _to);
+    } else if (millisecondOf(_readTo) < millisecondOf(until)) {
+        readPiece(connection, until);
     }
+}
+
+void SiSalesSpan::readPiece(SQLite::Database &connection, const Timestamp &until)
+{
+    // Read with the first piece and kept with it.
+    std::optional<LastVoids> voids;
+    if (!_voidsRead) {
+        voids = lastVoidsSince(connection, _from);
+    }
+    const std::size_t salesBefore = _sales.size();
+    const std::size_t linesBefore = _lines.size();
+    const std::size_t productsBefore = _productIds.size();
+    try {
+        // The register stores every time in one text form, so the index on the time answers the range.
+        SQLite::Statement query(connection, spanLines);
+        query.bind(1, utf8(_readTo.toIso()));
+        query.bind(2, utf8(until.toIso()));
+        std::int64_t lastRow = 0;
+        while (query.executeStep()) {
+            // A sale's lines are never split between two pieces: they share its one time.
+            if (const std::int64_t row = query.getColumn(0).getInt64();
+                _sales.size() == salesBefore || row != lastRow) {
+                lastRow = row;
+                _sales.push_back(
+                    {storedText(query.getColumn(1)), storedText(query.getColumn(2)), _lines.size()});
+            }
+            const auto [product, isNew] =
+                _productIndex.try_emplace(storedText(query.getColumn(3)), _productIds.size());
+            if (isNew) {
+                _productIds.push_back(product->first);
+            }
+            _lines.push_back({product->second, query.getColumn(4).getDouble(), query.getColumn(5).getDouble(),
+                              query.getColumn(6).getDouble(), query.getColumn(7).getInt() == 1,
+                              query.getColumn(8).getInt() == 1, query.getColumn(9).getDouble()});
+        }
+    } catch (...) {
+        for (std::size_t index = productsBefore; index < _productIds.size(); ++index) {
+            _productIndex.erase(_productIds[index]);
+        }
+        _productIds.resize(productsBefore);
+        _lines.resize(linesBefore);
+        _sales.resize(salesBefore);
+        throw;
+    }
+    if (voids) {
+        _lastVoid = std::move(*voids);
+        _voidsRead = true;
+    }
+    _readTo = until;
 }
 
 SiWindowSales SiSalesSpan::window(const Timestamp &from, const Timestamp &to) const

@@ -1,6 +1,9 @@
 #include "startup/intelligence_exchange_steps.h"
 
+#include "data/database/app_database.h"
 #include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_actions.h"
+#include "session/register_groups.h"
 #include "session/si_insight_sources.h"
 #include "support/fake_sync_server.h"
 #include "support/fake_timers.h"
@@ -11,6 +14,7 @@
 #include <QTcpServer>
 #include <QTimer>
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 #include <stdexcept>
 
@@ -36,9 +40,10 @@ struct AfterPullTest : ::testing::Test
         shop.reg->siInsightSources().push_back([below](const SiGathering &) { return std::vector{below}; });
     }
 
-    SiAfterPullInputs inputs()
+    SiAfterPullInputs inputs() { return inputsOf(*shop.reg); }
+    SiAfterPullInputs inputsOf(Register &reg)
     {
-        return SiAfterPullInputs{.reg = *shop.reg,
+        return SiAfterPullInputs{.reg = reg,
                                  .address = SyncServerAddress::parse(server.base()),
                                  .token = QString::fromLatin1(afterPullToken),
                                  .timers = timers,
@@ -149,30 +154,69 @@ TEST_F(AfterPullTest, theRegisterGoingAwayBetweenTwoSourcesStopsTheGathering)
 }
 
 // The learning loop is judged a slice at a time with the event loop's turn between two; the
-// register may close and go away in such a turn: no slice runs after it, nor any step.
+// register may close and go away in such a turn: no slice runs after it, nor any step, and nothing is
+// measured. An order of milk decided 20 days ago is due, its 28 days of sales read a few at a time.
 TEST_F(AfterPullTest, theRegisterGoingAwayBetweenTwoJudgingSlicesStopsTheJudging)
 {
-    int slices = 0;
-    SiAfterPullInputs given = inputs();
-    given.judgeOutcomes = [this, &slices](const QDateTime &now) {
-        const SiJudgingSlice judging = siRegisterJudging(*shop.reg, now);
-        return SiJudgingSlice([this, &slices, judging] {
-            if (++slices == 1) {
-                QTimer::singleShot(0, [this] {
-                    current = false;
-                    shop.reg.reset();
-                });
-            }
-            return judging();
-        });
+    struct Row
+    {
+        const char *name;
+        // None: the register stays.
+        int goneAfter;
     };
+    // The experiments, the calibration, the measuring's start, the catalogue, then the sales.
+    const Row rows[] = {{"after the experiments", 1}, {"after the first days of sales", 5}, {"never", 0}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        ShopRegister own;
+        siActionStoresOf(*own.reg);
+        SQLite::Database &connection = own.reg->database().connection();
+        const Timestamp now = own.clock.now();
+        connection.exec("INSERT INTO si_decisions (key, kind, product_id, decision, decided_at) VALUES"
+                        " ('pedido-leche', 'reorder', 'p-leche', 'approved', '"
+                        + now.plusDays(-20).toIso().toStdString() + "')");
+        for (int day = 1; day <= 40; ++day) {
+            connection.exec("INSERT INTO si_history (id, type, register_id, user_id, occurred_at, payload)"
+                            " VALUES ('venta-"
+                            + std::to_string(day) + "', 'sale.recorded', 'r1', 'u', '"
+                            + now.plusDays(-day).toIso().toStdString()
+                            + "', '{\"lines\":[{\"productId\":\"p-leche\",\"quantity\":2}]}')");
+        }
+        const QString file = own.dir.filePath(QStringLiteral("caja.db"));
+        current = true;
+        int slices = 0;
+        SiAfterPullInputs given = inputsOf(*own.reg);
+        given.judgeOutcomes = [&own, &slices, &row, this](const QDateTime &at) {
+            const SiJudgingSlice judging = siRegisterJudging(*own.reg, at);
+            return SiJudgingSlice([&own, &slices, &row, this, judging] {
+                if (++slices == row.goneAfter) {
+                    QTimer::singleShot(0, [&own, this] {
+                        current = false;
+                        own.reg.reset();
+                    });
+                }
+                return judging();
+            });
+        };
+        const std::size_t requests = server.intelligenceRequests().size();
 
-    const SiAfterPullReport report = run(std::move(given));
+        const SiAfterPullReport report = run(std::move(given));
 
-    EXPECT_TRUE(report.failed.isEmpty());
-    EXPECT_EQ(slices, 1);
-    EXPECT_EQ(shop.reg, nullptr);
-    EXPECT_TRUE(server.intelligenceRequests().empty());
+        EXPECT_TRUE(report.failed.isEmpty());
+        const auto measuredIn = [](SQLite::Database &database) {
+            return database.execAndGet("SELECT COUNT(*) FROM si_measurements").getInt();
+        };
+        if (row.goneAfter == 0) {
+            EXPECT_GT(slices, 6);
+            EXPECT_EQ(measuredIn(own.reg->database().connection()), 1);
+            continue;
+        }
+        SQLite::Database left(file.toStdString(), SQLite::OPEN_READONLY);
+        EXPECT_EQ(measuredIn(left), 0);
+        EXPECT_EQ(slices, row.goneAfter);
+        EXPECT_EQ(own.reg, nullptr);
+        EXPECT_EQ(server.intelligenceRequests().size(), requests);
+    }
 }
 
 // The weather's part reads a year of sales in several slices of its source, the event loop turning

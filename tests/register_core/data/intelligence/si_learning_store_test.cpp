@@ -297,8 +297,8 @@ TEST_F(SiLearningStoreTest, measuresABacklogAsItMeasuresEachDecisionAlone)
 }
 
 // Measured a slice at a time, a backlog saves the same rows as at once, one decision per slice at
-// most; a measuring dropped between two slices keeps what it saved and the next measures the rest,
-// none twice.
+// most; a measuring dropped between any two slices, a span's sales half read included, keeps what it
+// saved and the next measures the rest, none twice.
 TEST_F(SiLearningStoreTest, measuresABacklogInSlicesAsAtOnce)
 {
     addBacklog();
@@ -306,8 +306,16 @@ TEST_F(SiLearningStoreTest, measuresABacklogInSlicesAsAtOnce)
     ASSERT_EQ(learning.measureDecisions(now), 4);
     const std::vector<std::optional<MeasurementRow>> together = backlogRows();
 
-    // The catalogue, two spans of sales and four decisions: seven slices.
-    for (int dropAfter = 0; dropAfter <= 8; ++dropAfter) {
+    run("DELETE FROM si_measurements");
+    SiMeasuring whole = learning.beginMeasuring(now);
+    int sliceCount = 1;
+    while (learning.measureNext(whole)) {
+        ++sliceCount;
+    }
+    // The catalogue, four decisions and the sales of two spans, 28 and 47 days, a few days a slice.
+    EXPECT_GT(sliceCount, 1 + 4 + 2 * 2);
+
+    for (int dropAfter = 0; dropAfter <= sliceCount + 1; ++dropAfter) {
         SCOPED_TRACE(dropAfter);
         run("DELETE FROM si_measurements");
         SiMeasuring measuring = learning.beginMeasuring(now);
@@ -321,7 +329,7 @@ TEST_F(SiLearningStoreTest, measuresABacklogInSlicesAsAtOnce)
             EXPECT_LE(rows - saved, 1);
             saved = rows;
         }
-        EXPECT_EQ(more, dropAfter < 7);
+        EXPECT_EQ(more, dropAfter < sliceCount);
         EXPECT_EQ(learning.measureDecisions(now), 4 - saved);
         EXPECT_EQ(backlogRows(), together);
     }
