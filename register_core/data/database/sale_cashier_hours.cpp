@@ -1,7 +1,6 @@
 #include "data/database/sale_cashier_hours.h"
 
 #include "data/database/schema_objects.h"
-#include "data/database/scoped_savepoint.h"
 
 #include <SQLiteCpp/Database.h>
 #include <string>
@@ -61,7 +60,6 @@ void createCashierHourTriggers(SQLite::Database &connection)
 
 void fillCashierHours(SQLite::Database &connection)
 {
-    connection.exec("DELETE FROM sale_cashier_hours");
     connection.exec("INSERT INTO sale_cashier_hours (hour, cashier_id, sales) SELECT substr(s.sort_time, 1, "
                     "13), coalesce(s.cashier_id, ''), count(*) FROM sale_summaries AS s WHERE "
                     + countedInAnHour("s") + " GROUP BY 1, 2");
@@ -71,15 +69,13 @@ void fillCashierHours(SQLite::Database &connection)
 
 void migrateSaleCashierHours(SQLite::Database &connection)
 {
-    ScopedSavepoint savepoint(connection, "sale_cashier_hours");
-    const bool wasThere = connection.tableExists("sale_cashier_hours");
     // Triggers go with their table: a sale summary made anew left this one behind.
-    const bool triggersWereThere = schemaTriggerExists(connection, std::string(cashierHoursTriggers) + "in");
-    connection.exec("CREATE TABLE IF NOT EXISTS sale_cashier_hours (hour TEXT NOT NULL, cashier_id TEXT NOT "
-                    "NULL, sales INTEGER NOT NULL, PRIMARY KEY (hour, cashier_id)) WITHOUT ROWID");
-    createCashierHourTriggers(connection);
-    if (!wasThere || !triggersWereThere) {
-        fillCashierHours(connection);
-    }
-    savepoint.release();
+    migrateTriggerKeptSummary(connection,
+                              {.table = "sale_cashier_hours",
+                               .create = "CREATE TABLE IF NOT EXISTS sale_cashier_hours (hour TEXT NOT NULL, "
+                                         "cashier_id TEXT NOT NULL, sales INTEGER NOT NULL, PRIMARY KEY "
+                                         "(hour, cashier_id)) WITHOUT ROWID",
+                               .insertTrigger = std::string(cashierHoursTriggers) + "in",
+                               .createTriggers = createCashierHourTriggers,
+                               .fill = fillCashierHours});
 }

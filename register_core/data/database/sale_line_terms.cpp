@@ -1,7 +1,6 @@
 #include "data/database/sale_line_terms.h"
 
 #include "data/database/schema_objects.h"
-#include "data/database/scoped_savepoint.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -90,20 +89,16 @@ void createLineTermTriggers(SQLite::Database &connection)
 
 void migrateSaleLineTerms(SQLite::Database &connection)
 {
-    ScopedSavepoint savepoint(connection, "sale_line_terms");
-    const bool wasThere = connection.tableExists("sale_line_terms");
-    // A history table made anew drops the triggers with it; the rows kept meanwhile may be stale.
-    const bool triggersWereThere = schemaTriggerExists(connection, lineTermsInsertTrigger);
     // In the order the findings read it, sales of one moment in the history's own order: eight weeks
     // of sales are one pass over adjacent pages. A sale is forgotten by its id, which stays when the
     // file is copied anew.
-    connection.exec("CREATE TABLE IF NOT EXISTS sale_line_terms (sort_time TEXT NOT NULL, occurred_at TEXT "
-                    "NOT NULL, history_row INTEGER NOT NULL, id TEXT NOT NULL, lines TEXT, PRIMARY KEY "
-                    "(sort_time, occurred_at, history_row)) WITHOUT ROWID");
-    createLineTermTriggers(connection);
-    if (!wasThere || !triggersWereThere) {
-        connection.exec("DELETE FROM sale_line_terms");
-        connection.exec(lineTermsOf("true"));
-    }
-    savepoint.release();
+    migrateTriggerKeptSummary(
+        connection,
+        {.table = "sale_line_terms",
+         .create = "CREATE TABLE IF NOT EXISTS sale_line_terms (sort_time TEXT NOT NULL, occurred_at TEXT "
+                   "NOT NULL, history_row INTEGER NOT NULL, id TEXT NOT NULL, lines TEXT, PRIMARY KEY "
+                   "(sort_time, occurred_at, history_row)) WITHOUT ROWID",
+         .insertTrigger = lineTermsInsertTrigger,
+         .createTriggers = createLineTermTriggers,
+         .fill = [](SQLite::Database &database) { database.exec(lineTermsOf("true")); }});
 }

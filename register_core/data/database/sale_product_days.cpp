@@ -1,7 +1,6 @@
 #include "data/database/sale_product_days.h"
 
 #include "data/database/schema_objects.h"
-#include "data/database/scoped_savepoint.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -94,7 +93,6 @@ void fill(SQLite::Database &connection)
         columns += std::string(", ") + hourColumns[static_cast<std::size_t>(hour)];
         sums += ", total(iif(substr(l.sort_time, 12, 2) = '" + hourText(hour) + "', l.quantity, 0))";
     }
-    connection.exec("DELETE FROM sale_product_days");
     connection.exec("INSERT INTO sale_product_days (day, product_id" + columns
                     + ") SELECT substr(l.sort_time, 1, 10), l.product_id" + sums
                     + " FROM sale_line_summaries AS l WHERE " + countedLine("l") + " GROUP BY 1, 2");
@@ -109,20 +107,17 @@ const char *saleProductHourColumn(int hour)
 
 void migrateSaleProductDays(SQLite::Database &connection)
 {
-    ScopedSavepoint savepoint(connection, "sale_product_days");
-    const bool wasThere = connection.tableExists("sale_product_days");
-    // Triggers go with their table: a line summary made anew left this one behind.
-    const bool triggersWereThere = schemaTriggerExists(connection, std::string(triggerPrefix) + "in");
     std::string columns = "units REAL NOT NULL DEFAULT 0, ";
     for (const char *column : hourColumns) {
         columns += std::string(column) + " REAL NOT NULL DEFAULT 0, ";
     }
-    connection.exec(
-        "CREATE TABLE IF NOT EXISTS sale_product_days (day TEXT NOT NULL, product_id TEXT NOT NULL, "
-        + columns + "PRIMARY KEY (day, product_id)) WITHOUT ROWID");
-    createTriggers(connection);
-    if (!wasThere || !triggersWereThere) {
-        fill(connection);
-    }
-    savepoint.release();
+    // Triggers go with their table: a line summary made anew left this one behind.
+    migrateTriggerKeptSummary(connection,
+                              {.table = "sale_product_days",
+                               .create = "CREATE TABLE IF NOT EXISTS sale_product_days (day TEXT NOT NULL, "
+                                         "product_id TEXT NOT NULL, "
+                                         + columns + "PRIMARY KEY (day, product_id)) WITHOUT ROWID",
+                               .insertTrigger = std::string(triggerPrefix) + "in",
+                               .createTriggers = createTriggers,
+                               .fill = fill});
 }

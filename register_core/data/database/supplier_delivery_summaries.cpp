@@ -1,7 +1,6 @@
 #include "data/database/supplier_delivery_summaries.h"
 
 #include "data/database/schema_objects.h"
-#include "data/database/scoped_savepoint.h"
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -98,21 +97,17 @@ void createDeliverySummaryTriggers(SQLite::Database &connection)
 
 void migrateSupplierDeliverySummaries(SQLite::Database &connection)
 {
-    ScopedSavepoint savepoint(connection, "supplier_delivery_lines_summary");
-    const bool wasThere = connection.tableExists("supplier_delivery_lines_summary");
-    // A history table made anew drops the triggers with it; the rows kept meanwhile may be stale.
-    const bool triggersWereThere = schemaTriggerExists(connection, deliverySummaryInsertTrigger);
     // In the order the findings read it, a delivery's lines together: half a year of deliveries is
     // one pass over adjacent pages. Rows of one moment follow the history's own order.
-    connection.exec("CREATE TABLE IF NOT EXISTS supplier_delivery_lines_summary (sort_time TEXT NOT NULL, "
-                    "occurred_at TEXT NOT NULL, history_row INTEGER NOT NULL, line INTEGER NOT NULL, "
-                    "supplier_id TEXT NOT NULL, order_id TEXT, product_id TEXT, quantity REAL NOT NULL, "
-                    "unit_cost REAL NOT NULL, PRIMARY KEY (sort_time, occurred_at, history_row, line)) "
-                    "WITHOUT ROWID");
-    createDeliverySummaryTriggers(connection);
-    if (!wasThere || !triggersWereThere) {
-        connection.exec("DELETE FROM supplier_delivery_lines_summary");
-        connection.exec(deliverySummaryRowsOf("true"));
-    }
-    savepoint.release();
+    migrateTriggerKeptSummary(
+        connection,
+        {.table = "supplier_delivery_lines_summary",
+         .create = "CREATE TABLE IF NOT EXISTS supplier_delivery_lines_summary (sort_time TEXT NOT NULL, "
+                   "occurred_at TEXT NOT NULL, history_row INTEGER NOT NULL, line INTEGER NOT NULL, "
+                   "supplier_id TEXT NOT NULL, order_id TEXT, product_id TEXT, quantity REAL NOT NULL, "
+                   "unit_cost REAL NOT NULL, PRIMARY KEY (sort_time, occurred_at, history_row, line)) "
+                   "WITHOUT ROWID",
+         .insertTrigger = deliverySummaryInsertTrigger,
+         .createTriggers = createDeliverySummaryTriggers,
+         .fill = [](SQLite::Database &database) { database.exec(deliverySummaryRowsOf("true")); }});
 }

@@ -3,6 +3,7 @@
 #include "data/database/statement_cache.h"
 #include "data/recovery/logged_event_reader.h"
 
+#include <QHashFunctions>
 #include <QString>
 
 #include <optional>
