@@ -19,7 +19,7 @@ namespace {
 Q_LOGGING_CATEGORY(exchangeLog, "lumaro.intelligence.exchange")
 
 // The history events stored at once.
-constexpr std::size_t backfillShare = 100;
+constexpr std::size_t backfillShare = 50;
 
 QByteArray bodyOf(const Json &json)
 {

@@ -255,7 +255,7 @@ TEST_F(ExchangeTest, theBackfillStoresALongPageAShareAtATimeBetweenTurnsOfTheEve
 
     EXPECT_EQ(scalar(db(), "SELECT count(*) FROM si_history"), 250);
     EXPECT_EQ(state("branch_backfill"), (Json{{"after", "h249"}, {"done", true}}));
-    EXPECT_TRUE(seenAtATurn.contains({100, "null"}));
+    EXPECT_TRUE(seenAtATurn.contains({50, "null"}));
     EXPECT_TRUE(seenAtATurn.contains({200, "null"}));
 }
 
@@ -276,7 +276,7 @@ TEST_F(ExchangeTest, theBackfillStopsWhenTheRegisterGoesAwayBetweenTwoShares)
 
     EXPECT_EQ(shop.reg, nullptr);
     SQLite::Database file(shop.dir.filePath(QStringLiteral("caja.db")).toStdString());
-    EXPECT_EQ(scalar(file, "SELECT count(*) FROM si_history"), 100);
+    EXPECT_EQ(scalar(file, "SELECT count(*) FROM si_history"), 50);
 }
 
 TEST_F(ExchangeTest, theBackfillStoresOnlyReadableEventsOfOtherRegistersOfThisBranch)
