@@ -547,6 +547,11 @@ std::vector<SiProduct> SalesIntelligenceStore::products() const
     return siProductView(_connection, siInstantOf(_clock.now()), *_zone);
 }
 
+std::vector<SiProduct> SalesIntelligenceStore::stockView() const
+{
+    return siStockView(_connection, siInstantOf(_clock.now()), *_zone);
+}
+
 std::vector<SiInsight> SalesIntelligenceStore::operationalInsights(Timestamp now) const
 {
     return SiOperationalInsights(_connection, *_zone, _engine->currency()).compute(siInstantOf(now));

@@ -71,6 +71,8 @@ struct SiOutcomesPass
     Timestamp now;
     Stage stage = Stage::judging;
     SiOutcomes outcomes;
+    // The stock view the calibration read, handed on to the measuring so the pass reads it once.
+    std::optional<std::vector<SiProduct>> stockView;
     std::shared_ptr<SiMeasuring> measuring;
 };
 
@@ -147,6 +149,9 @@ public:
 
     // The engine's view of every catalogue product, read afresh: callers ask once per computation.
     std::vector<SiProduct> products() const;
+    // The lighter view the learning loop reads, afresh: each product's catalogue figures, stock, dated
+    // lots and receipts, without promotions, losses below cost or supplier costs.
+    std::vector<SiProduct> stockView() const;
 
     // Units sold per product on each of the `days` local calendar days that end with the day of
     // `now`, oldest first. Voided sales and sales whose payload cannot be read count for nothing.
@@ -199,6 +204,9 @@ public:
 private:
     // Judges the open experiments alone; `evaluateExperiments` without the calibration.
     int judgeExperiments(Timestamp now);
+    // `updateExpiryCalibration` over `view` when it was read already; otherwise it reads it there once
+    // the engine has learned the sales.
+    void calibrateExpiry(Timestamp now, std::optional<std::vector<SiProduct>> &view);
     // The promotions' learned state; a fresh one when none or an unreadable one is stored.
     PromoBandit storedBandit() const;
     SiSaleRows beginLoad(const QString &currency);

@@ -203,11 +203,20 @@ int SalesIntelligenceStore::judgeExperiments(Timestamp now)
 
 void SalesIntelligenceStore::updateExpiryCalibration(Timestamp now)
 {
+    std::optional<std::vector<SiProduct>> view;
+    calibrateExpiry(now, view);
+}
+
+void SalesIntelligenceStore::calibrateExpiry(Timestamp now, std::optional<std::vector<SiProduct>> &view)
+{
     try {
         // An engine that has not learned the sales yet would forecast the whole stock to waste, and
         // the first forecast of an expiry is kept for good.
         if (_loaded) {
-            recordExpiryForecasts(_connection, *_engine, products(), *_zone, now);
+            if (!view) {
+                view = stockView();
+            }
+            recordExpiryForecasts(_connection, *_engine, *view, *_zone, now);
         }
         measureDueForecasts(_connection, now);
     } catch (const SQLite::Exception &error) {
@@ -273,15 +282,16 @@ bool SalesIntelligenceStore::outcomesNext(SiOutcomesPass &pass) noexcept
         guarded("experiments", Stage::beginMeasuring, [&] {
             // A calibration that fails reports no experiment judged, as the judging and it together do.
             const int judged = std::exchange(pass.outcomes.judged, 0);
-            updateExpiryCalibration(pass.now);
+            calibrateExpiry(pass.now, pass.stockView);
             pass.outcomes.judged = judged;
         });
         break;
     case Stage::beginMeasuring:
         pass.stage = Stage::measuring;
         guarded("measurements", Stage::done, [&] {
-            pass.measuring =
-                std::make_shared<SiMeasuring>(SiLearningStore(_connection, *this).beginMeasuring(pass.now));
+            pass.measuring = std::make_shared<SiMeasuring>(
+                SiLearningStore(_connection, *this).beginMeasuring(pass.now, std::move(pass.stockView)));
+            pass.stockView.reset();
         });
         break;
     case Stage::measuring:
@@ -297,6 +307,7 @@ bool SalesIntelligenceStore::outcomesNext(SiOutcomesPass &pass) noexcept
     }
     if (pass.stage == Stage::done) {
         pass.measuring.reset();
+        pass.stockView.reset();
     }
     return pass.stage != Stage::done;
 }

@@ -178,10 +178,12 @@ int SiLearningStore::measureDecisions(const Timestamp &now)
     return static_cast<int>(measuring.due.size());
 }
 
-SiMeasuring SiLearningStore::beginMeasuring(const Timestamp &now) const
+SiMeasuring SiLearningStore::beginMeasuring(const Timestamp &now,
+                                            std::optional<std::vector<SiProduct>> stockView) const
 {
     SiMeasuring measuring;
     measuring.now = now;
+    measuring.products = std::move(stockView);
     std::set<std::string, std::less<>> measured;
     SQLite::Statement keys(_connection, "SELECT key FROM si_measurements");
     while (keys.executeStep()) {
@@ -201,8 +203,12 @@ SiMeasuring SiLearningStore::beginMeasuring(const Timestamp &now) const
 void SiLearningStore::prepare(SiMeasuring &measuring) const
 {
     measuring.prepared = true;
-    measuring.products = _store.products();
-    for (const SiProduct &product : measuring.products) {
+    // The measuring reads a product's catalogue figures and stock only: the full view would gather a
+    // month of sales for its losses below cost, most of this slice's time on a busy shop.
+    if (!measuring.products) {
+        measuring.products = _store.stockView();
+    }
+    for (const SiProduct &product : *measuring.products) {
         measuring.catalogue.emplace(product.id, &product);
     }
     for (const std::size_t index : measuring.waiting) {
@@ -224,7 +230,7 @@ void SiLearningStore::prepare(SiMeasuring &measuring) const
         const auto product = measuring.catalogue.find(decision.productId);
         std::optional<std::size_t> place;
         if (product != measuring.catalogue.end()) {
-            place = static_cast<std::size_t>(product->second - measuring.products.data());
+            place = static_cast<std::size_t>(product->second - measuring.products->data());
         }
         measuring.due.push_back({index, *at, end, place, 0});
     }
@@ -271,7 +277,7 @@ bool SiLearningStore::measureNext(SiMeasuring &measuring)
         read->second.readNext(_connection, spanPieceDays);
         return true;
     }
-    const auto [effect, witness] = measure(decision, item.at, item.end, measuring.products[*item.product],
+    const auto [effect, witness] = measure(decision, item.at, item.end, (*measuring.products)[*item.product],
                                            read->second, measuring.catalogue, measuring.decided);
     save(decision, effect, witness, measuring.now);
     return ++measuring.next < measuring.due.size();

@@ -28,7 +28,7 @@ struct SiApprovedDecision
     std::string decidedAt;
 };
 
-// The catalogue view by product id.
+// The catalogue's stock view by product id.
 using SiCatalogueIndex = std::map<std::string, const SiProduct *, std::less<>>;
 
 // One measuring of the due decisions, carried out a slice at a time by `SiLearningStore::measureNext`.
@@ -60,9 +60,10 @@ struct SiMeasuring
     std::vector<std::size_t> waiting;
     // Every product an approved decision names.
     std::set<std::string, std::less<>> decided;
-    // Read by the first slice once something waits: the catalogue view and the due decisions.
+    // Read by the first slice once something waits: the catalogue's stock view, unless it was handed
+    // in, and the due decisions.
     bool prepared = false;
-    std::vector<SiProduct> products;
+    std::optional<std::vector<SiProduct>> products;
     SiCatalogueIndex catalogue;
     std::vector<Due> due;
     std::vector<std::size_t> spanOf;
@@ -89,7 +90,9 @@ public:
     // two: `measureNext` reads the catalogue, reads a few days of one span of sales or measures one
     // decision, and answers whether anything is left; the number due is `due.size()` at the end. Errors are
     // `measureDecisions`'s, each from the slice that met it.
-    SiMeasuring beginMeasuring(const Timestamp &now) const;
+    // A stock view already read in the same pass (`SalesIntelligenceStore::stockView`) may be handed in.
+    SiMeasuring beginMeasuring(const Timestamp &now,
+                               std::optional<std::vector<SiProduct>> stockView = std::nullopt) const;
     bool measureNext(SiMeasuring &measuring);
     // The 500 newest measurements, newest first: "key", "value" and "status" ("measured" or
     // "inconclusive").

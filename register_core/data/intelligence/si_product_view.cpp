@@ -339,14 +339,26 @@ Value valueIn(const std::unordered_map<std::string, Value> &map, const std::stri
 
 } // namespace
 
-std::vector<SiProduct> siProductView(SQLite::Database &connection, SiInstant now, const LocalTimeZone &zone)
+std::vector<SiProduct> siStockView(SQLite::Database &connection, SiInstant now, const LocalTimeZone &zone)
 {
     ViewSources sources;
-    const std::string today = localDateText(now, zone);
     readReceipts(connection, now, sources);
     readOptional([&] { readLots(connection, zone, sources); });
     readStock(connection, sources);
     std::vector<SiProduct> products = readCatalogue(connection);
+    for (SiProduct &product : products) {
+        product.receipts = valueIn(sources.receipts, product.id);
+        product.lots = valueIn(sources.lots, product.id);
+        product.stock = valueIn(sources.stock, product.id);
+    }
+    return products;
+}
+
+std::vector<SiProduct> siProductView(SQLite::Database &connection, SiInstant now, const LocalTimeZone &zone)
+{
+    std::vector<SiProduct> products = siStockView(connection, now, zone);
+    ViewSources sources;
+    const std::string today = localDateText(now, zone);
     std::unordered_map<std::string, std::int64_t> costs;
     costs.reserve(products.size());
     for (const SiProduct &product : products) {
@@ -362,9 +374,6 @@ std::vector<SiProduct> siProductView(SQLite::Database &connection, SiInstant now
         // Supplier costs only sharpen a finding; the ones read before the error stay.
     }
     for (SiProduct &product : products) {
-        product.receipts = valueIn(sources.receipts, product.id);
-        product.lots = valueIn(sources.lots, product.id);
-        product.stock = valueIn(sources.stock, product.id);
         if (const auto promo = sources.promos.find(product.id); promo != sources.promos.end()) {
             product.promoPrice = promo->second.unitPrice;
             product.promoFromSi = promo->second.fromSi;

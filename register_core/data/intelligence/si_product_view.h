@@ -16,3 +16,6 @@ class Database;
 // costs. Lots, stock and promotions that cannot be read are left empty and stock costs fall back to
 // the catalogue's; an error reading the catalogue, receipts or sales reaches the caller.
 std::vector<SiProduct> siProductView(SQLite::Database &connection, SiInstant now, const LocalTimeZone &zone);
+// The same view without promotions, losses below cost and supplier costs, which take a month of sales
+// to gather: catalogue figures, stock, dated lots and receipts, read as `siProductView` reads them.
+std::vector<SiProduct> siStockView(SQLite::Database &connection, SiInstant now, const LocalTimeZone &zone);

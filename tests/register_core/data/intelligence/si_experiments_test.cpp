@@ -1,4 +1,5 @@
 #include "data/intelligence/sales_intelligence_store.h"
+#include "data/intelligence/si_learning_store.h"
 #include "intelligence/si_knowledge.h"
 #include "register_core/data/intelligence/si_shop_history.h"
 #include "support/sql_scalar.h"
@@ -297,4 +298,57 @@ TEST_F(SiExpiryCalibrationTest, calibratesFromTheMeasuredForecastsOnly)
         + "', 10, '2026-11-25T00:00:00.000Z', 5)");
     calibrateAt("2026-12-15T06:00:00.000Z");
     EXPECT_DOUBLE_EQ(store.engine().expiry().factorFor(pan), 0.6);
+}
+
+// A pass after a pull reads the catalogue's stock view once for the calibration and the measuring: it
+// measures what the measuring alone measures, whether the calibration read the view (the engine has
+// learned the sales) or left it to the measuring, a product without lots included.
+TEST_F(SiExpiryCalibrationTest, measuresInAPassAsTheMeasuringAloneWhetherOrNotTheCalibrationReadTheView)
+{
+    stockLot("p", "2026-12-20");
+    addProduct("q", 2000, 1200);
+    run("INSERT INTO stock (product_id, quantity) VALUES ('q', 5)");
+    run("INSERT INTO stock_movements (id, product_id, type, quantity, delta, balance, occurred_at) VALUES"
+        " ('m1', 'q', 'in', 12, 12, 14, '2026-11-22T10:00:00.000Z'),"
+        " ('m2', 'q', 'sale', 9, -9, 5, '2026-11-28T10:00:00.000Z')");
+    for (const char *when : {"2026-11-05T18:00:00.000Z", "2026-11-12T18:00:00.000Z",
+                             "2026-11-25T18:00:00.000Z", "2026-11-28T18:00:00.000Z"}) {
+        sell("p", 2, when, {{"unitPrice", 1500}, {"unitCost", 900}});
+        sell("q", 3, when, {{"unitPrice", 2000}, {"unitCost", 1200}});
+    }
+    decide("order-p", "reorder", "p", "2026-11-20T18:00:00.000Z");
+    decide("order-q", "reorder", "q", "2026-11-20T18:00:00.000Z");
+    const auto measured = [this] {
+        std::vector<std::string> rows;
+        SQLite::Statement query(connection(), "SELECT key, conclusive, value, baseline, actual, witness_id"
+                                              " FROM si_measurements ORDER BY key");
+        while (query.executeStep()) {
+            std::string row;
+            for (int column = 0; column < query.getColumnCount(); ++column) {
+                row += query.getColumn(column).getString() + "|";
+            }
+            rows.push_back(row);
+        }
+        return rows;
+    };
+    ASSERT_EQ(SiLearningStore(connection(), store).measureDecisions(localMidnight), 2);
+    const std::vector<std::string> alone = measured();
+    ASSERT_EQ(alone.size(), 2U);
+    // The order of "q" saw its stock and receipt: not the zeros of a product that left the catalogue.
+    EXPECT_NE(alone[1], "order-q|0|0|0.0|0.0||");
+
+    for (const bool learned : {false, true}) {
+        SCOPED_TRACE(learned ? "learned" : "not learned");
+        if (learned) {
+            store.load(QStringLiteral("MXN"));
+            ASSERT_TRUE(store.isLoaded());
+        }
+        run("DELETE FROM si_measurements");
+        const SiOutcomes outcomes = store.measureOutcomes(localMidnight);
+        EXPECT_TRUE(outcomes.failed.empty());
+        EXPECT_EQ(outcomes.measured, 2);
+        EXPECT_EQ(measured(), alone);
+        EXPECT_EQ(scalar(connection(), "SELECT COUNT(*) FROM si_expiry_forecasts WHERE product_id = 'p'"),
+                  learned ? 1 : 0);
+    }
 }

@@ -311,3 +311,82 @@ TEST_F(SiProductViewFixture, readsTheCatalogueWhenTheStockCostAndPromotionTables
     EXPECT_TRUE(products[0].lots.empty());
     EXPECT_FALSE(products[0].promoPrice);
 }
+
+// The lighter view holds the same catalogue figures, stock, lots and receipts as the full one, with or
+// without the optional tables, and nothing of what a month of sales or deliveries would tell.
+TEST_F(SiProductViewFixture, readsTheStockViewAsTheFullViewWithoutPromotionsLossesOrSupplierCosts)
+{
+    const auto sameFigures = [](const SiProduct &light, const SiProduct &full) {
+        EXPECT_EQ(light.id, full.id);
+        EXPECT_EQ(light.description, full.description);
+        EXPECT_EQ(light.department, full.department);
+        EXPECT_EQ(light.price, full.price);
+        EXPECT_EQ(light.cost, full.cost);
+        EXPECT_EQ(light.stock, full.stock);
+        EXPECT_EQ(light.minStock, full.minStock);
+        EXPECT_EQ(light.active, full.active);
+        ASSERT_EQ(light.lots.size(), full.lots.size());
+        for (std::size_t index = 0; index < light.lots.size(); ++index) {
+            EXPECT_EQ(light.lots[index].quantity, full.lots[index].quantity);
+            EXPECT_EQ(light.lots[index].expires, full.lots[index].expires);
+        }
+        ASSERT_EQ(light.receipts.size(), full.receipts.size());
+        for (std::size_t index = 0; index < light.receipts.size(); ++index) {
+            EXPECT_EQ(light.receipts[index].at, full.receipts[index].at);
+            EXPECT_EQ(light.receipts[index].quantity, full.receipts[index].quantity);
+        }
+        EXPECT_FALSE(light.promoPrice);
+        EXPECT_EQ(light.lossBelowCost28, 0);
+        EXPECT_EQ(light.unitsBelowCost28, 0.0);
+        EXPECT_FALSE(light.lastCost);
+        EXPECT_FALSE(light.previousCost);
+    };
+    addProduct("a", 1500, 1000);
+    addProduct("b", 900, 400);
+    addProduct("c", 700, 0);
+    run("UPDATE products SET branch_price = 1700, department = 'Lácteos', min_stock = 4 WHERE id = 'a'");
+    run("UPDATE products SET active = 0 WHERE id = 'b'");
+    run("INSERT INTO stock (product_id, quantity) VALUES ('a', 7.5), ('c', -2)");
+    run("INSERT INTO stock_costs (product_id, average_cost) VALUES ('a', 1100), ('b', 0)");
+    run("INSERT INTO stock_lots (id, product_id, expires_at, received_at, quantity_in, remaining) VALUES"
+        " ('l1', 'a', '2026-12-20', '2026-12-01T00:00:00Z', 5, 3),"
+        " ('l2', 'a', '2026-12-18T15:00:00.000Z', '2026-12-01T00:00:00Z', 5, 1),"
+        " ('l3', 'b', '2026-12-19', '2026-12-01T00:00:00Z', 5, 2)");
+    run("INSERT INTO stock_movements (id, product_id, type, quantity, delta, balance, occurred_at) VALUES"
+        " ('m1', 'a', 'in', 6, 6, 6, '2026-11-01T10:00:00.000Z'),"
+        " ('m2', 'c', 'in', 4, 4, 4, '2026-12-10T10:00:00.000Z'),"
+        " ('m3', 'a', 'in', 2, 2, 8, '2026-12-11T10:00:00.000Z')");
+    addPromotion({.id = "p1", .productId = "a", .price = 1200, .origin = "register"});
+    sell("a", 2, "2026-12-14T12:00:00.000Z", {{"unitPrice", 800}});
+    addHistory("d1", "supplier.delivery", "2026-12-05T10:00:00.000Z",
+               Json{{"lines", Json::array({Json{{"productId", "a"}, {"quantity", 5}, {"unitCost", 900}}})}});
+
+    struct Row
+    {
+        const char *name;
+        const char *dropped;
+    };
+    // Each row drops one more table.
+    const Row rows[] = {{"every table", nullptr},
+                        {"without stock costs", "DROP TABLE stock_costs"},
+                        {"nor lots", "DROP TABLE stock_lots"},
+                        {"nor stock", "DROP TABLE stock"}};
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.dropped != nullptr) {
+            run(row.dropped);
+        }
+        const std::vector<SiProduct> full = view();
+        const std::vector<SiProduct> light = siStockView(connection(), now, zone);
+        ASSERT_EQ(light.size(), 3U);
+        ASSERT_EQ(light.size(), full.size());
+        for (std::size_t index = 0; index < light.size(); ++index) {
+            SCOPED_TRACE(light[index].id);
+            sameFigures(light[index], full[index]);
+        }
+    }
+    // The full view did read what the lighter one leaves out.
+    EXPECT_EQ(viewOf("a").promoPrice, 1200);
+    EXPECT_GT(viewOf("a").lossBelowCost28, 0);
+    EXPECT_EQ(viewOf("a").lastCost, 900);
+}
