@@ -141,7 +141,15 @@ QCoro::Task<bool> switchAutonomy(Register *reg, SyncServerAddress address, QStri
 QCoro::Task<SiAfterPullReport> runGuardedSteps(std::vector<SiAfterPullStep> steps)
 {
     SiAfterPullReport report;
+    bool first = true;
     for (const SiAfterPullStep &step : steps) {
+        // A step that ends without waiting (nothing to post) would run on into the next one's first
+        // slice in one hold of the interface: the event loop turns between two steps.
+        if (!first) {
+            QCoro::Task<> turn = QCoro::sleepFor(std::chrono::milliseconds(0));
+            co_await std::move(turn);
+        }
+        first = false;
         try {
             QCoro::Task<> running = step.run();
             co_await std::move(running);

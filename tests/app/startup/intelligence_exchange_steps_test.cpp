@@ -116,6 +116,38 @@ TEST_F(AfterPullTest, aDeadServerFailsNoStepAndTheApprovalStillRuns)
     EXPECT_EQ(milkPrice(), 2500);
 }
 
+namespace {
+
+QCoro::Task<> postingATurn(bool &turned)
+{
+    QTimer::singleShot(0, [&turned] { turned = true; });
+    co_return;
+}
+
+QCoro::Task<> noting(const bool &turned, bool &seen)
+{
+    seen = turned;
+    co_return;
+}
+
+} // namespace
+
+// A step that ends without waiting (the training with nothing to post) must not run on into the
+// next step's first slice in the same hold of the interface.
+TEST(AfterPullStepsTest, theEventLoopTurnsBetweenTwoStepsThatDoNotWait)
+{
+    bool turned = false;
+    bool seenBySecond = false;
+    std::vector<SiAfterPullStep> steps{
+        {QStringLiteral("uno"), [&turned] { return postingATurn(turned); }},
+        {QStringLiteral("dos"), [&turned, &seenBySecond] { return noting(turned, seenBySecond); }}};
+
+    const SiAfterPullReport report = waitForTask(runGuardedSteps(std::move(steps)));
+
+    EXPECT_TRUE(report.failed.isEmpty());
+    EXPECT_TRUE(seenBySecond);
+}
+
 TEST_F(AfterPullTest, noStepStartsOnceSynchronisationStopped)
 {
     std::vector<SiAfterPullStep> steps = siAfterPullSteps(inputs());
