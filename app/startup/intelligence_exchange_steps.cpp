@@ -6,6 +6,7 @@
 #include "data/intelligence/si_actions.h"
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
+#include "domain/cash/currency_catalog.h"
 #include "net/timer_factory.h"
 #include "session/register.h"
 #include "session/register_groups.h"
@@ -79,12 +80,43 @@ QCoro::Task<> exchange(std::shared_ptr<AfterPullPass> pass)
     co_await std::move(running);
 }
 
+// The gathering needs the engine to have learned the sales history. Asked for at once it learns it
+// all in one hold of the interface (a second or more on a big shop, the first pull after the
+// program started): it is learned in shares in the background instead, or the load already running
+// is waited for. A load that failed is left to the gathering, which tries once more. False when the
+// register went away.
+QCoro::Task<bool> engineLearned(std::shared_ptr<AfterPullPass> pass)
+{
+    for (bool asked = false; !pass->inputs.reg.intelligence().isLoaded();) {
+        SalesIntelligenceStore &store = pass->inputs.reg.intelligence();
+        if (store.isLoading()) {
+            QCoro::Task<> wait = QCoro::sleepFor(std::chrono::milliseconds(10));
+            co_await std::move(wait);
+        } else if (asked) {
+            break;
+        } else {
+            asked = true;
+            QCoro::Task<> loading =
+                store.loadInBackground(pass->inputs.reg.currencyCatalog().primary().code, {});
+            co_await std::move(loading);
+        }
+        if (!pass->isCurrent()) {
+            co_return false;
+        }
+    }
+    co_return true;
+}
+
 // Gathering the pending suggestions at once would hold the interface for a second or more on a big
 // shop: they are gathered into the register's memo one source at a time, the event loop having its
 // turn between two, and the approval and the snapshot then read the memo. An event recorded meanwhile
 // expires the list, so it is gathered again, a few times at most. False when the register went away.
 QCoro::Task<bool> gatherInSlices(std::shared_ptr<AfterPullPass> pass)
 {
+    QCoro::Task<bool> learning = engineLearned(pass);
+    if (!co_await std::move(learning)) {
+        co_return false;
+    }
     constexpr int attempts = 3;
     for (int attempt = 0; attempt < attempts && !pass->actions().pendingHolds(pass->now); ++attempt) {
         SiPendingGathering gathering = pass->actions().beginGathering(pass->now);

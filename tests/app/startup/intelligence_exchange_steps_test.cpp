@@ -148,6 +148,27 @@ TEST(AfterPullStepsTest, theEventLoopTurnsBetweenTwoStepsThatDoNotWait)
     EXPECT_TRUE(seenBySecond);
 }
 
+// The first pull after the program started finds the engine not yet learned: it learns the history
+// in shares in the background, the event loop turning, not at once in the gathering's first slice.
+TEST_F(AfterPullTest, theEngineLearnsTheHistoryInTheBackgroundBeforeTheGathering)
+{
+    ASSERT_FALSE(shop.reg->intelligence().isLoaded());
+    bool seenLearning = false;
+    QTimer probe;
+    probe.setInterval(0);
+    QObject::connect(&probe, &QTimer::timeout, [&] {
+        seenLearning = seenLearning || (shop.reg && shop.reg->intelligence().isLoading());
+    });
+    probe.start();
+
+    const SiAfterPullReport report = run(inputs());
+
+    EXPECT_TRUE(report.failed.isEmpty());
+    EXPECT_TRUE(seenLearning);
+    EXPECT_TRUE(shop.reg->intelligence().isLoaded());
+    EXPECT_EQ(server.intelligenceBodies(snapshotPath).size(), 1U);
+}
+
 TEST_F(AfterPullTest, noStepStartsOnceSynchronisationStopped)
 {
     std::vector<SiAfterPullStep> steps = siAfterPullSteps(inputs());
