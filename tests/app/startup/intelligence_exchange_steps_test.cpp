@@ -11,6 +11,7 @@
 #include "support/shop_register.h"
 #include "support/wait_for_task.h"
 
+#include <QAbstractEventDispatcher>
 #include <QTcpServer>
 #include <QTimer>
 
@@ -153,17 +154,18 @@ TEST(AfterPullStepsTest, theEventLoopTurnsBetweenTwoStepsThatDoNotWait)
 TEST_F(AfterPullTest, theEngineLearnsTheHistoryInTheBackgroundBeforeTheGathering)
 {
     ASSERT_FALSE(shop.reg->intelligence().isLoaded());
+    // Each time the event loop wakes: a learning that runs in the background is seen there, one
+    // done at once inside a slice never is.
     bool seenLearning = false;
-    QTimer probe;
-    probe.setInterval(0);
-    QObject::connect(&probe, &QTimer::timeout, [&] {
-        seenLearning = seenLearning || (shop.reg && shop.reg->intelligence().isLoading());
-    });
-    probe.start();
+    const QMetaObject::Connection probe =
+        QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&] {
+            seenLearning = seenLearning || (shop.reg && shop.reg->intelligence().isLoading());
+        });
 
     const SiAfterPullReport report = run(inputs());
 
     EXPECT_TRUE(report.failed.isEmpty());
+    QObject::disconnect(probe);
     EXPECT_TRUE(seenLearning);
     EXPECT_TRUE(shop.reg->intelligence().isLoaded());
     EXPECT_EQ(server.intelligenceBodies(snapshotPath).size(), 1U);
