@@ -4,6 +4,7 @@
 #include "data/kits/kit_service.h"
 #include "domain/base/errors.h"
 #include "domain/base/typed_number.h"
+#include "l10n/money_format.h"
 
 #include <QStringList>
 
@@ -11,7 +12,7 @@
 
 QString kitsSubtitle(int count)
 {
-    return QString::number(count) + QLatin1Char(' ')
+    return groupedCount(count) + QLatin1Char(' ')
            + (count == 1 ? QStringLiteral("producto compuesto") : QStringLiteral("productos compuestos"));
 }
 
@@ -25,7 +26,7 @@ QString kitQuantityText(double quantity)
 
 double readKitQuantity(const QString &text)
 {
-    const TypedNumber typed = readTypedNumber(text);
+    const TypedNumber typed = readTypedQuantity(text);
     return typed.value.value_or(0);
 }
 
@@ -48,7 +49,7 @@ QString kitFiguresLine(const QString &cost, const std::optional<qint64> &margin,
         parts.append(QStringLiteral("ganancia %1 %").arg(*margin));
     }
     if (available) {
-        parts.append(QStringLiteral("alcanza para %1").arg(*available));
+        parts.append(QStringLiteral("alcanza para ") + groupedCount(*available));
     }
     return parts.join(QStringLiteral(" · "));
 }

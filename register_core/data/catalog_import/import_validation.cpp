@@ -162,9 +162,29 @@ ImportValidation validateImport(const ImportTable &table, const ColumnMapping &m
     return validation;
 }
 
+QString figureOf(const QString &cell)
+{
+    QString figure;
+    figure.reserve(cell.size());
+    for (const QChar character : cell) {
+        if (!character.isSpace() && character.category() != QChar::Symbol_Currency) {
+            figure.append(character);
+        }
+    }
+    qsizetype first = 0;
+    while (first < figure.size() && figure[first].isLetter()) {
+        ++first;
+    }
+    qsizetype last = figure.size();
+    while (last > first && (figure[last - 1].isLetter() || figure[last - 1] == u'.')) {
+        --last;
+    }
+    return figure.mid(first, last - first);
+}
+
 std::optional<qint64> importCents(const QString &text)
 {
-    const TypedNumber number = readTypedNumber(text);
+    const TypedNumber number = readTypedNumber(figureOf(text));
     if (!number.value) {
         return std::nullopt;
     }
@@ -173,7 +193,7 @@ std::optional<qint64> importCents(const QString &text)
 
 std::optional<double> importQuantity(const QString &text)
 {
-    return readTypedNumber(text).value;
+    return readTypedNumber(figureOf(text)).value;
 }
 
 std::optional<QString> importUnit(const QString &text)

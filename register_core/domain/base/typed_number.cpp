@@ -24,6 +24,15 @@ std::optional<QString> withoutCommas(const QString &compact)
     if (!compact.contains(QLatin1Char(','))) {
         return compact;
     }
+    // Nobody writes thousands after a zero: "0,250" kg is a quarter of a kilo, never 250 kg.
+    static const QRegularExpression zeroGroup(QStringLiteral("^[+-]?0+,"));
+    if (zeroGroup.match(compact).hasMatch()) {
+        static const QRegularExpression zeroDecimal(QStringLiteral("^[+-]?0+,\\d+$"));
+        if (zeroDecimal.match(compact).hasMatch()) {
+            return QString(compact).replace(QLatin1Char(','), QLatin1Char('.'));
+        }
+        return std::nullopt;
+    }
     static const QRegularExpression thousands(QStringLiteral("^[+-]?\\d{1,3}(,\\d{3})+(\\.\\d*)?$"));
     if (thousands.match(compact).hasMatch()) {
         return QString(compact).remove(QLatin1Char(','));
@@ -35,17 +44,16 @@ std::optional<QString> withoutCommas(const QString &compact)
     return std::nullopt;
 }
 
-} // namespace
-
-TypedNumber readTypedNumber(const QString &text)
+QString compacted(const QString &text)
 {
     QString compact = text.trimmed();
     compact.remove(QLatin1Char('$'));
     compact.remove(QRegularExpression(QStringLiteral("\\s")));
-    if (compact.isEmpty()) {
-        return {};
-    }
-    const std::optional<QString> plain = withoutCommas(compact);
+    return compact;
+}
+
+TypedNumber readPlainNumber(const QString &text, const std::optional<QString> &plain)
+{
     if (!plain) {
         return {std::nullopt, refusedComma(text.trimmed())};
     }
@@ -61,6 +69,26 @@ TypedNumber readTypedNumber(const QString &text)
         return {std::nullopt, QStringLiteral("«%1» es demasiado grande.").arg(text.trimmed())};
     }
     return {value, {}};
+}
+
+} // namespace
+
+TypedNumber readTypedNumber(const QString &text)
+{
+    const QString compact = compacted(text);
+    if (compact.isEmpty()) {
+        return {};
+    }
+    return readPlainNumber(text, withoutCommas(compact));
+}
+
+TypedNumber readTypedQuantity(const QString &text)
+{
+    QString compact = compacted(text);
+    if (compact.isEmpty()) {
+        return {};
+    }
+    return readPlainNumber(text, compact.replace(QLatin1Char(','), QLatin1Char('.')));
 }
 
 std::optional<qint64> parseMoneyInput(const QString &text)

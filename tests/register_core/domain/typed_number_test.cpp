@@ -37,6 +37,18 @@ TEST(TypedNumber, ReadsCommasAsThousandsOrTwoDecimalsAndRefusesTheRest)
         {"99999999999999", std::nullopt, true},
         {"", std::nullopt, false},
         {"  $ ", std::nullopt, false},
+        // A zero before the comma is never a thousands group.
+        {"0,250", 0.25, false},
+        {"0,125", 0.125, false},
+        {"-0,5", -0.5, false},
+        {"00,250", 0.25, false},
+        {"$ 0,2500", 0.25, false},
+        {"0,250,000", std::nullopt, true},
+        {"0,250.5", std::nullopt, true},
+        // Letters are never read around a figure: a unit or a currency word is a mistake here.
+        {"12kg", std::nullopt, true},
+        {"$12.50 MXN", std::nullopt, true},
+        {"12 pesos", std::nullopt, true},
     };
     for (const TypedCase &c : cases) {
         const TypedNumber read = readTypedNumber(QString::fromUtf8(c.text));
@@ -49,20 +61,31 @@ TEST(TypedNumber, ReadsCommasAsThousandsOrTwoDecimalsAndRefusesTheRest)
     }
 }
 
+TEST(TypedNumber, QuantitiesReadEveryCommaAsTheDecimalPoint)
+{
+    const TypedCase cases[] = {
+        {"1,500", 1.5, false},         {"0,250", 0.25, false},          {"1,5", 1.5, false},
+        {" 2 ", 2.0, false},           {"0.350", 0.35, false},          {"-1,5", -1.5, false},
+        {"1,5,0", std::nullopt, true}, {"1.500,5", std::nullopt, true}, {"2kg", std::nullopt, true},
+        {"nan", std::nullopt, true},   {"", std::nullopt, false},
+    };
+    for (const TypedCase &c : cases) {
+        const TypedNumber read = readTypedQuantity(QString::fromUtf8(c.text));
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(read.value.has_value(), c.value.has_value());
+        if (c.value) {
+            EXPECT_DOUBLE_EQ(*read.value, *c.value);
+        }
+        EXPECT_EQ(!read.error.isEmpty(), c.refusedWithMessage) << read.error.toStdString();
+    }
+}
+
 TEST(TypedNumber, MoneyIsPositiveCentsRoundedHalfAway)
 {
     const std::pair<const char *, std::optional<qint64>> cases[] = {
-        {"1,000", 100000},
-        {"7.5", 750},
-        {"$ 20", 2000},
-        {"25,50", 2550},
-        {"0.005", 1},
-        {"0.004", std::nullopt},
-        {"0", std::nullopt},
-        {"-5", std::nullopt},
-        {"abc", std::nullopt},
-        {"", std::nullopt},
-        {"2,5000", std::nullopt},
+        {"1,000", 100000},    {"7.5", 750},          {"$ 20", 2000},          {"25,50", 2550},
+        {"0,250", 25},        {"0.005", 1},          {"0.004", std::nullopt}, {"0", std::nullopt},
+        {"-5", std::nullopt}, {"abc", std::nullopt}, {"", std::nullopt},      {"2,5000", std::nullopt},
     };
     for (const auto &[text, cents] : cases) {
         EXPECT_EQ(parseMoneyInput(QString::fromUtf8(text)), cents) << text;

@@ -43,7 +43,7 @@ QString scaleFailureText(const std::exception_ptr &failure)
 
 std::optional<double> typedQuantity(const QString &text)
 {
-    const TypedNumber number = readTypedNumber(text);
+    const TypedNumber number = readTypedQuantity(text);
     if (!number.value || !std::isfinite(*number.value) || *number.value <= 0) {
         return std::nullopt;
     }

@@ -1,5 +1,8 @@
 #include "data/catalog_import/import_validation.h"
 
+#include "data/catalog_import/column_mapping.h"
+#include "data/catalog_import/import_file.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -57,6 +60,16 @@ TEST(ImportValidation, readsMoneyAsEveryTypedAmount)
         {"$ 99", 9900},
         {"-12.5", -1250},
         {"0.005", 1},
+        // Currency words, codes and no-break blanks around the figure are decoration.
+        {"$12.50 MXN", 1250},
+        {"12 pesos", 1200},
+        {"MXN 1,299.00", 129900},
+        {"12.50 M.N.", 1250},
+        {"$\u00a012.50", 1250},
+        {"\u20ac 3,50", 350},
+        {"0,250 pesos", 25},
+        {"12 pesos 50", std::nullopt},
+        {"12,3456 MXN", std::nullopt},
         // A decimal comma after thousands points is ambiguous: refused, not read as $1.30.
         {"1.299,00", std::nullopt},
         {"1,2,3", std::nullopt},
@@ -74,11 +87,28 @@ TEST(ImportValidation, readsMoneyAsEveryTypedAmount)
     }
 }
 
+TEST(ImportValidation, anExportWhosePricesCarryTheCurrencyBringsEveryProduct)
+{
+    const ImportTable table = readImportFile(QByteArrayLiteral("C\xc3\xb3"
+                                                               "digo,Descripci\xc3\xb3n,Precio,Existencia\n"
+                                                               "750100,Arroz,\"$12.50 MXN\",12 pzas\n"
+                                                               "750101,Frijol,38 pesos,3\n"
+                                                               "750102,Aceite,\"$1,299.00 MXN\",\n"));
+    const ImportValidation validation = validateImport(table, guessMapping(table, std::nullopt));
+    EXPECT_TRUE(validation.errors.empty()) << validation.errors.front().message.toStdString();
+    ASSERT_EQ(validation.rows.size(), 3U);
+    EXPECT_EQ(validation.rows[0].price, 1250);
+    EXPECT_EQ(validation.rows[0].stock, 12.0);
+    EXPECT_EQ(validation.rows[1].price, 3800);
+    EXPECT_EQ(validation.rows[2].price, 129900);
+}
+
 TEST(ImportValidation, readsQuantitiesAndUnits)
 {
     const std::vector<std::pair<const char *, std::optional<double>>> quantities = {
         {"2,5", 2.5},      {"12", 12.0},          {"-3", -3.0},
         {"1,500", 1500.0}, {"abc", std::nullopt}, {" ", std::nullopt},
+        {"12 pzas", 12.0}, {"0,250 kg", 0.25},    {"2 cajas de 12", std::nullopt},
     };
     for (const auto &[text, quantity] : quantities) {
         EXPECT_EQ(importQuantity(QString::fromUtf8(text)), quantity) << text;

@@ -46,9 +46,11 @@ TEST(WeightReading, tellsASilentScaleFromEveryOtherFailure)
     }
 }
 
-TEST(WeightReading, readsTypedQuantitiesByTheRegistersOneRule)
+TEST(WeightReading, readsTheCommaOfATypedWeightAsTheDecimalPoint)
 {
     EXPECT_EQ(typedQuantity(QStringLiteral("1,5")), 1.5);
+    EXPECT_EQ(typedQuantity(QStringLiteral("0,250")), 0.25);
+    EXPECT_EQ(typedQuantity(QStringLiteral("1,500")), 1.5);
     EXPECT_EQ(typedQuantity(QStringLiteral(" 0.350 ")), 0.35);
     for (const char *refused : {"", "0", "-1", "abc", "nan", "inf", "1,5,0"}) {
         SCOPED_TRACE(refused);
