@@ -205,11 +205,20 @@ TEST(ImportFuzz, craftedFilesAreRefusedWithinBounds)
     for (int row = 0; row < 350000; ++row) {
         QByteArray rk;
         appendLe(rk, (1U << 2) | 2U, 4);
-        farRecords += biffRecord(0x027E, biffCell(static_cast<std::uint16_t>(row % 65536), 16384, rk));
+        farRecords += biffRecord(0x027E, biffCell(static_cast<std::uint16_t>(row % 65536), 16383, rk));
     }
     const QByteArray farXls = compoundFile(biffWorkbook({}, farRecords));
     QByteArray circular = compoundFile(biffWorkbook({}, {}));
     circular.replace(512 + 4, 4, QByteArray::fromHex("01000000"));
+    const QString invalidXlsx = QString::fromUtf8("El archivo no es un Excel válido (.xlsx).");
+    const QString textTooLarge =
+        QString::fromUtf8("El archivo es demasiado grande para importarlo de una vez.");
+    const QByteArray usesOneString = R"(<row><c t="s"><v>0</v></c></row>)";
+    const auto sheetOnly = [](const QByteArray &rows) {
+        return zipArchive(
+            {{"xl/worksheets/sheet1.xml", "<worksheet><sheetData>" + rows + "</sheetData></worksheet>"}});
+    };
+    const QByteArray fiftyEightMegabytes(58 * 1024 * 1024, 'x');
     struct Row
     {
         const char *name;
@@ -223,6 +232,24 @@ TEST(ImportFuzz, craftedFilesAreRefusedWithinBounds)
         {"XLSX far cells", xlsxWithSheet(farSheet), tooLarge},
         {"XLS far cells", farXls, tooLarge},
         {"circular chain", circular, invalidXls},
+        {"twelve million empty shared strings",
+         xlsxWithSheet(usesOneString, QByteArray("<si/>").repeated(12000000)), tooLarge},
+        {"six million nested shared strings",
+         xlsxWithSheet(usesOneString,
+                       QByteArray("<si>").repeated(6000000) + QByteArray("</si>").repeated(6000000)),
+         tooLarge},
+        {"one shared string of 58 MiB",
+         xlsxWithSheet(usesOneString, "<si><t>" + fiftyEightMegabytes + "</t></si>"), QString()},
+        {"one cell value of 58 MiB",
+         sheetOnly("<row><c t=\"str\"><v>" + fiftyEightMegabytes + "</v></c></row>"), QString()},
+        {"one tag of 14.5 million attributes",
+         sheetOnly("<row><c " + QByteArray("a=''").repeated(14500000) + "/></row>"), invalidXlsx},
+        {"five megabytes of line feeds", QByteArray(maxImportFileBytes, '\n'), QString()},
+        {"2.6 million lines of semicolons", QByteArray(";\n").repeated(2600000), textTooLarge},
+        {"rows at the integer extremes",
+         sheetOnly(R"(<row r="9223372036854775807"><c><v>1</v></c></row><row><c><v>2</v></c></row>)"
+                   R"(<row r="-9223372036854775808"><c><v>3</v></c></row>)"),
+         QString()},
     };
     for (const Row &row : rows) {
         ASSERT_LE(row.bytes.size(), maxImportFileBytes) << row.name;

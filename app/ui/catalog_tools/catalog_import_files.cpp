@@ -1,6 +1,7 @@
 #include "ui/catalog_tools/catalog_import_files.h"
 
 #include "data/catalog_import/failed_rows_report.h"
+#include "data/catalog_import/import_file.h"
 #include "domain/base/user_error.h"
 #include "platform/host_plugins.h"
 #include "ui/design/fields/l_money_field.h"
@@ -23,7 +24,13 @@ PickedImportFile readPicked(const QString &path)
         throw ImportFileException(QStringLiteral("No pude abrir ese archivo: ") + file.errorString()
                                   + QLatin1Char('.'));
     }
-    PickedImportFile picked{.name = QFileInfo(path).fileName(), .bytes = file.readAll(), .path = path};
+    // The size first: a file of gigabytes picked by mistake is refused before it is read. One byte
+    // past the limit is enough for the reading to refuse a file whose size the system cannot tell.
+    if (file.size() > maxImportFileBytes) {
+        throw ImportFileException(importFileTooLargeMessage());
+    }
+    PickedImportFile picked{
+        .name = QFileInfo(path).fileName(), .bytes = file.read(maxImportFileBytes + 1), .path = path};
     if (file.error() != QFileDevice::NoError) {
         throw ImportFileException(QStringLiteral("No pude leer ese archivo: ") + file.errorString()
                                   + QLatin1Char('.'));

@@ -170,9 +170,10 @@ StepWork bulkChangeWork(std::vector<BulkPlanItem> plan, BulkWrites writes)
             return;
         }
         std::optional<Product> stored = current(item.after.id);
-        if (stored) {
-            save(withPlannedChanges(std::move(*stored), item), item.extra);
+        if (!stored) {
+            throw StepPassedOver();
         }
+        save(withPlannedChanges(std::move(*stored), item), item.extra);
     };
     work.batch = std::move(writes.batch);
     return work;
@@ -180,5 +181,5 @@ StepWork bulkChangeWork(std::vector<BulkPlanItem> plan, BulkWrites writes)
 
 BulkApplyResult bulkApplyResultOf(const StepJob &job)
 {
-    return {.saved = job.done(), .error = job.failure()};
+    return {.saved = job.done() - job.passedOver(), .passedOver = job.passedOver(), .error = job.failure()};
 }

@@ -102,6 +102,8 @@ BulkWrites bulkChangeWrites(EventLog &log, CatalogSqlite &catalog, ProductSaver 
 struct BulkApplyResult
 {
     int saved = 0;
+    // Products that left the catalogue (or were deactivated) since the preview: not saved.
+    int passedOver = 0;
     // Why saving stopped, in the owner's words; empty when every changing product was saved.
     QString error{};
 

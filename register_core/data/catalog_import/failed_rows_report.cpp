@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStringList>
 #include <QTemporaryFile>
 
@@ -13,8 +14,20 @@
 
 namespace {
 
-QString csvCell(const QString &text)
+// A spreadsheet opening the report would run a cell that starts like a formula; the apostrophe it
+// expects in front keeps the cell a text. A plain signed number stays a number.
+QString withoutFormula(const QString &text)
 {
+    if (text.isEmpty() || !QStringLiteral("=+-@").contains(text.front())) {
+        return text;
+    }
+    static const QRegularExpression signedNumber(QStringLiteral("^[+-][0-9][0-9.,]*$"));
+    return signedNumber.match(text).hasMatch() ? text : u'\'' + text;
+}
+
+QString csvCell(const QString &cell)
+{
+    const QString text = withoutFormula(cell);
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r')) {
         return text;
     }

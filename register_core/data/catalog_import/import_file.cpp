@@ -4,14 +4,18 @@
 #include "data/catalog_import/xls_reader.h"
 #include "data/catalog_import/xlsx_reader.h"
 
+QString importFileTooLargeMessage()
+{
+    return QString::fromUtf8("El archivo pesa más de 5 MB. Divídelo en partes más chicas.");
+}
+
 ImportTable readImportFile(const QByteArray &bytes)
 {
     if (bytes.isEmpty()) {
         throw ImportFileException(QString::fromUtf8("El archivo está vacío."));
     }
     if (bytes.size() > maxImportFileBytes) {
-        throw ImportFileException(
-            QString::fromUtf8("El archivo pesa más de 5 MB. Divídelo en partes más chicas."));
+        throw ImportFileException(importFileTooLargeMessage());
     }
     if (bytes.size() > 4 && bytes.startsWith(QByteArrayLiteral("PK\x03\x04"))) {
         return ImportTable(readXlsx(bytes));

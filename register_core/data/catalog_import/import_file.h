@@ -9,3 +9,5 @@
 ImportTable readImportFile(const QByteArray &bytes);
 
 constexpr qsizetype maxImportFileBytes = 5242880;
+
+QString importFileTooLargeMessage();

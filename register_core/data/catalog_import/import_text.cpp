@@ -1,5 +1,7 @@
 #include "import_text.h"
 
+#include "data/catalog_import/sheet_grid.h"
+
 #include <array>
 
 namespace {
@@ -123,18 +125,37 @@ QChar detectDelimiter(const QString &text)
     return u',';
 }
 
+QString textTooLargeMessage()
+{
+    return QString::fromUtf8("El archivo es demasiado grande para importarlo de una vez.");
+}
+
 ImportRows parseCsv(const QString &text, QChar delimiter)
 {
     ImportRows rows;
     ImportCells row;
     QString field;
     bool quoted = false;
+    // The same bound as a spreadsheet's table: five megabytes of ";" lines are millions of cells.
+    CellBudget budget(CellBudget::defaultCells, textTooLargeMessage());
+    // A row's first cell and the row itself are spent when the row is kept, so blank lines cost
+    // nothing; every further cell is spent as it comes, so one endless line is refused early.
     const auto endField = [&] {
+        if (!row.empty()) {
+            budget.spend(1);
+        }
         row.push_back(field);
         field.clear();
     };
     const auto endRow = [&] {
         endField();
+        // A row of one blank cell is dropped at once: a file of blank lines never becomes a table
+        // of millions of empty rows.
+        if (row.size() == 1 && row[0].trimmed().isEmpty()) {
+            row.clear();
+            return;
+        }
+        budget.spend(2);
         rows.push_back(std::move(row));
         row = ImportCells{};
     };
@@ -164,7 +185,5 @@ ImportRows parseCsv(const QString &text, QChar delimiter)
     if (!field.isEmpty() || !row.empty()) {
         endRow();
     }
-    std::erase_if(rows,
-                  [](const ImportCells &cells) { return cells.size() == 1 && cells[0].trimmed().isEmpty(); });
     return rows;
 }

@@ -16,5 +16,8 @@ QString decodeImportText(const QByteArray &bytes);
 QChar detectDelimiter(const QString &text);
 
 // Splits the text into rows of cells; quotes may hold delimiters, quotes and line feeds. Rows that
-// are a single blank cell are left out.
+// are a single blank cell are left out. Throws ImportFileException when the cells pass the budget
+// a spreadsheet's table has.
 ImportRows parseCsv(const QString &text, QChar delimiter);
+
+QString textTooLargeMessage();

@@ -7,17 +7,28 @@ QString spreadsheetTooLargeMessage()
     return QString::fromUtf8("El Excel es demasiado grande para importarlo de una vez.");
 }
 
-SheetGrid::SheetGrid(std::int64_t cellBudget)
-    : _budget(cellBudget)
+CellBudget::CellBudget(std::int64_t cells, QString refusal)
+    : _left(cells)
+    , _refusal(refusal.isEmpty() ? spreadsheetTooLargeMessage() : std::move(refusal))
 {
 }
 
-void SheetGrid::spend(std::int64_t cells)
+void CellBudget::spend(std::int64_t cells)
 {
-    if (cells > _budget) {
-        throw ImportFileException(spreadsheetTooLargeMessage());
+    if (cells > _left) {
+        throw ImportFileException(_refusal);
     }
-    _budget -= cells;
+    _left -= cells;
+}
+
+void CellBudget::spendCharacters(std::int64_t characters)
+{
+    spend(characters / charactersPerCell);
+}
+
+SheetGrid::SheetGrid(std::int64_t cellBudget)
+    : _budget(cellBudget)
+{
 }
 
 void SheetGrid::ensureRows(std::int64_t count)
@@ -27,13 +38,13 @@ void SheetGrid::ensureRows(std::int64_t count)
         return;
     }
     // An empty row costs as much as one cell: a million of them is memory too.
-    spend(count - have);
+    _budget.spend(count - have);
     _rows.resize(static_cast<std::size_t>(count));
 }
 
 void SheetGrid::put(std::int64_t row, std::int64_t column, QString text)
 {
-    if (row < 0 || column < 0 || row > maxRowIndex || column > maxColumnIndex) {
+    if (row < 0 || row >= rowLimit || column < 0 || column >= columnLimit) {
         return;
     }
     ensureRows(row + 1);
@@ -42,12 +53,12 @@ void SheetGrid::put(std::int64_t row, std::int64_t column, QString text)
 
 void SheetGrid::putInto(ImportCells &cells, std::int64_t column, QString text)
 {
-    if (column < 0 || column > maxColumnIndex) {
+    if (column < 0 || column >= columnLimit) {
         return;
     }
     const auto have = static_cast<std::int64_t>(cells.size());
     if (column >= have) {
-        spend(column + 1 - have);
+        _budget.spend(column + 1 - have);
         cells.resize(static_cast<std::size_t>(column + 1));
     }
     cells[static_cast<std::size_t>(column)] = std::move(text);

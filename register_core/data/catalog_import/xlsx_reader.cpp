@@ -26,43 +26,113 @@ std::optional<std::int64_t> integerOf(std::string_view text)
     return value;
 }
 
-QString utf8Text(std::string_view utf8)
+// A row number as written, held within a row or two past the sheet's ends: a number far beyond
+// them means the same (the row is ignored) and cannot overflow when one is added or taken.
+std::optional<std::int64_t> rowNumberOf(std::string_view text)
 {
-    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+    constexpr std::int64_t bound = SheetGrid::rowLimit + 2;
+    const bool negative = text.starts_with('-');
+    if (negative) {
+        text.remove_prefix(1);
+    }
+    if (text.empty()) {
+        return std::nullopt;
+    }
+    std::int64_t value = 0;
+    for (const char character : text) {
+        if (character < '0' || character > '9') {
+            return std::nullopt;
+        }
+        value = std::min(value * 10 + (character - '0'), bound);
+    }
+    return negative ? -value : value;
 }
 
-std::vector<QString> readSharedStrings(std::string_view xml)
+// Spreadsheet programs hold at most this many characters in a cell; a longer text in a file is
+// cut there, so one crafted text of many megabytes is never held whole more than once.
+constexpr qsizetype cellTextLimit = 32767;
+// UTF-8 bytes enough for that many characters, whatever they are.
+constexpr std::size_t cellBytesLimit = 4 * cellTextLimit;
+
+QString boundedText(QString text)
 {
-    std::vector<QString> strings;
-    XmlTokenizer tokens(xml);
-    XmlToken token;
-    std::optional<std::string> buffer;
-    int phoneticDepth = 0;
-    bool inText = false;
-    while (tokens.next(token)) {
-        if (token.isStart("si")) {
-            if (token.selfClosing) {
-                strings.emplace_back();
-            } else {
-                buffer.emplace();
-            }
-        } else if (token.isEnd("si")) {
-            strings.push_back(buffer ? utf8Text(*buffer) : QString());
-            buffer.reset();
-        } else if (token.isStart("rPh") && !token.selfClosing) {
-            ++phoneticDepth;
-        } else if (token.isEnd("rPh")) {
-            --phoneticDepth;
-        } else if (token.isStart("t") && !token.selfClosing) {
-            inText = true;
-        } else if (token.isEnd("t")) {
-            inText = false;
-        } else if (token.kind == XmlToken::Kind::text && inText && phoneticDepth == 0 && buffer) {
-            token.appendTextTo(*buffer);
+    if (text.size() > cellTextLimit) {
+        text.truncate(cellTextLimit);
+        if (text.back().isHighSurrogate()) {
+            text.chop(1);
         }
     }
-    return strings;
+    return text;
 }
+
+QString utf8Text(std::string_view utf8)
+{
+    return boundedText(
+        QString::fromUtf8(utf8.data(), static_cast<qsizetype>(std::min(utf8.size(), cellBytesLimit))));
+}
+
+void appendCellText(const XmlToken &token, std::string &target)
+{
+    token.appendTextTo(target, cellBytesLimit);
+}
+
+// The texts of the shared-strings part, one per `si`, read as the part is inflated. Every text and
+// its characters are spent from the sheet's budget: a part of millions of empty strings is as
+// large as a sheet of millions of cells.
+class SharedStringsReader final
+{
+public:
+    SharedStringsReader(std::vector<QString> &strings, CellBudget &budget)
+        : _strings(strings)
+        , _budget(budget)
+        , _tokens([this](const XmlToken &token) { take(token); })
+    {
+    }
+    SharedStringsReader(const SharedStringsReader &) = delete;
+    SharedStringsReader &operator=(const SharedStringsReader &) = delete;
+
+    void feed(std::string_view piece) { _tokens.feed(piece); }
+    void finish() { _tokens.finish(); }
+
+private:
+    void add(QString text)
+    {
+        _budget.spend(1);
+        _budget.spendCharacters(text.size());
+        _strings.push_back(std::move(text));
+    }
+
+    void take(const XmlToken &token)
+    {
+        if (token.isStart("si")) {
+            if (token.selfClosing) {
+                add({});
+            } else {
+                _buffer.emplace();
+            }
+        } else if (token.isEnd("si")) {
+            add(_buffer ? utf8Text(*_buffer) : QString());
+            _buffer.reset();
+        } else if (token.isStart("rPh") && !token.selfClosing) {
+            ++_phoneticDepth;
+        } else if (token.isEnd("rPh")) {
+            --_phoneticDepth;
+        } else if (token.isStart("t") && !token.selfClosing) {
+            _inText = true;
+        } else if (token.isEnd("t")) {
+            _inText = false;
+        } else if (token.kind == XmlToken::Kind::text && _inText && _phoneticDepth == 0 && _buffer) {
+            appendCellText(token, *_buffer);
+        }
+    }
+
+    std::vector<QString> &_strings;
+    CellBudget &_budget;
+    XmlPieceTokenizer _tokens;
+    std::optional<std::string> _buffer;
+    int _phoneticDepth = 0;
+    bool _inText = false;
+};
 
 // A cell's text that may be absent; its storage is kept from cell to cell, so a long text does not
 // cost an allocation per cell.
@@ -93,6 +163,7 @@ public:
     SheetReader &operator=(const SheetReader &) = delete;
 
     void feed(std::string_view piece) { _tokens.feed(piece); }
+    CellBudget &budget() { return _grid.budget(); }
 
     ImportRows finish()
     {
@@ -106,10 +177,10 @@ private:
     {
         if (token.kind == XmlToken::Kind::text) {
             if (_inValue && _value.present) {
-                token.appendTextTo(_value.text);
+                appendCellText(token, _value.text);
             }
             if (_inText && _inline.present) {
-                token.appendTextTo(_inline.text);
+                appendCellText(token, _inline.text);
             }
         } else if (token.kind == XmlToken::Kind::end) {
             takeEnd(token);
@@ -160,7 +231,7 @@ private:
     void startRow(const XmlToken &token)
     {
         const std::optional<std::string> attribute = token.attribute("r");
-        std::optional<std::int64_t> number = attribute ? integerOf(*attribute) : std::nullopt;
+        std::optional<std::int64_t> number = attribute ? rowNumberOf(*attribute) : std::nullopt;
         if (!number) {
             number = _previousRow ? *_previousRow + 1 : 1;
         }
@@ -170,7 +241,7 @@ private:
             _filling.reset();
         }
         // Rows past the sheet's last row are ignored, as the XLS reader ignores them.
-        if (*number - 1 > SheetGrid::maxRowIndex) {
+        if (*number - 1 >= SheetGrid::rowLimit) {
             return;
         }
         _grid.ensureRows(*number - 1);
@@ -180,7 +251,7 @@ private:
         }
     }
 
-    QString cellText() const
+    QString cellText()
     {
         const std::string_view type = _type ? std::string_view(*_type) : std::string_view();
         if (type == "s") {
@@ -191,16 +262,23 @@ private:
             return _sharedStrings[static_cast<std::size_t>(*index)];
         }
         if (type == "inlineStr") {
-            return _inline.present ? utf8Text(_inline.text) : QString();
+            return spent(_inline.present ? utf8Text(_inline.text) : QString());
         }
         if (type == "b") {
             return _value.present && _value.text == "1" ? QStringLiteral("VERDADERO")
                                                         : QStringLiteral("FALSO");
         }
         if (type == "str" || type == "e") {
-            return _value.present ? utf8Text(_value.text) : QString();
+            return spent(_value.present ? utf8Text(_value.text) : QString());
         }
-        return xlsxNumberText(_value.view());
+        return spent(boundedText(xlsxNumberText(_value.view())));
+    }
+
+    // A text of the cell's own, not shared with others, counted against the budget.
+    QString spent(QString text)
+    {
+        _grid.budget().spendCharacters(text.size());
+        return text;
     }
 
     void putCell()
@@ -269,7 +347,7 @@ std::int64_t columnIndex(std::string_view reference)
             break;
         }
         // Past the last column the exact number no longer matters: the cell is ignored.
-        number = std::min<std::int64_t>(number * 26 + letter, SheetGrid::maxColumnIndex + 2);
+        number = std::min<std::int64_t>(number * 26 + letter, SheetGrid::columnLimit + 1);
     }
     return number == 0 ? 0 : number - 1;
 }
@@ -297,6 +375,12 @@ std::string firstSheetPath(const std::vector<std::string> &entryNames,
 ImportRows readXlsx(const QByteArray &bytes)
 {
     ZipDirectory archive(bytes);
+    if (!archive.contains(workbookPart) && archive.contains("content.xml")
+        && archive.contains("META-INF/manifest.xml")) {
+        throw ImportFileException(QString::fromUtf8(
+            "El archivo es de LibreOffice u OpenOffice (.ods) y no se puede importar así. Guárdalo como "
+            "Excel (.xlsx o .xls) o como CSV y vuelve a escogerlo."));
+    }
     const auto readEntry = [&archive](const std::string &name) -> std::optional<std::string> {
         if (!archive.contains(name)) {
             return std::nullopt;
@@ -304,14 +388,23 @@ ImportRows readXlsx(const QByteArray &bytes)
         return archive.read(name);
     };
     const std::string sheetPath = firstSheetPath(archive.names(), readEntry);
+    // A worksheet relationship that leads back to the workbook's own parts is a damaged file, not
+    // an empty sheet.
+    if (sheetPath == workbookPart || sheetPath == sharedStringsPart || sheetPath.ends_with(".rels")) {
+        throw ImportFileException(invalidXlsxMessage());
+    }
     if (!archive.contains(sheetPath)) {
         throw ImportFileException(noSheetMessage);
     }
+    // The shared strings are read into the table the sheet reader already holds, so both spend
+    // from one budget.
     std::vector<QString> sharedStrings;
-    if (archive.contains(sharedStringsPart)) {
-        sharedStrings = readSharedStrings(archive.read(sharedStringsPart));
-    }
     SheetReader sheet(sharedStrings);
+    if (archive.contains(sharedStringsPart)) {
+        SharedStringsReader strings(sharedStrings, sheet.budget());
+        archive.readInPieces(sharedStringsPart, [&strings](std::string_view piece) { strings.feed(piece); });
+        strings.finish();
+    }
     archive.readInPieces(sheetPath, [&sheet](std::string_view piece) { sheet.feed(piece); });
     return sheet.finish();
 }

@@ -1,5 +1,9 @@
 #include "xml_tokens.h"
 
+#include "data/catalog_import/import_table.h"
+#include "data/catalog_import/zip_directory.h"
+
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -154,6 +158,26 @@ void XmlToken::appendTextTo(std::string &target) const
     }
 }
 
+void XmlToken::appendTextTo(std::string &target, std::size_t limit) const
+{
+    if (target.size() >= limit) {
+        return;
+    }
+    const std::size_t room = limit - target.size();
+    // Unescaping never lengthens a text; a little more than the room lets a reference cut by the
+    // room still be read whole.
+    constexpr std::size_t longestReference = 16;
+    const std::string_view part = raw.substr(0, isCdata ? room : room + longestReference);
+    if (isCdata) {
+        target.append(part);
+    } else {
+        appendUnescapedXml(part, target);
+    }
+    if (target.size() > limit) {
+        target.resize(limit);
+    }
+}
+
 std::string XmlToken::text() const
 {
     std::string result;
@@ -295,6 +319,9 @@ void XmlTokenizer::readTag(std::string_view body, XmlToken &token) const
             const std::size_t close = body.find(quote, at + 1);
             if (close == std::string_view::npos) {
                 return;
+            }
+            if (token.attributes.size() == maxAttributes) {
+                throw ImportFileException(invalidXlsxMessage());
             }
             token.attributes.emplace_back(attributeName, body.substr(at + 1, close - at - 1));
             at = close + 1;

@@ -31,13 +31,18 @@ struct XmlToken
     // Character data with its references replaced (a CDATA section as written).
     std::string text() const;
     void appendTextTo(std::string &target) const;
+    // As appendTextTo, but the target never grows past `limit` bytes: the rest is left out.
+    void appendTextTo(std::string &target, std::size_t limit) const;
 };
 
 // A lenient, single-pass tokenizer: no well-formedness check, malformed markup yields whatever
-// tokens it yields. It never allocates per character.
+// tokens it yields. It never allocates per character. A tag with more attributes than any real
+// part carries refuses the file (ImportFileException), so one crafted tag cannot fill the memory.
 class XmlTokenizer final
 {
 public:
+    static constexpr std::size_t maxAttributes = 256;
+
     // With `moreToCome` the text is only the start of a longer one: a token that may continue past
     // its end is left for later instead of being cut short.
     explicit XmlTokenizer(std::string_view text, bool moreToCome = false);

@@ -112,9 +112,15 @@ ZipDirectory::ZipDirectory(const QByteArray &archive)
         const std::uint16_t nameLength = bytes.u16(at + 28);
         bytes.require(at + 46, nameLength);
         std::string name(bytes.at(at + 46), nameLength);
+        const std::uint16_t method = bytes.u16(at + 10);
+        // Checked for every entry, also those never read: an archive that stores a part in a way
+        // spreadsheet programs never write is not one of their workbooks.
+        if (method != 0 && method != 8) {
+            refuseZip();
+        }
         if (isXmlPart(name)) {
             _entries[std::move(name)] =
-                Entry{bytes.u16(at + 10), bytes.u32(at + 20), bytes.u32(at + 24), bytes.u32(at + 42)};
+                Entry{method, bytes.u32(at + 20), bytes.u32(at + 24), bytes.u32(at + 42)};
         }
         at += 46 + nameLength + bytes.u16(at + 30) + bytes.u16(at + 32);
     }

@@ -8,6 +8,7 @@
 #include "support/chosen_file_selector.h"
 #include "support/shop_register.h"
 #include "support/test_files.h"
+#include "ui/catalog_tools/catalog_import_files.h"
 #include "ui/design/buttons/l_buttons.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
@@ -283,6 +284,25 @@ TEST_F(CatalogImportTest, aFileThatCannotBeReadIsSaidAndTheScreenStaysOnThePick)
             EXPECT_FALSE(shows(QStringLiteral("import-error")));
         }
         EXPECT_EQ(screen->logic().stage(), ImportStage::pick);
+    }
+}
+
+TEST_F(CatalogImportTest, aFileOverTheLimitIsRefusedBeforeItIsRead)
+{
+    // A sparse file: as large as the test wants, without the disk or the time to write it.
+    const QString large = dir.filePath(QStringLiteral("respaldo-del-disco.csv"));
+    {
+        QFile file(large);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(file.resize(qint64{64} * 1024 * 1024));
+    }
+    files.chosen = large;
+    try {
+        const std::optional<PickedImportFile> picked = QCoro::waitFor(pickImportFile(nullptr, &files));
+        ADD_FAILURE() << "read " << (picked ? picked->bytes.size() : 0) << " bytes";
+    } catch (const ImportFileException &error) {
+        EXPECT_EQ(error.userMessage(),
+                  QString::fromUtf8("El archivo pesa más de 5 MB. Divídelo en partes más chicas."));
     }
 }
 

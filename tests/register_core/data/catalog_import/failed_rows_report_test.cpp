@@ -72,6 +72,29 @@ TEST(FailedRowsReport, writesEachRefusedRowWithItsNumberAndReason)
                                 ",,,,9,fuera\n"));
 }
 
+TEST(FailedRowsReport, cellsThatASpreadsheetWouldRunAsFormulasStayTexts)
+{
+    const ImportTable source = table({
+        {QStringLiteral("Código"), QStringLiteral("Descripción"), QStringLiteral("Precio"),
+         QStringLiteral("Costo")},
+        {QStringLiteral("=1+1"), QStringLiteral("+cmd|' /C calc'!A0"), QStringLiteral("-2+3"),
+         QStringLiteral("@SUM(A1:A2)")},
+        {QStringLiteral("7"), QStringLiteral("=HYPERLINK(\"http://x\",\"a, b\")"), QStringLiteral("-12.50"),
+         QStringLiteral("+5")},
+    });
+    const ColumnMapping mapping{
+        {{ImportField::code, 0}, {ImportField::description, 1}, {ImportField::price, 2}}, 0};
+    const std::vector<ImportRowError> errors = {
+        {2, QStringLiteral("=1+1"), QString::fromUtf8("precio inválido")},
+        {3, QStringLiteral("7"), QString::fromUtf8("precio inválido")},
+    };
+    EXPECT_EQ(
+        failedRowsCsv(source, mapping, errors),
+        QString::fromUtf8("Código,Descripción,Precio,Costo,Renglón,Motivo\n"
+                          "'=1+1,'+cmd|' /C calc'!A0,'-2+3,'@SUM(A1:A2),2,precio inválido\n"
+                          "7,\"'=HYPERLINK(\"\"http://x\"\",\"\"a, b\"\")\",-12.50,+5,3,precio inválido\n"));
+}
+
 TEST(FailedRowsReport, takesTheHeaderFromItsRowUnderATitleBlock)
 {
     const ImportTable source = table({

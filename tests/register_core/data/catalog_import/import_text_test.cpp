@@ -109,3 +109,21 @@ TEST(ParseCsv, splitsRowsAndCellsAsASpreadsheetWrites)
         EXPECT_EQ(parseCsv(QString::fromUtf8(row.text), u','), row.expected);
     }
 }
+
+TEST(ParseCsv, holdsATextFileToTheCellsASpreadsheetMayHold)
+{
+    // Blank lines are never rows, however many there are.
+    EXPECT_TRUE(parseCsv(QString(5242880, u'\n'), u',').empty());
+    EXPECT_EQ(parseCsv(QStringLiteral("a\n") + QString(1000000, u'\n') + QStringLiteral("b"), u',').size(),
+              2U);
+    // Lines of empty cells are rows: past two million cells the file is refused.
+    const QString semicolons = QStringLiteral(";\n").repeated(2600000);
+    try {
+        parseCsv(semicolons, u';');
+        ADD_FAILURE() << "read";
+    } catch (const ImportFileException &error) {
+        EXPECT_EQ(error.userMessage(),
+                  QString::fromUtf8("El archivo es demasiado grande para importarlo de una vez."));
+    }
+    EXPECT_EQ(parseCsv(QStringLiteral(";\n").repeated(600000), u';').size(), 600000U);
+}

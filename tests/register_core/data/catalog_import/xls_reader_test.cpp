@@ -182,10 +182,12 @@ TEST(XlsReader, ignoresFarCellsAndRefusesPaddingPastTheBudget)
         numberCell(0, 0, 1) + biffRecord(0x027E, QByteArray::fromHex("FFFFFFFF0000") + le(6, 4));
     const ImportRows expected = {{"1"}};
     EXPECT_EQ(readStream({}, far), expected);
-    // Column 16,384 in every row: a cell each, yet billions of padded ones if nothing bounded them.
+    // The last column has the zero-based index 16,383: one further is outside the sheet.
+    EXPECT_EQ(readStream({}, numberCell(0, 0, 1) + rkCell(1, 16384, (1U << 2) | 2U)), expected);
+    // The last column in every row: a cell each, yet billions of padded ones if nothing bounded them.
     QByteArray wide;
     for (std::uint16_t row = 0; row < 300; ++row) {
-        wide += rkCell(row, 16384, (1U << 2) | 2U);
+        wide += rkCell(row, 16383, (1U << 2) | 2U);
     }
     EXPECT_EQ(xlsError(compoundFile(biffWorkbook({}, wide))),
               QString::fromUtf8("El Excel es demasiado grande para importarlo de una vez."));

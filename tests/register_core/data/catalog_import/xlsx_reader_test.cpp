@@ -221,6 +221,12 @@ TEST(XlsxReader, refusesBrokenArchivesWithItsMessage)
     };
     const Row rows[] = {
         {"method 12", zipArchive({{"xl/worksheets/sheet1.xml", "<worksheet/>", 12}}), invalidXlsx},
+        {"method 12 on a part never read",
+         zipArchive({{"docProps/app.xml", "<Properties/>", 12}, {"xl/worksheets/sheet1.xml", "<row/>"}}),
+         invalidXlsx},
+        {"method 12 on a picture",
+         zipArchive({{"xl/media/image1.png", "png", 12}, {"xl/worksheets/sheet1.xml", "<row/>"}}),
+         invalidXlsx},
         {"too short", QByteArray("PK\x03\x04", 4), invalidXlsx},
         {"no end record", good.left(good.size() - 22) + QByteArray(22, 'x'), invalidXlsx},
         {"local header missing", badLocal, invalidXlsx},
@@ -268,10 +274,101 @@ TEST(XlsxReader, ignoresCellsPastTheSheetAndBoundsPadding)
     const QByteArray far = R"(<row r="1"><c r="A1"><v>1</v></c><c r="XFDXFD1"><v>2</v></c></row>)"
                            R"(<row r="2000000000"><c r="A1"><v>3</v></c></row>)";
     EXPECT_EQ(readXlsx(xlsxWithSheet(far)), importRows({{"1"}}));
+    // The last column is XFD and the last row 1,048,576: one step further is outside the sheet.
+    const QByteArray justPast = R"(<row r="1"><c r="A1"><v>1</v></c><c r="XFE1"><v>2</v></c></row>)"
+                                R"(<row r="1048577"><c r="A1048577"><v>3</v></c></row>)";
+    EXPECT_EQ(readXlsx(xlsxWithSheet(justPast)), importRows({{"1"}}));
+    const ImportRows lastColumn = readXlsx(xlsxWithSheet(R"(<row r="2"><c r="XFD2"><v>4</v></c></row>)"));
+    ASSERT_EQ(lastColumn.size(), 2U);
+    ASSERT_EQ(lastColumn[1].size(), 16384U);
+    EXPECT_EQ(lastColumn[1].back(), QStringLiteral("4"));
     // Each row reaches the last column: the padding alone would be billions of cells.
     QByteArray wide;
     for (int row = 1; row <= 400; ++row) {
         wide += "<row><c r=\"XFD" + QByteArray::number(row) + "\"><v>1</v></c></row>";
     }
     EXPECT_EQ(xlsxError(xlsxWithSheet(wide)), tooLarge);
+}
+
+TEST(XlsxReader, readsRowNumbersAtTheIntegerExtremesWithoutOverflow)
+{
+    // A row far past the end, a row after it without a number, and numbers beyond 64 bits: the
+    // far rows are ignored, a negative one begins a new row as a row numbered 0 does.
+    const QByteArray sheet =
+        R"(<row r="9223372036854775807"><c><v>1</v></c></row><row><c><v>2</v></c></row>)"
+        R"(<row r="99999999999999999999999"><c><v>5</v></c></row><row><c><v>6</v></c></row>)"
+        R"(<row r="-9223372036854775808"><c><v>3</v></c></row>)"
+        R"(<row r="-99999999999999999999999"><c><v>7</v></c></row><row r="1"><c><v>4</v></c></row>)";
+    EXPECT_EQ(readXlsx(xlsxWithSheet(sheet)), importRows({{"3"}, {"7"}, {"4"}}));
+}
+
+TEST(XlsxReader, cutsACellTextAtTheSpreadsheetLimit)
+{
+    const QByteArray longText(40000, 'x');
+    const QByteArray emoji = QByteArray("\xF0\x9F\x98\x80").repeated(20000);
+    const QByteArray sheet = "<row><c t=\"str\"><v>" + longText
+                             + "</v></c><c t=\"s\"><v>0</v></c>"
+                               "<c t=\"inlineStr\"><is><t>"
+                             + longText
+                             + "</t></is></c><c t=\"s\"><v>1</v></c>"
+                               "<c><v>"
+                             + longText + "</v></c></row>";
+    const ImportRows rows =
+        readXlsx(xlsxWithSheet(sheet, "<si><t>" + longText + "</t></si><si><t>" + emoji + "</t></si>"));
+    ASSERT_EQ(rows.size(), 1U);
+    ASSERT_EQ(rows[0].size(), 5U);
+    for (const int column : {0, 1, 2, 4}) {
+        SCOPED_TRACE(column);
+        EXPECT_EQ(rows[0][static_cast<std::size_t>(column)], QString(32767, u'x'));
+    }
+    // A character of two UTF-16 units is never cut in half.
+    EXPECT_EQ(rows[0][3], QString::fromUtf8(emoji.left(4 * 16383)));
+}
+
+TEST(XlsxReader, refusesFloodsOfSharedStringsAndAttributes)
+{
+    // Two million texts are as many as the table may hold cells; nested ones count the same.
+    const QByteArray emptyStrings = QByteArray("<si/>").repeated(2000001);
+    const QByteArray nested = QByteArray("<si>").repeated(2000001) + QByteArray("</si>").repeated(2000001);
+    const QByteArray usesOne = R"(<row><c t="s"><v>0</v></c></row>)";
+    EXPECT_EQ(xlsxError(xlsxWithSheet(usesOne, emptyStrings)), tooLarge);
+    EXPECT_EQ(xlsxError(xlsxWithSheet(usesOne, nested)), tooLarge);
+    // Their characters count too: a thousand shared texts of 32,767 characters are 2,047,000 cells.
+    const QByteArray longString = "<si><t>" + QByteArray(32767, 'x') + "</t></si>";
+    EXPECT_EQ(xlsxError(xlsxWithSheet(usesOne, longString.repeated(1000))), tooLarge);
+    EXPECT_EQ(readXlsx(xlsxWithSheet(usesOne, longString.repeated(10))).at(0).at(0).size(), 32767);
+    // No real part writes more than a handful of attributes on one tag.
+    EXPECT_EQ(xlsxError(xlsxWithSheet("<row><c " + QByteArray("a=''").repeated(300) + "><v>1</v></c></row>")),
+              invalidXlsx);
+    EXPECT_EQ(readXlsx(xlsxWithSheet("<row><c " + QByteArray("a=''").repeated(20) + "><v>1</v></c></row>")),
+              importRows({{"1"}}));
+}
+
+TEST(XlsxReader, refusesAWorkbookWhoseSheetLeadsBackToItsOwnParts)
+{
+    const auto pointingAt = [](const char *target) {
+        return zipArchive(
+            {{"xl/workbook.xml", R"(<workbook><sheets><sheet name="A" r:id="rId1"/></sheets></workbook>)"},
+             {"xl/_rels/workbook.xml.rels", QByteArray(R"(<Relationships><Relationship Id="rId1" Target=")")
+                                                + target + R"("/></Relationships>)"},
+             {"xl/sharedStrings.xml", "<sst/>"},
+             {"xl/worksheets/sheet1.xml", "<row><c><v>1</v></c></row>"}});
+    };
+    for (const char *target :
+         {"_rels/workbook.xml.rels", "workbook.xml", "/xl/workbook.xml", "sharedStrings.xml"}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(xlsxError(pointingAt(target)), invalidXlsx);
+    }
+    EXPECT_EQ(readXlsx(pointingAt("worksheets/sheet1.xml")), importRows({{"1"}}));
+}
+
+TEST(XlsxReader, namesTheFormatsItReadsWhenGivenAnOpenDocumentSheet)
+{
+    const QByteArray ods = zipArchive({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet", 0},
+                                       {"content.xml", "<office:document-content/>"},
+                                       {"META-INF/manifest.xml", "<manifest:manifest/>"}});
+    EXPECT_EQ(xlsxError(ods),
+              QString::fromUtf8("El archivo es de LibreOffice u OpenOffice (.ods) y no se puede "
+                                "importar así. Guárdalo como Excel (.xlsx o .xls) o como CSV y "
+                                "vuelve a escogerlo."));
 }
