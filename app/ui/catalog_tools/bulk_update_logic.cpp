@@ -209,6 +209,12 @@ void BulkUpdateLogic::finishApply(const BulkApplyResult &result)
         _resultMessage = QStringLiteral("Listo: ") + groupedCount(result.saved)
                          + (result.saved == 1 ? QStringLiteral(" producto cambiado.")
                                               : QStringLiteral(" productos cambiados."));
+        if (result.passedOver > 0) {
+            _resultMessage +=
+                QLatin1Char(' ') + groupedCount(result.passedOver)
+                + (result.passedOver == 1 ? QStringLiteral(" ya no está en el catálogo y se saltó.")
+                                          : QStringLiteral(" ya no están en el catálogo y se saltaron."));
+        }
         return;
     }
     // What is left stays planned, so the next Apply saves the rest and not the saved ones again.
@@ -216,7 +222,7 @@ void BulkUpdateLogic::finishApply(const BulkApplyResult &result)
     std::vector<BulkPlanItem> rest;
     int changing = 0;
     for (BulkPlanItem &item : *_plan) {
-        if (item.changes() && changing++ < result.saved) {
+        if (item.changes() && changing++ < result.saved + result.passedOver) {
             continue;
         }
         rest.push_back(std::move(item));

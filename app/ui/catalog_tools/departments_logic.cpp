@@ -1,5 +1,7 @@
 #include "ui/catalog_tools/departments_logic.h"
 
+#include "l10n/money_format.h"
+
 #include <algorithm>
 
 namespace {
@@ -8,7 +10,7 @@ constexpr qint64 largestDepartmentMargin = 1000;
 
 QString plural(int count, const QString &one, const QString &many)
 {
-    return QString::number(count) + QLatin1Char(' ') + (count == 1 ? one : many);
+    return groupedCount(count) + QLatin1Char(' ') + (count == 1 ? one : many);
 }
 
 } // namespace
@@ -85,9 +87,9 @@ QString departmentRenamedNotice(const QString &current, const QString &typed, in
 QString departmentMarginNotice(const QString &name, const std::optional<qint64> &margin, qint64 generalMargin)
 {
     if (margin) {
-        return QStringLiteral("«%1» gana %2 % sobre el costo.").arg(name).arg(*margin);
+        return QStringLiteral("«%1» gana %2 % sobre el costo.").arg(name, QString::number(*margin));
     }
-    return QStringLiteral("«%1» usa la ganancia general (%2 %).").arg(name).arg(generalMargin);
+    return QStringLiteral("«%1» usa la ganancia general (%2 %).").arg(name, QString::number(generalMargin));
 }
 
 QString departmentRemovedNotice(const QString &name, int moved, const QString &destination)
@@ -98,18 +100,16 @@ QString departmentRemovedNotice(const QString &name, int moved, const QString &d
     const QString went = moved == 1 ? QStringLiteral("producto pasó") : QStringLiteral("productos pasaron");
     const QString where = destination.isEmpty() ? QStringLiteral("sin departamento")
                                                 : QStringLiteral("a «%1»").arg(destination);
-    return QStringLiteral("Se eliminó «%1»; %2 %3 %4.").arg(name).arg(moved).arg(went, where);
+    return QStringLiteral("Se eliminó «%1»; %2 %3 %4.").arg(name, groupedCount(moved), went, where);
 }
 
 QString departmentMoveProgress(int done, int total)
 {
-    return QStringLiteral("Moviendo productos: %1 de %2…").arg(done).arg(total);
+    return QStringLiteral("Moviendo productos: %1 de %2…").arg(groupedCount(done), groupedCount(total));
 }
 
 QString departmentMoveFailure(int moved, int total, const QString &error)
 {
     return QStringLiteral("Se movieron %1 de %2 productos; los demás se quedaron donde estaban. %3")
-        .arg(moved)
-        .arg(total)
-        .arg(error);
+        .arg(groupedCount(moved), groupedCount(total), error);
 }

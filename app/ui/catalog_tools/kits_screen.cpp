@@ -1,5 +1,6 @@
 #include "ui/catalog_tools/kits_screen.h"
 
+#include "data/database/failure_message.h"
 #include "data/kits/kit_repository.h"
 #include "data/kits/kit_service.h"
 #include "services/detached_task.h"
@@ -12,6 +13,7 @@
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
 #include "ui/design/overlay/l_overlay.h"
+#include "ui/design/overlay/l_toast.h"
 #include "ui/design/table/l_row.h"
 #include "ui/design/tokens/l_icons.h"
 #include "ui/design/tokens/l_text_label.h"
@@ -432,6 +434,12 @@ QCoro::Task<> KitsScreen::removeKit(Kit kit, QString name)
     if (!yes || !self) {
         co_return;
     }
-    _inputs.editor.service->remove(kit.productId);
+    try {
+        _inputs.editor.service->remove(kit.productId);
+    } catch (const std::exception &error) {
+        // The kit stays as it was: the owner has to know it still takes its parts from stock.
+        showLToast(this, QStringLiteral("No se pudo quitar el kit: ") + failureMessageOf(error), LTone::red);
+        co_return;
+    }
     rebuild();
 }

@@ -1,6 +1,7 @@
 #include "ui/labels/labels_logic.h"
 
 #include "domain/base/ean13.h"
+#include "l10n/money_format.h"
 
 #include <QStringList>
 
@@ -10,7 +11,7 @@ namespace {
 
 QString plural(int count, const char *one, const char *many)
 {
-    return QString::number(count) + QLatin1Char(' ') + QString::fromUtf8(count == 1 ? one : many);
+    return groupedCount(count) + QLatin1Char(' ') + QString::fromUtf8(count == 1 ? one : many);
 }
 
 QString lowerFirst(const QString &text)
@@ -101,13 +102,13 @@ QString LabelsLogic::subtitle() const
 
 QString LabelsLogic::printText() const
 {
-    return QStringLiteral("Imprimir ") + QString::number(totalLabels());
+    return QStringLiteral("Imprimir ") + groupedCount(totalLabels());
 }
 
 QString LabelsLogic::assignText() const
 {
-    return QStringLiteral("Generar código interno (") + QString::number(withoutBarcode().size())
-           + QLatin1Char(')');
+    return QStringLiteral("Generar código interno (")
+           + groupedCount(static_cast<qint64>(withoutBarcode().size())) + QLatin1Char(')');
 }
 
 std::vector<ShelfLabel> LabelsLogic::labelsToPrint(const QString &businessName) const
@@ -152,11 +153,13 @@ std::pair<QString, bool> labelsPrintedMessage(const LabelPrintResult &result)
         return {QStringLiteral("Sin impresora: las etiquetas se escribieron en la consola."), false};
     }
     if (!result.error && result.printed == result.total) {
-        return {result.printed == 1 ? QStringLiteral("Se imprimió 1 etiqueta.")
-                                    : QStringLiteral("Se imprimieron %1 etiquetas.").arg(result.printed),
+        return {result.printed == 1
+                    ? QStringLiteral("Se imprimió 1 etiqueta.")
+                    : QStringLiteral("Se imprimieron %1 etiquetas.").arg(groupedCount(result.printed)),
                 false};
     }
-    const QString counts = QStringLiteral("Se imprimieron %1 de %2").arg(result.printed).arg(result.total);
+    const QString counts = QStringLiteral("Se imprimieron %1 de %2")
+                               .arg(groupedCount(result.printed), groupedCount(result.total));
     return {result.error ? counts + QStringLiteral(": ") + lowerFirst(*result.error)
                          : counts + QLatin1Char('.'),
             true};

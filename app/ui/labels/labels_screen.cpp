@@ -237,7 +237,7 @@ QWidget *LabelsScreen::productRow(const Product &product)
                                                                },
                                                            .tooltip = QStringLiteral("Menos"),
                                                            .size = 32}));
-        auto *count = new LTextLabel(QString::number(*copies), LTextStyle{.size = 15, .weight = 700});
+        auto *count = new LTextLabel(groupedCount(*copies), LTextStyle{.size = 15, .weight = 700});
         count->setObjectName(QStringLiteral("label-copies-") + id);
         stepper->addWidget(count, 0, Qt::AlignVCenter);
         stepper->addWidget(new LIconButton(LIconButtonSpec{.key = QStringLiteral("label-more-") + id,

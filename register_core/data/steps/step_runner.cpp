@@ -77,6 +77,7 @@ void StepRunner::runBatch(const std::shared_ptr<Running> &running)
         return;
     }
     const int batchStart = running->next;
+    const int passedOverBefore = job->_passedOver;
     std::exception_ptr stepFailure;
     const auto runItems = [&] {
         QElapsedTimer elapsed;
@@ -86,6 +87,8 @@ void StepRunner::runBatch(const std::shared_ptr<Running> &running)
                && (running->next == batchStart || elapsed.elapsed() < _pacing.batchTime.count())) {
             try {
                 work.step(running->next);
+            } catch (const StepPassedOver &) {
+                ++job->_passedOver;
             } catch (...) {
                 // The batch keeps the items before this one.
                 stepFailure = std::current_exception();
@@ -104,6 +107,7 @@ void StepRunner::runBatch(const std::shared_ptr<Running> &running)
         // The commit itself failed: nothing of this batch stayed.
         running->next = batchStart;
         job->_done = batchStart;
+        job->_passedOver = passedOverBefore;
         emit job->progressed(job->_done, job->_total);
         end(running, messageOf(std::current_exception()));
         return;

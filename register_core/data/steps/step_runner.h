@@ -7,6 +7,7 @@
 #include <QString>
 
 #include <chrono>
+#include <exception>
 #include <functional>
 #include <memory>
 
@@ -28,6 +29,13 @@
 // register closed. A step that writes more than once makes itself one unit (the product saver
 // already does), because a failing step stops the loop but the batch keeps the items before it.
 
+// Thrown by a step that finds nothing left to do for its item (a product gone since the plan): the
+// loop goes on, and the job counts the item as passed over rather than done.
+struct StepPassedOver final : std::exception
+{
+    const char *what() const noexcept override { return "passed over"; }
+};
+
 struct StepWork
 {
     int total = 0;
@@ -46,7 +54,10 @@ class StepJob final : public QObject
     Q_OBJECT
 
 public:
+    // Items gone through, those passed over included.
     int done() const { return _done; }
+    // Of those, the items whose step had nothing left to do.
+    int passedOver() const { return _passedOver; }
     int total() const { return _total; }
     bool isEnded() const { return _ended; }
     // The message of the error that stopped the loop; empty when it went through or is running.
@@ -69,6 +80,7 @@ private:
     }
 
     int _done = 0;
+    int _passedOver = 0;
     int _total = 0;
     bool _ended = false;
     bool _cancelled = false;

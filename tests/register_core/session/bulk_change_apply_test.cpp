@@ -202,3 +202,26 @@ TEST_F(BulkChangeApply, aPlanWithNothingToChangeNeverCallsTheSaver)
 }
 
 } // namespace
+
+TEST_F(BulkChangeApply, countsOnlyTheSavesAndPassesOverProductsGoneSinceThePreview)
+{
+    add("a", "Agua", 1000);
+    add("b", "Bolillo", 1000);
+    add("c", "Cerillos", 1000);
+    const std::vector<BulkPlanItem> plan = planBulkChange(
+        selectForBulk(reg().catalog(), {.text = QStringLiteral("")}), ChangePriceByPercent{10, 1});
+    // Deactivated on another register (or by hand) after the owner saw the preview.
+    reg().database().connection().exec("UPDATE products SET active = 0 WHERE id = 'b'");
+    int saves = 0;
+    const ProductSaver saver = catalogProductSaver(reg());
+    const BulkApplyResult result =
+        apply(plan, [&saves, &saver](const Product &product, const std::optional<Json> &extra) {
+            ++saves;
+            saver(product, extra);
+        });
+    EXPECT_FALSE(result.failed());
+    EXPECT_EQ(result.saved, saves);
+    EXPECT_EQ(result.passedOver, 1);
+    EXPECT_EQ(priceOf("a"), 1100);
+    EXPECT_FALSE(reg().catalog().findById(QStringLiteral("b")).has_value());
+}

@@ -174,6 +174,9 @@ protected:
                 if (failAt && index == *failAt) {
                     throw StateError(QStringLiteral("sin espacio en disco"));
                 }
+                if (goneAt && index == *goneAt) {
+                    throw StepPassedOver();
+                }
                 saved.push_back(plan[static_cast<std::size_t>(index)].after);
             };
             job = steps->start(std::move(work));
@@ -239,6 +242,8 @@ protected:
     std::vector<Product> saved;
     std::vector<QString> progressShown;
     std::optional<int> failAt;
+    // The product at this place of the plan left the catalogue after the preview.
+    std::optional<int> goneAt;
     int applies = 0;
     QPointer<StepJob> job;
     std::deque<std::function<void()>> turns;
@@ -320,6 +325,35 @@ TEST_F(BulkUpdateScreenTest, aFailedSaveEndsSavingAndLeavesTheRestPlanned)
     confirmAndSave();
     ASSERT_EQ(saved.size(), 3U);
     EXPECT_EQ(saved[1].id, QStringLiteral("p1")) << "the rest, not the saved one again";
+    EXPECT_EQ(textOf(QStringLiteral("bulk-result")), QStringLiteral("Listo: 2 productos cambiados."));
+}
+
+TEST_F(BulkUpdateScreenTest, aProductGoneSinceThePreviewIsSaidAndNotCountedAsChanged)
+{
+    open(bulkShelf(3, 0));
+    goneAt = 1;
+    previewAPercent(QStringLiteral("8"));
+    click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
+    confirmAndSave();
+    EXPECT_EQ(saved.size(), 2U);
+    EXPECT_EQ(textOf(QStringLiteral("bulk-result")),
+              QStringLiteral("Listo: 2 productos cambiados. 1 ya no está en el catálogo y se saltó."));
+
+    // Gone before a failing save: what is left planned starts at the failing product.
+    saved.clear();
+    open(bulkShelf(3, 0));
+    goneAt = 0;
+    failAt = 1;
+    previewAPercent(QStringLiteral("8"));
+    click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
+    confirmAndSave();
+    EXPECT_EQ(textOf(QStringLiteral("bulk-header")), QStringLiteral("2 cambian"));
+    failAt.reset();
+    goneAt.reset();
+    click(child<QWidget>(root(), QStringLiteral("bulk-apply")));
+    confirmAndSave();
+    ASSERT_EQ(saved.size(), 2U);
+    EXPECT_EQ(saved[0].id, QStringLiteral("p1"));
     EXPECT_EQ(textOf(QStringLiteral("bulk-result")), QStringLiteral("Listo: 2 productos cambiados."));
 }
 

@@ -124,6 +124,24 @@ TEST(DepartmentsTexts, countsMarginsAndNoticesReadAsTheShopSays)
     EXPECT_FALSE(isRename(QStringLiteral("Bebidas"), QStringLiteral("  Bebidas ")));
 }
 
+TEST(DepartmentsTexts, aNameThatLooksLikeAPlaceholderStaysAsTypedAndCountsAreGrouped)
+{
+    const QString offer = QStringLiteral("Oferta %2");
+    EXPECT_EQ(departmentMarginNotice(offer, 40, 30), QStringLiteral("«Oferta %2» gana 40 % sobre el costo."));
+    EXPECT_EQ(departmentMarginNotice(offer, std::nullopt, 30),
+              QStringLiteral("«Oferta %2» usa la ganancia general (30 %)."));
+    EXPECT_EQ(departmentRemovedNotice(QStringLiteral("Dulces %1"), 1980, QStringLiteral("Botanas %3")),
+              QStringLiteral("Se eliminó «Dulces %1»; 1,980 productos pasaron a «Botanas %3»."));
+    EXPECT_EQ(departmentsSubtitle(1200), QStringLiteral("1,200 departamentos"));
+    EXPECT_EQ(departmentRenamedNotice(QStringLiteral("Dulces"), QStringLiteral("Dulces %1"), 2500),
+              QStringLiteral("«Dulces» ahora es «Dulces %1» (2,500 productos)."));
+    EXPECT_EQ(departmentMoveProgress(1000, 12500), QString::fromUtf8("Moviendo productos: 1,000 de 12,500…"));
+    EXPECT_EQ(
+        departmentMoveFailure(1000, 2000, QStringLiteral("sin espacio %1")),
+        QStringLiteral(
+            "Se movieron 1,000 de 2,000 productos; los demás se quedaron donde estaban. sin espacio %1"));
+}
+
 TEST(DepartmentsTexts, theMarginIsAWholeNumberFromZeroToAThousandOrNothing)
 {
     const QString wrong = QStringLiteral("La ganancia es un número de 0 a 1000.");

@@ -9,6 +9,7 @@
 #include "ui/catalog_tools/kits_logic.h"
 #include "ui/catalog_tools/kits_module.h"
 #include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/design/overlay/l_toast.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QLineEdit>
@@ -61,7 +62,7 @@ protected:
 
 } // namespace
 
-TEST(KitTexts, quantitiesReadByTheOneMoneyInputRuleAndWriteWithoutNeedlessDecimals)
+TEST(KitTexts, quantitiesReadTheCommaAsTheDecimalPointAndWriteWithoutNeedlessDecimals)
 {
     struct Row
     {
@@ -70,14 +71,17 @@ TEST(KitTexts, quantitiesReadByTheOneMoneyInputRuleAndWriteWithoutNeedlessDecima
     };
     for (const Row &row :
          {Row{QStringLiteral("0,5"), 0.5}, Row{QStringLiteral("2"), 2}, Row{QStringLiteral(" 1.25 "), 1.25},
-          Row{QStringLiteral("1,500"), 1500}, Row{QStringLiteral("abc"), 0}, Row{QString(), 0},
-          Row{QStringLiteral("12,5,0"), 0}}) {
+          Row{QStringLiteral("1,500"), 1.5}, Row{QStringLiteral("0,250"), 0.25},
+          Row{QStringLiteral("abc"), 0}, Row{QString(), 0}, Row{QStringLiteral("12,5,0"), 0}}) {
         EXPECT_DOUBLE_EQ(readKitQuantity(row.typed), row.read) << row.typed.toStdString();
     }
     EXPECT_EQ(kitQuantityText(2), QStringLiteral("2"));
     EXPECT_EQ(kitQuantityText(0.5), QStringLiteral("0.5"));
     EXPECT_EQ(kitsSubtitle(1), QStringLiteral("1 producto compuesto"));
     EXPECT_EQ(kitsSubtitle(0), QStringLiteral("0 productos compuestos"));
+    EXPECT_EQ(kitsSubtitle(1200), QStringLiteral("1,200 productos compuestos"));
+    EXPECT_EQ(kitFiguresLine(QStringLiteral("$10.00"), std::nullopt, 2500),
+              QString::fromUtf8("Costo $10.00 · alcanza para 2,500"));
 }
 
 TEST_F(KitsTest, eachRefusalOfTheEditorNamesItsRuleAndRecordsNothing)
@@ -171,6 +175,24 @@ TEST_F(KitsTest, aKitCosting1234ResavesItsProductsCostOnce)
     EXPECT_EQ(open.eventsOf("product.saved"), products + 1) << "the cost did not change";
 }
 
+TEST_F(KitsTest, aComponentTypedAsAQuarterKiloWithACommaSavesAQuarterKilo)
+{
+    const Product tabla = addProduct(QStringLiteral("100"), QStringLiteral("Tabla de quesos"), 0);
+    const Product queso = addProduct(QStringLiteral("101"), QStringLiteral("Queso Oaxaca"), 16000);
+    const Product jamon = addProduct(QStringLiteral("102"), QStringLiteral("Jamón"), 12000);
+    KitEditorLogic logic(inputs().editor, std::nullopt, queso);
+    logic.pickSold(tabla);
+    logic.addComponent(jamon);
+    logic.setQuantity(0, QStringLiteral("0,250"));
+    logic.setQuantity(1, QStringLiteral("1,500"));
+    ASSERT_TRUE(logic.save()) << logic.error().value_or(QString()).toStdString();
+    const std::optional<Kit> saved = reg().kits().kitOf(tabla.id);
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_DOUBLE_EQ(saved->components.at(0).quantity, 0.25);
+    EXPECT_DOUBLE_EQ(saved->components.at(1).quantity, 1.5);
+    EXPECT_EQ(reg().catalog().findById(tabla.id)->cost, 4000 + 18000);
+}
+
 TEST_F(KitsTest, aNewKitProductIsMadeOnceEvenWhenTheFirstSaveIsRefused)
 {
     const Product arroz = addProduct(QStringLiteral("101"), QStringLiteral("Arroz"), 1000);
@@ -234,6 +256,29 @@ TEST_F(KitsTest, theEditorOpenedFromAProductStartsWithItAsFirstPart)
     EXPECT_EQ(quantity->text(), QStringLiteral("1"));
     click(child<QWidget>(window.window, QStringLiteral("kit-cancel")));
     EXPECT_FALSE(waitForTask(std::move(editing)));
+}
+
+TEST_F(KitsTest, aRemovalThatFailsIsShownAndTheKitStays)
+{
+    const Product despensa = addProduct(QStringLiteral("100"), QStringLiteral("Despensa"), 0);
+    const Product arroz = addProduct(QStringLiteral("101"), QStringLiteral("Arroz"), 1000);
+    KitEditorLogic logic(inputs().editor, std::nullopt, arroz);
+    logic.pickSold(despensa);
+    ASSERT_TRUE(logic.save()) << logic.error().value_or(QString()).toStdString();
+    TestWindow window;
+    window.show(kitsScreenFor(productsStoresOf(reg()), reg().identity().receiptPrefix));
+    open.db().exec("CREATE TEMP TRIGGER fail_kits BEFORE UPDATE ON kits "
+                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    open.db().exec("CREATE TEMP TRIGGER fail_kit_parts BEFORE DELETE ON kit_components "
+                   "BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END");
+    click(child<QWidget>(window.window, QStringLiteral("kit-remove-kit-0")));
+    click(child<QWidget>(window.window, QStringLiteral("kit-remove-confirm")));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.window.findChildren<LToast *>().isEmpty(); }, 2000));
+    const QString shown = window.window.findChildren<LToast *>().front()->message();
+    EXPECT_TRUE(shown.startsWith(QStringLiteral("No se pudo quitar el kit: "))) << shown.toStdString();
+    EXPECT_TRUE(reg().kits().kitOf(despensa.id).has_value());
+    EXPECT_EQ(open.eventsOf("kit.saved"), 1);
+    EXPECT_NE(child<QWidget>(window.window, QStringLiteral("kit-name-0")), nullptr);
 }
 
 TEST_F(KitsTest, drawsAtEveryWidth)

@@ -40,6 +40,19 @@ TEST(LabelsLogic, keepsCopiesBetweenOneAndNinetyNine)
         << "a product picked again starts at 1";
 }
 
+TEST(LabelsLogic, largeCountsAreGroupedLikeEveryOtherCount)
+{
+    LabelsLogic logic([](const QString &) { return std::vector<Product>{}; });
+    for (int index = 0; index < 20; ++index) {
+        const QByteArray id = "p" + QByteArray::number(index);
+        logic.toggle(coded(id.constData(), "123"));
+        logic.changeCopies(QString::fromLatin1(id), 98);
+    }
+    EXPECT_EQ(logic.totalLabels(), 1980);
+    EXPECT_EQ(logic.printText(), QStringLiteral("Imprimir 1,980"));
+    EXPECT_EQ(logic.subtitle(), QStringLiteral("20 productos · 1,980 etiquetas"));
+}
+
 TEST(LabelsLogic, theFilterListsOnlyCodesNoScannerReads)
 {
     QString searched;
@@ -85,6 +98,8 @@ TEST(LabelsLogic, printOutcomeTexts)
         {{3, 4, std::nullopt, false}, "Se imprimieron 3 de 4.", true},
         {{0, 1, QString(), false}, "Se imprimieron 0 de 1: ", true},
         {{4, 4, std::nullopt, true}, "Sin impresora: las etiquetas se escribieron en la consola.", false},
+        {{1980, 1980, std::nullopt, false}, "Se imprimieron 1,980 etiquetas.", false},
+        {{1200, 2400, std::nullopt, false}, "Se imprimieron 1,200 de 2,400.", true},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);
