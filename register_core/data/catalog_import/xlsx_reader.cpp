@@ -78,7 +78,8 @@ void appendCellText(const XmlToken &token, std::string &target)
 
 // The texts of the shared-strings part, one per `si`, read as the part is inflated. Every text and
 // its characters are spent from the sheet's budget: a part of millions of empty strings is as
-// large as a sheet of millions of cells.
+// large as a sheet of millions of cells. A text is spent when its `si` opens, so nested ones that
+// never close in time are counted too.
 class SharedStringsReader final
 {
 public:
@@ -95,9 +96,11 @@ public:
     void finish() { _tokens.finish(); }
 
 private:
+    // A shared text costs its entry in the list, its own block of memory and the cell that names it.
+    static constexpr std::int64_t cellsPerText = 4;
+
     void add(QString text)
     {
-        _budget.spend(1);
         _budget.spendCharacters(text.size());
         _strings.push_back(std::move(text));
     }
@@ -105,12 +108,16 @@ private:
     void take(const XmlToken &token)
     {
         if (token.isStart("si")) {
+            _budget.spend(cellsPerText);
             if (token.selfClosing) {
                 add({});
             } else {
                 _buffer.emplace();
             }
         } else if (token.isEnd("si")) {
+            if (!_buffer) {
+                _budget.spend(cellsPerText);
+            }
             add(_buffer ? utf8Text(*_buffer) : QString());
             _buffer.reset();
         } else if (token.isStart("rPh") && !token.selfClosing) {

@@ -338,6 +338,7 @@ TEST_F(BulkUpdateScreenTest, aProductGoneSinceThePreviewIsSaidAndNotCountedAsCha
     EXPECT_EQ(saved.size(), 2U);
     EXPECT_EQ(textOf(QStringLiteral("bulk-result")),
               QStringLiteral("Listo: 2 productos cambiados. 1 ya no está en el catálogo y se saltó."));
+    window->sheet(QStringLiteral("bulk-passed-over"));
 
     // Gone before a failing save: what is left planned starts at the failing product.
     saved.clear();

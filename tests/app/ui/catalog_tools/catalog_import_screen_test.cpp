@@ -298,7 +298,7 @@ TEST_F(CatalogImportTest, aFileOverTheLimitIsRefusedBeforeItIsRead)
     }
     files.chosen = large;
     try {
-        const std::optional<PickedImportFile> picked = QCoro::waitFor(pickImportFile(nullptr, &files));
+        const std::optional<PickedImportFile> picked = waitForTask(pickImportFile(nullptr, &files));
         ADD_FAILURE() << "read " << (picked ? picked->bytes.size() : 0) << " bytes";
     } catch (const ImportFileException &error) {
         EXPECT_EQ(error.userMessage(),

@@ -279,6 +279,7 @@ TEST_F(KitsTest, aRemovalThatFailsIsShownAndTheKitStays)
     EXPECT_TRUE(reg().kits().kitOf(despensa.id).has_value());
     EXPECT_EQ(open.eventsOf("kit.saved"), 1);
     EXPECT_NE(child<QWidget>(window.window, QStringLiteral("kit-name-0")), nullptr);
+    window.sheet(QStringLiteral("kit-remove-failed"));
 }
 
 TEST_F(KitsTest, drawsAtEveryWidth)

@@ -327,13 +327,17 @@ TEST(XlsxReader, cutsACellTextAtTheSpreadsheetLimit)
 
 TEST(XlsxReader, refusesFloodsOfSharedStringsAndAttributes)
 {
-    // Two million texts are as many as the table may hold cells; nested ones count the same.
+    // A shared text costs four cells of the two million a table may hold; nested ones count the
+    // same, and so do closings without an opening.
     const QByteArray emptyStrings = QByteArray("<si/>").repeated(2000001);
     const QByteArray nested = QByteArray("<si>").repeated(2000001) + QByteArray("</si>").repeated(2000001);
     const QByteArray usesOne = R"(<row><c t="s"><v>0</v></c></row>)";
     EXPECT_EQ(xlsxError(xlsxWithSheet(usesOne, emptyStrings)), tooLarge);
     EXPECT_EQ(xlsxError(xlsxWithSheet(usesOne, nested)), tooLarge);
-    // Their characters count too: a thousand shared texts of 32,767 characters are 2,047,000 cells.
+    EXPECT_EQ(xlsxError(xlsxWithSheet(usesOne, QByteArray("</si>").repeated(500001))), tooLarge);
+    EXPECT_EQ(readXlsx(xlsxWithSheet(usesOne, QByteArray("<si><t>a</t></si>").repeated(400000))),
+              importRows({{"a"}}));
+    // Their characters count too: a thousand shared texts of 32,767 characters are 2,051,000 cells.
     const QByteArray longString = "<si><t>" + QByteArray(32767, 'x') + "</t></si>";
     EXPECT_EQ(xlsxError(xlsxWithSheet(usesOne, longString.repeated(1000))), tooLarge);
     EXPECT_EQ(readXlsx(xlsxWithSheet(usesOne, longString.repeated(10))).at(0).at(0).size(), 32767);
