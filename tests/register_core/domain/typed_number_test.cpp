@@ -12,6 +12,20 @@ struct TypedCase
     bool refusedWithMessage;
 };
 
+template <std::size_t count>
+void expectReads(const TypedCase (&cases)[count], TypedNumber (*reader)(const QString &))
+{
+    for (const TypedCase &c : cases) {
+        const TypedNumber read = reader(QString::fromUtf8(c.text));
+        SCOPED_TRACE(c.text);
+        ASSERT_EQ(read.value.has_value(), c.value.has_value());
+        if (c.value) {
+            EXPECT_DOUBLE_EQ(*read.value, *c.value);
+        }
+        EXPECT_EQ(!read.error.isEmpty(), c.refusedWithMessage) << read.error.toStdString();
+    }
+}
+
 TEST(TypedNumber, ReadsCommasAsThousandsOrTwoDecimalsAndRefusesTheRest)
 {
     const TypedCase cases[] = {
@@ -50,15 +64,7 @@ TEST(TypedNumber, ReadsCommasAsThousandsOrTwoDecimalsAndRefusesTheRest)
         {"$12.50 MXN", std::nullopt, true},
         {"12 pesos", std::nullopt, true},
     };
-    for (const TypedCase &c : cases) {
-        const TypedNumber read = readTypedNumber(QString::fromUtf8(c.text));
-        SCOPED_TRACE(c.text);
-        ASSERT_EQ(read.value.has_value(), c.value.has_value());
-        if (c.value) {
-            EXPECT_DOUBLE_EQ(*read.value, *c.value);
-        }
-        EXPECT_EQ(!read.error.isEmpty(), c.refusedWithMessage) << read.error.toStdString();
-    }
+    expectReads(cases, readTypedNumber);
 }
 
 TEST(TypedNumber, QuantitiesReadEveryCommaAsTheDecimalPoint)
@@ -69,15 +75,7 @@ TEST(TypedNumber, QuantitiesReadEveryCommaAsTheDecimalPoint)
         {"1,5,0", std::nullopt, true}, {"1.500,5", std::nullopt, true}, {"2kg", std::nullopt, true},
         {"nan", std::nullopt, true},   {"", std::nullopt, false},
     };
-    for (const TypedCase &c : cases) {
-        const TypedNumber read = readTypedQuantity(QString::fromUtf8(c.text));
-        SCOPED_TRACE(c.text);
-        ASSERT_EQ(read.value.has_value(), c.value.has_value());
-        if (c.value) {
-            EXPECT_DOUBLE_EQ(*read.value, *c.value);
-        }
-        EXPECT_EQ(!read.error.isEmpty(), c.refusedWithMessage) << read.error.toStdString();
-    }
+    expectReads(cases, readTypedQuantity);
 }
 
 TEST(TypedNumber, MoneyIsPositiveCentsRoundedHalfAway)
