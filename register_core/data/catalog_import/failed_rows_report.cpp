@@ -27,11 +27,11 @@ QString withoutFormula(const QString &text)
 
 QString csvCell(const QString &cell)
 {
-    const QString text = withoutFormula(cell);
+    QString text = withoutFormula(cell);
     if (!text.contains(u',') && !text.contains(u'"') && !text.contains(u'\n') && !text.contains(u'\r')) {
         return text;
     }
-    return u'"' + QString(text).replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
+    return u'"' + text.replace(QStringLiteral("\""), QStringLiteral("\"\"")) + u'"';
 }
 
 // Every column of the table, so the report lines up with the file it came from.
