@@ -94,6 +94,7 @@ std::vector<QString> scannedCodes()
 void scannedCodeThroughScaleLabels(benchmark::State &state)
 {
     LabelShop shop;
+    const ScaleSettingsRepository settings(shop.reg->database());
     const std::vector<QString> codes = scannedCodes();
     std::vector<double> millis;
     std::size_t next = 0;
@@ -101,7 +102,7 @@ void scannedCodeThroughScaleLabels(benchmark::State &state)
     for (auto _ : state) {
         const QString &code = codes[next++ % codes.size()];
         const auto started = std::chrono::steady_clock::now();
-        const std::optional<CapturedProduct> label = resolveScaleLabelIn(*shop.reg, code);
+        const std::optional<CapturedProduct> label = resolveScaleLabelIn(*shop.reg, settings, code);
         const auto ended = std::chrono::steady_clock::now();
         found += label ? 1 : 0;
         const double spent = std::chrono::duration<double, std::milli>(ended - started).count();

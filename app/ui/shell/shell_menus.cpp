@@ -431,13 +431,13 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               });
     }
     plain(QStringLiteral("scale"), QStringLiteral("Báscula"), LIcons::scale(),
-          administratorPage(
-              cashier, QStringLiteral("Sólo el dueño o un administrador puede configurar la báscula."),
-              [&reg]() -> QWidget * {
-                  return makeScaleSettingsScreen(ScaleSettingsRepository(reg.database()),
-                                                 reg.currencyCatalog(), LibSerialPortProvider::listing(),
-                                                 readConfiguredScale, [] { closeInShell(); });
-              }));
+          administratorPage(cashier,
+                            QStringLiteral("Sólo el dueño o un administrador puede configurar la báscula."),
+                            [&reg, scales = _shell.scaleSettings()]() -> QWidget * {
+                                return makeScaleSettingsScreen(scales, reg.currencyCatalog(),
+                                                               LibSerialPortProvider::listing(),
+                                                               readConfiguredScale, [] { closeInShell(); });
+                            }));
     if (CardTerminal *terminal = _shell.inputs().cardTerminal) {
         plain(QStringLiteral("terminal"), QStringLiteral("Terminal bancaria"), cardIcon,
               administratorPage(
