@@ -113,6 +113,14 @@ AppDatabase AppDatabase::inMemory()
 void AppDatabase::close()
 {
     _prepared.reset();
+    if (_connection) {
+        // A closed file holds the summaries of all it records: another program may read it next.
+        try {
+            catchUpSummaries(*_connection);
+        } catch (const std::exception &error) {
+            qCWarning(databaseLog) << "los resúmenes quedan para la próxima apertura:" << error.what();
+        }
+    }
     _connection.reset();
 }
 
