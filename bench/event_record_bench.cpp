@@ -203,6 +203,8 @@ void recordSaleLatency(benchmark::State &state)
     const EventProjection deductStock = stockDeductionOf(counter.stock());
     std::vector<double> micros;
     std::vector<double> afterMicros;
+    // Kept, as the open register keeps it: its statements are prepared once.
+    SummaryCatchUp summaries(counter.db());
     int saleNumber = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
@@ -211,7 +213,7 @@ void recordSaleLatency(benchmark::State &state)
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
         state.PauseTiming();
         const auto after = std::chrono::steady_clock::now();
-        catchUpSummaries(counter.db());
+        summaries.catchUp();
         afterMicros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - after).count());
         state.ResumeTiming();

@@ -110,6 +110,8 @@ void completeSales(benchmark::State &state)
     }
     std::vector<double> millis;
     std::vector<double> afterMillis;
+    // Kept, as the open register keeps it: its statements are prepared once.
+    SummaryCatchUp summaries(reg->database().connection());
     Cart cart;
     for (auto _ : state) {
         state.PauseTiming();
@@ -141,7 +143,7 @@ void completeSales(benchmark::State &state)
         }
         state.PauseTiming();
         const auto after = std::chrono::steady_clock::now();
-        catchUpSummaries(reg->database().connection());
+        summaries.catchUp();
         afterMillis.push_back(
             std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - after).count());
         state.ResumeTiming();

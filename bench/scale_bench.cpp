@@ -86,7 +86,7 @@ std::vector<QString> scannedCodes()
         codes.push_back(
             labelCode(QStringLiteral("20"), QString::number(10000 + index * 7 % weighedCount), 1234));
         codes.push_back(labelCode(QStringLiteral("21"), QStringLiteral("%1").arg(90000 + index), 500));
-        codes.push_back(QString::number(7500000000000 + weighedCount + index * 331));
+        codes.push_back(QString::number(7500000000000 + weighedCount + static_cast<qint64>(index) * 331));
     }
     return codes;
 }

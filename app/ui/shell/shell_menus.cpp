@@ -66,7 +66,7 @@ namespace {
 // The product drawer's kit editor over the open register.
 ProductKitEditor productKitEditorFor(Register &reg)
 {
-    return [&reg](QPointer<QWidget> context, std::optional<QString> kitProductId, Product product) {
+    return [&reg](const QPointer<QWidget> &context, std::optional<QString> kitProductId, Product product) {
         const ProductsStores stores = productsStoresOf(reg);
         std::optional<Kit> kit = kitProductId ? stores.kits.kitOf(*kitProductId) : std::nullopt;
         std::optional<Product> first = kit ? std::nullopt : std::optional<Product>(std::move(product));
