@@ -1,5 +1,6 @@
 // Recording a sale with its local projection on a file database in WAL mode, every commit synced.
 #include "data/database/app_database.h"
+#include "data/database/summary_catch_up.h"
 #include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
 #include "data/identity/receipt_counter_sqlite.h"
@@ -192,24 +193,38 @@ double percentile(std::vector<double> &sorted, double fraction)
 }
 
 // A sale as the register records it: number drawn, sale and stock projection in one synced commit.
-// The latency of each sale, median and 99th percentile, in microseconds.
+// The latency of each sale, median and 99th percentile, in microseconds; apart, what the sale feeds
+// after its commit (summaries, the learning history), as the register runs it once the event loop
+// turns.
 void recordSaleLatency(benchmark::State &state)
 {
     Counter counter(static_cast<int>(state.range(0)));
     ReceiptCounterSqlite receipts = ReceiptCounterSqlite::open(counter.db(), QStringLiteral("A1"));
     const EventProjection deductStock = stockDeductionOf(counter.stock());
     std::vector<double> micros;
+    std::vector<double> afterMicros;
+    // Kept, as the open register keeps it: its statements are prepared once.
+    SummaryCatchUp summaries(counter.db());
     int saleNumber = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
         benchmark::DoNotOptimize(counter.recordSale(receipts, ++saleNumber, deductStock));
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        state.PauseTiming();
+        const auto after = std::chrono::steady_clock::now();
+        summaries.catchUp();
+        afterMicros.push_back(
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - after).count());
+        state.ResumeTiming();
     }
     std::sort(micros.begin(), micros.end());
+    std::sort(afterMicros.begin(), afterMicros.end());
     state.SetItemsProcessed(state.iterations());
     state.counters["p50_us"] = percentile(micros, 0.50);
     state.counters["p99_us"] = percentile(micros, 0.99);
+    state.counters["after_p50_us"] = percentile(afterMicros, 0.50);
+    state.counters["after_p99_us"] = percentile(afterMicros, 0.99);
 }
 
 } // namespace

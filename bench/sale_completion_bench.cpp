@@ -1,10 +1,12 @@
 // Completing a 100-line sale at the counter, printing excluded: the receipt number and the sale in
 // one durable commit, then customer credit, stock with kits expanded, the shift's cash journal and
 // a foreign-cash deposit, and the cart emptied. The register is a file database holding 100,000
-// products and 200,000 events.
+// products and 200,000 events. What the sale feeds after its commit (summaries, the learning
+// history) is timed apart, as the register runs it once the event loop turns.
 #include "data/catalog/catalog_sqlite.h"
 #include "data/customers/customer_repository.h"
 #include "data/database/app_database.h"
+#include "data/database/summary_catch_up.h"
 #include "data/kits/kit_service.h"
 #include "data/sales/sale_recorder.h"
 #include "data/settings/business_settings_repository.h"
@@ -107,6 +109,9 @@ void completeSales(benchmark::State &state)
             QString::fromStdString(productKey(line < kitCount ? line : line * 997))));
     }
     std::vector<double> millis;
+    std::vector<double> afterMillis;
+    // Kept, as the open register keeps it: its statements are prepared once.
+    SummaryCatchUp summaries(reg->database().connection());
     Cart cart;
     for (auto _ : state) {
         state.PauseTiming();
@@ -136,13 +141,21 @@ void completeSales(benchmark::State &state)
             state.SkipWithError("a projection failed");
             break;
         }
+        state.PauseTiming();
+        const auto after = std::chrono::steady_clock::now();
+        summaries.catchUp();
+        afterMillis.push_back(
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - after).count());
+        state.ResumeTiming();
     }
-    std::sort(millis.begin(), millis.end());
-    const auto at = [&millis](double fraction) {
-        return millis[static_cast<std::size_t>(fraction * static_cast<double>(millis.size() - 1))];
+    const auto at = [](std::vector<double> &values, double fraction) {
+        std::sort(values.begin(), values.end());
+        return values[static_cast<std::size_t>(fraction * static_cast<double>(values.size() - 1))];
     };
-    state.counters["p50_ms"] = at(0.50);
-    state.counters["p99_ms"] = at(0.99);
+    state.counters["p50_ms"] = at(millis, 0.50);
+    state.counters["p99_ms"] = at(millis, 0.99);
+    state.counters["after_p50_ms"] = at(afterMillis, 0.50);
+    state.counters["after_p99_ms"] = at(afterMillis, 0.99);
 }
 
 } // namespace

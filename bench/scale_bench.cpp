@@ -86,7 +86,7 @@ std::vector<QString> scannedCodes()
         codes.push_back(
             labelCode(QStringLiteral("20"), QString::number(10000 + index * 7 % weighedCount), 1234));
         codes.push_back(labelCode(QStringLiteral("21"), QStringLiteral("%1").arg(90000 + index), 500));
-        codes.push_back(QString::number(7500000000000 + weighedCount + index * 331));
+        codes.push_back(QString::number(7500000000000 + weighedCount + static_cast<qint64>(index) * 331));
     }
     return codes;
 }
@@ -94,6 +94,7 @@ std::vector<QString> scannedCodes()
 void scannedCodeThroughScaleLabels(benchmark::State &state)
 {
     LabelShop shop;
+    const ScaleSettingsRepository settings(shop.reg->database());
     const std::vector<QString> codes = scannedCodes();
     std::vector<double> millis;
     std::size_t next = 0;
@@ -101,7 +102,7 @@ void scannedCodeThroughScaleLabels(benchmark::State &state)
     for (auto _ : state) {
         const QString &code = codes[next++ % codes.size()];
         const auto started = std::chrono::steady_clock::now();
-        const std::optional<CapturedProduct> label = resolveScaleLabelIn(*shop.reg, code);
+        const std::optional<CapturedProduct> label = resolveScaleLabelIn(*shop.reg, settings, code);
         const auto ended = std::chrono::steady_clock::now();
         found += label ? 1 : 0;
         const double spent = std::chrono::duration<double, std::milli>(ended - started).count();

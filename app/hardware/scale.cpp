@@ -263,31 +263,39 @@ ScaleSettings ScaleSettings::fromJson(const Json &json)
 }
 
 ScaleSettingsRepository::ScaleSettingsRepository(AppDatabase &database)
-    : _database(database)
+    : _kept(std::make_shared<Kept>(Kept{database, std::nullopt}))
 {
-    _database.connection().exec("CREATE TABLE IF NOT EXISTS scale_settings (id INTEGER PRIMARY KEY CHECK (id "
-                                "= 1), json TEXT NOT NULL)");
+    database.connection().exec("CREATE TABLE IF NOT EXISTS scale_settings (id INTEGER PRIMARY KEY CHECK (id "
+                               "= 1), json TEXT NOT NULL)");
 }
 
 ScaleSettings ScaleSettingsRepository::read() const
 {
-    SQLite::Statement query(_database.connection(), "SELECT json FROM scale_settings WHERE id = 1");
-    if (!query.executeStep()) {
-        return {};
+    if (_kept->settings) {
+        return *_kept->settings;
     }
-    try {
-        return ScaleSettings::fromJson(parseJson(query.getColumn(0).getString()));
-    } catch (const std::exception &) {
-        // A damaged row reads as the defaults until the next save replaces it.
-        return {};
+    SQLite::Statement query(_kept->database.connection(), "SELECT json FROM scale_settings WHERE id = 1");
+    ScaleSettings settings;
+    if (query.executeStep()) {
+        try {
+            settings = ScaleSettings::fromJson(parseJson(query.getColumn(0).getString()));
+        } catch (const std::exception &) {
+            // A damaged row reads as the defaults until the next save replaces it.
+            settings = ScaleSettings{};
+        }
     }
+    _kept->settings = settings;
+    return settings;
 }
 
 void ScaleSettingsRepository::save(const ScaleSettings &settings)
 {
-    SQLite::Statement statement(_database.connection(), "INSERT INTO scale_settings (id, json) VALUES (1, ?) "
-                                                        "ON CONFLICT(id) DO UPDATE SET json = excluded.json");
+    SQLite::Statement statement(_kept->database.connection(),
+                                "INSERT INTO scale_settings (id, json) VALUES (1, ?) "
+                                "ON CONFLICT(id) DO UPDATE SET json = excluded.json");
     statement.bind(1, dumpJson(settings.toJson()));
+    // Read again from what was stored, as the first read was.
+    _kept->settings.reset();
     statement.exec();
 }
 

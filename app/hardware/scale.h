@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <optional>
 
 class AppDatabase;
@@ -108,6 +109,9 @@ struct ScaleSettings
     static ScaleSettings fromJson(const Json &json);
 };
 
+// Scans read the settings, a person rarely changes them: they are read from the file once and again
+// after a save. Copies share what was read, so the register keeps one repository (its table is
+// made when that one is) and hands copies to whoever reads or saves.
 class ScaleSettingsRepository final
 {
 public:
@@ -117,7 +121,13 @@ public:
     void save(const ScaleSettings &settings);
 
 private:
-    AppDatabase &_database;
+    struct Kept
+    {
+        AppDatabase &database;
+        std::optional<ScaleSettings> settings;
+    };
+
+    std::shared_ptr<Kept> _kept;
 };
 
 using ProductLookupByCode = std::function<std::optional<Product>(const QString &code)>;

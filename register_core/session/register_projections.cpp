@@ -95,8 +95,8 @@ void routeRegisterEvents(RegisterStores &stores, const Identity &identity)
         return !draft.businessStepsComplete() || draft.inventoryEnabled.value_or(false);
     };
     auto ownSalesTakeStock = [&settings] {
-        const std::optional<BusinessSettings> complete = settings.read();
-        return complete && complete->inventoryEnabled;
+        const OnboardingDraft draft = settings.readDraft();
+        return draft.businessStepsComplete() && draft.inventoryEnabled.value_or(false);
     };
     routeStockEvents(projections,
                      {eagerAccess(stores.stock), lateAccess(stores.branches), eagerAccess(stores.catalog),

@@ -12,6 +12,7 @@
 #include "data/drawer/drawer_repository.h"
 #include "data/events/event_log.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/events/summaries_after_recording.h"
 #include "data/held_sales/held_sales_repository.h"
 #include "data/held_sales/price_overrides.h"
 #include "data/identity/receipt_counter_sqlite.h"
@@ -48,6 +49,7 @@ struct RegisterStores
 
     EventStoreSqlite events;
     EventLog log;
+    SummariesAfterRecording summaries;
     // Counts what the log records from the start, so a recorded event always expires the list.
     SiPendingMemo siMemo;
     PushSynchronizer push;

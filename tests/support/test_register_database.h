@@ -1,6 +1,7 @@
 #pragma once
 
 #include "data/database/app_database.h"
+#include "data/database/summary_catch_up.h"
 #include "data/events/event_store_sqlite.h"
 #include "domain/base/ulid.h"
 #include "domain/events/event.h"
@@ -24,12 +25,15 @@ struct TestRegisterDatabase
     {
     }
 
-    // Records an event of this register now, running `project` in the recording's savepoint.
+    // Records an event of this register now, running `project` in the recording's savepoint, and
+    // brings the summaries up to date as the open register does once its event loop turns.
     Event record(EventType type, const Json &payload, const EventProjection &project = {})
     {
-        return events.append(
+        Event event = events.append(
             [&](qint64 sequence) { return Event::create(identity, type, payload, sequence, clock, ids); },
             project);
+        catchUpSummaries(db());
+        return event;
     }
 
     // An EventRecorder over this database's event log.

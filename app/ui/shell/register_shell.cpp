@@ -74,6 +74,7 @@ RegisterShell::RegisterShell(ShellInputs inputs, ShellScreens screens, QWidget *
     : QWidget(parent)
     , _inputs(std::move(inputs))
     , _screens(std::move(screens))
+    , _scaleSettings(_inputs.reg.database())
     , _window(_inputs.windowChannel)
     , _stack(new QStackedLayout(this))
     , _offlineTimer(new QTimer(this))

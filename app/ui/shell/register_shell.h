@@ -3,6 +3,7 @@
 #include "data/recovery/cloud_recovery_source.h"
 #include "data/sync/pull_synchronizer.h"
 #include "domain/business/cashier.h"
+#include "hardware/scale.h"
 #include "services/window_mode.h"
 #include "ui/shell/shell_gates.h"
 
@@ -120,6 +121,9 @@ public:
 
     Register &reg() const { return _inputs.reg; }
     Cart &cart() const { return _inputs.cart; }
+    // The register's scale settings, read once: the sale screen, the weight dialog and the settings
+    // page share what it read, and a save there is what the next scan reads.
+    const ScaleSettingsRepository &scaleSettings() const { return _scaleSettings; }
     const ShellInputs &inputs() const { return _inputs; }
 
     ShellGate gate() const { return _gate; }
@@ -180,6 +184,7 @@ private:
 
     ShellInputs _inputs;
     ShellScreens _screens;
+    ScaleSettingsRepository _scaleSettings;
     WindowMode _window;
     QStackedLayout *_stack;
     QPointer<QWidget> _screen;

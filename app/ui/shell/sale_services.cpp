@@ -144,14 +144,19 @@ std::vector<Product> productsInDepartment(const CatalogSqlite &catalog, const QS
     }
 }
 
-std::optional<CapturedProduct> resolveScaleLabelIn(Register &reg, const QString &code)
+std::optional<CapturedProduct>
+resolveScaleLabelIn(Register &reg, const ScaleSettingsRepository &settingsStored, const QString &code)
 {
+    const ScaleSettings settings = settingsStored.read();
+    // Most scans are no label at all: they are told apart without asking the catalogue.
+    if (!settings.barcode.decode(code)) {
+        return std::nullopt;
+    }
     const CatalogSqlite &catalog = reg.catalog();
     // A product coded with the whole text is that product, even when the text also reads as a label.
     if (catalog.findByCode(code.trimmed())) {
         return std::nullopt;
     }
-    const ScaleSettings settings = ScaleSettingsRepository(reg.database()).read();
     // The catalogue answers active products only.
     const ProductLookupByCode lookup = [&catalog](const QString &candidate) {
         return catalog.findByCode(candidate);
@@ -227,6 +232,9 @@ std::optional<Product> companionFor(const QStringList &cartProductIds, const QSt
 SaleServices::SaleServices(SaleServicesInputs inputs)
     : _inputs(std::move(inputs))
 {
+    if (!_inputs.scaleSettings) {
+        _inputs.scaleSettings.emplace(_inputs.reg.database());
+    }
 }
 
 QCoro::Task<CardChargeResult> SaleServices::chargeCard(qint64 amount)
@@ -284,7 +292,7 @@ std::vector<Product> SaleServices::productsIn(const QString &department) const
 
 std::optional<CapturedProduct> SaleServices::resolveScaleLabel(const QString &code) const
 {
-    return resolveScaleLabelIn(_inputs.reg, code);
+    return resolveScaleLabelIn(_inputs.reg, *_inputs.scaleSettings, code);
 }
 
 QCoro::Task<bool> SaleServices::allows(QPointer<QWidget> context, Cashier cashier,

@@ -5,6 +5,7 @@
 #include "domain/business/cashier.h"
 #include "domain/catalog/product.h"
 #include "domain/catalog/product_draft.h"
+#include "hardware/scale.h"
 #include "ui/payment/payment_types.h"
 #include "ui/sale/dialogs/customer_picker.h"
 #include "ui/sale/dialogs/unknown_code_dialog.h"
@@ -65,7 +66,8 @@ QCoro::Task<std::shared_ptr<const BaseCatalog>> loadWithin(StarterCatalogLoad lo
 std::vector<Product> productsInDepartment(const CatalogSqlite &catalog, const QString &department);
 
 // The product a code names when it is read as a weight or price label of the scale's format.
-std::optional<CapturedProduct> resolveScaleLabelIn(Register &reg, const QString &code);
+std::optional<CapturedProduct> resolveScaleLabelIn(Register &reg, const ScaleSettingsRepository &settings,
+                                                   const QString &code);
 
 // The draft the catalogue would save for a code stated in the unknown-code dialog.
 ProductDraft draftForCode(const QString &code, const UnknownCodeDraft &stated, const QString &productId);
@@ -114,6 +116,8 @@ struct SaleServicesInputs
     std::function<void(QWidget *context)> openHistory{};
     bool wholesale = false;
     bool inventory = false;
+    // The shell's, read once; without it the services read the stored settings once themselves.
+    std::optional<ScaleSettingsRepository> scaleSettings{};
 };
 
 // The operations the shell hands the sale screen and the payment panel while a sale is in

@@ -91,6 +91,7 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
         serviceInputs.addPendingCharge = [&controller](const QString &id) { controller.addCardCharge(id); };
         serviceInputs.dropPendingCharge = [&controller](const QString &id) { controller.dropCardCharge(id); };
     }
+    serviceInputs.scaleSettings = shell.scaleSettings();
     serviceInputs.wholesale = settings.wholesaleEnabled;
     serviceInputs.inventory = settings.inventoryEnabled;
     auto services = std::make_shared<SaleServices>(std::move(serviceInputs));
@@ -235,20 +236,20 @@ QWidget *ShellWiring::sale(RegisterShell &shell)
     inputs.registerLabel =
         _account.registerName.value_or(QStringLiteral("Caja ") + reg.identity().receiptPrefix);
     fillSaleExtras(inputs, shell, cashier);
-    SaleScreenNeeds needs{.cart = shell.cart(),
-                          .currencies = reg.currencyCatalog(),
-                          .priceOverrides = reg.priceOverrides(),
-                          .lookup = lookup,
-                          .scaleLabel = services->scaleLabels(),
-                          .unknownCode = services->unknownCodeFor(cashier),
-                          .pricingPrompt = services->pricingPromptFor(cashier),
-                          .askWeight = weightQuestion(registerScale(reg.database()), reg.currencyCatalog()),
-                          .askAmount = amountQuestion(reg.currencyCatalog()),
-                          .charge = charge,
-                          .quickCharge = quickChargeThrough(
-                              controller,
-                              [&reg] { return cashSalesBlocked(reg.shifts(), reg.cashMovements()); },
-                              lists.afterSale)};
+    SaleScreenNeeds needs{
+        .cart = shell.cart(),
+        .currencies = reg.currencyCatalog(),
+        .priceOverrides = reg.priceOverrides(),
+        .lookup = lookup,
+        .scaleLabel = services->scaleLabels(),
+        .unknownCode = services->unknownCodeFor(cashier),
+        .pricingPrompt = services->pricingPromptFor(cashier),
+        .askWeight = weightQuestion(registerScale(shell.scaleSettings()), reg.currencyCatalog()),
+        .askAmount = amountQuestion(reg.currencyCatalog()),
+        .charge = charge,
+        .quickCharge = quickChargeThrough(
+            controller, [&reg] { return cashSalesBlocked(reg.shifts(), reg.cashMovements()); },
+            lists.afterSale)};
     auto *screen = new SaleScreen(std::move(needs), std::move(inputs));
     ActingCashier::install(screen, cashier, reg.cashiers());
     connect(screen, &QObject::destroyed, this, [services] {});

@@ -66,7 +66,7 @@ namespace {
 // The product drawer's kit editor over the open register.
 ProductKitEditor productKitEditorFor(Register &reg)
 {
-    return [&reg](QPointer<QWidget> context, std::optional<QString> kitProductId, Product product) {
+    return [&reg](const QPointer<QWidget> &context, std::optional<QString> kitProductId, Product product) {
         const ProductsStores stores = productsStoresOf(reg);
         std::optional<Kit> kit = kitProductId ? stores.kits.kitOf(*kitProductId) : std::nullopt;
         std::optional<Product> first = kit ? std::nullopt : std::optional<Product>(std::move(product));
@@ -431,13 +431,13 @@ std::vector<SaleAction> ShellMenus::toolActions(const BusinessSettings &settings
               });
     }
     plain(QStringLiteral("scale"), QStringLiteral("Báscula"), LIcons::scale(),
-          administratorPage(
-              cashier, QStringLiteral("Sólo el dueño o un administrador puede configurar la báscula."),
-              [&reg]() -> QWidget * {
-                  return makeScaleSettingsScreen(ScaleSettingsRepository(reg.database()),
-                                                 reg.currencyCatalog(), LibSerialPortProvider::listing(),
-                                                 readConfiguredScale, [] { closeInShell(); });
-              }));
+          administratorPage(cashier,
+                            QStringLiteral("Sólo el dueño o un administrador puede configurar la báscula."),
+                            [&reg, scales = _shell.scaleSettings()]() -> QWidget * {
+                                return makeScaleSettingsScreen(scales, reg.currencyCatalog(),
+                                                               LibSerialPortProvider::listing(),
+                                                               readConfiguredScale, [] { closeInShell(); });
+                            }));
     if (CardTerminal *terminal = _shell.inputs().cardTerminal) {
         plain(QStringLiteral("terminal"), QStringLiteral("Terminal bancaria"), cardIcon,
               administratorPage(

@@ -3,6 +3,7 @@
 #include "data/database/core_schema.h"
 #include "data/database/database_error.h"
 #include "data/database/statement_cache.h"
+#include "data/database/summary_catch_up.h"
 #include "data/history/sale_event_indexes.h"
 #include "data/reports/sale_product_index.h"
 
@@ -12,6 +13,7 @@
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
+#include <sqlite3.h>
 
 namespace {
 
@@ -38,8 +40,23 @@ void prepareOwnerOnlyFile(const QString &path)
     }
 }
 
+// SQLite keeps memory statistics behind a global mutex taken at every allocation, and nothing in
+// the register reads them. The setting only takes before SQLite's first use in the process; later
+// it is refused and the statistics stay on, which costs time and nothing else.
+void leaveMemoryStatisticsOff()
+{
+    [[maybe_unused]] static const bool configured = [] {
+        const bool off = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0) == SQLITE_OK;
+        if (!off) {
+            qCDebug(databaseLog) << "SQLite ya estaba en uso: sigue contando su memoria";
+        }
+        return off;
+    }();
+}
+
 std::unique_ptr<SQLite::Database> openMigrated(const std::string &target)
 {
+    leaveMemoryStatisticsOff();
     try {
         auto connection =
             std::make_unique<SQLite::Database>(target.c_str(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
@@ -96,6 +113,14 @@ AppDatabase AppDatabase::inMemory()
 void AppDatabase::close()
 {
     _prepared.reset();
+    if (_connection) {
+        // A closed file holds the summaries of all it records: another program may read it next.
+        try {
+            catchUpSummaries(*_connection);
+        } catch (const std::exception &error) {
+            qCWarning(databaseLog) << "los resúmenes quedan para la próxima apertura:" << error.what();
+        }
+    }
     _connection.reset();
 }
 
@@ -118,6 +143,8 @@ void AppDatabase::migrate(SQLite::Database &connection)
     // on a long history each is a pass over every stored sale.
     ensureSaleEventIndexes(connection);
     ensureSaleProductIndex(connection);
+    // What was recorded but not yet summarised when the register last closed.
+    catchUpSummaries(connection);
 }
 
 void AppDatabase::migrateAddColumnIfMissing(SQLite::Database &connection, std::string_view table,

@@ -6,6 +6,7 @@
 #include "data/database/sale_summaries.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/database/supplier_delivery_summaries.h"
+#include "data/history/sale_event_indexes.h"
 #include "data/panorama/panorama_quarter_sums.h"
 
 #include <SQLiteCpp/Database.h>
@@ -49,35 +50,19 @@ CREATE TABLE IF NOT EXISTS si_history (
 const char *const createHistoryIndex =
     "CREATE INDEX IF NOT EXISTS idx_si_history ON si_history (type, occurred_at)";
 
-const char *const createHistoryTrigger = R"sql(
-CREATE TRIGGER IF NOT EXISTS si_history_own AFTER INSERT ON events
-WHEN NEW.type IN ('sale.recorded', 'sale.voided', 'shift.closed', 'supplier.delivery')
-BEGIN
-    INSERT OR IGNORE INTO si_history (id, type, register_id, user_id, occurred_at, payload)
-    VALUES (NEW.id, NEW.type, NEW.register_id, NEW.user_id, NEW.occurred_at, NEW.payload);
-END)sql";
+// The index a void is looked up by when a sale is learned: without it every sale read every void
+// the history holds. A payload that does not parse names no sale.
+const std::string createHistoryVoidIndex = std::string("CREATE INDEX IF NOT EXISTS idx_si_history_voided_sale"
+                                                       " ON si_history (")
+                                           + saleReferenceSql + ") WHERE type = 'sale.voided'";
 
-// How far the copy at open has looked: events up to this rowid were checked once, and the trigger
-// copies every later one as it is inserted, so an open only looks at what came after.
+// How far the copy has looked: events up to this rowid were copied, so a copy only looks at what
+// came after.
 const char *const createHistoryChecked = R"sql(
 CREATE TABLE IF NOT EXISTS si_history_checked (
     id INTEGER PRIMARY KEY CHECK (id = 1),
     last_event_rowid INTEGER NOT NULL
 ))sql";
-
-// The type is compared as "+type" so that the events are read from the mark on by rowid: the
-// planner would otherwise walk the type index through every sale ever recorded, at every open.
-const char *const backfillHistory = R"sql(
-INSERT OR IGNORE INTO si_history (id, type, register_id, user_id, occurred_at, payload)
-SELECT id, type, register_id, user_id, occurred_at, payload FROM events
-WHERE rowid > coalesce((SELECT last_event_rowid FROM si_history_checked WHERE id = 1), 0)
-  AND +type IN ('sale.recorded', 'sale.voided', 'shift.closed', 'supplier.delivery')
-  AND NOT EXISTS (SELECT 1 FROM si_history WHERE si_history.id = events.id))sql";
-
-const char *const markHistoryChecked = R"sql(
-INSERT INTO si_history_checked (id, last_event_rowid)
-SELECT 1, coalesce(max(rowid), 0) FROM events WHERE true
-ON CONFLICT (id) DO UPDATE SET last_event_rowid = max(last_event_rowid, excluded.last_event_rowid))sql";
 
 const char *const createProducts = R"sql(
 CREATE TABLE IF NOT EXISTS products (
@@ -309,11 +294,8 @@ CREATE TABLE IF NOT EXISTS cash_settings (
     block_cash_sales INTEGER NOT NULL DEFAULT 0
 ))sql";
 
-// The history trigger copies every later event of the four learning types as it is inserted;
-// the copy at open puts back what the trigger could not see (events written by a version without
-// the trigger or while it was missing, rows lost to a damaged or older copy of the table). It
-// looks only at events past the mark of the last check, so a register with a long history opens
-// as fast as a new one; a file without the mark, or whose history table is new, is checked whole.
+// The history is copied from the events after their commit (see SummaryCatchUp), once the register
+// has opened; a file without the mark, or whose history table is new, is checked whole.
 void createHistoryWithBackfill(SQLite::Database &connection)
 {
     ScopedSavepoint savepoint(connection, "core_schema_history");
@@ -324,14 +306,14 @@ void createHistoryWithBackfill(SQLite::Database &connection)
         > 0;
     connection.exec(createHistory);
     connection.exec(createHistoryIndex);
+    connection.exec(createHistoryVoidIndex);
     connection.exec(createHistoryChecked);
     if (!historyWasThere) {
         // A history made anew holds none of the events checked before: look at all of them again.
         connection.exec("DELETE FROM si_history_checked");
     }
-    connection.exec(createHistoryTrigger);
-    connection.exec(backfillHistory);
-    connection.exec(markHistoryChecked);
+    // Files written before copied inside every recording's commit.
+    connection.exec("DROP TRIGGER IF EXISTS si_history_own");
     savepoint.release();
 }
 

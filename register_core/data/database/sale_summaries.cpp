@@ -25,6 +25,18 @@ std::string numberAt(const std::string &object, const char *key)
            + object + ", " + path + ") ELSE 0 END)";
 }
 
+// A sale recorded here is summarised after its commit, not by a trigger inside it: the dashboard
+// and the reports it feeds are no part of the sale. Files written before had the trigger.
+void createInsertTrigger(SQLite::Database &connection, const char *table, const std::string &name,
+                         const std::string &create)
+{
+    if (std::string(table) == "events") {
+        connection.exec("DROP TRIGGER IF EXISTS " + name + "_in");
+    } else {
+        connection.exec(create);
+    }
+}
+
 // The rows of one table's sales picked by `where` whose payload is a map. A total that is not
 // whole counts its whole part; each line's cost is rounded half away from zero before it is summed.
 std::string summariesFrom(const char *table, const std::string &where)
@@ -59,8 +71,9 @@ void createTriggers(SQLite::Database &connection, const char *table, bool replac
     const std::string forgetOld =
         std::string("DELETE FROM sale_summaries WHERE id = OLD.id AND source = '") + table + "';";
     const std::string readNew = summariesFrom(table, "s.id = NEW.id") + ";";
-    connection.exec("CREATE TRIGGER IF NOT EXISTS " + name + "_in AFTER INSERT ON " + table
-                    + " WHEN NEW.type = 'sale.recorded' BEGIN " + readNew + " END");
+    createInsertTrigger(connection, table, name,
+                        "CREATE TRIGGER IF NOT EXISTS " + name + "_in AFTER INSERT ON " + table
+                            + " WHEN NEW.type = 'sale.recorded' BEGIN " + readNew + " END");
     connection.exec("CREATE TRIGGER IF NOT EXISTS " + name
                     + "_changed AFTER UPDATE OF id, type, occurred_at, "
                       "payload ON "
@@ -126,8 +139,9 @@ void createPartTriggers(SQLite::Database &connection, const char *table)
     }
     const std::string readNew =
         linePartsFrom(table, "s.id = NEW.id") + "; " + paymentPartsFrom(table, "s.id = NEW.id") + ";";
-    connection.exec("CREATE TRIGGER IF NOT EXISTS " + name + "_in AFTER INSERT ON " + table
-                    + " WHEN NEW.type = 'sale.recorded' BEGIN " + readNew + " END");
+    createInsertTrigger(connection, table, name,
+                        "CREATE TRIGGER IF NOT EXISTS " + name + "_in AFTER INSERT ON " + table
+                            + " WHEN NEW.type = 'sale.recorded' BEGIN " + readNew + " END");
     connection.exec("CREATE TRIGGER IF NOT EXISTS " + name
                     + "_changed AFTER UPDATE OF id, type, occurred_at, " + "payload ON " + table
                     + " WHEN NEW.type = 'sale.recorded' OR OLD.type = 'sale.recorded' BEGIN " + forgetOld
@@ -137,6 +151,14 @@ void createPartTriggers(SQLite::Database &connection, const char *table)
 }
 
 } // namespace
+
+std::vector<std::string> eventSummariesPastMark()
+{
+    const std::string past =
+        "s.rowid > ?1 AND NOT EXISTS (SELECT 1 FROM sale_summaries AS t WHERE t.id = s.id"
+        " AND t.source = 'events')";
+    return {linePartsFrom("events", past), paymentPartsFrom("events", past), summariesFrom("events", past)};
+}
 
 void migrateSaleSummaries(SQLite::Database &connection)
 {

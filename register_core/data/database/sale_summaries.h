@@ -1,5 +1,8 @@
 #pragma once
 
+#include <string>
+#include <vector>
+
 namespace SQLite {
 class Database;
 }
@@ -10,4 +13,10 @@ class Database;
 // written. Beside it, one row per line and one per payment of those sales, with what the dashboard
 // reads of each. Triggers keep each table's rows in step with it; a payload that is not a JSON map
 // gives no row. Safe to repeat; a table made anew is filled from the sales already stored.
+// A sale recorded here is summarised after its commit (`eventSummariesPastMark`), the history's and
+// every change or removal by the triggers.
 void migrateSaleSummaries(SQLite::Database &connection);
+
+// The statements that summarise the sales of `events` past a rowid (bound as ?1): their lines,
+// their payments, then their rows. A sale summarised already is left as it is.
+std::vector<std::string> eventSummariesPastMark();

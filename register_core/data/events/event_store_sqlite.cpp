@@ -3,6 +3,7 @@
 #include "data/database/app_database.h"
 #include "data/database/scoped_savepoint.h"
 #include "data/database/statement_cache.h"
+#include "data/database/summary_catch_up.h"
 #include "data/sql_values.h"
 #include "domain/base/clock.h"
 #include "domain/base/errors.h"
@@ -341,5 +342,11 @@ int EventStoreSqlite::purgeAcknowledged()
     SQLite::Statement purge(connection(),
                             "DELETE FROM events WHERE sent = 1 AND rtrim(sent_at, 'Z') < rtrim(?, 'Z')");
     purge.bind(1, cutOff);
-    return purge.exec();
+    // The history keeps what it learns from longer than the outbox does: copied before, never lost.
+    ScopedSavepoint savepoint(connection(), "purge_acknowledged");
+    catchUpSummaries(connection());
+    const int purged = purge.exec();
+    lowerSummaryMarkAfterPurge(connection());
+    savepoint.release();
+    return purged;
 }

@@ -1,6 +1,8 @@
 #include "data/intelligence/sales_intelligence_store.h"
 
 #include "data/database/app_database.h"
+#include "data/database/summary_catch_up.h"
+#include "data/history/sale_event_indexes.h"
 #include "data/intelligence/si_findings_context.h"
 #include "data/intelligence/si_history_reads.h"
 #include "data/intelligence/si_more_insights.h"
@@ -233,6 +235,7 @@ QCoro::Task<> SalesIntelligenceStore::loadInBackground(QString currency, std::fu
 
 SiSaleRows SalesIntelligenceStore::beginLoad(const QString &currency)
 {
+    catchUpSummaries(_connection);
     const Timestamp now = _clock.now();
     SQLite::Statement purge(_connection,
                             "DELETE FROM si_history WHERE rtrim(occurred_at, 'Z') < rtrim(?, 'Z')");
@@ -247,6 +250,8 @@ SiSaleRows SalesIntelligenceStore::beginLoad(const QString &currency)
 
 void SalesIntelligenceStore::finishLoad(const SiSaleRows &read)
 {
+    // What was recorded here while the rows were learned reaches the history first, to be caught up.
+    catchUpSummaries(_connection);
     catchUp(read);
     markStockouts();
     _loaded = true;
@@ -323,8 +328,11 @@ void SalesIntelligenceStore::apply(const Event &event)
         if (!saleId) {
             return;
         }
+        // A sale of this register may not have reached the history yet: its event has it.
         SQLite::Statement query(_connection, "SELECT occurred_at, payload FROM si_history"
-                                             " WHERE id = ? AND type = 'sale.recorded'");
+                                             " WHERE id = ?1 AND type = 'sale.recorded'"
+                                             " UNION ALL SELECT occurred_at, payload FROM events"
+                                             " WHERE id = ?1 AND type = 'sale.recorded' LIMIT 1");
         query.bind(1, *saleId);
         if (!query.executeStep()) {
             return;
@@ -342,8 +350,10 @@ void SalesIntelligenceStore::apply(const Event &event)
 
 bool SalesIntelligenceStore::isVoided(const QString &saleId) const
 {
-    SQLite::Statement query(_connection, "SELECT 1 FROM si_history WHERE type = 'sale.voided'"
-                                         " AND json_extract(payload, '$.saleEventId') = ? LIMIT 1");
+    // The expression of the history's void index, which finds the void without reading the others.
+    SQLite::Statement query(_connection,
+                            std::string("SELECT 1 FROM si_history WHERE type = 'sale.voided' AND ")
+                                + saleReferenceSql + " = ? LIMIT 1");
     query.bind(1, utf8(saleId));
     return query.executeStep();
 }
@@ -354,6 +364,8 @@ void SalesIntelligenceStore::applyFromBranch(const Event &event, const QString &
     if (event.branchId() != branchId || event.registerId() == registerId || !isHistoryType(event.type())) {
         return;
     }
+    // A void recorded here of a sale only now pulled is in the history when the sale is learned.
+    catchUpSummaries(_connection);
     SQLite::Statement insert(_connection, "INSERT OR IGNORE INTO si_history (id, type, register_id, user_id, "
                                           "occurred_at, payload) VALUES (?, ?, ?, ?, ?, ?)");
     insert.bind(1, utf8(event.id()));

@@ -1,5 +1,6 @@
 #include "data/intelligence/si_cash_history.h"
 
+#include "data/database/summary_catch_up.h"
 #include "data/intelligence/si_cash_fields.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "data/sql_values.h"
@@ -302,6 +303,7 @@ void addVoidsAndCloses(SQLite::Database &connection, const std::string &sinceTex
 
 std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant since)
 {
+    catchUpSummaries(connection);
     const std::string sinceText = storedTimeOf(since);
     // Voids without a cashier of their own: they are few, and their sales are looked up once the
     // window is read.
@@ -316,6 +318,7 @@ std::vector<SiCashEvent> readCashHistory(SQLite::Database &connection, SiInstant
 SiCashHistory readCashHistoryByHour(SQLite::Database &connection, SiInstant since, SiInstant now,
                                     std::chrono::days window)
 {
+    catchUpSummaries(connection);
     const std::string sinceText = storedTimeOf(since);
     std::vector<UnresolvedVoid> unresolved;
     std::vector<SiCashEvent> others = readVoidsAndCloses(connection, sinceText, unresolved);

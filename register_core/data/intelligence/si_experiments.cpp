@@ -1,6 +1,7 @@
 // The learning loop of the intelligence store: markdown experiments judged into the promotions'
 // bandit, and the expiry warnings calibrated against what really went to waste.
 #include "data/database/scoped_savepoint.h"
+#include "data/database/summary_catch_up.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_learning_store.h"
 #include "data/intelligence/si_sale_payload.h"
@@ -36,6 +37,7 @@ struct Judged
 double unitsSold(SQLite::Database &connection, const std::string &productId, const std::string &from,
                  const std::string &to)
 {
+    catchUpSummaries(connection);
     const std::optional<Timestamp> start = Timestamp::tryParseIso(QString::fromStdString(from));
     const std::unordered_set<std::string> voided =
         start ? voidedSalesSince(connection, *start) : std::unordered_set<std::string>();

@@ -1,6 +1,7 @@
 #include "data/intelligence/si_history_day_units.h"
 
 #include "data/database/sale_product_days.h"
+#include "data/database/summary_catch_up.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "data/intelligence/si_voided_sales.h"
 #include "domain/base/timestamp.h"
@@ -199,6 +200,7 @@ void subtractVoided(SQLite::Database &connection, DayUnits &units,
 SiUnitsPerDay siHistoryDayUnits(SQLite::Database &connection, const LocalTimeZone &zone, SiInstant now,
                                 std::int64_t first, int count)
 {
+    catchUpSummaries(connection);
     SiHistoryDayReading reading(connection, zone, now, first, count);
     while (reading.readNext(connection, std::numeric_limits<int>::max())) {
     }
@@ -222,6 +224,7 @@ SiHistoryDayReading::SiHistoryDayReading(SQLite::Database &connection, const Loc
 
 bool SiHistoryDayReading::readNext(SQLite::Database &connection, int days)
 {
+    catchUpSummaries(connection);
     DayUnits units(_units, _first, _count);
     // Runs of days read alike: the same whole-hour offset, or line by line.
     const std::size_t last =

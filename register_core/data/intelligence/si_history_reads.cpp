@@ -1,5 +1,6 @@
 #include "data/intelligence/si_history_reads.h"
 
+#include "data/database/summary_catch_up.h"
 #include "data/intelligence/si_sold_line_terms.h"
 #include "data/intelligence/si_sold_sale_reader.h"
 #include "data/intelligence/si_voided_sales.h"
@@ -44,6 +45,7 @@ namespace {
 template <typename Read>
 std::vector<std::size_t> readSalesSince(SQLite::Database &connection, const Timestamp &since, Read read)
 {
+    catchUpSummaries(connection);
     const std::unordered_set<std::string> voided = voidedSalesSince(connection, since);
     // Looked up by the row's own text: one void in the window must not cost a copy of every id.
     const std::unordered_set<std::string_view> voidedIds(voided.begin(), voided.end());
@@ -140,6 +142,7 @@ private:
 SiKnownSales knownSalesSince(SQLite::Database &connection, const Timestamp &since,
                              const SiProductPlaces &places)
 {
+    catchUpSummaries(connection);
     const std::unordered_set<std::string> voided = voidedSalesSince(connection, since);
     const std::unordered_set<std::string_view> voidedIds(voided.begin(), voided.end());
     // The summary holds every recorded sale, in the order `soldSalesSince` gives them, with its

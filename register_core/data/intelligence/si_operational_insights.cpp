@@ -1,5 +1,6 @@
 #include "data/intelligence/si_operational_insights.h"
 
+#include "data/database/summary_catch_up.h"
 #include "data/intelligence/si_cash_findings.h"
 #include "data/intelligence/si_credit_findings.h"
 #include "data/intelligence/si_sale_payload.h"
@@ -69,6 +70,7 @@ SiOperationalInsights::SiOperationalInsights(SQLite::Database &connection, const
 
 std::vector<SiInsight> SiOperationalInsights::compute(SiInstant now)
 {
+    catchUpSummaries(_connection);
     _history.reset();
     std::vector<SiInsight> insights;
     guardedStage("caja", [&] { addCashFindings(now, insights); });

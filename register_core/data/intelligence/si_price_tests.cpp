@@ -1,5 +1,6 @@
 #include "data/intelligence/si_price_tests.h"
 
+#include "data/database/summary_catch_up.h"
 #include "data/intelligence/si_findings_context.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "data/intelligence/si_sold_sale_reader.h"
@@ -161,6 +162,7 @@ std::vector<SiInsight> SiPriceTests::results(const std::vector<SiPriceTestRun> &
 
 SiPriceTestVerdict SiPriceTests::measure(const SiPriceTestRun &run, days length, std::int64_t cost) const
 {
+    catchUpSummaries(_context.connection);
     SQLite::Statement query(_context.connection,
                             "SELECT occurred_at, payload FROM si_history WHERE type = 'sale.recorded'"
                             " AND occurred_at >= ? AND occurred_at < ?");

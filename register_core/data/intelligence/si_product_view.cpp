@@ -1,5 +1,6 @@
 #include "data/intelligence/si_product_view.h"
 
+#include "data/database/summary_catch_up.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "data/intelligence/si_sold_sale_reader.h"
 #include "data/intelligence/si_voided_sales.h"
@@ -341,6 +342,7 @@ Value valueIn(const std::unordered_map<std::string, Value> &map, const std::stri
 
 std::vector<SiProduct> siStockView(SQLite::Database &connection, SiInstant now, const LocalTimeZone &zone)
 {
+    catchUpSummaries(connection);
     ViewSources sources;
     readReceipts(connection, now, sources);
     readOptional([&] { readLots(connection, zone, sources); });
@@ -356,6 +358,7 @@ std::vector<SiProduct> siStockView(SQLite::Database &connection, SiInstant now, 
 
 std::vector<SiProduct> siProductView(SQLite::Database &connection, SiInstant now, const LocalTimeZone &zone)
 {
+    catchUpSummaries(connection);
     std::vector<SiProduct> products = siStockView(connection, now, zone);
     ViewSources sources;
     const std::string today = localDateText(now, zone);

@@ -1,5 +1,6 @@
 #include "data/intelligence/si_sale_rows.h"
 
+#include "data/database/summary_catch_up.h"
 #include "data/intelligence/si_sale_payload.h"
 #include "data/intelligence/si_voided_sales.h"
 #include "data/sql_values.h"
@@ -13,6 +14,7 @@
 // (type, occurred_at) gives the rows in order without sorting them.
 SiSaleRows readSaleRows(SQLite::Database &connection, const Timestamp &since)
 {
+    catchUpSummaries(connection);
     SiSaleRows read;
     {
         SQLite::Statement last(connection, "SELECT COALESCE(MAX(rowid), 0) FROM si_history");

@@ -2,6 +2,7 @@
 #include "data/intelligence/si_snapshot.h"
 
 #include "data/database/app_database.h"
+#include "data/database/summary_catch_up.h"
 #include "data/intelligence/sales_intelligence_store.h"
 #include "data/intelligence/si_actions.h"
 #include "data/sql_values.h"
@@ -173,6 +174,7 @@ struct LearnedPayments
 LearnedPayments learnedPayments(SQLite::Database &connection, const Timestamp &now,
                                 const std::vector<std::int64_t> &denominations)
 {
+    catchUpSummaries(connection);
     LearnedPayments learned;
     SQLite::Statement query(connection, "SELECT payload FROM si_history WHERE type = 'sale.recorded'"
                                         " AND occurred_at >= ? ORDER BY occurred_at DESC LIMIT ?");

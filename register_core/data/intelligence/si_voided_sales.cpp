@@ -1,5 +1,6 @@
 #include "data/intelligence/si_voided_sales.h"
 
+#include "data/database/summary_catch_up.h"
 #include "data/sql_values.h"
 #include "domain/base/timestamp.h"
 
@@ -8,6 +9,7 @@
 
 std::unordered_set<std::string> voidedSalesSince(SQLite::Database &connection, const Timestamp &since)
 {
+    catchUpSummaries(connection);
     SQLite::Statement query(
         connection, "SELECT CASE WHEN json_valid(payload) THEN json_extract(payload, '$.saleEventId') END"
                     " FROM si_history"

@@ -1,5 +1,6 @@
 #include "data/intelligence/si_window_sales.h"
 
+#include "data/database/summary_catch_up.h"
 #include "data/sql_values.h"
 #include "domain/base/timestamp.h"
 #include "intelligence/si_rounding.h"
@@ -73,6 +74,7 @@ using LastVoids = std::unordered_map<std::string, std::string>;
 // Each sale voided since `from` and the time of its latest void, without the trailing 'Z'.
 LastVoids lastVoidsSince(SQLite::Database &connection, const Timestamp &from)
 {
+    catchUpSummaries(connection);
     SQLite::Statement voids(
         connection, "SELECT CASE WHEN json_valid(payload) THEN json_extract(payload, '$.saleEventId') END,"
                     " rtrim(occurred_at, 'Z') FROM si_history"
@@ -157,6 +159,7 @@ void SiSalesSpan::readUntil(SQLite::Database &connection, const Timestamp &until
 
 void SiSalesSpan::readPiece(SQLite::Database &connection, const Timestamp &until)
 {
+    catchUpSummaries(connection);
     // Read with the first piece and kept with it.
     std::optional<LastVoids> voids;
     if (!_voidsRead) {

@@ -32,6 +32,7 @@ CREATE TABLE IF NOT EXISTS kit_components (
 
 KitRepository::KitRepository(SQLite::Database &connection)
     : _connection(connection)
+    , _statements(connection)
 {
 }
 
@@ -43,8 +44,9 @@ void KitRepository::migrate()
 
 std::vector<KitComponent> KitRepository::componentsOf(const std::string &kitId) const
 {
-    SQLite::Statement query(
-        _connection, "SELECT component_id, quantity FROM kit_components WHERE kit_id = ? ORDER BY position");
+    SQLite::Statement &query = _statements.prepared(
+        "SELECT component_id, quantity FROM kit_components WHERE kit_id = ? ORDER BY position");
+    ResetOnExit reset(query);
     query.bind(1, kitId);
     std::vector<KitComponent> components;
     while (query.executeStep()) {
@@ -56,10 +58,14 @@ std::vector<KitComponent> KitRepository::componentsOf(const std::string &kitId) 
 
 std::optional<Kit> KitRepository::kitOf(const QString &productId) const
 {
-    SQLite::Statement query(_connection, "SELECT product_id FROM kits WHERE product_id = ? AND active = 1");
-    query.bind(1, productId.toStdString());
-    if (!query.executeStep()) {
-        return std::nullopt;
+    {
+        SQLite::Statement &query =
+            _statements.prepared("SELECT 1 FROM kits WHERE product_id = ? AND active = 1");
+        ResetOnExit reset(query);
+        query.bind(1, productId.toStdString());
+        if (!query.executeStep()) {
+            return std::nullopt;
+        }
     }
     return Kit{productId, componentsOf(productId.toStdString()), true};
 }

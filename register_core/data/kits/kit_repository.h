@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database/statement_cache.h"
 #include "domain/catalog/kit.h"
 
 #include <QStringList>
@@ -39,4 +40,6 @@ private:
     std::vector<KitComponent> componentsOf(const std::string &kitId) const;
 
     SQLite::Database &_connection;
+    // A sale's stock step looks up every line's kit.
+    mutable StatementCache _statements;
 };

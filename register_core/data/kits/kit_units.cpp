@@ -13,11 +13,17 @@ UnitsPerSold unitsPerSold(CatalogSqlite &catalog, KitRepository &kits)
         if (!product) {
             return units;
         }
+        // Most lines are no kit: they take their own product, without a cart to expand.
+        const std::optional<Kit> kit = kits.kitOf(productId);
+        if (!kit || !kit->active) {
+            units.push_back({product->id, 1});
+            return units;
+        }
         Cart single;
         single.appendLine(SaleLine(std::move(*product), 1, 0));
         const Cart expanded = expandKitsForStock(
             single, [&catalog](const QString &id) { return catalog.findById(id); },
-            [&kits](const QString &id) { return kits.kitOf(id); });
+            [&kit](const QString &) { return kit; });
         for (const SaleLine &line : expanded.lines()) {
             units.push_back({line.product().id, line.quantity});
         }

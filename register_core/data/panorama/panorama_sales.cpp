@@ -1,5 +1,6 @@
 #include "data/panorama/panorama_sales.h"
 
+#include "data/database/summary_catch_up.h"
 #include "data/panorama/panorama_quarter_sums.h"
 #include "data/panorama/panorama_values.h"
 #include "data/sql_values.h"
@@ -81,6 +82,7 @@ constexpr char voidedSalesSql[] =
 
 VoidedSales voidedPanoramaSales(SQLite::Database &connection)
 {
+    catchUpSummaries(connection);
     VoidedSales voided;
     SQLite::Statement rows(connection, voidedSalesSql);
     while (rows.executeStep()) {
@@ -661,6 +663,7 @@ std::vector<PanoramaSale> localPanoramaSales(SQLite::Database &connection, Times
 
 qint64 panoramaSalesVersion(SQLite::Database &connection)
 {
+    catchUpSummaries(connection);
     SQLite::Statement query(connection, "SELECT coalesce((SELECT max(rowid) FROM events), 0) * 1000003 "
                                         "+ coalesce((SELECT max(rowid) FROM si_history), 0)");
     return query.executeStep() ? query.getColumn(0).getInt64() : 0;

@@ -23,6 +23,18 @@ std::string productsOfSale(const std::string &row)
 const char *const insertPairs =
     "INSERT OR IGNORE INTO sale_products (product_id, sale_event_id, occurred_at) ";
 
+// The pairs of the sales of `events` (as `e`) that `where` picks.
+std::string pairsOfEvents(const std::string &where)
+{
+    return std::string(insertPairs)
+           + "SELECT product_id, id, occurred_at FROM (SELECT e.id, e.occurred_at, CASE WHEN j.type = "
+             "'object' THEN CASE WHEN json_type(j.value, '$.productId') = 'text' THEN "
+             "json_extract(j.value, '$.productId') END END AS product_id FROM events AS e, "
+             "json_each(CASE WHEN json_valid(e.payload) THEN e.payload ELSE '{}' END, '$.lines') AS j "
+             "WHERE e.type = 'sale.recorded' AND "
+           + where + ") WHERE product_id IS NOT NULL";
+}
+
 // The table, the triggers that keep it in step with `events` and the pairs of the sales already
 // recorded, as one step: a register stopped half-way finds no table and starts again.
 void createAndFill(SQLite::Database &connection)
@@ -32,23 +44,13 @@ void createAndFill(SQLite::Database &connection)
                     "occurred_at TEXT NOT NULL, PRIMARY KEY (product_id, sale_event_id)) WITHOUT ROWID");
     connection.exec("CREATE INDEX idx_sale_products_sale ON sale_products (sale_event_id)");
     connection.exec(
-        "CREATE TRIGGER sale_products_recorded AFTER INSERT ON events WHEN NEW.type = 'sale.recorded' "
-        "BEGIN "
-        + std::string(insertPairs) + productsOfSale("NEW") + "; END");
-    connection.exec(
         "CREATE TRIGGER sale_products_rewritten AFTER UPDATE OF payload ON events "
         "WHEN NEW.type = 'sale.recorded' BEGIN DELETE FROM sale_products WHERE sale_event_id = OLD.id; "
         + std::string(insertPairs) + productsOfSale("NEW") + "; END");
     connection.exec(
         "CREATE TRIGGER sale_products_purged AFTER DELETE ON events WHEN OLD.type = 'sale.recorded' "
         "BEGIN DELETE FROM sale_products WHERE sale_event_id = OLD.id; END");
-    connection.exec(
-        std::string(insertPairs)
-        + "SELECT product_id, id, occurred_at FROM (SELECT e.id, e.occurred_at, CASE WHEN j.type = "
-          "'object' THEN CASE WHEN json_type(j.value, '$.productId') = 'text' THEN "
-          "json_extract(j.value, '$.productId') END END AS product_id FROM events AS e, "
-          "json_each(CASE WHEN json_valid(e.payload) THEN e.payload ELSE '{}' END, '$.lines') AS j "
-          "WHERE e.type = 'sale.recorded') WHERE product_id IS NOT NULL");
+    connection.exec(pairsOfEvents("true"));
     savepoint.release();
 }
 
@@ -90,7 +92,8 @@ void createLastSales(SQLite::Database &connection)
 } // namespace
 
 // The backfill parses every stored sale, so it runs only when the table is missing; from then on
-// the triggers keep the pairs, and each later call costs one look at the schema.
+// the pairs are kept as sales are recorded, changed or purged, and each later call costs one look at
+// the schema.
 void ensureSaleProductIndex(SQLite::Database &connection)
 {
     SQLite::Statement exists(connection,
@@ -98,6 +101,8 @@ void ensureSaleProductIndex(SQLite::Database &connection)
     if (!exists.executeStep()) {
         createAndFill(connection);
     }
+    // The pairs of a new sale are written after its commit; files written before wrote them inside it.
+    connection.exec("DROP TRIGGER IF EXISTS sale_products_recorded");
     // Finds a product's latest sale without walking all of its sales.
     connection.exec("DROP INDEX IF EXISTS idx_sale_products_latest");
     connection.exec("CREATE INDEX IF NOT EXISTS idx_sale_products_last_sale ON sale_products (product_id, "
@@ -105,4 +110,10 @@ void ensureSaleProductIndex(SQLite::Database &connection)
     if (!connection.tableExists("sale_product_last_sales")) {
         createLastSales(connection);
     }
+}
+
+std::string saleProductPairsPastMark()
+{
+    return pairsOfEvents(
+        "e.rowid > ?1 AND NOT EXISTS (SELECT 1 FROM sale_products AS k WHERE k.sale_event_id = e.id)");
 }

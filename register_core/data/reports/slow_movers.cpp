@@ -1,4 +1,5 @@
 // Products that did not sell in a period, the longest-idle first.
+#include "data/database/summary_catch_up.h"
 #include "data/history/sale_event_indexes.h"
 #include "data/reports/reports_repository.h"
 #include "data/sql_values.h"
@@ -60,6 +61,7 @@ bool idlerFirst(const SlowMover &a, const SlowMover &b)
 
 std::vector<SlowMover> ReportsRepository::slowMovers(Timestamp from, Timestamp to, int count)
 {
+    catchUpSummaries(_db);
     if (count <= 0) {
         return {};
     }

@@ -30,6 +30,7 @@ QString messageOf(const std::exception &error)
 SaleFollowUps::SaleFollowUps(SQLite::Database &db, EventStoreSqlite &events,
                              const EventProjections &projections, CardChargeSettler *cards)
     : _db(db)
+    , _statements(db)
     , _events(events)
     , _projections(projections)
     , _cards(cards)
@@ -55,8 +56,9 @@ void SaleFollowUps::plan(const Event &sale, const std::vector<QString> &cardChar
     for (const QString &chargeId : cardChargeIds) {
         steps.emplace_back(SaleFollowUpStep::cardCharge, chargeId);
     }
-    SQLite::Statement insert(
-        _db, "INSERT OR IGNORE INTO sale_follow_ups (event_id, step, detail) VALUES (?, ?, ?)");
+    SQLite::Statement &insert = _statements.prepared(
+        "INSERT OR IGNORE INTO sale_follow_ups (event_id, step, detail) VALUES (?, ?, ?)");
+    ResetOnExit reset(insert);
     for (const auto &[step, detail] : steps) {
         insert.bind(1, utf8(sale.id()));
         insert.bind(2, utf8(saleFollowUpStepKey(step)));
@@ -86,9 +88,12 @@ std::vector<SaleFollowUpFailure> SaleFollowUps::run(const Event &sale)
         try {
             ScopedSavepoint savepoint(db, "sale_follow_up");
             const std::optional<QString> refusal = apply(sale, pending);
-            SQLite::Statement done(db, "DELETE FROM sale_follow_ups WHERE rowid = ?");
-            done.bind(1, static_cast<int64_t>(pending.row));
-            done.exec();
+            {
+                SQLite::Statement &done = _statements.prepared("DELETE FROM sale_follow_ups WHERE rowid = ?");
+                ResetOnExit reset(done);
+                done.bind(1, static_cast<int64_t>(pending.row));
+                done.exec();
+            }
             savepoint.release();
             if (refusal) {
                 failures.push_back({sale.id(), pending.step, *refusal});
@@ -151,8 +156,9 @@ int SaleFollowUps::pendingCount()
 
 std::vector<SaleFollowUps::Pending> SaleFollowUps::pendingOf(const QString &eventId)
 {
-    SQLite::Statement query(
-        _db, "SELECT rowid, step, detail FROM sale_follow_ups WHERE event_id = ? ORDER BY rowid");
+    SQLite::Statement &query = _statements.prepared(
+        "SELECT rowid, step, detail FROM sale_follow_ups WHERE event_id = ? ORDER BY rowid");
+    ResetOnExit reset(query);
     query.bind(1, utf8(eventId));
     std::vector<Pending> pending;
     while (query.executeStep()) {

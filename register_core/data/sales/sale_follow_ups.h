@@ -1,5 +1,6 @@
 #pragma once
 
+#include "data/database/statement_cache.h"
 #include "data/sales/sale_recording_types.h"
 
 #include <optional>
@@ -50,6 +51,8 @@ private:
     void noteFailure(qint64 row, const QString &message);
 
     SQLite::Database &_db;
+    // What every sale runs: noting its steps, reading them back, striking each one done.
+    StatementCache _statements;
     EventStoreSqlite &_events;
     const EventProjections &_projections;
     CardChargeSettler *_cards;

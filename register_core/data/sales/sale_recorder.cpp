@@ -33,8 +33,10 @@ SaleRecorder::SaleRecorder(SaleRecorderStores stores, CardChargeSettler *cards)
 RecordedSale SaleRecorder::record(const SaleToRecord &sale)
 {
     Q_ASSERT_X(sale.cart, "SaleRecorder::record", "a sale needs its cart");
-    const std::optional<BusinessSettings> settings = _stores.settings.read();
-    const bool inventoryEnabled = settings && settings->inventoryEnabled;
+    // The settings' own answer, without the profile, logo and margins a whole read brings along.
+    const OnboardingDraft settings = _stores.settings.readDraft();
+    const bool inventoryEnabled =
+        settings.businessStepsComplete() && settings.inventoryEnabled.value_or(false);
     const TaxRate defaultRate = _stores.currencies.readTax().defaultRate;
 
     // One unit: the number drawn, the event, its projections and the list of follow-ups owed.

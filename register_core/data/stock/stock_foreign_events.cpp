@@ -24,33 +24,26 @@ struct Applied
     std::optional<Json> moves;
 };
 
-bool isKnownProduct(SQLite::Database &connection, const QString &productId)
+bool isKnownProduct(StatementCache &statements, const QString &productId)
 {
-    SQLite::Statement query(connection, "SELECT 1 FROM products WHERE id = ?");
+    SQLite::Statement &query = statements.prepared("SELECT 1 FROM products WHERE id = ?");
+    ResetOnExit reset(query);
     query.bind(1, productId.toStdString());
     return query.executeStep();
 }
 
-bool isAlreadyApplied(SQLite::Database &connection, const QString &eventId)
+bool isAlreadyApplied(StatementCache &statements, const QString &eventId)
 {
-    SQLite::Statement query(connection, "SELECT 1 FROM stock_applied_events WHERE event_id = ?");
+    SQLite::Statement &query = statements.prepared("SELECT 1 FROM stock_applied_events WHERE event_id = ?");
+    ResetOnExit reset(query);
     query.bind(1, eventId.toStdString());
     return query.executeStep();
-}
-
-void attachTo(SQLite::Database &connection, const QString &movementId, const QString &eventId)
-{
-    SQLite::Statement update(connection, "UPDATE stock_movements SET event_id = ? WHERE id = ?");
-    update.bind(1, eventId.toStdString());
-    update.bind(2, movementId.toStdString());
-    update.exec();
 }
 
 // Lines of the catalogue's everyday "common" products are never stocked.
 const char *const commonProductPrefix = "common-";
 
-Applied takeSale(StockSqlite &stock, SQLite::Database &connection, const Event &event,
-                 const UnitsPerSold &unitsOf)
+Applied takeSale(StockSqlite &stock, const Event &event, const UnitsPerSold &unitsOf)
 {
     const SaleRecorded sale = SaleRecorded::checked(
         event.payload(), {{}, {"quantity"}, {}, SaleRecordedChecks::OtherElements::skip});
@@ -72,20 +65,20 @@ Applied takeSale(StockSqlite &stock, SQLite::Database &connection, const Event &
         (*applied.moves)[line.productId->toStdString()] = std::move(pairs);
         for (const ProductQuantity &unit : units) {
             const double taken = unit.quantity * line.quantity;
-            const InventoryMovement movement = stock.applyChange(
-                {-taken, event.occurredAt(), unit.productId, taken, InventoryMovementType::sale,
-                 stock.costFor(unit.productId), receipt, cashier, std::nullopt, std::nullopt});
-            attachTo(connection, movement.id, event.id());
+            stock.applyChange({-taken, event.occurredAt(), unit.productId, taken, InventoryMovementType::sale,
+                               stock.costFor(unit.productId), receipt, cashier, std::nullopt, std::nullopt},
+                              event.id());
             ++applied.count;
         }
     }
     return applied;
 }
 
-void markApplied(SQLite::Database &connection, const Event &event, const Applied &applied)
+void markApplied(StatementCache &statements, const Event &event, const Applied &applied)
 {
-    SQLite::Statement mark(connection,
-                           "INSERT INTO stock_applied_events (event_id, type, moves) VALUES (?, ?, ?)");
+    SQLite::Statement &mark =
+        statements.prepared("INSERT INTO stock_applied_events (event_id, type, moves) VALUES (?, ?, ?)");
+    ResetOnExit reset(mark);
     mark.bind(1, event.id().toStdString());
     mark.bind(2, eventTypeKey(event.type()).toStdString());
     if (applied.moves) {
@@ -138,8 +131,8 @@ std::vector<ProductQuantity> refundedAmounts(const Json &payload, const Json &mo
 
 enum class ReturnKind { wholeVoid, refund };
 
-Applied applyForeignReturn(StockSqlite &stock, SQLite::Database &connection, const Event &event,
-                           ReturnKind kind)
+Applied applyForeignReturn(StockSqlite &stock, SQLite::Database &connection, StatementCache &statements,
+                           const Event &event, ReturnKind kind)
 {
     const std::optional<QString> saleEventId = checkedReversedSaleEventId(event.payload());
     if (!saleEventId) {
@@ -154,24 +147,23 @@ Applied applyForeignReturn(StockSqlite &stock, SQLite::Database &connection, con
                                                      : refundedAmounts(event.payload(), *moves);
     Applied applied;
     for (const ProductQuantity &amount : amounts) {
-        if (!(amount.quantity > 0) || !isKnownProduct(connection, amount.productId)) {
+        if (!(amount.quantity > 0) || !isKnownProduct(statements, amount.productId)) {
             continue;
         }
-        const InventoryMovement movement =
-            stock.applyChange({amount.quantity, event.occurredAt(), amount.productId, amount.quantity,
-                               InventoryMovementType::refund, std::nullopt, std::nullopt, std::nullopt,
-                               std::nullopt, std::nullopt});
-        attachTo(connection, movement.id, event.id());
+        stock.applyChange({amount.quantity, event.occurredAt(), amount.productId, amount.quantity,
+                           InventoryMovementType::refund, std::nullopt, std::nullopt, std::nullopt,
+                           std::nullopt, std::nullopt},
+                          event.id());
         ++applied.count;
     }
     return applied;
 }
 
-Applied applyForeignMovement(StockSqlite &stock, SQLite::Database &connection, const Event &event)
+Applied applyForeignMovement(StockSqlite &stock, StatementCache &statements, const Event &event)
 {
     const InventoryMovementView payload(event.payload());
     const std::optional<QString> productId = payload.productId();
-    if (!productId || !isKnownProduct(connection, *productId)) {
+    if (!productId || !isKnownProduct(statements, *productId)) {
         return {};
     }
     const double quantity = payload.quantity();
@@ -213,12 +205,12 @@ Applied applyForeignMovement(StockSqlite &stock, SQLite::Database &connection, c
 
 int StockSqlite::applySale(const Event &sale, bool applyEffects, const UnitsPerSold &unitsOf)
 {
-    if (isAlreadyApplied(_connection, sale.id())) {
+    if (isAlreadyApplied(_statements, sale.id())) {
         return 0;
     }
     ScopedSavepoint savepoint(_connection, "stock_apply_sale");
-    const Applied applied = applyEffects ? takeSale(*this, _connection, sale, unitsOf) : Applied{};
-    markApplied(_connection, sale, applied);
+    const Applied applied = applyEffects ? takeSale(*this, sale, unitsOf) : Applied{};
+    markApplied(_statements, sale, applied);
     savepoint.release();
     return applied.count;
 }
@@ -235,7 +227,7 @@ int StockSqlite::applyEvent(const Event &event, bool applyEffects, const QString
     if (type == EventType::saleRecorded) {
         return applySale(event, applyEffects, unitsOf);
     }
-    if (isAlreadyApplied(_connection, event.id())) {
+    if (isAlreadyApplied(_statements, event.id())) {
         return 0;
     }
     ScopedSavepoint savepoint(_connection, "stock_apply_event");
@@ -243,17 +235,17 @@ int StockSqlite::applyEvent(const Event &event, bool applyEffects, const QString
     if (applyEffects) {
         switch (type) {
         case EventType::saleVoided:
-            applied = applyForeignReturn(*this, _connection, event, ReturnKind::wholeVoid);
+            applied = applyForeignReturn(*this, _connection, _statements, event, ReturnKind::wholeVoid);
             break;
         case EventType::saleRefunded:
-            applied = applyForeignReturn(*this, _connection, event, ReturnKind::refund);
+            applied = applyForeignReturn(*this, _connection, _statements, event, ReturnKind::refund);
             break;
         default:
-            applied = applyForeignMovement(*this, _connection, event);
+            applied = applyForeignMovement(*this, _statements, event);
             break;
         }
     }
-    markApplied(_connection, event, applied);
+    markApplied(_statements, event, applied);
     savepoint.release();
     return applied.count;
 }

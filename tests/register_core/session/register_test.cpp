@@ -7,6 +7,7 @@
 #include "data/events/event_store_sqlite.h"
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/intelligence/si_decision_repository.h"
+#include "data/intelligence/si_history_reads.h"
 #include "data/promotions/promotion_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/suppliers/purchase_order_repository.h"
@@ -17,8 +18,10 @@
 #include "domain/cash/currency_catalog.h"
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
+#include "support/sale_payloads.h"
 #include "support/wait_for_task.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -260,4 +263,81 @@ TEST_F(RegisterFixture, openingPurgesRevivesAndRepairsTheLog)
     auto reg = open();
     EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM events WHERE id = 'old'"), 0);
     EXPECT_EQ(scalar(*reg, "SELECT failed FROM events WHERE id = 'refused'"), 0);
+}
+
+namespace {
+
+Json twoLineSale()
+{
+    return salePayload("A1-1",
+                       Json::array({saleLine("p1", "Pan", 2.0, 1500), saleLine("p2", "Leche", 1.0, 2800)}),
+                       Json::array({salePayment("cash", 5800)}), 5800);
+}
+
+} // namespace
+
+// What a sale feeds (the dashboard's rows of the sale, its lines and payments, the products it
+// carried, the learning history and what is kept from it) is written once the event loop turns after
+// the sale's commit, never inside it.
+TEST_F(RegisterFixture, aRecordedSaleIsSummarisedAfterItsCommit)
+{
+    auto reg = open();
+    reg->record(EventType::saleRecorded, twoLineSale());
+    struct Row
+    {
+        const char *name, *sql;
+        qint64 after;
+    };
+    const Row rows[] = {
+        {"the sale's rows, its own and its copy's", "SELECT count(*) FROM sale_summaries", 2},
+        {"its lines", "SELECT count(*) FROM sale_line_summaries", 4},
+        {"its payments", "SELECT count(*) FROM sale_payment_summaries", 2},
+        {"the products it carried", "SELECT count(*) FROM sale_products", 2},
+        {"its copy in the history", "SELECT count(*) FROM si_history", 1},
+        {"the line terms of the copy", "SELECT count(*) FROM sale_line_terms", 1},
+        {"the units of its day", "SELECT count(*) FROM sale_product_days", 2},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(scalar(*reg, row.sql), 0) << "written inside the sale's commit";
+    }
+    QCoreApplication::sendPostedEvents();
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(scalar(*reg, row.sql), row.after);
+    }
+    EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM si_history_checked WHERE last_event_rowid ="
+                           " (SELECT max(rowid) FROM events)"),
+              1);
+}
+
+// A reader of the history does not wait for the event loop: it finds the sale just recorded.
+TEST_F(RegisterFixture, aReaderOfTheHistoryFindsTheSaleJustRecorded)
+{
+    auto reg = open();
+    reg->record(EventType::saleRecorded, twoLineSale());
+    const std::vector<SiSoldSale> sold =
+        soldSalesSince(reg->database().connection(), clock.now().plusDays(-1));
+    ASSERT_EQ(sold.size(), 1U);
+    EXPECT_EQ(sold.front().lines.size(), 2U);
+}
+
+// Events purged down to none give their row numbers to the next ones: those are summarised all the
+// same.
+TEST_F(RegisterFixture, eventsRecordedAfterAWholePurgeAreStillSummarised)
+{
+    {
+        auto reg = open();
+        reg->record(EventType::saleRecorded, twoLineSale());
+        reg->record(EventType::productSaved, Json{{"productId", "p1"}});
+        QCoreApplication::sendPostedEvents();
+        reg->database().connection().exec("UPDATE events SET sent = 1, sent_at = '2020-01-01T00:00:00.000Z'");
+    }
+    auto reg = open();
+    ASSERT_EQ(scalar(*reg, "SELECT count(*) FROM events"), 0) << "the acknowledged events were purged";
+    reg->record(EventType::saleRecorded, twoLineSale());
+    const std::vector<SiSoldSale> sold =
+        soldSalesSince(reg->database().connection(), clock.now().plusDays(-1));
+    EXPECT_EQ(sold.size(), 2U);
+    EXPECT_EQ(scalar(*reg, "SELECT count(*) FROM sale_summaries WHERE source = 'events'"), 1);
 }

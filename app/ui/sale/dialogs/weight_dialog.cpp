@@ -24,10 +24,9 @@ const QString toAmountMarker = QStringLiteral("importe");
 
 } // namespace
 
-WeightScale registerScale(AppDatabase &database)
+WeightScale registerScale(const ScaleSettingsRepository &settings)
 {
-    return {.settings = [&database] { return ScaleSettingsRepository(database).read(); },
-            .read = readConfiguredScale};
+    return {.settings = [settings] { return settings.read(); }, .read = readConfiguredScale};
 }
 
 std::function<QCoro::Task<WeightAnswer>(QWidget *context, Product product, bool allowByAmount)>

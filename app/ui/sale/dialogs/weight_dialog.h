@@ -23,10 +23,10 @@ struct WeightScale
     ScaleReader read{};
 };
 
-class AppDatabase;
+class ScaleSettingsRepository;
 
-// The register's own scale: its settings as stored at each question, read through the serial port.
-WeightScale registerScale(AppDatabase &database);
+// The register's own scale: its settings as they stand at each question, read through the serial port.
+WeightScale registerScale(const ScaleSettingsRepository &settings);
 
 // Asks the quantity of a product sold by weight or volume, shows what it costs and, when a scale is
 // configured for a product in "kg" or "g", reads it on F2. A reading never closes the dialog.

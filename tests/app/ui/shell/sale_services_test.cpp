@@ -16,6 +16,7 @@
 #include "support/fake_clock.h"
 #include "support/fake_random.h"
 #include "support/fake_timers.h"
+#include "support/statement_log.h"
 #include "support/test_events.h"
 #include "support/wait_for_task.h"
 #include "ui/design/buttons/l_buttons.h"
@@ -417,13 +418,50 @@ TEST(ScaleLabelLookup, aProductCodedWithTheWholeTextWinsOverTheLabel)
             shop.reg->record(EventType::productSaved, productPayload(QStringLiteral("p") + code, code, code),
                              [&shop](const Event &event) { shop.reg->catalog().applyProductEvent(event); });
         }
-        const std::optional<CapturedProduct> label = resolveScaleLabelIn(*shop.reg, row.scanned);
+        const std::optional<CapturedProduct> label =
+            resolveScaleLabelIn(*shop.reg, ScaleSettingsRepository(shop.reg->database()), row.scanned);
         ASSERT_EQ(label.has_value(), row.expectedCode.has_value());
         if (label) {
             EXPECT_EQ(label->product.code, *row.expectedCode);
             EXPECT_DOUBLE_EQ(label->quantity, row.expectedQuantity);
         }
     }
+}
+
+// Every scan asks whether its code is a scale label: the settings are read once, never with a table
+// made on the way, and read again only after a save, whose format the next scan follows.
+TEST(ScaleLabelLookup, readsTheSettingsOnceAndAgainAfterASave)
+{
+    ServicesTestRegister shop;
+    shop.reg->record(
+        EventType::productSaved,
+        productPayload(QStringLiteral("p12345"), QStringLiteral("12345"), QStringLiteral("Queso"), 2000),
+        [&shop](const Event &event) { shop.reg->catalog().applyProductEvent(event); });
+    const ScaleSettingsRepository stored(shop.reg->database());
+    SaleServices services(SaleServicesInputs{.reg = *shop.reg, .scaleSettings = stored});
+    StatementLog log(shop.reg->database().connection());
+    const QString label = QStringLiteral("2012345012349");
+
+    for (const QString &scanned : {label, QStringLiteral("7501234567890"), label, QStringLiteral("café")}) {
+        services.resolveScaleLabel(scanned);
+    }
+    const std::optional<CapturedProduct> weighed = services.resolveScaleLabel(label);
+    ASSERT_TRUE(weighed.has_value());
+    EXPECT_DOUBLE_EQ(weighed->quantity, 1.234);
+    EXPECT_EQ(log.naming("scale_settings").size(), 1U) << "one read for five scans";
+    for (const std::string &statement : log.naming("CREATE")) {
+        ADD_FAILURE() << "a scan made a table: " << statement;
+    }
+
+    ScaleSettings priced;
+    priced.barcode.value = EmbeddedValue::price;
+    ScaleSettingsRepository(stored).save(priced);
+    log.clear();
+    const std::optional<CapturedProduct> byPrice = services.resolveScaleLabel(label);
+    services.resolveScaleLabel(label);
+    EXPECT_EQ(log.naming("scale_settings").size(), 1U) << "read once more after the save";
+    ASSERT_TRUE(byPrice.has_value());
+    EXPECT_DOUBLE_EQ(byPrice->quantity, 0.617) << "$12.34 of a $20.00 product, as the saved format reads it";
 }
 
 TEST(Companion, suggestsTheFirstStrongestSellableProduct)

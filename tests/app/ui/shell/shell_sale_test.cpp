@@ -217,7 +217,8 @@ TEST_F(ShellSaleTest, aWeighedProductAsksItsWeightAndAnAmountCaptureSellsThatMuc
 TEST_F(ShellSaleTest, theWeightDialogOffersTheScaleOnlyWhileOneIsSetUp)
 {
     ASSERT_NE(selling(), nullptr);
-    ScaleSettingsRepository scales(reg->database());
+    // Saved as the settings page saves: through the register's one repository.
+    ScaleSettingsRepository scales = shell->scaleSettings();
     for (const std::optional<QString> &port :
          {std::optional(QStringLiteral("/dev/ttyUSB9")), std::optional<QString>()}) {
         SCOPED_TRACE(port.value_or(QStringLiteral("sin báscula")).toStdString());

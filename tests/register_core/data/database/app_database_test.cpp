@@ -1,6 +1,7 @@
 #include "data/database/app_database.h"
 
 #include "data/database/database_error.h"
+#include "data/database/summary_catch_up.h"
 #include "support/sql_scalar.h"
 
 #include <QFile>
@@ -51,7 +52,7 @@ TEST_F(AppDatabaseFile, createsTheWholeCoreSchemaInAnEmptyFile)
                            {"table", "si_history"},
                            {"index", "idx_si_history"},
                            {"table", "si_history_checked"},
-                           {"trigger", "si_history_own"},
+                           {"index", "idx_si_history_voided_sale"},
                            {"index", "idx_events_pending"},
                            {"index", "idx_events_purge"},
                            {"table", "sequence_counter"},
@@ -246,7 +247,46 @@ TEST_F(AppDatabaseFile, aSecondOpeningWhileTheFirstIsOpenIsRefusedAndChangesNoth
     EXPECT_EQ(scalar(again.connection(), "SELECT sequence FROM receipt_counter WHERE prefix = 'A1'"), 7);
 }
 
-TEST(AppDatabase, historyTriggerCopiesOnlyTheLearningTypes)
+// A file whose sales an older version summarised inside their commit, past the mark it kept: the
+// next open summarises and copies none of them twice.
+TEST_F(AppDatabaseFile, salesSummarisedAlreadyAreNotCountedTwice)
+{
+    {
+        AppDatabase database = AppDatabase::open(path());
+        SQLite::Database &db = database.connection();
+        db.exec("INSERT INTO events (id, type, organization_id, branch_id, register_id, user_id, sequence, "
+                "occurred_at, payload) VALUES ('s1', 'sale.recorded', 'o', 'b', 'r', 'u', 1, "
+                "'2025-03-07T18:04:05.120Z', '{\"total\":500,\"cashierName\":\"Ana\",\"lines\":"
+                "[{\"productId\":\"p1\",\"quantity\":2,\"unitPrice\":250}],\"payments\":"
+                "[{\"method\":\"cash\",\"amount\":500}]}')");
+        catchUpSummaries(db);
+        db.exec("UPDATE si_history_checked SET last_event_rowid = 0");
+    }
+    AppDatabase database = AppDatabase::open(path());
+    SQLite::Database &db = database.connection();
+    struct Row
+    {
+        const char *name, *sql;
+        qint64 expected;
+    };
+    const Row rows[] = {
+        {"the sale's rows", "SELECT COUNT(*) FROM sale_summaries", 2},
+        {"its lines", "SELECT COUNT(*) FROM sale_line_summaries", 2},
+        {"its payments", "SELECT COUNT(*) FROM sale_payment_summaries", 2},
+        {"its products", "SELECT COUNT(*) FROM sale_products", 1},
+        {"its copy", "SELECT COUNT(*) FROM si_history", 1},
+        {"the units of its day", "SELECT CAST(sum(units) AS INTEGER) FROM sale_product_days", 2},
+        {"its hour's sales", "SELECT sum(sales) FROM sale_cashier_hours", 1},
+        {"the dashboard's tickets", "SELECT sum(tickets) FROM panorama_quarter_sums", 1},
+        {"the mark", "SELECT last_event_rowid FROM si_history_checked", 1},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(scalar(db, row.sql), row.expected);
+    }
+}
+
+TEST(AppDatabase, historyCopyTakesOnlyTheLearningTypes)
 {
     AppDatabase database = AppDatabase::inMemory();
     SQLite::Database &db = database.connection();
@@ -270,6 +310,7 @@ TEST(AppDatabase, historyTriggerCopiesOnlyTheLearningTypes)
         insert.bind(2, row.type);
         insert.bind(3, ++sequence);
         insert.exec();
+        catchUpSummaries(db);
         SQLite::Statement copied(db, "SELECT COUNT(*) FROM si_history WHERE id = ?");
         copied.bind(1, id);
         copied.executeStep();

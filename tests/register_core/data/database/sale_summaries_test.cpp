@@ -320,7 +320,7 @@ TEST_F(SalePartSummaries, areFilledFromTheSalesAlreadyStoredWhenTheTablesAreNew)
     historyRow("B1", theirs);
     for (const char *table : {"events", "si_history"}) {
         for (const char *when : {"_in", "_changed", "_out"}) {
-            registerDb.db().exec(std::string("DROP TRIGGER sale_parts_") + table + when);
+            registerDb.db().exec(std::string("DROP TRIGGER IF EXISTS sale_parts_") + table + when);
         }
     }
     registerDb.db().exec("DROP TABLE sale_line_summaries");

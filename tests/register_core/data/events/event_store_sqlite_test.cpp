@@ -355,6 +355,10 @@ TEST_F(EventStoreTest, hotQueriesUseTheirIndexes)
          "sqlite_autoindex_events_1"},
         {"history by type", "SELECT * FROM si_history WHERE type = 'sale.recorded' AND occurred_at >= '2025'",
          "idx_si_history"},
+        {"a sale's void in the history, as a sale is learned",
+         "SELECT 1 FROM si_history WHERE type = 'sale.voided' AND (CASE WHEN json_valid(payload) THEN "
+         "json_extract(payload, '$.saleEventId') END) = 'e' LIMIT 1",
+         "idx_si_history_voided_sale"},
     };
     // Enough rows that the planner would rather scan than search if no index fitted.
     recordMany(50);

@@ -126,7 +126,6 @@ TEST_F(SalesIntelligenceStoreFixture, aLoadFailingHalfWayLeavesAFreshEngineAndIs
     pullSale("p2", 1, "2026-12-14T12:00:00.000Z");
     SQLite::Database &sql = database.connection();
     // The second sale's payload breaks the scan after the first was learned.
-    sql.exec("DROP TRIGGER si_history_own");
     sql.exec("CREATE TABLE kept_history AS SELECT * FROM si_history");
     sql.exec("DROP TABLE si_history");
     sql.exec("CREATE VIEW si_history AS SELECT id, type, register_id, user_id, occurred_at,"

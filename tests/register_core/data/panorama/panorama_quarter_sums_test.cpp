@@ -1,5 +1,6 @@
 #include "data/panorama/panorama_quarter_sums.h"
 
+#include "data/database/summary_catch_up.h"
 #include "data/sql_values.h"
 #include "domain/base/json.h"
 #include "support/test_register_database.h"
@@ -150,6 +151,7 @@ TEST_F(PanoramaQuarterSums, followEveryChangeOfTheSalesAndFillFromThoseStored)
                                    "'org', 'branch', 'register', 'user', 99, '2026-03-10T10:19:00.000Z', ?)");
              own.bind(1, dumpJson(sale(25600, "Ana")));
              own.exec();
+             catchUpSummaries(registerDb.db());
          }},
         {"a time in another form, then its sale gone",
          [&] {

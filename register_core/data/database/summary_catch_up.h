@@ -1,0 +1,37 @@
+#pragma once
+
+#include "data/database/statement_cache.h"
+
+#include <string>
+#include <vector>
+
+namespace SQLite {
+class Database;
+}
+
+// What this register records feeds summaries (the dashboard's rows of each sale, its lines and
+// payments, the products each sale carried) and the learning history with the summaries kept from
+// it. None of it is part of a sale, so none of it is written inside the recording's commit: it is
+// brought up to date after it, from the events past the mark of the last catch-up, and costs nothing
+// when nothing new was recorded. Every reader of those tables catches up first.
+class SummaryCatchUp final
+{
+public:
+    explicit SummaryCatchUp(SQLite::Database &connection);
+
+    // Summarises and copies the events recorded since the last catch-up, in one savepoint, and
+    // moves the mark on.
+    void catchUp();
+
+private:
+    SQLite::Database &_connection;
+    StatementCache _statements;
+    std::vector<std::string> _steps;
+};
+
+// The same with statements prepared for this one call, for readers that hold only the connection.
+void catchUpSummaries(SQLite::Database &connection);
+
+// After events were deleted the next ones may take their row numbers again: the mark goes back to
+// the last row still there, so that none of them is taken as caught up already.
+void lowerSummaryMarkAfterPurge(SQLite::Database &connection);
