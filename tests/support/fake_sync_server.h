@@ -161,6 +161,8 @@ private:
     bool takeMisbehaviour(Stage stage, httplib::Response &response);
     bool holdIfAsked(Stage stage, bool storing);
     Json pushLocked(const Json &body, const std::string &registerId);
+    // The server's record of how far a register's log and receipts go.
+    void noteProgressLocked(const std::string &registerId, const Json &event);
 
     std::unique_ptr<httplib::Server> _server;
     std::vector<std::function<void(httplib::Server &)>> _extraRoutes;

@@ -68,7 +68,7 @@ QCoro::Task<std::variant<CloudRecoveryReport, std::exception_ptr>> runScripted(C
     };
     std::variant<CloudRecoveryReport, std::exception_ptr> outcome;
     try {
-        QCoro::Task<CloudRecoveryReport> running = work(onProgress);
+        QCoro::Task<CloudRecoveryReport> running = work(onProgress, {});
         outcome = co_await std::move(running);
     } catch (...) {
         outcome = std::current_exception();
@@ -324,7 +324,8 @@ struct ShownCloudFlow
     void start(bool replaces)
     {
         QFuture<CloudRecoveryReport> gate = release->future();
-        const CloudRecoveryWork work = [this, gate](CloudRecoveryProgressCallback onProgress) {
+        const CloudRecoveryWork work = [this, gate](CloudRecoveryProgressCallback onProgress,
+                                                    CloudRecoveryStop) {
             reportProgress = std::move(onProgress);
             return awaitReport(gate);
         };
