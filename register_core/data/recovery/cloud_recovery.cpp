@@ -493,47 +493,49 @@ void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Ident
     SQLite::Database &connection = database.connection();
     SQLite::Transaction unit(connection);
     LedgerReplay replay(database, tools.ids, identity);
-    const auto apply = [](const Event &event, const auto &how) {
+    const auto apply = [&replay, &identity](const Event &event) {
         try {
-            how(event);
+            if (event.registerId() == identity.registerId) {
+                replay.applyOwn(event);
+            } else {
+                replay.applyPulled(event);
+            }
         } catch (const std::exception &error) {
             throw StateError(
                 QStringLiteral("No se pudo rehacer el evento %1 (%2): %3")
                     .arg(event.id(), eventTypeKey(event.type()), QString::fromUtf8(error.what())));
         }
     };
-    {
-        SQLite::Statement rows(connection, "SELECT * FROM events ORDER BY sequence, rowid");
-        std::vector<SqlRow> chunk;
-        const auto flush = [&] {
-            QStringList unreadable;
-            for (const Event &event : RestoreReconcile::eventsFromRows(chunk, unreadable)) {
-                apply(event, [&replay](const Event &own) { replay.applyOwn(own); });
+    // The business's log in the server's order, as this register met it; without a download, the
+    // register's own log. Then what had not gone up yet.
+    const bool downloaded = BackupFiles::hasTable(connection, "recovery_staging");
+    if (downloaded) {
+        forEachStagedChunk(connection, [&apply](const std::vector<Event> &chunk) {
+            for (const Event &event : chunk) {
+                apply(event);
             }
-            if (!unreadable.isEmpty()) {
-                throw StateError(QStringLiteral("No se pudo leer el evento %1.").arg(unreadable.front()));
-            }
-            chunk.clear();
-        };
-        while (rows.executeStep()) {
-            chunk.push_back(RestoreRows::readRow(rows));
-            if (chunk.size() == static_cast<std::size_t>(replayChunk)) {
-                flush();
-            }
-        }
-        flush();
+        });
     }
-    if (!BackupFiles::hasTable(connection, "recovery_staging")) {
-        unit.commit();
-        return;
-    }
-    forEachStagedChunk(connection, [&](const std::vector<Event> &chunk) {
-        for (const Event &event : chunk) {
-            if (event.registerId() != identity.registerId) {
-                apply(event, [&replay](const Event &pulled) { replay.applyPulled(pulled); });
-            }
+    SQLite::Statement rows(connection, downloaded ? "SELECT * FROM events WHERE sent = 0 ORDER BY sequence, rowid"
+                                                  : "SELECT * FROM events ORDER BY sequence, rowid");
+    std::vector<SqlRow> chunk;
+    const auto flush = [&] {
+        QStringList unreadable;
+        for (const Event &event : RestoreReconcile::eventsFromRows(chunk, unreadable)) {
+            apply(event);
         }
-    });
+        if (!unreadable.isEmpty()) {
+            throw StateError(QStringLiteral("No se pudo leer el evento %1.").arg(unreadable.front()));
+        }
+        chunk.clear();
+    };
+    while (rows.executeStep()) {
+        chunk.push_back(RestoreRows::readRow(rows));
+        if (chunk.size() == static_cast<std::size_t>(replayChunk)) {
+            flush();
+        }
+    }
+    flush();
     unit.commit();
 }
 

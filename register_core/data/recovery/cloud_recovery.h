@@ -97,8 +97,9 @@ inline QString settingsNotCopied(const QString &table, const QString &problem)
 }
 } // namespace CloudRecoveryMessages
 
-// Rebuilds the register's ledgers in a freshly rebuilt database: its own events, read from its log
-// in sequence order, then the branch's other registers' events staged by the download, each by the
-// code that applied it live. One transaction: an event that fails rolls everything back and
-// propagates, named.
+// Rebuilds the register's ledgers in a freshly rebuilt database: the business's events in the
+// server's order as the download staged them (this register's own by the code that recorded them,
+// the branch's other registers' as a pull applies them), then its events that had not gone up; a
+// database without a download walks its own log. One transaction: an event that fails rolls
+// everything back and propagates, named.
 void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Identity &identity);

@@ -337,13 +337,16 @@ protected:
 
 TEST_F(OneRoadTest, aRebuildFromTheServerGivesTheLedgersTheRegisterRecordedAndTheBranchsStock)
 {
+    // Each register pushes what it recorded and pulls what the other pushed, as the day goes: the
+    // server's log interleaves them as this register met them.
     ShopDay day(_a);
     day.firstShift();
-    day.lastSales();
-    // The other register of the branch sells from the same shelves in a shift of its own.
     std::vector<Event> aSeenByB;
+    std::vector<Event> bSeenByA;
     pull(_a, _b, aSeenByB);
-    _b.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-02T13:00:00.000Z")));
+    push(_a, "token-a");
+    // The other register of the branch sells from the same shelves in a shift of its own.
+    _b.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-02T10:30:00.000Z")));
     ShopDay other(_b);
     other.bar = day.bar;
     other.milk = day.milk;
@@ -351,10 +354,11 @@ TEST_F(OneRoadTest, aRebuildFromTheServerGivesTheLedgersTheRegisterRecordedAndTh
     other.shiftId = other.shifts().open(_b.owner, 10000, {}).id;
     other.sell({{&other.bar, 2}, {&other.kit, 1}}, {dayTender("cash", 6000)});
     other.sell({{&other.milk, 4}}, {dayTender("cash", 10000)});
-    std::vector<Event> bSeenByA;
     pull(_b, _a, bSeenByA);
-    push(_a, "token-a");
     push(_b, "token-b");
+    day.lastSales();
+    pull(_a, _b, aSeenByB);
+    push(_a, "token-a");
 
     const std::map<std::string, LedgerRows> live = ledgersOf(_a.reg->database().connection());
     const QString first = rebuild(QStringLiteral("primera.db"));
