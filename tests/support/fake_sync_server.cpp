@@ -242,9 +242,10 @@ void FakeSyncServer::dropStreams()
     _changed.notify_all();
 }
 
-void FakeSyncServer::noteProgressLocked(const std::string &registerId, const Json &event)
+void FakeSyncServer::noteProgressLocked(std::map<std::string, Progress> &progresses, const std::string &registerId,
+                                        const Json &event)
 {
-    Progress &progress = _progress[registerId];
+    Progress &progress = progresses[registerId];
     progress.lastSequence = std::max<qint64>(progress.lastSequence, event.value("sequence", qint64(0)));
     const Json &payload = event.at("payload");
     if (payload.contains("receiptNumber") && payload["receiptNumber"].is_string()) {
@@ -260,7 +261,7 @@ void FakeSyncServer::addEvent(Json event)
     {
         std::lock_guard lock(_mutex);
         if (event.contains("registerId") && event["registerId"].is_string() && event.contains("payload")) {
-            noteProgressLocked(event["registerId"].get<std::string>(), event);
+            noteProgressLocked(_logProgress, event["registerId"].get<std::string>(), event);
         }
         _ids.insert(event["id"].get<std::string>());
         _events.push_back(std::move(event));
@@ -449,7 +450,8 @@ Json FakeSyncServer::pushLocked(const Json &body, const std::string &registerId)
         _ids.insert(id);
         _events.push_back(event);
         accepted.push_back(id);
-        noteProgressLocked(registerId, event);
+        noteProgressLocked(_progress, registerId, event);
+        noteProgressLocked(_logProgress, registerId, event);
     }
     return Json{{"accepted", accepted}, {"duplicates", duplicates}, {"rejected", rejected}};
 }
@@ -529,15 +531,12 @@ void FakeSyncServer::route()
             page.push_back(_events[index]);
         }
         Json reply{{"events", page}, {"cursor", std::to_string(to)}, {"hasMore", to < _events.size()}};
-        // A register the server never heard from still gets its block, with nothing in it.
         const auto progress = _progress.find(registerId);
-        reply["register"] = progress != _progress.end()
-                                ? Json{{"receiptPrefix", progress->second.receiptPrefix},
-                                       {"lastReceiptSequence", progress->second.lastReceiptSequence},
-                                       {"lastSequence", progress->second.lastSequence}}
-                                : Json{{"receiptPrefix", nullptr},
-                                       {"lastReceiptSequence", nullptr},
-                                       {"lastSequence", nullptr}};
+        if (progress != _progress.end()) {
+            reply["register"] = Json{{"receiptPrefix", progress->second.receiptPrefix},
+                                     {"lastReceiptSequence", progress->second.lastReceiptSequence},
+                                     {"lastSequence", progress->second.lastSequence}};
+        }
         sendJson(response, 200, reply);
     });
     // The business's whole log for a register rebuilding its database, with the server's record of
@@ -575,8 +574,8 @@ void FakeSyncServer::route()
                    {"cursor", _repeatRecovery ? request.get_param_value("cursor") : std::to_string(to)},
                    {"hasMore", _repeatRecovery || to < _events.size()}};
         // A register the server never heard from still gets its block, with nothing in it.
-        const auto progress = _progress.find(registerId);
-        reply["register"] = progress != _progress.end()
+        const auto progress = _logProgress.find(registerId);
+        reply["register"] = progress != _logProgress.end()
                                 ? Json{{"receiptPrefix", progress->second.receiptPrefix},
                                        {"lastReceiptSequence", progress->second.lastReceiptSequence},
                                        {"lastSequence", progress->second.lastSequence}}

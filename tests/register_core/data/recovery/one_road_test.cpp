@@ -61,18 +61,23 @@ const char *const ledgerQueries[][2] = {
 
 using LedgerRows = std::vector<std::string>;
 
+// A ledger the database does not have reads as one row that says so.
 LedgerRows ledgerRowsOf(SQLite::Database &db, const char *sql)
 {
-    SQLite::Statement query(db, sql);
     LedgerRows rows;
-    while (query.executeStep()) {
-        std::string row;
-        for (int column = 0; column < query.getColumnCount(); ++column) {
-            row += (column > 0 ? "|" : "")
-                   + (query.getColumn(column).isNull() ? std::string("NULL")
-                                                       : query.getColumn(column).getString());
+    try {
+        SQLite::Statement query(db, sql);
+        while (query.executeStep()) {
+            std::string row;
+            for (int column = 0; column < query.getColumnCount(); ++column) {
+                row += (column > 0 ? "|" : "")
+                       + (query.getColumn(column).isNull() ? std::string("NULL")
+                                                           : query.getColumn(column).getString());
+            }
+            rows.push_back(std::move(row));
         }
-        rows.push_back(std::move(row));
+    } catch (const SQLite::Exception &error) {
+        rows.assign(1, std::string("(") + error.what() + ")");
     }
     return rows;
 }
