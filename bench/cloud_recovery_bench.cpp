@@ -8,17 +8,20 @@
 #include "support/sale_payloads.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <qcoro/qcorotask.h>
 
+#include <algorithm>
 #include <benchmark/benchmark.h>
 #include <fstream>
 #include <string>
 
 namespace {
 
-constexpr int businessEvents = 500000;
+constexpr int businessEvents = 200000;
 constexpr int pageSize = 2000;
 
 QCoreApplication &application()
@@ -64,7 +67,7 @@ Json eventAt(int n)
                 {"registerId", registerId},
                 {"userId", "user"},
                 {"source", "register"},
-                {"sequence", n + 1},
+                {"sequence", own ? n / 5 * 2 + n % 5 + 1 : n / 5 * 3 + n % 5 - 1},
                 {"occurredAt", "2026-03-01T12:00:00.000Z"},
                 {"payload", std::move(payload)}};
 }
@@ -91,6 +94,14 @@ void rebuildABusinessLogFromLoopback(benchmark::State &state)
                                      QStringLiteral("token")};
     const long before = peakKilobytes();
     qint64 reports = 0;
+    // The interface thread's longest wait between two ticks of a 10 ms timer while the rebuild runs.
+    QElapsedTimer sinceTick;
+    qint64 longestHold = 0;
+    QTimer tick;
+    QObject::connect(&tick, &QTimer::timeout,
+                     [&] { longestHold = std::max(longestHold, sinceTick.restart()); });
+    tick.start(10);
+    sinceTick.start();
     for (auto _ : state) {
         state.PauseTiming();
         QTemporaryDir dir;
@@ -108,7 +119,8 @@ void rebuildABusinessLogFromLoopback(benchmark::State &state)
     state.counters["progressReports"] = static_cast<double>(reports);
     state.counters["pages"] = static_cast<double>(businessEvents / pageSize);
     state.counters["peakGrowthMB"] = static_cast<double>(peakKilobytes() - before) / 1024.0;
+    state.counters["interfaceHoldMs"] = static_cast<double>(longestHold);
 }
-BENCHMARK(rebuildABusinessLogFromLoopback)->Unit(benchmark::kSecond)->Iterations(1);
+BENCHMARK(rebuildABusinessLogFromLoopback)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(1);
 
 } // namespace

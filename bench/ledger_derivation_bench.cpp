@@ -145,7 +145,8 @@ void derivingTheLedgersOfALargeLog(benchmark::State &state)
         transaction.commit();
     }
     for (auto _ : state) {
-        deriveLedgers(database, ReplayTools{clock, ids, hasher});
+        projectLedgers(database, ReplayTools{clock, ids, hasher},
+                       Identity{"org", "branch", "register", "user", "A"});
     }
     const auto count = [&db](const char *sql) {
         SQLite::Statement query(db, sql);

@@ -1,8 +1,6 @@
 #include "session/register_projections.h"
 
 #include "data/events/store_projections.h"
-#include "data/settings/onboarding_draft.h"
-#include "domain/business/business_settings.h"
 #include "session/register_stores.h"
 
 #include <QLoggingCategory>
@@ -85,24 +83,12 @@ void routeRegisterEvents(RegisterStores &stores, const Identity &identity)
                       eagerAccess(stores.settings));
     routeDecisionEvents(projections, stores.siDecisions);
 
-    // Stock follows other registers' sales only while the business keeps inventory; a business
-    // without settings yet does. The wizard's answers say the same as the whole settings at a
-    // fraction of the reading, which matters once per pulled event. A sale recorded here takes
-    // stock only once the settings are complete and say so, as the checkout reads them.
-    BusinessSettingsRepository &settings = stores.settings;
-    auto inventoryEnabled = [&settings] {
-        const OnboardingDraft draft = settings.readDraft();
-        return !draft.businessStepsComplete() || draft.inventoryEnabled.value_or(false);
-    };
-    auto ownSalesTakeStock = [&settings] {
-        const OnboardingDraft draft = settings.readDraft();
-        return draft.businessStepsComplete() && draft.inventoryEnabled.value_or(false);
-    };
     routeStockEvents(projections,
                      {eagerAccess(stores.stock), lateAccess(stores.branches), eagerAccess(stores.catalog),
                       lateAccess(stores.kits)},
-                     StockRouteContext{identity.branchId, identity.registerId, inventoryEnabled,
-                                       stores.record, ownSalesTakeStock});
+                     StockRouteContext{identity.branchId, identity.registerId,
+                                       pulledStockSwitch(stores.settings), stores.record,
+                                       ownSaleStockSwitch(stores.settings)});
     routeSaleCashEvents(projections, eagerAccess(stores.shifts), lateAccess(stores.cashMovements));
     routeIntelligenceEvents(stores, identity);
 }

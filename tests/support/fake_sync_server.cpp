@@ -242,10 +242,27 @@ void FakeSyncServer::dropStreams()
     _changed.notify_all();
 }
 
+void FakeSyncServer::noteProgressLocked(std::map<std::string, Progress> &progresses, const std::string &registerId,
+                                        const Json &event)
+{
+    Progress &progress = progresses[registerId];
+    progress.lastSequence = std::max<qint64>(progress.lastSequence, event.value("sequence", qint64(0)));
+    const Json &payload = event.at("payload");
+    if (payload.contains("receiptNumber") && payload["receiptNumber"].is_string()) {
+        std::string prefix;
+        const qint64 sequence = receiptSequence(payload["receiptNumber"].get<std::string>(), prefix);
+        progress.receiptPrefix = prefix;
+        progress.lastReceiptSequence = std::max(progress.lastReceiptSequence, sequence);
+    }
+}
+
 void FakeSyncServer::addEvent(Json event)
 {
     {
         std::lock_guard lock(_mutex);
+        if (event.contains("registerId") && event["registerId"].is_string() && event.contains("payload")) {
+            noteProgressLocked(_logProgress, event["registerId"].get<std::string>(), event);
+        }
         _ids.insert(event["id"].get<std::string>());
         _events.push_back(std::move(event));
     }
@@ -433,15 +450,8 @@ Json FakeSyncServer::pushLocked(const Json &body, const std::string &registerId)
         _ids.insert(id);
         _events.push_back(event);
         accepted.push_back(id);
-        Progress &progress = _progress[registerId];
-        progress.lastSequence = std::max<qint64>(progress.lastSequence, event.value("sequence", qint64(0)));
-        const Json &payload = event.at("payload");
-        if (payload.contains("receiptNumber") && payload["receiptNumber"].is_string()) {
-            std::string prefix;
-            const qint64 sequence = receiptSequence(payload["receiptNumber"].get<std::string>(), prefix);
-            progress.receiptPrefix = prefix;
-            progress.lastReceiptSequence = std::max(progress.lastReceiptSequence, sequence);
-        }
+        noteProgressLocked(_progress, registerId, event);
+        noteProgressLocked(_logProgress, registerId, event);
     }
     return Json{{"accepted", accepted}, {"duplicates", duplicates}, {"rejected", rejected}};
 }
@@ -563,12 +573,15 @@ void FakeSyncServer::route()
         Json reply{{"events", page},
                    {"cursor", _repeatRecovery ? request.get_param_value("cursor") : std::to_string(to)},
                    {"hasMore", _repeatRecovery || to < _events.size()}};
-        const auto progress = _progress.find(registerId);
-        if (progress != _progress.end()) {
-            reply["register"] = Json{{"receiptPrefix", progress->second.receiptPrefix},
-                                     {"lastReceiptSequence", progress->second.lastReceiptSequence},
-                                     {"lastSequence", progress->second.lastSequence}};
-        }
+        // A register the server never heard from still gets its block, with nothing in it.
+        const auto progress = _logProgress.find(registerId);
+        reply["register"] = progress != _logProgress.end()
+                                ? Json{{"receiptPrefix", progress->second.receiptPrefix},
+                                       {"lastReceiptSequence", progress->second.lastReceiptSequence},
+                                       {"lastSequence", progress->second.lastSequence}}
+                                : Json{{"receiptPrefix", nullptr},
+                                       {"lastReceiptSequence", nullptr},
+                                       {"lastSequence", nullptr}};
         sendJson(response, 200, reply);
     });
     _server->Get("/sync/stream", [this](const httplib::Request &request, httplib::Response &response) {

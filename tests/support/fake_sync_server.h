@@ -161,6 +161,9 @@ private:
     bool takeMisbehaviour(Stage stage, httplib::Response &response);
     bool holdIfAsked(Stage stage, bool storing);
     Json pushLocked(const Json &body, const std::string &registerId);
+    // The server's record of how far a register's log and receipts go.
+    void noteProgressLocked(std::map<std::string, Progress> &progresses, const std::string &registerId,
+                            const Json &event);
 
     std::unique_ptr<httplib::Server> _server;
     std::vector<std::function<void(httplib::Server &)>> _extraRoutes;
@@ -171,7 +174,10 @@ private:
     std::map<std::string, std::string> _tokens;
     std::vector<Json> _events;
     std::set<std::string> _ids;
+    // What the registers pushed, as pulls report it back to them.
     std::map<std::string, Progress> _progress;
+    // How far each register's events in the log go, pushed or added: the recovery's register block.
+    std::map<std::string, Progress> _logProgress;
     std::map<std::string, std::string> _refusals;
     std::vector<Failure> _failures;
     std::vector<std::pair<Stage, Misbehaviour>> _misbehaviours;

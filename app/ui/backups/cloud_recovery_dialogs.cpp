@@ -1,5 +1,6 @@
 #include "ui/backups/backup_dialogs.h"
 #include "ui/backups/cloud_recovery_flow.h"
+#include "ui/design/buttons/l_buttons.h"
 #include "ui/design/frames/l_card.h"
 #include "ui/design/overlay/l_dialog.h"
 #include "ui/design/overlay/l_overlay.h"
@@ -9,6 +10,7 @@
 #include <QPointer>
 #include <QProgressBar>
 
+#include <atomic>
 #include <memory>
 
 namespace {
@@ -38,17 +40,42 @@ QCoro::Task<bool> confirmCloudRecovery(QWidget *context, bool replacesWorkingDat
 // The labels the progress reports redraw.
 struct ProgressLabels
 {
+    QPointer<QProgressBar> bar;
     QPointer<LTextLabel> phase;
     QPointer<LTextLabel> count;
+    QPointer<LSecondaryButton> cancel;
+    CloudRecoveryStop stop = std::make_shared<std::atomic<bool>>(false);
 };
 
 void showProgress(const ProgressLabels &labels, const std::optional<CloudRecoveryProgress> &progress)
 {
+    if (labels.stop->load()) {
+        return;
+    }
     if (labels.phase) {
         labels.phase->setText(CloudRecoveryTexts::phaseText(progress));
     }
     if (labels.count) {
         labels.count->setText(CloudRecoveryTexts::countText(progress));
+    }
+    if (labels.bar && progress && progress->total > 0) {
+        // The bar counts in thousandths: a business's log outgrows an int's range of steps.
+        labels.bar->setRange(0, 1000);
+        labels.bar->setValue(static_cast<int>(progress->events * 1000 / progress->total));
+    }
+}
+
+// The owner may stop a recovery that takes too long; it ends at its next step with nothing replaced.
+void stopRecovery(const std::shared_ptr<ProgressLabels> &labels)
+{
+    labels->stop->store(true);
+    if (labels->phase) {
+        labels->phase->setText(QStringLiteral("Cancelando…"));
+    }
+    if (labels->cancel) {
+        LSecondaryButtonSpec spec = labels->cancel->spec();
+        spec.onPressed = {};
+        labels->cancel->setSpec(spec);
     }
 }
 
@@ -61,7 +88,7 @@ runReporting(CloudRecoveryWork work, std::shared_ptr<ProgressLabels> labels,
         showProgress(*labels, progress);
     };
     try {
-        QCoro::Task<CloudRecoveryReport> running = work(onProgress);
+        QCoro::Task<CloudRecoveryReport> running = work(onProgress, labels->stop);
         *outcome = co_await std::move(running);
     } catch (...) {
         *outcome = std::current_exception();
@@ -86,13 +113,19 @@ QCoro::Task<std::variant<CloudRecoveryReport, std::exception_ptr>> runCloudProgr
             QStringLiteral("No apagues el equipo."),
             LTextStyle{.size = 12, .weight = 400, .colour = QColor::fromRgba(LPalette::muted)});
         warning->setObjectName(QStringLiteral("cloud-progress-warning"));
+        auto *cancel = new LSecondaryButton({.key = QStringLiteral("cloud-progress-cancel"),
+                                             .label = QStringLiteral("Cancelar"),
+                                             .onPressed = [labels] { stopRecovery(labels); }});
+        labels->bar = bar;
         labels->phase = phase;
         labels->count = count;
+        labels->cancel = cancel;
         showProgress(*labels, std::nullopt);
         return new LDialog({.key = QStringLiteral("cloud-progress"),
                             .title = QStringLiteral("Recuperando desde la nube"),
                             .tone = LTone::amber,
                             .body = {bar, phase, count, warning},
+                            .actions = {cancel},
                             .closable = false});
     };
     // The outcome stays here; the dialog only says that the work ended.

@@ -66,7 +66,14 @@ QString phaseText(const std::optional<CloudRecoveryProgress> &progress)
 
 QString countText(const std::optional<CloudRecoveryProgress> &progress)
 {
-    if (!progress || progress->events < 1) {
+    if (!progress) {
+        return {};
+    }
+    if (progress->total > 0) {
+        return QString::number(progress->events) + QStringLiteral(" de ") + QString::number(progress->total)
+               + QStringLiteral(" operaciones rehechas");
+    }
+    if (progress->events < 1) {
         return {};
     }
     return QString::number(progress->events) + QStringLiteral(" operaciones bajadas");
@@ -134,26 +141,26 @@ authorizeCloudRecoveryForBrokenDatabase(QPointer<QWidget> screen, QString databa
 
 namespace {
 
-QCoro::Task<CloudRecoveryReport> rebuildBrokenFile(QString path, CloudRecoveryTarget target,
-                                                   const Clock &clock, RandomSource &random,
-                                                   TimerFactory &timers,
-                                                   CloudRecoveryProgressCallback onProgress)
+QCoro::Task<CloudRecoveryReport>
+rebuildBrokenFile(QString path, CloudRecoveryTarget target, const Clock &clock, RandomSource &random,
+                  TimerFactory &timers, CloudRecoveryProgressCallback onProgress, CloudRecoveryStop stop)
 {
     UlidGenerator ids(clock, random);
     PinHasher hasher(random);
     QCoro::Task<CloudRecoveryReport> recovering = recoverDatabaseFileFromCloud(
         std::move(path), target.recovery(timers, ReplayTools{clock, ids, hasher}), clock,
-        std::move(onProgress));
+        std::move(onProgress), std::move(stop));
     co_return co_await std::move(recovering);
 }
 
 QCoro::Task<CloudRecoveryReport> rebuildWorking(WorkingDatabaseRecovery recovery,
-                                                CloudRecoveryProgressCallback onProgress)
+                                                CloudRecoveryProgressCallback onProgress,
+                                                CloudRecoveryStop stop)
 {
     const std::unique_ptr<RestorePause> pause = recovery.pause();
     QCoro::Task<CloudRecoveryReport> recovering =
         recoverFromCloud(recovery.backups, recovery.target.recovery(recovery.timers, recovery.tools), *pause,
-                         recovery.tools.clock, std::move(onProgress));
+                         recovery.tools.clock, std::move(onProgress), std::move(stop));
     co_return co_await std::move(recovering);
 }
 
@@ -167,8 +174,8 @@ QCoro::Task<> pressCloudRecovery(std::shared_ptr<CloudRecoveryButtonInputs> inpu
 
 CloudRecoveryWork workingDatabaseRebuild(const WorkingDatabaseRecovery &recovery)
 {
-    return [recovery](CloudRecoveryProgressCallback onProgress) {
-        return rebuildWorking(recovery, std::move(onProgress));
+    return [recovery](CloudRecoveryProgressCallback onProgress, CloudRecoveryStop stop) {
+        return rebuildWorking(recovery, std::move(onProgress), std::move(stop));
     };
 }
 
@@ -184,9 +191,10 @@ recoverBrokenDatabaseFromCloud(QPointer<QWidget> screen, CloudRecoveryButtonInpu
                                                        inputs.clock, inputs.random, inputs.timers,
                                                        inputs.prompts);
     };
-    const CloudRecoveryWork run = [&inputs, path](CloudRecoveryProgressCallback onProgress) {
+    const CloudRecoveryWork run = [&inputs, path](CloudRecoveryProgressCallback onProgress,
+                                                  CloudRecoveryStop stop) {
         return rebuildBrokenFile(path, inputs.target, inputs.clock, inputs.random, inputs.timers,
-                                 std::move(onProgress));
+                                 std::move(onProgress), std::move(stop));
     };
     QCoro::Task<std::optional<CloudRecoveryReport>> flowing =
         runCloudRecoveryFlow(screen, inputs.dialogs, authorize, run, false);

@@ -20,8 +20,9 @@ class Clock;
 class RandomSource;
 class TimerFactory;
 
-// The work of a recovery, reporting its progress as it goes.
-using CloudRecoveryWork = std::function<QCoro::Task<CloudRecoveryReport>(CloudRecoveryProgressCallback)>;
+// The work of a recovery, reporting its progress as it goes and stopping once `stop` is set.
+using CloudRecoveryWork =
+    std::function<QCoro::Task<CloudRecoveryReport>(CloudRecoveryProgressCallback, CloudRecoveryStop stop)>;
 // Who authorised, or none when refused or cancelled.
 using CloudRecoveryAuthorize = std::function<QCoro::Task<std::optional<QString>>(QWidget *context)>;
 
@@ -47,7 +48,8 @@ struct CloudRecoveryDialogs
 {
     // True only after "Recuperar".
     std::function<QCoro::Task<bool>(QWidget *context, bool replacesWorkingDatabase)> confirm{};
-    // Runs the work in a dialog nobody can close while it runs; the report or the work's failure.
+    // Runs the work in a dialog that cannot be closed while it runs, only cancelled; the report or the
+    // work's failure.
     std::function<QCoro::Task<std::variant<CloudRecoveryReport, std::exception_ptr>>(QWidget *context,
                                                                                      CloudRecoveryWork work)>
         progress{};

@@ -19,8 +19,9 @@
 struct LiveState
 {
     // The ledgers carried into a restored database, in the order they are carried.
-    static constexpr const char *ledgerTables[] = {"stock_movements", "stock_costs", "cash_movements",
-                                                   "shifts", "shift_exchange_rates"};
+    static constexpr const char *ledgerTables[] = {
+        "stock_movements",      "stock_costs",  "cash_movements", "shifts",
+        "shift_exchange_rates", "cash_journal", "drawer_balance", "stock_applied_events"};
 
     bool isUnreadable = false;
     qint64 sequence = 0;

@@ -447,6 +447,15 @@ void carryLedgers(SQLite::Database &target, const LiveState &live)
     carryRows(target, live, "cash_movements", RestoreRows::OnConflict::replace);
     carryRows(target, live, "shifts", RestoreRows::OnConflict::replace);
     carryRows(target, live, "shift_exchange_rates", RestoreRows::OnConflict::ignore);
+    // The drawer as it is today: every journal entry of the live shifts (the backup's own keep their
+    // ids), the float left at the last cut, and which events already moved stock, so that a void
+    // or refund of a later sale by another register finds what that sale took.
+    carryRows(target, live, "cash_journal", RestoreRows::OnConflict::replace);
+    if (live.hasLedger("drawer_balance") && BackupFiles::hasTable(target, "drawer_balance")) {
+        target.exec("DELETE FROM drawer_balance");
+        carryRows(target, live, "drawer_balance", RestoreRows::OnConflict::replace);
+    }
+    carryRows(target, live, "stock_applied_events", RestoreRows::OnConflict::ignore);
     unit.commit();
 }
 

@@ -6,8 +6,11 @@
 #include "data/customers/customer_repository.h"
 #include "data/kits/kit_repository.h"
 #include "data/kits/kit_units.h"
+#include "data/settings/business_settings_repository.h"
+#include "data/settings/onboarding_draft.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
+#include "domain/business/business_settings.h"
 #include "domain/events/sale_recorded.h"
 
 namespace {
@@ -49,6 +52,22 @@ QString myBranchId(const BranchRepository &branches, const QString &identityBran
 {
     const std::optional<Branch> mine = branches.mine();
     return mine ? mine->id : identityBranchId;
+}
+
+std::function<bool()> pulledStockSwitch(const BusinessSettingsRepository &settings)
+{
+    return [&settings] {
+        const OnboardingDraft draft = settings.readDraft();
+        return !draft.businessStepsComplete() || draft.inventoryEnabled.value_or(false);
+    };
+}
+
+std::function<bool()> ownSaleStockSwitch(const BusinessSettingsRepository &settings)
+{
+    return [&settings] {
+        const OnboardingDraft draft = settings.readDraft();
+        return draft.businessStepsComplete() && draft.inventoryEnabled.value_or(false);
+    };
 }
 
 void routeStockEvents(EventProjections &projections, const StockRouteStores &stores,

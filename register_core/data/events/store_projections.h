@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 class BranchRepository;
+class BusinessSettingsRepository;
 class CashMovementRepository;
 class CatalogSqlite;
 class CustomerRepository;
@@ -52,6 +53,14 @@ struct StockRouteContext
     // A sale recorded here takes stock only when this is true as it is recorded; empty means always.
     std::function<bool()> ownSalesTakeStock{};
 };
+
+// Stock follows other registers' sales only while the business keeps inventory; a business
+// without settings yet does. The wizard's answers say the same as the whole settings at a fraction
+// of the reading, which matters once per pulled event.
+std::function<bool()> pulledStockSwitch(const BusinessSettingsRepository &settings);
+// A sale recorded here takes stock only once the settings are complete and say so, as the checkout
+// reads them.
+std::function<bool()> ownSaleStockSwitch(const BusinessSettingsRepository &settings);
 
 // Where the stock route finds what a sold product takes off the shelf.
 struct StockRouteStores

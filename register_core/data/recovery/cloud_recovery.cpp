@@ -9,23 +9,32 @@
 #include "data/database/app_database.h"
 #include "data/departments/department_catalog.h"
 #include "data/events/event_store_sqlite.h"
+#include "data/events/ledger_replay.h"
 #include "data/identity/credentials_repository.h"
 #include "data/settings/business_settings_repository.h"
 #include "data/sql_values.h"
 #include "data/stock/stock_sqlite.h"
 #include "domain/base/clock.h"
+#include "domain/base/errors.h"
 #include "domain/cash/currency_catalog.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
+#include <qcoro/qcorofuture.h>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
 #include <algorithm>
 #include <map>
+#include <tuple>
+#include <unordered_set>
+#include <variant>
 
 namespace {
 
@@ -96,25 +105,18 @@ template <typename Visit> void forEachStagedChunk(SQLite::Database &connection, 
     }
 }
 
-struct Converted
+// Checks every staged event and writes this register's own into the log as sent. An event that
+// does not read, or another business's, fails the whole rebuild: a log with a hole is not the log.
+qint64 convertStaged(SQLite::Database &connection, const Identity &identity, const QString &sentAt,
+                     const CloudRecoveryStop &stop)
 {
-    qint64 events = 0;
-    QStringList unreadable;
-};
-
-// Checks every staged event, drops and names those that do not convert, and writes this
-// register's own into the log as sent. Another business's event anywhere fails the whole rebuild.
-Converted convertStaged(SQLite::Database &connection, const Identity &identity, const QString &sentAt)
-{
-    Converted converted;
+    qint64 converted = 0;
     SQLite::Transaction unit(connection);
     SQLite::Statement rows(connection, "SELECT position, id, event FROM recovery_staging ORDER BY position");
-    SQLite::Statement drop(connection, "DELETE FROM recovery_staging WHERE position = ?");
     SQLite::Statement insert(
         connection, "INSERT OR IGNORE INTO events (id, type, organization_id, branch_id, register_id,"
                     " user_id, source, sequence, occurred_at, payload, sent, sent_at)"
                     " VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 1, ?)");
-    std::vector<qint64> unreadable;
     while (rows.executeStep()) {
         const qint64 position = rows.getColumn(0).getInt64();
         const std::optional<std::string> id =
@@ -123,15 +125,18 @@ Converted convertStaged(SQLite::Database &connection, const Identity &identity, 
         try {
             event = Event::fromJson(parseJson(rows.getColumn(2).getString()));
         } catch (const std::exception &error) {
-            converted.unreadable << QStringLiteral("%1: %2").arg(nameOf(position, id),
-                                                                 QString::fromUtf8(error.what()));
-            unreadable.push_back(position);
-            continue;
+            qCWarning(cloudRecoveryLog)
+                << "Evento del servidor ilegible:" << nameOf(position, id) << error.what();
+            throw CloudRecoveryException(CloudRecoveryMessages::incompleteHistory(
+                QStringLiteral("un evento no se pudo leer: %1").arg(nameOf(position, id))));
         }
         if (event->organizationId() != identity.organizationId) {
             throw CloudRecoveryException(CloudRecoveryMessages::otherBusiness());
         }
-        ++converted.events;
+        ++converted;
+        if (converted % 4096 == 0) {
+            throwIfStopped(stop);
+        }
         if (event->registerId() == identity.registerId) {
             EventStoreSqlite::bindColumns(insert, *event);
             insert.bind(11, utf8(sentAt));
@@ -139,27 +144,53 @@ Converted convertStaged(SQLite::Database &connection, const Identity &identity, 
             insert.reset();
         }
     }
-    for (const qint64 position : unreadable) {
-        drop.bind(1, static_cast<int64_t>(position));
-        drop.exec();
-        drop.reset();
-    }
     unit.commit();
-    for (const QString &skipped : converted.unreadable) {
-        qCWarning(cloudRecoveryLog) << "Evento del servidor ilegible:" << skipped;
-    }
     return converted;
 }
 
-// A table that fails to copy fails the rebuild: half a `cashiers` or PIN key can lock the owner out.
-void copySettings(SQLite::Database &target, SQLite::Database &live)
+// The server's block says how far this register's log goes; every own number up to it must be here.
+void requireWholeOwnLog(SQLite::Database &connection, const RecoveryPage &last, const Identity &identity)
 {
-    std::map<std::string, std::string> definitions;
-    SQLite::Statement tables(live,
-                             "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND sql IS NOT NULL");
-    while (tables.executeStep()) {
-        definitions[tables.getColumn(0).getString()] = tables.getColumn(1).getString();
+    if (!last.hasRegisterBlock) {
+        throw CloudRecoveryException(
+            CloudRecoveryMessages::incompleteHistory(QStringLiteral("falta el bloque de esta caja")));
     }
+    SQLite::Statement own(connection, "SELECT COUNT(DISTINCT sequence), COALESCE(MIN(sequence), 0),"
+                                      " COALESCE(MAX(sequence), 0) FROM events WHERE register_id = ?");
+    own.bind(1, utf8(identity.registerId));
+    own.executeStep();
+    const qint64 count = own.getColumn(0).getInt64();
+    const qint64 lowest = own.getColumn(1).getInt64();
+    const qint64 highest = own.getColumn(2).getInt64();
+    const bool whole = highest == last.lastSequence && (count == 0 || (lowest == 1 && count == highest));
+    if (!whole) {
+        throw CloudRecoveryException(CloudRecoveryMessages::incompleteHistory(
+            QStringLiteral("llegaron %1 de las %2 operaciones de esta caja")
+                .arg(count)
+                .arg(last.lastSequence)));
+    }
+}
+
+struct LiveCounters
+{
+    qint64 sequence = 0;
+    ReceiptCounters receipts;
+};
+
+// What the rebuild takes from the database it replaces, read on the thread that owns that
+// connection before the rebuild goes to its worker: settings the server does not hold, the events
+// that had not gone up, and the numbers already used.
+struct LiveHandOver
+{
+    // Table name, its CREATE statement and its rows, in copying order.
+    std::vector<std::tuple<std::string, std::string, std::vector<SqlRow>>> settings;
+    std::vector<SqlRow> unsent;
+    std::optional<LiveCounters> counters;
+    QStringList skipped;
+};
+
+std::vector<std::string> copyOrder()
+{
     std::vector<std::string> order;
     for (const char *table : copiedTables) {
         order.emplace_back(table);
@@ -167,18 +198,42 @@ void copySettings(SQLite::Database &target, SQLite::Database &live)
             order.emplace_back(pinKeyTable);
         }
     }
-    SQLite::Transaction unit(target);
-    for (const std::string &table : order) {
+    return order;
+}
+
+// A table that cannot be read fails the rebuild: half a `cashiers` or PIN key can lock the owner out.
+void readSettings(SQLite::Database &live, LiveHandOver &handOver)
+{
+    std::map<std::string, std::string> definitions;
+    SQLite::Statement tables(live,
+                             "SELECT name, sql FROM sqlite_master WHERE type = 'table' AND sql IS NOT NULL");
+    while (tables.executeStep()) {
+        definitions[tables.getColumn(0).getString()] = tables.getColumn(1).getString();
+    }
+    for (const std::string &table : copyOrder()) {
         const auto definition = definitions.find(table);
         if (definition == definitions.end()) {
             continue;
         }
         try {
+            handOver.settings.emplace_back(table, definition->second, RestoreRows::readAll(live, table));
+        } catch (const std::exception &error) {
+            throw CloudRecoveryException(CloudRecoveryMessages::settingsNotCopied(
+                QString::fromStdString(table), QString::fromUtf8(error.what())));
+        }
+    }
+}
+
+void copySettings(SQLite::Database &target, const LiveHandOver &handOver)
+{
+    SQLite::Transaction unit(target);
+    for (const auto &[table, definition, rows] : handOver.settings) {
+        try {
             if (!BackupFiles::hasTable(target, table.c_str())) {
-                target.exec(definition->second);
+                target.exec(definition);
             }
             target.exec("DELETE FROM " + RestoreRows::quoted(table));
-            for (const SqlRow &row : RestoreRows::readAll(live, table)) {
+            for (const SqlRow &row : rows) {
                 RestoreRows::insertRow(target, table, row, RestoreRows::OnConflict::replace);
             }
         } catch (const std::exception &error) {
@@ -189,51 +244,45 @@ void copySettings(SQLite::Database &target, SQLite::Database &live)
     unit.commit();
 }
 
-// The live database's unsent events of this register that the server does not have yet; a live
-// database whose events cannot be read keeps none, and says so.
-std::vector<Event> keptEvents(SQLite::Database &target, SQLite::Database *live, const Identity &identity,
-                              QStringList &skipped)
+void readUnsent(SQLite::Database &live, const Identity &identity, LiveHandOver &handOver)
 {
-    std::vector<Event> kept;
-    if (live == nullptr) {
-        return kept;
-    }
     try {
-        if (!BackupFiles::hasTable(*live, "events")) {
-            return kept;
+        if (!BackupFiles::hasTable(live, "events")) {
+            return;
         }
-        SQLite::Statement rows(*live,
+        SQLite::Statement rows(live,
                                "SELECT * FROM events WHERE sent = 0 AND register_id = ? ORDER BY sequence");
         rows.bind(1, utf8(identity.registerId));
-        SQLite::Statement known(target, "SELECT 1 FROM recovery_staging WHERE id = ? LIMIT 1");
-        std::vector<SqlRow> unsent;
         while (rows.executeStep()) {
-            SqlRow row = RestoreRows::readRow(rows);
-            const std::optional<QString> id = RestoreRows::textIn(row, "id");
-            if (id) {
-                known.bind(1, utf8(*id));
-                const bool onServer = known.executeStep();
-                known.reset();
-                if (onServer) {
-                    continue;
-                }
-            }
-            unsent.push_back(std::move(row));
+            handOver.unsent.push_back(RestoreRows::readRow(rows));
         }
-        kept = RestoreReconcile::eventsFromRows(unsent, skipped);
     } catch (const std::exception &error) {
-        skipped << QStringLiteral("Eventos sin enviar de la base actual: %1")
-                       .arg(QString::fromUtf8(error.what()));
-        kept.clear();
+        handOver.skipped << QStringLiteral("Eventos sin enviar de la base actual: %1")
+                                .arg(QString::fromUtf8(error.what()));
+        handOver.unsent.clear();
     }
-    return kept;
 }
 
-struct LiveCounters
+// The live database's unsent events of this register that the server does not have yet.
+std::vector<Event> keptEvents(SQLite::Database &target, const std::vector<SqlRow> &unsent,
+                              QStringList &skipped)
 {
-    qint64 sequence = 0;
-    ReceiptCounters receipts;
-};
+    SQLite::Statement known(target, "SELECT 1 FROM recovery_staging WHERE id = ? LIMIT 1");
+    std::vector<SqlRow> notOnServer;
+    for (const SqlRow &row : unsent) {
+        const std::optional<QString> id = RestoreRows::textIn(row, "id");
+        if (id) {
+            known.bind(1, utf8(*id));
+            const bool onServer = known.executeStep();
+            known.reset();
+            if (onServer) {
+                continue;
+            }
+        }
+        notOnServer.push_back(row);
+    }
+    return RestoreReconcile::eventsFromRows(notOnServer, skipped);
+}
 
 std::optional<LiveCounters> liveCounters(SQLite::Database *live, QStringList &skipped)
 {
@@ -321,10 +370,11 @@ void prepareTables(AppDatabase &database, const ReplayTools &tools)
     BusinessSettingsRepository(database, std::nullopt, formatting, tools.clock, tools.ids).migrate();
 }
 
-void report(const CloudRecoveryProgressCallback &onProgress, const QString &phase, int pages, qint64 events)
+void report(const CloudRecoveryProgressCallback &onProgress, const QString &phase, int pages, qint64 events,
+            qint64 total = 0)
 {
     if (onProgress) {
-        onProgress(CloudRecoveryProgress{phase, pages, events});
+        onProgress(CloudRecoveryProgress{phase, pages, events, total});
     }
 }
 
@@ -339,65 +389,220 @@ CloudRecovery::CloudRecovery(std::unique_ptr<RecoverySource> source, Identity id
 {
 }
 
-QCoro::Task<CloudRecoveryReport>
-CloudRecovery::rebuildInto(QString path, CloudRecoveryProgressCallback onProgress, SQLite::Database *live)
+namespace {
+
+// Where the download stopped: the rebuild's worker takes it from here.
+struct Downloaded
+{
+    RecoveryPage last;
+    QString cursor;
+    int pages = 0;
+};
+
+// Progress from the worker reaches the callback on the thread that asked for it, in order.
+CloudRecoveryProgressCallback postedTo(QObject *home, CloudRecoveryProgressCallback onProgress)
+{
+    if (!onProgress) {
+        return {};
+    }
+    QPointer<QObject> alive(home);
+    return [alive, onProgress = std::move(onProgress)](const CloudRecoveryProgress &step) {
+        if (alive) {
+            QMetaObject::invokeMethod(
+                alive.data(), [onProgress, step] { onProgress(step); }, Qt::QueuedConnection);
+        }
+    };
+}
+
+// Everything after the download, on a connection of its own to the new file: nothing here touches
+// the interface thread or the database being replaced.
+CloudRecoveryReport rebuildStaged(const QString &path, const Identity &identity, const QString &token,
+                                  const ReplayTools &tools, const Downloaded &downloaded,
+                                  const LiveHandOver &live, const CloudRecoveryProgressCallback &onProgress,
+                                  const CloudRecoveryStop &stop)
+{
+    AppDatabase database = AppDatabase::open(path);
+    try {
+        SQLite::Database &connection = database.connection();
+        const qint64 total = convertStaged(connection, identity, tools.clock.now().toIso(), stop);
+        requireWholeOwnLog(connection, downloaded.last, identity);
+        CloudRecoveryReport result;
+        result.events = total;
+        result.skipped = live.skipped;
+        report(onProgress, CloudRecoveryMessages::rebuilding(), downloaded.pages, 0, total);
+        prepareTables(database, tools);
+        if (!live.settings.empty()) {
+            copySettings(connection, live);
+            ensureDepartmentCatalog(connection, tools.clock, tools.ids);
+        }
+        const std::vector<Event> kept = keptEvents(connection, live.unsent, result.skipped);
+        result.kept = static_cast<qint64>(kept.size());
+        writeKeptAndCounters(connection, kept, downloaded.last, live.counters, identity);
+        CredentialsRepository(connection).save(Credentials{token, identity, downloaded.cursor});
+
+        qint64 done = 0;
+        forEachStagedChunk(connection, [&](const std::vector<Event> &chunk) {
+            throwIfStopped(stop);
+            result.skipped << RestoreReconcile::replayEvents(database, chunk, tools).skipped;
+            done += static_cast<qint64>(chunk.size());
+            report(onProgress, CloudRecoveryMessages::rebuilding(), downloaded.pages, done, total);
+        });
+        result.skipped << RestoreReconcile::replayEvents(database, kept, tools).skipped;
+        throwIfStopped(stop);
+        projectLedgers(database, tools, identity);
+        connection.exec("DROP TABLE recovery_staging");
+        BackupFiles::requireIntegrity(connection);
+        result.receiptCounters = BackupFiles::receiptCounters(connection);
+        database.close();
+        return result;
+    } catch (...) {
+        database.close();
+        throw;
+    }
+}
+
+struct RebuildInput
+{
+    QString path;
+    Identity identity;
+    QString token;
+    ReplayTools tools;
+    Downloaded downloaded;
+    LiveHandOver live;
+    CloudRecoveryProgressCallback onProgress;
+    CloudRecoveryStop stop;
+};
+
+using RebuildOutcome = std::variant<CloudRecoveryReport, std::exception_ptr>;
+
+// A failure comes back as it was thrown: a future would turn it into an anonymous one.
+RebuildOutcome rebuildOnWorker(const std::shared_ptr<const RebuildInput> &input)
+{
+    try {
+        return rebuildStaged(input->path, input->identity, input->token, input->tools, input->downloaded,
+                             input->live, input->onProgress, input->stop);
+    } catch (...) {
+        return std::current_exception();
+    }
+}
+
+} // namespace
+
+void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Identity &identity)
+{
+    SQLite::Database &connection = database.connection();
+    SQLite::Transaction unit(connection);
+    LedgerReplay replay(database, tools.ids, identity);
+    const auto apply = [&replay, &identity](const Event &event) {
+        try {
+            if (event.registerId() == identity.registerId) {
+                replay.applyOwn(event);
+            } else {
+                replay.applyPulled(event);
+            }
+        } catch (const std::exception &error) {
+            throw StateError(
+                QStringLiteral("No se pudo rehacer el evento %1 (%2): %3")
+                    .arg(event.id(), eventTypeKey(event.type()), QString::fromUtf8(error.what())));
+        }
+    };
+    // The business's log in the server's order, as this register met it; without a download, the
+    // register's own log. Then what had not gone up yet.
+    const bool downloaded = BackupFiles::hasTable(connection, "recovery_staging");
+    if (downloaded) {
+        forEachStagedChunk(connection, [&apply](const std::vector<Event> &chunk) {
+            for (const Event &event : chunk) {
+                apply(event);
+            }
+        });
+    }
+    SQLite::Statement rows(connection, downloaded ? "SELECT * FROM events WHERE sent = 0 ORDER BY sequence, rowid"
+                                                  : "SELECT * FROM events ORDER BY sequence, rowid");
+    std::vector<SqlRow> chunk;
+    const auto flush = [&] {
+        QStringList unreadable;
+        for (const Event &event : RestoreReconcile::eventsFromRows(chunk, unreadable)) {
+            apply(event);
+        }
+        if (!unreadable.isEmpty()) {
+            throw StateError(QStringLiteral("No se pudo leer el evento %1.").arg(unreadable.front()));
+        }
+        chunk.clear();
+    };
+    while (rows.executeStep()) {
+        chunk.push_back(RestoreRows::readRow(rows));
+        if (chunk.size() == static_cast<std::size_t>(replayChunk)) {
+            flush();
+        }
+    }
+    flush();
+    unit.commit();
+}
+
+void throwIfStopped(const CloudRecoveryStop &stop)
+{
+    if (stop && stop->load()) {
+        throw CloudRecoveryException(CloudRecoveryMessages::cancelled());
+    }
+}
+
+QCoro::Task<CloudRecoveryReport> CloudRecovery::rebuildInto(QString path,
+                                                            CloudRecoveryProgressCallback onProgress,
+                                                            SQLite::Database *live, CloudRecoveryStop stop)
 {
     if (QFileInfo::exists(path)) {
         throw CloudRecoveryException(CloudRecoveryMessages::fileExists(path));
     }
     report(onProgress, CloudRecoveryMessages::downloading(), 0, 0);
-    AppDatabase database = AppDatabase::open(path);
-    try {
-        SQLite::Database &connection = database.connection();
-        createStaging(connection);
-        QString cursor = QStringLiteral("0");
-        RecoveryPage last;
-        int pages = 0;
-        qint64 position = 0;
-        bool hasMore = true;
-        while (hasMore) {
-            RecoveryPage page = co_await _source->page(cursor);
-            if (page.hasMore && page.cursor == cursor) {
-                throw CloudRecoveryException(CloudRecoveryMessages::repeatedPage());
+    Downloaded downloaded;
+    {
+        AppDatabase database = AppDatabase::open(path);
+        try {
+            SQLite::Database &connection = database.connection();
+            createStaging(connection);
+            downloaded.cursor = QStringLiteral("0");
+            // A cursor asked twice is a server going round in circles: its log has no end.
+            std::unordered_set<QString> asked;
+            qint64 position = 0;
+            bool hasMore = true;
+            while (hasMore) {
+                throwIfStopped(stop);
+                asked.insert(downloaded.cursor);
+                RecoveryPage page = co_await _source->page(downloaded.cursor);
+                throwIfStopped(stop);
+                if (page.hasMore && asked.count(page.cursor) > 0) {
+                    throw CloudRecoveryException(CloudRecoveryMessages::repeatedCursor());
+                }
+                stagePage(connection, page.events, position);
+                ++downloaded.pages;
+                report(onProgress, CloudRecoveryMessages::downloading(), downloaded.pages, position);
+                downloaded.cursor = page.cursor;
+                hasMore = page.hasMore;
+                page.events.clear();
+                downloaded.last = std::move(page);
             }
-            stagePage(connection, page.events, position);
-            ++pages;
-            report(onProgress, CloudRecoveryMessages::downloading(), pages, position);
-            cursor = page.cursor;
-            hasMore = page.hasMore;
-            page.events.clear();
-            last = std::move(page);
+            database.close();
+        } catch (...) {
+            database.close();
+            throw;
         }
-        const Converted converted = convertStaged(connection, _identity, _tools.clock.now().toIso());
-        report(onProgress, CloudRecoveryMessages::rebuilding(), pages, converted.events);
-
-        CloudRecoveryReport result;
-        result.events = converted.events;
-        result.skipped = converted.unreadable;
-        prepareTables(database, _tools);
-        if (live != nullptr) {
-            copySettings(connection, *live);
-            ensureDepartmentCatalog(connection, _tools.clock, _tools.ids);
-        }
-        const std::vector<Event> kept = keptEvents(connection, live, _identity, result.skipped);
-        result.kept = static_cast<qint64>(kept.size());
-        writeKeptAndCounters(connection, kept, last, liveCounters(live, result.skipped), _identity);
-        CredentialsRepository(connection).save(Credentials{_token, _identity, cursor});
-
-        forEachStagedChunk(connection, [&](const std::vector<Event> &chunk) {
-            result.skipped << RestoreReconcile::replayEvents(database, chunk, _tools).skipped;
-        });
-        result.skipped << RestoreReconcile::replayEvents(database, kept, _tools).skipped;
-        connection.exec("DROP TABLE recovery_staging");
-        deriveLedgers(database, _tools);
-        BackupFiles::requireIntegrity(connection);
-        result.receiptCounters = BackupFiles::receiptCounters(connection);
-        database.close();
-        co_return result;
-    } catch (...) {
-        database.close();
-        throw;
     }
+    LiveHandOver handOver;
+    if (live != nullptr) {
+        readSettings(*live, handOver);
+        readUnsent(*live, _identity, handOver);
+        handOver.counters = liveCounters(live, handOver.skipped);
+    }
+    // One shared input, built before the wait: the worker reads it, this frame only keeps it alive.
+    auto input = std::make_shared<const RebuildInput>(
+        RebuildInput{path, _identity, _token, _tools, std::move(downloaded), std::move(handOver),
+                     postedTo(QCoreApplication::instance(), onProgress), stop});
+    QFuture<RebuildOutcome> working = QtConcurrent::run(rebuildOnWorker, input);
+    RebuildOutcome outcome = co_await working;
+    if (const auto *failure = std::get_if<std::exception_ptr>(&outcome)) {
+        std::rethrow_exception(*failure);
+    }
+    co_return std::get<CloudRecoveryReport>(std::move(outcome));
 }
 
 namespace {
@@ -415,7 +620,8 @@ qint64 openShifts(SQLite::Database &connection)
 
 QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudRecovery recovery,
                                                   RestorePause &pause, const Clock &clock,
-                                                  CloudRecoveryProgressCallback onProgress)
+                                                  CloudRecoveryProgressCallback onProgress,
+                                                  CloudRecoveryStop stop)
 {
     SQLite::Database &working = backups.connection();
     if (openShifts(working) > 0) {
@@ -431,7 +637,7 @@ QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudR
                 QStringLiteral("No se pudo crear la carpeta de respaldos %1.").arg(backups.folder()));
         }
         temporary = BackupFiles::tempIn(backups.folder(), QStringLiteral("nube"), clock.now().micros());
-        CloudRecoveryReport result = co_await recovery.rebuildInto(temporary, onProgress, &working);
+        CloudRecoveryReport result = co_await recovery.rebuildInto(temporary, onProgress, &working, stop);
         report(onProgress, CloudRecoveryMessages::savingBackup(), 0, 0);
         co_await backups.create(BackupReason::beforeRestore);
         BackupFiles::copyWholeInto(working, temporary,
@@ -458,10 +664,9 @@ namespace {
 
 // A rebuild in a file beside `path` that then takes its name; with `onlyWhenSomethingCame` a server
 // that delivered nothing leaves `path` as it was and gives none.
-QCoro::Task<std::optional<CloudRecoveryReport>> rebuildFile(QString path, CloudRecovery recovery,
-                                                            const Clock &clock,
-                                                            CloudRecoveryProgressCallback onProgress,
-                                                            bool onlyWhenSomethingCame)
+QCoro::Task<std::optional<CloudRecoveryReport>>
+rebuildFile(QString path, CloudRecovery recovery, const Clock &clock,
+            CloudRecoveryProgressCallback onProgress, bool onlyWhenSomethingCame, CloudRecoveryStop stop = {})
 {
     const QString temporary = path + QStringLiteral(".nube-") + QString::number(clock.now().micros());
     std::unique_ptr<SQLite::Database> live;
@@ -478,7 +683,7 @@ QCoro::Task<std::optional<CloudRecoveryReport>> rebuildFile(QString path, CloudR
     }
     CloudRecoveryReport result;
     try {
-        result = co_await recovery.rebuildInto(temporary, onProgress, live.get());
+        result = co_await recovery.rebuildInto(temporary, onProgress, live.get(), stop);
     } catch (...) {
         deleteWithCompanions(temporary);
         live.reset();
@@ -503,10 +708,11 @@ QCoro::Task<std::optional<CloudRecoveryReport>> rebuildFile(QString path, CloudR
 
 QCoro::Task<CloudRecoveryReport> recoverDatabaseFileFromCloud(QString path, CloudRecovery recovery,
                                                               const Clock &clock,
-                                                              CloudRecoveryProgressCallback onProgress)
+                                                              CloudRecoveryProgressCallback onProgress,
+                                                              CloudRecoveryStop stop)
 {
-    QCoro::Task<std::optional<CloudRecoveryReport>> rebuilding =
-        rebuildFile(std::move(path), std::move(recovery), clock, std::move(onProgress), false);
+    QCoro::Task<std::optional<CloudRecoveryReport>> rebuilding = rebuildFile(
+        std::move(path), std::move(recovery), clock, std::move(onProgress), false, std::move(stop));
     std::optional<CloudRecoveryReport> result = co_await std::move(rebuilding);
     co_return std::move(*result);
 }

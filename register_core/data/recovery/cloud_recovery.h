@@ -6,6 +6,7 @@
 #include <QString>
 #include <qcoro/qcorotask.h>
 
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -18,6 +19,11 @@ class Database;
 }
 
 using CloudRecoveryProgressCallback = std::function<void(const CloudRecoveryProgress &)>;
+// Set by the owner's "Cancelar"; the recovery stops at its next step, with nothing replaced.
+using CloudRecoveryStop = std::shared_ptr<std::atomic<bool>>;
+
+// Throws the cancellation once `stop` is set.
+void throwIfStopped(const CloudRecoveryStop &stop);
 
 // Builds a whole register database in a new file from the events the business's server holds:
 // this register's own events back in its log, catalogue, customers and settings projected from
@@ -32,9 +38,12 @@ public:
     // Leaves a closed, complete database at `path`, which must not exist, or fails and leaves
     // nothing usable there (the caller removes it). Each page goes into a staging table of the new
     // file as it comes: the whole business's log never sits in memory. `live`, when given, is only
-    // read: its settings tables, its unsent events and its counters.
+    // read, before the rebuild leaves this thread: its settings tables, its unsent events and its
+    // counters. The log counts as complete only with the server's block about this register and
+    // every one of its numbers up to the block's last, each event readable; a cursor asked twice
+    // is a server fault. The rebuild itself runs on a worker, reporting events done of the total.
     QCoro::Task<CloudRecoveryReport> rebuildInto(QString path, CloudRecoveryProgressCallback onProgress,
-                                                 SQLite::Database *live);
+                                                 SQLite::Database *live, CloudRecoveryStop stop = {});
 
     const Identity &identity() const { return _identity; }
 
@@ -51,7 +60,8 @@ private:
 // copy; a check failing after the copy says so, since the working database was already changed.
 QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudRecovery recovery,
                                                   RestorePause &pause, const Clock &clock,
-                                                  CloudRecoveryProgressCallback onProgress);
+                                                  CloudRecoveryProgressCallback onProgress,
+                                                  CloudRecoveryStop stop = {});
 
 // Replaces a database file that cannot be opened (or is missing or empty) with a rebuild, reading
 // what can still be read of it. The damaged files are set aside under ".danada-<stamp>" and get
@@ -59,7 +69,8 @@ QCoro::Task<CloudRecoveryReport> recoverFromCloud(BackupService &backups, CloudR
 // open elsewhere.
 QCoro::Task<CloudRecoveryReport> recoverDatabaseFileFromCloud(QString path, CloudRecovery recovery,
                                                               const Clock &clock,
-                                                              CloudRecoveryProgressCallback onProgress = {});
+                                                              CloudRecoveryProgressCallback onProgress = {},
+                                                              CloudRecoveryStop stop = {});
 
 // True when the file holds no event yet: missing, or new and empty. A file that cannot be read is
 // for the start-up error screen and its recoveries, not for a silent rewrite.
@@ -79,10 +90,6 @@ inline QString changedAfterCopy(const QString &problem)
                           "El respaldo hecho justo antes guarda el estado anterior.")
         .arg(problem);
 }
-inline QString repeatedPage()
-{
-    return QStringLiteral("El servidor repite la misma página de la recuperación. No se recupera nada.");
-}
 inline QString settingsNotCopied(const QString &table, const QString &problem)
 {
     return QStringLiteral("No se pudo copiar la tabla %1 de la base actual: %2. No se recupera nada.")
@@ -90,7 +97,9 @@ inline QString settingsNotCopied(const QString &table, const QString &problem)
 }
 } // namespace CloudRecoveryMessages
 
-// Rebuilds the register's own stock, shift and drawer ledgers in a freshly rebuilt database from its
-// own events, read from its event log in sequence order. One transaction: any failure that is not a
-// documented skip rolls everything back and propagates, naming the event.
-void deriveLedgers(AppDatabase &database, const ReplayTools &tools);
+// Rebuilds the register's ledgers in a freshly rebuilt database: the business's events in the
+// server's order as the download staged them (this register's own by the code that recorded them,
+// the branch's other registers' as a pull applies them), then its events that had not gone up; a
+// database without a download walks its own log. One transaction: an event that fails rolls
+// everything back and propagates, named.
+void projectLedgers(AppDatabase &database, const ReplayTools &tools, const Identity &identity);

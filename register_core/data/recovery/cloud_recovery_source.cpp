@@ -49,6 +49,7 @@ RecoveryPage RecoveryPage::fromJson(const Json &map)
     const auto found = map.find("register");
     if (found != map.end() && !found->is_null()) {
         const Json &block = jsonObject(map, "register");
+        page.hasRegisterBlock = true;
         page.receiptPrefix = jsonOptionalString(block, "receiptPrefix");
         page.lastSequence = jsonOptionalTruncated(block, "lastSequence").value_or(0);
         page.lastReceiptSequence = jsonOptionalTruncated(block, "lastReceiptSequence").value_or(0);

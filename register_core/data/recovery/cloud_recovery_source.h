@@ -64,6 +64,21 @@ inline QString savingBackup()
 {
     return QStringLiteral("Guardando copia de seguridad…");
 }
+inline QString incompleteHistory(const QString &why)
+{
+    return QStringLiteral("El historial del servidor llegó incompleto (%1). No se recupera nada; intenta de "
+                          "nuevo más tarde.")
+        .arg(why);
+}
+inline QString repeatedCursor()
+{
+    return QStringLiteral("El servidor volvió a una página que ya había entregado: falla del servidor. No se "
+                          "recupera nada; intenta de nuevo más tarde.");
+}
+inline QString cancelled()
+{
+    return QStringLiteral("Se canceló la recuperación.");
+}
 } // namespace CloudRecoveryMessages
 
 struct CloudRecoveryProgress
@@ -71,6 +86,8 @@ struct CloudRecoveryProgress
     QString phase;
     int pages = 0;
     qint64 events = 0;
+    // While rebuilding: how many events there are to go through; `events` is how many are done.
+    qint64 total = 0;
 
     bool operator==(const CloudRecoveryProgress &) const = default;
 };
@@ -97,6 +114,8 @@ struct RecoveryPage
     std::optional<QString> receiptPrefix;
     qint64 lastSequence = 0;
     qint64 lastReceiptSequence = 0;
+    // Whether the server said anything about this register: without it the log's end is unknown.
+    bool hasRegisterBlock = false;
 
     // A required key missing or of another type throws TypeError.
     static RecoveryPage fromJson(const Json &map);

@@ -5,6 +5,7 @@
 #include "data/shifts/sale_cash_effect.h"
 #include "data/shifts/shift_types.h"
 #include "domain/base/errors.h"
+#include "domain/events/payload_values.h"
 #include "domain/events/sale_recorded.h"
 #include "domain/events/sale_reversal_events.h"
 
@@ -96,22 +97,27 @@ Event SaleReversal::refund(const SaleRecord &given, const std::vector<RefundLine
     const qint64 cash = split.first;
     const qint64 credit = split.second;
 
-    return _recordEvent(
-        EventType::saleRefunded, refundPayloadOf(sale.id, refundLines, why, credit, cash, authoriser),
-        [&](const Event &event) {
-            if (_hooks.customerEvents) {
-                _hooks.customerEvents(event);
-            }
-            std::vector<ProductQuantity> returned;
-            returned.reserve(refundLines.size());
-            for (const RefundLine &line : refundLines) {
-                returned.push_back({line.productId, line.quantity});
-            }
-            putBackStock(sale, returned);
-            if (cash > 0 && _hooks.journalPost) {
-                _hooks.journalPost(cash, QString::fromLatin1(JournalKind::refund), event.id());
-            }
-        });
+    return _recordEvent(EventType::saleRefunded,
+                        refundPayloadOf(sale.id, refundLines, why, credit, cash, authoriser),
+                        [&](const Event &event) { applyRefund(sale, event); });
+}
+
+void SaleReversal::applyRefund(const SaleRecord &sale, const Event &event)
+{
+    if (_hooks.customerEvents) {
+        _hooks.customerEvents(event);
+    }
+    std::vector<ProductQuantity> returned;
+    for (const SaleRefundedLineView &line : saleRefundedLineViews(event.payload())) {
+        if (const std::optional<QString> productId = line.productId()) {
+            returned.push_back({*productId, line.quantity()});
+        }
+    }
+    putBackStock(sale, returned);
+    const qint64 cash = payloadInt(event.payload(), "cashAmount");
+    if (cash > 0 && _hooks.journalPost) {
+        _hooks.journalPost(cash, QString::fromLatin1(JournalKind::refund), event.id());
+    }
 }
 
 Event SaleReversal::voidSale(const SaleRecord &given, const QString &cashierId, const QString &cashierName,
@@ -132,17 +138,20 @@ Event SaleReversal::voidSale(const SaleRecord &given, const QString &cashierId, 
                 .arg(sale.receiptNumber));
     }
     const Json payload = SaleVoided{sale.id, cashierId, cashierName, why}.toJson();
-    return _recordEvent(EventType::saleVoided, payload, [&](const Event &event) {
-        if (_hooks.customerEvents) {
-            _hooks.customerEvents(event);
-        }
-        putBackStock(sale, std::nullopt);
-        const qint64 cash = saleCashEffect(sale.payload, _primaryCurrency);
-        if (cash != 0 && _hooks.journalPost) {
-            _hooks.journalPost(cash, QString::fromLatin1(JournalKind::saleVoid), event.id());
-        }
-        payBackForeignCash(sale, event.id());
-    });
+    return _recordEvent(EventType::saleVoided, payload, [&](const Event &event) { applyVoid(sale, event); });
+}
+
+void SaleReversal::applyVoid(const SaleRecord &sale, const Event &event)
+{
+    if (_hooks.customerEvents) {
+        _hooks.customerEvents(event);
+    }
+    putBackStock(sale, std::nullopt);
+    const qint64 cash = saleCashEffect(sale.payload, _primaryCurrency);
+    if (cash != 0 && _hooks.journalPost) {
+        _hooks.journalPost(cash, QString::fromLatin1(JournalKind::saleVoid), event.id());
+    }
+    payBackForeignCash(sale, event.id());
 }
 
 SaleRecord SaleReversal::currentSale(const SaleRecord &sale)

@@ -24,6 +24,11 @@ public:
     Event refund(const SaleRecord &sale, const std::vector<RefundLine> &lines, const QString &reason,
                  const std::optional<SaleAuthoriser> &authoriser = std::nullopt);
 
+    // What a recorded void or refund does to credit, stock and the drawer, read from its event:
+    // the recording runs it in its unit, and a replay of the log runs it for each logged one.
+    void applyVoid(const SaleRecord &sale, const Event &event);
+    void applyRefund(const SaleRecord &sale, const Event &event);
+
 private:
     SaleRecord currentSale(const SaleRecord &sale);
     void putBackStock(const SaleRecord &sale, const std::optional<std::vector<ProductQuantity>> &returned);

@@ -40,8 +40,14 @@ ShiftRepository::ShiftRepository(AppDatabase &database, const Clock &clock, Ulid
 
 Shift ShiftRepository::open(const QString &cashierId, const QString &cashierName, qint64 openingFloat)
 {
+    return openAs(_ids.next().toLower(), cashierId, cashierName, openingFloat);
+}
+
+Shift ShiftRepository::openAs(const QString &shiftId, const QString &cashierId, const QString &cashierName,
+                              qint64 openingFloat)
+{
     Shift shift;
-    shift.id = _ids.next().toLower();
+    shift.id = shiftId;
     shift.cashierId = cashierId;
     shift.cashierName = cashierName;
     shift.openedAt = _clock.now();

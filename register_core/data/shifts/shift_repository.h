@@ -30,6 +30,9 @@ public:
     ShiftRepository(AppDatabase &database, const Clock &clock, UlidGenerator &ids);
 
     Shift open(const QString &cashierId, const QString &cashierName, qint64 openingFloat);
+    // The same opening under a known id: a replay of the log opens the shift its event names.
+    Shift openAs(const QString &shiftId, const QString &cashierId, const QString &cashierName,
+                 qint64 openingFloat);
     // Refuses an unknown shift and one already closed: a recorded cut is never overwritten.
     Shift close(const QString &shiftId, qint64 countedCash);
 

@@ -21,6 +21,7 @@
 #include <QFuture>
 #include <QPromise>
 #include <QTest>
+#include <QProgressBar>
 #include <QVBoxLayout>
 #include <qcoro/qcorofuture.h>
 
@@ -68,7 +69,7 @@ QCoro::Task<std::variant<CloudRecoveryReport, std::exception_ptr>> runScripted(C
     };
     std::variant<CloudRecoveryReport, std::exception_ptr> outcome;
     try {
-        QCoro::Task<CloudRecoveryReport> running = work(onProgress);
+        QCoro::Task<CloudRecoveryReport> running = work(onProgress, {});
         outcome = co_await std::move(running);
     } catch (...) {
         outcome = std::current_exception();
@@ -324,8 +325,10 @@ struct ShownCloudFlow
     void start(bool replaces)
     {
         QFuture<CloudRecoveryReport> gate = release->future();
-        const CloudRecoveryWork work = [this, gate](CloudRecoveryProgressCallback onProgress) {
+        const CloudRecoveryWork work = [this, gate](CloudRecoveryProgressCallback onProgress,
+                                                    CloudRecoveryStop asked) {
             reportProgress = std::move(onProgress);
+            stop = std::move(asked);
             return awaitReport(gate);
         };
         const CloudRecoveryAuthorize authorize = [](QWidget *) {
@@ -377,6 +380,7 @@ struct ShownCloudFlow
     std::shared_ptr<QPromise<CloudRecoveryReport>> release =
         std::make_shared<QPromise<CloudRecoveryReport>>();
     CloudRecoveryProgressCallback reportProgress;
+    CloudRecoveryStop stop;
     bool ended = false;
     std::optional<CloudRecoveryReport> result;
 };
@@ -429,6 +433,37 @@ TEST(CloudRecoveryDialogs, confirmFollowUnclosedAndCloseTheProgram)
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.ended; }, 5000));
     ASSERT_TRUE(shown.result.has_value());
     EXPECT_EQ(shown.result->events, 4000);
+}
+
+TEST(CloudRecoveryDialogs, theRebuildShowsEventsDoneOfTheTotalAndTheOwnerCanCancelIt)
+{
+    ShownCloudFlow shown;
+    shown.start(true);
+    shown.press(QStringLiteral("cloud-confirm-recover"));
+    ASSERT_TRUE(shown.reportProgress);
+    shown.reportProgress(CloudRecoveryProgress{QStringLiteral("Reconstruyendo…"), 100, 50000, 200000});
+    EXPECT_EQ(shown.text(QStringLiteral("cloud-progress-count")),
+              QStringLiteral("50000 de 200000 operaciones rehechas"));
+    EXPECT_EQ(shown.window.findChild<QProgressBar *>(QStringLiteral("cloud-progress-bar"))->value(), 250);
+    shown.sheets(QStringLiteral("cloud-progress-rebuilding"));
+
+    ASSERT_TRUE(shown.stop);
+    EXPECT_FALSE(shown.stop->load());
+    shown.press(QStringLiteral("cloud-progress-cancel"));
+    EXPECT_TRUE(shown.stop->load()) << "the work is told to stop";
+    EXPECT_EQ(shown.text(QStringLiteral("cloud-progress-phase")), QStringLiteral("Cancelando…"));
+    shown.reportProgress(CloudRecoveryProgress{QStringLiteral("Reconstruyendo…"), 100, 60000, 200000});
+    EXPECT_EQ(shown.text(QStringLiteral("cloud-progress-phase")), QStringLiteral("Cancelando…"))
+        << "a late report does not hide the cancellation";
+
+    shown.release->setException(
+        std::make_exception_ptr(CloudRecoveryException(CloudRecoveryMessages::cancelled())));
+    shown.release->finish();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shown.dialog(QStringLiteral("cloud-failed")) != nullptr; }, 5000));
+    EXPECT_EQ(shown.text(QStringLiteral("cloud-failed-text-1")), QStringLiteral("Se canceló la recuperación."));
+    EXPECT_EQ(shown.text(QStringLiteral("cloud-failed-text-2")),
+              QStringLiteral("No se cambió nada en esta caja."));
 }
 
 TEST(CloudRecoveryDialogs, aFailureIsToldAndTheStartUpConfirmationSaysTheDamagedFileStays)

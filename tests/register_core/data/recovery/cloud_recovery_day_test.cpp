@@ -4,10 +4,12 @@
 #include "data/identity/receipt_counter_sqlite.h"
 #include "data/pin/pin_hasher.h"
 #include "data/recovery/cloud_recovery.h"
+#include "data/settings/business_settings_repository.h"
 #include "data/shifts/shift_repository.h"
 #include "data/stock/stock_sqlite.h"
 #include "data/sync/no_server_sync_client.h"
 #include "data/sync/sync_client_http.h"
+#include "domain/business/business_settings.h"
 #include "domain/cash/currency_catalog.h"
 #include "session/register.h"
 #include "support/fake_sync_server.h"
@@ -34,6 +36,7 @@ protected:
     {
         _server.addToken("token", "register");
         _server.start();
+        other(EventType::businessSettingsSaved, keepsStock());
         for (const Json &payload : {productPayload(QStringLiteral("arroz"), QStringLiteral("101"),
                                                    QStringLiteral("Arroz 1 kg"), 2500, 1500),
                                     productPayload(QStringLiteral("frijol"), QStringLiteral("102"),
@@ -104,6 +107,32 @@ protected:
         waitForTask(client.push(_pushed));
     }
 
+    // The business's settings as the owner saved them on another register: a grocery that keeps stock.
+    Json keepsStock()
+    {
+        Json published;
+        const EventRecorder capture = [this, &published](EventType type, Json payload,
+                                                         const EventProjection &project) {
+            published = payload;
+            Event event = _others.makeAs(QStringLiteral("branch"), QStringLiteral("other"), type,
+                                         std::move(payload), _day.clock.now());
+            if (project) {
+                project(event);
+            }
+            return event;
+        };
+        CurrencyCatalog formatting;
+        TestRegisterDatabase scratch;
+        BusinessSettingsRepository settings(scratch.database, capture, formatting, scratch.clock,
+                                            scratch.ids);
+        settings.migrate();
+        BusinessSettings grocery =
+            BusinessSettings::defaultsFor(BusinessType::grocery, QStringLiteral("Abarrotes"));
+        grocery.inventoryEnabled = true;
+        settings.save(grocery);
+        return published;
+    }
+
     Event own(const char *time, EventType type, const Json &payload)
     {
         _day.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-02T%1:00.000Z").arg(QLatin1String(time))));
@@ -157,7 +186,7 @@ TEST_F(CloudRecoveryDayTest, aMissingDatabaseComesBackPageByPageWithTheDaysFigur
         [&progress](const CloudRecoveryProgress &step) { progress.push_back(step); }));
 
     const int served = static_cast<int>(_server.events().size());
-    EXPECT_EQ(served, 22) << "five from another register, seventeen of its own";
+    EXPECT_EQ(served, 23) << "six from another register, seventeen of its own";
     EXPECT_EQ(report.events, served);
     EXPECT_TRUE(report.skipped.isEmpty()) << report.skipped.join(QLatin1Char('\n')).toStdString();
     EXPECT_EQ(_server.recoverRequests(), 6) << "pages of four";

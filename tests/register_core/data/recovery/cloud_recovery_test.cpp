@@ -13,10 +13,14 @@
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QThread>
+#include <QTimer>
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace {
@@ -106,12 +110,20 @@ private:
     std::size_t _next = 0;
 };
 
+// A last page carries the server's block about the register, saying its log ends with the
+// highest of its own numbers on that page.
 RecoveryPage pageOf(std::vector<Json> events, const char *cursor, bool hasMore)
 {
     RecoveryPage page;
-    page.events = std::move(events);
     page.cursor = QString::fromLatin1(cursor);
     page.hasMore = hasMore;
+    page.hasRegisterBlock = !hasMore;
+    for (const Json &event : events) {
+        if (event.is_object() && event.value("registerId", std::string()) == "register") {
+            page.lastSequence = std::max<qint64>(page.lastSequence, event.value("sequence", qint64{0}));
+        }
+    }
+    page.events = std::move(events);
     return page;
 }
 
@@ -189,7 +201,7 @@ TEST_F(CloudRebuildTest, ownEventsComeBackSentOthersOnlyProjectedAndNumbersConti
     RecoveryPage last = pageOf({log.begin() + 2, log.end()}, "final", false);
     last.receiptPrefix = QStringLiteral("A");
     last.lastReceiptSequence = 120;
-    last.lastSequence = 2;
+    last.lastSequence = 3;
 
     const CloudRecoveryReport report = rebuild({pageOf({log[0], log[1]}, "1", true), last});
 
@@ -215,19 +227,6 @@ TEST_F(CloudRebuildTest, aLiveReceiptCounterAboveTheServersWinsAndTheOwnPrefixCo
               (std::vector<std::pair<QString, qint64>>{{QStringLiteral("A"), 0}}));
 }
 
-TEST_F(CloudRebuildTest, unreadableEventsAreNamedAndCountedOut)
-{
-    _live.record(EventType::creditPayment, Json{{"amount", 70}});
-    const CloudRecoveryReport report = rebuild(
-        {pageOf({Json{{"id", "01broken"}, {"type", "no.such"}}, Json::array({1})}, "0", false)}, false);
-
-    EXPECT_EQ(report.events, 0);
-    EXPECT_EQ(report.kept, 0) << "no live database, nothing kept";
-    ASSERT_EQ(report.skipped.size(), 2);
-    EXPECT_TRUE(report.skipped.front().startsWith(QStringLiteral("01broken:")))
-        << report.skipped.front().toStdString();
-}
-
 TEST_F(CloudRebuildTest, refusalsLeaveNoUsableFile)
 {
     struct Case
@@ -242,7 +241,7 @@ TEST_F(CloudRebuildTest, refusalsLeaveNoUsableFile)
          QStringLiteral("El servidor entregó datos de otro negocio. No se recupera nada.")},
         {"the same cursor again with more to come",
          {pageOf({}, "1", true), pageOf({}, "1", true)},
-         QStringLiteral("El servidor repite la misma página de la recuperación. No se recupera nada.")},
+         CloudRecoveryMessages::repeatedCursor()},
     };
     for (const Case &c : cases) {
         try {
@@ -375,5 +374,180 @@ TEST_F(CloudRebuildTest, aRebuiltFileReadsWithSQLitesOwnShell)
                                 " SELECT COUNT(*) || ' ' || SUM(quantity) FROM stock;")});
     ASSERT_TRUE(shell.waitForFinished(30000));
     EXPECT_EQ(shell.exitCode(), 0) << shell.readAllStandardError().toStdString();
-    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), QStringLiteral("ok\n2\n1 6.0\n"));
+    // A business whose settings never came has its own sales take no stock, as its checkout does.
+    EXPECT_EQ(QString::fromUtf8(shell.readAllStandardOutput()), QStringLiteral("ok\n2\n1 10.0\n"));
+}
+
+namespace {
+
+// A register's database file as start-up finds it, and the server's pages about it: two of the
+// register's own events and another register's product.
+class IncompleteHistoryTest : public CloudRebuildTest
+{
+protected:
+    IncompleteHistoryTest()
+    {
+        for (qint64 amount : {10, 20, 30}) {
+            _own.push_back(own(EventType::creditPayment, Json{{"amount", amount}}));
+        }
+        _live.db().exec("UPDATE events SET sent = 1");
+        _file = _after.dir.filePath(QStringLiteral("tienda.db"));
+        _live.db().exec("VACUUM INTO '" + _file.toStdString() + "'");
+    }
+
+    CloudRecovery recovery(std::vector<RecoveryPage> pages)
+    {
+        return CloudRecovery(std::make_unique<ScriptedSource>(std::move(pages), _asked), _live.identity,
+                             QStringLiteral("token"), ReplayTools{_after.clock, _after.ids, _hasher});
+    }
+
+    // What a retry finds: the file as it was, nothing beside it.
+    void expectNothingReplaced()
+    {
+        SQLite::Database file(_file.toStdString(), SQLite::OPEN_READONLY);
+        SQLite::Statement count(file, "SELECT COUNT(*) FROM events");
+        count.executeStep();
+        EXPECT_EQ(count.getColumn(0).getInt(), 3);
+        EXPECT_EQ(QDir(_after.dir.path()).entryList({QStringLiteral("tienda.db.*")}), QStringList());
+    }
+
+    std::vector<Json> _own;
+    QString _file;
+};
+
+} // namespace
+
+TEST_F(IncompleteHistoryTest, aHistoryThatCameIncompleteReplacesNothingAndSaysSo)
+{
+    const Json product =
+        other("01product", "other", "org", Json{{"id", "p9"}, {"code", "9"}, {"description", "Sal"}});
+    Json gap = _own[2];
+    gap["sequence"] = 4;
+    const auto withBlock = [](RecoveryPage page, qint64 lastSequence) {
+        page.hasRegisterBlock = true;
+        page.lastSequence = lastSequence;
+        return page;
+    };
+    RecoveryPage cut = pageOf({}, "2", false);
+    cut.hasRegisterBlock = false;
+    struct Case
+    {
+        const char *name;
+        std::vector<RecoveryPage> pages;
+        QString says;
+    };
+    const std::vector<Case> cases{
+        {"a log cut at a page boundary, without the register's block",
+         {pageOf({_own[0], _own[1]}, "1", true), cut},
+         QStringLiteral("falta el bloque de esta caja")},
+        {"the block says more than arrived",
+         {pageOf({_own[0], _own[1]}, "1", true), withBlock(pageOf({product}, "2", false), 3)},
+         QStringLiteral("llegaron 2 de las 3 operaciones de esta caja")},
+        {"a number missing in the middle",
+         {pageOf({_own[0], _own[1]}, "1", true), withBlock(pageOf({gap}, "2", false), 4)},
+         QStringLiteral("llegaron 3 de las 4 operaciones de esta caja")},
+        {"a page of events that do not read",
+         {pageOf({Json{{"id", "01broken"}, {"type", "no.such"}}}, "1", true),
+          withBlock(pageOf(_own, "2", false), 3)},
+         QStringLiteral("un evento no se pudo leer: 01broken")},
+        {"garbage in the middle of the log",
+         {pageOf({_own[0]}, "1", true), pageOf({Json::array({1}), Json("basura")}, "2", true),
+          withBlock(pageOf({_own[1], _own[2]}, "3", false), 3)},
+         QStringLiteral("un evento no se pudo leer: evento 2 de la descarga")},
+        {"a cursor that comes back", {pageOf({_own[0]}, "5", true), pageOf({_own[1]}, "0", true)}, QString()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        try {
+            waitForTask(recoverDatabaseFileFromCloud(_file, recovery(c.pages), _after.clock));
+            ADD_FAILURE() << "accepted";
+        } catch (const CloudRecoveryException &error) {
+            EXPECT_EQ(error.userMessage(), c.says.isEmpty()
+                                               ? CloudRecoveryMessages::repeatedCursor()
+                                               : CloudRecoveryMessages::incompleteHistory(c.says));
+        }
+        expectNothingReplaced();
+    }
+
+    const CloudRecoveryReport report = waitForTask(recoverDatabaseFileFromCloud(
+        _file, recovery({pageOf({_own[0], product}, "1", true), pageOf({_own[1], _own[2]}, "2", false)}),
+        _after.clock));
+    EXPECT_EQ(report.events, 4) << "the retry against a whole log succeeds";
+}
+
+TEST_F(IncompleteHistoryTest, aServerThatFailsOrDiesMidLogReplacesNothingAndTheRetrySucceeds)
+{
+    FakeSyncServer server;
+    server.addToken("token", "register");
+    server.start();
+    for (const Json &event : _own) {
+        server.addEvent(event);
+    }
+    server.setPageSize(1);
+    FakeTimerFactory timers;
+    const CloudRecoveryTarget target{server.base(), _live.identity, QStringLiteral("token")};
+    const auto recover = [&] {
+        return recoverDatabaseFileFromCloud(
+            _file, target.recovery(timers, ReplayTools{_after.clock, _after.ids, _hasher}), _after.clock);
+    };
+
+    server.failWith(FakeSyncServer::Stage::recover, 500, R"({"error":"El servidor está en mantenimiento"})");
+    EXPECT_THROW(waitForTask(recover()), SyncServerError);
+    expectNothingReplaced();
+
+    // The server dies while it owes the second page.
+    server.hang(FakeSyncServer::Stage::recover, false, 1);
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (server.isHolding()) {
+            watch.stop();
+            server.stop();
+        }
+    });
+    watch.start(5);
+    EXPECT_ANY_THROW(waitForTask(recover()));
+    expectNothingReplaced();
+
+    server.start();
+    EXPECT_EQ(waitForTask(recover()).events, 3);
+}
+
+TEST_F(IncompleteHistoryTest, theOwnerCanStopARecoveryAndNothingIsReplaced)
+{
+    auto stop = std::make_shared<std::atomic<bool>>(false);
+    std::vector<CloudRecoveryProgress> seen;
+    try {
+        waitForTask(recoverDatabaseFileFromCloud(
+            _file, recovery({pageOf({_own[0]}, "1", true), pageOf({_own[1], _own[2]}, "2", false)}),
+            _after.clock,
+            [&](const CloudRecoveryProgress &progress) {
+                seen.push_back(progress);
+                if (progress.pages == 1) {
+                    stop->store(true);
+                }
+            },
+            stop));
+        ADD_FAILURE() << "a cancelled recovery went on";
+    } catch (const CloudRecoveryException &error) {
+        EXPECT_EQ(error.userMessage(), CloudRecoveryMessages::cancelled());
+    }
+    EXPECT_EQ(_asked.size(), 1u) << "no page is asked after the owner cancels";
+    expectNothingReplaced();
+}
+
+TEST_F(IncompleteHistoryTest, theRebuildReportsEventsDoneOfTheTotalOffTheInterfaceThread)
+{
+    std::vector<CloudRecoveryProgress> seen;
+    const Qt::HANDLE interface = QThread::currentThreadId();
+    bool elsewhere = false;
+    waitForTask(
+        recoverDatabaseFileFromCloud(_file, recovery({pageOf({_own[0], _own[1], _own[2]}, "1", false)}),
+                                     _after.clock, [&](const CloudRecoveryProgress &progress) {
+                                         elsewhere = elsewhere || QThread::currentThreadId() != interface;
+                                         seen.push_back(progress);
+                                     }));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(elsewhere) << "progress reaches the callback on the thread that asked";
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), (CloudRecoveryProgress{CloudRecoveryMessages::rebuilding(), 1, 3, 3}));
 }

@@ -1,0 +1,401 @@
+#include "data/backup/backup_service.h"
+#include "data/backup/restore_service.h"
+#include "data/cash/cash_movement_book.h"
+#include "data/cash/cash_movement_repository.h"
+#include "data/currencies/currency_repository.h"
+#include "data/customers/customer_service.h"
+#include "data/drawer/drawer_repository.h"
+#include "data/events/event_log.h"
+#include "data/events/event_projections.h"
+#include "data/history/sale_history_repository.h"
+#include "data/kits/kit_service.h"
+#include "data/pin/pin_hasher.h"
+#include "data/recovery/cloud_recovery.h"
+#include "data/refunds/shift_cash_hooks.h"
+#include "data/refunds/stock_sqlite_returns.h"
+#include "data/sales/sale_recorder.h"
+#include "data/shifts/shift_recorder.h"
+#include "data/sync/sync_client_http.h"
+#include "data/sync/sync_server_address.h"
+#include "domain/catalog/kit.h"
+#include "domain/sale/cart.h"
+#include "session/register_groups.h"
+#include "support/fake_sync_server.h"
+#include "support/fake_timers.h"
+#include "support/sale_test_register.h"
+#include "support/wait_for_task.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <map>
+
+namespace {
+
+// The ledgers a register keeps, as rows to compare; identifiers the stores draw at random are left
+// out, and a journal entry of a drawer movement names the movement by its event.
+const char *const ledgerQueries[][2] = {
+    {"stock", "SELECT product_id, quantity FROM stock ORDER BY product_id"},
+    {"stock_movements",
+     "SELECT product_id, type, quantity, delta, balance, unit_cost, reference, user_name, occurred_at,"
+     " event_id FROM stock_movements ORDER BY occurred_at, product_id, type, delta"},
+    {"stock_costs", "SELECT * FROM stock_costs ORDER BY product_id"},
+    {"stock_applied_events", "SELECT event_id, type, moves FROM stock_applied_events ORDER BY event_id"},
+    {"cash_journal",
+     "SELECT j.shift_id, j.kind, COALESCE(m.event_id, j.ref), j.amount, j.at FROM cash_journal j"
+     " LEFT JOIN cash_movements m ON m.id = j.ref ORDER BY j.id"},
+    {"cash_movements", "SELECT shift_id, type, amount, currency, reason, counterparty, occurred_at, event_id,"
+                       " cancelled_at, cancel_event_id FROM cash_movements ORDER BY occurred_at, amount"},
+    {"shifts", "SELECT * FROM shifts ORDER BY opened_at"},
+    {"drawer_balance", "SELECT currency, amount, updated_at, by_name FROM drawer_balance ORDER BY currency"},
+    {"customer_balances", "SELECT customer_id, SUM(amount) FROM customer_movements GROUP BY customer_id"},
+    {"customer_purchases", "SELECT event_id, customer_id, receipt_number, total, credit, occurred_at"
+                           " FROM customer_purchases ORDER BY event_id"},
+    {"credit_allocations", "SELECT * FROM credit_allocations ORDER BY payment_event_id, sale_event_id"},
+    {"customer_movements", "SELECT event_id, customer_id, kind, amount, reference, occurred_at"
+                           " FROM customer_movements ORDER BY occurred_at, event_id, kind"},
+    {"receipt_counter", "SELECT prefix, sequence FROM receipt_counter ORDER BY prefix"},
+    {"sequence_counter", "SELECT value FROM sequence_counter"},
+};
+
+using LedgerRows = std::vector<std::string>;
+
+// A ledger the database does not have reads as one row that says so.
+LedgerRows ledgerRowsOf(SQLite::Database &db, const char *sql)
+{
+    LedgerRows rows;
+    try {
+        SQLite::Statement query(db, sql);
+        while (query.executeStep()) {
+            std::string row;
+            for (int column = 0; column < query.getColumnCount(); ++column) {
+                row += (column > 0 ? "|" : "")
+                       + (query.getColumn(column).isNull() ? std::string("NULL")
+                                                           : query.getColumn(column).getString());
+            }
+            rows.push_back(std::move(row));
+        }
+    } catch (const SQLite::Exception &error) {
+        rows.assign(1, std::string("(") + error.what() + ")");
+    }
+    return rows;
+}
+
+std::map<std::string, LedgerRows> ledgersOf(SQLite::Database &db)
+{
+    std::map<std::string, LedgerRows> ledgers;
+    for (const auto &[table, sql] : ledgerQueries) {
+        ledgers[table] = ledgerRowsOf(db, sql);
+    }
+    return ledgers;
+}
+
+void expectSameLedgers(const std::map<std::string, LedgerRows> &expected,
+                       const std::map<std::string, LedgerRows> &actual)
+{
+    for (const auto &[table, rows] : expected) {
+        SCOPED_TRACE(table);
+        EXPECT_FALSE(rows.empty() && table != "drawer_balance");
+        EXPECT_EQ(actual.at(table), rows);
+    }
+}
+
+Payment dayTender(const char *method, qint64 amount)
+{
+    Payment payment;
+    payment.method = QString::fromLatin1(method);
+    payment.amount = amount;
+    return payment;
+}
+
+// A register's working day, recorded by the register's own recorders at the times a clock gives:
+// stock received, a shift with cash, weight, kit and credit sales, a refund of a kit, a void, a
+// credit payment, drawer movements with one cancelled, a close short of cash, then a second shift.
+struct ShopDay
+{
+    explicit ShopDay(SaleTestRegister &shop)
+        : shop(shop)
+    {
+    }
+
+    void at(const char *time)
+    {
+        shop.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-02T%1:00.000Z").arg(QLatin1String(time))));
+    }
+
+    void catalogue()
+    {
+        at("07:00");
+        bar = shop.addProduct(QStringLiteral("p-barra"), QStringLiteral("Barra de cereal"), 1500, 800, 0);
+        box = shop.addProduct(QStringLiteral("p-caja"), QStringLiteral("Caja de regalo"), 500, 200, 0);
+        kit = shop.addProduct(QStringLiteral("p-kit"), QStringLiteral("Kit de regalo"), 3000, 0, 0);
+        cheese =
+            shop.addProduct(QStringLiteral("p-queso"), QStringLiteral("Queso fresco"), 16000, 9000, 0, "kg");
+        milk = shop.addProduct(QStringLiteral("p-leche"), QStringLiteral("Leche 1 L"), 2500, 1800, 0);
+        shop.reg->kitService().save(Kit{kit.id, {{bar.id, 2}, {box.id, 1}}, true});
+        customerId = shop.reg->customerService()
+                         .save(CustomerDraft{
+                             std::nullopt, QStringLiteral("Rosa"), QStringLiteral("Mejía"), {}, {}, 100000})
+                         .id;
+    }
+
+    // Stock received as the stock screen records it: the movement and its event in one unit.
+    void receive(const Product &product, double quantity, qint64 unitCost)
+    {
+        MovementDetails details;
+        details.unitCost = unitCost;
+        details.reason = InventoryReason::purchase;
+        StockSqlite &stock = shop.reg->stock();
+        const InventoryMovement movement =
+            stock.record(product.id, InventoryMovementType::inbound, quantity, details);
+        shop.reg->record(
+            EventType::inventoryMovement, StockSqlite::payloadFor(movement),
+            [&stock, &movement](const Event &event) { stock.attachEvent(movement.id, event.id()); });
+    }
+
+    ShiftRecorder shifts()
+    {
+        Register &reg = *shop.reg;
+        return ShiftRecorder(ShiftStores{reg.eventLog(), reg.recorder(), reg.shifts(), reg.cashMovements(),
+                                         reg.currencies(), reg.drawer(), reg.currencyCatalog()});
+    }
+
+    Event sell(std::vector<std::pair<const Product *, double>> lines, std::vector<Payment> payments,
+               qint64 change = 0, bool onCredit = false)
+    {
+        Cart cart;
+        for (const auto &[product, quantity] : lines) {
+            cart.add(*product, quantity);
+        }
+        if (onCredit) {
+            cart.setCustomerId(customerId);
+        }
+        return SaleRecorder(saleRecorderStoresOf(*shop.reg), nullptr)
+            .record(SaleToRecord{&cart, std::move(payments), change, shop.owner, shiftId, nullptr, {}})
+            .event;
+    }
+
+    // The sale history as the register's screens bind it.
+    std::unique_ptr<SaleHistoryRepository> history()
+    {
+        Register &reg = *shop.reg;
+        returns = std::make_unique<StockSqliteReturns>(reg.stock(), reg.database().connection());
+        SaleHistoryHooks hooks;
+        bindShiftOpenAtEachReversal(hooks, reg.shifts(), reg.cashMovements(), reg.recorder());
+        hooks.customerEvents = [&reg](const Event &event) { reg.customers().applyEvent(event); };
+        return std::make_unique<SaleHistoryRepository>(reg.database(), reg.recorder(), returns.get(),
+                                                       reg.currencyCatalog().primary().code,
+                                                       std::move(hooks));
+    }
+
+    // A count of the drawer holding `cents` in the largest bills and coins.
+    ShiftToClose closing(qint64 cents, qint64 floatLeft)
+    {
+        DrawerCount drawer(shop.reg->currencies().readCurrencies().primary, 0);
+        std::vector<Denomination> denominations = drawer.currency().denominations;
+        std::sort(denominations.begin(), denominations.end(),
+                  [](const Denomination &a, const Denomination &b) { return a.value > b.value; });
+        for (const Denomination &denomination : denominations) {
+            if (cents >= denomination.value) {
+                drawer.setPieces(denomination, cents / denomination.value);
+                cents %= denomination.value;
+            }
+        }
+        return ShiftToClose{{drawer}, QStringLiteral("Corte"), floatLeft, {}};
+    }
+
+    void close(qint64 shortBy, qint64 floatLeft)
+    {
+        const std::optional<Shift> open = shop.reg->shifts().currentOpen();
+        const qint64 expected = shop.reg->shifts().expectedForClose(open->id);
+        shifts().close(*open, closing(expected - shortBy, floatLeft), shop.owner);
+    }
+
+    // Everything up to the second shift's opening.
+    void firstShift()
+    {
+        catalogue();
+        at("07:30");
+        for (const Product *product : {&bar, &box, &cheese, &milk}) {
+            receive(*product, 20, product->cost + 100);
+        }
+        at("08:00");
+        shiftId = shifts().open(shop.owner, 50000, {}).id;
+        at("08:10");
+        sell({{&kit, 2}, {&cheese, 0.75}, {&milk, 1}}, {dayTender("cash", 25000)}, 4500);
+        at("08:20");
+        sell({{&milk, 3}}, {dayTender("cash", 7500)});
+        at("08:30");
+        const Event onCredit =
+            sell({{&bar, 1}, {&milk, 2}}, {dayTender("credit", 4000), dayTender("cash", 2500)}, 0, true);
+        at("08:40");
+        const Event kitSale = sell({{&kit, 1}, {&bar, 1}}, {dayTender("cash", 4500)});
+        at("08:50");
+        const Event toVoid = sell({{&milk, 1}, {&kit, 1}}, {dayTender("cash", 5500)});
+        std::unique_ptr<SaleHistoryRepository> sales = history();
+        at("09:00");
+        sales->refund(*sales->byId(kitSale.id()), {RefundLine{kit.id, 1, 0}}, QStringLiteral("No lo quiso"));
+        at("09:10");
+        sales->voidSale(*sales->byId(toVoid.id()), shop.owner.id, shop.owner.name, QStringLiteral("Error"));
+        at("09:20");
+        shop.reg->customerService().registerPayment(customerId, 1000, CreditPaymentMethod::cash, QString(),
+                                                    onCredit.id());
+        CashMovementBook book(shop.reg->cashMovements(), shop.reg->recorder());
+        at("09:30");
+        book.record(CashMovementRequest{CashMovementType::deposit, 10000, CashMovementReason::changeFund,
+                                        QString(), QStringLiteral("Banco")},
+                    shiftId);
+        at("09:40");
+        const CashMovement spent = book.record(
+            CashMovementRequest{CashMovementType::withdrawal, 5000, CashMovementReason::other, QString(), {}},
+            shiftId);
+        at("09:50");
+        book.cancel(spent.id);
+        at("10:00");
+        close(2001, 30000);
+        at("11:00");
+        shiftId = shifts().open(shop.owner, 30000, {}).id;
+    }
+
+    // Three sales of the second shift and its close.
+    void lastSales()
+    {
+        at("11:10");
+        sell({{&milk, 2}}, {dayTender("cash", 5000)});
+        at("11:20");
+        sell({{&kit, 1}}, {dayTender("cash", 3000)});
+        at("11:30");
+        sell({{&cheese, 0.5}}, {dayTender("cash", 8000)});
+        at("12:00");
+        close(0, 25000);
+    }
+
+    SaleTestRegister &shop;
+    Product bar;
+    Product box;
+    Product kit;
+    Product cheese;
+    Product milk;
+    QString customerId;
+    QString shiftId;
+    std::unique_ptr<StockSqliteReturns> returns;
+};
+
+class OneRoadTest : public ::testing::Test
+{
+protected:
+    OneRoadTest()
+    {
+        _server.addToken("token-a", "register");
+        _server.addToken("token-b", "register-2");
+        _server.start();
+    }
+
+    // Another register's events reach `into` as its pull applies them.
+    static void pull(SaleTestRegister &from, SaleTestRegister &into, std::vector<Event> &pushed)
+    {
+        const EventProjections &projections = into.reg->projectionsForPull();
+        for (const Event &event : from.reg->events().unsent()) {
+            if (std::find_if(pushed.begin(), pushed.end(),
+                             [&](const Event &seen) { return seen.id() == event.id(); })
+                == pushed.end()) {
+                pushed.push_back(event);
+                projections.project(event, EventOrigin::pulled);
+            }
+        }
+    }
+
+    void push(SaleTestRegister &shop, const char *token)
+    {
+        SyncClientHttp client(SyncServerAddress::parse(_server.base()), QString::fromLatin1(token), _timers);
+        std::vector<Event> unsent = shop.reg->events().unsent();
+        while (!unsent.empty()) {
+            waitForTask(client.push(unsent));
+            QStringList ids;
+            for (const Event &event : unsent) {
+                ids << event.id();
+            }
+            shop.reg->events().markSent(ids);
+            unsent = shop.reg->events().unsent();
+        }
+    }
+
+    QString rebuild(const QString &name)
+    {
+        const QString path = _after.dir.filePath(name);
+        const CloudRecoveryTarget target{_server.base(), _a.identity, QStringLiteral("token-a")};
+        waitForTask(target.recovery(_timers, ReplayTools{_after.clock, _after.ids, _hasher})
+                        .rebuildInto(path, {}, &_a.reg->database().connection()));
+        return path;
+    }
+
+    FakeSyncServer _server;
+    FakeTimerFactory _timers;
+    SaleTestRegister _a;
+    SaleTestRegister _b{QStringLiteral("register-2"), QStringLiteral("B")};
+    SaleTestRegister _after{QStringLiteral("spare"), QStringLiteral("Z")};
+    PinHasher _hasher{_after.random, 2};
+};
+
+} // namespace
+
+TEST_F(OneRoadTest, aRebuildFromTheServerGivesTheLedgersTheRegisterRecordedAndTheBranchsStock)
+{
+    // Each register pushes what it recorded and pulls what the other pushed, as the day goes: the
+    // server's log interleaves them as this register met them.
+    ShopDay day(_a);
+    day.firstShift();
+    std::vector<Event> aSeenByB;
+    std::vector<Event> bSeenByA;
+    pull(_a, _b, aSeenByB);
+    push(_a, "token-a");
+    // The other register of the branch sells from the same shelves in a shift of its own.
+    _b.clock.set(Timestamp::parseIso(QStringLiteral("2026-03-02T10:30:00.000Z")));
+    ShopDay other(_b);
+    other.bar = day.bar;
+    other.milk = day.milk;
+    other.kit = day.kit;
+    other.shiftId = other.shifts().open(_b.owner, 10000, {}).id;
+    other.sell({{&other.bar, 2}, {&other.kit, 1}}, {dayTender("cash", 6000)});
+    other.sell({{&other.milk, 4}}, {dayTender("cash", 10000)});
+    pull(_b, _a, bSeenByA);
+    push(_b, "token-b");
+    day.lastSales();
+    pull(_a, _b, aSeenByB);
+    push(_a, "token-a");
+
+    const std::map<std::string, LedgerRows> live = ledgersOf(_a.reg->database().connection());
+    const QString first = rebuild(QStringLiteral("primera.db"));
+    const QString second = rebuild(QStringLiteral("segunda.db"));
+
+    SQLite::Database once(first.toStdString(), SQLite::OPEN_READONLY);
+    SQLite::Database twice(second.toStdString(), SQLite::OPEN_READONLY);
+    expectSameLedgers(live, ledgersOf(once));
+    expectSameLedgers(live, ledgersOf(twice));
+    EXPECT_EQ(ledgerRowsOf(once, ledgerQueries[0][1]),
+              ledgerRowsOf(_b.reg->database().connection(), ledgerQueries[0][1]))
+        << "the stock of the register that never lost anything";
+}
+
+TEST_F(OneRoadTest, aRestoreOfABackupTakenBeforeTheLastSalesKeepsTheDrawerAndTheLedgersAsTheyAre)
+{
+    ShopDay day(_a);
+    day.firstShift();
+    SQLite::Database &live = _a.reg->database().connection();
+    BackupService backups(live, _a.dir.filePath(QStringLiteral("respaldos")), QByteArray(32, '\x21'),
+                          _a.clock);
+    const BackupInfo backup = waitForTask(backups.create(BackupReason::manual));
+    day.lastSales();
+    const std::map<std::string, LedgerRows> before = ledgersOf(live);
+
+    struct NoPause final : RestorePause
+    {
+        void pause() override {}
+        void resume() override {}
+    } pause;
+    BackupRestore restore(backups, _a.clock, ReplayTools{_a.clock, _a.ids, _hasher}, pause);
+    waitForTask(restore.restore(waitForTask(restore.inspect(backup.file))));
+
+    expectSameLedgers(before, ledgersOf(live));
+}
