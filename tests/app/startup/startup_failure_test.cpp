@@ -13,6 +13,7 @@
 #include "support/screen_sheet.h"
 #include "support/test_register_database.h"
 #include "support/wait_for_task.h"
+#include "ui/design/buttons/l_buttons.h"
 #include "ui/design/tokens/l_text_label.h"
 
 #include <QDir>
@@ -227,7 +228,20 @@ TEST(StartupView, aDatabaseThatNoLongerOpensIsRebuiltFromTheServerAndTheRegister
     EXPECT_TRUE(
         said->text().startsWith(QStringLiteral("Se bajaron 1 operaciones (autorizó duena@tienda.mx).")))
         << said->text().toStdString();
-    QTest::mouseClick(waitForKey(view, QStringLiteral("cloud-done-close")), Qt::LeftButton);
+    // The button says what it does: the register opens on the rebuilt file, Lumaro does not close.
+    auto *reopen = qobject_cast<LPrimaryButton *>(waitForKey(view, QStringLiteral("cloud-done-close")));
+    ASSERT_NE(reopen, nullptr);
+    EXPECT_EQ(reopen->spec().label, QStringLiteral("Abrir la caja"));
+    QStringList paragraphs;
+    for (auto *label : view.window()->findChildren<LTextLabel *>()) {
+        if (label->objectName().startsWith(QStringLiteral("cloud-done-text-"))) {
+            paragraphs.append(label->text());
+        }
+    }
+    EXPECT_FALSE(paragraphs.join(QLatin1Char('\n')).contains(QStringLiteral("se tiene que cerrar")))
+        << paragraphs.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(paragraphs.last(), QStringLiteral("La caja se abre con lo recuperado."));
+    QTest::mouseClick(reopen, Qt::LeftButton);
 
     ASSERT_TRUE(QTest::qWaitFor([&] { return state->screen() == StartupScreenKind::shell; }, 10000))
         << "start-up opens the register again on the rebuilt file";
