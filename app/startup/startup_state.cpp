@@ -71,6 +71,8 @@ QCoro::Task<> StartupState::bootstrap()
             // new, empty shop over its identity. Restoring a backup or the server's copy comes
             // first.
             setStage(StartupStage::openDatabase);
+            // Past the loading: once a recovery put a database in place, the register opens.
+            _loading = false;
             throw UserError(QStringLiteral("No se encontró la base de datos de esta caja (%1). Restaura un "
                                            "respaldo o recupérala desde la nube.")
                                 .arg(databaseFileName));

@@ -115,3 +115,32 @@ TEST(BackgroundServices, startInOrderWithoutLettingAFailureStopTheRestAndStopWhe
     EXPECT_EQ(background.stallMonitor(), monitor);
     EXPECT_TRUE(hasInterval(timers, seconds(1)));
 }
+
+// A damaged key file keeps the backups from starting; the reason is kept for the "Respaldos"
+// page instead of the page disappearing, and the file stays as it was.
+TEST(BackgroundServices, aDamagedBackupKeyKeepsItsReasonForTheBackupsPage)
+{
+    StartupFixture fixture;
+    FakeTimerFactory timers;
+    DataLocation location(fixture.folders);
+    std::unique_ptr<StartupState> state;
+    BackgroundHooks hooks;
+    hooks.openRegister = [&state]() -> Register * { return state ? state->handedOver() : nullptr; };
+    BackgroundServices background(BackgroundContext{location, nullptr, fixture.clock, timers},
+                                  std::move(hooks));
+    fixture.writeDataFile(BackupScheduler::keyFileName, "esto no es base64!!");
+    fixture.writeRegister(fixture.serverCredentials(QString()));
+    StartupDependencies dependencies = fixture.dependencies();
+    dependencies.optionalTasks = background.tasks();
+    state = std::make_unique<StartupState>(std::move(dependencies));
+    QCoro::waitFor(state->bootstrap());
+    ASSERT_EQ(state->screen(), StartupScreenKind::shell);
+
+    EXPECT_EQ(background.backups(), nullptr);
+    ASSERT_TRUE(background.backupsProblem().has_value());
+    EXPECT_TRUE(background.backupsProblem()->startsWith(QStringLiteral("La llave de los respaldos")))
+        << background.backupsProblem()->toStdString();
+    QFile key(fixture.dataFile(BackupScheduler::keyFileName));
+    ASSERT_TRUE(key.open(QIODevice::ReadOnly));
+    EXPECT_EQ(key.readAll(), QByteArray("esto no es base64!!"));
+}

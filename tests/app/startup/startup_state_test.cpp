@@ -337,6 +337,11 @@ TEST(StartupState, aRegisterWhoseDatabaseIsGoneOffersTheRecoveriesInsteadOfANewS
         EXPECT_TRUE(state->offersRecovery());
         EXPECT_EQ(QFileInfo(database).size(), 0) << "no new shop was made over the register's identity";
         EXPECT_TRUE(fixture.sync.calls.isEmpty());
+
+        // A recovery puts a database in place: start-up opens the register on it.
+        AppDatabase::open(database).close();
+        state->retryAfterRecovery();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return state->screen() == StartupScreenKind::shell; }, 10000));
     }
 }
 

@@ -441,6 +441,9 @@ TEST(BackupScreen, theExportAsksForAnAdministratorFirstAndWritesNothingWhenRefus
     const QString zip = fixture.outside.filePath(QStringLiteral("lumaro-datos-20260315-0930.zip"));
     EXPECT_TRUE(QFile::exists(zip));
     EXPECT_EQ(fixture.notice(), QStringLiteral("Datos exportados a ") + zip + QStringLiteral("."));
+    // The plain copy it read, and SQLite's journal files beside it, are gone.
+    EXPECT_EQ(QDir(fixture.folder).entryList({QStringLiteral(".exportar-*")}, QDir::Files | QDir::Hidden),
+              QStringList());
 }
 
 TEST(BackupScreen, aFailedExportShowsItsErrorAndTheScreenStaysUsable)
