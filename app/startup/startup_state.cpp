@@ -74,8 +74,10 @@ QCoro::Task<> StartupState::bootstrap()
             // Past the loading: once a recovery put a database in place, the register opens.
             _loading = false;
             throw UserError(QStringLiteral("No se encontró la base de datos de esta caja (%1). Restaura un "
-                                           "respaldo o recupérala desde la nube.")
-                                .arg(databaseFileName));
+                                           "respaldo%2.")
+                                .arg(databaseFileName, _credentials->hasServer()
+                                                           ? QStringLiteral(" o recupérala desde la nube")
+                                                           : QString()));
         }
         _loading = false;
         emit changed();

@@ -155,7 +155,7 @@ QString Temporaries::claim(const QString &label, qint64 nowMicros) const
     removeLeftovers(_folder,
                     {QStringLiteral("respaldo"), QStringLiteral("restaurar"), QStringLiteral("exportar")},
                     *_inUse);
-    const QString path = tempIn(_folder, label, nowMicros);
+    QString path = tempIn(_folder, label, nowMicros);
     createOwnerOnly(path);
     _inUse->insert(QDir(_folder).filePath(QFileInfo(path).fileName()));
     return path;
