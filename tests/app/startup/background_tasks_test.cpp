@@ -7,9 +7,15 @@
 #include "services/ui_stall_monitor.h"
 #include "startup_fixture.h"
 #include "support/fake_timers.h"
+#include "support/screen_sheet.h"
 #include "support/wait_for_task.h"
 #include "telemetry/telemetry_service.h"
+#include "ui/design/overlay/l_dialog_boxes.h"
+#include "ui/shell/backups_page.h"
 #include "update/update_service.h"
+
+#include <QCoreApplication>
+#include <QFile>
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -143,4 +149,17 @@ TEST(BackgroundServices, aDamagedBackupKeyKeepsItsReasonForTheBackupsPage)
     QFile key(fixture.dataFile(BackupScheduler::keyFileName));
     ASSERT_TRUE(key.open(QIODevice::ReadOnly));
     EXPECT_EQ(key.readAll(), QByteArray("esto no es base64!!"));
+
+    // The page says it, at every width.
+    std::unique_ptr<QWidget> page(backupsProblemPage(*background.backupsProblem()));
+    auto *note = page->findChild<LNote *>(QStringLiteral("backup-problem"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(),
+              QStringLiteral("Los respaldos no pueden trabajar: ") + *background.backupsProblem());
+    page->show();
+    for (const int width : {1280, 800, 500}) {
+        page->resize(width, 700);
+        QCoreApplication::processEvents();
+        saveSheet(*page, QStringLiteral("backups-problem-%1").arg(width));
+    }
 }
